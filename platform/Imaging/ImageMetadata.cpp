@@ -30,7 +30,7 @@ bool isHEIF(const std::string& path) {
 // all. libvips reads that item through libheif, so its copy of the block is decoded instead.
 Exiv2::ExifData exifThroughLibheif(const std::string& path) {
     Exiv2::ExifData exif;
-    vips::start();
+    vips::startWithCodecs();
     vips::Image header = vips::made([&](VipsImage** out) {
         *out = vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
         return *out ? 0 : -1;

@@ -103,6 +103,7 @@ bool isOpaque(const Bitmap& bitmap) {
 }
 
 std::optional<Bitmap> shrunkBuffer(const void* data, std::size_t size, int maxPixelSize) {
+    vips::startFor(std::string_view(static_cast<const char*>(data), size));
     return bitmapOf(made([&](VipsImage** out) {
         return vips_thumbnail_buffer(const_cast<void*>(data), size, out, maxPixelSize, "height", maxPixelSize,
                                      "size", VIPS_SIZE_DOWN, "no_rotate", TRUE, nullptr);
@@ -536,6 +537,7 @@ std::optional<std::pair<int, int>> ImageSource::pixelSizeOfBytes(std::string_vie
     if (bytes.empty())
         return std::nullopt;
     startLibraries();
+    vips::startFor(bytes);
     // Opening is lazy: only the header is read, no pixel is decoded.
     VImage image = made([&](VipsImage** out) {
         *out = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
@@ -571,6 +573,7 @@ std::optional<std::pair<int, int>> ImageSource::pixelSize(const std::string& pat
         return std::nullopt;
     if (isRawIdentifier(*identifier))
         return rawSize(path);
+    vips::startForType(*identifier);
     VImage header = made([&](VipsImage** out) {
         *out = vips_image_new_from_file(path.c_str(), nullptr);
         return *out ? 0 : -1;
@@ -627,6 +630,8 @@ std::optional<Bitmap> ImageSource::thumbnail(const std::string& path, int maxPix
     if (!identifier)
         return std::nullopt;
     const bool raw = isRawIdentifier(*identifier);
+    if (!raw)
+        vips::startForType(*identifier);
     if (mode == Thumbnail::onlyIfAbsent) {
         if (auto embedded = raw ? embeddedRawPreview(path, maxPixelSize) : exifThumbnail(path, maxPixelSize))
             return embedded;
@@ -667,10 +672,12 @@ std::optional<std::string> ImageSource::encoded(const Bitmap& bitmap, Encoding e
         result = vips_jpegsave_buffer(image.get(), &buffer, &length, "Q", 90, nullptr);
         break;
     case Encoding::heic:
+        vips::startWithCodecs();
         result = vips_heifsave_buffer(image.get(), &buffer, &length, "compression",
                                       VIPS_FOREIGN_HEIF_COMPRESSION_HEVC, nullptr);
         break;
     case Encoding::avif:
+        vips::startWithCodecs();
         result = vips_heifsave_buffer(image.get(), &buffer, &length, "compression",
                                       VIPS_FOREIGN_HEIF_COMPRESSION_AV1, nullptr);
         break;
@@ -688,6 +695,7 @@ std::optional<Bitmap> ImageSource::decode(std::string_view bytes) {
     if (bytes.empty())
         return std::nullopt;
     startLibraries();
+    vips::startFor(bytes);
     return bitmapOf(made([&](VipsImage** out) {
         *out = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
         return *out ? 0 : -1;

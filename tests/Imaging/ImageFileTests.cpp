@@ -347,20 +347,50 @@ TEST(ImagingEnvironment, TheLibrarysHomeIsSetBeforeAnyPictureIsMade) {
     EXPECT_NE(result.output.find("[  PASSED  ] 1 test"), std::string::npos) << result.output;
 }
 
-TEST(ImagingEnvironment, OnlyTheModulesOfTheFormatsWeAcceptAreLoaded) {
+namespace {
+
+std::string loadedLibraries() {
+    std::ifstream mapsFile("/proc/self/maps");
+    return std::string((std::istreambuf_iterator<char>(mapsFile)), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+// The HEIF and ImageMagick codecs come with the first picture that needs one, never with a JPEG
+// or a PNG, and no other module of the library's ever loads. The check runs in a process of its
+// own, so that no picture made before it has loaded anything.
+TEST(ImagingEnvironment, EachCodecLoadsWithTheFirstPictureThatNeedsIt) {
+    if (!std::getenv("KORVANE_IMAGING_CHILD")) {
+        const auto result = korvane::testing::runCommand(
+            {"env", "KORVANE_IMAGING_CHILD=1", std::filesystem::read_symlink("/proc/self/exe").string(),
+             "--gtest_filter=ImagingEnvironment.EachCodecLoadsWithTheFirstPictureThatNeedsIt"});
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_NE(result.output.find("[  PASSED  ] 1 test"), std::string::npos) << result.output;
+        return;
+    }
     fixtures::TemporaryDirectory folder;
-    const std::string heic = fixtures::makeEncodedPhoto(folder.path(), "a.heic", 48, 32);
-    const std::string bmp = folder.path() + "/b.bmp";
+    const std::string jpeg = fixtures::makeHalvesJPEG(folder.path(), "a.jpg", 48, 32);
+    const std::string png = fixtures::readText(fixtures::makeWhitePNG(folder.path(), "b.png", 1));
+    const std::string heic = fixtures::readText(fixtures::makeEncodedPhoto(folder.path(), "c.heic", 48, 32));
+    const std::string bmp = folder.path() + "/d.bmp";
     const auto made = fixtures::runCommand(
         {"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=c=red:s=48x32", "-frames:v", "1", bmp});
     ASSERT_EQ(made.exitCode, 0) << made.output;
-    for (const std::string& path : {heic, bmp}) {
-        auto thumbnail = ImageFile::orientedThumbnailOfFile(path, 16);
-        ASSERT_TRUE(thumbnail) << path;
-        EXPECT_EQ(thumbnail->width, 16) << path;
-    }
-    std::ifstream mapsFile("/proc/self/maps");
-    const std::string maps((std::istreambuf_iterator<char>(mapsFile)), std::istreambuf_iterator<char>());
+
+    ASSERT_TRUE(ImageFile::orientedThumbnailOfFile(jpeg, 16));
+    ASSERT_TRUE(ImageFile::orientedThumbnail(fixtures::readText(jpeg), 16));
+    ASSERT_TRUE(ImageFile::orientedThumbnail(png, 16));
+    for (const char* codec : {"/vips-heif.so", "/vips-magick.so"})
+        EXPECT_EQ(loadedLibraries().find(codec), std::string::npos) << codec << " loaded for a JPEG or a PNG";
+
+    // HEIF handed over as bytes, then BMP as a file: each still reads.
+    const auto fromHEIC = ImageFile::orientedThumbnail(heic, 16);
+    ASSERT_TRUE(fromHEIC);
+    EXPECT_EQ(fromHEIC->width, 16);
+    const auto fromBMP = ImageFile::orientedThumbnailOfFile(bmp, 16);
+    ASSERT_TRUE(fromBMP);
+    EXPECT_EQ(fromBMP->width, 16);
+    const std::string maps = loadedLibraries();
     for (const char* needed : {"/vips-heif.so", "/vips-magick.so"})
         EXPECT_NE(maps.find(needed), std::string::npos) << needed;
     for (const char* unused : {"/vips-poppler.so", "/vips-openslide.so", "/vips-jxl.so", "/libpoppler"})

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vips/vips.h>
 
@@ -59,7 +60,6 @@ void start() {
     static std::once_flag once;
     std::call_once(once, [] {
         vips_init("korvane");
-        loadModules();
         // The operation cache keys pictures made from memory by their address: a later call with
         // other bytes at a reused address could be answered from the cache. We never repeat an
         // operation on purpose, so nothing is lost by keeping no cache.
@@ -77,6 +77,36 @@ void start() {
         // thumbnails that shrink on load, about as fast.
         vips_vector_set_enabled(FALSE);
     });
+}
+
+void startWithCodecs() {
+    start();
+    // Loaded with the first picture that needs them, not with the library: the HEIF codecs bring
+    // libheif and its encoders and decoders (x265, libde265, libaom), and ImageMagick its own
+    // libraries, some 2 MB of them resident as they load, where a session of JPEGs alone needs
+    // none. A module registers its types as it loads, which the type system takes from any
+    // thread while other pictures are read.
+    static std::once_flag once;
+    std::call_once(once, loadModules);
+}
+
+bool readByLibraryAlone(std::string_view head) {
+    const auto starts = [&](std::string_view magic) { return head.substr(0, magic.size()) == magic; };
+    return starts("\xFF\xD8\xFF") || starts("\x89PNG\r\n\x1a\n");
+}
+
+void startFor(std::string_view head) {
+    if (readByLibraryAlone(head))
+        start();
+    else
+        startWithCodecs();
+}
+
+void startForType(std::string_view typeIdentifier) {
+    if (typeIdentifier == "public.jpeg" || typeIdentifier == "public.png")
+        start();
+    else
+        startWithCodecs();
 }
 
 void ImageUnref::operator()(VipsImage* image) const noexcept {

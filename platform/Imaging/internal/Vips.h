@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 typedef struct _VipsImage VipsImage;
 typedef struct _VipsSource VipsSource;
@@ -11,7 +12,15 @@ typedef struct _VipsSource VipsSource;
 // unique_ptr, and the conversion to the 8-bit sRGB with alpha the bitmaps hold.
 namespace korvane::vips {
 
+// libvips with the formats it reads by itself (JPEG and PNG among them), started once.
 void start();
+// Started, and with it the HEIF (HEIC and AVIF, read and written) and ImageMagick (BMP) codecs,
+// loaded once: for a picture of any other format, or one to be written as HEIF.
+void startWithCodecs();
+// Started for the picture whose leading bytes are `head`: a JPEG or a PNG needs no codec of ours.
+void startFor(std::string_view head);
+// The same for a picture of a type identifier (`ImageSource::typeIdentifier`).
+void startForType(std::string_view typeIdentifier);
 
 struct ImageUnref {
     void operator()(VipsImage* image) const noexcept;
