@@ -30,7 +30,7 @@ namespace {
 // for the life of the process; a home spelled with a trailing slash is not the prefix libvips was
 // built with, so the folder worked out from it is home/lib, which holds no modules. That one is
 // worked out here, and the home set back as it was for everyone else (its messages' translations,
-// the programs we start); start() loads the two modules our formats need itself.
+// the programs we start); startWithCodecs() loads the two modules our formats need itself.
 [[maybe_unused]] const bool homeGuessed = [] {
     const std::string home = vips_guess_prefix("korvane", "VIPSHOME");
     if (!home.ends_with('/')) {
