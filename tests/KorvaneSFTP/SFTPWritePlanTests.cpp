@@ -89,6 +89,30 @@ TEST(WriteWindow, AFullWindowTakesNoReadUntilTheServerCatchesUp) {
     EXPECT_THROW(window.acknowledged(1000), std::logic_error);
 }
 
+// While more is to be read, the caller comes back for the next read's bytes as soon as a window
+// less one read is all that is still in flight; at the file's end it waits for every byte.
+TEST(WriteWindow, AWindowLessOneReadStaysInFlightWhileTheFileGoesOn) {
+    struct Case {
+        std::size_t read; // bytes read into the window
+        bool moreToRead;
+        std::size_t awaited;
+    };
+    for (const Case c : {Case{0, true, 0}, Case{300, true, 1}, Case{700, true, 1}, Case{900, true, 200},
+                         Case{1200, true, 300}, Case{300, false, 300}, Case{1200, false, 1000}}) {
+        WriteWindow window(1000, 300, 1'000'000);
+        for (std::size_t read = 0; read < c.read;) {
+            const std::size_t count = std::min(window.readSpace().size(), c.read - read);
+            window.filled(count);
+            read += count;
+        }
+        EXPECT_EQ(window.acknowledgementsToAwait(c.moreToRead), c.awaited) << c.read << " " << c.moreToRead;
+    }
+    // A window no larger than a read keeps nothing back.
+    WriteWindow narrow(300, 300, 1'000'000);
+    narrow.filled(narrow.readSpace().size());
+    EXPECT_EQ(narrow.acknowledgementsToAwait(true), 300u);
+}
+
 TEST(WriteWindow, TheWriteWindowSetsTheBytesInFlight) {
     EXPECT_EQ(WriteWindow::forWriteWindow(4, 50'000'000).window(), 4u * 524'288);
     EXPECT_EQ(WriteWindow::forWriteWindow(1, 50'000'000).window(), 2u * 524'288);

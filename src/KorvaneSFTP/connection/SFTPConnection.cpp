@@ -676,7 +676,11 @@ Async<void> SFTPConnection::sendFile(const Channel& channel, LocalFile opened, c
                     break;
                 continue;
             }
-            window.acknowledged(co_await remote->send(window.pending(), window.readLength()));
+            // Waiting until every byte handed over was acknowledged before the next read's bytes
+            // went out left the server idle once per read: a large photo went over in steps of
+            // one read, never more than one in flight.
+            window.acknowledged(co_await remote->send(
+                window.pending(), window.acknowledgementsToAwait(!ended || reading.has_value())));
             // Progress once per 1 MiB acknowledged, and at the end.
             while (progress && window.acknowledgedEnd() >= nextReport) {
                 progress(nextReport, size);

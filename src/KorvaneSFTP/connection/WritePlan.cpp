@@ -128,6 +128,14 @@ std::span<const std::uint8_t> WriteWindow::pending() const {
     return std::span(buffer_.get() + head_, std::min(tail_ - head_, window_));
 }
 
+std::size_t WriteWindow::acknowledgementsToAwait(bool moreToRead) const {
+    const std::size_t outstanding = pending().size();
+    if (!moreToRead || outstanding == 0)
+        return outstanding;
+    const std::size_t kept = window_ > readLength_ ? window_ - readLength_ : 0;
+    return outstanding > kept ? outstanding - kept : 1;
+}
+
 void WriteWindow::acknowledged(std::size_t count) {
     if (count > std::min(tail_ - head_, window_))
         throw std::logic_error("more bytes acknowledged than were handed out");

@@ -36,6 +36,11 @@ public:
     std::span<const std::uint8_t> pending() const;
     void acknowledged(std::size_t count);
 
+    // How many more bytes of `pending` the caller waits to hear acknowledged before it hands over
+    // more: with more to read, enough that a window less one read stays in flight (at least one
+    // byte), so that the server is never left waiting for a read's bytes; at the file's end, all.
+    std::size_t acknowledgementsToAwait(bool moreToRead) const;
+
     // File offsets: bytes acknowledged so far, and bytes read so far.
     std::int64_t acknowledgedEnd() const { return acknowledged_; }
     std::int64_t readEnd() const { return read_; }
