@@ -349,6 +349,19 @@ TEST(ImagingEnvironment, TheLibrarysHomeIsSetBeforeAnyPictureIsMade) {
 
 namespace {
 
+// Runs the test of that name again in a process of its own, where no picture made before it has
+// loaded anything; true in that process, which then runs the test's body.
+bool runsAlone(const std::string& name) {
+    if (std::getenv("KORVANE_IMAGING_CHILD"))
+        return true;
+    const auto result = korvane::testing::runCommand(
+        {"env", "KORVANE_IMAGING_CHILD=1", std::filesystem::read_symlink("/proc/self/exe").string(),
+         "--gtest_filter=ImagingEnvironment." + name});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("[  PASSED  ] 1 test"), std::string::npos) << result.output;
+    return false;
+}
+
 std::string loadedLibraries() {
     std::ifstream mapsFile("/proc/self/maps");
     return std::string((std::istreambuf_iterator<char>(mapsFile)), std::istreambuf_iterator<char>());
@@ -360,14 +373,8 @@ std::string loadedLibraries() {
 // or a PNG, and no other module of the library's ever loads. The check runs in a process of its
 // own, so that no picture made before it has loaded anything.
 TEST(ImagingEnvironment, EachCodecLoadsWithTheFirstPictureThatNeedsIt) {
-    if (!std::getenv("KORVANE_IMAGING_CHILD")) {
-        const auto result = korvane::testing::runCommand(
-            {"env", "KORVANE_IMAGING_CHILD=1", std::filesystem::read_symlink("/proc/self/exe").string(),
-             "--gtest_filter=ImagingEnvironment.EachCodecLoadsWithTheFirstPictureThatNeedsIt"});
-        EXPECT_EQ(result.exitCode, 0) << result.output;
-        EXPECT_NE(result.output.find("[  PASSED  ] 1 test"), std::string::npos) << result.output;
+    if (!runsAlone("EachCodecLoadsWithTheFirstPictureThatNeedsIt"))
         return;
-    }
     fixtures::TemporaryDirectory folder;
     const std::string jpeg = fixtures::makeHalvesJPEG(folder.path(), "a.jpg", 48, 32);
     const std::string png = fixtures::readText(fixtures::makeWhitePNG(folder.path(), "b.png", 1));
@@ -398,4 +405,35 @@ TEST(ImagingEnvironment, EachCodecLoadsWithTheFirstPictureThatNeedsIt) {
     // What the programs we start see of the library's home is what it was.
     ASSERT_NE(std::getenv("VIPSHOME"), nullptr);
     EXPECT_FALSE(std::string(std::getenv("VIPSHOME")).ends_with('/'));
+}
+
+// The codecs load on whichever thread first needs them, while others read JPEGs and, on other
+// threads, HEIC and BMP pictures wait for the same load: every picture still comes out.
+TEST(ImagingEnvironment, CodecsLoadedWhileOtherPicturesAreReadLeaveEveryPictureWhole) {
+    if (!runsAlone("CodecsLoadedWhileOtherPicturesAreReadLeaveEveryPictureWhole"))
+        return;
+    fixtures::TemporaryDirectory folder;
+    const std::vector<std::string> paths{fixtures::makeHalvesJPEG(folder.path(), "a.jpg", 301, 203),
+                                         fixtures::makeEncodedPhoto(folder.path(), "b.heic", 64, 48),
+                                         folder.path() + "/c.bmp"};
+    const auto made = fixtures::runCommand(
+        {"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=c=red:s=48x32", "-frames:v", "1", paths[2]});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    constexpr int threadCount = 12;
+    constexpr int rounds = 6;
+    std::atomic<int> ready{0};
+    std::atomic<int> madeCount{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t)
+        threads.emplace_back([&, t] {
+            ++ready;
+            while (ready.load() < threadCount) {
+            }
+            for (int r = 0; r < rounds; ++r)
+                if (ImageFile::orientedThumbnailOfFile(paths[(t + r) % paths.size()], 24))
+                    ++madeCount;
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(madeCount.load(), threadCount * rounds);
 }
