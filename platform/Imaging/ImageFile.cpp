@@ -142,7 +142,7 @@ std::optional<Bitmap> thumbnailBitmap(Image made) {
 std::optional<Bitmap> ImageFile::orientedThumbnail(std::string_view bytes, int maxPixelSize) {
     if (maxPixelSize < 1 || bytes.empty())
         return std::nullopt;
-    vips::startFor(bytes);
+    vips::startFor(ImageSource::typeIdentifierOfBytes(bytes));
     // Shrinks first and then turns the small picture by the orientation tag, fitting the turned
     // picture into the square box.
     return thumbnailBitmap(made([&](VipsImage** out) {
@@ -154,7 +154,7 @@ std::optional<Bitmap> ImageFile::orientedThumbnail(std::string_view bytes, int m
 std::optional<std::string> ImageFile::uprightJPEG(std::string_view bytes, int maxPixelSize, int quality) {
     if (maxPixelSize < 1 || bytes.empty())
         return std::nullopt;
-    vips::startFor(bytes);
+    vips::startFor(ImageSource::typeIdentifierOfBytes(bytes));
     // The thumbnail call shrinks while it loads (a JPEG is decoded at an eighth if that is enough)
     // and turns the picture by its orientation tag; the colours come out in sRGB.
     Image shrunk = made([&](VipsImage** out) {
@@ -279,7 +279,7 @@ std::optional<Bitmap> ImageFile::orientedThumbnailOfFile(const std::string& path
     const std::optional<std::string> type = ImageSource::typeIdentifier(path);
     if (!type)
         return std::nullopt;
-    vips::startForType(*type);
+    vips::startFor(type);
     if (*type == "public.jpeg") {
         vips::Source head = vips::fileSourceUpTo(file.value, std::min(size, jpegHeaderLimit));
         const Image header = head ? openedSequentially(head.get()) : nullptr;

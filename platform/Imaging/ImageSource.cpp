@@ -103,7 +103,8 @@ bool isOpaque(const Bitmap& bitmap) {
 }
 
 std::optional<Bitmap> shrunkBuffer(const void* data, std::size_t size, int maxPixelSize) {
-    vips::startFor(std::string_view(static_cast<const char*>(data), size));
+    vips::startFor(
+        ImageSource::typeIdentifierOfBytes(std::string_view(static_cast<const char*>(data), size)));
     return bitmapOf(made([&](VipsImage** out) {
         return vips_thumbnail_buffer(const_cast<void*>(data), size, out, maxPixelSize, "height", maxPixelSize,
                                      "size", VIPS_SIZE_DOWN, "no_rotate", TRUE, nullptr);
@@ -537,7 +538,7 @@ std::optional<std::pair<int, int>> ImageSource::pixelSizeOfBytes(std::string_vie
     if (bytes.empty())
         return std::nullopt;
     startLibraries();
-    vips::startFor(bytes);
+    vips::startFor(typeIdentifierOfBytes(bytes));
     // Opening is lazy: only the header is read, no pixel is decoded.
     VImage image = made([&](VipsImage** out) {
         *out = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
@@ -573,7 +574,7 @@ std::optional<std::pair<int, int>> ImageSource::pixelSize(const std::string& pat
         return std::nullopt;
     if (isRawIdentifier(*identifier))
         return rawSize(path);
-    vips::startForType(*identifier);
+    vips::startFor(identifier);
     VImage header = made([&](VipsImage** out) {
         *out = vips_image_new_from_file(path.c_str(), nullptr);
         return *out ? 0 : -1;
@@ -631,7 +632,7 @@ std::optional<Bitmap> ImageSource::thumbnail(const std::string& path, int maxPix
         return std::nullopt;
     const bool raw = isRawIdentifier(*identifier);
     if (!raw)
-        vips::startForType(*identifier);
+        vips::startFor(identifier);
     if (mode == Thumbnail::onlyIfAbsent) {
         if (auto embedded = raw ? embeddedRawPreview(path, maxPixelSize) : exifThumbnail(path, maxPixelSize))
             return embedded;
@@ -695,7 +696,7 @@ std::optional<Bitmap> ImageSource::decode(std::string_view bytes) {
     if (bytes.empty())
         return std::nullopt;
     startLibraries();
-    vips::startFor(bytes);
+    vips::startFor(typeIdentifierOfBytes(bytes));
     return bitmapOf(made([&](VipsImage** out) {
         *out = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
         return *out ? 0 : -1;

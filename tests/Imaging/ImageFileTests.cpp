@@ -13,6 +13,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -421,14 +422,12 @@ TEST(ImagingEnvironment, CodecsLoadedWhileOtherPicturesAreReadLeaveEveryPictureW
     ASSERT_EQ(made.exitCode, 0) << made.output;
     constexpr int threadCount = 12;
     constexpr int rounds = 6;
-    std::atomic<int> ready{0};
+    std::latch start(threadCount);
     std::atomic<int> madeCount{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < threadCount; ++t)
         threads.emplace_back([&, t] {
-            ++ready;
-            while (ready.load() < threadCount) {
-            }
+            start.arrive_and_wait();
             for (int r = 0; r < rounds; ++r)
                 if (ImageFile::orientedThumbnailOfFile(paths[(t + r) % paths.size()], 24))
                     ++madeCount;

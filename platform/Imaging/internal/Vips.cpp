@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <unistd.h>
 #include <vips/vips.h>
 
@@ -90,19 +89,7 @@ void startWithCodecs() {
     std::call_once(once, loadModules);
 }
 
-bool readByLibraryAlone(std::string_view head) {
-    const auto starts = [&](std::string_view magic) { return head.substr(0, magic.size()) == magic; };
-    return starts("\xFF\xD8\xFF") || starts("\x89PNG\r\n\x1a\n");
-}
-
-void startFor(std::string_view head) {
-    if (readByLibraryAlone(head))
-        start();
-    else
-        startWithCodecs();
-}
-
-void startForType(std::string_view typeIdentifier) {
+void startFor(const std::optional<std::string>& typeIdentifier) {
     if (typeIdentifier == "public.jpeg" || typeIdentifier == "public.png")
         start();
     else

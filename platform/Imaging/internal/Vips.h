@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string_view>
+#include <optional>
+#include <string>
 
 typedef struct _VipsImage VipsImage;
 typedef struct _VipsSource VipsSource;
@@ -17,10 +18,9 @@ void start();
 // Started, and with it the HEIF (HEIC and AVIF, read and written) and ImageMagick (BMP) codecs,
 // loaded once: for a picture of any other format, or one to be written as HEIF.
 void startWithCodecs();
-// Started for the picture whose leading bytes are `head`: a JPEG or a PNG needs no codec of ours.
-void startFor(std::string_view head);
-// The same for a picture of a type identifier (`ImageSource::typeIdentifier`).
-void startForType(std::string_view typeIdentifier);
+// Started for a picture of the type its leading bytes name (`ImageSource::typeIdentifier` and
+// `typeIdentifierOfBytes`): a JPEG or a PNG needs no codec of ours, any other type or none does.
+void startFor(const std::optional<std::string>& typeIdentifier);
 
 struct ImageUnref {
     void operator()(VipsImage* image) const noexcept;

@@ -676,11 +676,10 @@ Async<void> SFTPConnection::sendFile(const Channel& channel, LocalFile opened, c
                     break;
                 continue;
             }
-            // Waiting until every byte handed over was acknowledged before the next read's bytes
-            // went out left the server idle once per read: a large photo went over in steps of
-            // one read, never more than one in flight.
-            window.acknowledged(co_await remote->send(
-                window.pending(), window.acknowledgementsToAwait(!ended || reading.has_value())));
+            // While reads go on, a window less one read stays with the server as the next read's
+            // bytes go out after it; at the file's end every byte is waited for.
+            window.acknowledged(
+                co_await remote->send(window.pending(), window.acknowledgementsToAwait(!ended)));
             // Progress once per 1 MiB acknowledged, and at the end.
             while (progress && window.acknowledgedEnd() >= nextReport) {
                 progress(nextReport, size);
