@@ -151,6 +151,65 @@ TEST(InMemoryNormalizedCacheTest, ARecordReadsBackAsItWasWrittenAndMergesFieldBy
     EXPECT_TRUE(cache.loadRecords({"r0", "missing"}).empty());
 }
 
+TEST(InMemoryNormalizedCacheTest, RecordsPastTheLimitGoLeastRecentlyUsedFirst) {
+    const auto answer = [](std::size_t length) {
+        return JSONValue::object({{"v", std::string(length, 'x')}});
+    };
+    std::size_t one = 0;
+    {
+        InMemoryNormalizedCache measure;
+        measure.merge({{"r1", answer(100)}}, std::nullopt);
+        one = measure.storedBytes();
+    }
+    InMemoryNormalizedCache cache(3 * one);
+    const auto kept = [&] {
+        std::set<std::string> keys;
+        for (const auto& [key, value] : cache.loadRecords({"r1", "r2", "r3", "r4", "r5", "big"}))
+            keys.insert(key);
+        return keys;
+    };
+    const auto write = [&](const std::string& key, std::size_t length = 100) {
+        cache.merge({{key, answer(length)}}, std::nullopt);
+    };
+
+    write("r1");
+    write("r2");
+    write("r3");
+    EXPECT_EQ(cache.storedBytes(), 3 * one);
+    (void)cache.loadRecords({"r1"}); // a read counts as a use
+    write("r4");
+    EXPECT_EQ(kept(), (std::set<std::string>{"r1", "r3", "r4"})); // reading touches all three again
+    write("r3");                                                  // unchanged: still a use
+    (void)cache.loadRecords({"r4"});
+    write("r5");
+    EXPECT_EQ(kept(), (std::set<std::string>{"r3", "r4", "r5"}));
+
+    // A record grown by a merge makes room for itself.
+    cache.merge({{"r5", JSONValue::object({{"w", std::string(100, 'y')}})}}, std::nullopt);
+    EXPECT_EQ(kept(), (std::set<std::string>{"r4", "r5"}));
+    EXPECT_LE(cache.storedBytes(), 3 * one);
+
+    // A record larger than the whole limit is not kept, nor is the version it replaces.
+    write("big", 4 * one);
+    write("r4", 4 * one);
+    EXPECT_EQ(kept(), (std::set<std::string>{"r5"}));
+
+    // Removals give their room back: three records fit again after them, and after a clear.
+    cache.removeRecords("r");
+    EXPECT_EQ(cache.storedBytes(), 0u);
+    write("r1");
+    write("r2");
+    write("r3");
+    EXPECT_EQ(kept(), (std::set<std::string>{"r1", "r2", "r3"}));
+    cache.removeRecord("r2");
+    EXPECT_EQ(cache.storedBytes(), 2 * one);
+    cache.clear();
+    write("r1");
+    write("r2");
+    write("r3");
+    EXPECT_EQ(kept(), (std::set<std::string>{"r1", "r2", "r3"}));
+}
+
 TEST_F(GraphQLCacheTest, WorkOfAnOlderGenerationIsDropped) {
     auto base = std::make_shared<InMemoryNormalizedCache>();
     auto gate = std::make_shared<GraphQLCacheGate>(std::nullopt, std::nullopt);
