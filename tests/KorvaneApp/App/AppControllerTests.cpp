@@ -186,7 +186,14 @@ TEST_F(AppControllerTest, ANewAccountWithoutPhotosLandsOnTheUploadsUnlessTheUser
         accept(token, next, c.photos);
         storePair(token);
         ++next;
-        holdFirstRun = c.movesTo.has_value();
+        // The answer waits for a gate of this case's own in every case: otherwise it can arrive
+        // while the start is still being run, and the landing is over before it is looked at.
+        const std::string gate = "first-run-" + std::to_string(next);
+        {
+            std::lock_guard lock(usersLock);
+            firstRunGate = gate;
+        }
+        holdFirstRun = true;
         start();
         auto runtime = controller->startup().runtime;
         ASSERT_TRUE(runtime->auth()->user());
@@ -194,7 +201,7 @@ TEST_F(AppControllerTest, ANewAccountWithoutPhotosLandsOnTheUploadsUnlessTheUser
             controller->setSelection(*c.movesTo);
         }
         EXPECT_TRUE(controller->landing()) << "the first screen is still being chosen";
-        server.openGate("first-run");
+        server.openGate(gate);
         ASSERT_TRUE(loop.runUntil([&] { return runtime->accountSetup()->status().has_value(); }));
         loop.runUntilIdle();
         EXPECT_EQ(controller->selection(), c.expected);

@@ -131,8 +131,10 @@ struct RuntimeFixture : ::testing::Test {
     std::mutex usersLock;
     std::map<std::string, int> users; // access token -> user id
     std::map<int, int> photos;        // user id -> photo count
-    // The account-setup answers wait for the gate "first-run".
+    // The account-setup answers wait for the gate `firstRunGate` (under usersLock). A gate stays
+    // open once opened, so a test that holds the answer more than once names a new gate each time.
     std::atomic<bool> holdFirstRun{false};
+    std::string firstRunGate = "first-run";
     korvane::testing::HTTPTestServer server;
     korvane::testing::TemporaryDirectory folder;
     korvane::testing::EnvironmentVariables environment{
@@ -170,7 +172,7 @@ struct RuntimeFixture : ::testing::Test {
             if (request.body.find("DesktopFirstRun") != std::string::npos) {
                 auto answer = ScriptedResponse::json(200, firstRun(found->second, photos[found->second]));
                 if (holdFirstRun)
-                    answer.gate = "first-run";
+                    answer.gate = firstRunGate;
                 return answer;
             }
             return ScriptedResponse::json(200, me(found->second));
