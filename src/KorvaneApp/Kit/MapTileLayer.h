@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Concurrency/Task.h"
-#include "KorvaneApp/Kit/LRUCache.h"
 #include "KorvaneApp/Kit/MapTiles.h"
+#include "KorvaneCore/cache/LRUCache.h"
 
 #include <QImage>
 #include <filesystem>

@@ -3,7 +3,7 @@
 #include "Concurrency/Async.h"
 #include "Concurrency/Task.h"
 #include "Imaging/Bitmap.h"
-#include "KorvaneApp/Kit/LRUCache.h"
+#include "KorvaneCore/cache/LRUCache.h"
 
 #include <cstddef>
 #include <cstdint>

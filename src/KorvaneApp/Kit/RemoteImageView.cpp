@@ -2,7 +2,7 @@
 
 #include "KorvaneApp/Kit/BitmapImage.h"
 #include "KorvaneApp/Kit/ImagePlaceholders.h"
-#include "KorvaneApp/Kit/LRUCache.h"
+#include "KorvaneCore/cache/LRUCache.h"
 #include "UI/Accessibility.h"
 #include "UI/Appearance.h"
 #include "UI/SystemColor.h"

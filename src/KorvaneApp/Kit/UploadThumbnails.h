@@ -5,8 +5,8 @@
 #include "Concurrency/Continuation.h"
 #include "Concurrency/Task.h"
 #include "Imaging/Bitmap.h"
-#include "KorvaneApp/Kit/LRUCache.h"
 #include "KorvaneApp/Runtime/RuntimeHooks.h"
+#include "KorvaneCore/cache/LRUCache.h"
 
 #include <chrono>
 #include <deque>

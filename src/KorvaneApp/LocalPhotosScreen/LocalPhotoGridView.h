@@ -1,8 +1,8 @@
 #pragma once
 
 #include "KorvaneApp/Catalog/LocalCatalogRecords.h"
-#include "KorvaneApp/Kit/LRUCache.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoGridRules.h"
+#include "KorvaneCore/cache/LRUCache.h"
 #include "UI/RecyclingGrid.h"
 
 #include <QImage>

@@ -2,7 +2,7 @@
 
 #include "Concurrency/Async.h"
 #include "KorvaneApp/Catalog/LocalCatalogRecords.h"
-#include "KorvaneApp/Kit/LRUCache.h"
+#include "KorvaneCore/cache/LRUCache.h"
 
 #include <QImage>
 #include <cstddef>

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "KorvaneCore/cache/LRUCache.h"
 #include "KorvaneKit/graphql/NormalizedCache.h"
 
 #include <cstddef>
-#include <list>
-#include <map>
 #include <string>
 #include <variant>
 
@@ -29,7 +28,7 @@ public:
     void clear() override;
 
     // The bytes the kept records count for against the limit.
-    std::size_t storedBytes() const noexcept { return storedBytes_; }
+    std::size_t storedBytes() const noexcept { return records_.totalCost(); }
 
 private:
     // A record as it is kept: its compact JSON text, which reads back as the same record. Answers
@@ -38,24 +37,11 @@ private:
     // A record whose text would not read back the same (a whole number written from a
     // floating-point value reads back as an integer) is kept as it is.
     using Stored = std::variant<std::string, JSONValue>;
-    struct Entry {
-        Stored stored;
-        std::size_t bytes = 0;
-        // This record's place in `recency_`, the most recently used at the back.
-        std::list<const std::string*>::iterator use;
-    };
-    using Records = std::map<std::string, Entry>;
-
-    static Entry entryFor(const std::string& key, JSONValue record);
     static JSONValue record(const Stored& stored);
+    // Keeps the record as the most recently used, at the cost of its key and text.
     void store(const std::string& key, JSONValue record);
-    void erase(Records::iterator it);
-    void touch(Entry& entry);
 
-    std::size_t byteLimit_;
-    std::size_t storedBytes_ = 0;
-    Records records_;
-    std::list<const std::string*> recency_;
+    LRUCache<std::string, Stored> records_;
 };
 
 } // namespace korvane
