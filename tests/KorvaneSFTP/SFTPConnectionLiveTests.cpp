@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
@@ -250,16 +251,33 @@ TEST_F(LiveConnection, UploadsBeyondTheChannelsWaitAndStartOldestFirst) {
                 order.push_back(name);
         };
     };
-    // The three holders end one after another, so the channels come back spaced out.
+    // The three holders keep their channels until both later uploads wait (their first progress
+    // report, on their connections' threads, waits to be let go), then end one after another, so
+    // the channels come back spaced out.
     std::vector<Task<void>> uploads;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    struct LetGo {
+        std::promise<void>& release;
+        bool done = false;
+        void operator()() {
+            if (!done)
+                release.set_value();
+            done = true;
+        }
+        ~LetGo() { (*this)(); }
+    } letGo{release};
     const std::size_t sizes[] = {12'000'000, 30'000'000, 48'000'000};
     std::set<std::string> holding;
     for (int i = 0; i < 3; ++i) {
         const std::string name = "hold" + std::to_string(i);
         uploads.push_back(uploading(loop, connection, localFile(name, patternBytes(sizes[i])), remote(name),
-                                    [&mutex, &holding, name](std::int64_t, std::int64_t) {
-                                        std::lock_guard lock(mutex);
-                                        holding.insert(name);
+                                    [&mutex, &holding, released, name](std::int64_t, std::int64_t) {
+                                        {
+                                            std::lock_guard lock(mutex);
+                                            holding.insert(name);
+                                        }
+                                        released.wait();
                                     }));
     }
     ASSERT_TRUE(loop.runUntil(
@@ -274,6 +292,7 @@ TEST_F(LiveConnection, UploadsBeyondTheChannelsWaitAndStartOldestFirst) {
     uploads.push_back(uploading(loop, connection, localFile("fifth", patternBytes(5000, 5)), remote("fifth"),
                                 started("fifth")));
     ASSERT_TRUE(loop.runUntil([&] { return connection->waitingUploadCount() == 2; }, 30s));
+    letGo();
     for (auto& u : uploads)
         loop.run(u, 60s);
     EXPECT_EQ(order, (std::vector<std::string>{"fourth", "fifth"}));
