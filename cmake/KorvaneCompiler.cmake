@@ -12,8 +12,32 @@ if(KORVANE_WERROR)
   target_compile_options(korvane_warnings INTERFACE -Werror)
 endif()
 
+# Debug information: "full" for a debugger; "lines" (the file and line of each instruction, which
+# stack traces and sanitizer reports need) compiles a cold tree a fifth to a third faster, and is
+# what CI builds.
+set(KORVANE_DEBUG_INFO "full" CACHE STRING "Debug information: full or lines")
+set_property(CACHE KORVANE_DEBUG_INFO PROPERTY STRINGS full lines)
+if(KORVANE_DEBUG_INFO STREQUAL "lines")
+  add_compile_options(-gline-tables-only)
+elseif(NOT KORVANE_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "KORVANE_DEBUG_INFO is full or lines, not ${KORVANE_DEBUG_INFO}")
+endif()
+
+# At most this many links at once, beside the build's compile jobs: a sanitized link of the larger
+# test programs takes several times a compile's memory.
+set(KORVANE_LINK_JOBS "" CACHE STRING "Links at once (empty: as many as the build's jobs)")
+if(KORVANE_LINK_JOBS)
+  set_property(GLOBAL APPEND PROPERTY JOB_POOLS korvane_link=${KORVANE_LINK_JOBS})
+  set(CMAKE_JOB_POOL_LINK korvane_link)
+endif()
+
 if(KORVANE_SANITIZE)
   add_compile_options(-fsanitize=${KORVANE_SANITIZE} -fno-omit-frame-pointer)
+  if(KORVANE_SANITIZE MATCHES "address")
+    # The optimisation AddressSanitizer is meant for: a fifth less compile time than -O2, and
+    # reports as exact. What depends on optimised timing runs in the optimised build.
+    add_compile_options(-O1)
+  endif()
   add_link_options(-fsanitize=${KORVANE_SANITIZE})
   if(KORVANE_SANITIZE MATCHES "thread")
     # ThreadSanitizer does not understand standalone fences; Asio's handler fences are redundant

@@ -13,6 +13,28 @@
 # in tests/KorvaneHome/CMakeLists.txt builds every .cpp there into KorvaneHomeTests,
 # registered with ctest one test case at a time so that ctest -j runs them in parallel.
 
+# Unity builds (KORVANE_UNITY): the files of a target compiled a few at a time as one, which
+# parses each shared header and instantiates each shared template once per group instead of once
+# per file: a cold build takes about half the processor time. A file that cannot share its
+# translation unit with the files before it (a file-local helper of the same name as another's)
+# is compiled on its own: cmake/KorvaneUnitySeparate.cmake lists those.
+option(KORVANE_UNITY "Compile each target's files in groups (a cold build's time)" OFF)
+set(KORVANE_UNITY_BATCH 8 CACHE STRING "Files compiled as one in a unity build")
+include(KorvaneUnitySeparate)
+function(korvane_unity target)
+  if(NOT KORVANE_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KORVANE_UNITY_BATCH})
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${source}")
+    if(relative IN_LIST KORVANE_UNITY_SEPARATE)
+      set_source_files_properties("${source}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # Adds every folder matching the glob (relative to the source root) that has a
 # CMakeLists.txt, honouring KORVANE_ONLY.
 function(korvane_add_modules pattern)
@@ -63,7 +85,10 @@ function(korvane_library name)
     set(parent "${KORVANE_MODULE_ROOT}")
   endif()
   if(sources)
-    add_library(${name} STATIC ${sources})
+    # Built only where a program or a test links it, so that a build of some of the tests (CI's
+    # sanitized and optimised halves) compiles nothing they do not use.
+    add_library(${name} STATIC EXCLUDE_FROM_ALL ${sources})
+    korvane_unity(${name})
     target_include_directories(${name} PUBLIC "${parent}")
     target_link_libraries(${name} PRIVATE korvane_warnings)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
@@ -74,15 +99,16 @@ function(korvane_library name)
   endif()
 endfunction()
 
-# korvane_tests(MODULE [OWN_MAIN] [DEPS targets...] [LABELS labels...] [ENVIRONMENT VAR=value...])
+# korvane_tests(MODULE [OWN_MAIN] [DEPS targets...] [ENVIRONMENT VAR=value...])
 #
 # OWN_MAIN: the folder brings its own main() (for example one that makes a QApplication
 # before the tests run) instead of GoogleTest's.
 function(korvane_tests module)
-  cmake_parse_arguments(ARG "OWN_MAIN" "" "DEPS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "" "DEPS;ENVIRONMENT" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   set(exe ${module}Tests)
   add_executable(${exe} ${sources})
+  korvane_unity(${exe})
   set(gtest_main GTest::gtest_main)
   if(ARG_OWN_MAIN)
     set(gtest_main "")
@@ -91,10 +117,9 @@ function(korvane_tests module)
   # The folder itself, for golden files: __FILE__ is relative where ccache rewrites paths.
   target_compile_definitions(${exe} PRIVATE KORVANE_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}"
     KORVANE_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-  set(props "")
-  if(ARG_LABELS)
-    list(APPEND props LABELS "${ARG_LABELS}")
-  endif()
+  # Each test is labelled with its module (one label: the discovered tests take no list), so
+  # that a stage can run one module's tests by label (ctest -L) in a build that holds others too.
+  set(props LABELS ${module})
   if(ARG_ENVIRONMENT)
     list(APPEND props ENVIRONMENT "${ARG_ENVIRONMENT}")
   endif()
