@@ -169,10 +169,17 @@ TEST(MapTiles, ReadsTheTemplateFromTheEnvironment) {
         TileURLTemplate::configured({{"KORVANE_TILE_URL", "https://tiles.example.com/{z}/{x}/{y}.png?k=1"}});
     ASSERT_TRUE(good);
     EXPECT_EQ(good->url({5, 17, 9}), "https://tiles.example.com/5/17/9.png?k=1");
-    for (const char* bad :
-         {"tiles.example.com/{z}/{x}/{y}.png", "file:///tmp/{z}/{x}/{y}.png",
-          "https://tiles.example.com/{z}/{x}.png", "https:///{z}/{x}/{y}", "https://{z}.example.com/{x}/{y}",
-          "https://tiles.example.com/{z}/{x}/{y} .png"}) {
+    for (const std::string& bad : std::initializer_list<std::string>{
+             "tiles.example.com/{z}/{x}/{y}.png", "file:///tmp/{z}/{x}/{y}.png",
+             "https://tiles.example.com/{z}/{x}.png", "https:///{z}/{x}/{y}",
+             "https://{z}.example.com/{x}/{y}", "https://tiles.example.com/{z}/{x}/{y} .png",
+             // A host of fields sends every tile to another host, with a path after it or without.
+             "https://{z}.{x}.{y}.tiles.example", "https://{z}.{x}.{y}.tiles.example/",
+             // Control bytes have no place in an address.
+             "https://tiles.example.com/{z}/{x}/{y}.png\r\nX-Injected: 1",
+             "https://tiles.example.com/{z}/{x}/\t{y}.png", "https://tiles.example.com/{z}/{x}/{y}\x7f.png",
+             "https://tiles.example.com/{z}/{x}/{y}\x01.png",
+             std::string("https://tiles.example.com/{z}/{x}/{y}\0.png", 42)}) {
         SCOPED_TRACE(bad);
         error.clear();
         EXPECT_FALSE(TileURLTemplate::configured({{"KORVANE_TILE_URL", bad}}, &error));
