@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QWheelEvent>
 #include <cmath>
+#include <limits>
 #include <set>
 
 using namespace korvane;
@@ -114,6 +115,32 @@ TEST(MapCamera, ProjectsAndFitsRegions) {
     }
     // About a metre a point near zoom 17 at the equator.
     EXPECT_NEAR((MapCamera{{0, 0}, 17, QSizeF(10, 10)}.metresPerPoint()), 1.194, 0.001);
+}
+
+TEST(MapCamera, NormalizedLongitudesStayBelow180) {
+    struct Case {
+        double longitude;
+        double normalized;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Case& c : std::vector<Case>{
+             // A hair below -180 is a hair below 180, not 180 itself.
+             {-180.00000000000003, 179.99999999999997},
+             {-180, -180},
+             {180, -180},
+             {179.99999999999997, 179.99999999999997},
+             {16.37, 16.37},
+             {540.25, -179.75},
+             {-900.5, 179.5},
+             {nan, 0},
+             {std::numeric_limits<double>::infinity(), 0},
+         }) {
+        SCOPED_TRACE(c.longitude);
+        const MapCamera camera = MapCamera{{10, c.longitude}, 3, QSizeF(800, 600)}.normalized();
+        EXPECT_EQ(camera.center.longitude, c.normalized);
+        EXPECT_GE(camera.center.longitude, -180);
+        EXPECT_LT(camera.center.longitude, 180);
+    }
 }
 
 TEST(MapTiles, ChoosesTheVisibleTilesNearestTheCentreFirst) {
