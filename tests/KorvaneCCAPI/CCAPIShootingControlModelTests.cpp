@@ -54,6 +54,12 @@ TEST(CCAPIRangeSetting, EachBoundMayComeAloneButKindsAreStrict) {
     EXPECT_NE((CCAPIRangeSetting{1, std::nullopt}), (CCAPIRangeSetting{1, CCAPIRangeAbility{}}));
     EXPECT_EQ(encodedText(CCAPIRangeSetting{1, CCAPIRangeAbility{std::nullopt, 9, std::nullopt}}),
               R"({"value":1,"ability":{"max":9}})");
+    // What the camera sent is written back as it was, integers beyond 2^53 included.
+    for (auto json : {R"({"value":-200,"ability":{"min":511111105552527777,"step":100}})",
+                      R"({"value":9007199254740993,"ability":{"max":9223372036854775807}})",
+                      R"({"value":-9223372036854775808})"}) {
+        EXPECT_EQ(encodedText(decodeText<CCAPIRangeSetting>(json)), json);
+    }
 }
 
 TEST(CCAPIStillImageQualitySetting, AbsentFormatsStayOut) {
@@ -132,6 +138,8 @@ TEST(CCAPIMovieNumber, APresentAbilityMustBeAWholeRange) {
     EXPECT_NE(withRange, (CCAPIMovieNumber{3, std::nullopt}));
     EXPECT_EQ(encodedText(withRange), R"({"value":3,"ability":{"min":1,"max":999,"step":1}})");
     EXPECT_EQ(encodedText(CCAPIMovieNumber{3, std::nullopt}), R"({"value":3})");
+    EXPECT_EQ(encodedText(CCAPIMovieNumber{511111105552527777, std::nullopt}),
+              R"({"value":511111105552527777})");
 }
 
 } // namespace

@@ -9,6 +9,35 @@ using namespace korvane;
 
 namespace {
 
+TEST(GeoLongitude, WrapsIntoTheHalfOpenRangeExactly) {
+    struct Case {
+        double longitude;
+        double wrapped;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {0, 0},
+             {-180, -180},
+             {180, -180},
+             {540, -180},
+             {181, -179},
+             {-181, 179},
+             // Rounding a shift by half a turn would give 180 here.
+             {-180.00000000000003, 179.99999999999997},
+             {179.99999999999997, 179.99999999999997},
+             // Already in range: kept to the last bit.
+             {177.3, 177.3},
+             {-0.1, -0.1},
+             {-600, 120},
+         }) {
+        SCOPED_TRACE(c.longitude);
+        EXPECT_EQ(wrappedLongitude(c.longitude), c.wrapped);
+    }
+    EXPECT_TRUE(std::isnan(wrappedLongitude(std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_TRUE(std::isnan(wrappedLongitude(-std::numeric_limits<double>::infinity())));
+    // A box centred far west still comes out inside the range.
+    EXPECT_EQ(GeoBounds::around(0, -601, 2, 2), (GeoBounds{-1, 118, 1, 120}));
+}
+
 TEST(GeoBounds, AroundWrapsAcrossTheAntimeridianAndClampsLatitudes) {
     const auto wrapping = GeoBounds::around(0, 179, 2, 4);
     EXPECT_EQ(wrapping, (GeoBounds{-1, 177, 1, -179}));

@@ -371,6 +371,45 @@ TEST(OrderedJSONWrite, NumberText) {
     }
 }
 
+TEST(OrderedJSONWrite, IntegersAreWrittenDigitForDigit) {
+    struct Case {
+        OrderedJSON value;
+        std::string text;
+    };
+    const Case cases[] = {
+        {0, "0"},
+        {-200, "-200"},
+        {std::int64_t{9007199254740991}, "9007199254740991"},
+        {std::int64_t{-9007199254740992}, "-9007199254740992"},
+        // Beyond 2^53 the nearest double is another number: these are not rounded.
+        {std::int64_t{9007199254740993}, "9007199254740993"},
+        {std::int64_t{511111105552527777}, "511111105552527777"},
+        {std::numeric_limits<std::int64_t>::max(), "9223372036854775807"},
+        {std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"},
+        {std::uint64_t{9223372036854775807}, "9223372036854775807"},
+        // Past the signed range an unsigned value is a double, written as one.
+        {std::numeric_limits<std::uint64_t>::max(), "18446744073709552000"},
+        {std::int8_t{-128}, "-128"},
+        {std::uint32_t{4294967295}, "4294967295"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(compact(c.value), c.text);
+        EXPECT_EQ(compact(OrderedJSON::Array{c.value}), "[" + c.text + "]");
+        std::string file = OrderedJSON::fileData(OrderedJSON::Object{{"n", c.value}});
+        EXPECT_EQ(file, "{\n  \"n\": " + c.text + "\n}\n");
+    }
+    // Where a double holds the integer exactly, both forms write the same text, as before.
+    for (std::int64_t integer : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{1} << 53,
+                                 -(std::int64_t{1} << 53), std::int64_t{1700000000123}}) {
+        EXPECT_EQ(compact(OrderedJSON(integer)), OrderedJSON::formatNumber(static_cast<double>(integer)));
+        EXPECT_EQ(OrderedJSON(integer).numberValue(), static_cast<double>(integer));
+    }
+    EXPECT_EQ(OrderedJSON(std::int64_t{511111105552527777}).integerValue(), 511111105552527777);
+    EXPECT_EQ(OrderedJSON(2.0).integerValue(), std::nullopt);
+    EXPECT_EQ(OrderedJSON::parse("7").integerValue(), std::nullopt);
+    EXPECT_EQ(OrderedJSON(std::int64_t{5}).kind(), OrderedJSON::Kind::number);
+}
+
 TEST(OrderedJSONWrite, StringEscapes) {
     struct Case {
         std::string text;
@@ -613,6 +652,18 @@ TEST(OrderedJSONEquality, Cases) {
         {OrderedJSON::Object{{"a", 1}}, OrderedJSON::Object{{"a", 1}, {"b", 2}}, false},
         {OrderedJSON::Object{{"a", nan}}, OrderedJSON::Object{{"a", nan}}, false},
         {OrderedJSON::Array(), OrderedJSON::Object(), false},
+        // Integers and doubles compare by their exact values.
+        {1, 1.0, true},
+        {0, -0.0, true},
+        {1, 1.5, false},
+        {0, nan, false},
+        {std::int64_t{511111105552527777}, std::int64_t{511111105552527777}, true},
+        {std::int64_t{511111105552527777}, std::int64_t{511111105552527776}, false},
+        {std::int64_t{511111105552527777}, 511111105552527777.0, false},
+        {std::int64_t{511111105552527744}, 511111105552527744.0, true},
+        {std::numeric_limits<std::int64_t>::max(), 9223372036854775808.0, false},
+        {std::numeric_limits<std::int64_t>::min(), -9223372036854775808.0, true},
+        {OrderedJSON::Array{1, 2}, OrderedJSON::parse("[1,2]"), true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.a == c.b, c.equal) << compact(c.a) << " vs " << compact(c.b);

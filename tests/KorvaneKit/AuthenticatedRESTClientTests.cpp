@@ -82,6 +82,31 @@ bool isTraceID(const std::optional<std::string>& id) {
 
 } // namespace
 
+TEST(RESTMethod, IsMadeFromItsExactRawValueOnly) {
+    struct Case {
+        std::string_view raw;
+        std::optional<RESTMethod> method;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"GET", RESTMethod::get},
+             {"PATCH", RESTMethod::patch},
+             {"POST", RESTMethod::post},
+             {"PUT", RESTMethod::put},
+             {"DELETE", RESTMethod::delete_},
+             {"get", std::nullopt},
+             {"Post", std::nullopt},
+             {" PUT", std::nullopt},
+             {"DELETE ", std::nullopt},
+             {"HEAD", std::nullopt},
+             {"", std::nullopt},
+         }) {
+        SCOPED_TRACE(c.raw);
+        EXPECT_EQ(restMethod(c.raw), c.method);
+        if (c.method)
+            EXPECT_EQ(rawValue(*c.method), c.raw);
+    }
+}
+
 TEST_F(RESTClientTest, SendsIdentityHeadersAndTheBearerToTheServiceOnly) {
     server.route("/api/v1/thing",
                  ScriptedResponse::json(200, R"({"code":200,"msg":"ok","data":{"session_id":"s1"}})"));

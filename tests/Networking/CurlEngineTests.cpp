@@ -322,12 +322,40 @@ TEST_F(CurlEngineTest, BrokenAnswerHeadsAreFailuresOfTheirOwnKind) {
         {"a header line too long to hold",
          "HTTP/1.1 200 OK\r\nX-Big: " + std::string(200'000, 'a') + "\r\n\r\n",
          URLError::Code::dataLengthExceedsMaximum},
+        // Two lengths leave the body's end in doubt, whichever one the bytes would fit.
+        {"two different lengths",
+         "HTTP/1.1 200 OK\r\nContent-Length: 20\r\nContent-Length: 5\r\n\r\n" + std::string(20, 'x'),
+         URLError::Code::cannotParseResponse},
+        {"two different lengths in one list", "HTTP/1.1 200 OK\r\ncontent-length: 5, 20\r\n\r\nhello",
+         URLError::Code::cannotParseResponse},
+        {"a length and an empty one", "HTTP/1.1 200 OK\r\nContent-Length: 5,\r\n\r\nhello",
+         URLError::Code::cannotParseResponse},
     };
     for (const auto& c : cases) {
         RawPeer peer(c.reply);
         auto state = engine.start(get(peer.url()), {});
         EXPECT_EQ(failureOf(*state), c.code) << c.what;
         EXPECT_FALSE(state->head()) << c.what;
+    }
+    {
+        RawPeer peer("HTTP/1.1 200 OK\r\nContent-Length: 20\r\nContent-Length: 5\r\n\r\n" +
+                     std::string(20, 'x'));
+        auto state = engine.start(get(peer.url()), {});
+        ASSERT_TRUE(waitUntil(*state, TransferState::Until::finished));
+        ASSERT_TRUE(state->error());
+        try {
+            std::rethrow_exception(state->error());
+        } catch (const URLError& error) {
+            EXPECT_EQ(error.detail(), "the answer gives two different lengths (Content-Length)");
+        }
+    }
+    // One length given again, in a field of its own or in a list, is that length.
+    for (const char* lengths : {"Content-Length: 5\r\nContent-Length: 5", "Content-Length: 5, 5",
+                                "Content-Length: 5 ,5\r\ncontent-length:5"}) {
+        RawPeer peer(std::string("HTTP/1.1 200 OK\r\n") + lengths + "\r\n\r\nhello");
+        auto state = engine.start(get(peer.url()), {});
+        EXPECT_EQ(headOf(*state).status, 200) << lengths;
+        EXPECT_EQ(readAll(*state), "hello") << lengths;
     }
 
     // Redirected to a peer without a status line: the redirect's own head is not the answer.

@@ -2,6 +2,7 @@
 
 #include "Crypto/Crypto.h"
 #include "Networking/URLError.h"
+#include "Text/Text.h"
 
 #include <algorithm>
 #include <boost/asio/executor_work_guard.hpp>
@@ -18,7 +19,9 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <optional>
 #include <poll.h>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -49,6 +52,31 @@ constexpr long maximumRedirects = 16;
 // One hand-over per 512 KiB read, or batches of 2 MiB, did no better.
 constexpr long receiveBufferSize = 512 * 1024;
 constexpr std::size_t batchLimit = 2 * receiveBufferSize;
+
+// True unless the head's Content-Length fields give two different values. A length repeated, in
+// further fields or as a comma list ("5, 5"), is one length (RFC 9110, section 8.6); two lengths
+// leave the end of the body in doubt, and curl would go by one of them: such an answer is
+// malformed (RFC 9112, section 6.3) and none of it is to be believed.
+bool lengthsAgree(const HTTPHeaders& headers) {
+    std::optional<std::string_view> length;
+    for (const auto& [name, value] : headers.fields()) {
+        if (!HTTPHeaders::namesEqual(name, "Content-Length"))
+            continue;
+        std::string_view rest = value;
+        for (;;) {
+            const std::size_t comma = rest.find(',');
+            const std::string_view element = Text::trimmingSpacesAndTabs(rest.substr(0, comma));
+            if (!length)
+                length = element;
+            else if (*length != element)
+                return false;
+            if (comma == std::string_view::npos)
+                break;
+            rest.remove_prefix(comma + 1);
+        }
+    }
+    return true;
+}
 
 URLError::Code mapCurlCode(CURLcode code, long osErrno) {
     switch (code) {
@@ -181,8 +209,9 @@ struct Transfer {
     bool headDelivered = false;
     std::string batch; // body bytes read since the last hand-over to the reader
     // Why the transfer was failed from inside one of curl's callbacks, when curl's own code
-    // would not say it.
+    // would not say it, and in what words when curl's would not either.
     std::optional<URLError::Code> callbackFailure;
+    std::string callbackDetail;
     bool paused = false;
     std::uint64_t lastUp = 0, lastDown = 0;
 
@@ -281,6 +310,11 @@ struct Transfer {
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
             line.remove_suffix(1);
         if (line.empty()) {
+            if (!lengthsAgree(t->headers)) {
+                t->callbackFailure = URLError::Code::cannotParseResponse;
+                t->callbackDetail = "the answer gives two different lengths (Content-Length)";
+                return 0; // curl fails the transfer and closes its connection
+            }
             // End of one head. Interim answers and redirects that curl will follow are not the answer.
             // Past the redirect limit curl fails the transfer instead, so that head is no answer
             // either: the failure is.
@@ -468,7 +502,9 @@ void CurlEngine::Impl::collectDone() {
         if (code != CURLE_OK) {
             long osErrno = 0;
             curl_easy_getinfo(transfer->easy, CURLINFO_OS_ERRNO, &osErrno);
-            std::string detail = transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(code);
+            std::string detail = !transfer->callbackDetail.empty() ? transfer->callbackDetail
+                                 : transfer->errorBuffer[0]        ? transfer->errorBuffer
+                                                                   : curl_easy_strerror(code);
             URLError::Code mapped = transfer->callbackFailure.value_or(mapCurlCode(code, osErrno));
             if (transfer->request.maximumFileSize &&
                 (transfer->fileTooLarge || code == CURLE_FILESIZE_EXCEEDED))

@@ -10,13 +10,9 @@ namespace {
 constexpr double pi = 3.141592653589793;
 constexpr double earthRadius = 6378137; // the sphere of Web Mercator
 
+// A camera never holds NaN: a longitude that is not finite puts it on the prime meridian.
 double wrapLongitude(double longitude) {
-    if (!std::isfinite(longitude))
-        return 0;
-    double wrapped = std::fmod(longitude + 180, 360);
-    if (wrapped < 0)
-        wrapped += 360;
-    return wrapped - 180;
+    return std::isfinite(longitude) ? wrappedLongitude(longitude) : 0;
 }
 
 } // namespace

@@ -42,16 +42,21 @@ std::optional<TileURLTemplate> TileURLTemplate::parse(std::string_view text, std
     if (!https && !lower.starts_with("http://"))
         return fail("a tile address starts with https:// or http://");
     const std::size_t hostStart = https ? 8 : 7;
-    const std::size_t hostEnd = text.find_first_of("/?#", hostStart);
-    if (hostEnd == hostStart || hostStart >= text.size())
+    if (hostStart >= text.size())
         return fail("the address names no host");
-    if (text.find_first_of(" \t\r\n") != std::string_view::npos)
+    // An address without a path ends with its host.
+    const std::string_view host = text.substr(hostStart, text.find_first_of("/?#", hostStart) - hostStart);
+    if (host.empty())
+        return fail("the address names no host");
+    if (text.find(' ') != std::string_view::npos)
         return fail("an address holds no spaces");
+    if (std::any_of(text.begin(), text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }))
+        return fail("an address holds no control characters");
     for (const char* field : {"{z}", "{x}", "{y}"})
         if (text.find(field) == std::string_view::npos)
             return fail(std::string("the address has no ") + field + " (as in https://host/{z}/{x}/{y}.png)");
-    if (hostEnd != std::string_view::npos &&
-        text.substr(hostStart, hostEnd - hostStart).find('{') != std::string_view::npos)
+    if (host.find('{') != std::string_view::npos)
         return fail("the host of a tile address is fixed");
     return TileURLTemplate(std::string(text));
 }

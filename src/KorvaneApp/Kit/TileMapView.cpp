@@ -210,7 +210,7 @@ void TileMapView::showAnnotations(const std::vector<MapAnnotation*>& annotations
         const GeoPoint p = annotation->coordinate();
         south = std::min(south, p.latitude);
         north = std::max(north, p.latitude);
-        double d = std::fmod(p.longitude - base + 540, 360) - 180;
+        const double d = wrappedLongitude(p.longitude - base);
         west = std::min(west, d);
         east = std::max(east, d);
     }

@@ -205,12 +205,26 @@ std::optional<TobrinMarkdown::ListItem> TobrinMarkdown::listItem(const QString& 
     const QString rest = raw.mid(at);
     if (rest.size() >= 2 && (rest[0] == u'-' || rest[0] == u'*' || rest[0] == u'+') && rest[1] == u' ')
         return ListItem{level, QStringLiteral("\u2022"), rest.mid(2)};
-    qsizetype digits = 0;
-    while (digits < rest.size() && digits < 4 && rest[digits].isNumber())
-        ++digits;
-    if (digits >= 1 && digits <= 3 && digits + 1 < rest.size() &&
-        (rest[digits] == u'.' || rest[digits] == u')') && rest[digits + 1] == u' ') {
-        return ListItem{level, rest.left(digits) + u'.', rest.mid(digits + 2)};
+    // Numbers are counted as characters, not as UTF-16 units: a digit beyond the Basic
+    // Multilingual Plane (mathematical digits, for one) is a surrogate pair, neither half of which
+    // is a number on its own.
+    qsizetype end = 0;
+    int numbers = 0;
+    while (end < rest.size() && numbers < 4) {
+        char32_t scalar = rest[end].unicode();
+        qsizetype width = 1;
+        if (rest[end].isHighSurrogate() && end + 1 < rest.size() && rest[end + 1].isLowSurrogate()) {
+            scalar = QChar::surrogateToUcs4(rest[end], rest[end + 1]);
+            width = 2;
+        }
+        if (!QChar::isNumber(scalar))
+            break;
+        end += width;
+        ++numbers;
+    }
+    if (numbers >= 1 && numbers <= 3 && end + 1 < rest.size() && (rest[end] == u'.' || rest[end] == u')') &&
+        rest[end + 1] == u' ') {
+        return ListItem{level, rest.left(end) + u'.', rest.mid(end + 2)};
     }
     return std::nullopt;
 }

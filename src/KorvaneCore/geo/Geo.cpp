@@ -22,11 +22,19 @@ double atMost(double value, double limit) {
     return std::fmin(value, limit);
 }
 
-double wrapped(double longitude) {
-    return std::fmod(longitude + 540, 360) - 180;
-}
-
 } // namespace
+
+// Every step is exact: the remainder of fmod is, and so is one turn added to or taken from a
+// remainder at least half a turn long. Shifting by 180 before the remainder (or by 540) would
+// round, and a longitude a hair below -180 would come out as 180.
+double wrappedLongitude(double longitude) {
+    double wrapped = std::fmod(longitude, 360);
+    if (wrapped >= 180)
+        wrapped -= 360;
+    else if (wrapped < -180)
+        wrapped += 360;
+    return wrapped;
+}
 
 GeoPoint GeoPoint::offset(double bearing, double degrees) const {
     const double b = bearing * rad;
@@ -44,8 +52,8 @@ GeoBounds GeoBounds::around(double centerLatitude, double centerLongitude, doubl
         box.east = 180;
     } else {
         const double half = longitudeSpan * 0.5;
-        box.west = wrapped(centerLongitude - half);
-        box.east = wrapped(centerLongitude + half);
+        box.west = wrappedLongitude(centerLongitude - half);
+        box.east = wrappedLongitude(centerLongitude + half);
     }
     return box;
 }

@@ -7,6 +7,10 @@
 
 namespace korvane {
 
+// The same meridian as a longitude in -180 ..< 180; one already there is kept as it is. A value
+// that is not finite gives NaN.
+double wrappedLongitude(double longitude);
+
 // Degrees, latitude positive north and longitude positive east.
 struct GeoPoint {
     double latitude = 0;

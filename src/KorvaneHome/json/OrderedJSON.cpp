@@ -133,6 +133,16 @@ std::optional<double> OrderedJSON::numberValue() const noexcept {
     if (const double* value = std::get_if<double>(&storage_)) {
         return *value;
     }
+    if (const std::int64_t* value = std::get_if<std::int64_t>(&storage_)) {
+        return static_cast<double>(*value);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> OrderedJSON::integerValue() const noexcept {
+    if (const std::int64_t* value = std::get_if<std::int64_t>(&storage_)) {
+        return *value;
+    }
     return std::nullopt;
 }
 
@@ -157,6 +167,36 @@ const OrderedJSON* OrderedJSON::member(std::string_view key) const {
     return object == nullptr ? nullptr : object->value(key);
 }
 
+namespace {
+
+// True when the double is exactly the integer: whole, within the 64-bit range and of the same
+// value (not merely the integer's nearest double, which many integers beyond 2^53 share).
+bool sameNumber(std::int64_t integer, double value) {
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (!(value >= -limit && value < limit)) {
+        return false;
+    }
+    const auto whole = static_cast<std::int64_t>(value);
+    return static_cast<double>(whole) == value && whole == integer;
+}
+
+bool sameNumber(const OrderedJSON& a, const OrderedJSON& b) {
+    const std::optional<std::int64_t> x = a.integerValue();
+    const std::optional<std::int64_t> y = b.integerValue();
+    if (x && y) {
+        return *x == *y;
+    }
+    if (x) {
+        return sameNumber(*x, *b.numberValue());
+    }
+    if (y) {
+        return sameNumber(*y, *a.numberValue());
+    }
+    return *a.numberValue() == *b.numberValue();
+}
+
+} // namespace
+
 bool operator==(const OrderedJSON& a, const OrderedJSON& b) {
     if (a.kind() != b.kind()) {
         return false;
@@ -167,7 +207,7 @@ bool operator==(const OrderedJSON& a, const OrderedJSON& b) {
     case OrderedJSON::Kind::bool_:
         return *a.boolValue() == *b.boolValue();
     case OrderedJSON::Kind::number:
-        return *a.numberValue() == *b.numberValue();
+        return sameNumber(a, b);
     case OrderedJSON::Kind::string:
         return Text::canonicallyEqual(*a.stringValue(), *b.stringValue());
     case OrderedJSON::Kind::array:
@@ -735,7 +775,8 @@ bool exactInteger(double value, std::int64_t& integer) {
     return static_cast<double>(integer) == value;
 }
 
-// The longest number text: a sign, "0.", five zeros and 17 digits.
+// The longest number text: a sign, "0.", five zeros and 17 digits (an integer's sign and 19
+// digits fit too).
 constexpr std::size_t longestNumberText = 25;
 
 // Writes the number text at `out`, at most longestNumberText bytes, and returns its end.
@@ -1023,7 +1064,12 @@ public:
             sink_.put(*value.boolValue() ? std::string_view("true") : std::string_view("false"));
             return;
         case OrderedJSON::Kind::number:
-            sink_.advance(writeNumber(sink_.room(longestNumberText), *value.numberValue()));
+            if (const std::optional<std::int64_t> integer = value.integerValue()) {
+                char* at = sink_.room(longestNumberText);
+                sink_.advance(std::to_chars(at, at + longestNumberText, *integer).ptr);
+            } else {
+                sink_.advance(writeNumber(sink_.room(longestNumberText), *value.numberValue()));
+            }
             return;
         case OrderedJSON::Kind::string:
             string(*value.stringValue());

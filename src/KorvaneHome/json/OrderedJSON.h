@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +23,8 @@ namespace korvane {
 // order they were read or first set, so a file written back keeps its layout and every key
 // this program does not know. The writer produces exactly what JSON.stringify produces for
 // the same value, so files stay byte-identical with the ones the command-line tool writes.
+// Numbers are doubles, as the parser reads them; a number made from an integer is also kept
+// exactly, and written as its digits (the same text as its double's wherever a double holds it).
 class OrderedJSON {
 public:
     enum class Kind { null, bool_, number, string, array, object };
@@ -84,8 +87,21 @@ public:
     OrderedJSON(std::nullptr_t) noexcept {}
     OrderedJSON(bool value) noexcept
         : storage_(value) {}
-    template <typename T>
-        requires(std::is_arithmetic_v<T> && !std::same_as<T, bool>)
+    // A whole number keeps its exact value, so that one read as an integer is written back digit
+    // for digit even beyond 2^53, where the nearest double would change it. An unsigned value
+    // beyond the signed 64-bit range is held as a double.
+    template <std::integral T>
+        requires(!std::same_as<T, bool>)
+    OrderedJSON(T value) noexcept {
+        if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(std::int64_t)) {
+            if (value > static_cast<T>(std::numeric_limits<std::int64_t>::max())) {
+                storage_ = static_cast<double>(value);
+                return;
+            }
+        }
+        storage_ = static_cast<std::int64_t>(value);
+    }
+    template <std::floating_point T>
     OrderedJSON(T value) noexcept
         : storage_(static_cast<double>(value)) {}
     OrderedJSON(std::string value) noexcept
@@ -99,12 +115,18 @@ public:
     OrderedJSON(Object value) noexcept
         : storage_(std::move(value)) {}
 
-    Kind kind() const noexcept { return static_cast<Kind>(storage_.index()); }
+    Kind kind() const noexcept {
+        return storage_.index() == integerIndex ? Kind::number : static_cast<Kind>(storage_.index());
+    }
     bool isNull() const noexcept { return kind() == Kind::null; }
 
     // The payload when the value is of that case, else nothing.
     std::optional<bool> boolValue() const noexcept;
+    // A number made from an integer gives its nearest double here; integerValue gives it exactly.
     std::optional<double> numberValue() const noexcept;
+    // The exact value of a number made from an integer; nothing for every other value, a number
+    // made from a double (and every parsed number) included.
+    std::optional<std::int64_t> integerValue() const noexcept;
     const std::string* stringValue() const noexcept;
     const Array* arrayValue() const noexcept;
     Array* arrayValue() noexcept;
@@ -136,13 +158,15 @@ public:
     // The number text of JSON.stringify: shortest round-trip digits, `null` when not finite.
     static std::string formatNumber(double value);
 
-    // Structural equality: numbers as doubles, texts by canonical equivalence, object entries
+    // Structural equality: numbers by their exact values (an integer equals the double of the same
+    // value, 0 equals -0, NaN equals nothing), texts by canonical equivalence, object entries
     // pairwise in stored order.
     friend bool operator==(const OrderedJSON& a, const OrderedJSON& b);
 
 private:
-    // Alternatives in the order of Kind.
-    std::variant<std::monostate, bool, double, std::string, Array, Object> storage_;
+    // Alternatives in the order of Kind, then the exact form of a number made from an integer.
+    std::variant<std::monostate, bool, double, std::string, Array, Object, std::int64_t> storage_;
+    static constexpr std::size_t integerIndex = 6;
 };
 
 struct OrderedJSON::Object::Entry {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 namespace korvane {
@@ -20,6 +21,16 @@ constexpr std::string_view rawValue(RESTMethod method) {
         return "DELETE";
     }
     return "GET";
+}
+
+// The method of a raw value; exact, case-sensitive match only ("get" is no method).
+constexpr std::optional<RESTMethod> restMethod(std::string_view raw) {
+    for (auto m :
+         {RESTMethod::get, RESTMethod::patch, RESTMethod::post, RESTMethod::put, RESTMethod::delete_}) {
+        if (rawValue(m) == raw)
+            return m;
+    }
+    return std::nullopt;
 }
 
 } // namespace korvane

@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QWheelEvent>
 #include <cmath>
+#include <limits>
 #include <set>
 
 using namespace korvane;
@@ -116,6 +117,32 @@ TEST(MapCamera, ProjectsAndFitsRegions) {
     EXPECT_NEAR((MapCamera{{0, 0}, 17, QSizeF(10, 10)}.metresPerPoint()), 1.194, 0.001);
 }
 
+TEST(MapCamera, NormalizedLongitudesStayBelow180) {
+    struct Case {
+        double longitude;
+        double normalized;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Case& c : std::vector<Case>{
+             // A hair below -180 is a hair below 180, not 180 itself.
+             {-180.00000000000003, 179.99999999999997},
+             {-180, -180},
+             {180, -180},
+             {179.99999999999997, 179.99999999999997},
+             {16.37, 16.37},
+             {540.25, -179.75},
+             {-900.5, 179.5},
+             {nan, 0},
+             {std::numeric_limits<double>::infinity(), 0},
+         }) {
+        SCOPED_TRACE(c.longitude);
+        const MapCamera camera = MapCamera{{10, c.longitude}, 3, QSizeF(800, 600)}.normalized();
+        EXPECT_EQ(camera.center.longitude, c.normalized);
+        EXPECT_GE(camera.center.longitude, -180);
+        EXPECT_LT(camera.center.longitude, 180);
+    }
+}
+
 TEST(MapTiles, ChoosesTheVisibleTilesNearestTheCentreFirst) {
     struct Case {
         const char* name;
@@ -169,10 +196,17 @@ TEST(MapTiles, ReadsTheTemplateFromTheEnvironment) {
         TileURLTemplate::configured({{"KORVANE_TILE_URL", "https://tiles.example.com/{z}/{x}/{y}.png?k=1"}});
     ASSERT_TRUE(good);
     EXPECT_EQ(good->url({5, 17, 9}), "https://tiles.example.com/5/17/9.png?k=1");
-    for (const char* bad :
-         {"tiles.example.com/{z}/{x}/{y}.png", "file:///tmp/{z}/{x}/{y}.png",
-          "https://tiles.example.com/{z}/{x}.png", "https:///{z}/{x}/{y}", "https://{z}.example.com/{x}/{y}",
-          "https://tiles.example.com/{z}/{x}/{y} .png"}) {
+    for (const std::string& bad : std::initializer_list<std::string>{
+             "tiles.example.com/{z}/{x}/{y}.png", "file:///tmp/{z}/{x}/{y}.png",
+             "https://tiles.example.com/{z}/{x}.png", "https:///{z}/{x}/{y}",
+             "https://{z}.example.com/{x}/{y}", "https://tiles.example.com/{z}/{x}/{y} .png",
+             // A host of fields sends every tile to another host, with a path after it or without.
+             "https://{z}.{x}.{y}.tiles.example", "https://{z}.{x}.{y}.tiles.example/",
+             // Control bytes have no place in an address.
+             "https://tiles.example.com/{z}/{x}/{y}.png\r\nX-Injected: 1",
+             "https://tiles.example.com/{z}/{x}/\t{y}.png", "https://tiles.example.com/{z}/{x}/{y}\x7f.png",
+             "https://tiles.example.com/{z}/{x}/{y}\x01.png",
+             std::string("https://tiles.example.com/{z}/{x}/{y}\0.png", 42)}) {
         SCOPED_TRACE(bad);
         error.clear();
         EXPECT_FALSE(TileURLTemplate::configured({{"KORVANE_TILE_URL", bad}}, &error));

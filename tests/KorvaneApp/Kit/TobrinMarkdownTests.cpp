@@ -70,6 +70,12 @@ TEST(TobrinMarkdown, ListItemsByMarkerAndIndentation) {
              {"\t\t- word", 3, "•", "word"},
              {"3) third", 0, "3.", "third"},
              {"12. twelfth", 0, "12.", "twelfth"},
+             // Numbers of any script, counted as characters: one beyond the Basic Multilingual
+             // Plane takes two UTF-16 units.
+             {"\u0661. item", 0, "\u0661.", "item"},
+             {"\U0001D7CF. item", 0, "\U0001D7CF.", "item"},
+             {"  \U0001D7CF\U0001D7D0\U0001D7D1) item", 1, "\U0001D7CF\U0001D7D0\U0001D7D1.", "item"},
+             {"\U0001D7CF\U0001D7D0\U0001D7D1\U0001D7D2. x", std::nullopt, "", ""},
              {"- - -", 0, "•", "- -"},
              {"1234. x", std::nullopt, "", ""},
              {"-word", std::nullopt, "", ""},
