@@ -38,6 +38,12 @@ struct HTTPRequest {
     bool onlyNamedHeaders = false;
     // HTTP/1.1 and nothing newer, even where TLS would offer HTTP/2 (devices that speak only 1.1).
     bool http1Only = false;
+    // A kept-alive connection that closes under the request before anything of an answer came
+    // makes curl send the request again, byte for byte, on a new connection. A request carrying a
+    // value good for one send only (an HTTP Digest answer with its nonce count) turns that off:
+    // the transfer then fails with `URLError::closedBeforeAnswer()`, and its owner sends it again
+    // with a new value.
+    bool resendAsIsOnClosedConnection = true;
 
     // The most of the answer's body that is read whole (`HTTPClient::data`,
     // `HTTPResponse::readAll`); a longer one, or one announced as longer, stops the transfer and

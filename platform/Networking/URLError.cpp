@@ -16,6 +16,12 @@ URLError URLError::answerTooLarge(std::uint64_t limit) {
     return error;
 }
 
+URLError URLError::closedBeforeAnswer() {
+    URLError error(Code::networkConnectionLost, "a kept-alive connection closed before any answer");
+    error.closedBeforeAnswer_ = true;
+    return error;
+}
+
 const char* URLError::describe(Code code) {
     switch (code) {
     case Code::cancelled:

@@ -41,6 +41,11 @@ public:
     // An answer whose body was to be read whole and is longer than `limit` bytes (or says it
     // will be): `dataLengthExceedsMaximum`, with a message that names the limit.
     static URLError answerTooLarge(std::uint64_t limit);
+    // A request that asked not to be sent again as it is (`HTTPRequest::resendAsIsOnClosedConnection`
+    // off) met a kept-alive connection that closed before anything of an answer came:
+    // `networkConnectionLost`, and the request may go out again on a new connection.
+    static URLError closedBeforeAnswer();
+    bool isClosedBeforeAnswer() const noexcept { return closedBeforeAnswer_; }
 
     Code code() const noexcept { return code_; }
     int rawValue() const noexcept { return static_cast<int>(code_); }
@@ -52,6 +57,7 @@ public:
 private:
     Code code_;
     std::string detail_;
+    bool closedBeforeAnswer_ = false;
 };
 
 } // namespace korvane

@@ -211,9 +211,8 @@ std::string scriptFor(const std::string& text, const std::vector<std::string>& n
     std::string word;
     const auto named = [&]() { return std::find(names.begin(), names.end(), word) != names.end(); };
     for (char c : text) {
-        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        if ((lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9')) {
-            word += lower;
+        if (Text::isASCIIAlphanumeric(c)) {
+            word += Text::asciiLowercased(c);
             continue;
         }
         if (named())

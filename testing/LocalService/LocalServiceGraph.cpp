@@ -1,5 +1,6 @@
 // The answers' shape: a GraphQL document's selection read from the text sent, and an answer tree
 // cut to it, so that every answer holds exactly what the operation asked for.
+#include "Text/ASCIICase.h"
 #include "testing/LocalService/LocalServiceStore.h"
 
 #include <cctype>
@@ -79,8 +80,8 @@ public:
     const std::map<std::string, Fragment>& fragments() const { return fragments_; }
 
 private:
-    static bool isNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-    static bool isNamePart(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+    static bool isNameStart(char c) { return Text::isASCIILetter(c) || c == '_'; }
+    static bool isNamePart(char c) { return Text::isASCIIAlphanumeric(c) || c == '_'; }
 
     char peek() const { return text_[at_]; }
 

@@ -426,7 +426,7 @@ std::optional<std::pair<double, double>> exifPosition(const ImageProperty& prope
         return std::nullopt;
     const auto southOrWest = [&](std::string_view ref, char negative) {
         const auto text = textAt(gps, ref);
-        return text && (text->front() == negative || text->front() == negative + ('a' - 'A'));
+        return text && !text->empty() && Text::asciiUppercased(text->front()) == negative;
     };
     const double north = southOrWest("LatitudeRef", 'S') ? -*latitude : *latitude;
     const double east = southOrWest("LongitudeRef", 'W') ? -*longitude : *longitude;

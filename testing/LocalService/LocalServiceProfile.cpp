@@ -1,9 +1,9 @@
 #include "testing/LocalService/LocalServiceProfile.h"
 
+#include "Text/ASCIICase.h"
 #include "testing/FileContents.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 namespace korvane::testing::localservice {
@@ -13,9 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string folded(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
+    return Text::asciiLowercased(text);
 }
 
 std::optional<std::string> searchOf(const OrderedJSON* variables) {

@@ -1,7 +1,6 @@
 #include "ChatSessionTesting.h"
 #include "Concurrency/CancellationError.h"
-
-#include <cctype>
+#include "Text/ASCIICase.h"
 
 using namespace korvane;
 using namespace korvane::chatsession;
@@ -46,7 +45,7 @@ TEST_F(ChatSessionTest, AnEmptyDraftWithTwoSkillsSendsTheirCommandsAndIdsAndClea
     // The message id is a lower-case UUID.
     const std::string& id = request.messages[0].id;
     EXPECT_EQ(id.size(), 36u);
-    EXPECT_TRUE(std::none_of(id.begin(), id.end(), [](unsigned char c) { return std::isupper(c); }));
+    EXPECT_TRUE(std::none_of(id.begin(), id.end(), [](char c) { return Text::isASCIIUppercase(c); }));
     EXPECT_EQ(ChatSessionModel::turnText("hello", {skill(1, "a"), skill(2, "b")}), "/a /b hello");
     EXPECT_EQ(ChatSessionModel::turnText("hello", {}), "hello");
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
+#include <vector>
 
 namespace korvane {
 namespace {
@@ -62,6 +63,57 @@ TEST(CCAPITransport, TwentyRequestsAtOnceOverTLSEachCarryTheirOwnCount) {
     EXPECT_EQ(signedSends, 21u) << "none was refused for its count";
     EXPECT_EQ(counts.size(), signedSends) << "no two sends share a count";
     EXPECT_TRUE(client->trustRecord().certificateSHA256.has_value());
+}
+
+// A kept-alive connection that the camera cuts under a request (a held poll the camera gives up)
+// sees the request sent again on a new connection. Each send is signed anew: the camera refuses
+// a count it has seen, and a resent Authorization would cost a new challenge or the request.
+TEST(CCAPITransport, ARequestCutOffOnAKeptConnectionIsSentAgainWithTheNextCount) {
+    struct Case {
+        const char* what;
+        bool tls;
+        bool streamed; // read as a stream (live view, downloads) rather than whole
+    };
+    for (const Case& c :
+         {Case{"plain", false, false}, Case{"TLS", true, false}, Case{"streamed", false, true}}) {
+        SCOPED_TRACE(c.what);
+        TestLoop loop;
+        CameraEmulator camera({.tls = c.tls});
+        auto client = clientOf(camera);
+        loop.run([&] { return client->getData("ccapi/ver100/deviceinformation"); }, 20s);
+        camera.pushEvent(R"({"battery":{"value":"full"}})");
+        camera.override("/ccapi/ver110/event/polling",
+                        {.kind = CameraEmulator::Override::Kind::reset, .times = 1});
+
+        const std::string event = loop.run(
+            [&]() -> Async<std::string> {
+                if (!c.streamed)
+                    co_return co_await client->getData("ccapi/ver110/event/polling");
+                CCAPIStreamedAnswer answer =
+                    co_await client->performStreaming(CCAPIHTTPMethod::get, "ccapi/ver110/event/polling");
+                co_return co_await answer.body->readAll();
+            },
+            20s);
+        EXPECT_NE(event.find("full"), std::string::npos) << event;
+
+        std::vector<testing::RecordedRequest> polls;
+        for (const auto& request : camera.requests())
+            if (request.path() == "/ccapi/ver110/event/polling")
+                polls.push_back(request);
+        // A send repeated as it was would be a third: refused as a replay, then signed again.
+        ASSERT_EQ(polls.size(), 2u) << "the cut send and the one after it";
+        EXPECT_NE(polls[0].connectionID, polls[1].connectionID);
+        std::vector<std::string> counts, cnonces;
+        for (const auto& poll : polls) {
+            const auto authorization = poll.header("Authorization");
+            ASSERT_TRUE(authorization);
+            const auto parameters = DigestVerifier::parameters(*authorization);
+            counts.push_back(parameters->at("nc"));
+            cnonces.push_back(parameters->at("cnonce"));
+        }
+        EXPECT_LT(counts[0], counts[1]) << "the next count";
+        EXPECT_NE(cnonces[0], cnonces[1]);
+    }
 }
 
 TEST(CCAPITransport, ASwappedCertificateIsRefusedBeforeAnyRequest) {

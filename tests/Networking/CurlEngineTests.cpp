@@ -281,6 +281,57 @@ TEST_F(CurlEngineTest, FinishedConnectionsStayOpenForReuse) {
     EXPECT_TRUE(server.disconnects().empty());
 }
 
+// A kept-alive connection closed under a request before any answer: curl sends the request again
+// on a new connection, unless the request asks it not to; then it fails, saying so, and what
+// was not an answer (a refused connection, a cut after the head) keeps its own failure.
+TEST_F(CurlEngineTest, ARequestCutOffOnAKeptConnectionIsSentAgainUnlessItAsksNotToBe) {
+    server.route("/a", ScriptedResponse::text(200, "x"));
+    for (const bool resend : {true, false}) {
+        SCOPED_TRACE(resend ? "sent again" : "sent once");
+        const std::size_t before = server.requests("/b").size();
+        ASSERT_EQ(readAll(*engine.start(get(server.url("/a")), {})), "x");
+        server.enqueue("/b", ScriptedResponse{.behaviour = ScriptedResponse::Behaviour::closeAtOnce});
+        server.route("/b", ScriptedResponse::text(200, "y"));
+        HTTPRequest request = get(server.url("/b"));
+        request.resendAsIsOnClosedConnection = resend;
+        auto state = engine.start(request, {});
+        if (resend) {
+            EXPECT_EQ(readAll(*state), "y");
+            ASSERT_EQ(server.requests("/b").size(), before + 2);
+        } else {
+            EXPECT_EQ(failureOf(*state), URLError::Code::networkConnectionLost);
+            try {
+                std::rethrow_exception(state->error());
+            } catch (const URLError& error) {
+                EXPECT_TRUE(error.isClosedBeforeAnswer());
+            }
+            EXPECT_EQ(server.requests("/b").size(), before + 1) << "sent once";
+        }
+    }
+
+    // A request cut off on a new connection, or after its head, is no such case.
+    HTTPRequest fresh = get(server.url("/b"));
+    fresh.resendAsIsOnClosedConnection = false;
+    server.route("/b", ScriptedResponse{.headers = {{"Content-Length", "100"}},
+                                        .body = "short",
+                                        .ending = ScriptedResponse::Ending::closeAbruptly});
+    auto cut = engine.start(fresh, {});
+    EXPECT_EQ(failureOf(*cut), URLError::Code::networkConnectionLost);
+    try {
+        std::rethrow_exception(cut->error());
+    } catch (const URLError& error) {
+        EXPECT_FALSE(error.isClosedBeforeAnswer());
+    }
+    server.route("/b", ScriptedResponse{.behaviour = ScriptedResponse::Behaviour::closeAtOnce});
+    auto dropped = engine.start(fresh, {});
+    EXPECT_EQ(failureOf(*dropped), URLError::Code::networkConnectionLost);
+    try {
+        std::rethrow_exception(dropped->error());
+    } catch (const URLError& error) {
+        EXPECT_FALSE(error.isClosedBeforeAnswer()) << "the connection was new";
+    }
+}
+
 TEST_F(CurlEngineTest, TransportFailuresMapToURLErrorCodes) {
     server.route("/silent", ScriptedResponse{.behaviour = ScriptedResponse::Behaviour::neverAnswer});
     server.route("/drop", ScriptedResponse{.behaviour = ScriptedResponse::Behaviour::closeAtOnce});

@@ -212,6 +212,11 @@ struct Transfer {
     // would not say it, and in what words when curl's would not either.
     std::optional<URLError::Code> callbackFailure;
     std::string callbackDetail;
+    // The sends of the request so far, whether anything of an answer was heard since the last,
+    // and whether a send again as it is was stopped (`resendAsIsOnClosedConnection` off).
+    int sends = 0;
+    bool heardSinceSend = false;
+    bool resendWithheld = false;
     bool paused = false;
     std::uint64_t lastUp = 0, lastDown = 0;
 
@@ -295,10 +300,26 @@ struct Transfer {
         return index;
     }
 
+    // Called before each send of the request on a connection. A send after one that heard nothing
+    // is curl's own: a kept-alive connection closed under the request, which now goes out again,
+    // byte for byte, on a new one.
+    static int onPrerequest(void* userp, char*, char*, int, int) {
+        auto* t = static_cast<Transfer*>(userp);
+        const bool again = t->sends > 0 && !t->heardSinceSend;
+        ++t->sends;
+        t->heardSinceSend = false;
+        if (again && !t->request.resendAsIsOnClosedConnection) {
+            t->resendWithheld = true;
+            return CURL_PREREQFUNC_ABORT;
+        }
+        return CURL_PREREQFUNC_OK;
+    }
+
     static size_t onHeader(char* data, size_t size, size_t count, void* userp) {
         auto* t = static_cast<Transfer*>(userp);
         std::string_view line(data, size * count);
         t->touch();
+        t->heardSinceSend = true;
         if (line.starts_with("HTTP/")) {
             t->headPhase = HeadPhase::reading;
             t->headers = {};
@@ -346,6 +367,7 @@ struct Transfer {
         auto* t = static_cast<Transfer*>(userp);
         size_t n = size * count;
         t->touch();
+        t->heardSinceSend = true;
         if (t->headPhase != HeadPhase::ended) {
             // Body bytes without a status line before them (curl passes them on as HTTP/0.9).
             t->callbackFailure = URLError::Code::cannotParseResponse;
@@ -506,8 +528,10 @@ void CurlEngine::Impl::collectDone() {
                                  : transfer->errorBuffer[0]        ? transfer->errorBuffer
                                                                    : curl_easy_strerror(code);
             URLError::Code mapped = transfer->callbackFailure.value_or(mapCurlCode(code, osErrno));
-            if (transfer->request.maximumFileSize &&
-                (transfer->fileTooLarge || code == CURLE_FILESIZE_EXCEEDED))
+            if (transfer->resendWithheld)
+                error = std::make_exception_ptr(URLError::closedBeforeAnswer());
+            else if (transfer->request.maximumFileSize &&
+                     (transfer->fileTooLarge || code == CURLE_FILESIZE_EXCEEDED))
                 error = std::make_exception_ptr(URLError::answerTooLarge(*transfer->request.maximumFileSize));
             else
                 error = std::make_exception_ptr(URLError(mapped, detail));
@@ -824,6 +848,10 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
     curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, impl_.get());
     curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &Impl::onCloseSocket);
     curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, impl_.get());
+    if (!r.resendAsIsOnClosedConnection) {
+        curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::onPrerequest);
+        curl_easy_setopt(easy, CURLOPT_PREREQDATA, t);
+    }
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, t);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onWrite);

@@ -10,6 +10,7 @@
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
 #include "KorvaneAppCore/assistant/ChatToolPresentation.h"
 #include "KorvaneAppCore/assistant/TobrinTexts.h"
+#include "Text/Text.h"
 #include "UI/Label.h"
 
 #include <QCheckBox>
@@ -167,9 +168,7 @@ void TobrinQuestionsView::rebuild() {
     sendButton_ = nullptr;
 
     std::vector<QWidget*> rows;
-    std::string header = TobrinTexts::text("chat.tool.askQuestions");
-    std::transform(header.begin(), header.end(), header.begin(),
-                   [](unsigned char c) { return std::toupper(c); });
+    const std::string header = Text::uppercased(TobrinTexts::text("chat.tool.askQuestions"));
     rows.push_back(
         makeSingleLineLabel(header, Brand::monoFont(10.5, FontWeight::medium()), TobrinPalette::accentInk()));
 

@@ -11,6 +11,7 @@
 #include "KorvaneAppCore/assistant/TobrinTexts.h"
 #include "KorvaneCore/assistant/SharedPhotoFacts.h"
 #include "Text/Locale.h"
+#include "Text/Text.h"
 #include "Text/TimeZone.h"
 #include "UI/ImageView.h"
 #include "UI/Label.h"
@@ -130,10 +131,7 @@ std::string TobrinUserCardRules::ratingText(std::int64_t rating) {
 }
 
 std::string TobrinUserCardRules::exposureCaption(const std::string& label) {
-    std::string caption = label;
-    std::transform(caption.begin(), caption.end(), caption.begin(),
-                   [](unsigned char c) { return std::toupper(c); });
-    return caption;
+    return Text::uppercased(label);
 }
 
 std::string TobrinUserCardRules::exposureValue(const std::optional<std::string>& value) {

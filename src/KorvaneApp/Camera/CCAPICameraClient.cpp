@@ -124,6 +124,9 @@ Async<bool> CCAPICameraClient::supports(std::string suffix) {
 Async<void> CCAPICameraClient::resetAuthentication() {
     return client_->resetChallenge();
 }
+void CCAPICameraClient::watchCertificate(std::function<void()> changed) {
+    client_->onCertificateRefused(std::move(changed));
+}
 // The development listing at ver100, else the root listing when the camera answers 404, 400 or
 // 405; either rebuilds the client's endpoint table.
 Async<CCAPIEndpointListing> CCAPICameraClient::listEndpoints() {

@@ -31,6 +31,7 @@ public:
     Async<CCAPILens> lens() override;
     Async<bool> supports(std::string suffix) override;
     Async<void> resetAuthentication() override;
+    void watchCertificate(std::function<void()> changed) override;
     Async<CCAPIEndpointListing> listEndpoints() override;
 
     Async<CCAPIEvent> pollEvent(bool continuing, std::optional<std::string> timeout) override;

@@ -43,6 +43,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,6 +82,10 @@ public:
     virtual Async<bool> supports(std::string suffix) = 0;
     // Forgets the Digest challenge; sends nothing.
     virtual Async<void> resetAuthentication() = 0;
+    // `changed` is called (on any thread, never blocking) each time a new connection to a camera
+    // reached over HTTPS is refused because its certificate is not the one trusted: every request
+    // that needs a new connection fails from then on. Nothing for a camera over plain HTTP.
+    virtual void watchCertificate(std::function<void()> changed) { (void)changed; }
     virtual Async<CCAPIEndpointListing> listEndpoints() = 0;
 
     // Events and live view.

@@ -3,6 +3,7 @@
 #include "KorvaneApp/Camera/CameraErrors.h"
 #include "KorvaneCore/json/IdentifierText.h"
 #include "Networking/URLComponents.h"
+#include "Text/ASCIICase.h"
 #include "Text/Text.h"
 
 #include <algorithm>
@@ -18,14 +19,6 @@ constexpr std::array<std::string_view, 2> reelFolders{"XFVC", "CRM"};
 
 template <std::size_t N> bool contains(const std::array<std::string_view, N>& set, std::string_view text) {
     return std::find(set.begin(), set.end(), text) != set.end();
-}
-
-std::string upperASCII(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
 }
 
 int hexValue(char c) {
@@ -146,7 +139,7 @@ std::string contentFileType(std::string_view fileName) {
     const auto dot = fileName.rfind('.');
     if (dot == std::string_view::npos)
         return {};
-    return upperASCII(fileName.substr(dot + 1));
+    return Text::asciiUppercased(fileName.substr(dot + 1));
 }
 
 bool isMovieFileType(std::string_view type) noexcept {
@@ -193,7 +186,7 @@ std::optional<CameraAlbumDirectory> albumDirectory(std::string_view path) {
     if (parts.size() == 3)
         return CameraAlbumDirectory{.id = parts[1].empty() ? parts[2] : parts[1] + "/" + parts[2],
                                     .name = parts[2],
-                                    .movieReel = contains(reelFolders, upperASCII(parts[1]))};
+                                    .movieReel = contains(reelFolders, Text::asciiUppercased(parts[1]))};
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/IoThread.h"
+#include "Text/ASCIICase.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -132,10 +133,7 @@ bool isPartialConflict(const std::exception_ptr& error) noexcept {
     } catch (const CCAPIError& e) {
         if (e.kind() != CCAPIError::Kind::conflict || !e.cameraMessage())
             return false;
-        std::string text = *e.cameraMessage();
-        std::transform(text.begin(), text.end(), text.begin(),
-                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-        return text.find("partial") != std::string::npos;
+        return Text::asciiLowercased(*e.cameraMessage()).find("partial") != std::string::npos;
     } catch (...) {
         return false;
     }

@@ -4,6 +4,7 @@
 #include "Concurrency/Race.h"
 #include "KorvaneApp/Camera/CCAPICameraClient.h"
 #include "KorvaneApp/Camera/CameraBusyRetry.h"
+#include "KorvaneApp/Camera/CameraCertificateTrust.h"
 #include "KorvaneApp/Camera/CameraDateConversions.h"
 #include "KorvaneApp/Camera/CameraErrors.h"
 #include "KorvaneApp/Camera/CameraJSONReaders.h"
@@ -198,9 +199,31 @@ Async<CameraState> CameraService::connectOnStrand(CameraConnectRequest request) 
         std::rethrow_exception(failure);
     }
     phase_ = CameraPhase::connected;
+    watchCertificate(session_);
     startEventPolling(session_);
     publish();
     co_return snapshot();
+}
+
+void CameraService::watchCertificate(std::int64_t session) {
+    if (!client_ || !device_ || !device_->useTLS)
+        return;
+    std::weak_ptr<CameraService> weak = weak_from_this();
+    client_->watchCertificate([weak, session] {
+        if (auto self = weak.lock())
+            self->detached([self, session]() -> Async<void> {
+                co_await self->isolated(&CameraService::certificateChanged, session);
+            });
+    });
+}
+
+Async<void> CameraService::certificateChanged(std::int64_t session) {
+    // Each refused connection tells; the first ends the session and the others find it gone.
+    if (session != session_ || phase_ != CameraPhase::connected)
+        co_return;
+    const std::string reason = cameraErrorMessage(std::make_exception_ptr(CameraCertificateChangedError()));
+    logger_->error("Lost contact with the camera", {{"event", "camera.connection_lost"}, {"reason", reason}});
+    co_await handleConnectionLostOnStrand(reason);
 }
 
 Async<CameraService::Attempt> CameraService::connectWithFallback(CameraClientOptions options) {

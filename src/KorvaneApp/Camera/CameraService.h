@@ -377,6 +377,10 @@ private:
     void finishDiscovery(std::int64_t generation);
     Async<void> pressShutterOnStrand(CameraShutterAction action, bool autofocus);
     Async<void> shutdownOnStrand();
+    // Ends session `session` saying so when the camera's certificate changes under it: from then on
+    // every new connection is refused, and a session that goes on would fail every read unseen.
+    void watchCertificate(std::int64_t session);
+    Async<void> certificateChanged(std::int64_t session);
     // The event loop of session `session`: keeps the picture of the camera current from its
     // long-polled events until the session ends or the camera is gone. Nothing without a client.
     void startEventPolling(std::int64_t session);

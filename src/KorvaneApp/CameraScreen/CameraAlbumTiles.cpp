@@ -175,13 +175,17 @@ void CameraTileView::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(SystemColor::quaternaryLabel().resolve(this));
     painter.drawRoundedRect(QRectF(rect()), tileRadius, tileRadius);
-    border_->raise();
-    border_->update();
 }
 
 bool CameraTileView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == this && event->type() == QEvent::Resize)
         border_->setGeometry(rect());
+    // The border stays above whatever is added to the tile after it (the picture first). Done
+    // here rather than while painting: a paint that raises or updates a child asks for another
+    // paint, and the grid would be drawn for ever.
+    if (watched == this && event->type() == QEvent::ChildAdded &&
+        static_cast<QChildEvent*>(event)->child() != border_)
+        border_->raise();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -49,7 +49,6 @@ QSize CameraHUDBadge::sizeHint() const {
 }
 
 void CameraHUDBadge::paintEvent(QPaintEvent*) {
-    label_->setGeometry(rect().adjusted(7, 3, -7, -3));
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

@@ -35,11 +35,14 @@ int heldToInt(std::int64_t value) {
         std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-// Takes the widgets that no drawer took on with the controls.
-void deleteUnplaced(const std::vector<QPointer<QWidget>>& rows) {
-    for (const QPointer<QWidget>& row : rows)
-        if (row && !row->parent())
-            delete row.data();
+// Where the groups wait for the drawer that places them: a widget never shown, so that a group
+// shown or hidden before it is placed stays inside the page. Made without a parent, a group shown
+// early opens as a window of its own at the screen's corner. The groups no drawer took go with it.
+std::unique_ptr<QWidget> makeUnplacedHolder(const std::vector<QWidget*>& rows) {
+    auto holder = std::make_unique<QWidget>();
+    for (QWidget* row : rows)
+        row->setParent(holder.get());
+    return holder;
 }
 
 struct NudgeButton {
@@ -103,12 +106,11 @@ CameraFlickerControls::CameraFlickerControls(ErrorReporter& errors, std::shared_
     hf.push_back(hfAntiFlicker_);
     hfRow_ = makeCameraControlGroup("HF flicker", hf);
     rows_ = {flickerRow_.data(), hfRow_.data()};
+    unplaced_ = makeUnplacedHolder(rows_);
     refresh();
 }
 
-CameraFlickerControls::~CameraFlickerControls() {
-    deleteUnplaced({flickerRow_, hfRow_});
-}
+CameraFlickerControls::~CameraFlickerControls() = default;
 
 void CameraFlickerControls::refresh() {
     const CameraFlickerView view = CameraFlickerView::of(capabilities, flags_);
@@ -267,12 +269,11 @@ CameraLensControls::CameraLensControls(ErrorReporter& errors, std::shared_ptr<Ca
     zoomRow_ = makeCameraControlGroup("Zoom", {slider_, zoomValue_});
     powerRow_ = makeCameraControlGroup("Power zoom", {wide_, tele_, manualHint_, speed_, level_});
     rows_ = {zoomRow_.data(), powerRow_.data()};
+    unplaced_ = makeUnplacedHolder(rows_);
     refresh();
 }
 
-CameraLensControls::~CameraLensControls() {
-    deleteUnplaced({zoomRow_, powerRow_});
-}
+CameraLensControls::~CameraLensControls() = default;
 
 namespace {
 

@@ -114,6 +114,7 @@ private:
     CameraSettingPill* hfAntiFlicker_;
     std::vector<CameraButton*> nudgeButtons_;
     std::vector<QWidget*> rows_;
+    std::unique_ptr<QWidget> unplaced_; // the groups until the drawer takes them
     QPointer<QWidget> flickerRow_;
     QPointer<QWidget> hfRow_;
     CameraFlickerFlags flags_;
@@ -166,6 +167,7 @@ private:
     CameraPopUp* speed_;
     CameraStepper* level_;
     std::vector<QWidget*> rows_;
+    std::unique_ptr<QWidget> unplaced_; // the groups until the drawer takes them
     QPointer<QWidget> zoomRow_;
     QPointer<QWidget> powerRow_;
     std::optional<CameraRangeSetting> zoom_;

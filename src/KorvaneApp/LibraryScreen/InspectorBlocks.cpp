@@ -2,6 +2,7 @@
 
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/FittingLabel.h"
+#include "Text/Text.h"
 #include "UI/Accessibility.h"
 #include "UI/ImageView.h"
 #include "UI/Label.h"
@@ -118,16 +119,6 @@ void JourneyLinkButton::paintEvent(QPaintEvent*) {
     painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, shown);
 }
 
-namespace {
-
-std::string upperCased(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-} // namespace
-
 InspectorRoundedBox::InspectorRoundedBox(DynamicColor fill, double radius, QWidget* parent)
     : QWidget(parent)
     , fill_(std::move(fill))
@@ -144,7 +135,7 @@ void InspectorRoundedBox::paintEvent(QPaintEvent*) {
 Label* inspectorHeading(const std::string& title, const DynamicColor& color) {
     auto* label = new Label();
     label->setAttributedText(
-        {upperCased(title), Brand::monoFont(9.5, FontWeight::medium()), color, 0.8, false});
+        {Text::uppercased(title), Brand::monoFont(9.5, FontWeight::medium()), color, 0.8, false});
     label->setLineBreakMode(Label::LineBreakMode::byTruncatingTail);
     return label;
 }
@@ -200,7 +191,7 @@ QWidget* inspectorFactTile(const std::string& name, const std::optional<std::str
     shown->setLineBreakMode(Label::LineBreakMode::byTruncatingTail);
     auto* caption = new Label();
     caption->setAttributedText(
-        {upperCased(name), Brand::monoFont(9, FontWeight::regular()), style.quiet, 0.6, false});
+        {Text::uppercased(name), Brand::monoFont(9, FontWeight::regular()), style.quiet, 0.6, false});
     column->addWidget(shown);
     column->addWidget(caption);
     AccessibilityTraits traits;

@@ -68,6 +68,9 @@ void LibraryTileBadge::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 153));
     painter.drawRoundedRect(QRectF(rect()), 4, 4);
+}
+
+void LibraryTileBadge::resizeEvent(QResizeEvent*) {
     label_->setGeometry(5, 2, width() - 10, height() - 4);
 }
 

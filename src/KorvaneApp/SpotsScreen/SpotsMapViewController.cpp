@@ -8,8 +8,10 @@
 #include "KorvaneApp/Spots/SpotsMapModel.h"
 #include "KorvaneApp/SpotsScreen/SpotAnnotationViews.h"
 #include "UI/Animation.h"
+#include "UI/Appearance.h"
 #include "UI/SystemColor.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -73,9 +75,7 @@ SpotsMapStatusView::SpotsMapStatusView(QWidget* parent)
     spinner_->setTextVisible(false);
     spinner_->setFixedSize(16, 6);
     label_->setFont(Brand::font(12, FontWeight::regular()).qfont());
-    QPalette palette = label_->palette();
-    palette.setColor(QPalette::WindowText, SystemColor::secondaryLabel().resolve(this));
-    label_->setPalette(palette);
+    followAppearance();
     auto* stack = new QHBoxLayout(this);
     stack->setContentsMargins(10, 6, 10, 6);
     stack->setSpacing(8);
@@ -127,14 +127,25 @@ bool SpotsMapStatusView::spinnerShown() const {
     return !spinner_->isHidden();
 }
 
-void SpotsMapStatusView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+// The label's ink is set when the appearance may have changed, never while painting: a paint that
+// changes a child's palette asks for another paint.
+void SpotsMapStatusView::followAppearance() {
     QPalette palette = label_->palette();
     const QColor secondary = SystemColor::secondaryLabel().resolve(this);
-    if (palette.color(QPalette::WindowText) != secondary) {
-        palette.setColor(QPalette::WindowText, secondary);
-        label_->setPalette(palette);
-    }
+    if (palette.color(QPalette::WindowText) == secondary)
+        return;
+    palette.setColor(QPalette::WindowText, secondary);
+    label_->setPalette(palette);
+}
+
+bool SpotsMapStatusView::event(QEvent* event) {
+    if (Appearance::affects(event) || event->type() == QEvent::Show)
+        followAppearance();
+    return QWidget::event(event);
+}
+
+void SpotsMapStatusView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);

@@ -37,9 +37,12 @@ public:
     PillButton* retryButton() const { return retry_; }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void followAppearance();
+
     QProgressBar* spinner_;
     QLabel* label_;
     PillButton* retry_;

@@ -1,6 +1,7 @@
 #include "KorvaneCCAPI/streams/CCAPIMultipartParser.h"
 
 #include "KorvaneCCAPI/log/CCAPILog.h"
+#include "Text/ASCIICase.h"
 
 #include <algorithm>
 #include <charconv>
@@ -18,20 +19,6 @@ std::string_view trimmedHorizontalSpace(std::string_view text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
         text.remove_suffix(1);
     return text;
-}
-
-bool isContentLengthName(std::string_view name) {
-    static constexpr std::string_view expected = "content-length";
-    if (name.size() != expected.size())
-        return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        char c = name[i];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        if (c != expected[i])
-            return false;
-    }
-    return true;
 }
 
 // A decimal integer with an optional sign and nothing else, that fits 64 bits.
@@ -70,7 +57,7 @@ std::optional<std::optional<std::int64_t>> lengthLine(std::string_view line) {
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos || colon + 1 == line.size())
         return std::nullopt;
-    if (!isContentLengthName(trimmedHorizontalSpace(line.substr(0, colon))))
+    if (!Text::asciiCaseInsensitiveEqual(trimmedHorizontalSpace(line.substr(0, colon)), "content-length"))
         return std::nullopt;
     return decimalInteger(trimmedHorizontalSpace(line.substr(colon + 1)));
 }

@@ -32,6 +32,22 @@ TransportSettings transportFor(const CCAPIClientOptions& options, const std::sha
     return settings;
 }
 
+// A send that a kept-alive connection's closing cut off before anything of an answer came: the
+// camera may have heard the request (a held poll it gave up) but did not answer it. The request
+// goes out again on a new connection, signed anew, since the camera takes each nonce count once;
+// at most this many sends in all, as many as the transport itself would make.
+constexpr int maximumSends = 6;
+
+bool cutBeforeAnswer(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const URLError& error) {
+        return error.isClosedBeforeAnswer();
+    } catch (...) {
+        return false;
+    }
+}
+
 bool isSuccess(int status) {
     return status == 200 || status == 202 || status == 206;
 }
@@ -183,6 +199,8 @@ CCAPIClient::Built CCAPIClient::build(CCAPIHTTPMethod method, const std::string&
     request.pathAsIs = true;
     request.onlyNamedHeaders = true;
     request.http1Only = true;
+    // Sent again, when it must be, signed anew by the senders below.
+    request.resendAsIsOnClosedConnection = false;
     const std::chrono::milliseconds interval = timeout.value_or(defaultInterval);
     request.connectTimeout = interval;
     request.idleTimeout = interval;
@@ -208,19 +226,25 @@ Async<CCAPIAnswer> CCAPIClient::perform(HTTPRequest request, CCAPIHTTPMethod met
 }
 
 Async<CCAPIAnswer> CCAPIClient::performOnStrand(HTTPRequest request, CCAPIHTTPMethod method) {
-    sign(request, method);
     const std::string_view methodName = rawValue(method);
     const std::string url = request.url;
-    CCAPILog::debug(Category::transport, [&] {
-        return CCAPILogText::requestSent(methodName, url, request.headers.contains("Authorization"));
-    });
     std::exception_ptr failure;
     CCAPIAnswer answer;
-    try {
-        HTTPData data = co_await http_.data(std::move(request));
-        answer = CCAPIAnswer{std::move(data.head), std::move(data.body)};
-    } catch (...) {
-        failure = std::current_exception();
+    for (int sends = 1;; ++sends) {
+        HTTPRequest send = request;
+        sign(send, method);
+        CCAPILog::debug(Category::transport, [&] {
+            return CCAPILogText::requestSent(methodName, url, send.headers.contains("Authorization"));
+        });
+        failure = nullptr;
+        try {
+            HTTPData data = co_await http_.data(std::move(send));
+            answer = CCAPIAnswer{std::move(data.head), std::move(data.body)};
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure || sends >= maximumSends || !cutBeforeAnswer(failure))
+            break;
     }
     if (failure)
         failTransport(failure, "send", methodName, url);
@@ -344,19 +368,25 @@ CCAPIClient::performStreamingOnStrand(CCAPIHTTPMethod method, std::string path,
 }
 
 Async<CCAPIStreamedAnswer> CCAPIClient::streamOnStrand(Built built) {
-    sign(built.request, built.method);
     const std::string_view methodName = rawValue(built.method);
     const std::string url = built.request.url;
-    CCAPILog::debug(Category::transport, [&] {
-        return CCAPILogText::streamingRequestSent(methodName, url,
-                                                  built.request.headers.contains("Authorization"));
-    });
     std::exception_ptr failure;
     std::unique_ptr<HTTPResponse> response;
-    try {
-        response = std::make_unique<HTTPResponse>(co_await http_.send(std::move(built.request)));
-    } catch (...) {
-        failure = std::current_exception();
+    for (int sends = 1;; ++sends) {
+        HTTPRequest send = built.request;
+        sign(send, built.method);
+        CCAPILog::debug(Category::transport, [&] {
+            return CCAPILogText::streamingRequestSent(methodName, url,
+                                                      send.headers.contains("Authorization"));
+        });
+        failure = nullptr;
+        try {
+            response = std::make_unique<HTTPResponse>(co_await http_.send(std::move(send)));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure || sends >= maximumSends || !cutBeforeAnswer(failure))
+            break;
     }
     if (failure)
         failTransport(failure, "bytes", methodName, url);

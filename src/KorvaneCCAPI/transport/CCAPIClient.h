@@ -67,6 +67,11 @@ public:
     CCAPITrustRecord trustRecord() const { return trust_->record(); }
     // The certificate last refused for not being the pinned one, if a handshake met one.
     std::optional<std::string> refusedCertificateSHA256() const { return trust_->refusedCertificateSHA256(); }
+    // Called on the network thread each time a handshake refuses the camera's certificate for
+    // not being the one trusted; it must not block.
+    void onCertificateRefused(std::function<void()> handler) {
+        trust_->setRefusalHandler(std::move(handler));
+    }
 
     // The endpoint table, read and replaced on the strand.
     Async<CCAPIVersionResolver> versions();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -38,10 +39,16 @@ public:
     // (or what answers at its address) shows a certificate other than the one met before.
     std::optional<std::string> refusedCertificateSHA256() const;
 
+    // Called on the network thread after each refusal, outside the trust's lock: a camera whose
+    // certificate changes during a session is known at the first new connection. It must not
+    // block.
+    void setRefusalHandler(std::function<void()> handler);
+
 private:
     mutable std::mutex lock_;
     CCAPITrustRecord record_;
     std::optional<std::string> refused_;
+    std::function<void()> refusalHandler_;
 };
 
 } // namespace korvane

@@ -1,11 +1,15 @@
 #include "KorvaneApp/AssistantScreen/TobrinCardsTesting.h"
 #include "KorvaneApp/AssistantScreen/TobrinEntityViews.h"
 #include "KorvaneApp/AssistantScreen/TobrinInteractiveViews.h"
+#include "UI/Label.h"
+#include "testing/GeneratedLocale.h"
+#include "testing/qt/WidgetsOfType.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QTest>
 #include <algorithm>
+#include <cctype>
 
 using namespace korvane;
 using namespace korvane::chatsession;
@@ -63,6 +67,23 @@ TEST_F(TobrinCards, PicksFollowTheQuestionKindAndBlanksNeverEnableSending) {
     EXPECT_EQ(choices("gear"), std::vector<std::string>{"B"});
     EXPECT_TRUE(card.sendButton()->isEnabled());
     EXPECT_EQ(choices("light"), std::vector<std::string>{"B"}) << "the controls stayed in place";
+}
+
+// The card's header is its title in capitals whatever the C library's locale says: under a
+// Turkish one its toupper leaves the "i" of "Questions" as it is.
+TEST_F(TobrinCards, TheQuestionsHeaderIsInCapitalsWhateverTheLocale) {
+    korvane::testing::GeneratedLocale turkish("tr_TR");
+    if (!turkish.available())
+        GTEST_SKIP() << "localedef could not make tr_TR.UTF-8 (the locales package holds its source)";
+    ASSERT_EQ(std::toupper('i'), 'i') << "the locale is in force";
+    TobrinQuestionsView card(&host);
+    card.setBlock(
+        {TobrinReplyBlock::Questions{"b1", questionsCall(AssistantToolState::Case::inputAvailable)}});
+    loop.runUntilIdle();
+    std::vector<std::string> texts;
+    for (Label* label : korvane::testing::viewsOf<Label>(&card))
+        texts.push_back(label->text());
+    EXPECT_TRUE(has(texts, "QUESTIONS")) << ::testing::PrintToString(texts);
 }
 
 TEST_F(TobrinCards, OnlyBlanksKeepSendAnswersDisabled) {

@@ -4,7 +4,9 @@
 #include "KorvaneApp/AssistantScreen/TobrinUserMessageCards.h"
 #include "UI/ImageView.h"
 #include "UI/Label.h"
+#include "testing/GeneratedLocale.h"
 
+#include <cctype>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -70,6 +72,22 @@ TEST_F(TobrinUserCards, AnExposureOfOnlyAnISOShowsDashesForTheRest) {
     EXPECT_TRUE(grid.cells()[3]->hasDivider());
     EXPECT_EQ(grid.cells()[3]->accessibleName().toStdString(), "ISO 200");
     EXPECT_EQ(grid.cells()[0]->accessibleName().toStdString(), "Focal");
+}
+
+// Captions are capitals by the Unicode rules, whatever the C library's locale says: under a
+// Turkish one its toupper leaves "i" as it is.
+TEST_F(TobrinUserCards, ExposureCaptionsAreCapitalsWhateverTheLocale) {
+    korvane::testing::GeneratedLocale turkish("tr_TR");
+    if (!turkish.available())
+        GTEST_SKIP() << "localedef could not make tr_TR.UTF-8 (the locales package holds its source)";
+    ASSERT_EQ(std::toupper('i'), 'i') << "the locale is in force";
+    struct Case {
+        const char* label;
+        const char* caption;
+    };
+    for (const Case& c : {Case{"Distance", "DISTANCE"}, Case{"iso", "ISO"}, Case{"Größe", "GRÖSSE"},
+                          Case{"Éclairage", "ÉCLAIRAGE"}})
+        EXPECT_EQ(TobrinUserCardRules::exposureCaption(c.label), c.caption);
 }
 
 TEST_F(TobrinUserCards, AnUploadCardNamesItsFile) {

@@ -1,13 +1,20 @@
+#include "CameraTestSupport.h"
+#include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
+#include "KorvaneApp/Camera/CCAPICameraClient.h"
 #include "KorvaneApp/Camera/CameraCertificateTrust.h"
+#include "KorvaneApp/Camera/CameraService.h"
 #include "KorvaneCCAPI/errors/CCAPIError.h"
 #include "KorvaneCCAPI/transport/CCAPIClient.h"
 #include "KorvaneDesktop/CameraCertificatePins.h"
+#include "KorvaneHome/logging/MemoryLogDestination.h"
 #include "testing/CameraEmulator/CameraEmulator.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace korvane {
 namespace {
@@ -73,6 +80,63 @@ TEST(CameraCertificateTrust, AConnectFailingAfterThePinnedHandshakeIsNoCertifica
     const auto failure = certificateFailure(*pinned, loop.failure(pinned->connect(), 20s));
     ASSERT_NE(failure, nullptr);
     EXPECT_THROW(std::rethrow_exception(failure), CCAPIError) << "the transport's own failure passes through";
+}
+
+// The camera's certificate changes while a session runs (its held poll keeps the connection made
+// before): the first new connection is refused, and the session ends saying why instead of
+// showing a camera connected whose every read fails. The pin stays, and so does its refusal.
+TEST(CameraCertificateTrust, ACertificateChangedDuringASessionEndsItSayingSo) {
+    TestLoop loop;
+    testing::CameraEmulator camera({.tls = true, .authentication = false});
+    camera.setEndpoints(testing::CameraEmulator::defaultEndpoints());
+    testing::TemporaryDirectory folder;
+    const CameraCertificatePins pins(folder / "camera-certificates.json");
+    const std::string id = CameraCertificatePins::connectionID(camera.address(), camera.port());
+    auto clock = std::make_shared<ManualClock>(loop.settler());
+    KorvaneLogger logger{LogLevel::debug, {}, {}, std::make_shared<MemoryLogDestination>()};
+    std::vector<CameraState> states;
+    CameraService::Output output;
+    output.state = [&states](const CameraState& state) { states.push_back(state); };
+    auto service = CameraService::make(
+        CameraConnectionsStore(folder / "cameras.json"), logger,
+        testing::sessionDependencies(
+            [pins](const CameraClientOptions& options) { return makeClient(options, pins); }, clock),
+        std::move(output), loop);
+    const CameraConnectRequest request{.host = camera.address(), .port = camera.port(), .useTLS = true};
+    const CameraState connected = loop.run(service->connect(request), 20s);
+    ASSERT_EQ(connected.phase, CameraPhase::connected) << connected.message.value_or("");
+    const auto pin = pins.pin(id);
+    ASSERT_TRUE(pin);
+    ASSERT_TRUE(loop.runUntil([&] { return camera.heldPolls() == 1; }, 20s));
+
+    camera.replaceCertificate();
+    const std::size_t requestsBefore = camera.requests().size();
+    // A read of a page needs a connection of its own beside the held poll.
+    EXPECT_NE(loop.failure(service->listStorages(), 20s), nullptr);
+    ASSERT_TRUE(loop.runUntil([&] { return states.back().phase != CameraPhase::connected; }, 20s));
+    const CameraState ended = states.back();
+    EXPECT_EQ(ended.phase, CameraPhase::failed);
+    EXPECT_EQ(ended.message, std::string(CameraCertificateChangedError().what()));
+    EXPECT_EQ(ended.camera, std::nullopt);
+    EXPECT_EQ(std::ranges::count_if(
+                  states, [](const CameraState& state) { return state.phase == CameraPhase::failed; }),
+              1)
+        << "said once";
+    EXPECT_EQ(camera.requests().size(), requestsBefore) << "nothing reached the camera";
+    EXPECT_EQ(pins.pin(id), pin);
+
+    const CameraState again = [&] {
+        try {
+            return loop.run(service->connect(request), 20s);
+        } catch (...) {
+            return states.back();
+        }
+    }();
+    EXPECT_EQ(again.phase, CameraPhase::failed);
+    EXPECT_EQ(again.message, std::string(CameraCertificateChangedError().what()))
+        << "a connect is refused too";
+    EXPECT_EQ(camera.requests().size(), requestsBefore);
+    loop.run(service->shutdown(), 20s);
 }
 
 TEST(CameraCertificateTrust, APlainConnectionUsesAndKeepsNoPin) {

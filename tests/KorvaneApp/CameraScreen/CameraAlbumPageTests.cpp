@@ -8,8 +8,10 @@
 #include "KorvaneApp/Kit/SegmentedPicker.h"
 #include "UI/Label.h"
 #include "testing/FileContents.h"
+#include "testing/qt/PaintCounter.h"
 
 #include <QCheckBox>
+#include <QScreen>
 #include <QTest>
 #include <algorithm>
 #include <array>
@@ -255,6 +257,43 @@ TEST_F(CameraAlbumPageTest, TilesShowThumbnailsAndMoviesWithoutPreviewsShowTheFi
     // A click that starts and ends on a picture opens its file.
     QTest::mouseClick(crm->thumbnail(), Qt::LeftButton);
     EXPECT_EQ(model->route(), CameraRoute::photo(page->state().page->items[1].contentId));
+}
+
+// An album left alone is painted once: no paint of its widgets asks for another.
+TEST_F(CameraAlbumPageTest, AnIdleAlbumIsNotPaintedAgain) {
+    makePage({.storage = "card1", .filter = CameraAlbumFilter::all});
+    waitForPage();
+    settleUntil([&] {
+        return std::ranges::none_of(page->items(), [](auto* item) { return item->loading(); }) &&
+               WorkerPool::shared().isIdle();
+    });
+    CameraAlbumItem* photo = item("IMG_0001.JPG");
+    photo->setSelected(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ground));
+    testing::PaintCounter paints(page);
+    page->update();
+    EXPECT_EQ(paints.paintsAfterTheFirstRound(), 0) << "of " << paints.count();
+    EXPECT_GT(paints.count(), 0) << "the page was painted";
+
+    // A selection change still reaches the screen: the border over the picture comes and goes
+    // with the tile's own repaint.
+    const auto onScreen = [&](CameraAlbumItem* tile) {
+        testing::PaintCounter::runRounds(3);
+        const QPoint top = tile->mapTo(&ground, QPoint(CameraAlbumItem::width / 2, 1));
+        const QImage shot = ground.screen()->grabWindow(ground.winId()).toImage();
+        const qreal scale = shot.devicePixelRatio();
+        return shot.pixelColor(qRound(scale * top.x()), qRound(scale * top.y()));
+    };
+    const QColor accent = Brand::accent().resolve(photo);
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <
+               40;
+    };
+    EXPECT_TRUE(near(onScreen(photo), accent)) << onScreen(photo).name().toStdString();
+    photo->setSelected(false);
+    EXPECT_FALSE(near(onScreen(photo), accent)) << onScreen(photo).name().toStdString();
+    photo->setSelected(true);
+    EXPECT_TRUE(near(onScreen(photo), accent)) << onScreen(photo).name().toStdString();
 }
 
 TEST_F(CameraAlbumPageTest, SavingSelectedFilesShowsProgressAndEndsWithTheCount) {

@@ -1,9 +1,15 @@
 #include "CameraPageSupport.h"
+#include "KorvaneApp/Camera/CameraCertificateTrust.h"
 #include "KorvaneApp/Camera/CameraDiscovering.h"
 #include "KorvaneApp/CameraScreen/CameraConnectViewController.h"
 #include "KorvaneApp/CameraScreen/CameraControls.h"
+#include "KorvaneApp/CameraScreen/CameraHeaderBar.h"
+#include "KorvaneApp/CameraScreen/CameraHubPage.h"
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
+#include "KorvaneApp/CameraScreen/CameraRootViewController.h"
 #include "KorvaneApp/Kit/SwitchButton.h"
+#include "KorvaneDesktop/CameraCertificatePins.h"
+#include "UI/Animation.h"
 #include "UI/Label.h"
 #include "testing/qt/WidgetsOfType.h"
 
@@ -219,6 +225,51 @@ TEST_F(CameraConnectPageTest, RowsStayUnlessTheirListOrConnectingChanges) {
     emulator.server().openGate("held");
     settleUntil([&] { return !page->busy(); });
     EXPECT_TRUE(connected()) << model->state().message.value_or("");
+}
+
+// A camera reached over HTTPS whose certificate changes during the session: the screen leaves
+// the connected camera for the connect page, which says why.
+class CameraCertificateChangeTest : public testing::CameraPageTest {
+protected:
+    CameraCertificateChangeTest()
+        : CameraPageTest({.tls = true, .authentication = false}) {}
+};
+
+TEST_F(CameraCertificateChangeTest, TheScreenSaysTheCertificateChangedAndLeavesTheCamera) {
+    // Pages show at once, so that the pictures below hold the page and not a fade.
+    const bool reduced = AccessibilitySettings::reduceMotion();
+    AccessibilitySettings::setReduceMotion(true);
+    const CameraCertificatePins pins(home / "camera-certificates.json");
+    makeModel([pins](CameraService::Dependencies& dependencies) {
+        dependencies.makeClient = [pins](const CameraClientOptions& options) {
+            return makeClient(options, pins);
+        };
+    });
+    CameraRootPages pages;
+    pages.connect = [this] { return new CameraConnectViewController(errors, model); };
+    pages.hub = [this] { return new CameraHubViewController(model); };
+    auto* root = new CameraRootViewController(model, std::move(pages));
+    show(root, 820, 700);
+    const CameraState state = loop.run(
+        model->service()->connect({.host = emulator.address(), .port = emulator.port(), .useTLS = true}),
+        std::chrono::seconds(20));
+    ASSERT_EQ(state.phase, CameraPhase::connected) << state.message.value_or("");
+    settleUntil([&] { return emulator.heldPolls() == 1; });
+    ASSERT_TRUE(root->header()->isVisible());
+    EXPECT_TRUE(root->header()->status()->isVisible());
+
+    emulator.replaceCertificate();
+    EXPECT_NE(loop.failure(model->service()->listStorages(), std::chrono::seconds(20)), nullptr);
+    settleUntil([&] { return model->state().phase == CameraPhase::failed; });
+    EXPECT_FALSE(root->header()->isVisible()) << "no camera is shown connected";
+    auto* page = dynamic_cast<CameraConnectViewController*>(root->child());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->notice()->isVisible());
+    EXPECT_EQ(page->notice()->message(), CameraCertificateChangedError().what());
+    ground.resize(820, 900);
+    picture("camera-certificate-changed-light.png", AppearanceName::aqua);
+    picture("camera-certificate-changed-dark.png", AppearanceName::darkAqua);
+    AccessibilitySettings::setReduceMotion(reduced);
 }
 
 TEST_F(CameraConnectPageTest, Pictures) {

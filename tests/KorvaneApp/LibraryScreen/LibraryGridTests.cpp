@@ -23,6 +23,7 @@
 #include "testing/TemporaryDirectory.h"
 #include "testing/client/GraphQLRequests.h"
 #include "testing/client/SignedInServiceTest.h"
+#include "testing/qt/PaintCounter.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -646,6 +647,25 @@ TEST_F(LibraryGridTest, Screenshots) {
 } // namespace
 
 namespace {
+
+// A tile's badge has its text in place before it is first painted, and painting it moves
+// nothing: a text set anew costs the badge one paint.
+TEST(LibraryGridViews, ABadgePaintsItsTextWhereItAlreadyIs) {
+    QWidget window;
+    window.resize(200, 100);
+    auto* badge = new LibraryTileBadge("RAW", &window);
+    badge->move(10, 10);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    PaintCounter::runRounds(3);
+    for (const char* text : {"HEIC", "RAW"}) {
+        PaintCounter paints(badge);
+        badge->setText(text);
+        EXPECT_EQ(badge->label()->geometry(), QRect(5, 2, badge->width() - 10, badge->height() - 4)) << text;
+        EXPECT_EQ(paints.paintsAfterTheFirstRound(), 0) << text << " of " << paints.count();
+        EXPECT_GT(paints.count(), 0) << text;
+    }
+}
 
 TEST(LibraryGridViews, PillFooterAndHeader) {
     AnimationClock::setManual(true);

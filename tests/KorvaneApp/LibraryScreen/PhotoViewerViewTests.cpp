@@ -1,4 +1,5 @@
 #include "Defaults/UserDefaults.h"
+#include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/MapTileLayer.h"
 #include "KorvaneApp/Kit/RemoteImageView.h"
 #include "KorvaneApp/Kit/TileMapView.h"
@@ -17,11 +18,14 @@
 #include "KorvaneKit/service/NetworkService.h"
 #include "UI/Animation.h"
 #include "UI/Appearance.h"
+#include "UI/Label.h"
 #include "testing/FileContents.h"
+#include "testing/GeneratedLocale.h"
 #include "testing/LocalService/LocalServiceTiles.h"
 #include "testing/MediaFixtures.h"
 #include "testing/TemporaryDirectory.h"
 #include "testing/client/SignedInServiceTest.h"
+#include "testing/qt/WidgetsOfType.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,6 +35,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <cctype>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -150,6 +155,31 @@ struct ViewerViewTest : korvane::testing::SignedInServiceTest {
 };
 
 } // namespace
+
+// Headings and captions are capitals by the Unicode rules, whatever the C library's locale says:
+// under a Turkish one its toupper leaves "i" as it is, and under a Latin-1 one it would change
+// the bytes of UTF-8 letters.
+TEST(InspectorBlocks, HeadingsAndCaptionsAreCapitalsWhateverTheLocale) {
+    korvane::testing::GeneratedLocale turkish("tr_TR");
+    if (!turkish.available())
+        GTEST_SKIP() << "localedef could not make tr_TR.UTF-8 (the locales package holds its source)";
+    ASSERT_EQ(std::toupper('i'), 'i') << "the locale is in force";
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"Position", "POSITION"}, Case{"Dimensions", "DIMENSIONS"},
+                          Case{"Größe", "GRÖSSE"}, Case{"Éclairage", "ÉCLAIRAGE"}}) {
+        std::unique_ptr<Label> heading(inspectorHeading(c.text, Brand::textSecondary()));
+        EXPECT_EQ(heading->text(), c.shown);
+        std::unique_ptr<QWidget> tile(
+            inspectorFactTile(c.text, "12", {.main = Brand::textPrimary(), .quiet = Brand::textSecondary()}));
+        std::vector<std::string> texts;
+        for (Label* label : korvane::testing::viewsOf<Label>(tile.get()))
+            texts.push_back(label->text());
+        EXPECT_EQ(texts, (std::vector<std::string>{"12", c.shown}));
+    }
+}
 
 TEST_F(ViewerViewTest, CtrlWheelMultipliesByATenthWithinOneToSixAndADoubleClickAtOnePointZeroOneZoomsIn) {
     auto* stage = new PhotoStageView(&window, *pipeline);

@@ -5,11 +5,15 @@
 #include "KorvaneApp/SpotsScreen/SpotsMapViewController.h"
 #include "KorvaneApp/SpotsScreen/SpotsScreenTesting.h"
 #include "Text/Locale.h"
+#include "UI/Appearance.h"
 #include "UI/SystemColor.h"
+#include "testing/qt/PaintCounter.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QTest>
 #include <cmath>
 
 using namespace korvane;
@@ -186,6 +190,30 @@ TEST_F(SpotsMapControllerTest, StatusCapsuleFollowsTheModel) {
     model->filter.set("alf");
     loop.runUntilIdle();
     EXPECT_TRUE(status.isHidden());
+}
+
+// The capsule's text takes the appearance's ink when the appearance changes; painting the capsule
+// changes nothing, so one paint is all a change costs.
+TEST_F(SpotsMapControllerTest, TheStatusInkFollowsTheAppearanceWithoutPaintingTwice) {
+    loadPins({});
+    controller->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.get()));
+    SpotsMapStatusView& status = *controller->status();
+    ASSERT_FALSE(status.isHidden());
+    auto* label = status.findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    PaintCounter::runRounds(3);
+    for (AppearanceName appearance : {AppearanceName::darkAqua, AppearanceName::aqua}) {
+        PaintCounter paints(&status);
+        Appearance::set(controller.get(), appearance);
+        EXPECT_EQ(label->palette().color(QPalette::WindowText),
+                  SystemColor::secondaryLabel().resolve(&status))
+            << "before any paint";
+        EXPECT_EQ(paints.paintsAfterTheFirstRound(), 0) << "of " << paints.count();
+        EXPECT_GT(paints.count(), 0);
+    }
+    EXPECT_NE(SystemColor::secondaryLabel().resolve(AppearanceName::darkAqua),
+              SystemColor::secondaryLabel().resolve(AppearanceName::aqua));
 }
 
 TEST(SunOverlays, AWedgeAndTwoLinesAtTheScaledReach) {
