@@ -125,7 +125,7 @@ EXTERNAL = [
     (lambda n: n.startswith("md4c"), "PkgConfig::MD4C"),
     (lambda n: n == "yaml.h", "PkgConfig::YAML"),
     (lambda n: n == "sqlite3.h", "PkgConfig::SQLITE3"),
-    (lambda n: n.startswith("libssh2"), "PkgConfig::LIBSSH2"),
+    (lambda n: n.startswith("libssh2"), "libssh2::libssh2"),
     (lambda n: n.startswith("gtest/") or n.startswith("gmock/"), "GTest::"),
 ]
 # Qt's modules bring the ones under them.

@@ -61,7 +61,7 @@ std::optional<std::string> SSHServer::unavailableReason() {
     return std::nullopt;
 }
 
-SSHServer::SSHServer(std::string address)
+SSHServer::SSHServer(std::string address, std::string extraConfig)
     : address_(std::move(address)) {
     if (auto reason = unavailableReason())
         throw std::runtime_error(*reason);
@@ -110,7 +110,7 @@ SSHServer::SSHServer(std::string address)
                                   "Subsystem sftp internal-sftp\n"
                                   "LogLevel VERBOSE\n"
                                   "AllowUsers " +
-                                  user + "\n");
+                                  user + "\n" + extraConfig);
             ::chmod(config.c_str(), 0600);
             writeText(logPath_, "");
             sshd_ = std::make_unique<ChildProcess>(

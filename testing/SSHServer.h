@@ -23,7 +23,8 @@ public:
     // Why no server can be started here (not root, no sshd), or none when one can.
     static std::optional<std::string> unavailableReason();
 
-    explicit SSHServer(std::string address = "127.0.0.1");
+    // `extraConfig`: lines added to the server's configuration (its ciphers, say).
+    explicit SSHServer(std::string address = "127.0.0.1", std::string extraConfig = {});
     ~SSHServer();
     SSHServer(const SSHServer&) = delete;
     SSHServer& operator=(const SSHServer&) = delete;

@@ -151,6 +151,39 @@ TEST_F(LiveConnection, WithoutAPinAnyKeyPassesAndItsFingerprintIsAnswered) {
     }
 }
 
+// The first choice the host shares wins: AES-GCM where it offers it, ChaCha20-Poly1305 where that
+// is the only AEAD cipher, and where it has none, encrypt-then-MAC with SHA-2 before any other MAC.
+TEST_F(LiveConnection, AnAEADCipherFirstAndEncryptThenMACWhereTheHostHasNone) {
+    struct Case {
+        std::string hostConfig, cipher, mac;
+    };
+    const std::vector<Case> cases = {
+        {"", "aes128-gcm@openssh.com", ""},
+        {"Ciphers aes256-ctr,chacha20-poly1305@openssh.com,aes256-gcm@openssh.com\n",
+         "aes256-gcm@openssh.com", ""},
+        {"Ciphers aes256-ctr,chacha20-poly1305@openssh.com\n", "chacha20-poly1305@openssh.com", ""},
+        {"Ciphers aes128-ctr\n", "aes128-ctr", "hmac-sha2-256-etm@openssh.com"},
+        {"Ciphers aes128-ctr\nMACs hmac-sha1,hmac-sha2-512-etm@openssh.com,hmac-sha2-256\n", "aes128-ctr",
+         "hmac-sha2-512-etm@openssh.com"},
+        {"Ciphers aes128-ctr\nMACs hmac-sha1,hmac-sha2-256\n", "aes128-ctr", "hmac-sha2-256"},
+    };
+    server.reset();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hostConfig);
+        server.emplace("127.0.0.1", c.hostConfig);
+        auto connection = SFTPConnection::make(options());
+        loop.run(connecting(loop, connection), 30s);
+        const auto [cipher, mac] = run([&]() -> Async<std::pair<std::string, std::string>> {
+            co_return co_await connection->negotiatedAlgorithms();
+        });
+        EXPECT_EQ(cipher, c.cipher);
+        if (!c.mac.empty())
+            EXPECT_EQ(mac, c.mac);
+        run([&]() -> Async<void> { co_await connection->close(); });
+        server.reset();
+    }
+}
+
 TEST_F(LiveConnection, AWrongPasswordIsTriedOnceAndReportedAsRejected) {
     auto o = options();
     o.password = "not-" + o.password;

@@ -54,6 +54,13 @@ protected:
 TEST_F(RcloneUploads, FilesOfEverySizeLandByteForByte) {
     auto connection = SFTPConnection::make(options());
     loop.run([&]() -> Async<void> { co_await connection->connect(); }, 30s);
+    // The service's host offers AES-GCM: it costs the host the least per byte.
+    const auto algorithms = loop.run(
+        [&]() -> Async<std::pair<std::string, std::string>> {
+            co_return co_await connection->negotiatedAlgorithms();
+        },
+        30s);
+    EXPECT_EQ(algorithms.first, "aes128-gcm@openssh.com");
     // Around the reads and the window of outstanding writes too (512 KiB and 2 MiB).
     const std::size_t sizes[] = {0, 1, 32'001, 524'289, 2'097'152, 2'500'000, 5'000'000, 50'000'000};
     std::mutex mutex;

@@ -14,11 +14,13 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
+#include <initializer_list>
 #include <libssh2.h>
 #include <libssh2_sftp.h>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <string_view>
 #include <sys/socket.h>
 #include <vector>
 
@@ -28,6 +30,41 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
 namespace {
+
+// Puts `first` (those the library has) ahead of the library's own order for one kind of method,
+// so that the first of them the host also offers is the one agreed on.
+void preferMethods(LIBSSH2_SESSION* session, int type, std::initializer_list<std::string_view> first) {
+    const char** supported = nullptr;
+    const int count = libssh2_session_supported_algs(session, type, &supported);
+    if (count <= 0)
+        return;
+    std::vector<std::string_view> known(supported, supported + count);
+    std::string list;
+    auto add = [&](std::string_view name) {
+        if (!list.empty())
+            list += ',';
+        list += name;
+    };
+    for (auto name : first)
+        if (std::find(known.begin(), known.end(), name) != known.end())
+            add(name);
+    for (auto name : known)
+        if (std::find(first.begin(), first.end(), name) == first.end())
+            add(name);
+    libssh2_free(session, supported);
+    libssh2_session_method_pref(session, type, list.c_str());
+}
+
+// AES-GCM first: of what hosts offer, it costs both ends the least processor time per byte
+// (AES instructions, and no separate MAC pass), then ChaCha20-Poly1305. Where the host has no
+// AEAD cipher, encrypt-then-MAC with SHA-2 before the library's other MACs.
+void preferAlgorithms(LIBSSH2_SESSION* session) {
+    for (int type : {LIBSSH2_METHOD_CRYPT_CS, LIBSSH2_METHOD_CRYPT_SC})
+        preferMethods(session, type,
+                      {"aes128-gcm@openssh.com", "aes256-gcm@openssh.com", "chacha20-poly1305@openssh.com"});
+    for (int type : {LIBSSH2_METHOD_MAC_CS, LIBSSH2_METHOD_MAC_SC})
+        preferMethods(session, type, {"hmac-sha2-256-etm@openssh.com", "hmac-sha2-512-etm@openssh.com"});
+}
 
 void initLibrary() {
     static std::once_flag once;
@@ -484,10 +521,18 @@ Async<SSHHostKey> SSHSession::handshake(std::string host, std::int64_t port) {
             if (!impl->session)
                 throw SSHError(SSHError::Kind::other, 0, "could not start an SSH session");
             libssh2_session_set_blocking(impl->session, 0);
+            preferAlgorithms(impl->session);
+#if LIBSSH2_VERSION_NUM >= 0x010b01
+            libssh2_session_callback_set2(impl->session, LIBSSH2_CALLBACK_RECV,
+                                          reinterpret_cast<libssh2_cb_generic*>(&Impl::receive));
+            libssh2_session_callback_set2(impl->session, LIBSSH2_CALLBACK_SEND,
+                                          reinterpret_cast<libssh2_cb_generic*>(&Impl::transmit));
+#else
             libssh2_session_callback_set(impl->session, LIBSSH2_CALLBACK_RECV,
                                          reinterpret_cast<void*>(&Impl::receive));
             libssh2_session_callback_set(impl->session, LIBSSH2_CALLBACK_SEND,
                                          reinterpret_cast<void*>(&Impl::transmit));
+#endif
             const auto fd = impl->socket.native_handle();
             const long rc =
                 co_await impl->drive([&] { return long(libssh2_session_handshake(impl->session, fd)); });
