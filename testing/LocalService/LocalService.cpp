@@ -257,6 +257,8 @@ struct LocalService::State {
     std::string journalPath;
     std::string baseURL; // of the HTTP server
     std::unique_ptr<RcloneServer> sftp;
+    // Whether a new SFTP credential carries the password the host takes.
+    bool issuesHostPassword = true;
 
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
@@ -520,10 +522,12 @@ struct LocalService::State {
             Credential credential{nextID++, textMember(variables, "name"), true};
             credentials.push_back(credential);
             return graphQLData(OrderedJSON::Object{
-                {"createSFTPCredential", OrderedJSON::Object{{"__typename", "SFTPCredentialWithPassword"},
-                                                             {"id", credential.id},
-                                                             {"name", credential.name},
-                                                             {"password", sftp->password()}}}});
+                {"createSFTPCredential",
+                 OrderedJSON::Object{
+                     {"__typename", "SFTPCredentialWithPassword"},
+                     {"id", credential.id},
+                     {"name", credential.name},
+                     {"password", issuesHostPassword ? sftp->password() : "refused-" + randomToken(16)}}}});
         }
         if (operation == "DesktopDeleteSftpCredential") {
             bool found = false;
@@ -1211,6 +1215,12 @@ void LocalService::stop() {
 void LocalService::start() {
     gate(httpGate_).reopen();
     gate(sftpGate_).reopen();
+}
+
+void LocalService::changeSFTPPassword(bool issued) {
+    std::lock_guard lock(state_->mutex);
+    state_->sftp->changePassword();
+    state_->issuesHostPassword = issued;
 }
 
 std::string LocalService::sftpEndpoint() const {

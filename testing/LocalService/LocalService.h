@@ -149,6 +149,10 @@ public:
     // `restoreSFTP` takes connections on the same port again.
     void cutSFTP(bool silently = false);
     void restoreSFTP();
+    // The SFTP host takes a new password from now on and refuses the one before, as when the
+    // account's credential was revoked on the web. With `issued`, the credentials the service
+    // creates from now on carry the new password; without, one the host refuses too.
+    void changeSFTPPassword(bool issued = true);
     // The whole service gone (HTTP and SFTP refuse connections, live ones are cut) and back on the
     // same ports, with the same account, tokens, store and journal.
     void stop();
