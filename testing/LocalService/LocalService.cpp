@@ -330,6 +330,9 @@ struct LocalService::State {
             line.setValue("digest", entry.digest);
         if (entry.connectionID != 0)
             line.setValue("connection", static_cast<std::int64_t>(entry.connectionID));
+        if (entry.kind == LocalServiceEntry::Kind::request ||
+            entry.kind == LocalServiceEntry::Kind::unexpected)
+            line.setValue("bearer", entry.bearer);
         std::lock_guard lock(mutex);
         journalFile << OrderedJSON::text(line, 0) << '\n';
         journalFile.flush();
@@ -981,7 +984,8 @@ struct LocalService::State {
                 .connectionID =
                     path == localservice::assistantTurnPath || path == localservice::assistantAttachmentsPath
                         ? request.connectionID
-                        : 0});
+                        : 0,
+                .bearer = request.header("Authorization").value_or("").starts_with("Bearer ")});
         return *response;
     }
 

@@ -42,6 +42,8 @@ struct LocalServiceEntry {
     std::string digest{};
     // Assistant turns, attachments and disconnects: the connection the request came on.
     std::uint64_t connectionID = 0;
+    // Requests: whether one came with a bearer token ("Authorization: Bearer ..."), known or not.
+    bool bearer = false;
 };
 
 // An answer a test scripts: its status and its body, sent as they are with the JSON content type.
