@@ -22,15 +22,25 @@ RcloneServer::RcloneServer() {
     ::mkdir((root_ / "cache").c_str(), 0700);
     username_ = "u" + randomToken(8);
     password_ = randomToken(24);
-    const std::string key = root_ / "host_key";
-    auto made = runCommand({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", key});
+    auto made = runCommand({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", root_ / "host_key"});
     if (made.exitCode != 0)
         throw std::runtime_error("ssh-keygen failed: " + made.output);
-    const std::string config = root_ / "rclone.conf";
-    writeText(config, "");
+    writeText(root_ / "rclone.conf", "");
+    launch();
+}
+
+void RcloneServer::changePassword() {
+    rclone_.reset();
+    password_ = randomToken(24);
+    launch();
+}
+
+void RcloneServer::launch() {
+    const bool anyPort = port_ == 0;
     const std::string logPath = root_ / "rclone.log";
     for (int attempt = 0;; ++attempt) {
-        port_ = freeLoopbackPort();
+        if (anyPort)
+            port_ = freeLoopbackPort();
         writeText(logPath, "");
         rclone_ =
             std::make_unique<ChildProcess>(std::vector<std::string>{"rclone",
@@ -44,9 +54,9 @@ RcloneServer::RcloneServer() {
                                                                     "--pass",
                                                                     password_,
                                                                     "--key",
-                                                                    key,
+                                                                    root_ / "host_key",
                                                                     "--config",
-                                                                    config,
+                                                                    root_ / "rclone.conf",
                                                                     "--cache-dir",
                                                                     root_ / "cache",
                                                                     "--vfs-cache-mode",

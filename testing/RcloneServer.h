@@ -28,7 +28,14 @@ public:
     // The folder served as "/".
     std::string directory() const { return root_ / "served"; }
 
+    // From now on the server signs the user in with a new password only, on the same port and
+    // with the same key and folder (the server is started anew; live connections are cut).
+    void changePassword();
+
 private:
+    // Starts the server on `port_`, or on a free port when it is 0.
+    void launch();
+
     TemporaryDirectory root_;
     int port_ = 0;
     std::string username_;

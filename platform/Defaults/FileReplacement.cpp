@@ -1,12 +1,13 @@
 #include "Defaults/FileReplacement.h"
 
+#include "Defaults/PrivateFolder.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace korvane {
 
@@ -20,23 +21,6 @@ std::string failureText(const std::string& operation, const std::filesystem::pat
            " (errno " + std::to_string(code) + ")";
 }
 
-void makeFolders(const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> missing;
-    for (std::filesystem::path at = folder; !at.empty() && at != at.root_path(); at = at.parent_path()) {
-        struct stat status {};
-        if (::stat(at.c_str(), &status) == 0) {
-            if (!S_ISDIR(status.st_mode))
-                throw FileFailure("mkdir", at, ENOTDIR);
-            break;
-        }
-        missing.push_back(at);
-    }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST)
-            throw FileFailure("mkdir", *it, errno);
-    }
-}
-
 } // namespace
 
 FileFailure::FileFailure(std::string operation, std::filesystem::path path, int code)
@@ -47,7 +31,7 @@ FileFailure::FileFailure(std::string operation, std::filesystem::path path, int 
 
 void replaceFile(const std::filesystem::path& path, std::string_view contents, mode_t mode) {
     const std::filesystem::path folder = path.parent_path();
-    makeFolders(folder);
+    makeMissingFolders(folder);
     std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
     const int descriptor = ::mkstemp(temporary.data());
     if (descriptor < 0)

@@ -2,13 +2,13 @@
 
 #include "Crypto/Crypto.h"
 #include "Defaults/FileReplacement.h"
+#include "Defaults/PrivateFolder.h"
 #include "Text/ASCIICase.h"
 
 #include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
 #include <system_error>
 #include <vector>
 
@@ -173,10 +173,8 @@ void URLCache::store(const std::string& url, const HTTPData& answer) {
     loadIndex();
     auto name = fileName(url);
     if (contents.size() <= diskCapacity_) {
-        std::error_code error;
-        std::filesystem::create_directories(directory_, error);
-        ::chmod(directory_.c_str(), 0700);
         try {
+            makePrivateFolder(directory_);
             replaceFile(directory_ / name, contents, 0600);
             auto& entry = disk_[name];
             diskBytes_ -= entry.bytes;

@@ -32,6 +32,10 @@ std::string DesktopDataPaths::userCacheFolder() {
     return baseFolder("XDG_CACHE_HOME", ".cache");
 }
 
+std::string DesktopDataPaths::cacheDirectory() {
+    return joined(userCacheFolder(), folderName);
+}
+
 std::string DesktopDataPaths::defaultDirectory() {
     return joined(userDataFolder(), folderName);
 }

@@ -21,6 +21,9 @@ struct DesktopDataPaths {
     static std::string userDataFolder();
     // The user's cache folder: $XDG_CACHE_HOME when it is an absolute path, else ~/.cache.
     static std::string userCacheFolder();
+    // "Korvane" in the user's cache folder, where every cache of ours lives. Whoever makes it or a
+    // folder in it makes them this user's alone (mode 0700), as every other folder of ours.
+    static std::string cacheDirectory();
 
     std::string appearanceFile() const { return entry("appearance.json"); }
     std::string loggingFile() const { return entry("logging.json"); }

@@ -257,6 +257,8 @@ struct LocalService::State {
     std::string journalPath;
     std::string baseURL; // of the HTTP server
     std::unique_ptr<RcloneServer> sftp;
+    // Whether a new SFTP credential carries the password the host takes.
+    bool issuesHostPassword = true;
 
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
@@ -328,6 +330,9 @@ struct LocalService::State {
             line.setValue("digest", entry.digest);
         if (entry.connectionID != 0)
             line.setValue("connection", static_cast<std::int64_t>(entry.connectionID));
+        if (entry.kind == LocalServiceEntry::Kind::request ||
+            entry.kind == LocalServiceEntry::Kind::unexpected)
+            line.setValue("bearer", entry.bearer);
         std::lock_guard lock(mutex);
         journalFile << OrderedJSON::text(line, 0) << '\n';
         journalFile.flush();
@@ -520,10 +525,12 @@ struct LocalService::State {
             Credential credential{nextID++, textMember(variables, "name"), true};
             credentials.push_back(credential);
             return graphQLData(OrderedJSON::Object{
-                {"createSFTPCredential", OrderedJSON::Object{{"__typename", "SFTPCredentialWithPassword"},
-                                                             {"id", credential.id},
-                                                             {"name", credential.name},
-                                                             {"password", sftp->password()}}}});
+                {"createSFTPCredential",
+                 OrderedJSON::Object{
+                     {"__typename", "SFTPCredentialWithPassword"},
+                     {"id", credential.id},
+                     {"name", credential.name},
+                     {"password", issuesHostPassword ? sftp->password() : "refused-" + randomToken(16)}}}});
         }
         if (operation == "DesktopDeleteSftpCredential") {
             bool found = false;
@@ -977,7 +984,8 @@ struct LocalService::State {
                 .connectionID =
                     path == localservice::assistantTurnPath || path == localservice::assistantAttachmentsPath
                         ? request.connectionID
-                        : 0});
+                        : 0,
+                .bearer = request.header("Authorization").value_or("").starts_with("Bearer ")});
         return *response;
     }
 
@@ -1211,6 +1219,12 @@ void LocalService::stop() {
 void LocalService::start() {
     gate(httpGate_).reopen();
     gate(sftpGate_).reopen();
+}
+
+void LocalService::changeSFTPPassword(bool issued) {
+    std::lock_guard lock(state_->mutex);
+    state_->sftp->changePassword();
+    state_->issuesHostPassword = issued;
 }
 
 std::string LocalService::sftpEndpoint() const {

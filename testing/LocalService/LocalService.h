@@ -42,6 +42,8 @@ struct LocalServiceEntry {
     std::string digest{};
     // Assistant turns, attachments and disconnects: the connection the request came on.
     std::uint64_t connectionID = 0;
+    // Requests: whether one came with a bearer token ("Authorization: Bearer ..."), known or not.
+    bool bearer = false;
 };
 
 // An answer a test scripts: its status and its body, sent as they are with the JSON content type.
@@ -149,6 +151,10 @@ public:
     // `restoreSFTP` takes connections on the same port again.
     void cutSFTP(bool silently = false);
     void restoreSFTP();
+    // The SFTP host takes a new password from now on and refuses the one before, as when the
+    // account's credential was revoked on the web. With `issued`, the credentials the service
+    // creates from now on carry the new password; without, one the host refuses too.
+    void changeSFTPPassword(bool issued = true);
     // The whole service gone (HTTP and SFTP refuse connections, live ones are cut) and back on the
     // same ports, with the same account, tokens, store and journal.
     void stop();

@@ -95,6 +95,37 @@ TEST_F(LedgerRoadTest, AFullDiskKeepsTheAcknowledgementsUntilSpaceComesBack) {
     expectNothingSentAgain(photos);
 }
 
+// The command-line tool (or the user) empties the ledger while the program runs, and the same
+// folder is handed over again: the queue still knows what it sent, and keeps it.
+TEST_F(LedgerRoadTest, ALedgerEmptiedWhileTheProgramRunsSendsNothingTwice) {
+    const auto photos = makePhotos(4);
+    start();
+    signIn();
+    addAndStart({media()}, photos.size());
+    waitUntilSettled();
+    service->waitFor([&](const auto&) { return service->landedIdentical(photos, Kind::photo); }, 10s);
+    ASSERT_EQ(ledgerEntries(), photos.size());
+    const auto storedIds = [&] {
+        std::set<std::string> ids;
+        for (const StoredUploadTask& task :
+             loop.run(UploadStateStore(KorvaneHomePaths().uploadStatePath()).read()).tasks)
+            ids.insert(task.id());
+        return ids;
+    };
+    const std::set<std::string> first = storedIds();
+    ASSERT_EQ(first.size(), photos.size());
+    fs::resize_file(ledgerPath(), 0);
+
+    addAndStart({media()}, photos.size());
+    waitUntilSettled();
+    for (const std::string& photo : photos)
+        EXPECT_EQ(service->landingsOf(photo, Kind::photo), 1u) << photo << " was sent again";
+    const std::set<std::string> after = storedIds();
+    for (const std::string& id : first)
+        EXPECT_TRUE(after.contains(id)) << "the first batch's task " << id << " left the queue file";
+    expectNothingUnexpected();
+}
+
 TEST_F(LedgerRoadTest, ALedgerThatCannotBeWrittenIsWrittenOnceItCanAndNothingIsSentTwice) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "a read-only mount of the ledger needs root";

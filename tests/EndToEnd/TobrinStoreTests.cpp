@@ -107,10 +107,13 @@ TEST_F(TobrinStoreTest, SignInLoadsTheFirstPageAndSignOutDropsEverythingOfTheAcc
     loop.runUntilIdle();
     EXPECT_EQ(requests("AssistantChatList"), asked);
 
-    // Signing in again loads the first page again.
+    // Signing in again loads the first page again, and the account's own assistant switch.
+    const int preferencesAsked = requests("PreferencesQuery");
     signIn();
     ASSERT_TRUE(listed(2));
     EXPECT_GT(requests("AssistantChatList"), asked);
+    EXPECT_TRUE(loop.runUntil([&] { return requests("PreferencesQuery") > preferencesAsked; }, 20s))
+        << "the switch of the account before was kept";
 }
 
 TEST_F(TobrinStoreTest, AnOpenedChatIsMarkedAtOnceAndDeletingItBeforeItLoadsClearsTheMark) {

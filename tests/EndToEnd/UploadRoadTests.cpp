@@ -1,4 +1,5 @@
 #include "EndToEndTesting.h"
+#include "KorvaneHome/config/ConfigStore.h"
 
 using namespace korvane;
 using namespace korvane::endtoend;
@@ -136,6 +137,57 @@ TEST_F(UploadRoadTest, APhotoSentButNeverConfirmedKeepsItsRowWhenItsFolderIsAdde
     for (const UploadHistoryGroup& group : state().earlier)
         uploaded += group.uploaded;
     EXPECT_EQ(uploaded, 1) << "the earlier batch keeps its row of the photo";
+    expectNothingUnexpected();
+}
+
+// The account's credential revoked on the web: the host refuses the password config.yml holds.
+// The program asks the service for a new credential once, stores it in place of the refused one
+// (for the command-line tool as well) and the photo lands. When the host refuses the new one too,
+// the start ends with the refusal, and nothing more is asked or sent.
+TEST_F(UploadRoadTest, ARefusedStoredPasswordIsReplacedOnceAndThePhotoLands) {
+    const std::string configPath = folder.path() + "/home/.korvane/config.yml";
+    const auto creations = [&] { return service->variablesSent("DesktopCreateSftpCredential").size(); };
+    const auto photoIn = [&](const std::string& sub) {
+        fs::create_directories(media() + "/" + sub);
+        return korvane::testing::makeWhitePNG(media() + "/" + sub, sub + ".png", 0.5);
+    };
+    const std::string first = photoIn("first");
+    const std::string second = photoIn("second");
+    const std::string third = photoIn("third");
+    start();
+    signIn();
+    addAndStart({media() + "/first"}, 1);
+    waitUntilSettled();
+    ASSERT_EQ(service->landingsOf(first, Kind::photo), 1u);
+    ASSERT_EQ(creations(), 1u);
+    const std::string configBefore = korvane::testing::readText(configPath);
+    const auto storedPassword = [&] {
+        return ConfigStore(configPath).resolvedEnvironment("default").sftp.value_or(SftpSettings{}).password;
+    };
+    const std::optional<std::string> refused = storedPassword();
+    ASSERT_TRUE(refused && !refused->empty());
+
+    service->changeSFTPPassword();
+    addAndStart({media() + "/second"}, 1);
+    waitUntilSettled();
+    service->waitFor([&](const auto&) { return service->landingsOf(second, Kind::photo) == 1; }, 10s);
+    EXPECT_EQ(service->landingsOf(second, Kind::photo), 1u);
+    EXPECT_EQ(creations(), 2u);
+    const std::optional<std::string> renewed = storedPassword();
+    ASSERT_TRUE(renewed && *renewed != *refused);
+    // Only the password changed, in its place, as the command-line tool writes it.
+    std::string expected = configBefore;
+    expected.replace(expected.find(*refused), refused->size(), *renewed);
+    EXPECT_EQ(korvane::testing::readText(configPath), expected);
+
+    service->changeSFTPPassword(false);
+    addAndStart({media() + "/third"}, 1);
+    // The start ends paused, its photo still queued for a later try.
+    ASSERT_TRUE(loop.runUntil([&] { return !state().active && state().phase == UploadPhase::paused; }, 60s));
+    loop.runUntil([] { return false; }, 200ms);
+    EXPECT_EQ(service->landingsOf(third, Kind::photo), 0u);
+    EXPECT_EQ(creations(), 3u) << "a new credential was asked for more than once";
+    EXPECT_EQ(state().message, "Unable to connect to 127.0.0.1:" + std::to_string(service->sftpPort()));
     expectNothingUnexpected();
 }
 

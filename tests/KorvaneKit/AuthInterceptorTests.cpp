@@ -140,11 +140,33 @@ TEST_F(AuthInterceptorTest, WithoutARecoveryA401FailsWithItsError) {
     EXPECT_TRUE(as<NoRecovery::NotConfigured>(fetchFailure()));
     EXPECT_EQ(server.requests(path).size(), 1u);
 
-    // And without a token, nothing is claimed.
+    // And without a token, nothing is claimed: nothing is sent either.
     session->setAccessToken(std::nullopt);
     server.route(path, ScriptedResponse::json(200, answer(firstRunData)));
-    EXPECT_FALSE(fetchFailure());
-    EXPECT_FALSE(server.requests(path).back().hasHeader("Authorization"));
+    EXPECT_TRUE(as<CancellationError>(fetchFailure()));
+    EXPECT_EQ(server.requests(path).size(), 1u);
+}
+
+// Signed out (here, or by the command-line tool sharing the session), an operation of the account
+// stays home: it fails quietly, as a cancellation, without a refresh or another end of the session.
+TEST_F(AuthInterceptorTest, WithoutATokenNothingIsSentAndTheSessionIsLeftAsItIs) {
+    bool called = false;
+    service->setOnUnauthorized([&] { called = true; });
+    session->setAccessToken(std::nullopt);
+    server.route(path, ScriptedResponse::json(200, answer(firstRunData)));
+    for (const auto policy : {GraphQLCachePolicy::networkOnly, GraphQLCachePolicy::networkFirst})
+        EXPECT_TRUE(as<CancellationError>(failure(service->fetch(DesktopFirstRunQuery(), policy, true))));
+    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_EQ(recovery->refreshes, 0);
+    EXPECT_EQ(recovery->ends, 0);
+    EXPECT_FALSE(called);
+
+    // Signed in again, the same operation goes with its token.
+    session->setAccessToken("back-token");
+    EXPECT_EQ(run(service->fetch(DesktopFirstRunQuery(), GraphQLCachePolicy::networkOnly, true)).me().id(),
+              7);
+    ASSERT_EQ(server.requests(path).size(), 1u);
+    EXPECT_EQ(server.requests(path)[0].header("Authorization"), "Bearer back-token");
 }
 
 TEST_F(AuthInterceptorTest, TheTokenGoesOnlyToTheServiceHosts) {

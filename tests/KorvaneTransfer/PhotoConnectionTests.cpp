@@ -40,6 +40,11 @@ struct Wire {
     int trusted = 0;
     int channels = 1;
     bool wanted = true;
+    std::vector<std::string> passwords; // each transport's password
+    // Whether a refused credential may be renewed, and how the renewal answers.
+    bool renews = false;
+    std::optional<std::string> renewalFailure;
+    int renewals = 0;
 };
 
 class FakeTransport final : public UploadTransport {
@@ -87,8 +92,17 @@ PhotoConnection::Steps stepsFor(std::shared_ptr<Wire> wire, std::optional<std::s
     steps.transport = [wire](SFTPConnectionOptions options) -> std::shared_ptr<UploadTransport> {
         wire->expected.push_back(options.hostKeyPolicy.expected());
         wire->openedWith.push_back(options.channelCount);
+        wire->passwords.push_back(options.password);
         return std::make_shared<FakeTransport>(wire);
     };
+    if (wire->renews)
+        steps.renewCredential = [wire](UploadCredential refused) -> Async<UploadCredential> {
+            ++wire->renewals;
+            if (wire->renewalFailure)
+                throw UploadFailure(*wire->renewalFailure);
+            co_return UploadCredential{refused.endpoint, refused.username, "renewed-secret",
+                                       refused.hostFingerprint};
+        };
     steps.sleep = [wire](Clock::Duration duration) -> Async<void> {
         wire->sleeps.push_back(duration);
         co_return;
@@ -204,6 +218,71 @@ TEST_F(PhotoConnectionTest, AFailedConnectIsTriedAgainOnlyWhenAnotherAttemptCanH
             const auto* connectionError = findError<UploadConnectionError>(failure);
             EXPECT_EQ(connectionError && connectionError->isRejectedCredentials(), row.refusedLogin);
             EXPECT_EQ(PhotoConnection::isRetryable(failure), !row.refusedLogin);
+        }
+        loop.run(owner->shutdown());
+    }
+}
+
+// A password the host refuses is stale (revoked on the web, replaced elsewhere): the connect asks
+// once for a new credential and tries it once; what refuses that too, or a renewal that fails,
+// ends the connect. Nothing loops.
+TEST_F(PhotoConnectionTest, ARefusedPasswordIsRenewedOnceAndTriedOnce) {
+    using Kind = SFTPTransportError::Kind;
+    const struct {
+        const char* name;
+        std::vector<Kind> failures;
+        std::optional<std::string> renewalFailure;
+        std::vector<std::string> passwords; // sent, in order
+        int renewals;
+        std::optional<std::string> failure; // the connect's, when it fails
+    } cases[] = {
+        {"refused once",
+         {Kind::authenticationFailed},
+         std::nullopt,
+         {"secret", "renewed-secret"},
+         1,
+         std::nullopt},
+        {"refused twice",
+         {Kind::authenticationFailed, Kind::authenticationFailed},
+         std::nullopt,
+         {"secret", "renewed-secret"},
+         1,
+         "Unable to connect to 127.0.0.1:2222"},
+        {"no new credential to be had",
+         {Kind::authenticationFailed},
+         "Confirm your email address before uploading",
+         {"secret"},
+         1,
+         "Confirm your email address before uploading"},
+        {"a dropped connection is no refusal",
+         {Kind::connectionLost},
+         std::nullopt,
+         {"secret", "secret"},
+         0,
+         std::nullopt},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto rowWire = std::make_shared<Wire>(clock);
+        rowWire->failures = row.failures;
+        rowWire->renews = true;
+        rowWire->renewalFailure = row.renewalFailure;
+        auto owner = Owner::make(loop, rowWire);
+        const auto failure = loop.failure(owner->connect());
+        EXPECT_EQ(rowWire->passwords, row.passwords);
+        EXPECT_EQ(rowWire->renewals, row.renewals);
+        EXPECT_EQ(owner->connected(loop), !row.failure);
+        if (row.failure) {
+            ASSERT_NE(failure, nullptr);
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& error) {
+                EXPECT_EQ(std::string(error.what()), *row.failure);
+            }
+            EXPECT_EQ(rowWire->admitFailed, 1) << "the lease stayed held after the connect failed";
+        } else {
+            EXPECT_EQ(failure, nullptr);
+            EXPECT_EQ(rowWire->admitFailed, 0);
         }
         loop.run(owner->shutdown());
     }

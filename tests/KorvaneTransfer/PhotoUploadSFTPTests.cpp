@@ -11,11 +11,13 @@
 #include "testing/RcloneServer.h"
 #include "testing/SSHServer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
+#include <set>
 #include <sys/stat.h>
 
 using namespace korvane;
@@ -666,6 +668,49 @@ TEST_F(PhotoUploadSSHTest, ARefusedPasswordIsSentOncePerStart) {
     EXPECT_TRUE(sleeps.empty());
     EXPECT_EQ(run(manager->state()).message, "Unable to connect to " + hostKey());
     EXPECT_FALSE(POSIX::fileStatusIfExists(leasePath()));
+}
+
+// The folder handed over again in the same run, once the ledger was emptied under the program:
+// the entries of the first batch, which the add replaces (as the hub names the photos sent earlier
+// without the service's word), still tell that their files were sent.
+TEST_F(PhotoUploadSSHTest, AnEmptiedLedgerSendsNothingTwiceAndTheEarlierEntriesStay) {
+    for (int i = 0; i < 4; ++i)
+        photo("shot-" + std::to_string(i) + ".png", 2000 + i, unsigned(i + 1));
+    makeManager();
+    run(manager->prepare({photos.path()}));
+    run(manager->start());
+    const auto first = waitForCompletion();
+    ASSERT_EQ(first.counts.count(UploadItemStatus::success), 4);
+    std::vector<std::string> earlier;
+    for (const auto& item : first.items)
+        earlier.push_back(item.id);
+    ASSERT_EQ(run(ledger->size()), 4u);
+    std::filesystem::resize_file(ledgerPath, 0);
+
+    run(manager->prepare({photos.path()}, earlier));
+    run(manager->start());
+    const auto state = run(manager->state());
+    std::size_t added = 0;
+    for (const auto& item : state.items) {
+        if (std::find(earlier.begin(), earlier.end(), item.id) != earlier.end()) {
+            EXPECT_EQ(item.status, UploadItemStatus::success) << item.name;
+            continue;
+        }
+        ++added;
+        EXPECT_EQ(item.status, UploadItemStatus::skipped) << item.name;
+        EXPECT_EQ(item.error, "This file is already in the upload queue.") << item.name;
+    }
+    EXPECT_EQ(added, 4u);
+    EXPECT_EQ(transports->uploaded.size(), 4u) << "sent again";
+    EXPECT_EQ(transports->made.size(), 1u);
+    EXPECT_EQ(server->countInLog("Accepted password"), 1u) << server->log();
+
+    ASSERT_TRUE(settleSaves());
+    std::set<std::string> stored;
+    for (const auto& task : run(store().read()).tasks)
+        stored.insert(task.id());
+    for (const auto& id : earlier)
+        EXPECT_TRUE(stored.contains(id)) << "the first batch's task " << id << " left the queue file";
 }
 
 TEST_F(PhotoUploadSSHTest, APauseWhileConnectingSignsInNoFurther) {

@@ -65,9 +65,12 @@ TEST_F(URLSessionTest, AKeptAnswerIsServedWhateverItsAgeAlsoByANewCacheOverTheSa
     EXPECT_EQ(again.head.headers.value("Content-Type"), "image/jpeg");
     EXPECT_EQ(server.requests("/a.jpg").size(), 1u);
 
-    struct stat info {};
-    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    // The missing folder above it ("Cache") is ours too, and as private.
+    for (const auto& made : {folder, folder.parent_path()}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(made.c_str(), &info), 0) << made;
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << made;
+    }
 }
 
 TEST_F(URLSessionTest, AnswersThatMustNotBeKeptGoToTheNetworkEachTime) {

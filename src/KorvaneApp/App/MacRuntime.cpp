@@ -28,6 +28,7 @@
 #include "KorvaneHome/config/RuntimeConfiguration.h"
 #include "KorvaneHome/credentials/CredentialsStore.h"
 #include "KorvaneHome/logging/KorvaneLogger.h"
+#include "KorvaneKit/assistant/AIPreferences.h"
 #include "KorvaneKit/auth/AuthAPIService.h"
 #include "KorvaneKit/auth/DeviceLoginAPIService.h"
 #include "KorvaneKit/service/NetworkService.h"
@@ -274,6 +275,9 @@ void MacRuntime::handleAccountChange(const std::optional<MacUser>& user) {
         return;
     if (onAccountChange_)
         onAccountChange_(user);
+    // The assistant's switch is the account's own: the one signed in next loads it anew, rather
+    // than acting on the previous account's.
+    AIPreferences::shared().reset();
     hooks_->tellAccountObservers(user);
     if (transfers_)
         transfers_->setAccount(user);

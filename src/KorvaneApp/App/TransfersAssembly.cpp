@@ -73,6 +73,13 @@ Async<UploadCredential> provisionedCredential(SFTPCredentialProvisioner provisio
     co_return co_await provisioner.ensureCredential(std::move(account));
 }
 
+// A new credential in place of the one the upload host refused; the provisioner is the call's own
+// copy, alive for as long as the call runs.
+Async<UploadCredential> renewedCredential(SFTPCredentialProvisioner provisioner, UploadAccount account,
+                                          UploadCredential refused) {
+    co_return co_await provisioner.renewCredential(std::move(account), std::move(refused.password));
+}
+
 // The sign-in service's account as the photo half reads it: on the main actor, then back.
 std::function<Async<std::optional<UploadAccount>>()> photoAccount(std::shared_ptr<MacAuthService> auth) {
     return [auth = std::move(auth)]() -> Async<std::optional<UploadAccount>> {
@@ -183,6 +190,10 @@ AssembledTransfers makeTransfersModel(const MacRuntime::TransfersInputs& inputs,
             return UploadServiceQueries::lookupExistingUploads(std::move(candidates), network);
         },
         UploadLedgerBinding{ledger, [apiHost = configuration.apiHost] { return apiHost; }}, unconfirmed);
+    photoDependencies.renewCredential =
+        signedInRenewal(account, [provisioner](UploadAccount signedIn, UploadCredential refused) {
+            return renewedCredential(provisioner, std::move(signedIn), std::move(refused));
+        });
 
     // uploads.json only ever yields 1 to 16, but a source holding less must not stall the photo
     // half: it then uploads one file at a time.

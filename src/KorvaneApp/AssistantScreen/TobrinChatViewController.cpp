@@ -256,6 +256,10 @@ ChatSessionModel* TobrinChatViewController::session() {
     return store_ ? &store_->session() : nullptr;
 }
 
+bool TobrinChatViewController::signedIn() {
+    return store_ && store_->signedIn();
+}
+
 void TobrinChatViewController::refreshHome() {
     ChatSessionModel& session = store_->session();
     const bool wanted = session.isEmptyChat() && !store_->requestedChatID();

@@ -69,6 +69,7 @@ public:
 
     // TobrinHost
     ChatSessionModel* session() override;
+    bool signedIn() override;
     void openScreen(const ScreenRoute& route) override;
     void openWeb(const ChatLink& link) override;
     void openLink(const QUrl& url) override;

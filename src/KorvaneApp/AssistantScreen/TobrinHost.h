@@ -24,6 +24,8 @@ public:
     // The store's current chat session, to use at once (the store owns it); read inside an
     // observation, it tells the observer when the store moves to another session.
     virtual ChatSessionModel* session() = 0;
+    // Whether an account is signed in: signed out, nothing of the account's is asked for.
+    virtual bool signedIn() = 0;
     // Shows the application's screen for a photo, journey, video or spot.
     virtual void openScreen(const ScreenRoute& route) = 0;
     // Opens a page of the service's web site in the default browser.

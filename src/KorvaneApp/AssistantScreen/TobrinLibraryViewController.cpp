@@ -272,8 +272,17 @@ void TobrinLibraryViewController::placeStateColumn() {
     stateColumn_->raise();
 }
 
+bool TobrinLibraryViewController::mayLoad() {
+    TobrinHost* host = host_.get();
+    return !host || host->signedIn();
+}
+
 void TobrinLibraryViewController::load() {
     loadTask_.cancel();
+    // Signed out (the session was just replaced), the load under way ends here and nothing is
+    // asked for nobody; the next account's session loads anew.
+    if (!mayLoad())
+        return;
     auto model = model_;
     auto network = network_;
     loadTask_ = work_.spawn(MainActor::executor(),
@@ -281,6 +290,8 @@ void TobrinLibraryViewController::load() {
 }
 
 void TobrinLibraryViewController::retryLoad() {
+    if (!mayLoad())
+        return;
     auto model = model_;
     auto network = network_;
     (void)work_.spawn(MainActor::executor(),
@@ -288,7 +299,7 @@ void TobrinLibraryViewController::retryLoad() {
 }
 
 void TobrinLibraryViewController::loadMoreIfNeeded() {
-    if (!model_->hasNextPage() || model_->isLoading())
+    if (!mayLoad() || !model_->hasNextPage() || model_->isLoading())
         return;
     const int visibleBottom = grid_->scrollOffset() + grid_->viewport()->height();
     if (!TobrinLibraryRules::shouldLoadMore(true, false, visibleBottom, grid_->contentHeight()))

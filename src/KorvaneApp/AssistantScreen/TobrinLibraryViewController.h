@@ -76,7 +76,7 @@ public:
     ~TobrinLibraryViewController() override;
 
     // Loads the current kind unless its pages answer the current search; the pane runs it
-    // whenever it is shown.
+    // whenever it is shown. Signed out, it loads nothing and ends the loads under way.
     void load();
     void retryLoad();
     void attachPicks();
@@ -114,6 +114,8 @@ private:
     QMimeData* dragData(int item) override;
     QString accessibleText(int item) const override;
 
+    // Whether the host's account may be asked for its library: signed in, or no host to say.
+    bool mayLoad();
     void kindChanged();
     void searchChanged(const QString& text);
     void render();

@@ -29,7 +29,7 @@ std::optional<QImage> decodeTile(const std::string& bytes) {
 } // namespace
 
 std::filesystem::path MapTileLayer::defaultCacheDirectory() {
-    return std::filesystem::path(DesktopDataPaths::userCacheFolder()) / "Korvane" / "tiles";
+    return std::filesystem::path(DesktopDataPaths::cacheDirectory()) / "tiles";
 }
 
 MapTileLayer::MapTileLayer(TileURLTemplate source, std::filesystem::path cacheDirectory, Changed changed)

@@ -1,9 +1,10 @@
 #include "KorvaneApp/Kit/PrivatePreviewFolder.h"
 
+#include "Defaults/FileReplacement.h"
+#include "Defaults/PrivateFolder.h"
 #include "KorvaneDesktop/DesktopDataPaths.h"
 
 #include <cerrno>
-#include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -36,10 +37,12 @@ PrivateFolderError::PrivateFolderError(int code, std::string syscall, std::strin
     , path_(std::move(path)) {}
 
 std::string privatePreviewFolder() {
-    const std::string base =
-        DesktopDataPaths::userCacheFolder() + "/" + std::string(DesktopDataPaths::folderName);
-    std::error_code ignored;
-    std::filesystem::create_directories(base, ignored);
+    const std::string base = DesktopDataPaths::cacheDirectory();
+    try {
+        makePrivateFolder(base);
+    } catch (const FileFailure& failure) {
+        throw PrivateFolderError(failure.code(), failure.operation(), failure.path().string());
+    }
     return madePrivate(base + "/photo-previews");
 }
 

@@ -239,7 +239,7 @@ std::string RemoteImagePipeline::key(std::string_view url, int maxPixel) {
 }
 
 std::filesystem::path RemoteImagePipeline::defaultCacheDirectory() {
-    return std::filesystem::path(DesktopDataPaths::userCacheFolder()) / "Korvane" / "RemoteImages";
+    return std::filesystem::path(DesktopDataPaths::cacheDirectory()) / "RemoteImages";
 }
 
 std::filesystem::path RemoteImagePipeline::ownerFile(const std::filesystem::path& cacheDirectory) {

@@ -5,6 +5,7 @@
 #include "Concurrency/MainActor.h"
 #include "Crypto/Crypto.h"
 #include "Crypto/Ed25519.h"
+#include "Defaults/PrivateFolder.h"
 #include "KorvaneApp/Runtime/AppInformation.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneDesktop/DesktopDataPaths.h"
@@ -149,7 +150,7 @@ UpdateController::UpdateController(Dependencies dependencies)
         };
     }
     if (dependencies_.downloadDirectory.empty())
-        dependencies_.downloadDirectory = DesktopDataPaths::userCacheFolder() + "/Korvane/Updates";
+        dependencies_.downloadDirectory = DesktopDataPaths::cacheDirectory() + "/Updates";
     if (dependencies_.buildNumber.empty())
         dependencies_.buildNumber = appBuildNumber();
 }
@@ -305,9 +306,8 @@ Async<void> UpdateController::runSession(bool userInitiated) {
 
 Async<std::string> UpdateController::download(const UpdateItem& item) {
     const fs::path folder = dependencies_.downloadDirectory;
-    fs::create_directories(folder);
     // Only this user may see or swap what waits to be installed.
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    makePrivateFolder(folder);
     const std::string name = "Korvane-" + safeName(item.displayVersion) + extensionOf(item.url);
     const fs::path partial = folder / (name + ".part");
     const fs::path final = folder / name;

@@ -317,7 +317,11 @@ QWidget* makeSpotsScreen(const std::shared_ptr<AppController>& app,
         auto model =
             std::make_shared<SpotsMapModel>(liveSpotsMapLoaders(run.network()), ContinuousClock::shared(),
                                             std::chrono::milliseconds(250), describeError);
-        run.resetOnAccountChange(model);
+        std::weak_ptr<SpotsMapModel> weak = model;
+        run.observeAccount([weak](const std::optional<MacUser>& user) {
+            if (auto model = weak.lock())
+                model->reset(user.has_value());
+        });
         return model;
     });
     std::weak_ptr<MacRuntime> weakRuntime = runtime;

@@ -347,7 +347,7 @@ bool SpotsMapModel::open(const ScreenRoute& route) {
     return true;
 }
 
-void SpotsMapModel::reset() {
+void SpotsMapModel::reset(bool signedIn) {
     ++generation_;
     ++resets_;
     if (request_)
@@ -362,7 +362,7 @@ void SpotsMapModel::reset() {
     failure.set(std::nullopt);
     isLoading.set(false);
     homeAsked_ = false;
-    if (viewport.get())
+    if (signedIn && viewport.get())
         scheduleReload(Clock::Duration::zero());
 }
 

@@ -91,8 +91,10 @@ public:
     void moveDroppedPin(GeoPoint to);
     // True when the route was this screen's (it is then used up, even when its key is unusable).
     bool open(const ScreenRoute& route);
-    // Another account: nothing of the previous one's pins, covers, selection or home survives.
-    void reset();
+    // Another account, or none: nothing of the previous one's pins, covers, selection or home
+    // survives. The region shown loads again for a signed-in account only: nothing is asked for
+    // nobody.
+    void reset(bool signedIn);
 
     // The pin the user places by hand, at a coordinate.
     static SpotPin droppedPin(GeoPoint at);

@@ -48,6 +48,21 @@ Async<std::vector<ListedCredential>> listCredentials(const std::shared_ptr<Netwo
     co_return listed;
 }
 
+// The account's SFTP user name: its slug, which it must have.
+std::string slugOf(const UploadAccount& account) {
+    if (!account.slug || account.slug->empty()) {
+        throw UploadErrorText("Your Korvane account has no SFTP username");
+    }
+    return *account.slug;
+}
+
+void requireSameUser(const std::optional<SftpSettings>& sftp, const std::string& slug) {
+    if (sftp && sftp->username && *sftp->username != slug) {
+        throw UploadErrorText("Shared config sftp.username is " + *sftp->username +
+                              ", but the signed-in account username is " + slug);
+    }
+}
+
 bool isEmailUnconfirmed(const std::exception_ptr& error) {
     const auto* networkError = findError<NetworkError>(error);
     return networkError && networkError->kind() == NetworkError::Case::emailVerificationRequired;
@@ -76,15 +91,9 @@ void SFTPCredentialProvisioner::store(std::string_view username, std::string_vie
 }
 
 Async<UploadCredential> SFTPCredentialProvisioner::ensureCredential(UploadAccount account) const {
-    if (!account.slug || account.slug->empty()) {
-        throw UploadErrorText("Your Korvane account has no SFTP username");
-    }
-    const std::string slug = *account.slug;
+    const std::string slug = slugOf(account);
     const std::optional<SftpSettings> sftp = configStore.resolvedEnvironment(environmentName).sftp;
-    if (sftp && sftp->username && *sftp->username != slug) {
-        throw UploadErrorText("Shared config sftp.username is " + *sftp->username +
-                              ", but the signed-in account username is " + slug);
-    }
+    requireSameUser(sftp, slug);
 
     const std::vector<ListedCredential> listed = co_await listCredentials(network);
     const auto hasEnabled = [&](std::optional<std::int64_t> id) {
@@ -120,6 +129,24 @@ Async<UploadCredential> SFTPCredentialProvisioner::ensureCredential(UploadAccoun
         legacy.remove();
     }
 
+    co_return co_await provision(slug, fingerprint);
+}
+
+Async<UploadCredential> SFTPCredentialProvisioner::renewCredential(UploadAccount account,
+                                                                   std::string refusedPassword) const {
+    const std::string slug = slugOf(account);
+    const std::optional<SftpSettings> sftp = configStore.resolvedEnvironment(environmentName).sftp;
+    // Another writer (the command-line tool, or the user) may have stored a new password since
+    // the refused one was read: that one is used the usual way rather than replaced.
+    if (sftp && sftp->password && !sftp->password->empty() && *sftp->password != refusedPassword) {
+        co_return co_await ensureCredential(std::move(account));
+    }
+    requireSameUser(sftp, slug);
+    co_return co_await provision(slug, sftp ? sftp->hostFingerprint : std::nullopt);
+}
+
+Async<UploadCredential> SFTPCredentialProvisioner::provision(std::string slug,
+                                                             std::optional<std::string> fingerprint) const {
     auto made = co_await attempt(createCredential());
     if (!made.ok()) {
         const std::exception_ptr failure = made.error();

@@ -34,12 +34,18 @@ struct SFTPCredentialProvisioner {
     };
 
     Async<UploadCredential> ensureCredential(UploadAccount account) const;
+    // The answer when the upload host refused `refusedPassword`, the one stored: a new credential
+    // from the service, stored in place of the refused one for the command-line tool as well. A
+    // password stored meanwhile by another writer is answered as `ensureCredential` answers it.
+    Async<UploadCredential> renewCredential(UploadAccount account, std::string refusedPassword) const;
     // A new credential named "Korvane Desktop · <device name>".
     Async<CreatedCredential> createCredential() const;
     // Fails with "Korvane did not confirm SFTP credential revocation" when the service says no.
     Async<void> revokeCredential(std::int64_t id) const;
 
 private:
+    // Creates a credential for `slug`, stores it and answers it (its host key as given).
+    Async<UploadCredential> provision(std::string slug, std::optional<std::string> fingerprint) const;
     // Stores the credential in the config, then requires the written file to be private and the
     // user's own; fails otherwise, so that no credential is answered from a file others can read.
     void store(std::string_view username, std::string_view password,

@@ -2,6 +2,7 @@
 
 #include "Base/FindError.h"
 #include "Concurrency/Attempt.h"
+#include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneCore/client/KorvaneClient.h"
@@ -53,6 +54,11 @@ Async<void> AuthInterceptor::endSession() {
 }
 
 Async<HTTPResponse> AuthInterceptor::intercept(HTTPRequest request, GraphQLHTTPChain next) {
+    // Every operation asks in the account's name. Without a token the session has ended (here,
+    // or in the command-line tool that shares it): the request stays home and fails as a
+    // cancellation, which nobody reports, rather than reaching the service as nobody's.
+    if (!configuration_().session->accessToken())
+        throw CancellationError();
     // A second 401 is not refreshed again; it travels on to the later stages and the caller.
     auto sent = co_await attempt(authorized_.send(
         std::move(request), [&next](HTTPRequest retried) { return next.proceed(std::move(retried)); }));

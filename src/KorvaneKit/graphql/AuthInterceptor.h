@@ -13,6 +13,7 @@ namespace korvane {
 // The first HTTP stage of every GraphQL request: the authorized send (identity headers and trace
 // identifier, the bearer token only for the service's own hosts, one refresh and one repeat with
 // the same trace identifier after a 401), and the end of the session when it is lost for good.
+// A request that finds no token is not sent at all: it fails with CancellationError.
 class AuthInterceptor final : public GraphQLHTTPInterceptor {
 public:
     using ConfigurationProvider = std::function<KorvaneClientConfiguration()>;

@@ -32,14 +32,31 @@ std::function<Async<void>(Clock::Duration)> clockSleep(Clock& clock) {
     return [&clock](Clock::Duration duration) -> Async<void> { co_await clock.sleepReporting(duration); };
 }
 
+namespace {
+
+Async<UploadAccount> signedInAccount(const std::function<Async<std::optional<UploadAccount>>()>& account) {
+    auto signedIn = co_await account();
+    if (!signedIn)
+        throw UploadFailure("Sign in before starting an upload");
+    co_return std::move(*signedIn);
+}
+
+} // namespace
+
 std::function<Async<UploadCredential>()>
 signedInCredential(std::function<Async<std::optional<UploadAccount>>()> account,
                    std::function<Async<UploadCredential>(UploadAccount)> provisioned) {
     return [account = std::move(account), provisioned = std::move(provisioned)]() -> Async<UploadCredential> {
-        auto signedIn = co_await account();
-        if (!signedIn)
-            throw UploadFailure("Sign in before starting an upload");
-        co_return co_await provisioned(std::move(*signedIn));
+        co_return co_await provisioned(co_await signedInAccount(account));
+    };
+}
+
+std::function<Async<UploadCredential>(UploadCredential)>
+signedInRenewal(std::function<Async<std::optional<UploadAccount>>()> account,
+                std::function<Async<UploadCredential>(UploadAccount, UploadCredential)> renewed) {
+    return [account = std::move(account),
+            renewed = std::move(renewed)](UploadCredential refused) -> Async<UploadCredential> {
+        co_return co_await renewed(co_await signedInAccount(account), std::move(refused));
     };
 }
 

@@ -53,6 +53,10 @@ struct PhotoUploadDependencies {
         confirm;
     std::optional<UploadLedgerBinding> ledger;
     std::shared_ptr<UnconfirmedPhotosStore> unconfirmed;
+    // A credential in place of `refused`, whose password the upload host no longer takes (revoked
+    // on the web, replaced elsewhere). Asked at most once per connect; absent: a refused password
+    // ends the connect.
+    std::function<Async<UploadCredential>(UploadCredential refused)> renewCredential;
 
     PhotoUploadDependencies(decltype(account) account, decltype(credential) credential,
                             decltype(preflight) preflight,
@@ -74,5 +78,9 @@ std::function<Async<void>(Clock::Duration)> clockSleep(Clock& clock);
 std::function<Async<UploadCredential>()>
 signedInCredential(std::function<Async<std::optional<UploadAccount>>()> account,
                    std::function<Async<UploadCredential>(UploadAccount)> provisioned);
+// The same for the renewal of a refused credential.
+std::function<Async<UploadCredential>(UploadCredential)>
+signedInRenewal(std::function<Async<std::optional<UploadAccount>>()> account,
+                std::function<Async<UploadCredential>(UploadAccount, UploadCredential)> renewed);
 
 } // namespace korvane

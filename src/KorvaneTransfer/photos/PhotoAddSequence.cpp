@@ -66,6 +66,9 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths,
         alreadyUploaded += byFile.skipped;
         ledgerCaptured = std::move(byFile.dated);
     }
+    // The entries set aside still claim the files they sent: the queue answers where the ledger
+    // forgot them.
+    PhotoReplacement::skipSent(added, owner_.tasks, setAside, ledgerCaptured, owner_.now());
     const auto metadataProgress = [reporter = owner_.reporter](int completed, int all) {
         reporter->report(UploadReviewProgress{UploadReviewStage::metadata, completed, all, std::nullopt});
     };

@@ -82,6 +82,14 @@ Async<void> PhotoConnection::open() {
     co_await steps_.admit(credential.endpoint);
     const int channels = std::max(steps_.channels(), 1);
     auto connected = co_await attempt(connect(credential, channels, epoch));
+    if (!connected.ok() && steps_.renewCredential && isRefusedLogin(connected.error())) {
+        // The stored password is stale: the credential was revoked on the web or replaced
+        // elsewhere, and asking for it again would answer the same. One new credential is tried;
+        // when the host refuses that too, the refusal stands.
+        logger_->warn("the upload host refused the stored SFTP password; asking for a new credential",
+                      {{"event", "upload.credential.refused"}});
+        connected = co_await attempt(renewAndConnect(std::move(credential), channels, epoch));
+    }
     if (!connected.ok()) {
         if (steps_.admitFailed)
             steps_.admitFailed();
@@ -91,6 +99,15 @@ Async<void> PhotoConnection::open() {
     appliedChannels_ = channels;
     if (steps_.channels() != channels)
         resize();
+}
+
+Async<std::shared_ptr<UploadTransport>> PhotoConnection::renewAndConnect(UploadCredential refused,
+                                                                         int channels, std::uint64_t epoch) {
+    auto renewed = co_await steps_.renewCredential(std::move(refused));
+    if (!stillWanted(epoch))
+        throw UploadFailure::interruptedConnection();
+    co_await steps_.admit(renewed.endpoint);
+    co_return co_await connect(std::move(renewed), channels, epoch);
 }
 
 Async<std::shared_ptr<UploadTransport>> PhotoConnection::connect(UploadCredential credential, int channels,

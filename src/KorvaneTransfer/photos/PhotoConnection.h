@@ -24,7 +24,9 @@ namespace korvane {
 // The photo half's one SFTP connection: the transport, the channel count it was last given, the
 // closes of the transports let go of, and the epoch that tells a connect under way whether it is
 // still wanted. Connects are shared: whoever needs the connection while one is being made waits
-// for that one. A host key is trusted on first use and checked on every later connect.
+// for that one. A host key is trusted on first use and checked on every later connect. A password
+// the host refuses is never sent again within the connect: a new credential is asked for once and
+// tried once, and a second refusal ends the connect.
 //
 // Part of its owner, an actor: every call is made on the owner's strand, and its connects,
 // resizes and closes run there as its own work. `release` lets go of the transport and awaits
@@ -36,6 +38,8 @@ public:
     struct Steps {
         // The SFTP credential of the signed-in account.
         std::function<Async<UploadCredential>()> credential;
+        // A credential in place of one whose password the host refused; absent: none.
+        std::function<Async<UploadCredential>(UploadCredential refused)> renewCredential;
         // A new transport, not connected yet, for the options.
         std::function<std::shared_ptr<UploadTransport>(SFTPConnectionOptions)> transport;
         // Waits between attempts; returns early and quietly when the caller is cancelled.
@@ -93,6 +97,9 @@ private:
     Async<void> open();
     Async<std::shared_ptr<UploadTransport>> connect(UploadCredential credential, int channels,
                                                     std::uint64_t epoch);
+    // Connects once more with the credential given in place of `refused`.
+    Async<std::shared_ptr<UploadTransport>> renewAndConnect(UploadCredential refused, int channels,
+                                                            std::uint64_t epoch);
     std::optional<std::string> knownFingerprint(const std::string& hostKey) const;
     bool stillWanted(std::uint64_t epoch) const;
     static void log(KorvaneLogger& logger, const SFTPLogRecord& record);

@@ -2,6 +2,10 @@
 
 #include "KorvaneTransfer/model/UploadStatusSets.h"
 
+#include <algorithm>
+#include <map>
+#include <string_view>
+
 namespace korvane {
 
 std::set<std::string> PhotoReplacement::setAside(const PhotoTaskQueue& tasks,
@@ -13,6 +17,39 @@ std::set<std::string> PhotoReplacement::setAside(const PhotoTaskQueue& tasks,
             task.status() != UploadItemStatus::uploading && !isRunning(task.id()))
             aside.insert(task.id());
     return aside;
+}
+
+void PhotoReplacement::skipSent(std::vector<StoredUploadTask>& added, const PhotoTaskQueue& tasks,
+                                const std::set<std::string>& setAside,
+                                const std::set<std::string, std::less<>>& leftToService,
+                                const std::string& now) {
+    if (setAside.empty())
+        return;
+    std::multimap<std::string_view, const StoredUploadTask*> sent;
+    for (const auto& id : setAside) {
+        const auto* task = tasks.find(id);
+        if (!task || task->status() != UploadItemStatus::success)
+            continue;
+        const auto ack = task->ack();
+        const auto captured = task->capturedAtView();
+        const bool serviceDecides = ack == UploadAcknowledgement::transfer && captured && !captured->empty();
+        if (ack && !serviceDecides)
+            sent.emplace(task->canonicalPathView(), task);
+    }
+    if (sent.empty())
+        return;
+    for (auto& task : added) {
+        if (task.status() != UploadItemStatus::ready || leftToService.contains(task.idView()))
+            continue;
+        const auto [first, last] = sent.equal_range(task.canonicalPathView());
+        if (std::none_of(first, last, [&](const auto& entry) {
+                return entry.second->size() == task.size() && entry.second->mtimeMs() == task.mtimeMs();
+            }))
+            continue;
+        task.setStatus(UploadItemStatus::skipped);
+        task.setError("This file is already in the upload queue.");
+        task.setFinishedAt(now);
+    }
 }
 
 std::size_t PhotoReplacement::drop(PhotoTaskQueue& tasks, const std::set<std::string>& setAside,

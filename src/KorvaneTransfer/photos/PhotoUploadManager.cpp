@@ -103,6 +103,7 @@ PhotoConfirmQueue::Confirm PhotoUploadManager::confirmStep(const PhotoUploadDepe
 PhotoConnection::Steps PhotoUploadManager::connectionSteps() {
     PhotoConnection::Steps steps;
     steps.credential = dependencies_.credential;
+    steps.renewCredential = dependencies_.renewCredential;
     steps.transport = dependencies_.transport;
     steps.sleep = dependencies_.sleep;
     steps.admit = [this](std::string endpoint) { return requireAccountToStart(std::move(endpoint)); };

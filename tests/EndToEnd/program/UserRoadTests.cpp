@@ -122,6 +122,22 @@ struct UserRoad : ProgramRoad {
             60s);
     }
 
+    // The command-line tool signs out, as a program of its own; true once the one window shows
+    // the sign-in again.
+    bool toolSignsOut() {
+        const auto cleared =
+            runCommand({KORVANE_CREDENTIALS_TOOL, "clear", home("credentials.json"), "default"});
+        EXPECT_EQ(cleared.exitCode, 0) << cleared.output;
+        if (cleared.exitCode != 0)
+            return false;
+        return waitUntil(
+            [&] {
+                const auto titles = windowTitles();
+                return titles.size() == 1 && titles.front().starts_with("Korvane");
+            },
+            30s);
+    }
+
     // Started signed in as the command-line tool left it, at the main screen.
     void launchSignedIn() {
         signInThroughSharedFile();
@@ -347,16 +363,34 @@ TEST_F(UserRoad, PhotosTheToolsLedgerNamesAreNotSentAndItsSignOutSignsTheWindowO
         EXPECT_FALSE(landed.contains(fs::path(*at).filename().string())) << *at << " was sent again";
 
     // The tool signs out: the window goes back to its sign-in.
-    const auto cleared = runCommand({KORVANE_CREDENTIALS_TOOL, "clear", home("credentials.json"), "default"});
-    ASSERT_EQ(cleared.exitCode, 0) << cleared.output;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            const auto titles = windowTitles();
-            return titles.size() == 1 && titles.front().starts_with("Korvane");
-        },
-        30s))
-        << ::testing::PrintToString(windowTitles()) << log();
+    EXPECT_TRUE(toolSignsOut()) << ::testing::PrintToString(windowTitles()) << log();
     settledScreenshot("korvane-road-signed-out");
+}
+
+// Once the command-line tool has signed out, nothing goes to the service in the account's name:
+// no screen's load reaches its API as nobody's, with no bearer. The sign-in's own requests do not
+// count (they are how a session starts), nor the map's tiles, which are nobody's.
+TEST_F(UserRoad, AfterTheToolSignsOutNothingIsAskedWithoutAToken) {
+    launchSignedIn();
+    if (HasFatalFailure())
+        return;
+    // The screens that load from the service, each shown once, and the assistant's library open.
+    focus(windowTitles().front());
+    for (const std::string keys : {"ctrl+2", "ctrl+3", "ctrl+4", "ctrl+5", "ctrl+1", "ctrl+i"})
+        press(keys);
+    settleJournal();
+    const std::size_t before = service->journal().size();
+
+    ASSERT_TRUE(toolSignsOut()) << ::testing::PrintToString(windowTitles()) << log();
+    // What was under way when the tool signed out, and what the sign-out itself sets off.
+    settleJournal();
+    const auto journal = service->journal();
+    for (std::size_t at = before; at < journal.size(); ++at) {
+        const LocalServiceEntry& entry = journal[at];
+        if ((entry.kind == Kind::request || entry.kind == Kind::unexpected) && !entry.bearer &&
+            entry.path.starts_with("/api/") && !entry.path.starts_with("/api/v1/auth/"))
+            ADD_FAILURE() << "asked without a token after the sign-out: " << entry;
+    }
 }
 
 TEST_F(UserRoad, AFileWhoseNameIsNotUTF8LandsUnderItsOwnNameWithItsBytes) {

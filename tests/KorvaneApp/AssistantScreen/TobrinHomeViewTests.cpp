@@ -49,6 +49,7 @@ public:
     TobrinStore* store = nullptr;
     int composerFocused = 0;
     ChatSessionModel* session() override { return store ? &store->session() : nullptr; }
+    bool signedIn() override { return true; }
     void openScreen(const ScreenRoute&) override {}
     void openWeb(const ChatLink&) override {}
     void openLink(const QUrl&) override {}

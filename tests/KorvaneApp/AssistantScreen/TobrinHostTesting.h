@@ -18,6 +18,7 @@ public:
     std::vector<AssistantContextRefData> added;
 
     ChatSessionModel* session() override { return current; }
+    bool signedIn() override { return true; }
     void openScreen(const ScreenRoute& route) override { screens.push_back(route); }
     void openWeb(const ChatLink& link) override { pages.push_back(link); }
     void openLink(const QUrl& url) override { links.push_back(url); }

@@ -43,7 +43,9 @@ namespace {
 class FakeHost final : public TobrinHost {
 public:
     Observable<std::shared_ptr<ChatSessionModel>> current;
+    bool signedInNow = true;
     ChatSessionModel* session() override { return current.get().get(); }
+    bool signedIn() override { return signedInNow; }
     void openScreen(const ScreenRoute&) override {}
     void openWeb(const ChatLink&) override {}
     void openLink(const QUrl&) override {}
@@ -326,6 +328,33 @@ TEST_F(LibraryPaneTest, TheSeventhPickOnlyChangesTheCountLineAndAttachFollowsThe
     EXPECT_TRUE(pane->model()->selected().empty()) << "the tray of the new session";
     EXPECT_EQ(pane->count()->text(), "Nothing picked");
     EXPECT_EQ(sent("ImagesQuery").size(), before + 1) << "the new model loads its kind";
+}
+
+// Signed out, the session the store makes for nobody starts the pane afresh, and the pane asks
+// the service for nothing, whatever the user does there, until an account is signed in again.
+TEST_F(LibraryPaneTest, SignedOutThePaneAsksForNothingUntilSignedInAgain) {
+    open();
+    ASSERT_EQ(sent("ImagesQuery").size(), 1u);
+    const std::size_t before = operations();
+
+    host.signedInNow = false;
+    endSession();
+    host.current.set(makeSession());
+    settle();
+    chooseKind(ChatLibraryKind::album);
+    type("Lisbon");
+    pane->retryLoad();
+    pane->hide();
+    pane->show();
+    settle();
+    EXPECT_EQ(operations(), before);
+
+    host.signedInNow = true;
+    endSession();
+    host.current.set(makeSession());
+    settle();
+    ASSERT_EQ(sent("JourneysQuery").size(), 1u) << "the kind shown loads for the new account";
+    EXPECT_NE(sent("JourneysQuery").back().find(R"("keyword":"Lisbon")"), std::string::npos);
 }
 
 struct LibraryPaneFailureTest : LibraryPaneTest {

@@ -35,6 +35,7 @@ public:
     std::vector<bool> closedAtRequest;
 
     ChatSessionModel* session() override { return current; }
+    bool signedIn() override { return true; }
     void openScreen(const ScreenRoute&) override {}
     void openWeb(const ChatLink&) override {}
     void openLink(const QUrl&) override {}

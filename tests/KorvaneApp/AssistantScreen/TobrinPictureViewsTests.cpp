@@ -46,6 +46,7 @@ public:
     int focused = 0;
 
     ChatSessionModel* session() override { return current; }
+    bool signedIn() override { return true; }
     void openScreen(const ScreenRoute&) override {}
     void openWeb(const ChatLink& link) override { webPaths.push_back(link.path("ana")); }
     void openLink(const QUrl& url) override { links.push_back(url); }

@@ -140,9 +140,11 @@ TEST_F(UpdateControllerTest, FindsDownloadsVerifiesAndHandsTheFileToTheInstaller
     const fs::path file = handed.substr(0, handed.find('\n'));
     EXPECT_EQ(file.parent_path(), fs::path(folder.path()) / "cache" / "Korvane" / "Updates");
     EXPECT_EQ(slurp(file), package);
-    struct stat info {};
-    ASSERT_EQ(::stat(file.parent_path().c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    for (const fs::path& made : {file.parent_path(), file.parent_path().parent_path()}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(made.c_str(), &info), 0) << made;
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << made;
+    }
     EXPECT_TRUE(controller->canCheck());
 }
 

@@ -59,4 +59,26 @@ TEST(PrivatePreviewFolder, IsMadeForThisUserAloneAndRefusesWhatOthersPlanted) {
     }
 }
 
+// The cache folder above the previews is as private as they are, also when an earlier run left
+// it open to others.
+TEST(PrivatePreviewFolder, LeavesTheCacheFolderAboveItThisUsersAlone) {
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> cases{
+        {"made now", [](const std::string&) {}},
+        {"left 0755",
+         [](const std::string& korvane) {
+             std::filesystem::create_directories(korvane);
+             ::chmod(korvane.c_str(), 0755);
+         }},
+    };
+    for (const auto& [name, before] : cases) {
+        SCOPED_TRACE(name);
+        fixtures::TemporaryDirectory cache;
+        fixtures::EnvironmentVariables environment{{"XDG_CACHE_HOME", cache.path()}};
+        const std::string korvane = cache / "Korvane";
+        before(korvane);
+        privatePreviewFolder();
+        EXPECT_EQ(permissions(korvane), 0700u);
+    }
+}
+
 } // namespace

@@ -314,7 +314,7 @@ TEST_F(SpotsMapModelTest, ResetForgetsTheAccountAndLateAnswersStayOut) {
     model->select(model->pins.get()[0]);
     homeArea = GeoBounds{1, 2, 3, 4};
     model->requestHome();
-    model->reset();
+    model->reset(true);
     EXPECT_TRUE(model->isLoading.get()); // a load of the viewport starts at once
     EXPECT_EQ(model->selection.get(), std::nullopt);
     EXPECT_EQ(model->source.get(), SpotsMapSource::shots);
@@ -325,6 +325,17 @@ TEST_F(SpotsMapModelTest, ResetForgetsTheAccountAndLateAnswersStayOut) {
     EXPECT_TRUE(model->covers.get().empty());
     EXPECT_EQ(model->focus.get(), std::nullopt);
     EXPECT_EQ(shotsCalls.size(), 2u);
+
+    // Signed out while the map waits to load: the load is called off and none is asked for nobody.
+    shotsAnswer = {cell("c2", 1)};
+    model->updateViewport(20, 20, 1, 1);
+    EXPECT_TRUE(model->isLoading.get());
+    model->reset(false);
+    EXPECT_FALSE(model->isLoading.get());
+    clock.advance(1s);
+    loop.runUntilIdle();
+    EXPECT_EQ(shotsCalls.size(), 2u);
+    EXPECT_TRUE(model->pins.get().empty());
 }
 
 } // namespace

@@ -284,6 +284,44 @@ TEST_F(SFTPCredentialProvisionerTest, AFailedWriteRevokesTheNewCredentialAndRepo
     }
 }
 
+// The host refused the stored password: a new credential takes its place in config.yml, the rest
+// of the file as it was, unless another writer already stored another password, which is used.
+TEST_F(SFTPCredentialProvisionerTest, ARefusedPasswordIsReplacedInPlaceUnlessAnotherWasStoredMeanwhile) {
+    const std::string head = "# the command-line tool's file\nsftp:\n  endpoint: ";
+    const std::string tail =
+        "\n  username: alice\n  password: {}\n  hostFingerprint: SHA256:abc\napiHost: https://api.example\n";
+    const auto config = [&](const std::string& password) {
+        std::string text = head + runEndpoint + tail;
+        text.replace(text.find("{}"), 2, password);
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string stored;
+        std::string answered;
+        std::size_t creations;
+    } cases[] = {
+        {"the refused one is stored", "kept-secret", newPassword, 1},
+        {"another writer stored a new one", "cli-secret", "cli-secret", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeConfig(config(c.stored));
+        const std::size_t before = count("DesktopCreateSftpCredential");
+        const UploadCredential credential =
+            run(provisioner().renewCredential(UploadAccount{"u1", "alice"}, "kept-secret"));
+        EXPECT_EQ(credential,
+                  (UploadCredential{runEndpoint, "alice", c.answered, std::string("SHA256:abc")}));
+        EXPECT_EQ(count("DesktopCreateSftpCredential") - before, c.creations);
+        EXPECT_EQ(korvane::testing::readText(configPath), config(c.answered));
+        EXPECT_EQ(POSIX::fileStatus(configPath, true).mode & 0777, 0600u);
+    }
+    // Not for another user's name, which no credential of this account fits.
+    writeConfig("sftp:\n  username: bob\n  password: kept-secret\n");
+    EXPECT_EQ(messageOf(failure(provisioner().renewCredential(UploadAccount{"u1", "alice"}, "kept-secret"))),
+              "Shared config sftp.username is bob, but the signed-in account username is alice");
+}
+
 TEST_F(SFTPCredentialProvisionerTest, CreationFailuresInTheEnginesShape) {
     writeConfig("sftp:\n  username: alice\n");
     const struct {
