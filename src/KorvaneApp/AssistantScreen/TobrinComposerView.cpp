@@ -570,6 +570,9 @@ void TobrinComposerView::refreshControls() {
     const bool busy = s->isBusy();
     const bool canSend = s->canSendDraft();
     input_->setReadOnly(blocked);
+    // Read-only alone still takes the focus and the keys and drops them unseen; disabled, the
+    // input is plainly closed while the notice above says why.
+    input_->setEnabled(!blocked);
     refreshInputColors();
     plus_->setEnabled(!blocked);
     library_->setEnabled(!blocked);

@@ -11,6 +11,7 @@
 #include "KorvaneApp/Kit/SurfaceView.h"
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
 #include "KorvaneAppCore/assistant/TobrinTexts.h"
+#include "UI/CommandRouting.h"
 #include "UI/ImageView.h"
 #include "UI/Label.h"
 #include "UI/SymbolImage.h"
@@ -128,7 +129,7 @@ TobrinNoticeRow::TobrinNoticeRow(const TobrinHomeRules::Notice& notice, std::fun
     row->addWidget(symbol, 0, Qt::AlignVCenter);
     row->addWidget(label_, 1, Qt::AlignVCenter);
     if (action) {
-        button_ = new TobrinChooseButton(TobrinTexts::text("chat.notice.retry"),
+        button_ = new TobrinChooseButton(TobrinHomeRules::actionTitle(notice.action),
                                          [action = std::move(action)](TobrinChooseButton*) { action(); });
         button_->setAutoDefault(false);
         QFont small = button_->font();
@@ -172,6 +173,11 @@ bool TobrinNoticesView::update(ChatSessionModel& session, const std::optional<st
             action = [weak] {
                 if (auto session = weak.lock())
                     session->retryLastTurn();
+            };
+        } else if (row.action == TobrinHomeRules::Notice::Action::enableAI) {
+            // AI is turned on only through the consent of the settings' assistant pane.
+            action = [this] {
+                (void)CommandRouting::send(Command{QStringLiteral("showAISettings:"), {}, this}, this);
             };
         }
         rows.push_back(new TobrinNoticeRow(row, std::move(action)));

@@ -60,8 +60,14 @@ std::vector<TobrinHomeRules::Notice> TobrinHomeRules::notices(const NoticeInputs
                         retry ? Action::retryTurn : Action::none});
     }
     if (inputs.assistantOff)
-        rows.push_back({"sparkles", Tint::amber, TobrinTexts::text("chat.notice.aiDisabled"), Action::none});
+        rows.push_back(
+            {"sparkles", Tint::amber, TobrinTexts::text("chat.notice.aiDisabled"), Action::enableAI});
     return rows;
+}
+
+std::string TobrinHomeRules::actionTitle(Notice::Action action) {
+    return TobrinTexts::text(action == Notice::Action::enableAI ? "chat.notice.enableAI"
+                                                                : "chat.notice.retry");
 }
 
 } // namespace korvane

@@ -34,7 +34,7 @@ struct TobrinHomeRules {
     // One row of the notices column.
     struct Notice {
         enum class Tint { secondary, red, amber };
-        enum class Action { none, retryLoad, retryTurn };
+        enum class Action { none, retryLoad, retryTurn, enableAI };
         std::string symbol;
         Tint tint = Tint::secondary;
         std::string text;
@@ -52,8 +52,11 @@ struct TobrinHomeRules {
 
         static NoticeInputs of(const ChatSessionModel& session, std::optional<std::string> notice);
     };
-    // A failed turn offers "Retry" when it is worth trying again and a turn could start.
+    // A failed turn offers "Retry" when it is worth trying again and a turn could start; the
+    // assistant switched off offers the way to the settings that turn it on.
     static std::vector<Notice> notices(const NoticeInputs& inputs);
+    // The title of a row's button: the text of "chat.notice.retry" or "chat.notice.enableAI".
+    static std::string actionTitle(Notice::Action action);
 };
 
 } // namespace korvane

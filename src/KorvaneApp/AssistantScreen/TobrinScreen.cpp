@@ -5,6 +5,7 @@
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Assistant/TobrinStore.h"
 #include "KorvaneApp/AssistantScreen/TobrinLibraryViewController.h"
+#include "KorvaneApp/Kit/ToolbarSymbolButton.h"
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
 #include "KorvaneAppCore/assistant/TobrinTexts.h"
 #include "KorvaneHome/text/WhiteSpace.h"
@@ -67,17 +68,6 @@ Async<void> confirmDelete(std::weak_ptr<TobrinStore> weak, QPointer<TobrinScreen
     if (answer != 0 || !screen || !store)
         co_return;
     (void)co_await store->deleteChat(entry.id);
-}
-
-QIcon libraryIcon(const QWidget* tintFrom) {
-    std::optional<Image> image = SymbolImage::named("photo.on.rectangle.angled", 15);
-    if (!image)
-        return {};
-    const double scale = tintFrom->devicePixelRatioF();
-    QPixmap pixmap =
-        QPixmap::fromImage(image->render(scale, SystemColor::secondaryLabel().resolve(tintFrom)));
-    pixmap.setDevicePixelRatio(scale);
-    return QIcon(pixmap);
 }
 
 } // namespace
@@ -148,12 +138,13 @@ std::vector<ToolbarItem*> TobrinScreen::toolbarItems() {
         return items_;
     auto* space = new QWidget;
     space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    libraryButton_ = new QToolButton;
+    // In the window's toolbar, not in the screen: the symbol follows the toolbar's appearance.
+    libraryButton_ = new ToolbarSymbolButton("photo.on.rectangle.angled", 15, FontWeight::regular(),
+                                             SystemColor::secondaryLabel());
     const QString label = QString::fromStdString(TobrinTexts::text("tobrinStudio.library"));
     libraryButton_->setText(label);
     libraryButton_->setToolTip(label + QStringLiteral(" (Ctrl+I)"));
     libraryButton_->setAccessibleName(label);
-    libraryButton_->setIcon(libraryIcon(this));
     libraryButton_->setAutoRaise(false);
     connect(libraryButton_, &QToolButton::clicked, this, [this] { toggleInspector(); });
     items_ = {new ToolbarItem(QStringLiteral("flexibleSpace"), space, this),

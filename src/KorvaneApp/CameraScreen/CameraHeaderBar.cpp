@@ -110,7 +110,14 @@ CameraHeaderBar::CameraHeaderBar(QWidget* parent)
 
     more_->setAutoRaise(true);
     more_->setPopupMode(QToolButton::InstantPopup);
-    more_->setStyleSheet("QToolButton::menu-indicator { image: none; }");
+    // A style sheet takes the button out of the window's palette: without a background of its
+    // own, hovered or pressed it would paint the light panel in dark mode too. A translucent grey
+    // reads on both appearances.
+    more_->setStyleSheet(
+        "QToolButton { border: none; border-radius: 6px; background: transparent; padding: 3px; }"
+        "QToolButton:hover { background: rgba(128, 128, 128, 0.18); }"
+        "QToolButton:pressed, QToolButton:open { background: rgba(128, 128, 128, 0.3); }"
+        "QToolButton::menu-indicator { image: none; }");
     if (auto symbol = SymbolImage::named("ellipsis.circle", 15, FontWeight::regular()))
         more_->setIcon(
             QIcon(QPixmap::fromImage(symbol->render(devicePixelRatioF(), Brand::ink().resolve(this)))));

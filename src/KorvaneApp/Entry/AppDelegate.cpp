@@ -34,8 +34,9 @@ namespace {
 
 const std::set<QString>& delegateCommands() {
     static const std::set<QString> commands{
-        "showSettings:", "showUploadSettings:", "showUploads:", "newChat:", "searchChats:", "goTo:",
-        "checkForUpdates:", "openHelp:", "revealLogs:", "terminate:", "orderFrontStandardAboutPanel:",
+        "showSettings:", "showUploadSettings:", "showAISettings:", "showUploads:", "newChat:", "searchChats:",
+        "goTo:", "checkForUpdates:", "openHelp:", "revealLogs:", "terminate:",
+        "orderFrontStandardAboutPanel:",
         // What a window answers itself elsewhere, done here to the active window.
         "performClose:", "performMiniaturize:", "performZoom:", "toggleFullScreen:"};
     return commands;
@@ -207,6 +208,9 @@ void AppDelegate::perform(const Command& command) {
         showSettings(0);
     } else if (name == u"showUploadSettings:") {
         showSettings(1);
+    } else if (name == u"showAISettings:") {
+        // The assistant's notice when AI is off: the pane whose switch turns it on.
+        showSettings(2);
     } else if (name == u"showUploads:") {
         app_->showUploads();
     } else if (name == u"newChat:") {

@@ -3,6 +3,7 @@
 #include "KorvaneApp/AssistantScreen/TobrinComposerRules.h"
 #include "KorvaneApp/AssistantScreen/TobrinComposerView.h"
 #include "KorvaneApp/AssistantScreen/TobrinDrag.h"
+#include "KorvaneApp/AssistantScreen/TobrinFooterViews.h"
 #include "KorvaneApp/AssistantScreen/TobrinInteractiveViews.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
 #include "KorvaneApp/AssistantScreen/TobrinOptionsPopover.h"
@@ -14,6 +15,7 @@
 #include "KorvaneCore/client/KorvaneClient.h"
 #include "KorvaneKit/assistant/AssistantAPIService.h"
 #include "UI/Appearance.h"
+#include "UI/CommandRouting.h"
 #include "UI/Label.h"
 #include "testing/LocalService/LocalService.h"
 #include "testing/TemporaryDirectory.h"
@@ -472,12 +474,41 @@ TEST_F(TobrinComposerTest, AnotherSessionGetsChipsOfItsOwn) {
     loop.run(other->waitForTasks());
 }
 
+// Stands for the application's delegate at the end of every chain.
+struct CommandRecorder final : CommandResponder {
+    std::vector<QString> performed;
+    bool respondsTo(const QString& name) const override { return name == u"showAISettings:"; }
+    void perform(const Command& command) override { performed.push_back(command.name); }
+};
+
 TEST_F(TobrinComposerTest, WhileTheAssistantIsOffTheInputIsReadOnlyAndDropsAreRefused) {
     aiOn = false;
     open();
     EXPECT_TRUE(composer->input()->isReadOnly());
     EXPECT_FALSE(composer->plus()->isEnabled());
     EXPECT_FALSE(composer->library()->isEnabled());
+    // Closed, not merely read-only: no focus to type into, and typing changes nothing.
+    EXPECT_FALSE(composer->input()->isEnabled());
+    composer->focusInput();
+    settle();
+    EXPECT_FALSE(composer->input()->hasFocus());
+    type("hello");
+    EXPECT_EQ(session->draft(), "");
+    EXPECT_TRUE(composer->input()->toPlainText().isEmpty());
+
+    // The notice says why and offers the way to the settings that turn it on.
+    CommandRecorder application;
+    CommandRouting::setApplicationResponder(&application);
+    TobrinNoticesView notices{TobrinHostRef()};
+    ASSERT_TRUE(notices.update(*session, std::nullopt));
+    ASSERT_EQ(notices.rows().size(), 1u);
+    TobrinNoticeRow* off = notices.rows()[0];
+    EXPECT_EQ(off->label()->text(), "AI features are turned off.");
+    ASSERT_NE(off->button(), nullptr);
+    EXPECT_EQ(off->button()->text(), "Turn on AI features");
+    off->button()->click();
+    CommandRouting::setApplicationResponder(nullptr);
+    EXPECT_EQ(application.performed, std::vector<QString>{"showAISettings:"});
 
     QMimeData data;
     data.setData(TobrinDrag::pasteboardType(), QByteArray::fromStdString(TobrinDrag::encode(photoRef(3))));
@@ -493,6 +524,9 @@ TEST_F(TobrinComposerTest, WhileTheAssistantIsOffTheInputIsReadOnlyAndDropsAreRe
     aiOn = true;
     session->setDraft("x"); // any change of what the controls read
     settle();
+    EXPECT_TRUE(composer->input()->isEnabled());
+    EXPECT_FALSE(composer->input()->isReadOnly());
+    EXPECT_FALSE(notices.update(*session, std::nullopt));
     QDragEnterEvent again(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(composer, &again);
     EXPECT_TRUE(again.isAccepted());
@@ -596,6 +630,18 @@ TEST_F(TobrinComposerTest, Screenshots) {
     session->removeSkill(1);
     session->setMode(AssistantMode::Case::edit);
     session->setDraft("");
+    // Switched off: the input is closed and dimmed, the buttons disabled.
+    aiOn = false;
+    session->contextRefs().clear();
+    session->setDraft("x"); // any change of what the controls read
+    session->setDraft("");
+    shoot("off");
+    EXPECT_FALSE(composer->input()->isEnabled());
+    aiOn = true;
+    session->setDraft("x");
+    session->setDraft("");
+    settle();
+    EXPECT_TRUE(composer->input()->isEnabled());
     focus();
     type("/");
     shoot("skills");

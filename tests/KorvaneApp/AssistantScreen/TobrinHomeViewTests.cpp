@@ -98,7 +98,11 @@ TEST(TobrinHomeRules, NoticesComeInTheirOrderAndOnlyRecoverableTurnsOfferRetry) 
     EXPECT_EQ(three[0], (Notice{"info.circle", Notice::Tint::secondary, "The chat could not be renamed."}));
     EXPECT_EQ(three[1], (Notice{"questionmark.bubble", Notice::Tint::secondary,
                                 "This chat does not exist, or it was deleted."}));
-    EXPECT_EQ(three[2], (Notice{"sparkles", Notice::Tint::amber, "AI features are turned off."}));
+    EXPECT_EQ(three[2], (Notice{"sparkles", Notice::Tint::amber, "AI features are turned off.",
+                                Notice::Action::enableAI}));
+    EXPECT_EQ(TobrinHomeRules::actionTitle(Notice::Action::enableAI), "Turn on AI features");
+    EXPECT_EQ(TobrinHomeRules::actionTitle(Notice::Action::retryLoad), "Retry");
+    EXPECT_EQ(TobrinHomeRules::actionTitle(Notice::Action::retryTurn), "Retry");
 
     // A failed load: the sentence, a line break and the detail when there is one; always Retry.
     const auto failed = TobrinHomeRules::notices(Inputs{std::nullopt, LoadError::failed("HTTP 500")});

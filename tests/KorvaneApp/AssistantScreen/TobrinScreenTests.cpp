@@ -4,6 +4,7 @@
 #include "KorvaneApp/AssistantScreen/TobrinChatPaneTesting.h"
 #include "KorvaneApp/AssistantScreen/TobrinLibraryViewController.h"
 #include "KorvaneApp/AssistantScreen/TobrinScreen.h"
+#include "UI/Appearance.h"
 #include "UI/CommandRouting.h"
 
 #include <QAbstractButton>
@@ -114,6 +115,34 @@ TEST_F(TobrinScreenTest, ANewChatIsTitledTobrinAndATitledOneItsTitleEachChangeTe
     const std::size_t listed = operations("AssistantChatList");
     screen->perform(command("refresh:"));
     EXPECT_TRUE(settleUntil([&] { return operations("AssistantChatList") > listed; }));
+}
+
+// The lightness of the icon's most opaque pixel: the symbol's ink.
+static int inkLightness(const QIcon& icon) {
+    const QImage image = icon.pixmap(QSize(20, 20)).toImage();
+    QColor ink(0, 0, 0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QColor c = image.pixelColor(x, y); c.alpha() > ink.alpha())
+                ink = c;
+    return ink.lightness();
+}
+
+TEST_F(TobrinScreenTest, TheLibraryButtonsSymbolFollowsTheToolbarsAppearance) {
+    open();
+    (void)screen->toolbarItems();
+    // The window's toolbar holds the button, not the screen.
+    QWidget toolbar;
+    screen->libraryButton()->setParent(&toolbar);
+    for (auto [appearance, dark] :
+         {std::pair{AppearanceName::darkAqua, true}, std::pair{AppearanceName::aqua, false},
+          std::pair{AppearanceName::darkAqua, true}}) {
+        Appearance::set(&toolbar, appearance);
+        settle();
+        const int lightness = inkLightness(screen->libraryButton()->icon());
+        EXPECT_EQ(lightness > 128, dark) << (dark ? "dark" : "light") << " toolbar: " << lightness;
+    }
+    screen->libraryButton()->setParent(nullptr);
 }
 
 TEST_F(TobrinScreenTest, TheLibraryStartsFoldedAndTheButtonCommandAndPaneEachToggleItWithinItsBounds) {

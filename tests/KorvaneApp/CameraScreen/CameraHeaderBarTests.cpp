@@ -4,10 +4,14 @@
 #include "KorvaneApp/Kit/SegmentedPicker.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
 #include "UI/Animation.h"
+#include "UI/Appearance.h"
 #include "UI/Label.h"
 
+#include <QApplication>
 #include <QMenu>
+#include <QStyle>
 #include <QTest>
+#include <QToolButton>
 #include <optional>
 #include <vector>
 
@@ -95,6 +99,39 @@ TEST_F(CameraHeaderBarTest, Pictures) {
         testing::saveCameraPicture(&ground, name, appearance);
     }
     EXPECT_LT(bar->name()->width(), bar->name()->sizeHint().width());
+}
+
+// The menu button's face follows the appearance in every state, not only at rest.
+TEST_F(CameraHeaderBarTest, TheMenuButtonKeepsTheBarsGroundWhenHoveredOrPressed) {
+    ground.resize(760, 52);
+    ground.show();
+    QToolButton* more = bar->more();
+    struct State {
+        const char* name;
+        bool hovered;
+        bool down;
+    };
+    for (AppearanceName appearance : {AppearanceName::aqua, AppearanceName::darkAqua}) {
+        testing::saveCameraPicture(&ground,
+                                   appearance == AppearanceName::aqua ? "camera-header-more-light.png"
+                                                                      : "camera-header-more-dark.png",
+                                   appearance);
+        const bool dark = appearance == AppearanceName::darkAqua;
+        for (const State& state :
+             {State{"at rest", false, false}, State{"hovered", true, false}, State{"pressed", false, true}}) {
+            more->setAttribute(Qt::WA_UnderMouse, state.hovered);
+            more->setDown(state.down);
+            const QRect place(more->mapTo(&ground, QPoint(0, 0)), more->size());
+            const QImage face = ground.grab(place).toImage();
+            // Above the symbol, inside the button's panel.
+            const QColor corner = face.pixelColor(face.width() / 2, 2);
+            EXPECT_EQ(corner.lightness() < 128, dark)
+                << state.name << (dark ? " in dark mode: " : " in light mode: ")
+                << corner.name().toStdString();
+        }
+        more->setAttribute(Qt::WA_UnderMouse, false);
+        more->setDown(false);
+    }
 }
 
 } // namespace

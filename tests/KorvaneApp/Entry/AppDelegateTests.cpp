@@ -353,6 +353,16 @@ TEST_F(AppDelegateTest, CtrlCommaOpensTheOneSettingsWindowAndTheUploadSettingsSh
     ASSERT_NE(uploadsTab, nullptr);
     EXPECT_TRUE(uploadsTab->isChecked());
     EXPECT_FALSE(settings->findChild<QAbstractButton*>(QStringLiteral("General"))->isChecked());
+
+    // The assistant's "Turn on AI features" shows the assistant's tab.
+    EXPECT_TRUE(delegate->respondsTo(QStringLiteral("showAISettings:")));
+    delegate->perform(Command{QStringLiteral("showAISettings:"), {}});
+    loop.runUntilIdle();
+    EXPECT_EQ(shownSettingsWindows(), std::vector<QWidget*>{settings});
+    auto* assistantTab = settings->findChild<QAbstractButton*>(QStringLiteral("Tobrin & AI"));
+    ASSERT_NE(assistantTab, nullptr);
+    EXPECT_TRUE(assistantTab->isChecked());
+    EXPECT_FALSE(uploadsTab->isChecked());
 }
 
 TEST_F(AppDelegateTest, CheckForUpdatesIsEnabledOnlyWhenTheBuildCanCheck) {
