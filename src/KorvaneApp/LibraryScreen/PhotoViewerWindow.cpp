@@ -2,12 +2,12 @@
 
 #include "Defaults/UserDefaults.h"
 #include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/ToolbarSymbolButton.h"
 #include "KorvaneApp/LibraryScreen/PhotoFilmstripRules.h"
 #include "KorvaneApp/LibraryScreen/PhotoFilmstripView.h"
 #include "KorvaneApp/LibraryScreen/PhotoInspectorView.h"
 #include "KorvaneApp/LibraryScreen/PhotoStageView.h"
 #include "KorvaneApp/LibraryScreen/PhotoViewerWindowRules.h"
-#include "KorvaneApp/LibraryScreen/ToolbarSymbolButton.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
 #include "UI/Accessibility.h"

@@ -1,9 +1,9 @@
 #include "KorvaneApp/VideosScreen/VideosScreen.h"
 
 #include "Concurrency/MainActor.h"
+#include "KorvaneApp/Kit/ToolbarSymbolButton.h"
 #include "KorvaneApp/LibraryScreen/LibraryCollectionView.h"
 #include "KorvaneApp/LibraryScreen/LibraryScreen.h"
-#include "KorvaneApp/LibraryScreen/ToolbarSymbolButton.h"
 #include "KorvaneApp/VideosScreen/VideoDeleteSheet.h"
 #include "KorvaneApp/VideosScreen/VideoInspectorView.h"
 #include "KorvaneApp/VideosScreen/VideosGridController.h"

@@ -1,4 +1,4 @@
-#include "KorvaneApp/LibraryScreen/ToolbarSymbolButton.h"
+#include "KorvaneApp/Kit/ToolbarSymbolButton.h"
 
 #include "UI/Appearance.h"
 #include "UI/SymbolImage.h"
