@@ -115,6 +115,11 @@ TEST_F(JourneyFormTest, TheRowsStandApartFromTheFirstShowOn) {
         SCOPED_TRACE("first show");
         expectRowsApart(*sheet);
     }
+    shoot(sheet.data(), "form-first-show");
+    {
+        SCOPED_TRACE("in both appearances");
+        expectRowsApart(*sheet);
+    }
     EXPECT_GT(sheet->secretBox()->geometry().top(), sheet->descriptionField()->geometry().bottom());
     // A failure's message takes a row of its own.
     sheet->nameField()->setText("Porto");
