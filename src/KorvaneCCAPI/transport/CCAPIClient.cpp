@@ -42,14 +42,23 @@ bool isNonHTTP(const URLError& error) {
            error.code() == URLError::Code::cannotParseResponse;
 }
 
-// How a failed transfer is reported: the FAILED line (or the non-HTTP line), then notReachable.
+// An answer longer than is read whole, or a head longer than the transport reads: the camera
+// answered, but with too much to take.
+bool isTooLarge(const URLError& error) {
+    return error.code() == URLError::Code::dataLengthExceedsMaximum;
+}
+
+// How a failed transfer is reported: the FAILED line (or the non-HTTP line), then notReachable,
+// or answerTooLarge for an answer that came but was more than is taken.
 [[noreturn]] void failTransport(std::exception_ptr failure, std::string_view word, std::string_view method,
                                 std::string_view url) {
+    bool tooLarge = false;
     try {
         std::rethrow_exception(failure);
     } catch (const CCAPIError&) {
         throw;
     } catch (const URLError& error) {
+        tooLarge = isTooLarge(error);
         if (isNonHTTP(error)) {
             CCAPILog::error(Category::transport, [&] {
                 return word == "bytes" ? CCAPILogText::streamingNonHTTPAnswer(method, url)
@@ -76,6 +85,8 @@ bool isNonHTTP(const URLError& error) {
                                    : CCAPILogText::sendFailed(method, url, "error", 0, error.what());
         });
     }
+    if (tooLarge)
+        throw CCAPIError::answerTooLarge();
     throw CCAPIError::notReachable();
 }
 
