@@ -8,6 +8,7 @@
 #include "Networking/URLError.h"
 
 #include <cerrno>
+#include <charconv>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -406,17 +407,36 @@ Async<std::string> CCAPIClient::errorBody(CCAPIStreamedAnswer& answer) {
 }
 
 Async<void> CCAPIClient::download(std::string path, std::vector<CCAPIQueryItem> query,
-                                  std::filesystem::path destination) {
+                                  std::filesystem::path destination,
+                                  std::optional<std::uint64_t> maximumSize) {
     CCAPIStreamedAnswer answer =
         co_await performStreaming(CCAPIHTTPMethod::get, std::move(path), std::move(query));
     const std::string failed = co_await errorBody(answer);
     ensureCCAPISuccess(answer.head.status, failed);
+    // A length beyond the file's is refused before a byte is written.
+    if (maximumSize) {
+        const std::optional<std::string> length = answer.head.headers.value("Content-Length");
+        std::uint64_t announced = 0;
+        if (length &&
+            std::from_chars(length->data(), length->data() + length->size(), announced).ec == std::errc{} &&
+            announced > *maximumSize) {
+            answer.body->abandon();
+            throw CCAPIError::answerTooLarge();
+        }
+    }
     const int fd = openDestination(destination);
     std::exception_ptr failure;
     try {
         std::string piece;
         piece.reserve(downloadPieceSize);
+        std::uint64_t received = 0;
         while (auto chunk = co_await answer.body->nextChunk()) {
+            // A body without a length, or beyond the one it gave, ends at the file's size.
+            received += chunk->size();
+            if (maximumSize && received > *maximumSize) {
+                answer.body->abandon();
+                throw CCAPIError::answerTooLarge();
+            }
             std::string_view rest = *chunk;
             while (!rest.empty()) {
                 const std::size_t take = std::min(rest.size(), downloadPieceSize - piece.size());
