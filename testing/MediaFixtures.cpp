@@ -219,12 +219,12 @@ std::string bigEndian(std::uint32_t value) {
             static_cast<char>(value)};
 }
 
+} // namespace
+
 std::string pngChunk(std::string_view type, std::string_view data) {
     const std::string body = std::string(type) + std::string(data);
     return bigEndian(static_cast<std::uint32_t>(data.size())) + body + bigEndian(crc32Of(body));
 }
-
-} // namespace
 
 std::string pngClaiming(int width, int height) {
     // Eight bits of grey, no interlace; the data is a zlib stream of nothing.

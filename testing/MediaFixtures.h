@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -66,6 +67,8 @@ std::string makeNoiseJPEG(const std::string& folder, const std::string& name, in
 // and a lower quality number make larger files (1920 × 1080 at noise 60, quality 2: about 1.8 MB).
 std::vector<std::string> makeJPEGFrames(const std::string& folder, int count, int width, int height,
                                         int noise = 40, int quality = 4);
+// One chunk of a PNG: its length, its type (four letters), the data and their CRC.
+std::string pngChunk(std::string_view type, std::string_view data);
 // A PNG of a few dozen bytes whose header claims a picture of width × height and whose data holds
 // no row of it.
 std::string pngClaiming(int width, int height);

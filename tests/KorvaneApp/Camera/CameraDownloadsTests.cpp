@@ -60,6 +60,15 @@ std::map<std::string, std::string> folderContents(const std::string& folder) {
     return found;
 }
 
+// The log records of files not saved.
+std::vector<std::string> failureRecords(const MemoryLogDestination& log) {
+    std::vector<std::string> records;
+    for (const auto& line : log.lines())
+        if (line.find("camera.download_failed") != std::string::npos)
+            records.push_back(line);
+    return records;
+}
+
 // Writes the bytes to the destination as the camera client does: a regular file there is replaced.
 void writeInPlace(const fs::path& destination, const std::string& bytes) {
     if (fs::is_regular_file(fs::symlink_status(destination)))
@@ -331,10 +340,7 @@ TEST_F(CameraDownloadsTest, AFileLargerThanTheFreeSpaceIsNotAskedForAndTheOthers
     EXPECT_EQ(camera->limits, (std::vector<std::optional<std::uint64_t>>{5, 5}));
     EXPECT_EQ(folderContents(mountPoint.path()),
               (std::map<std::string, std::string>{{"IMG_0001.JPG", "jpeg1"}, {"IMG_0002.JPG", "jpeg2"}}));
-    std::vector<std::string> records;
-    for (const auto& line : log->lines())
-        if (line.find("camera.download_failed") != std::string::npos)
-            records.push_back(line);
+    const std::vector<std::string> records = failureRecords(*log);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_NE(records[0].find(noRoom), std::string::npos) << records[0];
     EXPECT_NE(records[0].find("MVI_0009.MP4"), std::string::npos) << records[0];
@@ -431,6 +437,18 @@ protected:
     std::string cardText(const std::string& name) const {
         return testing::readText(*card_ / ("sd/100EMU/" + name));
     }
+    // The end of a run of IMG_0001.JPG and IMG_0002.JPG whose first file failed with `sentence`:
+    // its transfer left, nothing of it in the folder, the second saved as it is.
+    void expectTheFirstFailedWith(const std::string& sentence) {
+        EXPECT_TRUE(emulator.waitForStreamsLeft(1));
+        EXPECT_EQ(summary(published.back()), "done 1/1");
+        EXPECT_EQ(folderContents(chosen.path()),
+                  (std::map<std::string, std::string>{{"IMG_0002.JPG", cardText("IMG_0002.JPG")}}));
+        const std::vector<std::string> records = failureRecords(*log);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_NE(records[0].find(sentence), std::string::npos) << records[0];
+        EXPECT_NE(records[0].find("IMG_0001.JPG"), std::string::npos) << records[0];
+    }
     bool fileRequested(const std::string& name) const {
         for (const auto& request : emulator.requests())
             if (request.path().ends_with("/" + name) && request.target.find("kind=") == std::string::npos)
@@ -476,17 +494,7 @@ TEST_F(CameraEmulatorDownloadsTest, AFileTheCameraStopsSendingIsGivenUpAfterThir
         loop.runUntil([&] { return run.isFinished(); }, 100ms);
     }
     EXPECT_EQ(loop.run(run, 20s), 1);
-    EXPECT_TRUE(emulator.waitForStreamsLeft(1));
-    EXPECT_EQ(summary(published.back()), "done 1/1");
-    EXPECT_EQ(folderContents(chosen.path()),
-              (std::map<std::string, std::string>{{"IMG_0002.JPG", cardText("IMG_0002.JPG")}}));
-    std::vector<std::string> records;
-    for (const auto& line : log->lines())
-        if (line.find("camera.download_failed") != std::string::npos)
-            records.push_back(line);
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_NE(records[0].find(stoppedSending), std::string::npos) << records[0];
-    EXPECT_NE(records[0].find("IMG_0001.JPG"), std::string::npos) << records[0];
+    expectTheFirstFailedWith(stoppedSending);
 }
 
 // A camera that sends more than the size it gave for a file: the file stops at that size and
@@ -509,17 +517,7 @@ protected:
                            20s),
                   1);
         EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
-        EXPECT_TRUE(emulator.waitForStreamsLeft(1));
-        EXPECT_EQ(summary(published.back()), "done 1/1");
-        EXPECT_EQ(folderContents(chosen.path()),
-                  (std::map<std::string, std::string>{{"IMG_0002.JPG", cardText("IMG_0002.JPG")}}));
-        std::vector<std::string> records;
-        for (const auto& line : log->lines())
-            if (line.find("camera.download_failed") != std::string::npos)
-                records.push_back(line);
-        ASSERT_EQ(records.size(), 1u);
-        EXPECT_NE(records[0].find(sentTooMuch), std::string::npos) << records[0];
-        EXPECT_NE(records[0].find("IMG_0001.JPG"), std::string::npos) << records[0];
+        expectTheFirstFailedWith(sentTooMuch);
     }
 };
 
