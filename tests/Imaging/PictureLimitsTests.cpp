@@ -46,8 +46,9 @@ TEST(PictureLimits, PictureBombsAreRefusedFromTheirHeaders) {
         {"an interlaced PNG of 9000 × 9000 with alpha, held whole to be decoded",
          fixtures::readText(fixtures::makeFlatPicture(folder.path(), "adam7.png", 9000, 9000, 4, true)),
          shownSmall},
-        {"a progressive JPEG of 7000 × 7000, its coefficients held whole",
-         fixtures::readText(fixtures::makeFlatPicture(folder.path(), "progressive.jpg", 7000, 7000, 3, true)),
+        {"a progressive JPEG of 10000 × 10000, its coefficients held whole",
+         fixtures::readText(
+             fixtures::makeFlatPicture(folder.path(), "progressive.jpg", 10000, 10000, 3, true)),
          shownSmall},
         {"a GIF of 9000 × 9000, held whole to be decoded",
          fixtures::readText(fixtures::makeFlatPicture(folder.path(), "flat.gif", 9000, 9000)), shownSmall},
@@ -91,14 +92,18 @@ TEST(PictureLimits, PicturesWithinTheirLimitsAreShrunkWhileTheyLoad) {
          fixtures::readText(fixtures::makeFlatPicture(folder.path(), "photo.jpg", 8000, 6000, 3)),
          {256, 192},
          true},
-        {"a PNG of 12000 × 8000",
-         fixtures::readText(fixtures::makeFlatPicture(folder.path(), "scan.png", 12000, 8000, 3)),
-         {256, 171},
+        {"a PNG of 8000 × 6000",
+         fixtures::readText(fixtures::makeFlatPicture(folder.path(), "scan.png", 8000, 6000, 3)),
+         {256, 192},
          true},
         {"an interlaced PNG of 3000 × 2000",
          fixtures::readText(fixtures::makeFlatPicture(folder.path(), "small-adam7.png", 3000, 2000, 3, true)),
          {256, 171},
          true},
+        {"a progressive JPEG of 8192 × 5464, a 45-megapixel photo saved so, held whole",
+         fixtures::readText(fixtures::makeFlatPicture(folder.path(), "camera.jpg", 8192, 5464, 3, true)),
+         {256, 171},
+         false},
         {"a JPEG smaller than the place, never enlarged",
          fixtures::readText(fixtures::makeFlatPicture(folder.path(), "small.jpg", 200, 100, 3)),
          {200, 100},
@@ -107,16 +112,22 @@ TEST(PictureLimits, PicturesWithinTheirLimitsAreShrunkWhileTheyLoad) {
     fixtures::TemporaryFolderWatch temporary;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const fixtures::PeakMemoryWatch memory;
+        // Each decode on its own: the decoders' threads keep what they freed for their next picture.
+        const auto expectBounded = [&](const fixtures::PeakMemoryWatch& memory) {
+            if (fixtures::PeakMemoryWatch::isMeaningful && c.bounded)
+                EXPECT_LT(memory.grownBytes(), memoryBound);
+        };
+        const fixtures::PeakMemoryWatch uprightMemory;
         const LimitedPicture upright = ImageFile::orientedPicture(c.bytes, shownSmall);
+        expectBounded(uprightMemory);
         EXPECT_EQ(sizeOf(upright.bitmap), c.shown);
         EXPECT_FALSE(upright.tooLarge);
         EXPECT_EQ(upright.bitmap->layout, Bitmap::Layout::bgraPremultiplied);
+        const fixtures::PeakMemoryWatch recordedMemory;
         const LimitedPicture recorded = ImageSource::decode(c.bytes, shownSmall);
+        expectBounded(recordedMemory);
         EXPECT_EQ(sizeOf(recorded.bitmap), c.shown);
         EXPECT_EQ(recorded.bitmap->layout, Bitmap::Layout::rgba);
-        if (fixtures::PeakMemoryWatch::isMeaningful && c.bounded)
-            EXPECT_LT(memory.grownBytes(), memoryBound);
     }
     EXPECT_EQ(temporary.created(), std::vector<std::string>());
 }

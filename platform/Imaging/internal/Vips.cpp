@@ -227,27 +227,35 @@ Image asRGBA(Image image) {
 namespace {
 
 // What the decoder holds at once of a picture it cannot hand over row by row: its pixels, or for
-// a progressive JPEG its coefficients, 16 bits each. None for a baseline JPEG, a PNG that is not
-// interlaced and WebP, which are read from the top and shrunk as the rows come (a progressive
-// JPEG and an interlaced PNG say so in their headers).
+// a progressive JPEG its coefficients, 16 bits each and a quarter as many for each colour band a
+// subsampled one halves both ways. None for a baseline JPEG, a PNG that is not interlaced and
+// WebP, which are read from the top and shrunk as the rows come (a progressive JPEG and an
+// interlaced PNG say so in their headers).
 std::optional<std::uint64_t> heldWhole(VipsImage* header) {
-    const char* found = nullptr;
-    const std::string_view loader = vips_image_get_typeof(header, VIPS_META_LOADER) != 0 &&
-                                            vips_image_get_string(header, VIPS_META_LOADER, &found) == 0 &&
-                                            found
-                                        ? std::string_view(found)
-                                        : std::string_view();
+    const auto text = [&](const char* field) {
+        const char* found = nullptr;
+        return vips_image_get_typeof(header, field) != 0 &&
+                       vips_image_get_string(header, field, &found) == 0 && found
+                   ? std::string_view(found)
+                   : std::string_view();
+    };
+    const std::string_view loader = text(VIPS_META_LOADER);
     int interlaced = 0;
     if (vips_image_get_typeof(header, "interlaced") != 0 &&
         vips_image_get_int(header, "interlaced", &interlaced) != 0)
         interlaced = 1;
-    vips_error_clear();
     const bool jpeg = loader.starts_with("jpegload");
+    const bool subsampled = jpeg && text("jpeg-chroma-subsample") == "4:2:0";
+    vips_error_clear();
     if (!interlaced && (jpeg || loader.starts_with("pngload") || loader.starts_with("webpload")))
         return std::nullopt;
-    const std::uint64_t sample = jpeg ? 2 : static_cast<std::uint64_t>(vips_format_sizeof(header->BandFmt));
-    return static_cast<std::uint64_t>(header->Xsize) * static_cast<std::uint64_t>(header->Ysize) *
-           static_cast<std::uint64_t>(std::max(header->Bands, 1)) * std::max<std::uint64_t>(sample, 1);
+    const std::uint64_t pixels =
+        static_cast<std::uint64_t>(header->Xsize) * static_cast<std::uint64_t>(header->Ysize);
+    const auto bands = static_cast<std::uint64_t>(std::max(header->Bands, 1));
+    if (jpeg)
+        // Two bytes a coefficient: the full bands' and a quarter of the two subsampled ones'.
+        return pixels * (subsampled && bands >= 3 ? 2 * bands - 3 : 2 * bands);
+    return pixels * bands * std::max<std::uint64_t>(vips_format_sizeof(header->BandFmt), 1);
 }
 
 } // namespace
