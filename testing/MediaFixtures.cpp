@@ -12,6 +12,7 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 namespace korvane::testing {
 
@@ -199,6 +200,47 @@ std::vector<std::string> makeJPEGFrames(const std::string& folder, int count, in
             throw std::runtime_error("ffmpeg made no " + paths.back());
     }
     return paths;
+}
+
+namespace {
+
+std::uint32_t crc32Of(std::string_view bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string bigEndian(std::uint32_t value) {
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+            static_cast<char>(value)};
+}
+
+} // namespace
+
+std::string pngChunk(std::string_view type, std::string_view data) {
+    const std::string body = std::string(type) + std::string(data);
+    return bigEndian(static_cast<std::uint32_t>(data.size())) + body + bigEndian(crc32Of(body));
+}
+
+std::string pngClaiming(int width, int height) {
+    // Eight bits of grey, no interlace; the data is a zlib stream of nothing.
+    const std::string header = bigEndian(static_cast<std::uint32_t>(width)) +
+                               bigEndian(static_cast<std::uint32_t>(height)) +
+                               std::string("\x08\x00\x00\x00\x00", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
+           pngChunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + pngChunk("IEND", "");
+}
+
+std::string makeFlatPicture(const std::string& folder, const std::string& name, int width, int height,
+                            int bands, bool interlaced) {
+    const std::string path = folder + "/" + name;
+    run({"vips", "black", path + (interlaced ? "[interlace]" : ""), std::to_string(width),
+         std::to_string(height), "--bands", std::to_string(bands)});
+    return path;
 }
 
 std::string makeWhitePNG(const std::string& folder, const std::string& name, double opacity) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -66,6 +67,16 @@ std::string makeNoiseJPEG(const std::string& folder, const std::string& name, in
 // and a lower quality number make larger files (1920 × 1080 at noise 60, quality 2: about 1.8 MB).
 std::vector<std::string> makeJPEGFrames(const std::string& folder, int count, int width, int height,
                                         int noise = 40, int quality = 4);
+// One chunk of a PNG: its length, its type (four letters), the data and their CRC.
+std::string pngChunk(std::string_view type, std::string_view data);
+// A PNG of a few dozen bytes whose header claims a picture of width × height and whose data holds
+// no row of it.
+std::string pngClaiming(int width, int height);
+// A picture of one flat colour made by the vips program, JPEG or PNG by the name's extension, of
+// `bands` bands (1 grey, 3 colour, 4 with alpha), interlaced (a progressive JPEG, an Adam7 PNG)
+// when asked: small on disk however many pixels it holds.
+std::string makeFlatPicture(const std::string& folder, const std::string& name, int width, int height,
+                            int bands = 1, bool interlaced = false);
 // A PNG of white at the given opacity (0 to 1).
 std::string makeWhitePNG(const std::string& folder, const std::string& name, double opacity);
 // A DNG of a square sensor picture (`sensorSide` pixels a side, 16 bits, RGGB) that carries the

@@ -140,27 +140,21 @@ std::optional<Bitmap> thumbnailBitmap(Image made) {
 } // namespace
 
 std::optional<Bitmap> ImageFile::orientedThumbnail(std::string_view bytes, int maxPixelSize) {
-    if (maxPixelSize < 1 || bytes.empty())
-        return std::nullopt;
-    vips::startFor(ImageSource::typeIdentifierOfBytes(bytes));
-    // Shrinks first and then turns the small picture by the orientation tag, fitting the turned
-    // picture into the square box.
-    return thumbnailBitmap(made([&](VipsImage** out) {
-        return vips_thumbnail_buffer(const_cast<char*>(bytes.data()), bytes.size(), out, maxPixelSize,
-                                     "height", maxPixelSize, "size", VIPS_SIZE_DOWN, nullptr);
-    }));
+    return orientedPicture(bytes, {.shownSize = maxPixelSize, .maxPixels = thumbnailPixelLimit}).bitmap;
+}
+
+LimitedPicture ImageFile::orientedPicture(std::string_view bytes, const PictureLimits& limits) {
+    vips::Limited shrunk = vips::shrunkWithin(bytes, limits, true);
+    if (!shrunk.image)
+        return {.tooLarge = shrunk.tooLarge};
+    return {.bitmap = thumbnailBitmap(std::move(shrunk.image))};
 }
 
 std::optional<std::string> ImageFile::uprightJPEG(std::string_view bytes, int maxPixelSize, int quality) {
-    if (maxPixelSize < 1 || bytes.empty())
-        return std::nullopt;
-    vips::startFor(ImageSource::typeIdentifierOfBytes(bytes));
-    // The thumbnail call shrinks while it loads (a JPEG is decoded at an eighth if that is enough)
-    // and turns the picture by its orientation tag; the colours come out in sRGB.
-    Image shrunk = made([&](VipsImage** out) {
-        return vips_thumbnail_buffer(const_cast<char*>(bytes.data()), bytes.size(), out, maxPixelSize,
-                                     "height", maxPixelSize, "size", VIPS_SIZE_DOWN, nullptr);
-    });
+    // Shrunk while it loads (a JPEG is decoded at an eighth if that is enough) and turned by its
+    // orientation tag; the colours come out in sRGB.
+    Image shrunk =
+        vips::shrunkWithin(bytes, {.shownSize = maxPixelSize, .maxPixels = thumbnailPixelLimit}, true).image;
     if (!shrunk)
         return std::nullopt;
     void* buffer = nullptr;

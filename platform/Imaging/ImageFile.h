@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Imaging/Bitmap.h"
+#include "Imaging/PictureLimits.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,21 +22,27 @@ struct ImageFile {
     // The same at another quality, 1 to 100.
     static std::optional<std::string> jpegData(const Bitmap& bitmap, int quality);
 
-    // The first image of the file's bytes, turned upright by its orientation tag and shrunk so
-    // that its longer side is at most `maxPixelSize` (never enlarged), as premultiplied sRGB
-    // BGRA. None when the bytes are no image we read or the size is below 1.
-    static std::optional<Bitmap> orientedThumbnail(std::string_view bytes, int maxPixelSize);
-
     // Files larger than this, or of more pixels than this, give no thumbnail from a file: the
     // picture would take minutes to decode, and a file this large is rarely a picture at all.
+    // Bytes in memory are held to the same number of pixels unless their caller names its own.
     static constexpr std::uint64_t thumbnailFileLimit = std::uint64_t{4} << 30;
     static constexpr std::uint64_t thumbnailPixelLimit = 1'000'000'000;
+
+    // The first image of the file's bytes, turned upright by its orientation tag and shrunk so
+    // that its longer side is at most `maxPixelSize` (never enlarged), as premultiplied sRGB
+    // BGRA, within the limits of `PictureLimits` with `thumbnailPixelLimit`. None when the bytes
+    // are no image we read, are beyond those limits, or the size is below 1.
+    static std::optional<Bitmap> orientedThumbnail(std::string_view bytes, int maxPixelSize);
+    // The same within the limits of the place that shows it, telling a picture refused for its
+    // size from one that does not decode.
+    static LimitedPicture orientedPicture(std::string_view bytes, const PictureLimits& limits);
 
     // The first image of the bytes as a JPEG of the given quality: decoded at a reduced size
     // where the format allows, turned upright by its orientation tag, shrunk so that its longer
     // side is at most `maxPixelSize` (never enlarged), in sRGB and without any metadata (no EXIF,
-    // XMP or colour profile), transparency flattened onto black. None when the bytes do not decode
-    // or the encoder fails.
+    // XMP or colour profile), transparency flattened onto black, within the limits
+    // `orientedThumbnail` holds bytes to. None when the bytes do not decode, are beyond those
+    // limits, or the encoder fails.
     static std::optional<std::string> uprightJPEG(std::string_view bytes, int maxPixelSize, int quality);
 
     // The same from the file at `path`, read by the decoder as it needs it and shrunk while it is

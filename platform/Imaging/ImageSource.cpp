@@ -703,4 +703,10 @@ std::optional<Bitmap> ImageSource::decode(std::string_view bytes) {
     }));
 }
 
+LimitedPicture ImageSource::decode(std::string_view bytes, const PictureLimits& limits) {
+    startLibraries();
+    vips::Limited shrunk = vips::shrunkWithin(bytes, limits, false);
+    return {.bitmap = bitmapOf(std::move(shrunk.image)), .tooLarge = shrunk.tooLarge};
+}
+
 } // namespace korvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Imaging/Bitmap.h"
+#include "Imaging/PictureLimits.h"
 
 #include <optional>
 #include <string>
@@ -77,8 +78,11 @@ struct ImageSource {
     // The bitmap in one of the formats photos come in (HEIC and AVIF through libheif).
     static std::optional<std::string> encoded(const Bitmap& bitmap, Encoding encoding);
     // The first image of the bytes, decoded at once as straight RGBA; none when it does not
-    // decode.
+    // decode. For the program's own bytes: what comes from outside is decoded within limits.
     static std::optional<Bitmap> decode(std::string_view bytes);
+    // The first image of bytes from outside within the limits of where it is shown, as straight
+    // RGBA, stored as recorded (not turned upright).
+    static LimitedPicture decode(std::string_view bytes, const PictureLimits& limits);
 };
 
 } // namespace korvane

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <regex>
 #include <set>
@@ -935,8 +936,25 @@ ScriptedResponse CameraEmulator::contents(const RecordedRequest& request, const 
     if (kind)
         return message(400, "Invalid parameter");
     const Download& shape = download_;
-    if ((!shape.bytesPerSecond && !shape.stallAfterHead && !shape.closeAfter) ||
-        (!shape.only.empty() && shape.only != key))
+    const std::string path = "contents";
+    const auto noticeLeaving = [this, path] {
+        {
+            std::lock_guard lock(mutex_);
+            streamsLeft_.push_back(path);
+        }
+        changed_.notify_all();
+    };
+    const bool shaped = shape.only.empty() || shape.only == key;
+    if (shaped && (shape.announcedLength || shape.endless)) {
+        ScriptedResponse r;
+        r.headers = {{"Content-Type", contentTypeOf(segments[2])}};
+        r.generatedBodySize =
+            shape.endless ? std::numeric_limits<std::uint64_t>::max() : *shape.announcedLength;
+        r.generatedChunked = shape.endless;
+        r.clientLeft = noticeLeaving;
+        return r;
+    }
+    if ((!shape.bytesPerSecond && !shape.stallAfterHead && !shape.closeAfter) || !shaped)
         return ScriptedResponse::rangedFile(request, file.diskPath, file.size, contentTypeOf(segments[2]));
     ScriptedResponse r =
         ScriptedResponse::ranged(request, readText(file.diskPath), contentTypeOf(segments[2]));
@@ -959,14 +977,7 @@ ScriptedResponse CameraEmulator::contents(const RecordedRequest& request, const 
         r.ending = ScriptedResponse::Ending::holdOpen;
     else if (shape.closeAfter && *shape.closeAfter < body.size())
         r.ending = ScriptedResponse::Ending::closeAbruptly;
-    const std::string path = "contents";
-    r.clientLeft = [this, path] {
-        {
-            std::lock_guard lock(mutex_);
-            streamsLeft_.push_back(path);
-        }
-        changed_.notify_all();
-    };
+    r.clientLeft = noticeLeaving;
     return r;
 }
 

@@ -99,6 +99,11 @@ public:
         bool stallAfterHead = false;      // the head, then nothing while the client stays
         // After this many bytes of the body the connection is reset.
         std::optional<std::uint64_t> closeAfter{};
+        // The answer gives this length instead of the file's, and sends that many bytes of a
+        // pattern, whatever the file's information says.
+        std::optional<std::uint64_t> announcedLength{};
+        // The answer gives no length and sends a pattern without end.
+        bool endless = false;
         // Only this file ("storage/folder/name") goes out so; empty: every file.
         std::string only{};
     };

@@ -8,6 +8,7 @@
 #include "testing/TemporaryDirectory.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace korvane {
@@ -216,6 +217,33 @@ TEST_F(CCAPIClientTest, SilenceEndsAnExchangeAfterItsIntervalAndARefusedPortIsNo
 
     auto switchedOff = CCAPIClient::make({.host = "127.0.0.1", .port = 1});
     EXPECT_EQ(failureOf([&] { return switchedOff->getData("ccapi/"); }), CCAPIError::notReachable());
+}
+
+// The camera answered, but with more than the client takes: a body beyond the limit of a whole
+// answer, or a challenge whose nonce alone is a megabyte. Said as such, never as a camera that
+// could not be reached (which would also send the connect to its fallback port).
+TEST_F(CCAPIClientTest, AnAnswerOverTheSizeLimitOrAHugeNonceIsTooLargeNotUnreachable) {
+    const std::string challenge =
+        "Digest realm=\"Camera\", nonce=\"" + std::string(1 << 20, 'n') + "\", qop=\"auth\"";
+    server.route("/big", ScriptedResponse{.headers = {{"Content-Type", "application/json"}},
+                                          .generatedBodySize = HTTPRequest::defaultMaximumBodySize + 1});
+    server.route("/nonce", ScriptedResponse{.status = 401, .headers = {{"WWW-Authenticate", challenge}}});
+    auto camera = client(CCAPICredentials{.username = "camera", .password = "camera"});
+    const struct {
+        const char* name;
+        std::function<Async<void>()> call;
+    } cases[] = {
+        {"a JSON answer of more than 16 MiB", [&]() -> Async<void> { co_await camera->getData("big"); }},
+        {"a command's answer of more than 16 MiB",
+         [&]() -> Async<void> { co_await camera->sendCommand(CCAPIHTTPMethod::post, "big"); }},
+        {"a challenge with a nonce of 1 MiB", [&]() -> Async<void> { co_await camera->getData("nonce"); }},
+        {"a stream's challenge with a nonce of 1 MiB",
+         [&]() -> Async<void> { co_await camera->performStreaming(CCAPIHTTPMethod::get, "nonce"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(failureOf(c.call), CCAPIError::answerTooLarge());
+    }
 }
 
 TEST(CCAPIClientTLS, TheFirstCertificateIsTrustedAndAnotherIsRefusedBeforeAnyRequest) {

@@ -38,30 +38,13 @@ std::optional<AttachmentError> preparationError(std::string data, std::string_vi
     return std::nullopt;
 }
 
-std::uint32_t crc32(std::string_view bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-std::string bigEndian(std::uint32_t value) {
-    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-            static_cast<char>(value)};
-}
-
 // The PNG with a private ancillary chunk after its header chunk that brings it to exactly `size`
 // bytes: still a valid PNG that every decoder reads.
 std::string paddedPNG(const std::string& png, std::size_t size) {
     const std::size_t afterHeader = 8 + 25; // signature, then IHDR's length, type, 13 bytes and CRC
     const std::size_t payload = size - png.size() - 12;
-    std::string chunk = "prVt" + std::string(payload, 'p');
-    const std::string whole =
-        bigEndian(static_cast<std::uint32_t>(payload)) + chunk + bigEndian(crc32(chunk));
-    return png.substr(0, afterHeader) + whole + png.substr(afterHeader);
+    return png.substr(0, afterHeader) + fixtures::pngChunk("prVt", std::string(payload, 'p')) +
+           png.substr(afterHeader);
 }
 
 // The JPEG with comment segments before its first frame-level segment, to more than `size` bytes.

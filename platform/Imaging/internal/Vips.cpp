@@ -1,5 +1,7 @@
 #include "Imaging/internal/Vips.h"
 
+#include "Imaging/ImageSource.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -37,6 +39,24 @@ namespace {
         vips_guess_libdir("korvane", "VIPSHOME");
         ::setenv("VIPSHOME", home.c_str(), 1);
     }
+    return true;
+}();
+
+// A picture opened to be read in any order, or by a decoder that cannot stream, is decoded whole
+// before its first pixel is used, and libvips puts one larger than its threshold (100 MB) into a
+// file of the system's temporary folder that is unlinked only when the picture is let go: a run
+// that is killed leaves it there, gigabytes each, and libvips' one setting of where is TMPDIR,
+// which every other library and every program we start reads as well. Every such picture here is
+// read out into memory at once anyway (the file only doubled it), and pictures from outside are
+// held to their limits before they are decoded, so libvips keeps them in memory instead: the
+// threshold is set beyond any picture, read by libvips once, here, before any thread runs, and
+// the environment set back. One set in the environment still wins for someone tuning a run.
+[[maybe_unused]] const bool decodedInMemory = [] {
+    if (std::getenv("VIPS_DISC_THRESHOLD"))
+        return false;
+    ::setenv("VIPS_DISC_THRESHOLD", "1000000g", 1);
+    vips_get_disc_threshold();
+    ::unsetenv("VIPS_DISC_THRESHOLD");
     return true;
 }();
 
@@ -202,6 +222,74 @@ Image asRGBA(Image image) {
             made([&](VipsImage** out) { return vips_extract_band(image.get(), out, 0, "n", 4, nullptr); });
     }
     return image;
+}
+
+namespace {
+
+// What the decoder holds at once of a picture it cannot hand over row by row: its pixels, or for
+// a progressive JPEG its coefficients, 16 bits each and a quarter as many for each colour band a
+// subsampled one halves both ways. None for a baseline JPEG, a PNG that is not interlaced and
+// WebP, which are read from the top and shrunk as the rows come (a progressive JPEG and an
+// interlaced PNG say so in their headers).
+std::optional<std::uint64_t> heldWhole(VipsImage* header) {
+    const auto text = [&](const char* field) {
+        const char* found = nullptr;
+        return vips_image_get_typeof(header, field) != 0 &&
+                       vips_image_get_string(header, field, &found) == 0 && found
+                   ? std::string_view(found)
+                   : std::string_view();
+    };
+    const std::string_view loader = text(VIPS_META_LOADER);
+    int interlaced = 0;
+    if (vips_image_get_typeof(header, "interlaced") != 0 &&
+        vips_image_get_int(header, "interlaced", &interlaced) != 0)
+        interlaced = 1;
+    const bool jpeg = loader.starts_with("jpegload");
+    const bool subsampled = jpeg && text("jpeg-chroma-subsample") == "4:2:0";
+    vips_error_clear();
+    if (!interlaced && (jpeg || loader.starts_with("pngload") || loader.starts_with("webpload")))
+        return std::nullopt;
+    const std::uint64_t pixels =
+        static_cast<std::uint64_t>(header->Xsize) * static_cast<std::uint64_t>(header->Ysize);
+    const auto bands = static_cast<std::uint64_t>(std::max(header->Bands, 1));
+    if (jpeg)
+        // Two bytes a coefficient: the full bands' and a quarter of the two subsampled ones'.
+        return pixels * (subsampled && bands >= 3 ? 2 * bands - 3 : 2 * bands);
+    return pixels * bands * std::max<std::uint64_t>(vips_format_sizeof(header->BandFmt), 1);
+}
+
+} // namespace
+
+Limited shrunkWithin(std::string_view bytes, const PictureLimits& limits, bool upright) {
+    if (bytes.empty() || limits.shownSize < 1)
+        return {};
+    const std::optional<std::string> type = ImageSource::typeIdentifierOfBytes(bytes);
+    startFor(type);
+    // Opening is lazy: the header alone is read, and nothing of a picture beyond the limits is
+    // ever decoded.
+    const Image header = made([&](VipsImage** out) {
+        *out = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL,
+                                          nullptr);
+        return *out ? 0 : -1;
+    });
+    if (!header || header->Xsize < 1 || header->Ysize < 1)
+        return {};
+    const std::uint64_t pixels =
+        static_cast<std::uint64_t>(header->Xsize) * static_cast<std::uint64_t>(header->Ysize);
+    if (pixels > limits.maxPixels || heldWhole(header.get()).value_or(0) > PictureLimits::wholeDecodeBytes)
+        return {.tooLarge = true};
+    // libjpeg reports damaged data only as warnings; the other decoders fail on what is broken.
+    const char* loading = !limits.refuseDamaged   ? ""
+                          : type == "public.jpeg" ? "fail_on=warning"
+                                                  : "fail_on=error";
+    // Shrinks while loading, then turns the small picture by its orientation tag (when asked),
+    // fitting the turned picture into the square box.
+    return {.image = made([&](VipsImage** out) {
+                return vips_thumbnail_buffer(const_cast<char*>(bytes.data()), bytes.size(), out,
+                                             limits.shownSize, "height", limits.shownSize, "size",
+                                             VIPS_SIZE_DOWN, "no_rotate", upright ? FALSE : TRUE,
+                                             "option_string", loading, nullptr);
+            })};
 }
 
 } // namespace korvane::vips

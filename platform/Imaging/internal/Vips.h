@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Imaging/PictureLimits.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 typedef struct _VipsImage VipsImage;
 typedef struct _VipsSource VipsSource;
@@ -43,5 +46,16 @@ Image made(const std::function<int(VipsImage**)>& call);
 
 // An image libvips made, as 8-bit sRGB with alpha.
 Image asRGBA(Image image);
+
+// Bytes from outside, held to their limits: the header read first and a picture beyond them
+// refused (`tooLarge`), else the picture shrunk while it loads, turned upright by its orientation
+// tag or left as recorded. No image, and not `tooLarge`, for bytes that are no picture we read;
+// the pixels are decoded only when the image is written out, so a picture that turns out damaged
+// then fails there.
+struct Limited {
+    Image image;
+    bool tooLarge = false;
+};
+Limited shrunkWithin(std::string_view bytes, const PictureLimits& limits, bool upright);
 
 } // namespace korvane::vips

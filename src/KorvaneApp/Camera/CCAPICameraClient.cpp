@@ -416,10 +416,12 @@ Async<CCAPIBinaryResponse> CCAPICameraClient::contentData(CameraContentLocation 
     return korvane::contentData(client_, std::move(where.storage), std::move(where.directory),
                                 std::move(content.file), std::move(where.folder), kind);
 }
-Async<void> CCAPICameraClient::download(CameraContentLocation content, std::filesystem::path destination) {
+Async<void> CCAPICameraClient::download(CameraContentLocation content, std::filesystem::path destination,
+                                        std::optional<std::uint64_t> maximumSize) {
     auto& where = content.directory;
     return korvane::downloadContent(client_, std::move(where.storage), std::move(where.directory),
-                                    std::move(content.file), std::move(where.folder), std::move(destination));
+                                    std::move(content.file), std::move(where.folder), std::move(destination),
+                                    maximumSize);
 }
 Async<void> CCAPICameraClient::rotate(CameraContentLocation content, std::int64_t degrees) {
     auto& where = content.directory;

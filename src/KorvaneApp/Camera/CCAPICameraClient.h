@@ -108,7 +108,8 @@ public:
                                      std::int64_t page) override;
     Async<CCAPIContentInfo> contentInfo(CameraContentLocation content) override;
     Async<CCAPIBinaryResponse> contentData(CameraContentLocation content, CCAPIContentDataKind kind) override;
-    Async<void> download(CameraContentLocation content, std::filesystem::path destination) override;
+    Async<void> download(CameraContentLocation content, std::filesystem::path destination,
+                         std::optional<std::uint64_t> maximumSize) override;
     Async<void> rotate(CameraContentLocation content, std::int64_t degrees) override;
     Async<void> setProtected(CameraContentLocation content, bool on) override;
     Async<void> setArchived(CameraContentLocation content, bool on) override;

@@ -172,7 +172,10 @@ public:
     virtual Async<CCAPIContentInfo> contentInfo(CameraContentLocation content) = 0;
     virtual Async<CCAPIBinaryResponse> contentData(CameraContentLocation content,
                                                    CCAPIContentDataKind kind) = 0;
-    virtual Async<void> download(CameraContentLocation content, std::filesystem::path destination) = 0;
+    // The file written into the destination as it comes; a camera that sends more than
+    // `maximumSize` bytes (when given) is cut off there with CCAPIError::answerTooLarge.
+    virtual Async<void> download(CameraContentLocation content, std::filesystem::path destination,
+                                 std::optional<std::uint64_t> maximumSize) = 0;
     virtual Async<void> rotate(CameraContentLocation content, std::int64_t degrees) = 0;
     virtual Async<void> setProtected(CameraContentLocation content, bool on) = 0;
     virtual Async<void> setArchived(CameraContentLocation content, bool on) = 0;

@@ -82,6 +82,8 @@ std::string cameraMessage(const CCAPIError& error) {
         return "The request to the camera could not be built.";
     case K::notDiscovered:
         return "The camera’s endpoint list has not been read yet.";
+    case K::answerTooLarge:
+        return "The camera sent an answer too large to read.";
     }
     return "The camera connection failed.";
 }

@@ -7,9 +7,17 @@
 
 namespace korvane {
 
+namespace {
+
+// A camera's live view is a picture of its own screen, a megapixel or so: a frame is decoded no
+// larger than a screen of 3840 pixels shows it, and one of more than 4096 × 2048 is no frame.
+constexpr PictureLimits frameLimits{.shownSize = 3840, .maxPixels = 4096 * 2048};
+
+} // namespace
+
 std::shared_ptr<CameraFrameDecoder> CameraFrameDecoder::make(Executor& main) {
     return make(main, WorkerPool::shared().executor(),
-                [](std::string_view bytes) { return ImageSource::decode(bytes); });
+                [](std::string_view bytes) { return ImageSource::decode(bytes, frameLimits).bitmap; });
 }
 
 std::shared_ptr<CameraFrameDecoder> CameraFrameDecoder::make(Executor& main, Executor& worker,

@@ -25,7 +25,8 @@ public:
     // The picture of the bytes, or none when they do not decode.
     using Decode = std::function<std::optional<Bitmap>(std::string_view)>;
 
-    // Decodes on the worker pool with the imaging library.
+    // Decodes on the worker pool with the imaging library, within a live-view frame's limits: a
+    // frame far larger than a camera's screen is dropped unread, like one that does not decode.
     static std::shared_ptr<CameraFrameDecoder> make(Executor& main);
     static std::shared_ptr<CameraFrameDecoder> make(Executor& main, Executor& worker, Decode decode);
 

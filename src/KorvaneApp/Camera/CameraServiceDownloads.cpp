@@ -8,6 +8,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace korvane {
@@ -18,6 +19,8 @@ using Status = CameraTransferState::Status;
 
 constexpr const char* downloadRunning = "A download from the camera is already running.";
 constexpr const char* stoppedSending = "The camera stopped sending the file.";
+constexpr const char* sentTooMuch = "The camera sent more than the file’s size.";
+constexpr const char* noRoom = "There is not enough free space in the chosen folder for this file.";
 
 // How many other names a taken file name is tried under before the file fails.
 constexpr int freeNameAttempts = 10'000;
@@ -47,6 +50,24 @@ std::string numberedName(const std::string& name, int n) {
     if (dot == std::string::npos || dot == 0)
         return name + suffix;
     return name.substr(0, dot) + suffix + name.substr(dot);
+}
+
+// The bytes a file in the folder may still take; none when the file system does not tell.
+std::optional<std::uint64_t> freeSpace(int folder) {
+    struct statvfs space {};
+    if (::fstatvfs(folder, &space) != 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(space.f_bavail) * static_cast<std::uint64_t>(space.f_frsize);
+}
+
+bool isAnswerTooLarge(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CCAPIError& error) {
+        return error.kind() == CCAPIError::Kind::answerTooLarge;
+    } catch (...) {
+        return false;
+    }
 }
 
 // The size of what is at `name` in the folder, links not followed; 0 when nothing can be read.
@@ -202,6 +223,13 @@ Async<void> CameraService::downloadFile(CameraContentLocation locator, std::shar
     // A cancel that came during the question starts no transfer.
     if (transferCancelled_)
         throw CancellationError();
+    // The file is held to the size the camera gave for it, and one that does not fit in the
+    // folder fails before anything is written.
+    const std::optional<std::uint64_t> limit =
+        size && *size >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(*size)) : std::nullopt;
+    if (const std::optional<std::uint64_t> room = freeSpace(folder->descriptor.get());
+        limit && room && *limit > *room)
+        throw CameraServiceError::invalidRequest(noRoom);
 
     const std::string name = folder->claimFreeName(locator.file);
     const std::filesystem::path destination = std::filesystem::path(folder->path) / name;
@@ -215,8 +243,9 @@ Async<void> CameraService::downloadFile(CameraContentLocation locator, std::shar
     };
     publishTransfer(progress(0), true);
 
-    const Task<void> file = detached(
-        [client, locator, destination]() -> Async<void> { co_await client->download(locator, destination); });
+    const Task<void> file = detached([client, locator, destination, limit]() -> Async<void> {
+        co_await client->download(locator, destination, limit);
+    });
     transferFile_ = file;
     auto stall = std::make_shared<StallFlag>();
     // Progress is the growth of the file on disk; a file that stops growing is given up.
@@ -260,6 +289,8 @@ Async<void> CameraService::downloadFile(CameraContentLocation locator, std::shar
     ::unlinkat(folder->descriptor.get(), name.c_str(), 0);
     if (stall->value)
         throw CameraServiceError::notReachable(stoppedSending);
+    if (limit && isAnswerTooLarge(failure))
+        throw CameraServiceError::notReachable(sentTooMuch);
     std::rethrow_exception(failure);
 }
 

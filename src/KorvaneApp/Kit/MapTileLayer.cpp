@@ -3,7 +3,7 @@
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/WorkerPool.h"
-#include "Imaging/ImageSource.h"
+#include "Imaging/ImageFile.h"
 #include "KorvaneApp/Kit/BitmapImage.h"
 #include "KorvaneApp/Kit/CachedGETSession.h"
 #include "KorvaneDesktop/DesktopDataPaths.h"
@@ -14,16 +14,21 @@ namespace korvane {
 
 namespace {
 
-// Decoded tiles of 256 × 256 at 4 bytes a pixel: 256 KiB each, 64 MiB in all, several screens.
-constexpr std::size_t decodedTileLimit = 256;
+// Tiles are 256 pixels a side, 512 from servers that make them for dense screens, and drawn no
+// larger than that: a larger picture is decoded shrunk to it, and one of more than 2048 × 2048 is
+// no tile at all.
+constexpr PictureLimits tileLimits{.shownSize = 512, .maxPixels = 2048 * 2048};
+// Decoded tiles held in memory, by the bytes of their pixels: 64 MiB, 256 tiles of 256 × 256
+// (several screens), a quarter as many of the largest.
+constexpr std::size_t decodedTileBytes = 67'108'864;
 constexpr std::size_t diskLimit = 268'435'456;
 
 std::optional<QImage> decodeTile(const std::string& bytes) {
-    auto bitmap = ImageSource::decode(bytes);
+    const auto bitmap = ImageFile::orientedPicture(bytes, tileLimits).bitmap;
     if (!bitmap || !bitmap->isWellFormed())
         return std::nullopt;
-    // A copy that owns its pixels, converted once for drawing.
-    return imageOfBitmap(*bitmap).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // A copy that owns its pixels, premultiplied as drawing takes them.
+    return imageOfBitmap(*bitmap).copy();
 }
 
 } // namespace
@@ -38,7 +43,7 @@ MapTileLayer::MapTileLayer(TileURLTemplate source, std::filesystem::path cacheDi
           .directory = std::move(cacheDirectory), .memoryCapacity = 8'388'608, .diskCapacity = diskLimit}
                    .make())
     , changed_(std::move(changed))
-    , images_(decodedTileLimit) {}
+    , images_(decodedTileBytes) {}
 
 MapTileLayer::~MapTileLayer() {
     *alive_ = false;
@@ -94,9 +99,10 @@ void MapTileLayer::show(const std::vector<TileKey>& wanted) {
 
 void MapTileLayer::finished(const TileKey& key, std::optional<QImage> image, bool reached) {
     loads_.erase(key);
-    if (image)
-        images_.insert(key, std::move(*image));
-    else if (reached)
+    if (image) {
+        const auto cost = static_cast<std::size_t>(image->sizeInBytes());
+        images_.insert(key, std::move(*image), cost);
+    } else if (reached)
         failed_.insert(key);
     else
         unreachable_.insert(key);
@@ -125,6 +131,10 @@ std::optional<std::pair<QImage, QRectF>> MapTileLayer::standIn(const TileKey& ke
         }
     }
     return std::nullopt;
+}
+
+std::size_t MapTileLayer::memoryCost() const {
+    return images_.totalCost();
 }
 
 std::set<TileKey> MapTileLayer::loading() const {

@@ -18,10 +18,11 @@ class URLSession;
 
 // The tiles of one template for a map view: loads what the view shows, through a cached GET
 // session of its own (the downloaded tiles stay on disk, least recently used out), decodes them off
-// the main actor and keeps the decoded tiles in memory. What the view no longer shows stops
-// loading, its transfer aborted. A tile the server refused or that did not decode is not asked
-// for again while the layer lives; one the server could not be reached for is asked for again
-// only after it left the screen and came back, so neither is fetched in a loop. Main actor only.
+// the main actor and keeps the decoded tiles in memory up to a number of bytes of their pixels.
+// What the view no longer shows stops loading, its transfer aborted. A tile the server refused or
+// that did not decode (a picture far beyond a tile's size is not even decoded) is not asked for
+// again while the layer lives; one the server could not be reached for is asked for again only
+// after it left the screen and came back, so neither is fetched in a loop. Main actor only.
 class MapTileLayer {
 public:
     // Called on the main actor whenever a tile arrived.
@@ -47,6 +48,8 @@ public:
     std::optional<std::pair<QImage, QRectF>> standIn(const TileKey& key, int levels = 4);
 
     std::set<TileKey> loading() const;
+    // The bytes of the decoded tiles held.
+    std::size_t memoryCost() const;
     bool hasFailed(const TileKey& key) const { return failed_.contains(key) || unreachable_.contains(key); }
 
     struct State;

@@ -180,9 +180,10 @@ struct RemoteImagePipeline::State : std::enable_shared_from_this<State> {
                      });
     }
 
-    // The picture itself scaled to the bucket, turned upright; never a preview the file embeds.
+    // The picture itself scaled to the bucket while it loads, turned upright; never a preview the
+    // file embeds. One beyond the limits is refused unread and shows the view's placeholder.
     static std::optional<Bitmap> decodeThumbnail(const std::string& bytes, int maxPixel) {
-        return ImageFile::orientedThumbnail(bytes, maxPixel);
+        return ImageFile::orientedPicture(bytes, {.shownSize = maxPixel, .maxPixels = maximumPixels}).bitmap;
     }
 
     static std::size_t cost(const Bitmap& bitmap) {

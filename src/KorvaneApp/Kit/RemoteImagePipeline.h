@@ -51,6 +51,9 @@ public:
     // The longest picture downloaded: a full-size original is far larger than any other answer
     // of the service, and a longer body (an endless one) fails the load instead of filling memory.
     static constexpr std::uint64_t maximumDownloadSize = 256ull * 1024 * 1024;
+    // The most pixels a picture's header may claim: above the originals of any camera or phone
+    // (some 200 million), far below what a picture of a few bytes can claim.
+    static constexpr std::uint64_t maximumPixels = 16384ull * 16384;
 
     RemoteImagePipeline();
     explicit RemoteImagePipeline(Configuration configuration);

@@ -23,8 +23,12 @@ namespace ProfileImaging {
 
 namespace {
 
-// libvips' largest coordinate: asking for a thumbnail this large decodes at the picture's own size.
-constexpr int fullSize = 10'000'000;
+// A source is shown at most 2048 pixels a side and exported from crops down to a fifth of its
+// width at 2048 pixels: at 8192 pixels on its longer side, far above any real crop, it is decoded
+// shrunk while it loads, and a picture of more than 16384 × 16384 (above any camera's or phone's)
+// is refused unread. A picture the decoder finds cut short or damaged is refused as one that does
+// not decode, never exported grey where its data is missing.
+constexpr PictureLimits sourceLimits{.shownSize = 8192, .maxPixels = 16384ull * 16384, .refuseDamaged = true};
 
 [[noreturn]] void fail(const char* message) {
     throw UploadErrorText(message);
@@ -70,10 +74,12 @@ void validateFile(const std::optional<std::string>& typeIdentifier, std::optiona
 }
 
 Bitmap decode(std::string_view bytes, int rotation) {
-    auto image = ImageFile::orientedThumbnail(bytes, fullSize);
-    if (!image)
+    LimitedPicture picture = ImageFile::orientedPicture(bytes, sourceLimits);
+    if (picture.tooLarge)
+        fail("This image is too large to edit");
+    if (!picture.bitmap)
         fail("This image could not be decoded");
-    return upright(*image, rotation);
+    return upright(*picture.bitmap, rotation);
 }
 
 std::optional<std::string> typeOfFile(const std::string& path) {

@@ -46,8 +46,8 @@ struct CropGeometry {
 // Failures are `UploadErrorText` with the sentence for the user.
 namespace ProfileImaging {
 
-// The upright picture at full size for geometry and export, and at most 2048 pixels on its
-// longer side for the screen.
+// The upright picture for geometry and export (at its own size up to 8192 pixels on its longer
+// side), and at most 2048 pixels on its longer side for the screen.
 struct Working {
     Bitmap full;
     Bitmap preview;
@@ -60,7 +60,7 @@ const std::vector<std::string>& supportedTypes();
 void validateFile(const std::optional<std::string>& typeIdentifier, std::optional<std::uint64_t> byteCount);
 
 // The first picture of the bytes turned upright by its own orientation, then clockwise by the
-// rotation (degrees).
+// rotation (degrees). One too large to edit, or cut short or damaged, is refused with its sentence.
 Bitmap decode(std::string_view bytes, int rotation);
 // The type identifier of a file by its first bytes; none for one unreadable or of no known type.
 std::optional<std::string> typeOfFile(const std::string& path);

@@ -135,10 +135,10 @@ Async<CCAPIBinaryResponse> contentData(std::shared_ptr<CCAPIClient> client, std:
 
 Async<void> downloadContent(std::shared_ptr<CCAPIClient> client, std::string storage, std::string directory,
                             std::string file, std::optional<std::string> folder,
-                            std::filesystem::path destination) {
+                            std::filesystem::path destination, std::optional<std::uint64_t> maximumSize) {
     const std::string path = co_await filePath(client, std::move(storage), std::move(folder),
                                                std::move(directory), std::move(file));
-    co_await client->download(path, {}, std::move(destination));
+    co_await client->download(path, {}, std::move(destination), maximumSize);
 }
 
 Async<void> rotateContent(std::shared_ptr<CCAPIClient> client, std::string storage, std::string directory,

@@ -61,10 +61,11 @@ Async<CCAPIBinaryResponse> contentData(std::shared_ptr<CCAPIClient> client, std:
                                        std::optional<std::string> folder = {},
                                        CCAPIContentDataKind kind = CCAPIContentDataKind::main,
                                        std::optional<CCAPIByteRange> range = {});
-// The file's bytes into the destination (see CCAPIClient::download).
+// The file's bytes into the destination, at most `maximumSize` of them (see CCAPIClient::download).
 Async<void> downloadContent(std::shared_ptr<CCAPIClient> client, std::string storage, std::string directory,
                             std::string file, std::optional<std::string> folder,
-                            std::filesystem::path destination);
+                            std::filesystem::path destination,
+                            std::optional<std::uint64_t> maximumSize = std::nullopt);
 
 // Changes of one file.
 Async<void> rotateContent(std::shared_ptr<CCAPIClient> client, std::string storage, std::string directory,

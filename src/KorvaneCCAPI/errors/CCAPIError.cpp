@@ -73,6 +73,9 @@ CCAPIError CCAPIError::invalidRequest() {
 CCAPIError CCAPIError::notDiscovered() {
     return CCAPIError(Kind::notDiscovered, std::nullopt, 0, {});
 }
+CCAPIError CCAPIError::answerTooLarge() {
+    return CCAPIError(Kind::answerTooLarge, std::nullopt, 0, {});
+}
 
 bool CCAPIError::isTransient() const noexcept {
     return kind_ == Kind::pairingRequired || kind_ == Kind::notReachable;
@@ -116,6 +119,8 @@ const char* caseName(CCAPIError::Kind kind) noexcept {
         return "invalidRequest";
     case Kind::notDiscovered:
         return "notDiscovered";
+    case Kind::answerTooLarge:
+        return "answerTooLarge";
     }
     return "unknown";
 }

@@ -8,7 +8,7 @@
 namespace korvane {
 
 // The one failure of the camera road. Eight cases carry the camera's own message (absent when
-// its answer body had none), `http` a status code, `decoding` a description, and five nothing.
+// its answer body had none), `http` a status code, `decoding` a description, and six nothing.
 // It carries no wording of its own: what users read is chosen by the camera session.
 class CCAPIError : public Error {
 public:
@@ -28,6 +28,7 @@ public:
         noVersions,          // the listing names no API version
         invalidRequest,      // no URL could be built, or a body could not be encoded
         notDiscovered,       // a path asked for before the listing was read
+        answerTooLarge,      // an answer (or its head) longer than is read, a file longer than it is
     };
 
     static CCAPIError pairingRequired(std::optional<std::string> message = std::nullopt);
@@ -45,6 +46,7 @@ public:
     static CCAPIError noVersions();
     static CCAPIError invalidRequest();
     static CCAPIError notDiscovered();
+    static CCAPIError answerTooLarge();
 
     Kind kind() const noexcept { return kind_; }
     // The camera's message of the eight message cases; absent for every other case.

@@ -8,6 +8,7 @@
 #include "Networking/URLError.h"
 
 #include <cerrno>
+#include <charconv>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,14 +59,23 @@ bool isNonHTTP(const URLError& error) {
            error.code() == URLError::Code::cannotParseResponse;
 }
 
-// How a failed transfer is reported: the FAILED line (or the non-HTTP line), then notReachable.
+// An answer longer than is read whole, or a head longer than the transport reads: the camera
+// answered, but with too much to take.
+bool isTooLarge(const URLError& error) {
+    return error.code() == URLError::Code::dataLengthExceedsMaximum;
+}
+
+// How a failed transfer is reported: the FAILED line (or the non-HTTP line), then notReachable,
+// or answerTooLarge for an answer that came but was more than is taken.
 [[noreturn]] void failTransport(std::exception_ptr failure, std::string_view word, std::string_view method,
                                 std::string_view url) {
+    bool tooLarge = false;
     try {
         std::rethrow_exception(failure);
     } catch (const CCAPIError&) {
         throw;
     } catch (const URLError& error) {
+        tooLarge = isTooLarge(error);
         if (isNonHTTP(error)) {
             CCAPILog::error(Category::transport, [&] {
                 return word == "bytes" ? CCAPILogText::streamingNonHTTPAnswer(method, url)
@@ -92,6 +102,8 @@ bool isNonHTTP(const URLError& error) {
                                    : CCAPILogText::sendFailed(method, url, "error", 0, error.what());
         });
     }
+    if (tooLarge)
+        throw CCAPIError::answerTooLarge();
     throw CCAPIError::notReachable();
 }
 
@@ -425,17 +437,36 @@ Async<std::string> CCAPIClient::errorBody(CCAPIStreamedAnswer& answer) {
 }
 
 Async<void> CCAPIClient::download(std::string path, std::vector<CCAPIQueryItem> query,
-                                  std::filesystem::path destination) {
+                                  std::filesystem::path destination,
+                                  std::optional<std::uint64_t> maximumSize) {
     CCAPIStreamedAnswer answer =
         co_await performStreaming(CCAPIHTTPMethod::get, std::move(path), std::move(query));
     const std::string failed = co_await errorBody(answer);
     ensureCCAPISuccess(answer.head.status, failed);
+    // A length beyond the file's is refused before a byte is written.
+    if (maximumSize) {
+        const std::optional<std::string> length = answer.head.headers.value("Content-Length");
+        std::uint64_t announced = 0;
+        if (length &&
+            std::from_chars(length->data(), length->data() + length->size(), announced).ec == std::errc{} &&
+            announced > *maximumSize) {
+            answer.body->abandon();
+            throw CCAPIError::answerTooLarge();
+        }
+    }
     const int fd = openDestination(destination);
     std::exception_ptr failure;
     try {
         std::string piece;
         piece.reserve(downloadPieceSize);
+        std::uint64_t received = 0;
         while (auto chunk = co_await answer.body->nextChunk()) {
+            // A body without a length, or beyond the one it gave, ends at the file's size.
+            received += chunk->size();
+            if (maximumSize && received > *maximumSize) {
+                answer.body->abandon();
+                throw CCAPIError::answerTooLarge();
+            }
             std::string_view rest = *chunk;
             while (!rest.empty()) {
                 const std::size_t take = std::min(rest.size(), downloadPieceSize - piece.size());

@@ -94,9 +94,11 @@ public:
                                         std::optional<CCAPIByteRange> range = std::nullopt);
     // The body written into the file in 65,536-byte pieces, once the status is a success. Only a
     // regular file at the destination is replaced; "." and ".." are refused, and a link at the
-    // destination is never followed.
+    // destination is never followed. A body announced as longer than `maximumSize`, or that runs
+    // past it, is cut off with answerTooLarge (nothing beyond it written).
     Async<void> download(std::string path, std::vector<CCAPIQueryItem> query,
-                         std::filesystem::path destination);
+                         std::filesystem::path destination,
+                         std::optional<std::uint64_t> maximumSize = std::nullopt);
 
     // One exchange of a built request, signed when a challenge is known; no status check.
     Async<CCAPIAnswer> perform(HTTPRequest request, CCAPIHTTPMethod method);

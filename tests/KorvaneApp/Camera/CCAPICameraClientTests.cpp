@@ -1,5 +1,6 @@
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/Camera/CCAPICameraClient.h"
+#include "KorvaneApp/Camera/CameraErrors.h"
 #include "KorvaneCCAPI/errors/CCAPIError.h"
 #include "KorvaneCCAPI/transport/CCAPIClient.h"
 #include "testing/CameraEmulator/CameraEmulator.h"
@@ -435,6 +436,13 @@ TEST_F(CCAPICameraClientTest, AnswersAndErrorsPassThroughUnchanged) {
     camera.override("/ccapi/ver100/functions/beep", {.status = 503, .body = R"({"message":"Device busy"})"});
     EXPECT_EQ(outcome([](CameraClient& c) { return ignoring(c.functionValue("beep")); }),
               CCAPIError::pairingRequired("Device busy"));
+    // An answer longer than any the camera sends is said as such.
+    camera.override("/ccapi/ver100/functions/beep",
+                    {.body = R"({"value":")" + std::string(17 << 20, 'x') + R"("})"});
+    const auto tooLarge = outcome([](CameraClient& c) { return ignoring(c.functionValue("beep")); });
+    EXPECT_EQ(tooLarge, CCAPIError::answerTooLarge());
+    EXPECT_EQ(cameraErrorMessage(std::make_exception_ptr(tooLarge.value_or(CCAPIError::http(200)))),
+              "The camera sent an answer too large to read.");
     // An endpoint the camera does not list fails in the client with its own message.
     EXPECT_EQ(outcome([](CameraClient& c) { return ignoring(c.functionValue("fanmode")); }),
               CCAPIError::notActivated("This camera does not advertise the \"functions/fanmode\" endpoint."));

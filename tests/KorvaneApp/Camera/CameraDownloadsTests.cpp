@@ -12,6 +12,7 @@
 #include "KorvaneHome/text/RawValues.h"
 #include "testing/CameraEmulator/CameraEmulator.h"
 #include "testing/FileContents.h"
+#include "testing/MountedFileSystem.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <algorithm>
@@ -33,6 +34,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* downloadRunning = "A download from the camera is already running.";
 constexpr const char* stoppedSending = "The camera stopped sending the file.";
+constexpr const char* sentTooMuch = "The camera sent more than the file’s size.";
+constexpr const char* noRoom = "There is not enough free space in the chosen folder for this file.";
 
 using testing::idOf;
 using testing::messageOf;
@@ -57,6 +60,15 @@ std::map<std::string, std::string> folderContents(const std::string& folder) {
     return found;
 }
 
+// The log records of files not saved.
+std::vector<std::string> failureRecords(const MemoryLogDestination& log) {
+    std::vector<std::string> records;
+    for (const auto& line : log.lines())
+        if (line.find("camera.download_failed") != std::string::npos)
+            records.push_back(line);
+    return records;
+}
+
 // Writes the bytes to the destination as the camera client does: a regular file there is replaced.
 void writeInPlace(const fs::path& destination, const std::string& bytes) {
     if (fs::is_regular_file(fs::symlink_status(destination)))
@@ -70,7 +82,8 @@ class DownloadCamera final : public testing::FakeCameraClient {
 public:
     std::map<std::string, std::string> files;
     std::map<std::string, std::function<Async<void>(fs::path)>> transfers;
-    std::vector<std::string> downloaded; // names asked for, in order (on the test's thread)
+    std::vector<std::string> downloaded;              // names asked for, in order (on the test's thread)
+    std::vector<std::optional<std::uint64_t>> limits; // the most bytes each was allowed
 
     Async<CCAPIContentInfo> contentInfo(CameraContentLocation content) override {
         const auto file = files.find(content.file);
@@ -80,8 +93,10 @@ public:
         info.fileSize = static_cast<std::int64_t>(file->second.size());
         co_return info;
     }
-    Async<void> download(CameraContentLocation content, fs::path destination) override {
+    Async<void> download(CameraContentLocation content, fs::path destination,
+                         std::optional<std::uint64_t> maximumSize) override {
         downloaded.push_back(content.file);
+        limits.push_back(maximumSize);
         if (const auto transfer = transfers.find(content.file); transfer != transfers.end()) {
             co_await transfer->second(destination);
             co_return;
@@ -308,6 +323,30 @@ TEST_F(CameraDownloadsTest, AFileThatStopsGrowingIsGivenUpAfterThirtySecondsAndT
     EXPECT_TRUE(logged);
 }
 
+// Each file is held to the size the camera gave for it; one that cannot fit in the folder is not
+// asked for, and the run goes on with those that fit.
+TEST_F(CameraDownloadsTest, AFileLargerThanTheFreeSpaceIsNotAskedForAndTheOthersAreSaved) {
+    testing::TemporaryDirectory mountPoint;
+    testing::MountedFileSystem disk(mountPoint.path(), "tmpfs", "tmpfs", 0, "size=1m,mode=0700");
+    if (disk.refusal())
+        GTEST_SKIP() << *disk.refusal();
+    answer = mountPoint.path();
+    camera->files["MVI_0009.MP4"] = std::string(2'000'000, 'm');
+    const int saved = loop.run(service->downloadContents(
+        {idOf("sd/100EMU/IMG_0001.JPG"), idOf("sd/100EMU/MVI_0009.MP4"), idOf("sd/100EMU/IMG_0002.JPG")}));
+    EXPECT_EQ(saved, 2);
+    EXPECT_EQ(summary(published.back()), "done 2/1");
+    EXPECT_EQ(camera->downloaded, (std::vector<std::string>{"IMG_0001.JPG", "IMG_0002.JPG"}));
+    EXPECT_EQ(camera->limits, (std::vector<std::optional<std::uint64_t>>{5, 5}));
+    EXPECT_EQ(folderContents(mountPoint.path()),
+              (std::map<std::string, std::string>{{"IMG_0001.JPG", "jpeg1"}, {"IMG_0002.JPG", "jpeg2"}}));
+    const std::vector<std::string> records = failureRecords(*log);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NE(records[0].find(noRoom), std::string::npos) << records[0];
+    EXPECT_NE(records[0].find("MVI_0009.MP4"), std::string::npos) << records[0];
+    disk.unmount();
+}
+
 TEST_F(CameraDownloadsTest, ATakenNameKeepsTheFileThatIsThere) {
     testing::writeText(chosen / "IMG_0001.JPG", "mine");
     testing::writeText(chosen / "IMG_0001 (1).JPG", "mine too");
@@ -398,6 +437,18 @@ protected:
     std::string cardText(const std::string& name) const {
         return testing::readText(*card_ / ("sd/100EMU/" + name));
     }
+    // The end of a run of IMG_0001.JPG and IMG_0002.JPG whose first file failed with `sentence`:
+    // its transfer left, nothing of it in the folder, the second saved as it is.
+    void expectTheFirstFailedWith(const std::string& sentence) {
+        EXPECT_TRUE(emulator.waitForStreamsLeft(1));
+        EXPECT_EQ(summary(published.back()), "done 1/1");
+        EXPECT_EQ(folderContents(chosen.path()),
+                  (std::map<std::string, std::string>{{"IMG_0002.JPG", cardText("IMG_0002.JPG")}}));
+        const std::vector<std::string> records = failureRecords(*log);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_NE(records[0].find(sentence), std::string::npos) << records[0];
+        EXPECT_NE(records[0].find("IMG_0001.JPG"), std::string::npos) << records[0];
+    }
     bool fileRequested(const std::string& name) const {
         for (const auto& request : emulator.requests())
             if (request.path().ends_with("/" + name) && request.target.find("kind=") == std::string::npos)
@@ -443,17 +494,42 @@ TEST_F(CameraEmulatorDownloadsTest, AFileTheCameraStopsSendingIsGivenUpAfterThir
         loop.runUntil([&] { return run.isFinished(); }, 100ms);
     }
     EXPECT_EQ(loop.run(run, 20s), 1);
-    EXPECT_TRUE(emulator.waitForStreamsLeft(1));
-    EXPECT_EQ(summary(published.back()), "done 1/1");
-    EXPECT_EQ(folderContents(chosen.path()),
-              (std::map<std::string, std::string>{{"IMG_0002.JPG", cardText("IMG_0002.JPG")}}));
-    std::vector<std::string> records;
-    for (const auto& line : log->lines())
-        if (line.find("camera.download_failed") != std::string::npos)
-            records.push_back(line);
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_NE(records[0].find(stoppedSending), std::string::npos) << records[0];
-    EXPECT_NE(records[0].find("IMG_0001.JPG"), std::string::npos) << records[0];
+    expectTheFirstFailedWith(stoppedSending);
+}
+
+// A camera that sends more than the size it gave for a file: the file stops at that size and
+// fails with the sentence that says so, its partial file removed as after a stall, and the run
+// goes on. Without the limit the camera would write gigabytes a second: where the test may mount,
+// the folder is a small file system of its own, which such a fault would fill at once instead.
+class CameraEmulatorOversizedDownloadsTest : public CameraEmulatorDownloadsTest {
+protected:
+    void TearDown() override {
+        CameraEmulatorDownloadsTest::TearDown();
+        disk.unmount();
+    }
+
+    testing::MountedFileSystem disk{chosen.path(), "tmpfs", "tmpfs", 0, "size=64m,mode=0700"};
+
+    void expectCutOffAtTheFilesSize() {
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(loop.run(service->downloadContents(
+                               {idOf("sd/100EMU/IMG_0001.JPG"), idOf("sd/100EMU/IMG_0002.JPG")}),
+                           20s),
+                  1);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+        expectTheFirstFailedWith(sentTooMuch);
+    }
+};
+
+TEST_F(CameraEmulatorOversizedDownloadsTest, ACameraDownloadLongerThanAnnouncedIsCutOffAtTheFilesSize) {
+    // The card says the file's own size; the answer says 20 GB.
+    emulator.setDownload({.announcedLength = std::uint64_t{20} << 30, .only = "sd/100EMU/IMG_0001.JPG"});
+    expectCutOffAtTheFilesSize();
+}
+
+TEST_F(CameraEmulatorOversizedDownloadsTest, ACameraDownloadWithNoLengthThatNeverEndsIsCutOffAtTheFilesSize) {
+    emulator.setDownload({.endless = true, .only = "sd/100EMU/IMG_0001.JPG"});
+    expectCutOffAtTheFilesSize();
 }
 
 } // namespace

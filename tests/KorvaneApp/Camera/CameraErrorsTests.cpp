@@ -48,6 +48,8 @@ TEST(CameraErrorsTests, ClientErrorsBecomeTheirSentences) {
         {CCAPIError::unauthorized(), "connect ETIMEDOUT x:1",
          "The camera rejected those credentials. Check the CCAPI user name and password set on the camera."},
         {CCAPIError::notDiscovered(), {}, "The camera’s endpoint list has not been read yet."},
+        {CCAPIError::answerTooLarge(), "connect ETIMEDOUT x:1",
+         "The camera sent an answer too large to read."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(caseName(c.error.kind()));

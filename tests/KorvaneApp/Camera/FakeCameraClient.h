@@ -230,7 +230,8 @@ public:
     Async<CCAPIBinaryResponse> contentData(CameraContentLocation, CCAPIContentDataKind) override {
         return refuse<CCAPIBinaryResponse>("contentData");
     }
-    Async<void> download(CameraContentLocation, std::filesystem::path) override {
+    Async<void> download(CameraContentLocation, std::filesystem::path,
+                         std::optional<std::uint64_t>) override {
         return refuse<void>("download");
     }
     Async<void> rotate(CameraContentLocation, std::int64_t) override { return refuse<void>("rotate"); }

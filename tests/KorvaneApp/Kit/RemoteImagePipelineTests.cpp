@@ -6,8 +6,11 @@
 #include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
 #include "testing/MediaFixtures.h"
+#include "testing/PeakMemory.h"
 #include "testing/TemporaryDirectory.h"
+#include "testing/TemporaryFolderWatch.h"
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -149,6 +152,41 @@ TEST_F(RemoteImagePipelineTest, FailedAnswersGiveNothingAndAreNotKept) {
         EXPECT_FALSE(get(*p, path, 256));
         EXPECT_EQ(server.requests(path).size(), 2u);
     }
+}
+
+// Thumbnails, avatars and the assistant's pictures all come through here: bytes that claim or
+// hold far more pixels than any photo give no picture (the view keeps its placeholder), without
+// being decoded, and are not kept.
+TEST_F(RemoteImagePipelineTest, APictureBombAsThumbnailGivesNoPictureWithoutDecodingIt) {
+    TemporaryDirectory made;
+    const struct {
+        const char* name;
+        const char* path;
+        std::string bytes;
+    } bombs[] = {
+        {"a PNG whose header claims 60000 × 60000", "/claims.png",
+         korvane::testing::pngClaiming(60000, 60000)},
+        {"a grey PNG of 20000 × 20000", "/grey.png",
+         korvane::testing::readText(
+             korvane::testing::makeFlatPicture(made.path(), "grey.png", 20000, 20000))},
+    };
+    auto p = pipeline();
+    korvane::testing::TemporaryFolderWatch temporary;
+    for (const auto& bomb : bombs) {
+        SCOPED_TRACE(bomb.name);
+        server.route(bomb.path,
+                     ScriptedResponse{.headers = {{"Content-Type", "image/png"}}, .body = bomb.bytes});
+        const korvane::testing::PeakMemoryWatch memory;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(get(*p, bomb.path, 4096));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        if (korvane::testing::PeakMemoryWatch::isMeaningful)
+            EXPECT_LT(memory.grownBytes(), std::uint64_t{64} << 20);
+        EXPECT_FALSE(get(*p, bomb.path, 256));
+        EXPECT_EQ(server.requests(bomb.path).size(), 2u);
+    }
+    EXPECT_EQ(p->memoryCost(), 0u);
+    EXPECT_EQ(temporary.created(), std::vector<std::string>());
 }
 
 TEST_F(RemoteImagePipelineTest, RequestsAreAnonymousWithTheApplicationsUserAgent) {

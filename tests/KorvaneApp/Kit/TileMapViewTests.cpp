@@ -7,9 +7,13 @@
 #include "KorvaneApp/Kit/TileMapView.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
 #include "UI/Animation.h"
+#include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
 #include "testing/LocalService/LocalServiceTiles.h"
+#include "testing/MediaFixtures.h"
+#include "testing/PeakMemory.h"
 #include "testing/TemporaryDirectory.h"
+#include "testing/TemporaryFolderWatch.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -464,6 +468,67 @@ TEST_F(TileMapViewTest, ATileTheServerCouldNotBeReachedForIsTriedAgainOnlyWhenIt
     view->setCamera(MapCamera{{0, 0}, 2, {}}, false);
     ASSERT_TRUE(loop.runUntil([&] { return view->tileLayer()->image({2, 1, 1}) != nullptr; }));
     EXPECT_EQ(server.requests("/tiles/2/1/1.png").size(), 2u);
+}
+
+// Bytes that claim or hold a picture far beyond any tile, served as every tile: refused from
+// their header, never decoded, the map's background showing where they would be.
+TEST_F(TileMapViewTest, APictureBombAsTileShowsTheBackgroundWithoutDecodingIt) {
+    TemporaryDirectory made;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } bombs[] = {
+        {"a PNG whose header claims 60000 × 60000", korvane::testing::pngClaiming(60000, 60000)},
+        {"a grey PNG of 8192 × 8192",
+         korvane::testing::readText(korvane::testing::makeFlatPicture(made.path(), "grey.png", 8192, 8192))},
+    };
+    const QRgb background = map(false)->grab().toImage().pixelColor(100, 100).rgb();
+    korvane::testing::TemporaryFolderWatch temporary;
+    for (const auto& bomb : bombs) {
+        SCOPED_TRACE(bomb.name);
+        std::filesystem::remove_all(std::filesystem::path(cache.path()) / "tiles");
+        server.fallback([bytes = bomb.bytes](const RecordedRequest&) {
+            return ScriptedResponse{.headers = {{"Content-Type", "image/png"}}, .body = bytes};
+        });
+        const std::size_t before = server.requestCount();
+        const korvane::testing::PeakMemoryWatch memory;
+        auto view = map(true);
+        ASSERT_TRUE(loaded(*view, before + 4));
+        for (const TileKey key : {TileKey{2, 1, 1}, TileKey{2, 2, 1}, TileKey{2, 1, 2}, TileKey{2, 2, 2}}) {
+            EXPECT_TRUE(view->tileLayer()->hasFailed(key));
+            EXPECT_FALSE(view->tileLayer()->image(key));
+        }
+        EXPECT_EQ(view->tileLayer()->memoryCost(), 0u);
+        EXPECT_EQ(view->grab().toImage().pixelColor(100, 100).rgb(), background);
+        if (korvane::testing::PeakMemoryWatch::isMeaningful)
+            EXPECT_LT(memory.grownBytes(), std::uint64_t{64} << 20);
+    }
+    EXPECT_EQ(temporary.created(), std::vector<std::string>());
+}
+
+// A tile larger than tiles are drawn is decoded at the size shown, and the decoded tiles held
+// are bounded by their bytes, however many different tiles come.
+TEST_F(TileMapViewTest, LargeTilesAreShrunkAndTheHeldTilesStayWithinTheirBytes) {
+    TemporaryDirectory made;
+    const std::string large = korvane::testing::readText(
+        korvane::testing::makeFlatPicture(made.path(), "large.png", 1024, 1024, 3));
+    server.fallback([large](const RecordedRequest&) {
+        return ScriptedResponse{.headers = {{"Content-Type", "image/png"}}, .body = large};
+    });
+    MapTileLayer layer(*TileURLTemplate::parse(server.url("/tiles/{z}/{x}/{y}.png")),
+                       std::filesystem::path(cache.path()) / "tiles", [] {});
+    // Ninety-six tiles of 512 × 512 decoded: 96 MiB, more than the layer keeps.
+    std::vector<TileKey> keys;
+    for (int x = 0; x < 12; ++x)
+        for (int y = 0; y < 8; ++y)
+            keys.push_back({4, x, y});
+    layer.show(keys);
+    ASSERT_TRUE(loop.runUntil([&] { return layer.loading().empty(); }, std::chrono::seconds(60)));
+    const QImage* last = layer.image(keys.back());
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->size(), QSize(512, 512));
+    EXPECT_LE(layer.memoryCost(), std::size_t{64} << 20);
+    EXPECT_GT(layer.memoryCost(), std::size_t{48} << 20);
 }
 
 TEST_F(TileMapViewTest, ZoomControlsWheelAndShowAnnotationsMoveTheMap) {

@@ -5,7 +5,9 @@
 #include "testing/ChildProcess.h"
 #include "testing/FileContents.h"
 #include "testing/MediaFixtures.h"
+#include "testing/PeakMemory.h"
 #include "testing/TemporaryDirectory.h"
+#include "testing/TemporaryFolderWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +186,81 @@ TEST_F(ImagingTest, TheExportCheckRefusesWrongShapesAndOtherFormats) {
               "The image could not be decoded");
     EXPECT_EQ(failureOf([&] { ProfileImaging::decode("not an image", 0); }),
               "This image could not be decoded");
+}
+
+// A source of a few bytes that claims or holds far more than any photo, or that its decoder must
+// hold whole beyond its bound: refused with its sentence before it is decoded.
+TEST_F(ImagingTest, APictureBombAsProfileSourceIsRefusedAsTooLargeToEdit) {
+    namespace fixtures = korvane::testing;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } bombs[] = {
+        {"a PNG whose header claims 60000 × 60000", fixtures::pngClaiming(60000, 60000)},
+        {"a JPEG of 20000 × 20000",
+         fixtures::readText(fixtures::makeFlatPicture(folder.path(), "bomb.jpg", 20000, 20000, 3))},
+        {"a grey PNG of 20000 × 20000",
+         fixtures::readText(fixtures::makeFlatPicture(folder.path(), "bomb.png", 20000, 20000))},
+        {"an interlaced PNG of 9000 × 9000 with alpha",
+         fixtures::readText(fixtures::makeFlatPicture(folder.path(), "adam7.png", 9000, 9000, 4, true))},
+    };
+    fixtures::TemporaryFolderWatch temporary;
+    for (const auto& bomb : bombs) {
+        SCOPED_TRACE(bomb.name);
+        const fixtures::PeakMemoryWatch memory;
+        EXPECT_EQ(failureOf([&] { loop.run(ProfileImaging::decodeWorking(bomb.bytes, 0)); }),
+                  "This image is too large to edit");
+        if (fixtures::PeakMemoryWatch::isMeaningful)
+            EXPECT_LT(memory.grownBytes(), std::uint64_t{64} << 20);
+    }
+    EXPECT_EQ(temporary.created(), std::vector<std::string>());
+}
+
+// A photo the camera or the phone wrote whole is edited at its own size, one wider than any crop
+// needs shrunk while it loads, and both export.
+TEST_F(ImagingTest, ALargePhotoAsProfileSourceIsEditedAtItsOwnSizeOrShrunkWhileItLoads) {
+    const struct {
+        int width, height;
+        std::pair<int, int> full;
+    } cases[] = {
+        {6000, 4000, {6000, 4000}},
+        {10000, 5000, {8192, 4096}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        const std::string photo = halvesJPEG(folder.path(), c.width, c.height);
+        const auto working = loop.run(ProfileImaging::decodeWorking(photo, 0), std::chrono::seconds(60));
+        EXPECT_EQ(std::pair(working.full.width, working.full.height), c.full);
+        EXPECT_TRUE(isRed(colourAt(working.full, 8, c.full.second / 2)));
+        EXPECT_TRUE(isBlue(colourAt(working.full, c.full.first - 8, c.full.second / 2)));
+        const std::string jpeg = loop.run(
+            ProfileImaging::exportCrop(working.full, ProfileImageKind::banner, {}), std::chrono::seconds(60));
+        EXPECT_EQ(ProfileImaging::validateExport(jpeg, ProfileImageKind::banner), std::pair(2048, 640));
+    }
+}
+
+// A JPEG cut short or with garbage in its data decodes with grey where the data is missing: as a
+// profile picture it is refused as a file that does not decode, and nothing is exported.
+TEST_F(ImagingTest, ACorruptOrTruncatedJPEGAsProfileSourceIsRefused) {
+    const std::string photo = korvane::testing::readText(
+        korvane::testing::makeNoiseJPEG(folder.path(), "noise.jpg", 800, "2024:05:01 10:00:00"));
+    std::string corrupt = photo;
+    for (std::size_t at = corrupt.size() / 2; at < corrupt.size() / 2 + 300; ++at)
+        corrupt[at] = static_cast<char>((at * 7919) & 0xFF);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"cut in half", photo.substr(0, photo.size() / 2)},
+        {"without its last bytes", photo.substr(0, photo.size() - 40)},
+        {"with garbage in its scan", corrupt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(failureOf([&] { loop.run(ProfileImaging::decodeWorking(c.bytes, 0)); }),
+                  "This image could not be decoded");
+    }
+    EXPECT_EQ(ProfileImaging::decode(photo, 0).width, 800);
 }
 
 TEST(ProfileFileCheck, TypesAndSizes) {

@@ -9,6 +9,7 @@
 #include "KorvaneApp/Profile/ProfileTesting.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
 #include "testing/FileContents.h"
+#include "testing/MediaFixtures.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <chrono>
@@ -355,6 +356,18 @@ TEST_F(CropTest, AnUnreadableFileShowsWhyInTheEditor) {
     EXPECT_EQ(model->error(), "Error: This image could not be decoded");
     EXPECT_FALSE(model->working());
     EXPECT_FALSE(model->preparing());
+}
+
+TEST_F(CropTest, AFileTooLargeToEditShowsWhyInTheEditor) {
+    korvane::testing::TemporaryDirectory folder;
+    const std::string path = folder.path() + "/huge.png";
+    korvane::testing::writeText(path, korvane::testing::pngClaiming(60000, 60000));
+    auto model = editor(ProfilePickerSource::ofFile(path));
+    loop.run(model->prepare());
+    EXPECT_EQ(model->error(), "Error: This image is too large to edit");
+    EXPECT_FALSE(model->working());
+    EXPECT_EQ(model->saveCrop(), std::nullopt);
+    EXPECT_TRUE(saved.empty());
 }
 
 TEST_F(CropTest, OneSaveAtATimeAndAFailedSaveCanBeTriedAgain) {

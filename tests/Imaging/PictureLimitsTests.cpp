@@ -1,0 +1,192 @@
+#include "Imaging/ImageFile.h"
+#include "Imaging/ImageSource.h"
+#include "Imaging/PictureLimits.h"
+#include "testing/FileContents.h"
+#include "testing/MediaFixtures.h"
+#include "testing/PeakMemory.h"
+#include "testing/TemporaryDirectory.h"
+#include "testing/TemporaryFolderWatch.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace korvane;
+namespace fixtures = korvane::testing;
+
+namespace {
+
+constexpr std::uint64_t memoryBound = std::uint64_t{64} << 20;
+
+// A place that shows pictures at 256 pixels and takes up to a hundred million.
+constexpr PictureLimits shownSmall{.shownSize = 256, .maxPixels = 100'000'000};
+
+std::pair<int, int> sizeOf(const std::optional<Bitmap>& bitmap) {
+    return bitmap ? std::pair(bitmap->width, bitmap->height) : std::pair(0, 0);
+}
+
+} // namespace
+
+// Few bytes that claim, or hold, far more pixels than the place allows, or than a decoder that
+// must hold the picture whole can keep: refused from the header, before a row is decoded.
+TEST(PictureLimits, PictureBombsAreRefusedFromTheirHeaders) {
+    fixtures::TemporaryDirectory folder;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        PictureLimits limits;
+    };
+    const Case cases[] = {
+        {"a PNG whose header claims 60000 × 60000", fixtures::pngClaiming(60000, 60000), shownSmall},
+        {"a grey PNG of 12000 × 12000 where a hundred thousand pixels are allowed",
+         fixtures::readText(fixtures::makeFlatPicture(folder.path(), "grey.png", 12000, 12000)),
+         {.shownSize = 256, .maxPixels = 100'000}},
+        {"an interlaced PNG of 9000 × 9000 with alpha, held whole to be decoded",
+         fixtures::readText(fixtures::makeFlatPicture(folder.path(), "adam7.png", 9000, 9000, 4, true)),
+         shownSmall},
+        {"a progressive JPEG of 10000 × 10000, its coefficients held whole",
+         fixtures::readText(
+             fixtures::makeFlatPicture(folder.path(), "progressive.jpg", 10000, 10000, 3, true)),
+         shownSmall},
+        {"a GIF of 9000 × 9000, held whole to be decoded",
+         fixtures::readText(fixtures::makeFlatPicture(folder.path(), "flat.gif", 9000, 9000)), shownSmall},
+    };
+    fixtures::TemporaryFolderWatch temporary;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.bytes.size(), std::size_t{2} << 20);
+        const fixtures::PeakMemoryWatch memory;
+        const auto start = std::chrono::steady_clock::now();
+        const LimitedPicture upright = ImageFile::orientedPicture(c.bytes, c.limits);
+        const LimitedPicture recorded = ImageSource::decode(c.bytes, c.limits);
+        EXPECT_FALSE(upright.bitmap);
+        EXPECT_TRUE(upright.tooLarge);
+        EXPECT_FALSE(recorded.bitmap);
+        EXPECT_TRUE(recorded.tooLarge);
+        // Nothing is decoded: a header takes no time and no memory.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        if (fixtures::PeakMemoryWatch::isMeaningful)
+            EXPECT_LT(memory.grownBytes(), memoryBound);
+    }
+    // The callers without limits of their own are held to the wrapper's.
+    EXPECT_FALSE(ImageFile::orientedThumbnail(cases[0].bytes, 256));
+    EXPECT_FALSE(ImageFile::orientedThumbnail(cases[2].bytes, 256));
+    EXPECT_FALSE(ImageFile::uprightJPEG(cases[0].bytes, 256, 80));
+    EXPECT_EQ(temporary.created(), std::vector<std::string>());
+}
+
+// Large pictures within the limits come out at the size they are shown at, and the decoders that
+// read from the top shrink them as the rows come: never the whole picture in memory.
+TEST(PictureLimits, PicturesWithinTheirLimitsAreShrunkWhileTheyLoad) {
+    fixtures::TemporaryDirectory folder;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::pair<int, int> shown;
+        bool bounded;
+    };
+    const Case cases[] = {
+        {"a JPEG of 8000 × 6000",
+         fixtures::readText(fixtures::makeFlatPicture(folder.path(), "photo.jpg", 8000, 6000, 3)),
+         {256, 192},
+         true},
+        {"a PNG of 8000 × 6000",
+         fixtures::readText(fixtures::makeFlatPicture(folder.path(), "scan.png", 8000, 6000, 3)),
+         {256, 192},
+         true},
+        {"an interlaced PNG of 3000 × 2000",
+         fixtures::readText(fixtures::makeFlatPicture(folder.path(), "small-adam7.png", 3000, 2000, 3, true)),
+         {256, 171},
+         true},
+        {"a progressive JPEG of 8192 × 5464, a 45-megapixel photo saved so, held whole",
+         fixtures::readText(fixtures::makeFlatPicture(folder.path(), "camera.jpg", 8192, 5464, 3, true)),
+         {256, 171},
+         false},
+        {"a JPEG smaller than the place, never enlarged",
+         fixtures::readText(fixtures::makeFlatPicture(folder.path(), "small.jpg", 200, 100, 3)),
+         {200, 100},
+         true},
+    };
+    fixtures::TemporaryFolderWatch temporary;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each decode on its own: the decoders' threads keep what they freed for their next picture.
+        const auto expectBounded = [&](const fixtures::PeakMemoryWatch& memory) {
+            if (fixtures::PeakMemoryWatch::isMeaningful && c.bounded)
+                EXPECT_LT(memory.grownBytes(), memoryBound);
+        };
+        const fixtures::PeakMemoryWatch uprightMemory;
+        const LimitedPicture upright = ImageFile::orientedPicture(c.bytes, shownSmall);
+        expectBounded(uprightMemory);
+        EXPECT_EQ(sizeOf(upright.bitmap), c.shown);
+        EXPECT_FALSE(upright.tooLarge);
+        EXPECT_EQ(upright.bitmap->layout, Bitmap::Layout::bgraPremultiplied);
+        const fixtures::PeakMemoryWatch recordedMemory;
+        const LimitedPicture recorded = ImageSource::decode(c.bytes, shownSmall);
+        expectBounded(recordedMemory);
+        EXPECT_EQ(sizeOf(recorded.bitmap), c.shown);
+        EXPECT_EQ(recorded.bitmap->layout, Bitmap::Layout::rgba);
+    }
+    EXPECT_EQ(temporary.created(), std::vector<std::string>());
+}
+
+// Turned upright for the screens that draw it so, kept as recorded for those that do not.
+TEST(PictureLimits, TheOrientationTagTurnsOnlyTheUprightPicture) {
+    fixtures::TemporaryDirectory folder;
+    const std::string path = fixtures::makeHalvesJPEG(folder.path(), "turned.jpg", 160, 96);
+    fixtures::setOrientation(path, 6);
+    const std::string bytes = fixtures::readText(path);
+    EXPECT_EQ(sizeOf(ImageFile::orientedPicture(bytes, shownSmall).bitmap), std::pair(96, 160));
+    EXPECT_EQ(sizeOf(ImageSource::decode(bytes, shownSmall).bitmap), std::pair(160, 96));
+}
+
+// A picture that ends early or whose data is damaged decodes with grey where the data is missing;
+// a place that must not pass such a picture on refuses it as one that does not decode.
+TEST(PictureLimits, DamagedPicturesAreRefusedWhereThePlaceAsks) {
+    fixtures::TemporaryDirectory folder;
+    const std::string jpeg =
+        fixtures::readText(fixtures::makeNoiseJPEG(folder.path(), "noise.jpg", 400, "2024:05:01 10:00:00"));
+    const std::string png =
+        fixtures::readText(fixtures::makeFlatPicture(folder.path(), "flat.png", 400, 300, 3));
+    std::string corrupt = jpeg;
+    for (std::size_t at = corrupt.size() / 2; at < corrupt.size() / 2 + 200; ++at)
+        corrupt[at] = static_cast<char>((at * 7919) & 0xFF);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"a whole JPEG", jpeg, false},
+        {"a whole PNG", png, false},
+        {"a JPEG cut in half", jpeg.substr(0, jpeg.size() / 2), true},
+        {"a JPEG with garbage in its scan", corrupt, true},
+        {"a PNG cut in half", png.substr(0, png.size() / 2), true},
+    };
+    PictureLimits strict = shownSmall;
+    strict.refuseDamaged = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LimitedPicture refused = ImageFile::orientedPicture(c.bytes, strict);
+        EXPECT_EQ(refused.bitmap.has_value(), !c.damaged);
+        EXPECT_FALSE(refused.tooLarge);
+        EXPECT_TRUE(ImageFile::orientedPicture(c.bytes, shownSmall).bitmap);
+    }
+}
+
+// libvips decodes a picture it cannot stream into a file of the temporary folder when it is large,
+// which a killed run leaves behind; here every such picture stays in memory.
+TEST(PictureLimits, NoDecodeWritesATemporaryFile) {
+    fixtures::TemporaryDirectory folder;
+    // 144 MB of pixels as the decoder holds them, over libvips' own threshold of 100 MB.
+    const std::string gif =
+        fixtures::readText(fixtures::makeFlatPicture(folder.path(), "flat.gif", 6000, 6000));
+    const std::string png =
+        fixtures::readText(fixtures::makeFlatPicture(folder.path(), "grey.png", 11000, 10000));
+    fixtures::TemporaryFolderWatch temporary;
+    EXPECT_EQ(sizeOf(ImageFile::orientedThumbnail(gif, 256)), std::pair(256, 256));
+    EXPECT_EQ(sizeOf(ImageSource::decode(png)), std::pair(11000, 10000));
+    EXPECT_EQ(temporary.created(), std::vector<std::string>());
+}
