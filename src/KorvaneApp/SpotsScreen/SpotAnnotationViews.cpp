@@ -2,7 +2,6 @@
 
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/RemoteImageView.h"
-#include "KorvaneCore/format/DisplayFormat.h"
 #include "Text/Locale.h"
 
 #include <QEvent>
@@ -283,16 +282,16 @@ void SpotClusterAnnotationView::configure() {
         return;
     const SpotPin* coverPin = nullptr;
     std::int64_t total = 0;
-    // A cluster of the user's own photo cells counts photos, as its cells and the window do.
-    bool photos = !cluster->members().empty();
     for (MapAnnotation* member : cluster->members()) {
         auto* spot = dynamic_cast<SpotAnnotation*>(member);
         if (!spot)
             continue;
         if (!coverPin || spot->pin.photoCount > coverPin->photoCount)
             coverPin = &spot->pin;
-        total += spot->pin.tally();
-        photos = photos && std::holds_alternative<SpotPin::Shots>(spot->pin.kind);
+        if (const auto* kind = std::get_if<SpotPin::Spot>(&spot->pin.kind))
+            total += kind->spotCount;
+        else
+            total += 1;
     }
     photo_->setSource(coverPin ? spotCoverSource(*coverPin) : std::nullopt);
     badgeText_ = grouped(total);
@@ -305,10 +304,7 @@ void SpotClusterAnnotationView::configure() {
     layer_->update();
     const QSizeF size = pillSize(badgeText_, badgeFont(), SpotAnnotationView::badgeMaxWidth);
     badge_ = QRectF(56 - size.width(), 0, size.width(), size.height());
-    setAccessibleName(
-        (photos ? QString::fromStdString(DisplayFormat::formatPhotoCount(total, Text::Locale::current()))
-                : QString::number(total) + " spots") +
-        ". Zoom in to see them");
+    setAccessibleName(QString::number(total) + " spots. Zoom in to see them");
     update();
 }
 

@@ -299,11 +299,7 @@ void SpotsScreen::openPhoto(const SpotPhotoItem& photo, const SpotPin& pin) {
 }
 
 void SpotsScreen::openInMaps(const SpotPin& pin, const std::string& name) {
-    // The place itself, not where a pin merging it with others stands.
-    const auto& shown = inspector_->pin.get();
-    const GeoPoint at = shown && shown->id == pin.id ? inspector_->placeCoordinate().value_or(pin.coordinate)
-                                                     : pin.coordinate;
-    if (auto link = mapsLink(hooks_.mapsWebLink, at, name))
+    if (auto link = mapsLink(hooks_.mapsWebLink, pin.coordinate, name))
         hooks_.openURL(*link);
 }
 
