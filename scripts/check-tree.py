@@ -15,6 +15,10 @@
   from a model folder, no feature from a framework folder, no Qt Widgets in a model folder), and
   each module's README says the same in its "Depends on" line, its folder table's "may include"
   column or its subfolders' own "May include" lines.
+- No product code changes letter case through the C library (toupper, tolower and their wide
+  forms): they follow the process's locale, which Qt sets from the environment. ASCII case goes
+  through platform/Text/ASCIICase.h, text a person reads through Text.h's Unicode forms. Tests may
+  call them to show that a locale is in force.
 
 Usage: check-tree.py [--graph] [ROOT]
   --graph  prints the graph of modules and subfolders by rank, with the edges the tree uses.
@@ -149,6 +153,20 @@ def check_wrappers(files):
             for library, matches, allowed in FILE_WRAPPERS:
                 if matches(kind, name) and path not in allowed:
                     finding(path, number, f"{library} is reached only through its wrapper ({', '.join(sorted(allowed))}): <{name}>")
+
+
+LOCALE_CASE = re.compile(r"(?<![A-Za-z0-9_.>])(?:std::)?(?:to(?:w?upper|w?lower))\s*\(")
+
+
+def check_locale_case(files):
+    for path in files:
+        if not path.startswith(("src/", "platform/", "testing/")):
+            continue
+        with open(os.path.join(ROOT, path), encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                code = line.split("//", 1)[0]
+                if LOCALE_CASE.search(code):
+                    finding(path, number, "letter case through the C library follows the locale: use Text/ASCIICase.h or Text.h")
 
 
 def cmake_lists():
@@ -751,6 +769,7 @@ def print_graph():
 def main():
     files = tracked_sources()
     check_wrappers(files)
+    check_locale_case(files)
     check_dependencies(files)
     check_subfolder_cycles(files)
     check_table()

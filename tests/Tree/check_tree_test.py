@@ -268,6 +268,32 @@ class CheckTreeTest(unittest.TestCase):
                             "platform/Concurrency/queue/Queue.h": '#pragma once\n#include "Concurrency/detail/Frame.h"\n'},
                            "Concurrency: subfolders include each other in a cycle: detail -> queue -> detail")
 
+    def test_refuses_letter_case_through_the_locale_outside_tests(self):
+        cases = {
+            "std::toupper": ("    return std::toupper(c);\n", True),
+            "towlower without std": ("    return towlower(c);\n", True),
+            "a member of that name": ("    return text.toupper(1);\n", False),
+            "in a comment": ("    return c; // not std::tolower(c)\n", False),
+        }
+        for name, (body, refused) in cases.items():
+            with self.subTest(name):
+                changes = appended("src/KorvaneApp/Uploads/UploadsModel.cpp", "int f(int c) {\n" + body + "}\n")
+                message = "src/KorvaneApp/Uploads/UploadsModel.cpp:3: letter case through the C library follows the locale"
+                if refused:
+                    self.assertRefused(changes, message)
+                else:
+                    tree = Tree(changes)
+                    try:
+                        self.assertEqual(tree.check(), (0, ""))
+                    finally:
+                        tree.remove()
+        tree = Tree({"tests/KorvaneApp/Uploads/UploadsModelTests.cpp":
+                     CORRECT["tests/KorvaneApp/Uploads/UploadsModelTests.cpp"] + "int g() { return std::toupper('i'); }\n"})
+        try:
+            self.assertEqual(tree.check(), (0, ""), "tests may show a locale is in force")
+        finally:
+            tree.remove()
+
     def test_the_graph_names_the_edge_that_goes_upward(self):
         tree = Tree({**appended("src/KorvaneHome/config/Config.h", '#include "KorvaneTransfer/model/Item.h"\n'),
                      "src/KorvaneHome/CMakeLists.txt": "korvane_library(KorvaneHome PUBLIC Base KorvaneTransfer)\n"})
