@@ -1134,6 +1134,7 @@ LocalService::LocalService(Options options)
         .mediaMutex = s.mutex,
         .media = s.media,
         .baseURL = s.baseURL,
+        .slug = s.slug(),
         .folder = s.receivedFolder + "/assistant",
         .pauseScale = s.options.assistantPauseScale,
         .record = [state = state_.get()](LocalServiceEntry entry) { state->record(std::move(entry)); },
@@ -1225,6 +1226,10 @@ void LocalService::changeSFTPPassword(bool issued) {
     std::lock_guard lock(state_->mutex);
     state_->sftp->changePassword();
     state_->issuesHostPassword = issued;
+}
+
+std::string LocalService::slug() const {
+    return state_->slug();
 }
 
 std::string LocalService::sftpEndpoint() const {

@@ -134,6 +134,8 @@ public:
     std::string sftpEndpoint() const;
     const std::string& email() const;
     const std::string& password() const;
+    // The seeded account's profile slug: pages of its own on the web host are under "/users/" and it.
+    std::string slug() const;
     const std::string& journalPath() const;
     // The variables of the application's runtime configuration that point it at this service.
     std::map<std::string, std::string> environment() const;

@@ -459,15 +459,40 @@ Streamed streamOf(const Script& script, double pauseScale, const std::function<s
     return out;
 }
 
-std::string photosMarkdown(const MediaStore& media, const std::string& baseURL) {
+// What the library search tool answers: the photos the service holds as the assistant's photo
+// entities, their pictures the service's own thumbnails and full-size renditions.
+std::string photoEntities(const MediaStore& media, const std::string& baseURL) {
+    OrderedJSON::Array entities;
+    for (const StoredPhoto& photo : media.photos) {
+        const auto image = [&](const char* kind) {
+            OrderedJSON::Object out{{"url", photoURL(baseURL, photo.imageId, kind)}};
+            if (photo.width > 0 && photo.height > 0) {
+                out.setValue("width", photo.width);
+                out.setValue("height", photo.height);
+            }
+            return out;
+        };
+        entities.push_back(OrderedJSON::Object{{"kind", "photo"},
+                                               {"id", photo.imageId},
+                                               {"name", photo.name},
+                                               {"thumbnail", image("thumbnail")},
+                                               {"original", image("fullsize")}});
+    }
+    return OrderedJSON::text(OrderedJSON::Object{{"success", true}, {"entities", std::move(entities)}}, 0);
+}
+
+// The words after the search: the photos themselves show above them, so the text names only the
+// first, linked to its page on the web host as the service writes a photo of the user's own.
+std::string photosText(const MediaStore& media, const std::string& baseURL, const std::string& slug) {
     if (media.photos.empty())
         return "Your library holds no photos yet: upload a few and ask again.";
-    std::string out = "Here are the " + std::to_string(media.photos.size()) +
-                      (media.photos.size() == 1 ? " photo" : " photos") + " I can see in your library:\n\n";
-    for (const StoredPhoto& photo : media.photos)
-        out += "- [" + photo.name + "](" + photoURL(baseURL, photo.imageId, "fullsize") + ")\n\n  ![" +
-               photo.name + "](" + photoURL(baseURL, photo.imageId, "thumbnail") + ")\n";
-    return out;
+    const StoredPhoto& first = media.photos.front();
+    return "Here " +
+           std::string(media.photos.size() == 1
+                           ? "is the photo"
+                           : "are the " + std::to_string(media.photos.size()) + " photos") +
+           " I can see in your library. Start with [" + first.name + "](" + baseURL + "/users/" + slug +
+           "/images/" + std::to_string(first.imageId) + ").";
 }
 
 // ---- attachments ----
@@ -627,9 +652,11 @@ ScriptedResponse Assistant::turn(const RecordedRequest& request, bool authorized
     TurnRequest& turn = std::get<TurnRequest>(read);
 
     std::string photos;
+    std::string found;
     {
         std::lock_guard lock(context_.mediaMutex);
-        photos = photosMarkdown(context_.media, context_.baseURL);
+        photos = photosText(context_.media, context_.baseURL, context_.slug);
+        found = photoEntities(context_.media, context_.baseURL);
     }
     std::unique_lock lock(mutex_);
     auto chat = chats_.end();
@@ -653,6 +680,7 @@ ScriptedResponse Assistant::turn(const RecordedRequest& request, bool authorized
         {"createdAt", std::to_string(now())},
         {"userText", escaped(turn.userText)},
         {"photos", escaped(photos)},
+        {"photoEntities", found},
         {"pictureId", std::to_string(pictureId)},
         {"pictureURL", escaped(pictures + "generated.jpg")},
         {"sourceURL", escaped(pictures + "source.jpg")},

@@ -31,6 +31,8 @@ public:
         std::mutex& mediaMutex;
         const MediaStore& media;
         const std::string& baseURL;
+        // The seeded account's slug, as the web host's pages of its own name it.
+        std::string slug;
         // Where the pictures of the scripts and the received attachments are kept.
         std::string folder;
         double pauseScale = 1.0;

@@ -295,7 +295,10 @@ TEST_F(AssistantTest, AWordOfTheUserTextPicksTheScriptAndItsEventsArriveInOrder)
          "questions",
          {"text-start", "text-delta", "text-end", "tool-input-start", "tool-input-delta",
           "tool-input-available"}},
-        {"Which photos do I have?", "photos", {"text-start", "text-delta", "text-end"}},
+        {"Which photos do I have?",
+         "photos",
+         {"tool-input-start", "tool-input-available", "tool-output-available", "finish-step", "start-step",
+          "text-start", "text-delta", "text-end"}},
     };
     std::int64_t credits = -1;
     for (const auto& turn : cases) {
@@ -602,7 +605,7 @@ TEST_F(AssistantTest, ThePictureToolNamesPicturesTheServiceServes) {
     }
 }
 
-TEST_F(AssistantTest, ThePhotosScriptLinksThePhotosTheServiceHolds) {
+TEST_F(AssistantTest, ThePhotosScriptFindsThePhotosTheServiceHoldsAndLinksTheFirstPage) {
     service.reset();
     LocalService::Options options;
     options.seeded = true;
@@ -610,22 +613,38 @@ TEST_F(AssistantTest, ThePhotosScriptLinksThePhotosTheServiceHolds) {
     const auto [status, events] = play(turnBody("my photos"));
     ASSERT_EQ(status, 200);
     std::string text;
-    for (const auto& data : events)
+    std::optional<OrderedJSON> output;
+    for (const auto& data : events) {
         if (typeOf(data) == "text-delta")
             text += *OrderedJSON::parse(std::string_view(data)).member("delta")->stringValue();
-    std::vector<std::string> links;
-    for (std::size_t at = text.find("](" + service->webURL()); at != std::string::npos;
-         at = text.find("](" + service->webURL(), at + 1))
-        links.push_back(text.substr(at + 2 + service->webURL().size(),
-                                    text.find(')', at) - at - 2 - service->webURL().size()));
-    ASSERT_GE(links.size(), 2u) << text;
-    for (const std::string& link : links) {
-        SCOPED_TRACE(link);
-        PlainHTTP client(service->webURL());
-        client.send("GET", link, {});
-        EXPECT_EQ(client.head(), 200);
-        client.rest();
+        if (typeOf(data) == "tool-output-available")
+            output = *OrderedJSON::parse(std::string_view(data)).member("output");
     }
+    ASSERT_TRUE(output);
+    const OrderedJSON* entities = output->member("entities");
+    ASSERT_TRUE(entities && entities->arrayValue());
+    ASSERT_GE(entities->arrayValue()->size(), 2u);
+    // Every photo's pictures are the service's own, and it serves them.
+    for (const OrderedJSON& entity : *entities->arrayValue()) {
+        EXPECT_EQ(*entity.member("kind")->stringValue(), "photo");
+        for (const char* picture : {"thumbnail", "original"}) {
+            const std::string url = *entity.member(picture)->member("url")->stringValue();
+            SCOPED_TRACE(url);
+            ASSERT_TRUE(url.starts_with(service->webURL()));
+            PlainHTTP client(service->webURL());
+            client.send("GET", url.substr(service->webURL().size()), {});
+            EXPECT_EQ(client.head(), 200);
+            EXPECT_EQ(client.header("Content-Type"), "image/jpeg");
+            client.rest();
+        }
+    }
+    // The words name the first photo once, linked to its page of the user's own on the web host.
+    const OrderedJSON& first = entities->arrayValue()->front();
+    const std::string page = service->webURL() + "/users/" + service->slug() + "/images/" +
+                             std::to_string(static_cast<std::int64_t>(*first.member("id")->numberValue()));
+    EXPECT_NE(text.find("[" + *first.member("name")->stringValue() + "](" + page + ")"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("!["), std::string::npos) << text;
 }
 
 std::string multipart(const std::string& boundary, const std::string& field, const std::string& filename,

@@ -438,8 +438,14 @@ void TobrinChatViewController::openWeb(const ChatLink& link) {
 
 void TobrinChatViewController::openLink(const QUrl& url) {
     const std::string host = hooks_.webHost ? hooks_.webHost() : std::string();
-    if (std::optional<QUrl> target =
-            TobrinTranscriptRules::openableLink(url, host, KorvaneEndpoints::production().webBaseURL))
+    const std::string fallback = KorvaneEndpoints::production().webBaseURL;
+    // A page of the user's own photo, journey or video is shown by the application itself.
+    if (std::optional<ScreenRoute> route = TobrinTranscriptRules::ownLinkRoute(
+            url, host, fallback, hooks_.viewerSlug ? hooks_.viewerSlug() : std::nullopt)) {
+        openScreen(*route);
+        return;
+    }
+    if (std::optional<QUrl> target = TobrinTranscriptRules::openableLink(url, host, fallback))
         hooks_.openURL(*target);
 }
 

@@ -77,4 +77,43 @@ std::optional<QUrl> openableLink(const QUrl& url, std::string_view webHost, std:
     return target;
 }
 
+std::optional<ScreenRoute> ownLinkRoute(const QUrl& url, std::string_view webHost,
+                                        std::string_view fallbackBase,
+                                        const std::optional<std::string>& viewerSlug) {
+    if (!viewerSlug || viewerSlug->empty())
+        return std::nullopt;
+    const std::optional<QUrl> target = openableLink(url, webHost, fallbackBase);
+    const QUrl base(QString::fromUtf8(webHost.empty() ? fallbackBase : webHost), QUrl::StrictMode);
+    if (!target || !base.isValid())
+        return std::nullopt;
+    const QString scheme = target->scheme().toLower();
+    if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+        return std::nullopt;
+    const auto portOf = [](const QUrl& address) {
+        return address.port(address.scheme().toLower() == QLatin1String("https") ? 443 : 80);
+    };
+    if (target->host().isEmpty() || target->host().compare(base.host(), Qt::CaseInsensitive) != 0 ||
+        portOf(*target) != portOf(base) || !target->userInfo().isEmpty())
+        return std::nullopt;
+    // The path's pieces decoded, so that an escaped slug (as the pages' own links write it)
+    // compares with the slug itself.
+    const QStringList pieces = target->path(QUrl::FullyDecoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (pieces.size() != 4 || pieces[0] != QLatin1String("users") ||
+        pieces[1] != QString::fromStdString(*viewerSlug))
+        return std::nullopt;
+    const QString& id = pieces[3];
+    const bool decimal = !id.isEmpty() && id.size() <= 18 &&
+                         std::all_of(id.begin(), id.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (!decimal)
+        return std::nullopt;
+    const std::string shownID = id.toStdString();
+    if (pieces[2] == QLatin1String("images"))
+        return ScreenRoute::photo(shownID);
+    if (pieces[2] == QLatin1String("journey"))
+        return ScreenRoute::journey(shownID);
+    if (pieces[2] == QLatin1String("videos"))
+        return ScreenRoute::video(shownID);
+    return std::nullopt;
+}
+
 } // namespace korvane::TobrinTranscriptRules

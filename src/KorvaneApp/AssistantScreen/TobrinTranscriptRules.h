@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KorvaneApp/Runtime/ScreenRoute.h"
 #include "KorvaneAppCore/assistant/TobrinTranscriptRow.h"
 
 #include <QUrl>
@@ -59,6 +60,15 @@ private:
 // host (`fallbackBase` when the host is empty; trailing "/" removed, one "/" between); only
 // http, https and mailto links open.
 std::optional<QUrl> openableLink(const QUrl& url, std::string_view webHost, std::string_view fallbackBase);
+
+// The screen a clicked link of the application's own opens, or none. Those links are the web
+// host's pages of the viewer's own photos, journeys and videos ("/users/" and the viewer's slug,
+// then "/images/", "/journey/" or "/videos/" and the id), which the application shows itself; a
+// relative link is resolved on the web host first, as above. A page of another user, of another
+// host, or of anything else (an article, a place) is no route and opens on the web.
+std::optional<ScreenRoute> ownLinkRoute(const QUrl& url, std::string_view webHost,
+                                        std::string_view fallbackBase,
+                                        const std::optional<std::string>& viewerSlug);
 
 } // namespace TobrinTranscriptRules
 

@@ -1,13 +1,16 @@
 // The built program's assistant on the road a new user takes: signed in at the window, the AI
 // switched on through the settings' consent sheet (the account starts with it off), the assistant
 // opened from the sidebar on its home, a message streamed piece by piece and one stopped, the chat
-// renamed and deleted from the sidebar, a picture attached to the next message, and a plan run.
+// renamed and deleted from the sidebar, a picture attached to the next message, a plan run, and
+// the photos a reply finds shown with their pictures and opened in the program's own viewer.
 // Judged from the service's journal (the turns' bodies, the disconnect, the upload) and pictures
 // of the screen.
 #include "KorvaneCore/json/JSONValue.h"
 #include "ProgramRoadTesting.h"
 
 #include <algorithm>
+#include <array>
+#include <set>
 
 namespace {
 
@@ -82,6 +85,12 @@ constexpr std::pair<int, int> runPlan{467, 675};
 constexpr std::pair<int, int> stopButton{1143, 798};
 constexpr std::pair<int, int> conversationInput{666, 758};
 constexpr std::pair<int, int> planSwitch{268, 118};
+// The middles of the three tiles of the photos a reply found, and where the window's top left
+// corner stands in the pictures of the screen.
+constexpr std::array<std::pair<int, int>, 3> photoTiles{{{463, 570}, {590, 570}, {717, 570}}};
+constexpr std::pair<int, int> windowInShot{140, 70};
+// The link of the words under them.
+constexpr std::pair<int, int> photoLink{811, 652};
 
 struct AssistantScreenRoadIn : AssistantScreenRoad, ::testing::WithParamInterface<const char*> {};
 
@@ -300,6 +309,44 @@ TEST_P(AssistantScreenRoadIn, ANewUserSwitchesTheAssistantOnAndChatsWithIt) {
     ASSERT_TRUE(waitForJournal([&] { return turns().size() == 6; })) << log();
     EXPECT_EQ(turns().back().operation, "assistant error");
     shot("korvane-assistant-notice-" + appearance);
+
+    // The photos a reply finds: tiles with the library's own pictures under the search's step,
+    // and the words after them; a tile opens its photo in the library, inside the program.
+    lists = asked("AssistantChatList").size();
+    ASSERT_TRUE(session.click(window, conversationInput.first, conversationInput.second));
+    EXPECT_TRUE(session.type("Which photos do I have?"));
+    press("Return");
+    ASSERT_TRUE(waitForJournal([&] { return turns().size() == 7; })) << log();
+    EXPECT_EQ(turns().back().operation, "assistant photos");
+    ASSERT_TRUE(waitForJournal([&] { return asked("AssistantChatList").size() > lists; })) << log();
+    const QImage found = shot("korvane-assistant-photos-" + appearance);
+    // The seeded photos are gradients of colours, each its own: the tiles' middles show them,
+    // where a tile without its picture shows the grey placeholder.
+    std::vector<QRgb> middles;
+    for (const auto& [tileX, tileY] : photoTiles) {
+        const int x = tileX + windowInShot.first;
+        const int y = tileY + windowInShot.second;
+        ASSERT_TRUE(found.valid(x, y));
+        const QColor middle = found.pixelColor(x, y);
+        EXPECT_GT(std::max({middle.red(), middle.green(), middle.blue()}) -
+                      std::min({middle.red(), middle.green(), middle.blue()}),
+                  30)
+            << "no picture in the tile at " << x << "," << y << ": " << middle.name().toStdString();
+        middles.push_back(middle.rgb());
+    }
+    EXPECT_EQ(std::set<QRgb>(middles.begin(), middles.end()).size(), middles.size());
+    // The words' link is the first photo's page on the web host: the program's viewer shows it.
+    ASSERT_TRUE(session.click(window, photoLink.first, photoLink.second));
+    ASSERT_TRUE(waitForTitle("DSCF0412.JPG")) << ::testing::PrintToString(windowTitles()) << log();
+    shot("korvane-assistant-photo-opened-" + appearance);
+    // Back in the chat from the sidebar, the second tile opens the second photo.
+    press("Escape");
+    ASSERT_TRUE(waitForTitle("Library")) << ::testing::PrintToString(windowTitles());
+    ASSERT_TRUE(session.click("Library", todayRow.first, todayRow.second));
+    ASSERT_TRUE(waitForTitle(window)) << ::testing::PrintToString(windowTitles());
+    shot("korvane-assistant-photos-again-" + appearance);
+    ASSERT_TRUE(session.click(window, photoTiles[1].first, photoTiles[1].second));
+    ASSERT_TRUE(waitForTitle("DSCF0413.JPG")) << ::testing::PrintToString(windowTitles()) << log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, AssistantScreenRoadIn, ::testing::Values("light", "dark"));

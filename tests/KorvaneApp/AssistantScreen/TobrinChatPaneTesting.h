@@ -36,6 +36,8 @@ struct TobrinStoreFixture : KitFixture {
     // What the pane opened in the system's browser or mail application.
     std::vector<QUrl> opened;
     bool signedIn = true;
+    // The service holds its seeded library (photos the assistant can find).
+    bool seeded = false;
     // The scripts' pauses of 60 ms become 30: a reply streams in several snapshots.
     double pauseScale = 0.5;
 
@@ -44,8 +46,10 @@ struct TobrinStoreFixture : KitFixture {
         if (auto reason = LocalService::unavailableReason())
             GTEST_SKIP() << *reason;
         Brand::registerFonts(brandFontsFolder());
-        service = std::make_unique<LocalService>(LocalService::Options{
-            .folder = folder.path(), .assistantPauseScale = pauseScale, .aiFeaturesEnabled = true});
+        service = std::make_unique<LocalService>(LocalService::Options{.folder = folder.path(),
+                                                                       .seeded = seeded,
+                                                                       .assistantPauseScale = pauseScale,
+                                                                       .aiFeaturesEnabled = true});
         configureTestClient(service->apiURL(), service->webURL(),
                             std::make_shared<FakeSessionStore>(service->issueSignIn().first),
                             std::make_shared<FakeAuthRecovery>());

@@ -2,10 +2,13 @@
 // and the pane itself against the local service's scripted assistant.
 #include "KorvaneApp/AssistantScreen/TobrinChatPaneTesting.h"
 #include "KorvaneApp/AssistantScreen/TobrinComposerView.h"
+#include "KorvaneApp/AssistantScreen/TobrinEntityViews.h"
 #include "KorvaneApp/AssistantScreen/TobrinHomeView.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
 #include "KorvaneApp/AssistantScreen/TobrinMessageViews.h"
 #include "KorvaneApp/AssistantScreen/TobrinTranscriptRules.h"
+#include "KorvaneApp/Kit/ApplicationPalette.h"
+#include "KorvaneApp/Kit/RemoteImageView.h"
 #include "KorvaneApp/Kit/SpinnerView.h"
 #include "UI/Appearance.h"
 #include "UI/Label.h"
@@ -18,6 +21,8 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
 
 using namespace korvane;
 using namespace korvane::testing;
@@ -112,6 +117,50 @@ TEST(TobrinTranscriptRules, OnlyWebAndMailLinksOpenAndRelativeOnesLandOnTheWebHo
                            : std::nullopt)
             << c.link;
     }
+}
+
+TEST(TobrinTranscriptRules, PagesOfTheViewersOwnPhotosJourneysAndVideosAreRoutesOfTheApplication) {
+    using Kind = ScreenRoute::Kind;
+    struct Case {
+        const char* link;
+        std::optional<std::string> slug;
+        std::optional<ScreenRoute> route;
+    };
+    const std::vector<Case> cases{
+        {"https://web.test/users/ana/images/42", "ana", ScreenRoute{Kind::photo, "42"}},
+        {"HTTPS://WEB.test:443/users/ana/images/42/?from=chat#top", "ana", ScreenRoute{Kind::photo, "42"}},
+        {"/users/ana/journey/7", "ana", ScreenRoute{Kind::journey, "7"}},
+        {"users/ana/videos/9", "ana", ScreenRoute{Kind::video, "9"}},
+        {"https://web.test/users/J%C3%BCrgen%20K/images/3", "Jürgen K", ScreenRoute{Kind::photo, "3"}},
+        // Another user's photo, another host or port, or no viewer: the web's.
+        {"https://web.test/users/bo/images/42", "ana", std::nullopt},
+        {"https://elsewhere.test/users/ana/images/42", "ana", std::nullopt},
+        {"https://web.test:8443/users/ana/images/42", "ana", std::nullopt},
+        {"https://mallory@web.test/users/ana/images/42", "ana", std::nullopt},
+        {"https://web.test/users/ana/images/42", std::nullopt, std::nullopt},
+        {"https://web.test/users/ana/images/42", "", std::nullopt},
+        // Pages the application does not show, and ids that are not ones.
+        {"https://web.test/users/ana/journey/7/article", "ana", std::nullopt},
+        {"https://web.test/users/ana/dreams/4", "ana", std::nullopt},
+        {"https://web.test/users/ana/images?city=Lisbon", "ana", std::nullopt},
+        {"https://web.test/users/ana/images/-4", "ana", std::nullopt},
+        {"https://web.test/users/ana/images/4x", "ana", std::nullopt},
+        {"https://web.test/images/42", "ana", std::nullopt},
+        {"mailto:ana@web.test", "ana", std::nullopt},
+        {"korvane-desktop://upload", "ana", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Rules::ownLinkRoute(QUrl(QString::fromUtf8(c.link)), "https://web.test/",
+                                      "https://fallback.test", c.slug),
+                  c.route)
+            << c.link;
+    // Without a web host the built-in one is the application's.
+    EXPECT_EQ(
+        Rules::ownLinkRoute(QUrl(QStringLiteral("/users/ana/images/5")), "", "https://fallback.test/", "ana"),
+        ScreenRoute::photo("5"));
+    EXPECT_EQ(Rules::ownLinkRoute(QUrl(QStringLiteral("https://web.test/users/ana/images/5")), "",
+                                  "https://fallback.test/", "ana"),
+              std::nullopt);
 }
 
 // The pane in a window, over the store's session.
@@ -296,6 +345,107 @@ TEST_F(ChatPaneTest, ALinkInAReplyReachesTheOpenerOnlyWhenItIsAWebOrMailLink) {
     ASSERT_EQ(opened.size(), 3u);
     EXPECT_TRUE(opened[2].toString().toStdString().starts_with(service->webURL() + "/"))
         << opened[2].toString().toStdString();
+}
+
+// The pane over a service that holds photos, routing what the user opens.
+struct ChatPanePhotosTest : ChatPaneTest {
+    std::vector<ScreenRoute> shownRoutes;
+    ChatPanePhotosTest() { seeded = true; }
+    void openRouting(QSize size) {
+        TobrinChatHooks routing = hooks();
+        routing.showRoute = [this](ScreenRoute route) { shownRoutes.push_back(std::move(route)); };
+        // The signed-in user is the service's account.
+        routing.viewerSlug = [slug = service->slug()] { return std::optional<std::string>(slug); };
+        chat = std::make_unique<TobrinChatViewController>(store, std::move(routing));
+        view = chat->view();
+        view->resize(size);
+        view->show();
+        settle();
+    }
+    // Every link of a text view's document, in order.
+    static std::vector<QString> linksOf(const TobrinTextView& text) {
+        std::vector<QString> out;
+        for (QTextBlock block = text.document()->begin(); block.isValid(); block = block.next())
+            for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+                if (const QString href = fragment.fragment().charFormat().anchorHref(); !href.isEmpty())
+                    out.push_back(href);
+        return out;
+    }
+};
+
+TEST_F(ChatPanePhotosTest, PhotosTheReplyFindsShowAsTilesWithTheirPicturesAndTheirLinksOpenInTheLibrary) {
+    openRouting({760, 900});
+    exchange("Which photos do I have?");
+    const std::string replyKey = chat->rowKeys().back();
+    ASSERT_TRUE(replyKey.starts_with("reply:"));
+    QWidget* reply = chat->rowView(replyKey);
+    const auto grids = korvane::testing::viewsOf<TobrinPhotoGridView>(reply);
+    ASSERT_EQ(grids.size(), 1u);
+    const TobrinPhotoGridView& grid = *grids.front();
+    ASSERT_EQ(grid.tiles().size(), 3u) << "the service's three seeded photos";
+
+    // Each tile shows its picture, decoded for the tile's size rather than at the picture's own.
+    std::vector<RemoteImageView*> pictures;
+    for (TobrinClickableView* tile : grid.tiles()) {
+        const auto images = korvane::testing::viewsOf<RemoteImageView>(tile);
+        ASSERT_EQ(images.size(), 1u);
+        pictures.push_back(images.front());
+    }
+    ASSERT_TRUE(settleUntil([&] {
+        return std::all_of(pictures.begin(), pictures.end(),
+                           [](RemoteImageView* p) { return p->hasImage(); });
+    })) << "the tiles' pictures never arrived";
+    for (RemoteImageView* picture : pictures) {
+        EXPECT_GT(picture->width(), 24);
+        ASSERT_TRUE(picture->loadedSize());
+        EXPECT_EQ(*picture->loadedSize(),
+                  RemoteImagePipeline::bucket(picture->width() * picture->devicePixelRatioF()));
+        EXPECT_LE(std::max(picture->imagePixelSize().width(), picture->imagePixelSize().height()),
+                  *picture->loadedSize());
+        EXPECT_FALSE(picture->placeholderVisible());
+    }
+
+    // The words under the tiles name the first photo once, as a link, and no file name again.
+    const auto texts = korvane::testing::viewsOf<TobrinTextView>(reply);
+    ASSERT_EQ(texts.size(), 1u);
+    const QString words = texts.front()->toPlainText();
+    EXPECT_EQ(words.count(QStringLiteral("DSCF0412.JPG")), 1) << words.toStdString();
+    for (const char* other : {"DSCF0413.JPG", "IMG_2201.JPG", "!["})
+        EXPECT_FALSE(words.contains(QString::fromUtf8(other))) << words.toStdString();
+    const std::vector<QString> links = linksOf(*texts.front());
+    ASSERT_EQ(links.size(), 1u);
+
+    // The link is the page of the user's own photo: the library opens it, never the browser. So
+    // does a tile.
+    texts.front()->openLink(QUrl(links.front()));
+    ASSERT_EQ(shownRoutes.size(), 1u);
+    EXPECT_EQ(shownRoutes[0].kind, ScreenRoute::Kind::photo);
+    grid.tiles()[1]->onClick()();
+    ASSERT_EQ(shownRoutes.size(), 2u);
+    EXPECT_EQ(shownRoutes[1].kind, ScreenRoute::Kind::photo);
+    EXPECT_NE(shownRoutes[1].id, shownRoutes[0].id);
+    EXPECT_TRUE(
+        links.front().endsWith(QStringLiteral("/images/") + QString::fromStdString(shownRoutes[0].id)))
+        << links.front().toStdString();
+    EXPECT_TRUE(opened.empty()) << opened.front().toString().toStdString();
+    // Another user's photo page is the web's.
+    chat->openLink(QUrl(QString::fromStdString(service->webURL() + "/users/bo/images/" + shownRoutes[0].id)));
+    EXPECT_EQ(shownRoutes.size(), 2u);
+    EXPECT_EQ(opened.size(), 1u);
+
+    // As the user sees it, in light and dark.
+    std::vector<QImage> shots;
+    for (const auto& [appearance, name] : {std::pair{AppearanceName::aqua, "chat-pane-photos-light"},
+                                           std::pair{AppearanceName::darkAqua, "chat-pane-photos-dark"}}) {
+        Appearance::set(view, appearance);
+        // The program gives the stock controls the palette of its appearance.
+        view->setPalette(applicationPalette(appearance));
+        settle();
+        grab(name);
+        shots.push_back(view->grab().toImage());
+    }
+    Appearance::set(view, std::nullopt);
+    EXPECT_NE(shots[0], shots[1]);
 }
 
 TEST_F(ChatPaneTest, TheHostAddsContextAndAsksTheScreenForTheLibrary) {
