@@ -120,11 +120,11 @@ TEST_P(JourneysRoadIn, AJourneyIsMadeFilledSharedRenamedAndDeleted) {
     waitForPageLoads(1);
     EXPECT_TRUE(waitForOperation("JourneyCreations"));
     shot("journeys-page-empty-" + appearance);
-    // Tab goes through the toolbar's buttons first: "Ask Tobrin", "Add", "Share", "Edit",
-    // "Delete"; then the page.
+    // Tab goes through the toolbar's buttons first: "Journeys" (the way back), "Ask Tobrin",
+    // "Share", "Add Photos or Videos", "More"; then the page.
     focus("Trip");
-    press("Tab");
-    press("Tab");
+    for (int i = 0; i < 4; ++i)
+        press("Tab");
     // Once the page has settled (a press before it has may find the buttons not yet wired).
     shot("journeys-page-empty-toolbar-" + appearance);
     press("space");
@@ -158,18 +158,24 @@ TEST_P(JourneysRoadIn, AJourneyIsMadeFilledSharedRenamedAndDeleted) {
     focus("Trip");
     shot("journeys-page-filled-" + appearance);
 
-    // Focus is back on "Add": "Share" next, whose menu's first item is "Copy Link".
-    press("Tab");
+    // Focus is back on "Add Photos or Videos": "Share" before it, whose menu's first item is
+    // "Copy Link".
+    press("shift+Tab");
     press("space");
     shot("journeys-share-menu-" + appearance);
     press("Down");
     press("Return");
     shot("journeys-link-copied-" + appearance);
 
-    // "Edit" next: the form holds the name, typed over.
+    // "More" two on, whose menu holds "Copy Link", then "Edit…" past its separator: the form
+    // holds the name, typed over.
     focus("Trip");
     press("Tab");
+    press("Tab");
     press("space");
+    press("Down");
+    press("Down");
+    press("Return");
     ASSERT_TRUE(waitForTitle("Edit Journey")) << ::testing::PrintToString(windowTitles());
     focus("Edit Journey");
     press("ctrl+a");
@@ -183,10 +189,13 @@ TEST_P(JourneysRoadIn, AJourneyIsMadeFilledSharedRenamedAndDeleted) {
     waitForPageLoads(3);
     shot("journeys-page-renamed-" + appearance);
 
-    // "Delete" last, confirmed in its alert.
+    // "Delete…" last in the same menu, confirmed in its alert.
     focus("Coast");
-    press("Tab");
     press("space");
+    press("Down");
+    press("Down");
+    press("Down");
+    press("Return");
     ASSERT_TRUE(waitForWindowCount(2)) << ::testing::PrintToString(windowTitles());
     // The alert is the application's own window, titled "Korvane".
     focus("Korvane");
