@@ -361,6 +361,10 @@ JourneyPage::JourneyPage(std::int64_t journeyId, std::shared_ptr<JourneyClient> 
 JourneyPage::~JourneyPage() {
     *alive_ = false;
     observing_.reset();
+    // The page's loads end with it: a closed journey's detail, hero and creations, still waiting
+    // for an answer or a retry, would otherwise hold its model and load on for nobody.
+    if (loadTask_)
+        loadTask_->cancel();
 }
 
 void JourneyPage::render() {

@@ -563,6 +563,29 @@ TEST_F(JourneyPageTest, AFailedFirstLoadOffersTryAgain) {
     EXPECT_FALSE(page->message()->isVisible());
 }
 
+// A page closed while its journey is still loading loads no more: the answer that comes after it
+// reaches nobody, and nothing but the test holds the page's model.
+TEST_F(JourneyPageTest, APageClosedWhileItLoadsStopsLoading) {
+    answers["JourneyDetailQuery"] = [](const RecordedRequest&) {
+        auto held = ScriptedResponse::json(200, detailAnswer(true, false));
+        held.gate = "detail";
+        return held;
+    };
+    answer("JourneyMedia", mediaAnswer());
+    answer("DesktopJourneyHero", heroAnswer(true));
+    answer("JourneyCreations", creationsAnswer);
+    page = new JourneyPage(
+        4, client, {}, [this](bool deleted) { changes.push_back(deleted); }, &window);
+    const std::shared_ptr<JourneyDetailModel> model = page->model();
+    ASSERT_TRUE(settleUntil([&] { return count("JourneyDetailQuery") == 1; }));
+    delete page;
+    page = nullptr;
+    EXPECT_TRUE(settleUntil([&] { return model.use_count() == 1; })) << "the load let go of the model";
+    server.openGate("detail");
+    settle();
+    EXPECT_FALSE(model->data());
+}
+
 TEST_F(JourneyPageTest, CtrlBracketClosesThePageTheScreenMade) {
     answer("DesktopJourneys", journeysPage({journeyCard(4, "Trip")}, 1));
     answer("JourneyDetailQuery", detailAnswer(true, false));
