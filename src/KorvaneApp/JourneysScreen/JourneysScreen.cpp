@@ -81,7 +81,7 @@ JourneysScreen::JourneysScreen(std::shared_ptr<JourneysListModel> list, Journeys
     back->setText(QStringLiteral("Journeys"));
     back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     back->setAutoRaise(false);
-    back->setToolTip(QStringLiteral("Back to Journeys (Ctrl+[ or Alt+Left)"));
+    back->setToolTip(QStringLiteral("Back to Journeys (Ctrl+[)"));
     back->setAccessibleName(QStringLiteral("Back to Journeys"));
     backItem_->setText(QStringLiteral("Journeys"));
     backItem_->setNavigational(true);

@@ -746,7 +746,7 @@ TEST_F(JourneyOnScreenTest, TheButtonsAndTheMoreMenuOfAnOwnedJourney) {
         bool symbol;
     };
     const Shown buttons[] = {
-        {screen->backButton(), "Journeys", "Back to Journeys (Ctrl+[ or Alt+Left)", true},
+        {screen->backButton(), "Journeys", "Back to Journeys (Ctrl+[)", true},
         {shown->askButton(), "Ask Tobrin", "Ask Tobrin about this journey (Ctrl+J)", true},
         {shown->shareButton(), "Share", "Share a link to this journey", true},
         {shown->addButton(), "Add Photos or Videos", "Add photos or videos from your library", false},

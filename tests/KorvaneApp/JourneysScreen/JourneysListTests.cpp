@@ -401,7 +401,7 @@ TEST_F(JourneysScreenSearchTest, EveryWayBackClosesTheJourneyAndNoneActsOnTheLis
     QApplication::setActiveWindow(screen.get());
     QToolButton* back = screen->backButton();
     EXPECT_EQ(back->text(), "Journeys");
-    EXPECT_EQ(back->toolTip(), "Back to Journeys (Ctrl+[ or Alt+Left)");
+    EXPECT_EQ(back->toolTip(), "Back to Journeys (Ctrl+[)");
     EXPECT_EQ(back->accessibleName(), "Back to Journeys");
     EXPECT_FALSE(back->icon().isNull()) << "the chevron";
     const Command goBack{QStringLiteral("goBack:"), {}, nullptr};
