@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -189,8 +190,42 @@ TEST_P(JourneysRoadIn, AJourneyIsMadeFilledSharedRenamedAndDeleted) {
     waitForPageLoads(3);
     shot("journeys-page-renamed-" + appearance);
 
-    // "Delete…" last in the same menu, confirmed in its alert.
+    // Back to the list three ways, the journey opened again from its card after each: the
+    // toolbar's "Journeys" (four before "More", which holds the keyboard since the form closed),
+    // Alt+Left, and a click on the "Journeys" row of the sidebar, which is the selected one.
+    struct Way {
+        const char* name;
+        std::function<void()> back;
+    };
+    const Way ways[] = {
+        {"button",
+         [&] {
+             for (int i = 0; i < 4; ++i)
+                 press("shift+Tab");
+             press("space");
+         }},
+        {"alt-left", [&] { press("alt+Left"); }},
+        {"sidebar-row", [&] { EXPECT_TRUE(session.click("Coast", 100, 166)); }},
+    };
+    std::size_t loads = 3;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        focus("Coast");
+        way.back();
+        ASSERT_TRUE(waitForTitle("Journeys")) << ::testing::PrintToString(windowTitles());
+        shot(std::string("journeys-back-") + way.name + "-" + appearance);
+        // The list's one card, where the list begins.
+        focus("Journeys");
+        ASSERT_TRUE(session.click("Journeys", 420, 200));
+        ASSERT_TRUE(waitForTitle("Coast")) << ::testing::PrintToString(windowTitles());
+        waitForPageLoads(++loads);
+    }
+
+    // "Delete…" last in "More" (the toolbar's fifth button after the page, which a journey opened
+    // from its card gives the keyboard), confirmed in its alert.
     focus("Coast");
+    for (int i = 0; i < 5; ++i)
+        press("Tab");
     press("space");
     press("Down");
     press("Down");
