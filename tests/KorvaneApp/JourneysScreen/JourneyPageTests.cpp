@@ -736,6 +736,17 @@ TEST_F(JourneyOnScreenTest, TheToolbarOfAJourneyFollowsWhoOwnsItAndWhetherItIsSe
     }
 }
 
+// The header of a journey opened on the screen is as tall as its parts: the creations' cards
+// take their room from the moment they are made, so the hero above them is never squeezed.
+TEST_F(JourneyOnScreenTest, TheHeaderHoldsTheHeroWholeAboveTheCreations) {
+    window.resize(1000, 600);
+    ASSERT_NO_FATAL_FAILURE(openOnScreen(true, false));
+    ASSERT_FALSE(shown->creations()->cards().empty());
+    ASSERT_TRUE(shown->hero()->isVisible());
+    EXPECT_EQ(shown->hero()->height(), shown->hero()->heightForWidth(shown->hero()->width()));
+    EXPECT_LT(shown->hero()->geometry().bottom(), shown->creations()->geometry().top());
+}
+
 TEST_F(JourneyOnScreenTest, TheButtonsAndTheMoreMenuOfAnOwnedJourney) {
     window.resize(1000, 600);
     ASSERT_NO_FATAL_FAILURE(openOnScreen(true, false));
