@@ -2,6 +2,7 @@
 
 #include "Text/Locale.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -9,6 +10,7 @@
 #include <unicode/dtintrv.h>
 #include <unicode/dtitvfmt.h>
 #include <unicode/dtptngen.h>
+#include <unicode/fpositer.h>
 #include <unicode/gregocal.h>
 #include <unicode/simpletz.h>
 #include <unicode/smpdtfmt.h>
@@ -339,13 +341,15 @@ std::unique_ptr<icu::SimpleDateFormat> gregorianFormat(const icu::UnicodeString&
 
 } // namespace
 
-std::optional<std::string> TimeZone::formatted(Instant instant, const Locale& locale,
-                                               std::string_view skeleton) const {
-    const auto pattern = bestPattern(locale.identifier(), skeleton);
+namespace {
+
+// Making a formatter costs many times a use of it, and a list formats a date for each of its
+// days: each thread keeps the last few it made. A formatter is not safe for two threads.
+icu::SimpleDateFormat* cachedFormat(const std::string& locale, std::string_view skeleton,
+                                    const std::string& zoneIdentifier, const icu::TimeZone& zone) {
+    const auto pattern = bestPattern(locale, skeleton);
     if (!pattern)
-        return std::nullopt;
-    // Making a formatter costs many times a use of it, and a list formats a date for each of its
-    // days: each thread keeps the last few it made. A formatter is not safe for two threads.
+        return nullptr;
     struct Made {
         std::string locale;
         std::string skeleton;
@@ -353,23 +357,65 @@ std::optional<std::string> TimeZone::formatted(Instant instant, const Locale& lo
         std::unique_ptr<icu::SimpleDateFormat> format;
     };
     thread_local std::vector<Made> made;
-    icu::SimpleDateFormat* format = nullptr;
     for (const Made& entry : made)
-        if (entry.skeleton == skeleton && entry.locale == locale.identifier() && entry.zone == identifier_)
-            format = entry.format.get();
-    if (!format) {
-        auto fresh = gregorianFormat(*pattern, locale.identifier(), *state_->zone);
-        if (!fresh)
-            return std::nullopt;
-        if (made.size() >= 16)
-            made.erase(made.begin());
-        format =
-            made.emplace_back(Made{locale.identifier(), std::string(skeleton), identifier_, std::move(fresh)})
-                .format.get();
+        if (entry.skeleton == skeleton && entry.locale == locale && entry.zone == zoneIdentifier)
+            return entry.format.get();
+    auto fresh = gregorianFormat(*pattern, locale, zone);
+    if (!fresh)
+        return nullptr;
+    if (made.size() >= 16)
+        made.erase(made.begin());
+    return made.emplace_back(Made{locale, std::string(skeleton), zoneIdentifier, std::move(fresh)})
+        .format.get();
+}
+
+DateTextField::Kind fieldKind(std::int32_t field) {
+    switch (field) {
+    case UDAT_YEAR_FIELD:
+    case UDAT_EXTENDED_YEAR_FIELD:
+    case UDAT_YEAR_WOY_FIELD:
+        return DateTextField::Kind::year;
+    case UDAT_MONTH_FIELD:
+    case UDAT_STANDALONE_MONTH_FIELD:
+        return DateTextField::Kind::month;
+    case UDAT_DATE_FIELD:
+        return DateTextField::Kind::day;
+    default:
+        return DateTextField::Kind::other;
     }
+}
+
+} // namespace
+
+std::optional<std::string> TimeZone::formatted(Instant instant, const Locale& locale,
+                                               std::string_view skeleton) const {
+    icu::SimpleDateFormat* format = cachedFormat(locale.identifier(), skeleton, identifier_, *state_->zone);
+    if (!format)
+        return std::nullopt;
     icu::UnicodeString text;
     format->format(udate(instant), text);
     return utf8(text);
+}
+
+std::optional<FieldedDateText> TimeZone::formattedWithFields(Instant instant, const Locale& locale,
+                                                             std::string_view skeleton) const {
+    icu::SimpleDateFormat* format = cachedFormat(locale.identifier(), skeleton, identifier_, *state_->zone);
+    if (!format)
+        return std::nullopt;
+    icu::UnicodeString text;
+    icu::FieldPositionIterator positions;
+    UErrorCode status = U_ZERO_ERROR;
+    format->format(udate(instant), text, &positions, status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    FieldedDateText out{utf8(text), {}};
+    icu::FieldPosition position;
+    while (positions.next(position))
+        out.fields.push_back(
+            {fieldKind(position.getField()), position.getBeginIndex(), position.getEndIndex()});
+    std::sort(out.fields.begin(), out.fields.end(),
+              [](const DateTextField& a, const DateTextField& b) { return a.begin < b.begin; });
+    return out;
 }
 
 std::optional<TimeZone::Instant> TimeZone::parsed(std::string_view text, const Locale& locale,

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvane::Text {
 
@@ -21,6 +22,23 @@ struct GregorianFields {
     int second = 0;
 
     bool operator==(const GregorianFields&) const = default;
+};
+
+// Where one calendar field stands in a written date, in UTF-16 code units (QString's and the
+// text fields' positions) from the start of the text: [begin, end).
+struct DateTextField {
+    enum class Kind { year, month, day, other };
+    Kind kind = Kind::other;
+    int begin = 0;
+    int end = 0;
+
+    bool operator==(const DateTextField&) const = default;
+};
+
+// A date as `TimeZone::formatted` writes it, with where its fields stand.
+struct FieldedDateText {
+    std::string text;
+    std::vector<DateTextField> fields; // in the order they stand in the text
 };
 
 // A time zone with its daylight-saving rules, named by its identifier ("Europe/Berlin"). Copies
@@ -74,6 +92,10 @@ public:
     // once per process (finding it loads the locale's whole pattern data); any thread may ask.
     std::optional<std::string> formatted(Instant instant, const Locale& locale,
                                          std::string_view skeleton) const;
+    // The same text with the place of each of its fields, so that an editor can tell which part
+    // of the date the caret stands in. None only when the formatter could not be made.
+    std::optional<FieldedDateText> formattedWithFields(Instant instant, const Locale& locale,
+                                                       std::string_view skeleton) const;
 
     // The instant that a whole text gives when read with an exact date pattern (ICU's letters:
     // "EEE, dd MMM yyyy HH:mm:ss Z") in the locale on the Gregorian calendar, strictly, fields the

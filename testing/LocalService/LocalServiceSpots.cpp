@@ -105,8 +105,9 @@ int zoomOf(const OrderedJSON* variables) {
     return static_cast<int>(zoom);
 }
 
-// Things closer than a cell of the zoom merge: half the longitude span that zoom shows, so a
-// screen holds a few cells across.
+// Things closer than a cell of the zoom merge: a quarter of a tile's span at that zoom, about a
+// pin and a half on screen. Much coarser cells would merge spots a world apart (Sydney with Lviv
+// and Tromsø) into one entry named after one of them, standing between them over none.
 struct Cell {
     int zoom = 0;
     long long column = 0;
@@ -114,7 +115,7 @@ struct Cell {
     auto operator<=>(const Cell&) const = default;
 
     static Cell of(GeoPoint at, int zoom) {
-        const double size = 360.0 / std::pow(2.0, zoom) / 2;
+        const double size = 360.0 / std::pow(2.0, zoom) / 4;
         return Cell{zoom, static_cast<long long>(std::floor((at.longitude + 180) / size)),
                     static_cast<long long>(std::floor((at.latitude + 90) / size))};
     }

@@ -11,11 +11,14 @@
 #include "KorvaneApp/SpotsScreen/SpotsMapRules.h"
 #include "KorvaneApp/SpotsScreen/SpotsMapViewController.h"
 #include "KorvaneApp/SpotsScreen/SpotsScreen.h"
+#include "KorvaneApp/SpotsScreen/SpotsScreenRules.h"
+#include "Text/Locale.h"
 #include "UI/Animation.h"
 #include "testing/qt/PictureLoads.h"
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <cmath>
 
 using namespace korvane;
 using namespace korvane::endtoend;
@@ -203,6 +206,108 @@ TEST_F(SpotsRoadTest, AMergedPinChosenAmongTheResultsShowsItsSpots) {
         << screen->mapController()->status()->text().toStdString();
     screen.reset();
     AccessibilitySettings::setReduceMotion(reduceMotion);
+    expectNothingUnexpected();
+}
+
+// The service's public spots, as it places them.
+struct KnownSpot {
+    const char* name;
+    const char* city;
+    GeoPoint at;
+};
+constexpr KnownSpot knownSpots[] = {
+    {"Belém Tower", "Lisbon", {38.69157, -9.21598}},
+    {"Miradouro de Santa Luzia", "Lisbon", {38.71180, -9.13028}},
+    {"Ribeira", "Porto", {41.14059, -8.61147}},
+    {"Rynok Square", "Lviv", {49.84187, 24.03150}},
+    {"Tromsø Bridge", "Tromsø", {69.64890, 18.95530}},
+    {"Cerro San Cristóbal", "Santiago", {-33.42540, -70.63300}},
+    {"Sydney Opera House", "Sydney", {-33.85678, 151.21530}},
+};
+
+// At every zoom a pin that merges spots stands among them, is named after one of them and merges
+// only spots near each other on the map; a merged pin picked shows its lead spot where that spot
+// lies, for its sun plan and its map link as the zoom changes; and the count in view is what the
+// pins count.
+TEST_F(SpotsRoadTest, MergedPinsStandAmongTheirSpotsAndAPickedOneIsWhereItsSpotLies) {
+    start();
+    signIn();
+    makeModels();
+    const struct {
+        const char* view;
+        double latitude, longitude, latitudeDelta, longitudeDelta;
+    } views[] = {
+        {"the world", 20, 10, 170, 360},     {"Europe", 50, 10, 40, 60},
+        {"Portugal", 39.8, -8.6, 5, 8},      {"Lisbon", 38.70, -9.17, 0.05, 0.1},
+        {"the Pacific", -20, 170, 100, 160},
+    };
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.view);
+        ASSERT_NO_FATAL_FAILURE(show(v.latitude, v.longitude, v.latitudeDelta, v.longitudeDelta));
+        ASSERT_FALSE(map->pins.get().empty());
+        std::int64_t spots = 0;
+        for (const SpotPin& pin : map->pins.get()) {
+            SCOPED_TRACE(pin.title);
+            ASSERT_TRUE(pin.bounds);
+            std::vector<const KnownSpot*> members;
+            for (const KnownSpot& spot : knownSpots)
+                if (pin.bounds->contains(spot.at))
+                    members.push_back(&spot);
+            const auto kind = std::get<SpotPin::Spot>(pin.kind);
+            EXPECT_EQ(members.size(), static_cast<std::size_t>(kind.spotCount));
+            EXPECT_TRUE(pin.bounds->contains(pin.coordinate));
+            EXPECT_TRUE(std::any_of(members.begin(), members.end(),
+                                    [&](const KnownSpot* spot) { return pin.title == spot->city; }));
+            // Near each other at this zoom: none farther from the pin than a tenth of the view.
+            for (const KnownSpot* spot : members)
+                EXPECT_LE(std::hypot(spot->at.latitude - pin.coordinate.latitude,
+                                     spot->at.longitude - pin.coordinate.longitude),
+                          v.longitudeDelta / 10)
+                    << spot->name;
+            spots += pin.tally();
+        }
+        const auto count = spotsSubtitle(*map, Text::Locale::named("en_US"));
+        ASSERT_TRUE(count);
+        EXPECT_EQ(*count, std::to_string(spots) + (spots == 1 ? " spot in view" : " spots in view"));
+    }
+
+    // Lisbon's two spots and Porto's, merged at the zoom of Europe, under Belém Tower, its lead.
+    ASSERT_NO_FATAL_FAILURE(show(50, 10, 40, 60));
+    const SpotPin* lisbon = pinTitled("Lisbon");
+    ASSERT_TRUE(lisbon);
+    ASSERT_EQ(std::get<SpotPin::Spot>(lisbon->kind).spotCount, 3);
+    const SpotPin merged = *lisbon;
+    const GeoPoint belem = knownSpots[0].at;
+    inspect(merged);
+    EXPECT_EQ(inspector->title(), "Belém Tower");
+    EXPECT_EQ(inspector->placeCoordinate(), belem);
+    const auto day = inspector->sunDay();
+    ASSERT_TRUE(day);
+    EXPECT_EQ(day, SunPlanner::plan(*inspector->shownDayKey(), *inspector->timeZone.get(), belem.latitude,
+                                    belem.longitude));
+    const auto link = mapsLink(defaultMapsWebLink, *inspector->placeCoordinate(), inspector->title());
+    ASSERT_TRUE(link);
+    EXPECT_NE(link->find("ll=38.691570,-9.215980"), std::string::npos) << *link;
+
+    // Closer in, the same spot leads a pin of Lisbon's two, then stands alone: the same place,
+    // asked for once, planned alike.
+    const auto asked = [&](const char* operation) {
+        const auto journal = service->journal();
+        return std::count_if(journal.begin(), journal.end(),
+                             [&](const LocalServiceEntry& entry) { return entry.operation == operation; });
+    };
+    const auto spotQueries = asked("Spot");
+    for (const auto& [latitudeDelta, longitudeDelta] : {std::pair{5.0, 8.0}, std::pair{0.05, 0.1}}) {
+        ASSERT_NO_FATAL_FAILURE(show(38.70, -9.17, latitudeDelta, longitudeDelta));
+        const auto same = std::find_if(map->pins.get().begin(), map->pins.get().end(),
+                                       [&](const SpotPin& pin) { return pin.id == merged.id; });
+        ASSERT_NE(same, map->pins.get().end());
+        inspector->select(*same);
+        loop.runUntilIdle();
+        EXPECT_EQ(inspector->placeCoordinate(), belem);
+        EXPECT_EQ(inspector->sunDay(), day);
+    }
+    EXPECT_EQ(asked("Spot"), spotQueries);
     expectNothingUnexpected();
 }
 

@@ -46,6 +46,29 @@ TEST(DateSkeleton, WritesTheFieldsInEachLocalesOwnOrder) {
     }
 }
 
+TEST(DateSkeleton, TellsWhereEachFieldStandsInTheSameText) {
+    using Kind = Text::DateTextField::Kind;
+    const auto utc = Text::TimeZone::utc();
+    const struct {
+        const char* locale;
+        std::string text;
+        std::vector<Text::DateTextField> fields;
+    } cases[] = {
+        {"en_US", "Mar 9, 2024", {{Kind::month, 0, 3}, {Kind::day, 4, 5}, {Kind::year, 7, 11}}},
+        // Positions count UTF-16 units: "ä" is one, though two bytes of the text.
+        {"de_DE", "9. M\u00e4rz 2024", {{Kind::day, 0, 1}, {Kind::month, 3, 7}, {Kind::year, 8, 12}}},
+        {"ja_JP", "2024\u5e743\u67089\u65e5", {{Kind::year, 0, 4}, {Kind::month, 5, 6}, {Kind::day, 7, 8}}},
+    };
+    for (const auto& c : cases) {
+        const auto locale = Text::Locale::named(c.locale);
+        const auto written = utc.formattedWithFields(at(march9Evening), locale, "yMMMd");
+        ASSERT_TRUE(written) << c.locale;
+        EXPECT_EQ(written->text, c.text) << c.locale;
+        EXPECT_EQ(written->text, utc.formatted(at(march9Evening), locale, "yMMMd")) << c.locale;
+        EXPECT_EQ(written->fields, c.fields) << c.locale;
+    }
+}
+
 TEST(DateSkeleton, ReadsTheDayInItsOwnZone) {
     const auto berlin = Text::TimeZone::named("Europe/Berlin");
     ASSERT_TRUE(berlin);

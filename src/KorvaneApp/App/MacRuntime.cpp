@@ -392,15 +392,7 @@ std::shared_ptr<LibraryModel> MacRuntime::library() {
         auto model = LibraryModel::make(runtime.network(), &UserDefaults::standard(), *runtime.clock_);
         model->watchLandings(runtime.transfers()->revisions());
         runtime.resetOnAccountChange(model);
-        // Taken down with the run: loads still waiting are cancelled rather than left suspended.
-        std::weak_ptr<LibraryModel> weak = model;
-        runtime.hooks()->addDisposer([weak]() -> Async<void> {
-            if (auto model = weak.lock()) {
-                model->active = false;
-                model->reset();
-            }
-            co_return;
-        });
+        runtime.stopLoadingAtTakeDown(model);
         return model;
     });
 }
@@ -410,15 +402,7 @@ std::shared_ptr<VideosModel> MacRuntime::videosModel() {
         auto model = VideosModel::make(runtime.network(), &UserDefaults::standard(), *runtime.clock_);
         model->watchLandings(runtime.transfers()->revisions());
         runtime.resetOnAccountChange(model);
-        // Taken down with the run: loads still waiting are cancelled rather than left suspended.
-        std::weak_ptr<VideosModel> weak = model;
-        runtime.hooks()->addDisposer([weak]() -> Async<void> {
-            if (auto model = weak.lock()) {
-                model->active = false;
-                model->reset();
-            }
-            co_return;
-        });
+        runtime.stopLoadingAtTakeDown(model);
         return model;
     });
 }
@@ -432,6 +416,7 @@ std::shared_ptr<JourneysListModel> MacRuntime::journeysList() {
     return component<JourneysListModel>([](MacRuntime& runtime) {
         auto model = JourneysListModel::make(runtime.journeyClient(), *runtime.clock_);
         runtime.resetOnAccountChange(model);
+        runtime.stopLoadingAtTakeDown(model);
         return model;
     });
 }

@@ -126,6 +126,19 @@ public:
                 model->reset();
         });
     }
+    // Taken down with the run, the model stops loading (no longer `active`, then `reset()`): a
+    // load waiting on the clock for its retry holds the model, and its loader the run's
+    // services, so one left suspended would keep the whole run alive.
+    template <class Model> void stopLoadingAtTakeDown(const std::shared_ptr<Model>& model) {
+        std::weak_ptr<Model> weak = model;
+        hooks_->addDisposer([weak]() -> Async<void> {
+            if (auto model = weak.lock()) {
+                model->active = false;
+                model->reset();
+            }
+            co_return;
+        });
+    }
 
     // The per-run components the controller, the sidebar and the uploads screen share.
     std::shared_ptr<AccountSetup> accountSetup();
@@ -135,8 +148,9 @@ public:
     // one away); it follows the account and is closed, its loads awaited, at the take-down.
     std::shared_ptr<TobrinStore> tobrinStore(std::function<std::optional<TobrinHandoff>()> handoff,
                                              std::function<void()> clearHandoff);
-    // The screens' models, made on first use: each starts over when the account changes, and the
-    // library and the videos reload when uploads of their kind land.
+    // The screens' models, made on first use: each starts over when the account changes and stops
+    // loading at the take-down, and the library and the videos reload when uploads of their kind
+    // land.
     std::shared_ptr<LibraryModel> library();
     std::shared_ptr<VideosModel> videosModel();
     std::shared_ptr<JourneyClient> journeyClient();

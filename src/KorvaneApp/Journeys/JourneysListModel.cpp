@@ -45,8 +45,16 @@ std::vector<JourneySummary> JourneysListModel::journeys() const {
 JourneysListState JourneysListModel::state(const Text::Locale& locale) const {
     JourneysListState state;
     const auto& pages = query_->pages();
-    if (pages && !pages->empty())
-        state.subtitle = journeysCountText(pages->front().totalCount, locale);
+    auto list = journeys();
+    if (pages && !pages->empty()) {
+        // The service's total stands only where it can be true: a list loaded to its end, or
+        // with nothing in it, holds exactly the journeys shown; one with pages to come holds at
+        // least those.
+        const auto shown = static_cast<std::int64_t>(list.size());
+        const std::int64_t total = pages->front().totalCount;
+        const bool complete = list.empty() || !pages->back().hasNextPage;
+        state.subtitle = journeysCountText(complete ? shown : std::max(total, shown), locale);
+    }
     const QueryStatus status = query_->status();
     if (status == QueryStatus::error && !pages) {
         state.content = JourneysListState::Failed{query_->errorMessage().value_or("")};
@@ -56,7 +64,6 @@ JourneysListState JourneysListModel::state(const Text::Locale& locale) const {
         state.content = JourneysListState::Loading{};
         return state;
     }
-    auto list = journeys();
     if (list.empty()) {
         state.content = JourneysListState::Empty{!keyword().empty()};
         return state;

@@ -269,6 +269,9 @@ void JourneyCreationsView::configure(const JourneyCreations& creations,
                 layout->addWidget(cards_[at + column], 0, column);
         }
         rowsLayout_->addWidget(row);
+        // Shown now rather than on the layout's later turn: until then the row takes no room,
+        // and the page would size its header without the cards.
+        row->show();
     }
     updateGeometry();
 }

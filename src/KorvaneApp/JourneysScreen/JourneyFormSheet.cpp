@@ -11,6 +11,7 @@
 #include "UI/Label.h"
 
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -42,18 +43,80 @@ JourneyDayEdit::JourneyDayEdit(Text::TimeZone zone, QWidget* parent)
     setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
 }
 
-void JourneyDayEdit::stepBy(int steps) {
-    setDate(date().addDays(steps));
-}
-
-QString JourneyDayEdit::textFromDateTime(const QDateTime& dateTime) const {
-    const QDate day = dateTime.date();
+std::optional<Text::FieldedDateText> JourneyDayEdit::written(const QDate& day) const {
     // Noon of the day in the zone names that day whatever the zone's offset.
     const auto start = journeyStartOfDay(day, zone_);
     if (!start)
-        return QDateEdit::textFromDateTime(dateTime);
-    const auto text = zone_.formatted(*start + std::chrono::hours(12), Text::Locale::current(), "yMMMd");
-    return text ? QString::fromStdString(*text) : QDateEdit::textFromDateTime(dateTime);
+        return std::nullopt;
+    return zone_.formattedWithFields(*start + std::chrono::hours(12), Text::Locale::current(), "yMMMd");
+}
+
+std::optional<Text::DateTextField> JourneyDayEdit::focusedPart() const {
+    const auto text = written(date());
+    if (!text || text->fields.empty())
+        return std::nullopt;
+    std::vector<Text::DateTextField> parts;
+    for (const auto& field : text->fields)
+        if (field.kind != Text::DateTextField::Kind::other)
+            parts.push_back(field);
+    if (parts.empty())
+        return std::nullopt;
+    const QLineEdit* edit = lineEdit();
+    // The whole date selected, as when the field was just reached: its first part.
+    if (edit->selectionLength() >= edit->text().size())
+        return parts.front();
+    const int caret = edit->cursorPosition();
+    // The part the caret stands in or just after; before the first, the first.
+    std::optional<Text::DateTextField> found;
+    for (const auto& part : parts)
+        if (part.begin <= caret)
+            found = part;
+    return found ? found : parts.front();
+}
+
+void JourneyDayEdit::selectPart(Text::DateTextField::Kind kind) {
+    const auto text = written(date());
+    if (!text)
+        return;
+    for (const auto& field : text->fields)
+        if (field.kind == kind) {
+            lineEdit()->setSelection(field.begin, field.end - field.begin);
+            return;
+        }
+}
+
+void JourneyDayEdit::stepBy(int steps) {
+    // The part of the date the caret is in steps, as in any date field: the day, the month (the
+    // day kept, or the month's last when it has fewer) or the year.
+    const auto part = focusedPart();
+    const auto kind = part ? part->kind : Text::DateTextField::Kind::day;
+    const QDate day = date();
+    switch (kind) {
+    case Text::DateTextField::Kind::year:
+        setDate(day.addYears(steps));
+        break;
+    case Text::DateTextField::Kind::month:
+        setDate(day.addMonths(steps));
+        break;
+    default:
+        setDate(day.addDays(steps));
+        break;
+    }
+    // The part stays selected, so the next step changes it again.
+    selectPart(kind);
+}
+
+void JourneyDayEdit::focusInEvent(QFocusEvent* event) {
+    QDateEdit::focusInEvent(event);
+    // Reached from the keyboard, the date's first part is the one the arrows step.
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        if (const auto part = focusedPart())
+            selectPart(part->kind);
+}
+
+QString JourneyDayEdit::textFromDateTime(const QDateTime& dateTime) const {
+    const auto text = written(dateTime.date());
+    return text ? QString::fromStdString(text->text) : QDateEdit::textFromDateTime(dateTime);
 }
 
 QDateTime JourneyDayEdit::dateTimeFromText(const QString& text) const {
@@ -170,8 +233,6 @@ JourneyFormSheet::JourneyFormSheet(JourneyFormMode mode, JourneyDraft draft, Sav
     connect(cancelButton_, &QPushButton::clicked, this, [this] { reject(); });
     connect(saveButton_, &QPushButton::clicked, this, [this] { savePressed(); });
     updateState();
-    // The sheet is as tall as its content.
-    adjustSize();
 }
 
 JourneyFormSheet::~JourneyFormSheet() {
@@ -179,6 +240,9 @@ JourneyFormSheet::~JourneyFormSheet() {
 }
 
 void JourneyFormSheet::showEvent(QShowEvent* event) {
+    // The window it went to may have changed its fonts since it was made.
+    if (!event->spontaneous())
+        fitHeight();
     QDialog::showEvent(event);
     name_->setFocus(Qt::OtherFocusReason);
 }
@@ -206,6 +270,17 @@ void JourneyFormSheet::updateState() {
     problem_->setText(state.problem.value_or(""));
     problem_->setVisible(state.problem.has_value());
     saveButton_->setEnabled(state.saveEnabled);
+    fitHeight();
+}
+
+void JourneyFormSheet::fitHeight() {
+    // The wrapped help texts and the message are as tall as the sheet's width makes them, which
+    // the layout's own minimum (and a size made from its hint, as wide as the texts unwrapped)
+    // leaves out: the rows above them would be squeezed under one another.
+    layout()->activate();
+    const int height = layout()->totalHeightForWidth(width());
+    if (height > 0 && height != this->height())
+        resize(width(), height);
 }
 
 void JourneyFormSheet::reject() {
@@ -266,6 +341,7 @@ void JourneyFormSheet::submit(JourneyDraft draft) {
         const std::string message = describeError(failure, fallback);
         self->problem_->setText(message);
         self->problem_->show();
+        self->fitHeight();
         postAccessibilityAnnouncement(message, true);
     });
 }

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QLineEdit;
@@ -20,19 +21,26 @@ namespace korvane {
 class Label;
 
 // A day picker whose text is the locale's own medium date (through the platform's ICU
-// formatting) in the journey's zone; the arrows step a day at a time and the calendar picks.
+// formatting) in the journey's zone; Up and Down step the part of the date the caret is in (the
+// first part when the field was reached from the keyboard) and the calendar picks.
 class JourneyDayEdit : public QDateEdit {
 public:
     JourneyDayEdit(Text::TimeZone zone, QWidget* parent = nullptr);
     void stepBy(int steps) override;
+    // The day, month or year the arrows step now; none when the date's text has no parts.
+    std::optional<Text::DateTextField> focusedPart() const;
 
 protected:
+    void focusInEvent(QFocusEvent* event) override;
     QString textFromDateTime(const QDateTime& dateTime) const override;
     QDateTime dateTimeFromText(const QString& text) const override;
     QValidator::State validate(QString& input, int& pos) const override;
     StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
 
 private:
+    std::optional<Text::FieldedDateText> written(const QDate& day) const;
+    void selectPart(Text::DateTextField::Kind kind);
+
     Text::TimeZone zone_;
 };
 
@@ -71,6 +79,8 @@ protected:
 
 private:
     void updateState();
+    // As tall as its rows at its width.
+    void fitHeight();
     void submit(JourneyDraft draft);
 
     JourneyFormMode mode_;

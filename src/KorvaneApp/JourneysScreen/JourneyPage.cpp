@@ -15,6 +15,7 @@
 #include "KorvaneApp/Kit/RemoteImageView.h"
 #include "KorvaneApp/Kit/StateMessageView.h"
 #include "KorvaneApp/Kit/SurfaceView.h"
+#include "KorvaneApp/Kit/ToolbarSymbolButton.h"
 #include "KorvaneCore/format/DisplayFormat.h"
 #include "Text/Locale.h"
 #include "UI/Accessibility.h"
@@ -267,11 +268,14 @@ JourneyPage::JourneyPage(std::int64_t journeyId, std::shared_ptr<JourneyClient> 
     , footerLabel_(makeSingleLineLabel("", JourneyFont::caption(), Brand::textSecondary()))
     , footerRetry_(
           new PillButton("Try Again", std::nullopt, PillButton::Tone::secondary, PillButton::Size::small))
-    , askButton_(new QPushButton(QStringLiteral("Ask Tobrin")))
-    , addButton_(new QPushButton(QStringLiteral("Add")))
-    , shareButton_(new QPushButton(QStringLiteral("Share")))
-    , editButton_(new QPushButton(QStringLiteral("Edit")))
-    , deleteButton_(new QPushButton(QStringLiteral("Delete"))) {
+    , askButton_(
+          new ToolbarSymbolButton("sparkles", 13, FontWeight::regular(), SystemColor::secondaryLabel()))
+    , shareButton_(new ToolbarSymbolButton("square.and.arrow.up", 13, FontWeight::regular(),
+                                           SystemColor::secondaryLabel()))
+    , addButton_(new QPushButton(QStringLiteral("Add Photos or Videos")))
+    , moreButton_(
+          new ToolbarSymbolButton("ellipsis", 14, FontWeight::regular(), SystemColor::secondaryLabel()))
+    , moreMenu_(new QMenu(this)) {
     setObjectName(QStringLiteral("JourneyPage"));
     setFocusPolicy(Qt::ClickFocus);
     std::weak_ptr<bool> alive = alive_;
@@ -344,21 +348,7 @@ JourneyPage::JourneyPage(std::int64_t journeyId, std::shared_ptr<JourneyClient> 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(grid_);
 
-    askButton_->setToolTip(QStringLiteral("Ask Tobrin about this journey"));
-    addButton_->setToolTip(QStringLiteral("Add photos or videos"));
-    shareButton_->setToolTip(QStringLiteral("Share this journey"));
-    editButton_->setToolTip(QStringLiteral("Edit this journey"));
-    deleteButton_->setToolTip(QStringLiteral("Delete this journey"));
-    connect(askButton_, &QPushButton::clicked, this, [this] { askTobrin(); });
-    connect(addButton_, &QPushButton::clicked, this, [this] { addMedia(); });
-    connect(shareButton_, &QPushButton::clicked, this, [this] { share(shareButton_); });
-    connect(editButton_, &QPushButton::clicked, this, [this] { editJourney(); });
-    connect(deleteButton_, &QPushButton::clicked, this, [this] { deleteJourney(); });
-    items_ = {new ToolbarItem(QStringLiteral("journey.askTobrin"), askButton_, this),
-              new ToolbarItem(QStringLiteral("journey.add"), addButton_, this),
-              new ToolbarItem(QStringLiteral("journey.share"), shareButton_, this),
-              new ToolbarItem(QStringLiteral("journey.edit"), editButton_, this),
-              new ToolbarItem(QStringLiteral("journey.delete"), deleteButton_, this)};
+    makeToolbarItems();
 
     observing_.emplace([this, alive] {
         if (!alive.expired())
@@ -371,6 +361,10 @@ JourneyPage::JourneyPage(std::int64_t journeyId, std::shared_ptr<JourneyClient> 
 JourneyPage::~JourneyPage() {
     *alive_ = false;
     observing_.reset();
+    // The page's loads end with it: a closed journey's detail, hero and creations, still waiting
+    // for an answer or a retry, would otherwise hold its model and load on for nobody.
+    if (loadTask_)
+        loadTask_->cancel();
 }
 
 void JourneyPage::render() {
@@ -395,6 +389,7 @@ void JourneyPage::render() {
     renderMessage();
     renderFooter();
     relayoutHeader();
+    updateToolbarItems();
     chromeChanged();
     // Once the parts it showed are laid out and on screen: new ones show a moment later.
     if (!keyboardOrderPending_) {
@@ -435,22 +430,79 @@ void JourneyPage::orderKeyboard() {
     }
 }
 
-std::vector<ToolbarItem*> JourneyPage::toolbarItems() {
+void JourneyPage::makeToolbarItems() {
+    const auto titled = [](ToolbarSymbolButton* button, const QString& title, const QString& tip) {
+        button->setText(title);
+        button->setAccessibleName(title);
+        button->setToolTip(tip);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setAutoRaise(false);
+    };
+    titled(askButton_, QStringLiteral("Ask Tobrin"),
+           QStringLiteral("Ask Tobrin about this journey (Ctrl+J)"));
+    titled(shareButton_, QStringLiteral("Share"), QStringLiteral("Share a link to this journey"));
+    addButton_->setToolTip(QStringLiteral("Add photos or videos from your library"));
+    moreButton_->setText(QStringLiteral("More"));
+    moreButton_->setAccessibleName(QStringLiteral("More"));
+    moreButton_->setToolTip(QStringLiteral("More"));
+    moreButton_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    moreButton_->setAutoRaise(false);
+    copyLinkAction_ = moreMenu_->addAction(QStringLiteral("Copy Link"), this, [this] { copyLink(); });
+    moreMenu_->addSeparator();
+    editAction_ = moreMenu_->addAction(QStringLiteral("Edit\u2026"), this, [this] { editJourney(); });
+    deleteAction_ = moreMenu_->addAction(QStringLiteral("Delete\u2026"), this, [this] { deleteJourney(); });
+    connect(askButton_, &QToolButton::clicked, this, [this] { askTobrin(); });
+    connect(shareButton_, &QToolButton::clicked, this, [this] { share(shareButton_); });
+    connect(addButton_, &QPushButton::clicked, this, [this] { addMedia(); });
+    // The menu opens without a loop of its own (a tool button's own menu would run one), and
+    // with no arrow on the button.
+    connect(moreButton_, &QToolButton::clicked, this, [this] { showMoreMenu(); });
+    items_ = {new ToolbarItem(QStringLiteral("journeys.askTobrin"), askButton_, this),
+              new ToolbarItem(QStringLiteral("journeys.share"), shareButton_, this),
+              new ToolbarItem(QStringLiteral("journeys.add"), addButton_, this),
+              new ToolbarItem(QStringLiteral("journeys.more"), moreButton_, this)};
+    items_[0]->setText(QStringLiteral("Ask Tobrin"));
+    items_[1]->setText(QStringLiteral("Share"));
+    items_[2]->setText(QStringLiteral("Add Photos or Videos"));
+    items_[3]->setText(QStringLiteral("More"));
+    updateToolbarItems();
+}
+
+void JourneyPage::updateToolbarItems() {
     const auto& data = model_->data();
-    std::vector<ToolbarItem*> shown;
-    const JourneyPageAction actions[] = {JourneyPageAction::askTobrin, JourneyPageAction::addMedia,
-                                         JourneyPageAction::share, JourneyPageAction::edit,
-                                         JourneyPageAction::remove};
-    for (std::size_t at = 0; at < items_.size(); ++at)
-        if (journeyPageAllows(actions[at], data))
-            shown.push_back(items_[at]);
-    return shown;
+    // Until the journey's detail answers, its header card says whether the viewer owns it.
+    const bool linkable = model_->isOwner() && !model_->isSecret();
+    const bool ask = journeyPageAllows(JourneyPageAction::askTobrin, data);
+    items_[0]->setEnabled(ask);
+    askButton_->setEnabled(ask);
+    items_[1]->setEnabled(linkable);
+    shareButton_->setEnabled(linkable);
+    copyLinkAction_->setEnabled(linkable);
+    editAction_->setEnabled(model_->isOwner());
+    deleteAction_->setEnabled(model_->isOwner());
+}
+
+void JourneyPage::showMoreMenu() {
+    updateToolbarItems();
+    moreMenu_->popup(moreButton_->mapToGlobal(QPoint(0, moreButton_->height())));
+}
+
+std::vector<ToolbarItem*> JourneyPage::toolbarItems() {
+    // Someone else's journey offers nothing to do with it.
+    if (!model_->isOwner())
+        return {};
+    return items_;
 }
 
 std::optional<QString> JourneyPage::chromeTitle() const {
+    const std::string title = model_->title();
+    return QString::fromStdString(title.empty() ? std::string("Journey") : title);
+}
+
+std::optional<QString> JourneyPage::chromeSubtitle() const {
     if (!model_->data())
-        return QStringLiteral("Journey");
-    return QString::fromStdString(model_->title());
+        return std::nullopt;
+    return QString::fromStdString(model_->countText());
 }
 
 void JourneyPage::renderMessage() {

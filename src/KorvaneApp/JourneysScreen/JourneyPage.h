@@ -5,6 +5,7 @@
 #include "KorvaneApp/JourneysScreen/JourneyControls.h"
 #include "KorvaneApp/JourneysScreen/JourneyGridView.h"
 #include "KorvaneApp/Kit/ScreenChrome.h"
+#include "KorvaneApp/Kit/ToolbarSymbolButton.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Runtime/ScreenRoute.h"
 #include "KorvaneAppCore/journeys/JourneyMediaItem.h"
@@ -18,6 +19,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QAction;
 class QMenu;
 class QPushButton;
 
@@ -126,14 +128,17 @@ public:
     QAbstractButton* footerRetry() const { return footerRetry_; }
     QWidget* mediaHeader() const { return mediaHeader_; }
     QWidget* loadingView() const { return loading_; }
-    QPushButton* shareButton() const { return shareButton_; }
-    // The page's commands in the window's toolbar, shown as far as they apply.
+    // The journey's commands in the window's toolbar, after the screen's way back: Ask Tobrin,
+    // Share, Add Photos or Videos and More (Copy Link, Edit…, Delete…), to the owner only; those
+    // that do not apply to the journey stand disabled.
     std::vector<ToolbarItem*> toolbarItems() override;
     std::optional<QString> chromeTitle() const override;
-    QPushButton* askButton() const { return askButton_; }
+    std::optional<QString> chromeSubtitle() const override;
+    QToolButton* askButton() const { return askButton_; }
+    QToolButton* shareButton() const { return shareButton_; }
     QPushButton* addButton() const { return addButton_; }
-    QPushButton* editButton() const { return editButton_; }
-    QPushButton* deleteButton() const { return deleteButton_; }
+    QToolButton* moreButton() const { return moreButton_; }
+    QMenu* moreMenu() const { return moreMenu_; }
     // The side insets last applied.
     int inset() const { return inset_; }
 
@@ -158,6 +163,9 @@ protected:
 
 private:
     void render();
+    void makeToolbarItems();
+    void updateToolbarItems();
+    void showMoreMenu();
     void orderKeyboard();
     void renderMessage();
     void renderFooter();
@@ -184,11 +192,14 @@ private:
     QWidget* footer_;
     Label* footerLabel_;
     QAbstractButton* footerRetry_;
-    QPushButton* askButton_;
+    ToolbarSymbolButton* askButton_;
+    ToolbarSymbolButton* shareButton_;
     QPushButton* addButton_;
-    QPushButton* shareButton_;
-    QPushButton* editButton_;
-    QPushButton* deleteButton_;
+    ToolbarSymbolButton* moreButton_;
+    QMenu* moreMenu_;
+    QAction* copyLinkAction_ = nullptr;
+    QAction* editAction_ = nullptr;
+    QAction* deleteAction_ = nullptr;
     std::vector<ToolbarItem*> items_;
     int inset_ = -1;
     bool keyboardOrderPending_ = false;

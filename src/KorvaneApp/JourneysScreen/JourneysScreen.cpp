@@ -3,24 +3,30 @@
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/JourneysScreen/JourneyFormSheet.h"
+#include "KorvaneApp/JourneysScreen/JourneyPage.h"
+#include "KorvaneApp/JourneysScreen/JourneyPageRules.h"
 #include "KorvaneApp/JourneysScreen/JourneysListView.h"
+#include "KorvaneApp/Kit/ToolbarSymbolButton.h"
 #include "Text/Locale.h"
 #include "UI/Sheets.h"
+#include "UI/SystemColor.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QTextEdit>
+#include <QToolButton>
 
 namespace korvane {
 
-bool isJourneyBackKey(int key, Qt::KeyboardModifiers modifiers) {
-    return key == Qt::Key_BracketLeft && (modifiers & ~Qt::KeypadModifier) == Qt::ControlModifier;
+QList<QKeySequence> journeyBackKeys() {
+    return {QKeySequence(Qt::ControlModifier | Qt::Key_BracketLeft),
+            QKeySequence(Qt::AltModifier | Qt::Key_Left)};
 }
 
 bool journeyBackKeyTaken(bool backKey, bool editingText, bool journeyOpen) {
@@ -51,6 +57,11 @@ JourneysScreen::JourneysScreen(std::shared_ptr<JourneysListModel> list, Journeys
     , create_(new QPushButton(QStringLiteral("New Journey")))
     , searchItem_(new ToolbarItem(QStringLiteral("journeys.search"), search_, this))
     , createItem_(new ToolbarItem(QStringLiteral("journeys.new"), create_, this))
+    , flexibleItem_(new ToolbarItem(QStringLiteral("flexibleSpace"), new QWidget, this))
+    , backItem_(new ToolbarItem(
+          QStringLiteral("journeys.back"),
+          new ToolbarSymbolButton("chevron.left", 12, FontWeight::semibold(), SystemColor::secondaryLabel()),
+          this))
     , pause_(clock, [this](std::string text) { model_->search(text); }) {
     setObjectName(QStringLiteral("JourneysScreen"));
     setFocusPolicy(Qt::ClickFocus);
@@ -62,6 +73,32 @@ JourneysScreen::JourneysScreen(std::shared_ptr<JourneysListModel> list, Journeys
     search_->setClearButtonEnabled(true);
     search_->setFixedWidth(220);
     create_->setToolTip(QStringLiteral("Make a new journey"));
+    searchItem_->setText(QStringLiteral("Search"));
+    createItem_->setText(QStringLiteral("New Journey"));
+    // The flexible space puts what follows it at the window's trailing edge.
+    flexibleItem_->defaultWidget()->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QToolButton* back = backButton();
+    back->setText(QStringLiteral("Journeys"));
+    back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    back->setAutoRaise(false);
+    back->setToolTip(QStringLiteral("Back to Journeys (Ctrl+[)"));
+    back->setAccessibleName(QStringLiteral("Back to Journeys"));
+    backItem_->setText(QStringLiteral("Journeys"));
+    backItem_->setNavigational(true);
+    connect(back, &QToolButton::clicked, this, [this] { goBack(); });
+    // Anywhere in the window while the screen is on show, as long as a journey is open; text
+    // being edited keeps the keys.
+    for (const QKeySequence& keys : journeyBackKeys()) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        shortcut->setEnabled(false);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (journeyBackKeyTaken(true, editingText(QApplication::focusWidget()),
+                                    navigation_.openJourneyId().has_value()))
+                goBack();
+        });
+        backShortcuts_.push_back(shortcut);
+    }
     // Each change waits for a pause; Return searches at once; the clear button ends the search
     // with the empty keyword at once. The model sends one request for a keyword however it came.
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -107,12 +144,19 @@ JourneysScreen::~JourneysScreen() {
     observing_.clear();
 }
 
+QToolButton* JourneysScreen::backButton() const {
+    return static_cast<QToolButton*>(backItem_->defaultWidget());
+}
+
 std::vector<ToolbarItem*> JourneysScreen::toolbarItems() {
     if (page_) {
-        auto* chrome = dynamic_cast<ScreenChrome*>(page_);
-        return chrome ? chrome->toolbarItems() : std::vector<ToolbarItem*>{};
+        std::vector<ToolbarItem*> items{backItem_, flexibleItem_};
+        if (auto* chrome = dynamic_cast<ScreenChrome*>(page_))
+            for (ToolbarItem* item : chrome->toolbarItems())
+                items.push_back(item);
+        return items;
     }
-    return {searchItem_, createItem_};
+    return {flexibleItem_, searchItem_, createItem_};
 }
 
 std::optional<QString> JourneysScreen::chromeTitle() const {
@@ -125,8 +169,10 @@ std::optional<QString> JourneysScreen::chromeTitle() const {
 }
 
 std::optional<QString> JourneysScreen::chromeSubtitle() const {
-    if (page_)
-        return std::nullopt;
+    if (page_) {
+        const auto* chrome = dynamic_cast<const ScreenChrome*>(page_);
+        return chrome ? chrome->chromeSubtitle() : std::nullopt;
+    }
     const auto subtitle = model_->state(Text::Locale::current()).subtitle;
     return subtitle ? std::optional<QString>(QString::fromStdString(*subtitle)) : std::nullopt;
 }
@@ -179,6 +225,8 @@ void JourneysScreen::syncPage() {
             navigation_.setOpenJourneyId(std::nullopt);
         stack->setCurrentWidget(list_);
     }
+    for (QShortcut* shortcut : backShortcuts_)
+        shortcut->setEnabled(navigation_.openJourneyId().has_value());
     chromeChanged();
 }
 
@@ -195,15 +243,33 @@ bool JourneysScreen::goBack() {
     return true;
 }
 
-void JourneysScreen::keyPressEvent(QKeyEvent* event) {
-    const bool back = isJourneyBackKey(event->key(), event->modifiers());
-    if (journeyBackKeyTaken(back, editingText(QApplication::focusWidget()),
-                            navigation_.openJourneyId().has_value())) {
-        goBack();
-        event->accept();
-        return;
+bool JourneysScreen::respondsTo(const QString& name) const {
+    return name == u"goBack:" || name == u"askTobrin:" || name == u"refresh:";
+}
+
+bool JourneysScreen::validate(const Command& command) const {
+    if (command.name == u"goBack:")
+        return navigation_.openJourneyId().has_value();
+    if (command.name == u"askTobrin:") {
+        const auto* page = dynamic_cast<const JourneyPage*>(page_);
+        return page && journeyPageAllows(JourneyPageAction::askTobrin, page->model()->data());
     }
-    QWidget::keyPressEvent(event);
+    return true;
+}
+
+void JourneysScreen::perform(const Command& command) {
+    auto* page = dynamic_cast<JourneyPage*>(page_);
+    if (command.name == u"goBack:") {
+        goBack();
+    } else if (command.name == u"askTobrin:") {
+        if (page)
+            page->askTobrin();
+    } else if (command.name == u"refresh:") {
+        if (page)
+            page->reload();
+        else if (!page_)
+            (void)model_->query()->refetch();
+    }
 }
 
 void JourneysScreen::presentCreateSheet() {

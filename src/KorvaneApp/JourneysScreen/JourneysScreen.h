@@ -7,7 +7,10 @@
 #include "KorvaneApp/JourneysScreen/JourneysScreenRules.h"
 #include "KorvaneApp/Kit/ScreenChrome.h"
 #include "KorvaneApp/Runtime/Observing.h"
+#include "UI/CommandRouting.h"
 
+#include <QKeySequence>
+#include <QList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -16,6 +19,8 @@
 
 class QLineEdit;
 class QPushButton;
+class QShortcut;
+class QToolButton;
 
 namespace korvane {
 
@@ -36,9 +41,10 @@ struct JourneysScreenHooks {
 };
 
 // The journeys sidebar item's screen: the list with its search and the new-journey command,
-// and, while a journey is open, that journey's page in the list's place. Which journey is open
-// lives in the navigation; one binding turns it into the page shown. Main actor only.
-class JourneysScreen : public QWidget, public ScreenChrome {
+// and, while a journey is open, that journey's page in the list's place with the way back to the
+// list before the page's commands. Which journey is open lives in the navigation; one binding
+// turns it into the page shown. Main actor only.
+class JourneysScreen : public QWidget, public ScreenChrome, public CommandResponder {
 public:
     JourneysScreen(std::shared_ptr<JourneysListModel> list, JourneysScreenHooks hooks, Clock& clock,
                    QWidget* parent = nullptr);
@@ -53,13 +59,18 @@ public:
     QWidget* page() const { return page_; }
     QLineEdit* searchField() const { return search_; }
     QPushButton* createButton() const { return create_; }
+    QToolButton* backButton() const;
     // Runs the form for a new journey, as the toolbar's button and the empty list's do.
     void presentCreateSheet();
-    // Ctrl+[ closes the open journey; true when it did.
+    // Closes the open journey (the back button, its keys, the sidebar's row clicked again); true
+    // when one was open.
     bool goBack();
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    // CommandResponder: "goBack:" while a journey is open; "askTobrin:" and "refresh:", which
+    // reach the open journey, or refresh the list.
+    bool respondsTo(const QString& name) const override;
+    bool validate(const Command& command) const override;
+    void perform(const Command& command) override;
 
 private:
     void syncPage();
@@ -76,14 +87,18 @@ private:
     QPushButton* create_;
     ToolbarItem* searchItem_;
     ToolbarItem* createItem_;
+    ToolbarItem* flexibleItem_;
+    ToolbarItem* backItem_;
+    std::vector<QShortcut*> backShortcuts_;
     JourneySearchPause pause_;
     std::vector<Observing> observing_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-// Whether a key press is the back key (Ctrl+[, the Command-[ of the design) that the screen
-// takes: never while text is being edited, where the editor keeps it.
-bool isJourneyBackKey(int key, Qt::KeyboardModifiers modifiers);
+// The keys that close the open journey anywhere in the window: Ctrl+[ and the desktop's Back,
+// Alt+Left. Taken only while a journey is open and no text is being edited, where the editor
+// keeps them.
+QList<QKeySequence> journeyBackKeys();
 bool journeyBackKeyTaken(bool backKey, bool editingText, bool journeyOpen);
 
 } // namespace korvane

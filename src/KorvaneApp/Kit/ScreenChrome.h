@@ -21,9 +21,14 @@ public:
     }
 
     const QString& identifier() const { return identifier_; }
+    // A way back, such as to a list from one of its items: it leads the screen's items and stands
+    // before the window's subtitle.
+    bool isNavigational() const { return navigational_; }
+    void setNavigational(bool navigational) { navigational_ = navigational; }
 
 private:
     QString identifier_;
+    bool navigational_ = false;
 };
 
 // What a screen offers the main window: its toolbar items after the fixed ones, and the window's

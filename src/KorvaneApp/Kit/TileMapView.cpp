@@ -144,6 +144,8 @@ MapRegion TileMapView::regionThatFits(const MapRegion& region) const {
 }
 
 void TileMapView::setRegion(const MapRegion& region, bool animated) {
+    if (!drawn_)
+        undrawnRegion_ = region;
     if (camera_.viewport.isEmpty()) {
         // Fitted once the map has a size.
         pendingRegion_ = region;
@@ -564,6 +566,8 @@ void TileMapView::setDrag(MapAnnotationView& view, MapDragState state) {
 }
 
 void TileMapView::paintEvent(QPaintEvent*) {
+    drawn_ = true;
+    undrawnRegion_.reset();
     QPainter painter(this);
     painter.fillRect(rect(), mapBackground().resolve(this));
     bool anyTile = false;
@@ -669,6 +673,13 @@ void TileMapView::resizeEvent(QResizeEvent*) {
         const MapRegion region = *pendingRegion_;
         pendingRegion_.reset();
         setRegion(region, false);
+        return;
+    }
+    // A window lays its widgets out after it shows them, so the first size a map takes is seldom
+    // the one it is drawn at: a region set before it was drawn is fitted to each size until then,
+    // or it would keep the zoom that fitted the first size (the world shown many times over).
+    if (!drawn_ && undrawnRegion_ && !camera_.viewport.isEmpty()) {
+        setCamera(MapCamera::fitting(*undrawnRegion_, camera_.viewport), false);
         return;
     }
     applyCamera(camera_);

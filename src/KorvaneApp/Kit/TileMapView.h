@@ -135,6 +135,9 @@ private:
     TileMapViewDelegate* delegate_ = nullptr;
     MapCamera camera_;
     std::optional<MapRegion> pendingRegion_;
+    // The region last set before the map was first drawn, fitted again to each size until then.
+    std::optional<MapRegion> undrawnRegion_;
+    bool drawn_ = false;
     std::unique_ptr<MapTileLayer> tiles_;
     std::vector<TilePlacement> placements_;
 

@@ -189,6 +189,12 @@ SidebarChoice sidebarChoice(const SidebarNode& node, SidebarItem selection) {
     return {SidebarChoice::Kind::select, std::nullopt, node.item};
 }
 
+std::optional<SidebarItem> sidebarReselection(const SidebarNode& node, SidebarItem selection) {
+    if (node.kind != SidebarNode::Kind::item || node.item == SidebarItem::tobrin || node.item != selection)
+        return std::nullopt;
+    return node.item;
+}
+
 void applySidebarChoice(const SidebarChoice& choice, AppController& app) {
     switch (choice.kind) {
     case SidebarChoice::Kind::openChat:

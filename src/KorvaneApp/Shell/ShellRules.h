@@ -137,5 +137,8 @@ struct SidebarChoice {
 SidebarChoice sidebarChoice(const SidebarNode& node, SidebarItem selection);
 // Applies the choice to the controller.
 void applySidebarChoice(const SidebarChoice& choice, AppController& app);
+// The screen whose selected row was clicked again, for it to go back to its start; none for the
+// assistant's row (its new chat is the assistant's own) and for any other row.
+std::optional<SidebarItem> sidebarReselection(const SidebarNode& node, SidebarItem selection);
 
 } // namespace korvane

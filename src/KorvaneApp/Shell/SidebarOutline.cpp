@@ -76,6 +76,11 @@ void SidebarOutline::clickRow(int row) {
         return;
     if (shouldSelect && !shouldSelect(nodes_[std::size_t(row)]))
         return;
+    if (row == selected_) {
+        if (onReselect)
+            onReselect(row);
+        return;
+    }
     selectRow(row);
 }
 

@@ -31,6 +31,8 @@ public:
     // Whether a row may be selected; asked at every attempt.
     std::function<bool(const SidebarNode&)> shouldSelect;
     std::function<void()> onSelectionChanged;
+    // A click on the row already selected, which selects nothing new.
+    std::function<void(int row)> onReselect;
     std::function<void(const SidebarNode&, QPoint globalPosition)> onContextMenu;
 
     // A click on the row, as the mouse gives it.

@@ -106,6 +106,14 @@ SidebarViewController::SidebarViewController(std::shared_ptr<AppController> app,
         if (self)
             self->selectionChanged();
     };
+    outline_->onReselect = [self](int row) {
+        if (!self)
+            return;
+        const auto item =
+            sidebarReselection(self->outline_->nodes()[std::size_t(row)], self->app_->selection());
+        if (item && self->onItemReselected)
+            self->onItemReselected(*item);
+    };
     outline_->onContextMenu = [self](const SidebarNode& node, QPoint at) {
         if (!self)
             return;

@@ -59,6 +59,10 @@ public:
     // The row's context menu, empty for anything but a chat that exists.
     QMenu* makeContextMenu(const SidebarNode& node);
 
+    // Told when the row of the screen on show is clicked again; the split sends the screen back
+    // to its start from there (an open journey closes).
+    std::function<void(SidebarItem)> onItemReselected;
+
     // The clock and calendar the date headers are counted in.
     std::function<std::chrono::system_clock::time_point()> now;
 

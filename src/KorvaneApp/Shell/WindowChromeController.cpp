@@ -61,7 +61,7 @@ WindowChromeController::WindowChromeController(std::function<void()> newChatActi
     subtitle_ = new QLabel;
     subtitle_->setObjectName(QStringLiteral("korvane.subtitle"));
     subtitle_->setTextFormat(Qt::PlainText);
-    toolbar_->addWidget(subtitle_);
+    subtitleItem_ = toolbar_->addWidget(subtitle_);
     fixedCount_ = int(toolbar_->actions().size());
     tintIcons();
     appearance_ = Appearance::observe([this] { tintIcons(); });
@@ -102,13 +102,20 @@ void WindowChromeController::refreshScreenItems() {
     for (std::size_t i = 0; same && i < items.size(); ++i)
         same = screenItems_[i] == items[i];
     if (!same) {
+        for (const auto& item : screenItems_)
+            if (item)
+                toolbar_->removeAction(item);
         auto actions = toolbar_->actions();
         for (qsizetype i = actions.size() - 1; i >= fixedCount_; --i)
             toolbar_->removeAction(actions[i]);
         screenItems_.clear();
         for (ToolbarItem* item : items) {
             screenItems_.emplace_back(item);
-            toolbar_->addAction(item);
+            // A way back leads the screen's items, before the subtitle it takes the user from.
+            if (item->isNavigational())
+                toolbar_->insertAction(subtitleItem_, item);
+            else
+                toolbar_->addAction(item);
         }
     }
     if (onChange)

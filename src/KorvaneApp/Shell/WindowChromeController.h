@@ -16,7 +16,8 @@ class QWidget;
 namespace korvane {
 
 // The main window's one toolbar, "main": the sidebar toggle, "New Chat", a spacer as wide as the
-// sidebar and the subtitle, then the items of the screen on show. Fixed, icons only, never
+// sidebar and the subtitle, then the items of the screen on show (a screen's way back before the
+// subtitle). Fixed, icons only, never
 // customised. Main actor only.
 class WindowChromeController final : public QObject {
 public:
@@ -57,6 +58,7 @@ private:
     QAction* newChat_;
     QWidget* spacer_;
     QLabel* subtitle_;
+    QAction* subtitleItem_;
     int fixedCount_ = 0;
     std::function<void()> newChatAction_;
     QPointer<QWidget> screen_;

@@ -56,8 +56,9 @@ Text::TimeZone SpotInspectorModel::estimatedZone(double longitude) {
 
 void SpotInspectorModel::select(const std::optional<SpotPin>& next) {
     const auto& current = pin.get();
-    if (next && current && next->id == current->id && next->coordinate == current->coordinate) {
-        // Fresh data for the same place (a cover, a count) neither reloads nor resets anything.
+    if (next && current && samePlace(*next, *current)) {
+        // Fresh data for the same place (a cover, a count, the same spot merged otherwise at
+        // another zoom) neither reloads nor resets anything.
         if (*next != *current)
             pin.set(next);
         return;
@@ -103,7 +104,8 @@ void SpotInspectorModel::loadDetail(const SpotPin& shown) {
                 loaded = co_await loaders.shots(shots->cell);
             } else {
                 const auto name = co_await loaders.place(shown.coordinate);
-                loaded = SpotDetail{name.name.value_or("Dropped Pin"), name.area, 0, std::nullopt, {}};
+                loaded = SpotDetail{
+                    name.name.value_or("Dropped Pin"), name.area, 0, std::nullopt, {}, std::nullopt};
             }
         } catch (...) {
             error = std::current_exception();
@@ -149,7 +151,7 @@ void SpotInspectorModel::resolveZone(const SpotPin& shown) {
             model->timeZone.set(zone);
             model->zoneIsEstimate.set(false);
         } else {
-            model->timeZone.set(estimatedZone(shown.coordinate.longitude));
+            model->timeZone.set(estimatedZone(model->placeCoordinate().value_or(shown.coordinate).longitude));
             model->zoneIsEstimate.set(true);
         }
     });
@@ -237,13 +239,38 @@ std::optional<std::string> SpotInspectorModel::shownDayKey() const {
     return SunPlanFormat::dayKey(*shifted, *zone);
 }
 
-std::optional<SunDay> SpotInspectorModel::sunDay() const {
+bool SpotInspectorModel::samePlace(const SpotPin& a, const SpotPin& b) {
+    if (a.id != b.id)
+        return false;
+    if (std::holds_alternative<SpotPin::Spot>(a.kind) && std::holds_alternative<SpotPin::Spot>(b.kind))
+        return std::get<SpotPin::Spot>(a.kind).id == std::get<SpotPin::Spot>(b.kind).id;
+    return a.coordinate == b.coordinate;
+}
+
+std::optional<GeoPoint> SpotInspectorModel::placeCoordinate() const {
     const auto& shown = pin.get();
+    if (!shown)
+        return std::nullopt;
+    const auto* spot = std::get_if<SpotPin::Spot>(&shown->kind);
+    if (!spot)
+        return shown->coordinate;
+    if (const auto& loaded = detail.get(); loaded && loaded->coordinate)
+        return loaded->coordinate;
+    // A spot is named by the zoom-18 tile it lies in: a few metres from it, where the middle of
+    // a merged pin can be a hundred kilometres off.
+    if (spot->spotCount > 1)
+        if (const auto tile = SpotTile::fromKey(spot->id))
+            return tile->center();
+    return shown->coordinate;
+}
+
+std::optional<SunDay> SpotInspectorModel::sunDay() const {
+    const auto at = placeCoordinate();
     const auto& zone = timeZone.get();
     const auto key = shownDayKey();
-    if (!shown || !zone || !key)
+    if (!at || !zone || !key)
         return std::nullopt;
-    return SunPlanner::plan(*key, *zone, shown->coordinate.latitude, shown->coordinate.longitude);
+    return SunPlanner::plan(*key, *zone, at->latitude, at->longitude);
 }
 
 } // namespace korvane

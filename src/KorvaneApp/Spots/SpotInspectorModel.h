@@ -63,7 +63,15 @@ public:
     std::vector<SpotPhotoItem> photos() const;
     std::optional<std::string> todayKey() const;
     std::optional<std::string> shownDayKey() const;
+    // Where the place shown lies, which its sun plan, its map link and the map's sun lines use:
+    // a spot's own position once its detail says, else the tile its id names when the pin merges
+    // several spots (it stands at their middle, which moves with the zoom), else the pin's own
+    // coordinate. None without a pin.
+    std::optional<GeoPoint> placeCoordinate() const;
     std::optional<SunDay> sunDay() const;
+    // Whether two pins show the same place: a spot is its spot, wherever the pin merging it
+    // stands at a zoom; any other pin is its id at its coordinate.
+    static bool samePlace(const SpotPin& a, const SpotPin& b);
 
     // A dropped pin's key carries its place to three decimals, since every dropped pin has one id.
     static std::string zoneKey(const SpotPin& pin);

@@ -9,6 +9,14 @@
 
 namespace korvane {
 
+std::int64_t SpotPin::tally() const {
+    if (const auto* spot = std::get_if<Spot>(&kind))
+        return spot->spotCount;
+    if (std::holds_alternative<Shots>(kind))
+        return photoCount;
+    return 0;
+}
+
 std::string SpotPin::accessibilityLabel(bool selected, const Text::Locale& locale) const {
     std::string label = title;
     if (const auto* spot = std::get_if<Spot>(&kind)) {

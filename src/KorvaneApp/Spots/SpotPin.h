@@ -60,6 +60,11 @@ struct SpotPin {
 
     static constexpr const char* droppedId = "dropped";
 
+    // What the pin counts for wherever pins are summed, so that a cluster's badge and the count
+    // of what is in view agree: the spots a spot pin merges, the photos of a cell, nothing for the
+    // dropped pin.
+    std::int64_t tally() const;
+
     // "Lisbon, 12 spots, selected", "Photos here, 3 photos", "Dropped Pin".
     std::string accessibilityLabel(bool selected, const Text::Locale& locale) const;
     // "38.7223° N, 9.1393° W", with a point whatever the locale.
@@ -76,13 +81,15 @@ struct SpotPhotoItem {
 };
 
 // What the inspector shows of a loaded place; photoCount is the service's total, photos a first
-// handful.
+// handful. `coordinate` is where a spot itself lies, as the service says; a pin that merges
+// several spots stands elsewhere, at their middle. None for a cell or a dropped place.
 struct SpotDetail {
     std::string title;
     std::optional<std::string> place;
     std::int64_t photoCount = 0;
     std::optional<SpotCover> cover;
     std::vector<SpotPhotoItem> photos;
+    std::optional<GeoPoint> coordinate;
 
     bool operator==(const SpotDetail&) const = default;
 };

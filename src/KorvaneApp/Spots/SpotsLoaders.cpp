@@ -207,6 +207,7 @@ Async<SpotDetail> loadSpotDetail(std::shared_ptr<NetworkService> network, SlugPr
     detail.place = std::move(place);
     detail.photoCount = spot->photoCount();
     detail.cover = coverFromSpotPhoto(spot->representative().fragments().spotPhotoFields());
+    detail.coordinate = GeoPoint{spot->latitude(), spot->longitude()};
     const auto photos = spot->photos().photos();
     // Only the first eight are looked at: one without an image leaves a gap, not a later photo.
     for (std::size_t i = 0; i < std::min(photos.size(), detailPhotos); ++i) {

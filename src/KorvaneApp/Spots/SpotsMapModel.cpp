@@ -343,7 +343,11 @@ bool SpotsMapModel::open(const ScreenRoute& route) {
                                                  0,
                                                  std::nullopt};
     select(pin);
-    focus.set(SpotsFocus{SpotsFocus::Point{pin.coordinate, 0.01}, ++focusSerial});
+    // A loaded pin that merges the spot with others stands at their middle, which a street's span
+    // around it can leave empty: the spot itself lies in the tile its key names.
+    const auto* spot = std::get_if<SpotPin::Spot>(&pin.kind);
+    const GeoPoint at = found && spot && spot->spotCount > 1 ? tile->center() : pin.coordinate;
+    focus.set(SpotsFocus{SpotsFocus::Point{at, 0.01}, ++focusSerial});
     return true;
 }
 

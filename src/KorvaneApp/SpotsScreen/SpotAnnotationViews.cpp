@@ -2,6 +2,7 @@
 
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/RemoteImageView.h"
+#include "KorvaneCore/format/DisplayFormat.h"
 #include "Text/Locale.h"
 
 #include <QEvent>
@@ -282,16 +283,16 @@ void SpotClusterAnnotationView::configure() {
         return;
     const SpotPin* coverPin = nullptr;
     std::int64_t total = 0;
+    // A cluster of the user's own photo cells counts photos, as its cells and the window do.
+    bool photos = !cluster->members().empty();
     for (MapAnnotation* member : cluster->members()) {
         auto* spot = dynamic_cast<SpotAnnotation*>(member);
         if (!spot)
             continue;
         if (!coverPin || spot->pin.photoCount > coverPin->photoCount)
             coverPin = &spot->pin;
-        if (const auto* kind = std::get_if<SpotPin::Spot>(&spot->pin.kind))
-            total += kind->spotCount;
-        else
-            total += 1;
+        total += spot->pin.tally();
+        photos = photos && std::holds_alternative<SpotPin::Shots>(spot->pin.kind);
     }
     photo_->setSource(coverPin ? spotCoverSource(*coverPin) : std::nullopt);
     badgeText_ = grouped(total);
@@ -304,7 +305,10 @@ void SpotClusterAnnotationView::configure() {
     layer_->update();
     const QSizeF size = pillSize(badgeText_, badgeFont(), SpotAnnotationView::badgeMaxWidth);
     badge_ = QRectF(56 - size.width(), 0, size.width(), size.height());
-    setAccessibleName(QString::number(total) + " spots. Zoom in to see them");
+    setAccessibleName(
+        (photos ? QString::fromStdString(DisplayFormat::formatPhotoCount(total, Text::Locale::current()))
+                : QString::number(total) + " spots") +
+        ". Zoom in to see them");
     update();
 }
 

@@ -42,6 +42,12 @@ std::optional<SpotsMapStatus> spotsMapStatus(const SpotsMapModel& model) {
     return std::nullopt;
 }
 
+MapRegion spotsOpeningRegion() {
+    // The whole width of the world, a little north of the equator where most of the land is; the
+    // height follows from the map's shape (a span of it would zoom a wide map out past the world).
+    return MapRegion{{20, 10}, 0, 360};
+}
+
 MapRegion focusRegion(const SpotsFocus& focus) {
     if (const auto* point = std::get_if<SpotsFocus::Point>(&focus.target))
         return MapRegion{point->point, point->span, point->span};

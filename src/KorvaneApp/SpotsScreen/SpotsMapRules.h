@@ -27,6 +27,10 @@ struct SpotsMapStatus {
 // the capsule.
 std::optional<SpotsMapStatus> spotsMapStatus(const SpotsMapModel& model);
 
+// Where a map that has shown no region yet opens: the whole world, every spot in view, until the
+// area of the user's own photos or a route moves it.
+MapRegion spotsOpeningRegion();
+
 // Where a focus request moves the map (before the map fits it to its shape).
 MapRegion focusRegion(const SpotsFocus& focus);
 

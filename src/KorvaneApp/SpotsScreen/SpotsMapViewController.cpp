@@ -188,9 +188,7 @@ SpotsMapViewController::SpotsMapViewController(std::shared_ptr<SpotsMapModel> mo
     layout->addWidget(mapView_);
     status_->raise();
 
-    if (const auto& viewport = model_->viewport.get())
-        mapView_->setRegion(MapRegion{viewport->center, viewport->latitudeDelta, viewport->longitudeDelta},
-                            false);
+    mapView_->setRegion(firstRegion(), false);
     const auto loop = [&](void (SpotsMapViewController::*step)()) {
         observers_.push_back(std::make_unique<Observing>([weak, step] {
             if (weak)
@@ -213,6 +211,12 @@ SpotsMapViewController::~SpotsMapViewController() {
 SpotAnnotation* SpotsMapViewController::annotation(const std::string& pinId) const {
     auto found = annotations_.find(pinId);
     return found == annotations_.end() ? nullptr : found->second.get();
+}
+
+MapRegion SpotsMapViewController::firstRegion() const {
+    if (const auto& viewport = model_->viewport.get())
+        return MapRegion{viewport->center, viewport->latitudeDelta, viewport->longitudeDelta};
+    return spotsOpeningRegion();
 }
 
 void SpotsMapViewController::showEvent(QShowEvent* event) {
@@ -243,6 +247,7 @@ void SpotsMapViewController::syncAnnotations() {
         entry = annotations_.erase(entry);
     }
     std::vector<std::shared_ptr<MapAnnotation>> added;
+    bool changed = false;
     for (const auto& pin : pins) {
         auto found = annotations_.find(pin.id);
         if (found == annotations_.end()) {
@@ -254,6 +259,7 @@ void SpotsMapViewController::syncAnnotations() {
         SpotAnnotation& annotation = *found->second;
         if (annotation.pin == pin)
             continue;
+        changed = true;
         annotation.pin = pin;
         const GeoPoint at = annotation.coordinate();
         if (at.latitude != pin.coordinate.latitude || at.longitude != pin.coordinate.longitude)
@@ -265,6 +271,12 @@ void SpotsMapViewController::syncAnnotations() {
         mapView_->removeAnnotations(stale);
     if (!added.empty())
         mapView_->addAnnotations(added);
+    // A cluster draws its members' pins (the busiest one's cover, their counts): a cover that came
+    // in for a member, or a new count, shows on the cluster as it does on the pin.
+    if (changed)
+        for (MapClusterAnnotation* cluster : mapView_->clusterAnnotations())
+            if (auto* view = dynamic_cast<SpotClusterAnnotationView*>(mapView_->viewFor(cluster)))
+                view->configure();
     applySelection();
 }
 
@@ -321,7 +333,9 @@ void SpotsMapViewController::refreshSunOverlays() {
     mapView_->removeOverlays(mapView_->overlays());
     if (!selection || !day)
         return;
-    mapView_->addOverlays(sunOverlays(selection->coordinate, *day, mapView_->region().latitudeDelta));
+    // From the place the day was planned for, which a pin merging several spots does not stand on.
+    const GeoPoint at = inspector_->placeCoordinate().value_or(selection->coordinate);
+    mapView_->addOverlays(sunOverlays(at, *day, mapView_->region().latitudeDelta));
 }
 
 void SpotsMapViewController::regionDidChange(TileMapView&, bool) {

@@ -94,6 +94,8 @@ private:
     void refreshSunOverlays();
     void reportRegion();
     void placeStatus();
+    // The region last reported to the model, or the opening one when none was.
+    MapRegion firstRegion() const;
 
     std::shared_ptr<SpotsMapModel> model_;
     std::shared_ptr<SpotInspectorModel> inspector_;

@@ -299,7 +299,11 @@ void SpotsScreen::openPhoto(const SpotPhotoItem& photo, const SpotPin& pin) {
 }
 
 void SpotsScreen::openInMaps(const SpotPin& pin, const std::string& name) {
-    if (auto link = mapsLink(hooks_.mapsWebLink, pin.coordinate, name))
+    // The place itself, not where a pin merging it with others stands.
+    const auto& shown = inspector_->pin.get();
+    const GeoPoint at = shown && shown->id == pin.id ? inspector_->placeCoordinate().value_or(pin.coordinate)
+                                                     : pin.coordinate;
+    if (auto link = mapsLink(hooks_.mapsWebLink, at, name))
         hooks_.openURL(*link);
 }
 

@@ -27,10 +27,12 @@ std::optional<std::string> spotsSubtitle(const SpotsMapModel& model, const Text:
     const auto& pins = model.pins.get();
     if (model.isLoading.get() && pins.empty())
         return std::nullopt;
+    // Counted as the map's badges count the same pins.
     if (model.source.get() == SpotsMapSource::shots) {
         std::int64_t total = 0;
         for (const auto& pin : pins)
-            total += pin.photoCount;
+            if (std::holds_alternative<SpotPin::Shots>(pin.kind))
+                total += pin.tally();
         return DisplayFormat::formatPhotoCount(total, locale) + " in view";
     }
     std::set<std::string> shownIds;
@@ -39,10 +41,10 @@ std::optional<std::string> spotsSubtitle(const SpotsMapModel& model, const Text:
     std::int64_t total = 0;
     std::int64_t shown = 0;
     for (const auto& pin : pins)
-        if (const auto* spot = std::get_if<SpotPin::Spot>(&pin.kind)) {
-            total += spot->spotCount;
+        if (std::holds_alternative<SpotPin::Spot>(pin.kind)) {
+            total += pin.tally();
             if (shownIds.count(pin.id))
-                shown += spot->spotCount;
+                shown += pin.tally();
         }
     const std::string word = total == 1 ? "spot" : "spots";
     if (shown == total)

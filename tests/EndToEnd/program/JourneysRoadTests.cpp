@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -120,11 +121,11 @@ TEST_P(JourneysRoadIn, AJourneyIsMadeFilledSharedRenamedAndDeleted) {
     waitForPageLoads(1);
     EXPECT_TRUE(waitForOperation("JourneyCreations"));
     shot("journeys-page-empty-" + appearance);
-    // Tab goes through the toolbar's buttons first: "Ask Tobrin", "Add", "Share", "Edit",
-    // "Delete"; then the page.
+    // Tab goes through the toolbar's buttons first: "Journeys" (the way back), "Ask Tobrin",
+    // "Share", "Add Photos or Videos", "More"; then the page.
     focus("Trip");
-    press("Tab");
-    press("Tab");
+    for (int i = 0; i < 4; ++i)
+        press("Tab");
     // Once the page has settled (a press before it has may find the buttons not yet wired).
     shot("journeys-page-empty-toolbar-" + appearance);
     press("space");
@@ -158,18 +159,24 @@ TEST_P(JourneysRoadIn, AJourneyIsMadeFilledSharedRenamedAndDeleted) {
     focus("Trip");
     shot("journeys-page-filled-" + appearance);
 
-    // Focus is back on "Add": "Share" next, whose menu's first item is "Copy Link".
-    press("Tab");
+    // Focus is back on "Add Photos or Videos": "Share" before it, whose menu's first item is
+    // "Copy Link".
+    press("shift+Tab");
     press("space");
     shot("journeys-share-menu-" + appearance);
     press("Down");
     press("Return");
     shot("journeys-link-copied-" + appearance);
 
-    // "Edit" next: the form holds the name, typed over.
+    // "More" two on, whose menu holds "Copy Link", then "Edit…" past its separator: the form
+    // holds the name, typed over.
     focus("Trip");
     press("Tab");
+    press("Tab");
     press("space");
+    press("Down");
+    press("Down");
+    press("Return");
     ASSERT_TRUE(waitForTitle("Edit Journey")) << ::testing::PrintToString(windowTitles());
     focus("Edit Journey");
     press("ctrl+a");
@@ -183,10 +190,47 @@ TEST_P(JourneysRoadIn, AJourneyIsMadeFilledSharedRenamedAndDeleted) {
     waitForPageLoads(3);
     shot("journeys-page-renamed-" + appearance);
 
-    // "Delete" last, confirmed in its alert.
+    // Back to the list three ways, the journey opened again from its card after each: the
+    // toolbar's "Journeys" (four before "More", which holds the keyboard since the form closed),
+    // Alt+Left, and a click on the "Journeys" row of the sidebar, which is the selected one.
+    struct Way {
+        const char* name;
+        std::function<void()> back;
+    };
+    const Way ways[] = {
+        {"button",
+         [&] {
+             for (int i = 0; i < 4; ++i)
+                 press("shift+Tab");
+             press("space");
+         }},
+        {"alt-left", [&] { press("alt+Left"); }},
+        {"sidebar-row", [&] { EXPECT_TRUE(session.click("Coast", 100, 166)); }},
+    };
+    std::size_t loads = 3;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        focus("Coast");
+        way.back();
+        ASSERT_TRUE(waitForTitle("Journeys")) << ::testing::PrintToString(windowTitles());
+        shot(std::string("journeys-back-") + way.name + "-" + appearance);
+        // The list's one card, where the list begins.
+        focus("Journeys");
+        ASSERT_TRUE(session.click("Journeys", 420, 200));
+        ASSERT_TRUE(waitForTitle("Coast")) << ::testing::PrintToString(windowTitles());
+        waitForPageLoads(++loads);
+    }
+
+    // "Delete…" last in "More" (the toolbar's fifth button after the page, which a journey opened
+    // from its card gives the keyboard), confirmed in its alert.
     focus("Coast");
-    press("Tab");
+    for (int i = 0; i < 5; ++i)
+        press("Tab");
     press("space");
+    press("Down");
+    press("Down");
+    press("Down");
+    press("Return");
     ASSERT_TRUE(waitForWindowCount(2)) << ::testing::PrintToString(windowTitles());
     // The alert is the application's own window, titled "Korvane".
     focus("Korvane");

@@ -7,6 +7,7 @@
 #include "ProgramRoadTesting.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -18,6 +19,23 @@ constexpr double nairobiLatitude = -1.2864;
 constexpr double nairobiLongitude = 36.8172;
 
 struct SpotsRoad : ProgramRoad {
+    // The desktop's opener stands in for the browser: it writes down each address it is given.
+    fs::path openedList;
+
+    void SetUp() override {
+        ProgramRoad::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const fs::path bin = folder / "bin";
+        fs::create_directories(bin);
+        openedList = bin / "opened.txt";
+        korvane::testing::writeText(bin / "xdg-open",
+                                    "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + openedList.string() + "'\n");
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all, fs::perm_options::add);
+        const char* path = std::getenv("PATH");
+        environment.set("PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin"));
+    }
+    std::string opened() const { return readIfAny(openedList); }
 
     std::size_t answered(std::string_view prefix) const {
         std::size_t n = 0;
@@ -67,10 +85,49 @@ TEST_P(SpotsRoadIn, ASpotAPlaceAndADroppedPinEachGetTheirSunPlan) {
     ASSERT_TRUE(waitForJournal([&] { return answered("/spots-media/") >= 1; })) << "the pins' covers";
     settledScreenshot("korvane-spots-map-" + appearance);
 
+    // A spot picked from a merged pin: at the world's zoom Lisbon's spots and Porto's are one pin,
+    // named after Lisbon and standing among them. Chosen among the results, it shows its lead
+    // spot, Belém Tower, and "Open in Maps" (at the end of the inspector, scrolled there) opens
+    // the map where that spot lies, not where the pin stands.
+    focus("Spots");
+    press("ctrl+f");
+    EXPECT_TRUE(session.type("Lisbon"));
+    press("Return");
+    ASSERT_TRUE(waitForMenu()) << log();
+    press("Down");
+    press("Return");
+    ASSERT_TRUE(waitForJournal([&] { return !asked("Spot").empty() && !asked("SpotSunPlan").empty(); }))
+        << log();
+    ASSERT_TRUE(waitForJournal([&] { return answered("/spots-media/") >= 6; })) << log();
+    settledScreenshot("korvane-spots-merged-" + appearance);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(session.click("Spots", 1140, 500, 5));
+    settledScreenshot("korvane-spots-merged-end-" + appearance);
+    ASSERT_TRUE(session.click("Spots", 1218, 830));
+    EXPECT_TRUE(waitUntil([&] { return !opened().empty(); }, 20s)) << log();
+    EXPECT_NE(opened().find("ll=38.691570,-9.215980"), std::string::npos) << opened();
+    EXPECT_NE(opened().find("q=Bel"), std::string::npos) << opened();
+    // The map came closer to the spot; its "−" button takes it out again until Lviv is in view.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            if (boundsHold(asked("SpotsMap").back(), 49.84187, 24.03150))
+                return true;
+            EXPECT_TRUE(session.click("Spots", 957, 835));
+            const std::size_t views = asked("SpotsMap").size();
+            waitForJournal([&] { return asked("SpotsMap").size() > views; }, 5s);
+            return false;
+        },
+        60s))
+        << asked("SpotsMap").back().compactJSONString();
+    const std::size_t spotsBefore = asked("Spot").size();
+    const std::size_t spotPlansBefore = asked("SpotSunPlan").size();
+    const std::size_t picturesBefore = answered("/spots-media/");
+
     // A spot by its place's name: the results menu lists it first; chosen, the spot is selected and its
     // detail and sun plan are asked.
     focus("Spots");
     press("ctrl+f");
+    press("ctrl+a");
     EXPECT_TRUE(session.type("Lviv"));
     settledScreenshot("korvane-spots-typed-" + appearance);
     press("Return");
@@ -79,15 +136,16 @@ TEST_P(SpotsRoadIn, ASpotAPlaceAndADroppedPinEachGetTheirSunPlan) {
     EXPECT_FALSE(holdsBlackPatch(settledScreenshot("korvane-spots-results-" + appearance)));
     press("Down");
     press("Return");
-    ASSERT_TRUE(waitForJournal([&] { return !asked("Spot").empty() && !asked("SpotSunPlan").empty(); }))
-        << log();
+    ASSERT_TRUE(waitForJournal([&] {
+        return asked("Spot").size() > spotsBefore && asked("SpotSunPlan").size() > spotPlansBefore;
+    })) << log();
     const JSONValue spot = asked("Spot").back();
     const JSONValue plan = asked("SpotSunPlan").back();
     ASSERT_TRUE(spot["id"] && spot["id"]->stringValue());
     ASSERT_TRUE(plan["id"] && plan["id"]->stringValue());
     EXPECT_EQ(*plan["id"]->stringValue(), *spot["id"]->stringValue()) << "the plan of the spot selected";
     // The inspector's photo tiles are pictures the service has.
-    ASSERT_TRUE(waitForJournal([&] { return answered("/spots-media/") >= 6; })) << log();
+    ASSERT_TRUE(waitForJournal([&] { return answered("/spots-media/") >= picturesBefore + 4; })) << log();
     settledScreenshot("korvane-spots-selected-" + appearance);
 
     // A place by its name: the map moves there, close enough for the place's own tiles.

@@ -358,6 +358,42 @@ TEST_F(MacRuntimeTest, ADisposedRunIsFreedOnceDropped) {
     EXPECT_TRUE(loop.runUntil([&] { return auth.expired() && network.expired(); }, std::chrono::seconds(2)));
 }
 
+// A screen's model whose load waits on the clock for its retry when the run is taken down stops
+// loading: the waiting load holds the model, and its loader the run's services, so one left
+// suspended would keep the whole run alive after it was dropped.
+TEST_F(MacRuntimeTest, TheTakeDownEndsTheScreensModelsLoadsWaitingForARetry) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<void>(MacRuntime&)> load;
+    };
+    const auto loading = [](auto model) {
+        model->active = true;
+        (void)model->query()->refetch();
+        return std::shared_ptr<void>(model);
+    };
+    const Case cases[] = {
+        {"library", [&](MacRuntime& run) { return loading(run.library()); }},
+        {"videos", [&](MacRuntime& run) { return loading(run.videosModel()); }},
+        {"journeys", [&](MacRuntime& run) { return loading(run.journeysList()); }},
+    };
+    accept("token-7", 7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storePair("token-7");
+        runtime = make();
+        std::weak_ptr<void> model = c.load(*runtime);
+        // This server answers no list the models can read: the load fails and waits a second.
+        ASSERT_TRUE(loop.runUntil([&] { return clock.nextDeadline().has_value(); }));
+        std::weak_ptr<NetworkService> network = runtime->network();
+        loop.run(runtime->dispose());
+        runtime.reset();
+        made.clear();
+        EXPECT_TRUE(
+            loop.runUntil([&] { return model.expired() && network.expired(); }, std::chrono::seconds(2)));
+        EXPECT_FALSE(clock.nextDeadline()) << "nothing waits on the clock any more";
+    }
+}
+
 TEST_F(MacRuntimeTest, TheLogFolderComesFromTheVariablesEvenWhenTheConfigurationCannotBeRead) {
     writeConfig("current: [unclosed\n");
     EXPECT_EQ(resolvedLogDirectory(), home() + "/logs");

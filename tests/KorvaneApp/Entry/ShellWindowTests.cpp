@@ -4,6 +4,7 @@
 #include "KorvaneApp/App/RuntimeTesting.h"
 #include "KorvaneApp/CameraScreen/CameraRootViewController.h"
 #include "KorvaneApp/Entry/MainMenu.h"
+#include "KorvaneApp/JourneysScreen/JourneysScreen.h"
 #include "KorvaneApp/Kit/ApplicationPalette.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/KitTesting.h"
@@ -793,6 +794,52 @@ TEST_F(ShellTest, AReselectedItemShowsTheSameScreenAndSignInAgainMakesNewScreens
     EXPECT_EQ(app->readyRuntime()->sidebarChats(), chats);
 }
 
+// A click on the selected "Journeys" row closes the open journey, as the back button does; with
+// the list on show, and on a screen with nowhere to go back from, it changes nothing.
+TEST_F(ShellTest, TheSelectedJourneysRowClickedAgainClosesTheOpenJourney) {
+    signIn();
+    makeWindow();
+    app->setSelection(SidebarItem::journeys);
+    settle();
+    auto* journeys = dynamic_cast<JourneysScreen*>(content()->currentScreen());
+    ASSERT_NE(journeys, nullptr);
+    const auto shownItems = [&] {
+        QStringList out;
+        for (ToolbarItem* item : window->chrome().screenItems())
+            out << item->identifier();
+        return out;
+    };
+    const QStringList listItems{"flexibleSpace", "journeys.search", "journeys.new"};
+    EXPECT_EQ(shownItems(), listItems);
+    journeys->navigation().setOpenJourneyId(4);
+    settle();
+    ASSERT_NE(journeys->page(), nullptr);
+    EXPECT_EQ(shownItems().value(0), "journeys.back");
+
+    SidebarOutline* outline = sidebar()->outline();
+    const int row = outline->rowOf(SidebarNode::ofItem(SidebarItem::journeys));
+    ASSERT_EQ(outline->selectedRow(), row);
+    QTest::mouseClick(outline, Qt::LeftButton, {}, outline->rowRect(row).center());
+    settle();
+    EXPECT_EQ(journeys->navigation().openJourneyId(), std::nullopt);
+    EXPECT_EQ(journeys->page(), nullptr);
+    EXPECT_EQ(app->selection(), SidebarItem::journeys);
+    EXPECT_EQ(content()->currentScreen(), journeys);
+    EXPECT_EQ(shownItems(), listItems);
+    outline->clickRow(row);
+    settle();
+    EXPECT_EQ(content()->currentScreen(), journeys);
+    EXPECT_EQ(journeys->page(), nullptr);
+
+    app->setSelection(SidebarItem::library);
+    settle();
+    QWidget* library = content()->currentScreen();
+    outline->clickRow(outline->rowOf(SidebarNode::ofItem(SidebarItem::library)));
+    settle();
+    EXPECT_EQ(app->selection(), SidebarItem::library);
+    EXPECT_EQ(content()->currentScreen(), library);
+}
+
 // The profile's avatar and banner open the image picker for the signed-in account, one sheet at
 // a time, and a sign-out takes it away.
 TEST_F(ShellTest, TheProfileOpensOnePickerAtATimeAndSigningOutClosesIt) {
@@ -991,6 +1038,27 @@ TEST_F(ShellTest, TheToolbarKeepsItsFixedItemsAndRebuildsTheScreensOnlyForOtherO
     EXPECT_EQ(chrome.toolbar()->actions(), fixed);
     chrome.newChatItem()->trigger();
     EXPECT_EQ(newChats, 1);
+}
+
+TEST_F(ShellTest, AScreensWayBackStandsBeforeTheSubtitleAndGoesWithTheScreen) {
+    WindowChromeController chrome([] {});
+    const auto fixed = chrome.toolbar()->actions();
+    ScreenWithItems a, b;
+    auto* back = new ToolbarItem("back", new QWidget, &a);
+    back->setNavigational(true);
+    auto* other = new ToolbarItem("other", new QWidget, &a);
+    a.items = {back, other};
+    chrome.setScreen(&a);
+    chrome.refreshScreenItems();
+    // The fixed items up to the sidebar's spacer, the way back, the subtitle, the rest.
+    QList<QAction*> expected = fixed.mid(0, fixed.size() - 1);
+    expected << back << fixed.back() << other;
+    EXPECT_EQ(chrome.toolbar()->actions(), expected);
+    EXPECT_EQ(chrome.toolbar()->widgetForAction(fixed.back())->objectName(), "korvane.subtitle");
+    EXPECT_EQ(chrome.screenItems(), (std::vector<ToolbarItem*>{back, other}));
+    chrome.setScreen(&b);
+    chrome.refreshScreenItems();
+    EXPECT_EQ(chrome.toolbar()->actions(), fixed);
 }
 
 TEST_F(ShellTest, NewChatFromTheToolbarOpensANewChatFromAnyScreen) {

@@ -185,4 +185,31 @@ TEST_F(JourneysListTest, StatesOfTheList) {
     EXPECT_EQ(server.requestCount(), before + 1);
 }
 
+// The count over the list follows the service's total only where the journeys shown allow it.
+TEST_F(JourneysListTest, TheCountAgreesWithTheJourneysShown) {
+    struct Case {
+        std::vector<int> ids;
+        int total;
+        bool hasNext;
+        const char* subtitle;
+    };
+    const Case cases[] = {
+        {{}, 1000000000, false, "0 journeys"},
+        {{}, 5, true, "0 journeys"},
+        {{1}, 7, false, "1 journey"},
+        {{1, 2}, 2, false, "2 journeys"},
+        {{1, 2}, 12345, true, "12,345 journeys"},
+        {{1, 2}, 1, true, "2 journeys"},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        const std::string keyword = "round" + std::to_string(++round);
+        SCOPED_TRACE(keyword);
+        answers[keyword] = [c](int) { return pageAnswer(c.ids, 1, c.total, c.hasNext); };
+        list->search(keyword);
+        ASSERT_TRUE(loop.runUntil([&] { return list->query()->status() == QueryStatus::success; }));
+        EXPECT_EQ(list->state(english).subtitle, std::optional<std::string>(c.subtitle));
+    }
+}
+
 } // namespace

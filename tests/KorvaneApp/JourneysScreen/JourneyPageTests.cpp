@@ -1,5 +1,6 @@
 #include "KorvaneApp/Journeys/JourneyClient.h"
 #include "KorvaneApp/JourneysScreen/JourneyCreationsView.h"
+#include "KorvaneApp/JourneysScreen/JourneyFormSheet.h"
 #include "KorvaneApp/JourneysScreen/JourneyPage.h"
 #include "KorvaneApp/JourneysScreen/JourneyPageRules.h"
 #include "KorvaneApp/JourneysScreen/JourneysScreen.h"
@@ -12,6 +13,7 @@
 #include "UI/Label.h"
 #include "testing/FileContents.h"
 #include "testing/MediaFixtures.h"
+#include "testing/qt/WidgetsOfType.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -22,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -256,7 +259,8 @@ TEST_F(JourneyPageTest, OwnedPageShowsHeroCreationsGridAndInsets) {
         settle();
         EXPECT_EQ(page->inset(), inset) << width;
     }
-    EXPECT_EQ(page->toolbarItems().size(), 5u);
+    EXPECT_EQ(identifiers(page->toolbarItems()),
+              (QStringList{"journeys.askTobrin", "journeys.share", "journeys.add", "journeys.more"}));
 }
 
 TEST_F(JourneyPageTest, AViewerWhoIsNotTheOwnerCanDoNothing) {
@@ -323,15 +327,14 @@ TEST_F(JourneyPageTest, TabGoesThroughTheToolbarThenThePageWhateverAnsweredFirst
         for (QWidget* at = start->nextInFocusChain(); at != start; at = at->nextInFocusChain())
             if ((at->focusPolicy() & Qt::TabFocus) && at->isVisible() && at->isEnabled())
                 order.push_back(at);
-        ASSERT_GE(order.size(), 5u);
-        EXPECT_EQ(order[0], page->addButton());
-        EXPECT_EQ(order[1], page->shareButton());
-        EXPECT_EQ(order[2], page->editButton());
-        EXPECT_EQ(order[3], page->deleteButton());
+        ASSERT_GE(order.size(), 4u);
+        EXPECT_EQ(order[0], page->shareButton());
+        EXPECT_EQ(order[1], page->addButton());
+        EXPECT_EQ(order[2], page->moreButton());
         // The page's parts follow, from the top down; the grid of media last of them.
         int previousTop = -1;
         bool gridSeen = false;
-        for (std::size_t at = 4; at < order.size() && !gridSeen; ++at) {
+        for (std::size_t at = 3; at < order.size() && !gridSeen; ++at) {
             if (order[at] == page->grid()) {
                 gridSeen = true;
                 continue;
@@ -389,7 +392,15 @@ TEST_F(JourneyPageTest, ASecretJourneyHasNoLinkNorAssistant) {
     page->askTobrin();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
     EXPECT_TRUE(asked.empty());
-    EXPECT_EQ(page->toolbarItems().size(), 2u + 1u);
+    // Every command stands in the toolbar; those of a link and of the assistant disabled.
+    const auto items = page->toolbarItems();
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_FALSE(items[0]->isEnabled());
+    EXPECT_FALSE(page->askButton()->isEnabled());
+    EXPECT_FALSE(items[1]->isEnabled());
+    EXPECT_FALSE(page->shareButton()->isEnabled());
+    EXPECT_TRUE(items[2]->isEnabled());
+    EXPECT_TRUE(items[3]->isEnabled());
     page->editJourney();
     settle();
     EXPECT_FALSE(openDialogs().empty());
@@ -552,6 +563,29 @@ TEST_F(JourneyPageTest, AFailedFirstLoadOffersTryAgain) {
     EXPECT_FALSE(page->message()->isVisible());
 }
 
+// A page closed while its journey is still loading loads no more: the answer that comes after it
+// reaches nobody, and nothing but the test holds the page's model.
+TEST_F(JourneyPageTest, APageClosedWhileItLoadsStopsLoading) {
+    answers["JourneyDetailQuery"] = [](const RecordedRequest&) {
+        auto held = ScriptedResponse::json(200, detailAnswer(true, false));
+        held.gate = "detail";
+        return held;
+    };
+    answer("JourneyMedia", mediaAnswer());
+    answer("DesktopJourneyHero", heroAnswer(true));
+    answer("JourneyCreations", creationsAnswer);
+    page = new JourneyPage(
+        4, client, {}, [this](bool deleted) { changes.push_back(deleted); }, &window);
+    const std::shared_ptr<JourneyDetailModel> model = page->model();
+    ASSERT_TRUE(settleUntil([&] { return count("JourneyDetailQuery") == 1; }));
+    delete page;
+    page = nullptr;
+    EXPECT_TRUE(settleUntil([&] { return model.use_count() == 1; })) << "the load let go of the model";
+    server.openGate("detail");
+    settle();
+    EXPECT_FALSE(model->data());
+}
+
 TEST_F(JourneyPageTest, CtrlBracketClosesThePageTheScreenMade) {
     answer("DesktopJourneys", journeysPage({journeyCard(4, "Trip")}, 1));
     answer("JourneyDetailQuery", detailAnswer(true, false));
@@ -571,9 +605,13 @@ TEST_F(JourneyPageTest, CtrlBracketClosesThePageTheScreenMade) {
     auto* shown = dynamic_cast<JourneyPage*>(screen->page());
     ASSERT_NE(shown, nullptr);
     ASSERT_TRUE(settleUntil([&] { return shown->model()->data() && shown->model()->hero(); }));
-    // The page's commands reach the window's toolbar, and its journey's name the title.
-    EXPECT_EQ(screen->toolbarItems().size(), 5u);
+    // The page's commands reach the window's toolbar after the way back, and its journey's name
+    // and counts the title and subtitle.
+    EXPECT_EQ(identifiers(screen->toolbarItems()),
+              (QStringList{"journeys.back", "flexibleSpace", "journeys.askTobrin", "journeys.share",
+                           "journeys.add", "journeys.more"}));
     EXPECT_EQ(screen->chromeTitle(), std::optional<QString>("Trip"));
+    EXPECT_EQ(screen->chromeSubtitle(), std::optional<QString>(QString::fromUtf8("2 photos \u00b7 1 video")));
     QApplication::setActiveWindow(&window);
     shown->grid()->setFocus();
     QTest::keyClick(shown->grid(), Qt::Key_BracketLeft, Qt::ControlModifier);
@@ -582,6 +620,191 @@ TEST_F(JourneyPageTest, CtrlBracketClosesThePageTheScreenMade) {
     EXPECT_EQ(screen->navigation().openJourneyId(), std::nullopt);
     screen.reset();
     settle();
+}
+
+// The screen with an open journey in a window whose toolbar follows the screen's items.
+struct JourneyOnScreenTest : JourneyPageTest {
+    std::unique_ptr<JourneysScreen> screen;
+    QToolBar* bar = nullptr;
+    JourneyPage* shown = nullptr;
+    void openOnScreen(bool owner, bool secret) {
+        closeScreen();
+        // Nothing kept from a journey opened before.
+        network = std::make_shared<NetworkService>(NetworkService::CacheLocation::memory());
+        client = std::make_shared<NetworkJourneyClient>(network);
+        answer("DesktopJourneys", journeysPage({journeyCard(4, "Trip")}, 1));
+        answer("JourneyDetailQuery", detailAnswer(owner, secret));
+        answer("JourneyMedia", mediaAnswer());
+        answer("DesktopJourneyHero", heroAnswer(owner));
+        answer("JourneyCreations", creationsAnswer);
+        JourneysScreenHooks hooks;
+        hooks.makePage = [this](std::int64_t id, std::function<void(bool)> changed) -> QWidget* {
+            JourneyPageHooks page;
+            page.askTobrin = [this](std::string journey) { asked.push_back(journey); };
+            page.shareLink = [](std::int64_t journey) -> std::optional<std::string> {
+                return "https://korvane.example/users/ann/journey/" + std::to_string(journey);
+            };
+            page.announce = [this](std::string text) { announced.push_back(text); };
+            return new JourneyPage(id, client, std::move(page), std::move(changed));
+        };
+        if (!bar) {
+            auto* column = new QVBoxLayout(&window);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(0);
+            bar = new QToolBar;
+            column->addWidget(bar);
+        }
+        screen =
+            std::make_unique<JourneysScreen>(JourneysListModel::make(client, clock), std::move(hooks), clock);
+        static_cast<QVBoxLayout*>(window.layout())->addWidget(screen.get(), 1);
+        screen->setChromeChangedHandler([this] {
+            bar->clear();
+            for (ToolbarItem* item : screen->toolbarItems())
+                bar->addAction(item);
+        });
+        // Away from the pointer's corner, which would light the button under it.
+        window.move(200, 200);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        screen->navigation().setOpenJourneyId(4);
+        settle();
+        shown = dynamic_cast<JourneyPage*>(screen->page());
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(settleUntil([&] { return shown->model()->data() && shown->model()->hero(); }));
+        settle();
+    }
+    void closeScreen() {
+        if (screen)
+            screen->setChromeChangedHandler(nullptr);
+        if (bar)
+            bar->clear();
+        screen.reset();
+        shown = nullptr;
+        settle();
+    }
+    void TearDown() override {
+        closeScreen();
+        JourneyPageTest::TearDown();
+    }
+    QStringList moreTitles() const {
+        QStringList titles;
+        for (QAction* action : shown->moreMenu()->actions())
+            titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return titles;
+    }
+};
+
+TEST_F(JourneyOnScreenTest, TheToolbarOfAJourneyFollowsWhoOwnsItAndWhetherItIsSecret) {
+    struct Case {
+        bool owner;
+        bool secret;
+        QStringList items;
+        bool ask, share, copyLink, editAndDelete;
+    };
+    const QStringList all{"journeys.back",  "flexibleSpace", "journeys.askTobrin",
+                          "journeys.share", "journeys.add",  "journeys.more"};
+    const Case cases[] = {
+        {true, false, all, true, true, true, true},
+        {true, true, all, false, false, false, true},
+        {false, false, {"journeys.back", "flexibleSpace"}, false, false, false, false},
+    };
+    const Command ask{QStringLiteral("askTobrin:"), {}, nullptr};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.owner ? "owner" : "viewer") + (c.secret ? ", secret" : ""));
+        ASSERT_NO_FATAL_FAILURE(openOnScreen(c.owner, c.secret));
+        EXPECT_EQ(identifiers(screen->toolbarItems()), c.items);
+        // What the window's toolbar holds is what the screen gives.
+        QStringList inBar;
+        for (QAction* action : bar->actions())
+            if (auto* item = dynamic_cast<ToolbarItem*>(action))
+                inBar << item->identifier();
+        EXPECT_EQ(inBar, c.items);
+        EXPECT_EQ(shown->askButton()->isEnabled(), c.ask);
+        EXPECT_EQ(shown->shareButton()->isEnabled(), c.share);
+        EXPECT_EQ(moreTitles(), (QStringList{"Copy Link", "-", QString::fromUtf8("Edit\u2026"),
+                                             QString::fromUtf8("Delete\u2026")}));
+        EXPECT_EQ(shown->moreMenu()->actions()[0]->isEnabled(), c.copyLink);
+        EXPECT_EQ(shown->moreMenu()->actions()[2]->isEnabled(), c.editAndDelete);
+        EXPECT_EQ(shown->moreMenu()->actions()[3]->isEnabled(), c.editAndDelete);
+        // Ctrl+J (the menu's Ask Tobrin) reaches the open journey while it may be asked about.
+        ASSERT_TRUE(screen->respondsTo(ask.name));
+        EXPECT_EQ(screen->validate(ask), c.ask);
+        asked.clear();
+        if (screen->validate(ask))
+            screen->perform(ask);
+        EXPECT_EQ(asked, c.ask ? std::vector<std::string>{"4"} : std::vector<std::string>{});
+    }
+}
+
+// The header of a journey opened on the screen is as tall as its parts: the creations' cards
+// take their room from the moment they are made, so the hero above them is never squeezed.
+TEST_F(JourneyOnScreenTest, TheHeaderHoldsTheHeroWholeAboveTheCreations) {
+    window.resize(1000, 600);
+    ASSERT_NO_FATAL_FAILURE(openOnScreen(true, false));
+    ASSERT_FALSE(shown->creations()->cards().empty());
+    ASSERT_TRUE(shown->hero()->isVisible());
+    EXPECT_EQ(shown->hero()->height(), shown->hero()->heightForWidth(shown->hero()->width()));
+    EXPECT_LT(shown->hero()->geometry().bottom(), shown->creations()->geometry().top());
+}
+
+TEST_F(JourneyOnScreenTest, TheButtonsAndTheMoreMenuOfAnOwnedJourney) {
+    window.resize(1000, 600);
+    ASSERT_NO_FATAL_FAILURE(openOnScreen(true, false));
+    shoot(&window, "journey-toolbar");
+    struct Shown {
+        QAbstractButton* button;
+        QString text, tooltip;
+        bool symbol;
+    };
+    const Shown buttons[] = {
+        {screen->backButton(), "Journeys", "Back to Journeys (Ctrl+[)", true},
+        {shown->askButton(), "Ask Tobrin", "Ask Tobrin about this journey (Ctrl+J)", true},
+        {shown->shareButton(), "Share", "Share a link to this journey", true},
+        {shown->addButton(), "Add Photos or Videos", "Add photos or videos from your library", false},
+        {shown->moreButton(), "More", "More", true},
+    };
+    int left = -1;
+    for (const Shown& b : buttons) {
+        SCOPED_TRACE(b.text.toStdString());
+        EXPECT_EQ(b.button->text(), b.text);
+        EXPECT_EQ(b.button->toolTip(), b.tooltip);
+        EXPECT_EQ(!b.button->icon().isNull(), b.symbol);
+        ASSERT_TRUE(b.button->isVisible());
+        // In the toolbar's order, from the way back on the left to More on the right.
+        const int at = b.button->mapTo(&window, QPoint()).x();
+        EXPECT_GT(at, left);
+        left = at;
+    }
+    // The flexible space puts the commands at the trailing edge, far from the way back.
+    EXPECT_GT(shown->moreButton()->mapTo(&window, QPoint()).x() + shown->moreButton()->width(),
+              window.width() - 40);
+    EXPECT_LT(screen->backButton()->mapTo(&window, QPoint()).x(), 40);
+    EXPECT_EQ(screen->backButton()->accessibleName(), "Back to Journeys");
+    EXPECT_EQ(shown->moreButton()->accessibleName(), "More");
+
+    QTest::mouseClick(shown->moreButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(shown->moreMenu()->isVisible());
+    shown->moreMenu()->close();
+    shown->moreMenu()->actions()[0]->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://korvane.example/users/ann/journey/4");
+    EXPECT_EQ(announced, std::vector<std::string>{"Link copied"});
+    shown->moreMenu()->actions()[2]->trigger();
+    settle();
+    EXPECT_NE(korvane::testing::viewOf<JourneyFormSheet>(&window), nullptr) << "Edit… opens the form";
+    closeDialogs();
+    shown->moreMenu()->actions()[3]->trigger();
+    settle();
+    ASSERT_NE(alert(), nullptr) << "Delete… asks first";
+    press(alert(), QStringLiteral("Cancel"));
+    settle();
+    EXPECT_EQ(count("DeleteJourney"), 0u);
+
+    QTest::mouseClick(screen->backButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(screen->page(), nullptr);
+    EXPECT_EQ(screen->chromeTitle(), std::optional<QString>("Journeys"));
+    shoot(&window, "list-toolbar");
 }
 
 TEST_F(JourneyPageTest, CreationCardsFollowTheCreationsAndRebuildOnlyOnChange) {

@@ -14,6 +14,7 @@
 #include "UI/Sheets.h"
 
 #include <QCheckBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -78,6 +79,128 @@ TEST_F(JourneyFormTest, TextsByModeAndTodayToTodayWithoutDates) {
     // Only a last day: the box is on and the first day shows that day.
     EXPECT_TRUE(edit.datesBox()->isChecked());
     EXPECT_EQ(edit.fromPicker()->date(), QDate(2024, 3, 9));
+}
+
+// The rows of the form, each below the one before it: a wrapped help text as tall as it needs
+// at the sheet's width, from the first show on and after a message came up.
+void expectRowsApart(const JourneyFormSheet& sheet) {
+    const QLayout* column = sheet.layout();
+    std::optional<QRect> above;
+    for (int at = 0; at < column->count(); ++at) {
+        QLayoutItem* item = column->itemAt(at);
+        if (item->spacerItem() || (item->widget() && item->widget()->isHidden()))
+            continue;
+        const QRect row = item->widget() ? item->widget()->geometry() : item->geometry();
+        if (above)
+            EXPECT_GT(row.top(), above->bottom()) << "row " << at;
+        if (item->widget() && item->hasHeightForWidth())
+            EXPECT_GE(row.height(), item->heightForWidth(row.width())) << "row " << at;
+        above = row;
+    }
+    ASSERT_TRUE(above);
+    EXPECT_LE(above->bottom(), sheet.height() - 20);
+}
+
+TEST_F(JourneyFormTest, TheRowsStandApartFromTheFirstShowOn) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    failWith = "";
+    QPointer<JourneyFormSheet> sheet =
+        new JourneyFormSheet(JourneyFormMode::create, JourneyDraft::blank(), save());
+    auto answer = spawn(loop, [&]() -> Async<int> { co_return co_await runSheet(sheet, &window); });
+    settle();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    {
+        SCOPED_TRACE("first show");
+        expectRowsApart(*sheet);
+    }
+    shoot(sheet.data(), "form-first-show");
+    {
+        SCOPED_TRACE("in both appearances");
+        expectRowsApart(*sheet);
+    }
+    EXPECT_GT(sheet->secretBox()->geometry().top(), sheet->descriptionField()->geometry().bottom());
+    // A failure's message takes a row of its own.
+    sheet->nameField()->setText("Porto");
+    sheet->savePressed();
+    settle();
+    ASSERT_FALSE(sheet->problemLabel()->isHidden());
+    {
+        SCOPED_TRACE("with the message");
+        expectRowsApart(*sheet);
+    }
+    sheet->cancelButton()->click();
+    EXPECT_EQ(loop.run(answer), QDialog::Rejected);
+}
+
+TEST_F(JourneyFormTest, UpAndDownStepThePartOfTheDateTheCaretIsIn) {
+    JourneyDraft trip = JourneyDraft::blank();
+    trip.name = "Trip";
+    trip.timeZone = "Europe/Lisbon";
+    const auto zone = *Text::TimeZone::named("Europe/Lisbon");
+    trip.dateFrom = journeyStartOfDay(QDate(2024, 1, 31), zone);
+    JourneyFormSheet sheet(JourneyFormMode::edit, trip, save());
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    JourneyDayEdit* picker = sheet.fromPicker();
+    auto* edit = picker->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    // Reached with Tab, the date's first part is selected, whichever the locale writes first.
+    sheet.datesBox()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sheet.datesBox(), Qt::Key_Tab);
+    ASSERT_TRUE(picker->hasFocus());
+    EXPECT_EQ(edit->selectionStart(), 0);
+    EXPECT_GT(edit->selectionLength(), 0);
+    EXPECT_LT(edit->selectionLength(), edit->text().size());
+
+    // Where the caret stands: in the year's digits, the day's, or the month's name.
+    const auto caretIn = [&](const char* part) {
+        const QString text = edit->text();
+        int at = 0;
+        if (part == std::string("year"))
+            at = text.indexOf(QString::number(picker->date().year()));
+        else if (part == std::string("day"))
+            at = text.indexOf(QString::number(picker->date().day()));
+        else
+            while (at < text.size() && !text[at].isLetter())
+                ++at;
+        EXPECT_GE(at, 0) << part;
+        edit->setCursorPosition(at + 1);
+    };
+    const struct {
+        const char* part;
+        Qt::Key key;
+        int presses;
+        QDate after;
+    } cases[] = {
+        {"day", Qt::Key_Up, 1, QDate(2024, 2, 1)},
+        {"day", Qt::Key_Down, 2, QDate(2024, 1, 29)},
+        // A month without the day ends on its last.
+        {"month", Qt::Key_Up, 1, QDate(2024, 2, 29)},
+        {"month", Qt::Key_Down, 2, QDate(2023, 11, 30)},
+        {"year", Qt::Key_Down, 1, QDate(2023, 1, 31)},
+        {"year", Qt::Key_Up, 3, QDate(2027, 1, 31)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.part) + (c.key == Qt::Key_Up ? " up " : " down ") +
+                     std::to_string(c.presses));
+        picker->setDate(QDate(2024, 1, 31));
+        caretIn(c.part);
+        for (int i = 0; i < c.presses; ++i)
+            QTest::keyClick(picker, c.key);
+        EXPECT_EQ(picker->date(), c.after);
+        // The stepped part stays selected, and the draft takes the day.
+        const QString part = edit->selectedText();
+        if (c.part == std::string("year"))
+            EXPECT_EQ(part, QString::number(c.after.year()));
+        else if (c.part == std::string("day"))
+            EXPECT_EQ(part, QString::number(c.after.day()));
+        else
+            EXPECT_TRUE(!part.isEmpty() && part[0].isLetter()) << part.toStdString();
+        EXPECT_EQ(sheet.currentDraft().dayString(sheet.currentDraft().dateFrom),
+                  c.after.toString(Qt::ISODate).toStdString());
+    }
 }
 
 TEST_F(JourneyFormTest, ValidationAsTheDraftSaysAndFailuresInTheSheet) {

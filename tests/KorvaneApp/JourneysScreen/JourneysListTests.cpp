@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 using namespace korvane;
 using namespace korvane::testing;
@@ -64,10 +66,9 @@ TEST(JourneyGridRules, ColumnsHeightsAndTheNearEnd) {
     EXPECT_FALSE(journeyGridNearEnd(0, 0));
 }
 
-TEST(JourneyBackKey, CtrlBracketOutsideTextEditingOnly) {
-    EXPECT_TRUE(isJourneyBackKey(Qt::Key_BracketLeft, Qt::ControlModifier));
-    EXPECT_FALSE(isJourneyBackKey(Qt::Key_BracketLeft, Qt::ControlModifier | Qt::ShiftModifier));
-    EXPECT_FALSE(isJourneyBackKey(Qt::Key_BracketRight, Qt::ControlModifier));
+TEST(JourneyBackKey, CtrlBracketAndAltLeftOutsideTextEditingOnly) {
+    EXPECT_EQ(journeyBackKeys(), (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+[")),
+                                                      QKeySequence(QStringLiteral("Alt+Left"))}));
     EXPECT_TRUE(journeyBackKeyTaken(true, false, true));
     EXPECT_FALSE(journeyBackKeyTaken(true, true, true));
     EXPECT_FALSE(journeyBackKeyTaken(true, false, false));
@@ -298,11 +299,16 @@ TEST_F(JourneysListTest, NoJourneysOffersOneAndAFailureOffersTryAgain) {
 struct JourneysScreenSearchTest : JourneysListTest {
     std::unique_ptr<JourneysScreen> screen;
     std::vector<std::int64_t> pagesMade;
+    // A text field on the page last made.
+    QLineEdit* pageField = nullptr;
     void open() {
         JourneysScreenHooks hooks;
         hooks.makePage = [this](std::int64_t id, std::function<void(bool)>) -> QWidget* {
             pagesMade.push_back(id);
-            return new QWidget;
+            auto* page = new QWidget;
+            page->setFocusPolicy(Qt::StrongFocus);
+            pageField = new QLineEdit(page);
+            return page;
         };
         hooks.createJourney = [this](JourneyDraft draft) {
             return client->createJourney(draft.createInput());
@@ -368,25 +374,81 @@ TEST_F(JourneysScreenSearchTest, CardsOpenThePageAndCtrlBracketIsLeftToEditing) 
     settle();
     EXPECT_EQ(pagesMade, std::vector<std::int64_t>{2});
     ASSERT_NE(screen->page(), nullptr);
-    EXPECT_TRUE(screen->toolbarItems().empty());
+    // A page without commands of its own leaves the way back and the space after it.
+    EXPECT_EQ(identifiers(screen->toolbarItems()), (QStringList{"journeys.back", "flexibleSpace"}));
 
-    // In the search field the key stays with the text editing.
-    QWidget toolbar;
-    screen->searchField()->setParent(&toolbar);
-    toolbar.show();
-    screen->searchField()->setFocus();
-    QApplication::setActiveWindow(&toolbar);
-    QTest::keyClick(screen->searchField(), Qt::Key_BracketLeft, Qt::ControlModifier);
+    // In a text field the key stays with the text editing.
+    QApplication::setActiveWindow(screen.get());
+    pageField->setFocus();
+    QTest::keyClick(pageField, Qt::Key_BracketLeft, Qt::ControlModifier);
+    QTest::keyClick(pageField, Qt::Key_Left, Qt::AltModifier);
     settle();
     EXPECT_EQ(screen->navigation().openJourneyId(), std::optional<std::int64_t>(2));
 
-    screen->setFocus();
-    QTest::keyClick(screen.get(), Qt::Key_BracketLeft, Qt::ControlModifier);
+    screen->page()->setFocus();
+    QTest::keyClick(screen->page(), Qt::Key_BracketLeft, Qt::ControlModifier);
     settle();
     EXPECT_EQ(screen->navigation().openJourneyId(), std::nullopt);
     EXPECT_EQ(screen->page(), nullptr);
-    EXPECT_EQ(screen->toolbarItems().size(), 2u);
-    screen->searchField()->setParent(nullptr);
+    EXPECT_EQ(identifiers(screen->toolbarItems()),
+              (QStringList{"flexibleSpace", "journeys.search", "journeys.new"}));
+}
+
+// Every way back closes the open journey and brings the list's items back; with the list on
+// show none of them does anything.
+TEST_F(JourneysScreenSearchTest, EveryWayBackClosesTheJourneyAndNoneActsOnTheList) {
+    open();
+    QApplication::setActiveWindow(screen.get());
+    QToolButton* back = screen->backButton();
+    EXPECT_EQ(back->text(), "Journeys");
+    EXPECT_EQ(back->toolTip(), "Back to Journeys (Ctrl+[)");
+    EXPECT_EQ(back->accessibleName(), "Back to Journeys");
+    EXPECT_FALSE(back->icon().isNull()) << "the chevron";
+    const Command goBack{QStringLiteral("goBack:"), {}, nullptr};
+    const std::vector<std::pair<const char*, std::function<void()>>> ways{
+        {"the back button", [&] { QTest::mouseClick(back, Qt::LeftButton); }},
+        {"Ctrl+[", [&] { QTest::keyClick(screen->page(), Qt::Key_BracketLeft, Qt::ControlModifier); }},
+        {"Alt+Left", [&] { QTest::keyClick(screen->page(), Qt::Key_Left, Qt::AltModifier); }},
+        {"the goBack: command",
+         [&] {
+             ASSERT_TRUE(screen->respondsTo(goBack.name));
+             ASSERT_TRUE(screen->validate(goBack));
+             screen->perform(goBack);
+         }},
+    };
+    // The items stand in the window's toolbar; here in a bar of the screen's window.
+    QToolBar bar(screen.get());
+    bar.setGeometry(0, 0, 600, 40);
+    bar.show();
+    screen->setChromeChangedHandler([&] {
+        bar.clear();
+        for (ToolbarItem* item : screen->toolbarItems())
+            bar.addAction(item);
+    });
+    for (const auto& [name, way] : ways) {
+        SCOPED_TRACE(name);
+        screen->navigation().setOpenJourneyId(3);
+        settle();
+        ASSERT_NE(screen->page(), nullptr);
+        ASSERT_TRUE(back->isVisible());
+        screen->page()->setFocus();
+        settle();
+        way();
+        settle();
+        EXPECT_EQ(screen->navigation().openJourneyId(), std::nullopt);
+        EXPECT_EQ(screen->page(), nullptr);
+        EXPECT_EQ(identifiers(screen->toolbarItems()),
+                  (QStringList{"flexibleSpace", "journeys.search", "journeys.new"}));
+    }
+    // The list keeps the keys for whoever else wants them, and has nothing to go back from.
+    EXPECT_FALSE(screen->validate(goBack));
+    screen->list()->setFocus();
+    QTest::keyClick(screen->list(), Qt::Key_Left, Qt::AltModifier);
+    settle();
+    EXPECT_EQ(pagesMade.size(), ways.size());
+    EXPECT_EQ(screen->navigation().openJourneyId(), std::nullopt);
+    screen->setChromeChangedHandler(nullptr);
+    bar.clear();
 }
 
 TEST_F(JourneysScreenSearchTest, ANewJourneyIsMadeThroughTheFormAndOpens) {

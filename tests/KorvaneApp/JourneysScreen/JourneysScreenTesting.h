@@ -4,6 +4,7 @@
 #include "KorvaneApp/Kit/ApplicationPalette.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/KitTesting.h"
+#include "KorvaneApp/Kit/ScreenChrome.h"
 #include "KorvaneApp/Kit/ScreenTesting.h"
 #include "KorvaneKit/service/NetworkService.h"
 #include "UI/Appearance.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -20,6 +22,13 @@
 namespace korvane::testing {
 
 inline constexpr const char* journeysGraphQLPath = "/api/v2/graphql";
+
+inline QStringList identifiers(const std::vector<ToolbarItem*>& items) {
+    QStringList out;
+    for (const ToolbarItem* item : items)
+        out << item->identifier();
+    return out;
+}
 
 inline std::string operationOf(const RecordedRequest& request) {
     const std::string key = "\"operationName\":\"";

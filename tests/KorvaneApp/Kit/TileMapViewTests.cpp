@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPointingDevice>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <cmath>
 #include <limits>
@@ -576,6 +577,30 @@ TEST_F(TileMapViewTest, ZoomControlsWheelAndShowAnnotationsMoveTheMap) {
     const MapRegion fits = view->regionThatFits({{47, 10}, 10, 10});
     EXPECT_NEAR(fits.longitudeDelta / fits.latitudeDelta, 400.0 / 300.0 / std::cos(47 * 3.14159265 / 180),
                 0.1);
+}
+
+// A window lays out the map after showing it: a region set before the map was drawn is fitted to
+// the size it is drawn at, not kept at the zoom that fitted the size it had first.
+TEST_F(TileMapViewTest, ARegionSetBeforeTheFirstPaintFitsTheSizeTheMapIsDrawnAt) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new TileMapView(TileMapView::Options{});
+    layout->addWidget(view);
+    view->setRegion(MapRegion{{20, 10}, 0, 360}, false);
+    window.resize(800, 600);
+    window.show();
+    QApplication::processEvents();
+    ASSERT_EQ(view->size(), QSize(800, 600));
+    // The world's width once, across the whole map, centred where asked.
+    EXPECT_NEAR(view->camera().zoom, std::log2(800.0 / 256), 1e-6);
+    EXPECT_NEAR(view->region().center.latitude, 20, 1e-6);
+    // Drawn, the map keeps its zoom when it is resized, as a map on screen does.
+    view->repaint();
+    const double zoom = view->camera().zoom;
+    window.resize(1000, 600);
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(view->camera().zoom, zoom);
 }
 
 TEST_F(TileMapViewTest, AnAnimatedRegionFliesThereAndSettlesOnceAtTheEnd) {

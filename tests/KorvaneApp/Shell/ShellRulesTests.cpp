@@ -118,6 +118,25 @@ TEST(SidebarRulesTest, TheOpenChatsRowIsWantedAndTheAssistantsRowAlwaysStartsANe
     }
 }
 
+TEST(SidebarRulesTest, OnlyTheShownScreensOwnRowClickedAgainSendsItBack) {
+    struct Case {
+        SidebarNode node;
+        SidebarItem selection;
+        std::optional<SidebarItem> back;
+    };
+    const Case cases[] = {
+        {SidebarNode::ofItem(SidebarItem::journeys), SidebarItem::journeys, SidebarItem::journeys},
+        {SidebarNode::ofItem(SidebarItem::library), SidebarItem::library, SidebarItem::library},
+        // Another screen's row selects that screen instead; the assistant's row starts a chat.
+        {SidebarNode::ofItem(SidebarItem::journeys), SidebarItem::library, std::nullopt},
+        {SidebarNode::ofItem(SidebarItem::tobrin), SidebarItem::tobrin, std::nullopt},
+        {SidebarNode::chat("c1"), SidebarItem::tobrin, std::nullopt},
+        {SidebarNode::section("Chats"), SidebarItem::journeys, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sidebarReselection(c.node, c.selection), c.back) << c.node.text << " " << int(c.selection);
+}
+
 TEST(SidebarRulesTest, ChatRowsUnderTheirHeadersWithShowMoreOnlyWhenNothingIsTyped) {
     SidebarChatsModel chats;
     const auto now = std::chrono::system_clock::now();

@@ -23,21 +23,26 @@ struct SpotInspectorModelTest : MainActorFixture {
     // What the service names as the place's zone; resolved as the production loader does.
     std::string zoneId = "Europe/Lisbon";
     Clock::Duration zoneDelay = 0s;
+    Clock::Duration detailDelay = 0s;
+    // Where the service says the spot itself lies.
+    std::optional<GeoPoint> spotAt;
     SunInstant today = *SunPlanFormat::instant("2024-06-21T10:00:00Z");
 
     std::shared_ptr<SpotInspectorModel> model = std::make_shared<SpotInspectorModel>(
         SpotInspectorLoaders{[this](std::string id, std::optional<std::string> place) -> Async<SpotDetail> {
                                  ++spotCalls;
+                                 if (detailDelay > 0s)
+                                     co_await clock.sleep(detailDelay);
                                  if (failDetail)
                                      throw std::runtime_error("This spot is no longer on the map.");
                                  std::vector<SpotPhotoItem> photos;
                                  for (int i = 0; i < 12; ++i)
                                      photos.push_back(SpotPhotoItem{
                                          i, "p", SpotCover{"u", std::nullopt, 0, std::nullopt}, false});
-                                 co_return SpotDetail{"Spot " + id, place, 24, std::nullopt, photos};
+                                 co_return SpotDetail{"Spot " + id, place, 24, std::nullopt, photos, spotAt};
                              },
                              [](std::string cell) -> Async<SpotDetail> {
-                                 co_return SpotDetail{cell, std::nullopt, 1, std::nullopt, {}};
+                                 co_return SpotDetail{cell, std::nullopt, 1, std::nullopt, {}, std::nullopt};
                              },
                              [](GeoPoint) -> Async<PlaceName> { co_return PlaceName{}; },
                              [this](SpotPin, std::string) -> Async<std::optional<Text::TimeZone>> {
@@ -166,6 +171,78 @@ TEST_F(SpotInspectorModelTest, FailuresDroppedKeysAndDays) {
     loop.runUntilIdle();
     EXPECT_EQ(model->title(), "Dropped Pin");
     EXPECT_EQ(model->subtitle(Text::Locale::named("en_US")), "38.7223° N, 9.1393° W");
+}
+
+// A pin merging several spots stands at their middle, wherever the zoom puts it; the inspector
+// shows its lead spot, and plans that spot's light where the spot itself lies.
+TEST_F(SpotInspectorModelTest, AMergedPinIsPlannedWhereItsSpotLiesAtEveryZoom) {
+    const GeoPoint belem{38.69157, -9.21598};
+    const std::string key = "18-124361-100474"; // the zoom-18 tile Belém Tower lies in
+    const auto merged = [&](int spots, GeoPoint middle) {
+        return SpotPin{"spot:" + key,
+                       SpotPin::Spot{key, spots},
+                       middle,
+                       GeoBounds{38.69, -9.22, 41.15, -8.61},
+                       "Lisbon",
+                       "Lisbon",
+                       29,
+                       std::nullopt};
+    };
+    const auto plannedAt = [&](GeoPoint at) {
+        return SunPlanner::plan(*model->shownDayKey(), *model->timeZone.get(), at.latitude, at.longitude);
+    };
+    spotAt = belem;
+    zoneDelay = 1s;
+    detailDelay = 2s;
+    // Lisbon's two spots and Porto's, as the world's zooms merge them: 90 km from every one.
+    model->select(merged(3, {39.514653, -8.985910}));
+    loop.runUntilIdle();
+    clock.advance(1s);
+    loop.runUntilIdle();
+    ASSERT_TRUE(model->timeZone.get());
+    ASSERT_FALSE(model->detail.get());
+    // Before the detail answers, the tile the spot's key names stands in for it.
+    const GeoPoint tile = SpotTile::fromKey(key)->center();
+    EXPECT_EQ(model->placeCoordinate(), tile);
+    EXPECT_NEAR(tile.latitude, belem.latitude, 0.001);
+    EXPECT_NEAR(tile.longitude, belem.longitude, 0.001);
+    ASSERT_TRUE(model->sunDay());
+    EXPECT_EQ(model->sunDay(), plannedAt(tile));
+    clock.advance(1s);
+    loop.runUntilIdle();
+    ASSERT_TRUE(model->detail.get());
+    EXPECT_EQ(model->placeCoordinate(), belem);
+    const auto day = model->sunDay();
+    ASSERT_TRUE(day);
+    EXPECT_EQ(day, plannedAt(belem));
+    EXPECT_NE(day->sunrise, plannedAt({39.514653, -8.985910})->sunrise);
+
+    // Closer in, the same lead spot merges Lisbon's two only and stands elsewhere: the same place,
+    // nothing is asked again and the plan stays.
+    const int generation = model->generation();
+    model->select(merged(2, {38.701685, -9.17313}));
+    loop.runUntilIdle();
+    EXPECT_EQ(model->generation(), generation);
+    EXPECT_EQ(spotCalls, 1);
+    EXPECT_EQ(zoneCalls, 1);
+    EXPECT_EQ(model->pin.get()->coordinate, (GeoPoint{38.701685, -9.17313}));
+    EXPECT_EQ(model->sunDay(), day);
+    // Closer still, the spot alone, where it lies.
+    model->select(merged(1, belem));
+    loop.runUntilIdle();
+    EXPECT_EQ(spotCalls, 1);
+    EXPECT_EQ(model->sunDay(), day);
+
+    // Any other pin is its place only at its own coordinate: a dropped pin moved is a new place.
+    const auto dropped = [](GeoPoint at) {
+        return SpotPin{SpotPin::droppedId, SpotPin::Dropped{}, at, std::nullopt,
+                       "Dropped Pin",      std::nullopt,       0,  std::nullopt};
+    };
+    EXPECT_TRUE(SpotInspectorModel::samePlace(dropped(belem), dropped(belem)));
+    EXPECT_FALSE(SpotInspectorModel::samePlace(dropped(belem), dropped({38.7, -9.2})));
+    EXPECT_FALSE(SpotInspectorModel::samePlace(merged(2, belem), spot("other", 1, belem)));
+    model->select(dropped({38.7, -9.2}));
+    EXPECT_EQ(model->placeCoordinate(), (GeoPoint{38.7, -9.2}));
 }
 
 } // namespace

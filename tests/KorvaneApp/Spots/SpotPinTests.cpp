@@ -57,9 +57,13 @@ TEST(SpotPin, EqualityAndHashCoverEveryField) {
     EXPECT_EQ(std::hash<SpotPin>{}(first), std::hash<SpotPin>{}(SpotPin(first)));
 
     const SpotDetail detail{
-        "Lisbon", "Portugal", 120, std::nullopt,
+        "Lisbon",
+        "Portugal",
+        120,
+        std::nullopt,
         std::vector<SpotPhotoItem>(
-            8, SpotPhotoItem{1, "p", SpotCover{"u", std::nullopt, 0, std::nullopt}, false})};
+            8, SpotPhotoItem{1, "p", SpotCover{"u", std::nullopt, 0, std::nullopt}, false}),
+        std::nullopt};
     EXPECT_EQ(detail.photos.size(), 8u);
     EXPECT_EQ(detail, detail);
 }

@@ -197,6 +197,8 @@ TEST_F(SpotsLoadersTest, SpotDetailTakesTheFirstEightPhotosAndMarksTheUsersOwn) 
     EXPECT_EQ(detail.place, "Lisbon");
     EXPECT_EQ(detail.photoCount, 31);
     EXPECT_EQ(detail.cover, (SpotCover{"rep", std::nullopt, 0, std::nullopt}));
+    // Where the spot itself lies, which a pin merging it with others does not say.
+    EXPECT_EQ(detail.coordinate, (GeoPoint{1, 2}));
     ASSERT_EQ(detail.photos.size(), 7u);
     EXPECT_EQ(detail.photos[0],
               (SpotPhotoItem{1, "Shot", SpotCover{"t1", std::nullopt, 0, std::nullopt}, true}));
@@ -257,7 +259,7 @@ TEST_F(SpotsLoadersTest, CellDetailIsTitledByItsLeadPhoto) {
 
     answers["DesktopPhotoMapPhotos"] = images("", 3);
     const auto empty = run(loadShotsDetail(network, "c7"));
-    EXPECT_EQ(empty, (SpotDetail{"Photos here", std::nullopt, 3, std::nullopt, {}}));
+    EXPECT_EQ(empty, (SpotDetail{"Photos here", std::nullopt, 3, std::nullopt, {}, std::nullopt}));
 }
 
 TEST_F(SpotsLoadersTest, TimeZonesComeFromTheSpotsOrThePlacesSunPlan) {

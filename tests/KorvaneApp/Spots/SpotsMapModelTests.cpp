@@ -255,6 +255,31 @@ TEST_F(SpotsMapModelTest, RoutesSelectAPlaceholderAndFocusTheTile) {
     EXPECT_EQ(homeCalls, 0);
 }
 
+// A loaded pin of the routed spot that merges it with others stands at their middle: the map goes
+// to the spot, in the tile its key names, not to a street's span of nothing between them.
+TEST_F(SpotsMapModelTest, ARouteToASpotAPinMergesGoesToTheSpotItself) {
+    const std::string key = "18-124361-100474";
+    SpotPin merged{"spot:" + key,
+                   SpotPin::Spot{key, 3},
+                   {39.514653, -8.985910},
+                   GeoBounds{38.69, -9.22, 41.15, -8.61},
+                   "Lisbon",
+                   std::string("Lisbon"),
+                   29,
+                   std::nullopt};
+    SpotPin alone = merged;
+    alone.kind = SpotPin::Spot{key, 1};
+    alone.coordinate = {38.69157, -9.21598};
+    for (const SpotPin& pin : {merged, alone}) {
+        loaded({pin});
+        ASSERT_TRUE(model->open(ScreenRoute::spot(key)));
+        EXPECT_EQ(model->selection.get(), pin);
+        const auto target = std::get<SpotsFocus::Point>(model->focus.get()->target);
+        EXPECT_EQ(target.span, 0.01);
+        EXPECT_EQ(target.point, pin.tally() > 1 ? SpotTile::fromKey(key)->center() : pin.coordinate);
+    }
+}
+
 TEST_F(SpotsMapModelTest, HomeIsAskedOnceAndNeverOverridesAMove) {
     homeArea = GeoBounds{1, 2, 3, 4};
     model->requestHome();

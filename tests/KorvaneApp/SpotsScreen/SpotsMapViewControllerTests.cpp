@@ -1,8 +1,10 @@
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/PillButton.h"
+#include "KorvaneApp/Kit/RemoteImageView.h"
 #include "KorvaneApp/SpotsScreen/SpotAnnotationViews.h"
 #include "KorvaneApp/SpotsScreen/SpotsMapRules.h"
 #include "KorvaneApp/SpotsScreen/SpotsMapViewController.h"
+#include "KorvaneApp/SpotsScreen/SpotsScreenRules.h"
 #include "KorvaneApp/SpotsScreen/SpotsScreenTesting.h"
 #include "Text/Locale.h"
 #include "UI/Appearance.h"
@@ -269,6 +271,147 @@ TEST_F(SpotsMapControllerTest, DrawsSunOverlaysOnlyForThePlaceTheInspectorShows)
     model->select(std::nullopt);
     loop.runUntilIdle();
     EXPECT_TRUE(controller->mapView()->overlays().empty());
+
+    // A pin merging three spots stands at their middle; the lines start where its spot lies, in the
+    // tile its key names.
+    const std::string key = "18-124361-100474";
+    SpotPin merged = spotPin(key, {39.514653, -8.985910}, "Lisbon", 3);
+    loadPins({merged});
+    model->select(merged);
+    inspector->select(merged);
+    settle();
+    controller->regionDidChange(*controller->mapView(), false);
+    ASSERT_EQ(controller->mapView()->overlays().size(), 3u);
+    for (const MapOverlay* overlay : controller->mapView()->overlays())
+        EXPECT_EQ(overlay->points().front(), SpotTile::fromKey(key)->center()) << overlay->title();
+}
+
+// What a map opens on when it has shown nothing yet: the whole world, so every spot is in view.
+TEST_F(SpotsModelsFixture, AMapThatShowedNothingYetOpensOnTheWholeWorld) {
+    SpotsMapViewController fresh(model, inspector, TileMapView::Options{});
+    fresh.resize(800, 600);
+    fresh.show();
+    // The window lays the map out after it is shown; the map is placed once it has.
+    QApplication::processEvents();
+    settle();
+    const MapRegion shown = fresh.mapView()->region();
+    EXPECT_GE(shown.longitudeDelta, 359.9);
+    EXPECT_NEAR(shown.center.latitude, spotsOpeningRegion().center.latitude, 1);
+    ASSERT_TRUE(model->viewport.get());
+    EXPECT_GE(model->viewport.get()->longitudeDelta, 359.9) << "the world is what loads first";
+    fresh.hide();
+
+    // Back on the screen, the map shows what it showed last.
+    model->updateViewport(48.85, 2.35, 0.5, 0.5);
+    SpotsMapViewController again(model, inspector, TileMapView::Options{});
+    again.resize(800, 600);
+    again.show();
+    QApplication::processEvents();
+    settle();
+    EXPECT_NEAR(again.mapView()->region().center.latitude, 48.85, 0.01);
+    EXPECT_LT(again.mapView()->region().longitudeDelta, 2);
+}
+
+// Each number on the map counts what the window's count does: spots for spots, photos for the
+// user's own cells, a cluster the sum of its pins; at every zoom the numbers add up to the count.
+TEST_F(SpotsMapControllerTest, TheNumbersOnTheMapAddUpToTheCountInViewAtEveryZoom) {
+    const auto cellPin = [](std::string key, GeoPoint at, std::int64_t photos) {
+        return SpotPin{"cell:" + key, SpotPin::Shots{key}, at,     std::nullopt,
+                       "Photos here", std::nullopt,        photos, std::nullopt};
+    };
+    // What the views on the map say: a cluster its badge, a pin its count, a single spot one.
+    const auto numbersOnTheMap = [&] {
+        controller->mapView()->layoutAnnotations();
+        std::int64_t sum = 0;
+        for (MapClusterAnnotation* cluster : controller->mapView()->clusterAnnotations()) {
+            auto* view = dynamic_cast<SpotClusterAnnotationView*>(controller->mapView()->viewFor(cluster));
+            if (view && !view->isHidden())
+                sum += view->badgeText().remove(QChar(',')).toLongLong();
+        }
+        for (MapAnnotation* annotation : controller->mapView()->annotations()) {
+            auto* view = dynamic_cast<SpotAnnotationView*>(controller->mapView()->viewFor(annotation));
+            if (!view || view->isHidden())
+                continue;
+            const QString shown = view->badgeText() ? *view->badgeText() : view->countText();
+            sum += shown.isEmpty() ? 1 : QString(shown).remove(QChar(',')).toLongLong();
+        }
+        return sum;
+    };
+    const auto countInView = [&] {
+        const auto text = spotsSubtitle(*model, Text::Locale::named("en_US"));
+        return text ? std::stoll(*text) : -1;
+    };
+    const struct {
+        SpotsMapSource source;
+        std::vector<SpotPin> pins;
+        std::int64_t count;
+    } cases[] = {
+        {SpotsMapSource::shots,
+         {cellPin("a", {48.85, 2.35}, 3), cellPin("b", {48.8505, 2.3505}, 2), cellPin("c", {48.95, 2.5}, 1)},
+         6},
+        {SpotsMapSource::spots,
+         {spotPin("m", {48.85, 2.35}, "Paris", 4), spotPin("n", {48.8505, 2.3505}, "Louvre"),
+          spotPin("o", {48.95, 2.5}, "Saint-Denis")},
+         6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source == SpotsMapSource::shots ? "photos" : "spots");
+        model->setSource(c.source);
+        loadPins(c.pins);
+        for (const double span : {4.0, 0.5, 0.005}) {
+            SCOPED_TRACE(span);
+            controller->mapView()->setRegion(MapRegion{{48.85, 2.35}, span, span}, false);
+            loadPins(c.pins);
+            EXPECT_EQ(countInView(), c.count);
+            if (span == 4.0)
+                EXPECT_FALSE(controller->mapView()->clusterAnnotations().empty()) << "close pins cluster";
+            // Only what the view holds is counted on it; at the street's span the far pin is out.
+            std::int64_t inView = 0;
+            const MapRegion region = controller->mapView()->region();
+            const GeoBounds shown = GeoBounds::around(region.center.latitude, region.center.longitude,
+                                                      region.latitudeDelta, region.longitudeDelta);
+            for (const SpotPin& pin : c.pins)
+                if (shown.contains(pin.coordinate))
+                    inView += pin.tally();
+            EXPECT_EQ(numbersOnTheMap(), inView);
+        }
+    }
+}
+
+// A cluster shows its busiest cell's cover once it comes in, and says how many photos it holds.
+TEST_F(SpotsMapControllerTest, AClusterOfCellsTakesItsCoverWhenItComesIn) {
+    model->setSource(SpotsMapSource::shots);
+    controller->mapView()->setRegion(MapRegion{{48.85, 2.35}, 4, 4}, false);
+    loadPins({SpotPin{"cell:a",
+                      SpotPin::Shots{"a"},
+                      {48.85, 2.35},
+                      std::nullopt,
+                      "Photos here",
+                      std::nullopt,
+                      3,
+                      std::nullopt},
+              SpotPin{"cell:b",
+                      SpotPin::Shots{"b"},
+                      {48.8505, 2.3505},
+                      std::nullopt,
+                      "Photos here",
+                      std::nullopt,
+                      2,
+                      std::nullopt}});
+    controller->mapView()->layoutAnnotations();
+    const auto clusters = controller->mapView()->clusterAnnotations();
+    ASSERT_EQ(clusters.size(), 1u);
+    auto* view = dynamic_cast<SpotClusterAnnotationView*>(controller->mapView()->viewFor(clusters[0]));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->badgeText(), "5");
+    EXPECT_EQ(view->accessibleName(), "5 photos. Zoom in to see them");
+    EXPECT_EQ(view->photo()->source(), std::nullopt);
+    model->covers.modify([](auto& all) {
+        all["a"] = SpotCover{"https://x.test/a.jpg", std::nullopt, 0, 1.5};
+    });
+    loop.runUntilIdle();
+    ASSERT_TRUE(view->photo()->source());
+    EXPECT_EQ(view->photo()->source()->url, "https://x.test/a.jpg");
 }
 
 TEST_F(SpotsModelsFixture, AnnotationViewsCountsSizesAndTitles) {

@@ -236,6 +236,16 @@ TEST_F(SpotsScreenTest, HandsOffLinksAndOpensOnlyTrustedPages) {
     EXPECT_NE(opened[0].find("ll=48.858400,2.294500"), std::string::npos);
     model->select(SpotsMapModel::droppedPin({0, 0}));
     EXPECT_FALSE(screen->canAskTobrin());
+
+    // A pin merging Lisbon's spots with Porto's stands between them; Maps is sent to the spot the
+    // inspector shows, in the tile its key names, not to that middle.
+    const std::string key = "18-124361-100474";
+    loadPins({spotPin(key, {39.514653, -8.985910}, "Lisbon", 3)});
+    model->select(model->pins.get()[0]);
+    settle();
+    screen->inspectorView()->mapsButton()->click();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_NE(opened[1].find("ll=38.691405,-9.215469"), std::string::npos) << opened[1];
 }
 
 TEST_F(SpotsScreenTest, InspectorPicksASpotAndExpandsOnANewSelection) {
