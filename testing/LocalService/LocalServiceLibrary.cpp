@@ -333,9 +333,12 @@ OrderedJSON photoNode(const GraphQLCall& call, const StoredPhoto& photo) {
 namespace {
 
 // A stream's four-character code as the service names the codec ("avc1", "mp4a"); none when the
-// container stores none.
+// container stores none. The code is four bytes of the file, whatever they are.
 OrderedJSON codecText(const std::optional<std::string>& fourCC) {
-    const std::string_view trimmed = fourCC ? Text::trimmingSpacesAndTabs(*fourCC) : std::string_view();
+    if (!fourCC)
+        return nullptr;
+    const std::string text = Text::repairedUTF8(*fourCC);
+    const std::string_view trimmed = Text::trimmingSpacesAndTabs(text);
     return trimmed.empty() ? OrderedJSON(nullptr) : OrderedJSON(std::string(trimmed));
 }
 
@@ -398,7 +401,8 @@ OrderedJSON videoNode(const GraphQLCall& call, const StoredVideo& video) {
         {"bitrateBps", positiveNumber(bitrate)},
         {"frameRate", positiveNumber(picture ? picture->nominalFrameRate : std::nullopt)},
         {"hasAudio", sound != nullptr},
-        {"audioLanguage", namedLanguage ? OrderedJSON(*sound->language) : OrderedJSON(nullptr)},
+        {"audioLanguage",
+         namedLanguage ? OrderedJSON(Text::repairedUTF8(*sound->language)) : OrderedJSON(nullptr)},
         {"transcript", nullptr}};
 }
 
