@@ -218,7 +218,8 @@ TEST_F(VideoPlayerViewTest, TheCannotPlayMessageLiesOnOneLineAcrossTheMiddleOfTh
         EXPECT_GE(label->width(), static_cast<int>(label->measure(0).width())) << name;
         EXPECT_LE(message.width(), 340) << name;
 
-        // In the picture: the lit pixels of the stage's middle are one line of text, wider than tall.
+        // In the picture: the lit pixels of the stage's middle are the text on one line, as wide as
+        // the whole of it and lower than two lines.
         const QImage shot = player->grab().toImage();
         QRect lit;
         for (int y = frame.top(); y <= frame.bottom(); ++y)
@@ -227,8 +228,8 @@ TEST_F(VideoPlayerViewTest, TheCannotPlayMessageLiesOnOneLineAcrossTheMiddleOfTh
                     lit |= QRect(x, y, 1, 1);
         ASSERT_FALSE(lit.isNull()) << name << ": no text on the stage";
         EXPECT_TRUE(message.contains(lit)) << name;
-        EXPECT_GT(lit.width(), 120) << name;
-        EXPECT_LT(lit.height(), static_cast<int>(2 * label->lineHeight())) << name;
+        EXPECT_GT(lit.width(), 0.9 * label->measure(0).width()) << name;
+        EXPECT_LT(lit.height(), label->lineHeight()) << name;
         if (folder) {
             QDir().mkpath(folder);
             shot.save(QString("%1/video-player-cannot-play-%2.png").arg(folder, name));
