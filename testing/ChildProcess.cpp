@@ -5,9 +5,11 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -124,6 +126,38 @@ void ChildProcess::stop() {
         ::waitpid(pid_, &status, 0);
         status_ = -1;
     }
+}
+
+std::optional<std::chrono::milliseconds> ChildProcess::mainThreadCPUTime() const {
+    if (pid_ < 0)
+        return std::nullopt;
+    const std::string path = "/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/stat";
+    std::ifstream file(path);
+    std::string line;
+    if (!std::getline(file, line))
+        return std::nullopt;
+    // The command name in parentheses may hold spaces and parentheses itself; the fields after
+    // it are plain numbers, the state first (field 3) and utime and stime as fields 14 and 15.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(line.substr(close + 1));
+    std::string field;
+    long long ticks = 0;
+    for (int number = 3; number <= 15 && fields >> field; ++number)
+        if (number >= 14) {
+            try {
+                ticks += std::stoll(field);
+            } catch (const std::exception&) {
+                return std::nullopt;
+            }
+        }
+    if (!fields)
+        return std::nullopt;
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    if (perSecond <= 0)
+        return std::nullopt;
+    return std::chrono::milliseconds(ticks * 1000 / perSecond);
 }
 
 bool waitUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit) {

@@ -34,6 +34,10 @@ public:
     // The exit status when the process has ended (without waiting), else none.
     std::optional<int> exited();
     void stop();
+    // The processor time its main thread has spent so far, in user and system mode together (to
+    // the kernel's tick), read from /proc; none when it cannot be read. A program's event loop
+    // runs on that thread: it tells whether the program rests while nothing happens.
+    std::optional<std::chrono::milliseconds> mainThreadCPUTime() const;
 
 private:
     pid_t pid_ = -1;

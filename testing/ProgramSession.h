@@ -48,6 +48,8 @@ public:
     ChildProcess& launch(std::vector<std::string> arguments = {});
     std::string launchLog(std::size_t index) const;
     std::size_t launchCount() const { return launches_.size(); }
+    // The launch of that index (the first is 0), while the session holds it.
+    ChildProcess& launched(std::size_t index) const { return *launches_.at(index); }
     // Stops every launch (SIGTERM, then SIGKILL).
     void stopLaunches();
 

@@ -154,7 +154,7 @@ std::optional<ScriptedResponse> chatOperation(GraphQLCall& call, Assistant& assi
         const auto id = integerVariable(call.variables, "id");
         if (!id)
             return operationError("AssistantPhotoCard needs the photo's id");
-        measurePhotos(call.store);
+        measureMedia(call.store);
         const StoredPhoto* photo = findPhoto(call.store, *id);
         return selectedData(
             OrderedJSON::Object{{"image", photo ? photoNode(call, *photo) : OrderedJSON(nullptr)}},

@@ -282,7 +282,7 @@ std::optional<ScriptedResponse> journeyOperation(GraphQLCall& call) {
     const std::string& operation = call.operation;
     const OrderedJSON* variables = call.variables;
     MediaStore& store = call.store;
-    measurePhotos(store);
+    measureMedia(store);
     if (operation == "DesktopJourneys" || operation == "JourneysQuery") {
         const Page page = pageOf(variables);
         if (page.error)

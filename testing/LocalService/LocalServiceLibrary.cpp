@@ -6,10 +6,12 @@
 #include "Imaging/ImageSource.h"
 #include "Media/MediaFile.h"
 #include "Text/ASCIICase.h"
+#include "Text/Text.h"
 #include "testing/FileContents.h"
 #include "testing/LocalService/LocalServiceStore.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -328,7 +330,43 @@ OrderedJSON photoNode(const GraphQLCall& call, const StoredPhoto& photo) {
         {"createdAt", photo.createdAt}};
 }
 
+namespace {
+
+// A stream's four-character code as the service names the codec ("avc1", "mp4a"); none when the
+// container stores none. The code is four bytes of the file, whatever they are.
+OrderedJSON codecText(const std::optional<std::string>& fourCC) {
+    if (!fourCC)
+        return nullptr;
+    const std::string text = Text::repairedUTF8(*fourCC);
+    const std::string_view trimmed = Text::trimmingSpacesAndTabs(text);
+    return trimmed.empty() ? OrderedJSON(nullptr) : OrderedJSON(std::string(trimmed));
+}
+
+OrderedJSON positiveNumber(const std::optional<double>& value) {
+    return value && std::isfinite(*value) && *value > 0 ? OrderedJSON(*value) : OrderedJSON(nullptr);
+}
+
+OrderedJSON displaySide(double side) {
+    return std::isfinite(side) ? optionalSide(static_cast<int>(std::lround(std::fabs(side))))
+                               : OrderedJSON(nullptr);
+}
+
+} // namespace
+
 OrderedJSON videoNode(const GraphQLCall& call, const StoredVideo& video) {
+    const MediaFacts* facts = video.facts ? &*video.facts : nullptr;
+    const VideoStreamFacts* picture = facts && facts->video ? &*facts->video : nullptr;
+    const AudioStreamFacts* sound = facts && facts->audio ? &*facts->audio : nullptr;
+    std::optional<double> bitrate;
+    if (picture && picture->dataRate)
+        bitrate = *picture->dataRate;
+    if (sound && sound->dataRate)
+        bitrate = bitrate.value_or(0) + *sound->dataRate;
+    std::optional<double> recorded;
+    if (facts && facts->creationDate)
+        recorded = std::chrono::duration<double>(facts->creationDate->time_since_epoch()).count();
+    const bool namedLanguage =
+        sound && sound->language && !sound->language->empty() && *sound->language != "und";
     return OrderedJSON::Object{
         {"__typename", "Video"},
         {"id", video.id},
@@ -343,24 +381,28 @@ OrderedJSON videoNode(const GraphQLCall& call, const StoredVideo& video) {
         {"filename", video.filename},
         {"sizeBytes", static_cast<double>(video.sizeBytes)},
         {"mimeType", mimeTypeOf(video.filename)},
-        {"durationSeconds", nullptr},
-        {"width", nullptr},
-        {"height", nullptr},
+        {"durationSeconds", positiveNumber(facts ? std::optional(facts->durationSeconds) : std::nullopt)},
+        {"width", picture ? displaySide(picture->displayWidth) : OrderedJSON(nullptr)},
+        {"height", picture ? displaySide(picture->displayHeight) : OrderedJSON(nullptr)},
         {"status", "completed"},
         {"url", call.baseURL + mediaBase + "videos/" + std::to_string(video.id) + "/original"},
         {"thumbnailUrl", call.baseURL + mediaBase + "videos/" + std::to_string(video.id) + "/thumbnail"},
         {"blurhash", nullptr},
         {"createdAt", video.createdAt},
         {"updatedAt", video.createdAt},
-        {"recordedAt", nullptr},
+        {"recordedAt", recorded ? OrderedJSON(*recorded) : OrderedJSON(nullptr)},
         {"journeys", journeysOf(call.store, video.id, true)},
-        {"containerFormat", nullptr},
-        {"videoCodec", nullptr},
-        {"audioCodec", nullptr},
-        {"bitrateBps", nullptr},
-        {"frameRate", nullptr},
-        {"hasAudio", false},
-        {"audioLanguage", nullptr},
+        // The container as the file's name says it, the way the uploader names it too.
+        {"containerFormat", picture && !extensionOf(video.filename).empty()
+                                ? OrderedJSON(extensionOf(video.filename))
+                                : OrderedJSON(nullptr)},
+        {"videoCodec", picture ? codecText(picture->fourCC) : OrderedJSON(nullptr)},
+        {"audioCodec", sound ? codecText(sound->fourCC) : OrderedJSON(nullptr)},
+        {"bitrateBps", positiveNumber(bitrate)},
+        {"frameRate", positiveNumber(picture ? picture->nominalFrameRate : std::nullopt)},
+        {"hasAudio", sound != nullptr},
+        {"audioLanguage",
+         namedLanguage ? OrderedJSON(Text::repairedUTF8(*sound->language)) : OrderedJSON(nullptr)},
         {"transcript", nullptr}};
 }
 
@@ -435,7 +477,7 @@ std::optional<std::pair<double, double>> exifPosition(const ImageProperty& prope
     return std::pair(north, east);
 }
 
-void measurePhotos(MediaStore& store) {
+void measureMedia(MediaStore& store) {
     for (StoredPhoto& photo : store.photos)
         if (!photo.measured) {
             photo.measured = true;
@@ -445,13 +487,22 @@ void measurePhotos(MediaStore& store) {
             }
             readCaptureFacts(photo);
         }
+    for (StoredVideo& video : store.videos)
+        if (!video.measured) {
+            video.measured = true;
+            try {
+                video.facts = MediaFile::readFacts(video.storedPath);
+            } catch (const std::exception&) {
+                // Bytes that are no video the service reads have no facts to tell.
+            }
+        }
 }
 
 std::optional<ScriptedResponse> libraryOperation(GraphQLCall& call) {
     const std::string& operation = call.operation;
     const OrderedJSON* variables = call.variables;
     MediaStore& store = call.store;
-    measurePhotos(store);
+    measureMedia(store);
     if (operation == "MacLibrary" || operation == "DesktopLibrary") {
         const Page page = pageOf(variables);
         if (page.error)

@@ -72,7 +72,7 @@ ScriptedResponse articles(const GraphQLCall& call) {
 
 std::optional<ScriptedResponse> pickerOperation(GraphQLCall& call, const std::string& slug) {
     if (call.operation == "ImagesQuery") {
-        measurePhotos(call.store);
+        measureMedia(call.store);
         const Page page = pageOf(call.variables);
         if (page.error)
             return operationError(*page.error);

@@ -78,7 +78,7 @@ std::optional<ScriptedResponse> profileOperation(GraphQLCall& call, const Profil
         const Page page = pageOf(call.variables);
         if (page.error)
             return operationError(*page.error);
-        measurePhotos(call.store);
+        measureMedia(call.store);
         const auto search = searchOf(call.variables);
         std::vector<const StoredPhoto*> matching;
         for (const StoredPhoto& photo : call.store.photos)
@@ -94,7 +94,7 @@ std::optional<ScriptedResponse> profileOperation(GraphQLCall& call, const Profil
             call.document);
     }
     if (call.operation == "DesktopProfileSource") {
-        measurePhotos(call.store);
+        measureMedia(call.store);
         const auto id = integerVariable(call.variables, "id");
         const StoredPhoto* photo = id ? findPhoto(call.store, *id) : nullptr;
         return selectedData(

@@ -5,6 +5,7 @@
 // guards all of it.
 
 #include "KorvaneHome/json/OrderedJSON.h"
+#include "Media/MediaFacts.h"
 #include "testing/HTTPTestServer.h"
 
 #include <cstdint>
@@ -49,6 +50,10 @@ struct StoredVideo {
     std::uint64_t sizeBytes = 0;
     std::string storedPath;
     std::int64_t createdAt = 0;
+    // What the received file holds (length, picture size, frame rate, codecs), read from its bytes
+    // when first asked for, as a photo's are; none when the bytes are no video the service reads.
+    bool measured = false;
+    std::optional<MediaFacts> facts{};
 };
 
 struct StoredJourney {
@@ -118,8 +123,9 @@ void seedPickerLibrary(MediaStore& store, std::int64_t& nextID);
 // bytes (its pixel size is read when first asked for).
 StoredPhoto receivedPhoto(std::int64_t id, std::string name, std::optional<std::string> capturedAt,
                           std::string storedPath, std::uint64_t size);
-// Reads the pixel sizes of the photos not yet measured.
-void measurePhotos(MediaStore& store);
+// Reads the pixel sizes and capture facts of the photos, and the facts of the videos, not yet
+// measured.
+void measureMedia(MediaStore& store);
 // A few photos with camera, lens and place facts and one video, their bytes made in `folder`.
 void seedLibrary(MediaStore& store, std::int64_t& nextID, const std::string& folder);
 

@@ -10,14 +10,14 @@ namespace korvane::testing::localservice {
 std::optional<ScriptedResponse> tobrinOperation(GraphQLCall& call) {
     const std::string& operation = call.operation;
     if (operation == "DesktopTobrinPhoto") {
-        measurePhotos(call.store);
+        measureMedia(call.store);
         const auto id = integerVariable(call.variables, "id");
         const StoredPhoto* photo = id ? findPhoto(call.store, *id) : nullptr;
         return selectedData(OrderedJSON::Object{{"image", photo ? photoNode(call, *photo) : OrderedJSON()}},
                             call.document);
     }
     if (operation == "DesktopTobrinJourney") {
-        measurePhotos(call.store);
+        measureMedia(call.store);
         const auto id = integerVariable(call.variables, "id");
         const StoredJourney* found = nullptr;
         for (const StoredJourney& journey : call.store.journeys)

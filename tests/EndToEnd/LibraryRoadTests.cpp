@@ -6,8 +6,11 @@
 #include "KorvaneApp/Library/LibraryActions.h"
 #include "KorvaneApp/Library/LibraryModel.h"
 #include "KorvaneApp/Library/VideosModel.h"
+#include "KorvaneApp/VideosScreen/VideoInspectorView.h"
+#include "KorvaneCore/format/DisplayFormat.h"
 #include "KorvaneKit/service/NetworkService.h"
 #include "Networking/HTTPClient.h"
+#include "Text/Locale.h"
 #include "Text/TimeZone.h"
 
 using namespace korvane;
@@ -268,6 +271,61 @@ TEST_F(LibraryRoadTest, AReceivedPhotosCameraLensExposureAndPositionComeFromItsE
     ASSERT_EQ(options->lenses.size(), 1u);
     EXPECT_EQ(options->lenses[0].value, "RF50mm F1.8 STM");
     EXPECT_EQ(options->lenses[0].count, 1);
+    expectNothingUnexpected();
+}
+
+// A clip sent on the upload road is inspected with what its file holds: the service reads the
+// length, picture size, frame rate and codecs from the bytes it received, and the inspector's facts
+// card and Format row show them where they would otherwise read "—".
+TEST_F(LibraryRoadTest, AVideoSentOnTheRoadIsInspectedWithTheFactsOfItsFile) {
+    fs::create_directories(media() + "/Coast");
+    const std::string clip = korvane::testing::makeClip(
+        media() + "/Coast", "Dunes.mp4", {.seconds = 2, .width = 320, .height = 240, .framesPerSecond = 25});
+    start();
+    signIn();
+    addAndStart({media()}, 1);
+    waitUntilSettled();
+    ASSERT_TRUE(
+        service->waitFor([&](const auto&) { return service->landingsOf(clip, Kind::video) == 1; }, 10s));
+
+    auto videos = VideosModel::make(network(), nullptr);
+    loop.run(videos->query()->refetch(), 20s);
+    ASSERT_EQ(videos->videos().size(), 1u);
+    const VideoSummary listed = videos->videos()[0];
+    const std::int64_t id = listed.id;
+    loop.run(*videos->details()->load(id), 20s);
+    const auto detail = videos->details()->detail(id);
+    ASSERT_TRUE(detail) << videos->details()->failure(id).value_or("");
+
+    // The poster is not what is looked at here.
+    VideoSummary shown = detail->video;
+    shown.thumbnailUrl.reset();
+    VideoInspectorView inspector(VideoInspectorMode::browser);
+    inspector.resize(320, 900);
+    inspector.QWidget::show();
+    inspector.show(VideoInspectorContent{shown, *detail, false, std::nullopt});
+    QWidget* card = inspector.block(VideoInspectorBlock::facts);
+    ASSERT_NE(card, nullptr);
+    std::vector<std::string> facts;
+    for (const QWidget* tile : card->findChildren<QWidget*>())
+        if (!tile->accessibleName().isEmpty())
+            facts.push_back(tile->accessibleName().toStdString());
+    const std::string size =
+        "Size: " +
+        DisplayFormat::formatByteCount(static_cast<double>(fs::file_size(clip)), Text::Locale::current());
+    EXPECT_EQ(facts, (std::vector<std::string>{"Length: 0:02", size, "Resolution: 320\u00D7240",
+                                               "Frame rate: 25 fps"}));
+    // The list's card knew the length and size before the detail came.
+    EXPECT_TRUE(listed.durationSeconds);
+    EXPECT_EQ(listed.width, 320);
+    EXPECT_EQ(listed.height, 240);
+    const auto rows =
+        videoInspectorRows(VideoInspectorContent{shown, *detail, false, std::nullopt},
+                           VideoInspectorMode::browser, Text::TimeZone::current(), Text::Locale::current());
+    const auto format =
+        std::find_if(rows.begin(), rows.end(), [](const auto& row) { return row.name == "Format"; });
+    ASSERT_NE(format, rows.end());
+    EXPECT_EQ(format->value, "MP4 \u00B7 AVC1 \u00B7 MP4A");
     expectNothingUnexpected();
 }
 

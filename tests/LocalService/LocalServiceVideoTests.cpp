@@ -7,6 +7,7 @@
 #include "testing/MediaFixtures.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -41,11 +42,11 @@ struct LocalServiceVideoTest : ::testing::Test {
         return loop.run(http.data(std::move(request)));
     }
 
-    // The playable file's and the poster's addresses the detail query names.
-    std::pair<std::string, std::string> addresses(std::int64_t id) {
-        OrderedJSON::Object body{{"operationName", "VideoQuery"},
-                                 {"query", videoDocument},
-                                 {"variables", OrderedJSON::Object{{"id", id}}}};
+    // The `data` of the service's answer to one GraphQL operation.
+    OrderedJSON ask(const std::string& operation, const std::string& document,
+                    OrderedJSON::Object variables) {
+        OrderedJSON::Object body{
+            {"operationName", operation}, {"query", document}, {"variables", std::move(variables)}};
         HTTPRequest request;
         request.method = "POST";
         request.url = service->apiURL() + "/api/v2/graphql";
@@ -54,9 +55,17 @@ struct LocalServiceVideoTest : ::testing::Test {
         request.body = OrderedJSON::text(body, 0);
         const HTTPData answer = loop.run(http.data(std::move(request)));
         const OrderedJSON parsed = OrderedJSON::parse(std::string_view(answer.body));
-        const OrderedJSON* video = parsed.member("data") ? parsed.member("data")->member("video") : nullptr;
-        if (!video || !video->member("url") || !video->member("thumbnailUrl")) {
+        if (!parsed.member("data"))
             ADD_FAILURE() << answer.body;
+        return parsed.member("data") ? *parsed.member("data") : OrderedJSON();
+    }
+
+    // The playable file's and the poster's addresses the detail query names.
+    std::pair<std::string, std::string> addresses(std::int64_t id) {
+        const OrderedJSON data = ask("VideoQuery", videoDocument, {{"id", id}});
+        const OrderedJSON* video = data.member("video");
+        if (!video || !video->member("url") || !video->member("thumbnailUrl")) {
+            ADD_FAILURE() << OrderedJSON::text(data, 0);
             return {};
         }
         const auto text = [](const OrderedJSON* value) {
@@ -135,4 +144,117 @@ TEST_F(LocalServiceVideoTest, NoPosterForBytesThatAreNoVideoAndNothingForAnUnkno
     EXPECT_EQ(get(poster).head.status, 404);
     EXPECT_EQ(get(service->apiURL() + "/media/videos/99999/original").head.status, 404);
     EXPECT_EQ(get(service->apiURL() + "/media/videos/99999/thumbnail").head.status, 404);
+}
+
+namespace {
+
+const char* factsDocument =
+    "query VideoQuery($id: Int!) { video(id: $id) { __typename id sizeBytes durationSeconds width height "
+    "containerFormat videoCodec audioCodec bitrateBps frameRate hasAudio audioLanguage recordedAt } }";
+const char* listDocument =
+    "query VideosQuery($pagination: InputPagination!) { videos(pagination: $pagination) { __typename "
+    "edges { __typename id durationSeconds width height } } }";
+
+std::optional<double> numberOf(const OrderedJSON* node, std::string_view key) {
+    const OrderedJSON* value = node ? node->member(key) : nullptr;
+    return value ? value->numberValue() : std::nullopt;
+}
+std::optional<std::string> textOf(const OrderedJSON* node, std::string_view key) {
+    const OrderedJSON* value = node ? node->member(key) : nullptr;
+    return value && value->stringValue() ? std::optional(*value->stringValue()) : std::nullopt;
+}
+bool isNull(const OrderedJSON* node, std::string_view key) {
+    const OrderedJSON* value = node ? node->member(key) : nullptr;
+    return value && value->isNull();
+}
+
+} // namespace
+
+// The service holds the file it received and tells what it reads in it: the length, the picture's
+// size (turned as a viewer shows it), the frame rate, the codecs and the size, in the detail and
+// in the list; bytes that are no video tell nothing beyond their size.
+TEST_F(LocalServiceVideoTest, AReceivedVideoIsAnsweredWithTheFactsOfItsFile) {
+    struct Case {
+        const char* name;
+        ClipOptions clip;
+        int width, height;
+        std::optional<const char*> audioCodec;
+    };
+    const std::vector<Case> cases = {
+        {"Beach.mp4",
+         {.seconds = 2,
+          .width = 320,
+          .height = 240,
+          .framesPerSecond = 25,
+          .creationTime = "2024-05-01T10:00:00Z"},
+         320,
+         240,
+         "mp4a"},
+        {"Turned.mp4",
+         {.seconds = 1,
+          .width = 160,
+          .height = 96,
+          .framesPerSecond = 30,
+          .sound = false,
+          .rotateDegrees = 90},
+         96,
+         160,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::string clip = makeClip(media.path(), c.name, c.clip);
+        const std::int64_t id = service->addLibraryVideo(clip);
+        const OrderedJSON data = ask("VideoQuery", factsDocument, {{"id", id}});
+        const OrderedJSON* video = data.member("video");
+        ASSERT_NE(video, nullptr) << c.name;
+        EXPECT_EQ(numberOf(video, "sizeBytes"), static_cast<double>(std::filesystem::file_size(clip)))
+            << c.name;
+        const auto duration = numberOf(video, "durationSeconds");
+        ASSERT_TRUE(duration) << c.name;
+        EXPECT_NEAR(*duration, c.clip.seconds, 0.1) << c.name;
+        EXPECT_EQ(numberOf(video, "width"), c.width) << c.name;
+        EXPECT_EQ(numberOf(video, "height"), c.height) << c.name;
+        const auto rate = numberOf(video, "frameRate");
+        ASSERT_TRUE(rate) << c.name;
+        EXPECT_NEAR(*rate, c.clip.framesPerSecond, 0.01) << c.name;
+        EXPECT_EQ(textOf(video, "containerFormat"), "mp4") << c.name;
+        EXPECT_EQ(textOf(video, "videoCodec"), "avc1") << c.name;
+        const OrderedJSON* hasAudio = video->member("hasAudio");
+        ASSERT_NE(hasAudio, nullptr) << c.name;
+        EXPECT_EQ(hasAudio->boolValue(), c.audioCodec.has_value()) << c.name;
+        if (c.audioCodec)
+            EXPECT_EQ(textOf(video, "audioCodec"), *c.audioCodec) << c.name;
+        else
+            EXPECT_TRUE(isNull(video, "audioCodec")) << c.name;
+        EXPECT_GT(numberOf(video, "bitrateBps").value_or(0), 0) << c.name;
+        if (c.clip.creationTime)
+            EXPECT_EQ(numberOf(video, "recordedAt"), 1714557600.0) << c.name;
+        else
+            EXPECT_TRUE(isNull(video, "recordedAt")) << c.name;
+    }
+
+    // The list's cards carry the length and the size too.
+    const OrderedJSON list = ask("VideosQuery", listDocument,
+                                 {{"pagination", OrderedJSON::Object{{"page", 1}, {"pageSize", 24}}}});
+    const OrderedJSON* videos = list.member("videos");
+    const OrderedJSON* edges = videos ? videos->member("edges") : nullptr;
+    ASSERT_TRUE(edges && edges->arrayValue()) << OrderedJSON::text(list, 0);
+    ASSERT_EQ(edges->arrayValue()->size(), cases.size());
+    for (const OrderedJSON& edge : *edges->arrayValue()) {
+        EXPECT_GT(numberOf(&edge, "durationSeconds").value_or(0), 0.5);
+        EXPECT_GT(numberOf(&edge, "width").value_or(0), 0);
+        EXPECT_GT(numberOf(&edge, "height").value_or(0), 0);
+    }
+
+    const std::string junk = media.path() + "/junk.mp4";
+    writeText(junk, std::string(2048, '\x13'));
+    const OrderedJSON none = ask("VideoQuery", factsDocument, {{"id", service->addLibraryVideo(junk)}});
+    const OrderedJSON* unread = none.member("video");
+    ASSERT_NE(unread, nullptr);
+    EXPECT_EQ(numberOf(unread, "sizeBytes"), 2048.0);
+    for (const char* key : {"durationSeconds", "width", "height", "frameRate", "containerFormat",
+                            "videoCodec", "audioCodec", "bitrateBps", "recordedAt"})
+        EXPECT_TRUE(isNull(unread, key)) << key;
+    ASSERT_NE(unread->member("hasAudio"), nullptr);
+    EXPECT_EQ(unread->member("hasAudio")->boolValue(), false);
 }

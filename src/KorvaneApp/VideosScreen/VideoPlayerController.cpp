@@ -12,12 +12,12 @@
 #include "UI/Animation.h"
 #include "UI/Announcements.h"
 #include "UI/Appearance.h"
+#include "UI/Label.h"
 #include "UI/SymbolImage.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QPushButton>
@@ -38,7 +38,7 @@ VideoPlayerController::VideoPlayerController(std::int64_t videoID, std::shared_p
     , playerView_(new VideoPlaybackView(stage_))
     , spinner_(new SpinnerView(32, 7, 14, 2.4, 12, stage_))
     , message_(new QWidget(stage_))
-    , messageLabel_(new QLabel(message_))
+    , messageLabel_(new Label({}, message_))
     , retryButton_(new QPushButton(QStringLiteral("Try Again"), message_))
     , previousButton_(new StageRoundButton("chevron.left", "Previous Video", stage_))
     , nextButton_(new StageRoundButton("chevron.right", "Next Video", stage_))
@@ -53,18 +53,19 @@ VideoPlayerController::VideoPlayerController(std::int64_t videoID, std::shared_p
     poster_->setAccessibleName(QString());
     playerView_->hide();
     spinner_->hide();
-    messageLabel_->setWordWrap(true);
-    messageLabel_->setAlignment(Qt::AlignCenter);
-    messageLabel_->setFont(Brand::font(13, FontWeight::regular()).qfont());
-    QPalette text = messageLabel_->palette();
-    text.setColor(QPalette::WindowText, QColor(255, 255, 255, 191));
-    messageLabel_->setPalette(text);
+    // As wide as its text up to 320, wrapping only beyond: a plain wrapping label would pick a
+    // narrow column of its own.
+    messageLabel_->setFont(Brand::font(13, FontWeight::regular()));
+    messageLabel_->setTextColor(DynamicColor(QColor(255, 255, 255, 191)));
+    messageLabel_->setAlignment(Label::Alignment::center);
+    messageLabel_->setLineBreakMode(Label::LineBreakMode::byWordWrapping);
+    messageLabel_->setMaximumNumberOfLines(0);
+    messageLabel_->setPreferredMaxLayoutWidth(320);
     auto* stack = new QVBoxLayout(message_);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(10);
     stack->addWidget(messageLabel_, 0, Qt::AlignHCenter);
     stack->addWidget(retryButton_, 0, Qt::AlignHCenter);
-    messageLabel_->setMaximumWidth(320);
     message_->hide();
     retryButton_->hide();
 
@@ -207,7 +208,7 @@ void VideoPlayerController::sync() {
     } else if (!spin) {
         spinner_->hide();
     }
-    messageLabel_->setText(QString::fromStdString(m.messageText()));
+    messageLabel_->setText(m.messageText());
     retryButton_->setVisible(m.retryVisible());
     message_->setVisible(m.messageVisible());
     previousButton_->setVisible(!m.neighbours().previousHidden);
@@ -249,10 +250,13 @@ void VideoPlayerController::layoutViews() {
         playerView_->setGeometry(frame);
     poster_->setGeometry(frame);
     spinner_->move(frame.center().x() - spinner_->width() / 2, frame.center().y() - spinner_->height() / 2);
-    const QSize wanted = message_->sizeHint();
-    const int messageWidth = std::min(340, std::max(wanted.width(), 0));
-    message_->setGeometry(frame.center().x() - messageWidth / 2, frame.center().y() - wanted.height() / 2,
-                          messageWidth, wanted.height());
+    // The stack's height follows from the width it gets: the label wraps only when its text is
+    // wider than the stack.
+    const int messageWidth = std::min(340, std::max(message_->sizeHint().width(), 0));
+    const int fitted = message_->heightForWidth(messageWidth);
+    const int messageHeight = fitted >= 0 ? fitted : message_->sizeHint().height();
+    message_->setGeometry(frame.center().x() - messageWidth / 2, frame.center().y() - messageHeight / 2,
+                          messageWidth, messageHeight);
     previousButton_->move(16, frame.center().y() - 18);
     nextButton_->move(stageWidth - 16 - 36, frame.center().y() - 18);
 }

@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-class QLabel;
 class QMediaPlayer;
 class QPushButton;
 class QVariantAnimation;
 
 namespace korvane {
 
+class Label;
 class RemoteImageView;
 class SpinnerView;
 class StageRoundButton;
@@ -88,7 +88,7 @@ public:
     RemoteImageView* poster() const { return poster_; }
     SpinnerView* spinner() const { return spinner_; }
     QWidget* message() const { return message_; }
-    QLabel* messageLabel() const { return messageLabel_; }
+    Label* messageLabel() const { return messageLabel_; }
     QPushButton* retryButton() const { return retryButton_; }
     StageRoundButton* previousButton() const { return previousButton_; }
     StageRoundButton* nextButton() const { return nextButton_; }
@@ -117,7 +117,7 @@ private:
     VideoPlaybackView* playerView_;
     SpinnerView* spinner_;
     QWidget* message_;
-    QLabel* messageLabel_;
+    Label* messageLabel_;
     QPushButton* retryButton_;
     StageRoundButton* previousButton_;
     StageRoundButton* nextButton_;

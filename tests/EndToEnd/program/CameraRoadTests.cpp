@@ -2,8 +2,10 @@
 // a camera connected to by its address and login, its hub, information and controls walked, the
 // beep changed and the camera disconnected again. The camera is the test's own emulator on a
 // loopback address (no network search is started); judged from its request and write logs, the
-// sidebar's badge and pictures of the screen.
+// sidebar's badge, pictures of the screen and the program's processor time while its album rests.
 #include "CameraRoadTesting.h"
+
+#include <thread>
 
 namespace {
 
@@ -24,6 +26,7 @@ struct CameraWalk : CameraRoad {
 };
 
 // Where things are in the window, in its own pixels.
+constexpr std::pair<int, int> cardTab{1088, 83};
 constexpr std::pair<int, int> infoTab{1139, 83};
 constexpr std::pair<int, int> menuButton{1187, 83};
 constexpr std::pair<int, int> beepPopUp{1141, 416};
@@ -58,6 +61,25 @@ TEST_P(CameraWalk, ACameraConnectedByAddressIsWalkedChangedAndDisconnected) {
     // The address and login typed into the form, and Return connects.
     ASSERT_NO_FATAL_FAILURE(connectByAddress());
     settledScreenshot("korvane-camera-hub-" + appearance);
+
+    // The album of the card, its pictures in, left alone: nothing changes, so the program draws
+    // nothing and its event loop sleeps. A page that paints itself again and again keeps the main
+    // thread busy for about half of the two seconds.
+    ASSERT_TRUE(session.click("Camera", cardTab.first, cardTab.second));
+    for (const char* name : {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"})
+        ASSERT_TRUE(camera->waitForRequest(
+            [&](const auto& request) {
+                return request.target.ends_with(std::string(name) + "?kind=thumbnail");
+            },
+            20s))
+            << name << log();
+    settledScreenshot("korvane-camera-album-idle-" + appearance);
+    ChildProcess& program = session.launched(0);
+    const auto before = program.mainThreadCPUTime();
+    std::this_thread::sleep_for(2s);
+    const auto after = program.mainThreadCPUTime();
+    ASSERT_TRUE(before && after) << "the program's processor time could not be read";
+    EXPECT_LT(*after - *before, 200ms) << "the idle album kept the program busy";
 
     ASSERT_TRUE(session.click("Camera", infoTab.first, infoTab.second));
     ASSERT_TRUE(camera->waitForRequest(

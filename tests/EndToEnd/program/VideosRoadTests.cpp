@@ -42,6 +42,24 @@ struct VideosRoad : ProgramRoad {
             return entry.kind == Kind::request && entry.operation == "VideosQuery" && entry.status == 200;
         });
     }
+    // The facts of one video as the service answers the detail query to whoever asks: the program
+    // asked the same of it.
+    korvane::JSONValue videoFacts(std::int64_t id) {
+        const std::string query =
+            R"({"operationName":"VideoQuery","query":"query VideoQuery($id: Int!) { video(id: $id) { )"
+            R"(__typename id filename durationSeconds width height frameRate } }","variables":{"id":)" +
+            std::to_string(id) + "}}";
+        const auto answer =
+            runCommand({"curl", "-sS", "-H", "Authorization: Bearer " + service->issueSignIn().first, "-H",
+                        "Content-Type: application/json", "--data-binary", query,
+                        service->apiURL() + "/api/v2/graphql"});
+        EXPECT_EQ(answer.exitCode, 0) << answer.output;
+        const auto parsed = korvane::JSONValue::fromJSONString(answer.output);
+        const korvane::JSONValue* data = parsed ? (*parsed)["data"] : nullptr;
+        const korvane::JSONValue* video = data ? (*data)["video"] : nullptr;
+        EXPECT_TRUE(video) << answer.output;
+        return video ? *video : korvane::JSONValue();
+    }
     // The reads of a video's file: its path, each answered in part or whole.
     std::vector<LocalServiceEntry> fileReads() const {
         std::vector<LocalServiceEntry> reads;
@@ -95,11 +113,26 @@ TEST_P(VideosRoadIn, TwoVideosSentArePlayedInspectedAndOneDeleted) {
     ASSERT_TRUE(waitForJournal([&] { return listAskedAfterLanding(); })) << log();
     settledScreenshot("korvane-videos-grid-" + appearance);
 
-    // The first chosen: the inspector asks for its detail.
+    // The first chosen: the inspector asks for its detail, which tells the length, picture size
+    // and frame rate the service read in the file it received (4 s, 640 × 360, 25 fps).
     const std::size_t detailsBefore = asked("VideoQuery").size();
     ASSERT_TRUE(session.click("Videos", firstCard.first, firstCard.second));
     ASSERT_TRUE(waitForJournal([&] { return asked("VideoQuery").size() > detailsBefore; })) << log();
     settledScreenshot("korvane-videos-inspector-" + appearance);
+    const korvane::JSONValue inspected = asked("VideoQuery").back();
+    ASSERT_TRUE(inspected["id"] && inspected["id"]->intValue()) << inspected.compactJSONString();
+    const korvane::JSONValue facts = videoFacts(*inspected["id"]->intValue());
+    ASSERT_TRUE(facts["filename"] && facts["filename"]->stringValue()) << facts.compactJSONString();
+    EXPECT_TRUE(*facts["filename"]->stringValue() == "beach.mp4" ||
+                *facts["filename"]->stringValue() == "harbour.mp4")
+        << facts.compactJSONString();
+    const auto number = [&](const char* key) {
+        return facts[key] ? facts[key]->doubleValue().value_or(-1) : -1;
+    };
+    EXPECT_NEAR(number("durationSeconds"), 4, 0.1) << facts.compactJSONString();
+    EXPECT_EQ(number("width"), 640) << facts.compactJSONString();
+    EXPECT_EQ(number("height"), 360) << facts.compactJSONString();
+    EXPECT_NEAR(number("frameRate"), 25, 0.01) << facts.compactJSONString();
 
     // Played: the window takes the video's title and its file is read.
     press("Return");

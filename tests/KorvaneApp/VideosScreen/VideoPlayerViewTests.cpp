@@ -9,6 +9,7 @@
 #include "KorvaneApp/VideosScreen/VideoPlayerTesting.h"
 #include "UI/Animation.h"
 #include "UI/Appearance.h"
+#include "UI/Label.h"
 #include "testing/FileContents.h"
 #include "testing/MediaFixtures.h"
 #include "testing/TemporaryDirectory.h"
@@ -182,7 +183,7 @@ TEST_F(VideoPlayerViewTest, RandomBytesNamedMP4CannotPlayHereAndStaySo) {
     auto player = open(1);
     ASSERT_TRUE(settleUntil([&] { return player->message()->isVisible(); }));
     const auto cannotPlay = [&](const char* when) {
-        EXPECT_EQ(player->messageLabel()->text(), QStringLiteral("This video can't play here.")) << when;
+        EXPECT_EQ(player->messageLabel()->text(), "This video can't play here.") << when;
         EXPECT_FALSE(player->retryButton()->isVisible()) << when;
         EXPECT_FALSE(player->spinner()->isVisible()) << when;
         EXPECT_FALSE(player->spinner()->running()) << when;
@@ -195,6 +196,45 @@ TEST_F(VideoPlayerViewTest, RandomBytesNamedMP4CannotPlayHereAndStaySo) {
     QApplication::processEvents();
     cannotPlay("after a reload");
     EXPECT_EQ(announced, std::vector<std::string>{"This video can't play here."});
+}
+
+// The message lies on one line in the middle of a wide stage, as wide as its text, in either
+// appearance (the stage stays dark). Written as pictures when KORVANE_SHOTS_DIR names a folder.
+TEST_F(VideoPlayerViewTest, TheCannotPlayMessageLiesOnOneLineAcrossTheMiddleOfTheStage) {
+    const char* folder = std::getenv("KORVANE_SHOTS_DIR");
+    listed({{1, "/junk.mp4"}});
+    for (const AppearanceName appearance : {AppearanceName::aqua, AppearanceName::darkAqua}) {
+        Appearance::setApplication(appearance);
+        const char* name = appearance == AppearanceName::aqua ? "light" : "dark";
+        auto player = open(1);
+        ASSERT_TRUE(settleUntil([&] { return player->message()->isVisible(); })) << name;
+        QApplication::processEvents();
+        Label* label = player->messageLabel();
+        EXPECT_EQ(label->displayedLines(), std::vector<std::string>{"This video can't play here."}) << name;
+        const QRect message = player->message()->geometry();
+        const QRect frame = player->playerView()->geometry();
+        EXPECT_LE(std::abs(message.center().x() - frame.center().x()), 1) << name;
+        EXPECT_LE(std::abs(message.center().y() - frame.center().y()), 1) << name;
+        EXPECT_GE(label->width(), static_cast<int>(label->measure(0).width())) << name;
+        EXPECT_LE(message.width(), 340) << name;
+
+        // In the picture: the lit pixels of the stage's middle are the text on one line, as wide as
+        // the whole of it and lower than two lines.
+        const QImage shot = player->grab().toImage();
+        QRect lit;
+        for (int y = frame.top(); y <= frame.bottom(); ++y)
+            for (int x = frame.left(); x <= frame.right(); ++x)
+                if (qGray(shot.pixel(QPoint(x, y) * shot.devicePixelRatio())) > 110)
+                    lit |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(lit.isNull()) << name << ": no text on the stage";
+        EXPECT_TRUE(message.contains(lit)) << name;
+        EXPECT_GT(lit.width(), 0.9 * label->measure(0).width()) << name;
+        EXPECT_LT(lit.height(), label->lineHeight()) << name;
+        if (folder) {
+            QDir().mkpath(folder);
+            shot.save(QString("%1/video-player-cannot-play-%2.png").arg(folder, name));
+        }
+    }
 }
 
 // The first video's file is still being read when the user moves on: its answer, however it
