@@ -83,7 +83,7 @@ TEST_F(AppDelegateTest, TheMenuBarNamesEachCommandItsKeysAndWhoAnswersIt) {
     QStringList menus;
     for (QAction* top : bar->actions())
         menus << top->text();
-    EXPECT_EQ(menus, (QStringList{"Korvane", "File", "Edit", "View", "Go", "Upload", "Window", "Help"}));
+    EXPECT_EQ(menus, (QStringList{"File", "Edit", "View", "Go", "Upload", "Window", "Help"}));
 
     const struct {
         const char* menu;
@@ -92,18 +92,16 @@ TEST_F(AppDelegateTest, TheMenuBarNamesEachCommandItsKeysAndWhoAnswersIt) {
         const char* keys;
         bool toDelegate;
     } cases[] = {
-        {"Korvane", "About Korvane", "orderFrontStandardAboutPanel:", "", false},
-        {"Korvane", "Check for Updates\u2026", "checkForUpdates:", "", true},
-        {"Korvane", "Settings\u2026", "showSettings:", "Ctrl+,", true},
-        {"Korvane", "Quit Korvane", "terminate:", "Ctrl+Q", false},
         {"File", "New Chat", "newChat:", "Ctrl+N", false},
         {"File", "Ask Tobrin About Selection", "askTobrin:", "Ctrl+J", false},
         {"File", "Search Chats\u2026", "searchChats:", "Ctrl+K", false},
         {"File", "Add Files\u2026", "addFiles:", "Ctrl+O", false},
         {"File", "Add Folder\u2026", "addFolder:", "Ctrl+Shift+O", false},
         {"File", "Close Window", "performClose:", "Ctrl+W", false},
+        {"File", "Quit Korvane", "terminate:", "Ctrl+Q", false},
         {"Edit", "Redo", "redo:", "Ctrl+Shift+Z", false},
         {"Edit", "Find", "focusSearch:", "Ctrl+F", false},
+        {"Edit", "Settings\u2026", "showSettings:", "Ctrl+,", true},
         {"View", "Show Sidebar", "toggleSidebar:", "F9", false},
         {"View", "Show Info", "toggleInspector:", "Ctrl+I", false},
         {"View", "Enter Full Screen", "toggleFullScreen:", "F11", false},
@@ -115,6 +113,8 @@ TEST_F(AppDelegateTest, TheMenuBarNamesEachCommandItsKeysAndWhoAnswersIt) {
         {"Window", "Maximize", "performZoom:", "", false},
         {"Help", "Korvane Help", "openHelp:", "F1", true},
         {"Help", "Show Logs in Files", "revealLogs:", "", true},
+        {"Help", "Check for Updates\u2026", "checkForUpdates:", "", true},
+        {"Help", "About Korvane", "orderFrontStandardAboutPanel:", "", false},
     };
     auto actions = commandActions(bar);
     for (const auto& c : cases) {
@@ -368,7 +368,7 @@ TEST_F(AppDelegateTest, CtrlCommaOpensTheOneSettingsWindowAndTheUploadSettingsSh
 TEST_F(AppDelegateTest, CheckForUpdatesIsEnabledOnlyWhenTheBuildCanCheck) {
     delegate->didFinishLaunching();
     CommandAction* check = commandActions(
-        delegate->menuBar())[{QStringLiteral("Korvane"), QStringLiteral("Check for Updates\u2026")}];
+        delegate->menuBar())[{QStringLiteral("Help"), QStringLiteral("Check for Updates\u2026")}];
     ASSERT_NE(check, nullptr);
     check->revalidate();
     // A build no packaging configured carries a placeholder key: updates stay off.
