@@ -3,6 +3,7 @@
 #include "KorvaneApp/Entry/AppDelegate.h"
 #include "KorvaneApp/Entry/MainMenu.h"
 #include "KorvaneApp/Entry/ThisMacSurfaces.h"
+#include "KorvaneApp/Kit/ApplicationPalette.h"
 #include "KorvaneApp/Settings/SettingsWindowController.h"
 #include "KorvaneApp/Settings/UpdateController.h"
 #include "KorvaneApp/Shell/MainSplitViewController.h"
@@ -151,12 +152,14 @@ TEST_F(AppDelegateTest, PicturesOfTheMenus) {
     QMainWindow* window = delegate->mainWindow()->window();
     QApplication::setActiveWindow(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // The running application's palette, which the menus take their colours from.
+    installApplicationPalette();
     for (auto [appearance, suffix] :
          {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
         Appearance::setApplication(appearance);
         for (QAction* top : delegate->menuBar()->actions()) {
             QMenu* menu = top->menu();
-            if (!menu || (top->text() != "View" && top->text() != "Go" && top->text() != "Window"))
+            if (!menu)
                 continue;
             menu->popup(window->mapToGlobal(QPoint(40, 40)));
             ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
@@ -169,6 +172,7 @@ TEST_F(AppDelegateTest, PicturesOfTheMenus) {
         }
     }
     Appearance::setApplication(std::nullopt);
+    Appearance::setPaletteMaker(nullptr);
 }
 
 TEST_F(AppDelegateTest, GoItemsFollowTheSidebarAndWaitForReadyAndSignedIn) {
