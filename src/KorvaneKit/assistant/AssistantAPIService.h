@@ -35,7 +35,7 @@ public:
     // What is read of one reply, far above any real one (a long answer is some tens of kilobytes in
     // a few dozen parts): past either the turn stops with what came, said as a reply too large.
     static constexpr std::size_t replyTextLimit = 4 * 1024 * 1024; // bytes of streamed text and input
-    static constexpr std::size_t replyPartLimit = 1000;
+    static constexpr std::size_t replyPartLimit = 256;
     static constexpr std::size_t unauthorizedDrainLimit = 4096;
     static constexpr std::chrono::seconds defaultSettleGrace{10};
     static constexpr std::chrono::milliseconds defaultSnapshotInterval{66};
