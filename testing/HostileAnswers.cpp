@@ -96,7 +96,7 @@ std::vector<HostileAnswer> hostileAssistantReplies() {
     rows.push_back({"nestedListLinesMarkdown",
                     [] {
                         std::string lines;
-                        for (int i = 0; i < 2000; ++i)
+                        for (int i = 0; i < 600; ++i)
                             lines += std::string(std::size_t(i), ' ') + "- level\\n";
                         return markdownReply(lines);
                     },

@@ -395,6 +395,11 @@ TEST_F(AssistantServiceTest, AReplyPastItsLimitsStopsWithWhatCameAsTooLarge) {
     accented +=
         event(R"({"type":"text-delta","id":"t1","delta":")" + std::string(textLimit - 1, 'a') + R"("})");
     accented += event(R"({"type":"text-delta","id":"t1","delta":"é and more"})");
+    // Lines past their limit, the last one kept without its line feed.
+    const std::size_t lineLimit = AssistantAPIService::replyLineLimit;
+    std::string lines = start + textStart;
+    for (std::size_t i = 0; i < lineLimit + 10; ++i)
+        lines += event(R"({"type":"text-delta","id":"t1","delta":"l\n"})");
     struct Case {
         const char* name;
         std::string body;
@@ -404,6 +409,7 @@ TEST_F(AssistantServiceTest, AReplyPastItsLimitsStopsWithWhatCameAsTooLarge) {
         {"many parts", manyParts, AssistantAPIService::replyPartLimit + 1, std::string::npos},
         {"one delta over the limit", nearLimit, 1, textLimit},
         {"a character across the limit", accented, 1, textLimit - 1},
+        {"many lines", lines, 1, 2 * lineLimit + 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -73,6 +73,7 @@ struct TurnState {
     bool receivedBytes = false;
     std::optional<std::string> traceID;
     std::size_t streamedBytes = 0; // of every delta applied
+    std::size_t streamedLines = 0; // line feeds of the text and reasoning deltas applied
     // What the events of the current read changed, put out once after them.
     bool changed = false;
     bool structural = false;
@@ -86,6 +87,24 @@ bool isAnswerTooLarge(const std::exception_ptr& failure) {
     } catch (...) {
         return false;
     }
+}
+
+// The text of a delta whose line feeds make lines of the reply; none for other chunks.
+const std::string* shownDelta(const AssistantStreamChunk& chunk) {
+    if (const auto* text = chunk.as<AssistantStreamChunk::TextDelta>())
+        return &text->delta;
+    if (const auto* reasoning = chunk.as<AssistantStreamChunk::ReasoningDelta>())
+        return &reasoning->delta;
+    return nullptr;
+}
+
+// How many leading bytes of `text` hold at most `lines` line feeds.
+std::size_t bytesWithLines(const std::string& text, std::size_t lines) {
+    std::size_t at = 0;
+    for (std::size_t seen = 0; at < text.size(); ++at)
+        if (text[at] == '\n' && ++seen > lines)
+            break;
+    return at;
 }
 
 // The bytes a chunk adds to the reply's streamed text.
@@ -319,7 +338,7 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
     // goes out.
     const auto shared = std::make_shared<TurnState>(
         TurnState{AssistantStreamReducer(Text::asciiLowercased(Crypto::randomUUID())), false, false, false,
-                  stream.traceID, 0, false, false});
+                  stream.traceID, 0, 0, false, false});
     TurnState& state = *shared;
     const auto now = now_;
     const Clock::Duration grace = settleGrace_;
@@ -334,12 +353,21 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
             return EventOutcome::goOn;
         std::optional<std::string> tooLarge;
         if (const std::size_t size = streamedSize(*chunk); size > 0) {
-            if (size > replyTextLimit - state.streamedBytes) {
-                chunk = cutDelta(*chunk, replyTextLimit - state.streamedBytes);
-                tooLarge =
-                    "The reply was longer than " + std::to_string(replyTextLimit / (1024 * 1024)) + " MB.";
+            std::size_t room = replyTextLimit - state.streamedBytes;
+            if (size > room)
+                tooLarge = "The reply was longer than " + std::to_string(replyTextLimit / 1024) + " KB.";
+            if (const std::string* text = shownDelta(*chunk)) {
+                const std::size_t lines = bytesWithLines(*text, replyLineLimit - state.streamedLines);
+                if (lines < text->size() && lines < room) {
+                    room = lines;
+                    tooLarge = "The reply had more than " + std::to_string(replyLineLimit) + " lines.";
+                }
             }
+            if (tooLarge)
+                chunk = cutDelta(*chunk, room);
             state.streamedBytes += streamedSize(*chunk);
+            if (const std::string* text = shownDelta(*chunk))
+                state.streamedLines += std::size_t(std::count(text->begin(), text->end(), '\n'));
         }
         const auto date = now();
         const AssistantStreamSignals signals = state.reducer.apply(*chunk, date);
