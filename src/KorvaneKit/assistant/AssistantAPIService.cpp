@@ -510,6 +510,32 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
     conclude();
 }
 
+bool AssistantAPIService::holdToReplyLimits(AssistantUIMessage& message) {
+    bool held = message.parts.size() > replyPartLimit;
+    if (held)
+        message.parts.erase(message.parts.begin() + std::ptrdiff_t(replyPartLimit), message.parts.end());
+    std::size_t bytes = 0, lines = 0;
+    for (std::size_t i = 0; i < message.parts.size(); ++i) {
+        std::string* text = nullptr;
+        if (auto* part = message.parts[i].as<AssistantTextPart>())
+            text = &part->text;
+        else if (auto* reasoning = message.parts[i].as<AssistantReasoningPart>())
+            text = &reasoning->text;
+        if (!text)
+            continue;
+        const std::size_t room =
+            std::min(replyTextLimit - bytes, bytesWithLines(*text, replyLineLimit - lines));
+        if (room < text->size()) {
+            *text = leadingBytes(*text, room);
+            message.parts.erase(message.parts.begin() + std::ptrdiff_t(i + 1), message.parts.end());
+            return true;
+        }
+        bytes += text->size();
+        lines += std::size_t(std::count(text->begin(), text->end(), '\n'));
+    }
+    return held;
+}
+
 Async<AssistantAttachmentUpload> AssistantAPIService::uploadAttachment(AssistantAttachmentFile file,
                                                                        std::function<void(double)> progress) {
     return isolated([self = shared_from_this(), file = std::move(file),

@@ -39,6 +39,9 @@ public:
     static constexpr std::size_t replyTextLimit = 512 * 1024; // bytes of streamed text and input
     static constexpr std::size_t replyLineLimit = 8000;       // line feeds of streamed text
     static constexpr std::size_t replyPartLimit = 256;
+    // Holds a stored message to the same limits, its text cut where they are reached and the parts
+    // past them dropped; whether anything was.
+    static bool holdToReplyLimits(AssistantUIMessage& message);
     static constexpr std::size_t unauthorizedDrainLimit = 4096;
     static constexpr std::chrono::seconds defaultSettleGrace{10};
     static constexpr std::chrono::milliseconds defaultSnapshotInterval{66};
