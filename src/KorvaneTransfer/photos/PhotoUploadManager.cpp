@@ -19,10 +19,10 @@
 #include "KorvaneTransfer/photos/PhotoLedgerLookup.h"
 #include "KorvaneTransfer/photos/PhotoQueueRestore.h"
 #include "KorvaneTransfer/progress/ReviewProgressReporter.h"
+#include "KorvaneTransfer/support/FreedMemory.h"
 #include "Text/ASCIICase.h"
 
 #include <algorithm>
-#include <malloc.h>
 #include <utility>
 
 namespace korvane {
@@ -1162,7 +1162,7 @@ Async<PhotoSaveScheduler::Outcome> PhotoUploadManager::saveQueue() {
         // made, are freed by now, but the allocator keeps their pages: a review of 100,000
         // photos left the process hundreds of megabytes above what it holds. Hand them back.
         if (tasks_.size() >= largeQueue)
-            co_await WorkerPool::shared().run([] { ::malloc_trim(0); });
+            co_await WorkerPool::shared().run([] { releaseFreedMemory(); });
         co_return Outcome::saved;
     }
     logger_->warn(
