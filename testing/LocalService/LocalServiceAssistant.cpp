@@ -878,4 +878,69 @@ std::int64_t Assistant::credits() const {
     return creditsRemaining_;
 }
 
+OrderedJSON Assistant::kept() const {
+    std::lock_guard lock(mutex_);
+    OrderedJSON::Array chats;
+    for (const Chat& chat : chats_)
+        chats.push_back(OrderedJSON::Object{{"id", chat.id},
+                                            {"title", chat.title},
+                                            {"messages", chat.messages},
+                                            {"createdAt", chat.createdAt},
+                                            {"updatedAt", chat.updatedAt},
+                                            {"model", chat.model},
+                                            {"lastPath", chat.lastPath},
+                                            {"renamed", chat.renamed},
+                                            {"changed", chat.changed}});
+    OrderedJSON::Object attachments;
+    for (const auto& [id, attachment] : attachments_)
+        attachments.setValue(id, OrderedJSON::Object{{"filename", attachment.filename},
+                                                     {"mediaType", attachment.mediaType},
+                                                     {"storedPath", attachment.storedPath}});
+    return OrderedJSON::Object{{"chats", std::move(chats)},
+                               {"credits", creditsRemaining_},
+                               {"nextPicture", nextPicture_},
+                               {"changes", changes_},
+                               {"attachments", std::move(attachments)}};
+}
+
+void Assistant::restore(const OrderedJSON& kept) {
+    auto whole = [](const OrderedJSON& from, std::string_view key, std::int64_t otherwise) {
+        const OrderedJSON* value = from.member(key);
+        const auto number = value ? value->numberValue() : std::nullopt;
+        return number ? static_cast<std::int64_t>(*number) : otherwise;
+    };
+    auto text = [](const OrderedJSON& from, std::string_view key) {
+        const OrderedJSON* value = from.member(key);
+        const std::string* found = value ? value->stringValue() : nullptr;
+        return found ? *found : std::string();
+    };
+    std::lock_guard lock(mutex_);
+    chats_.clear();
+    if (const OrderedJSON* chats = kept.member("chats"); chats && chats->arrayValue())
+        for (const OrderedJSON& chat : *chats->arrayValue()) {
+            const OrderedJSON* messages = chat.member("messages");
+            const OrderedJSON* renamed = chat.member("renamed");
+            chats_.push_back({.id = text(chat, "id"),
+                              .title = text(chat, "title"),
+                              .messages = messages && messages->arrayValue() ? *messages->arrayValue()
+                                                                             : OrderedJSON::Array{},
+                              .createdAt = whole(chat, "createdAt", 0),
+                              .updatedAt = whole(chat, "updatedAt", 0),
+                              .model = text(chat, "model"),
+                              .lastPath = text(chat, "lastPath"),
+                              .renamed = renamed && renamed->boolValue().value_or(false),
+                              .changed = static_cast<std::uint64_t>(whole(chat, "changed", 0))});
+        }
+    creditsRemaining_ = whole(kept, "credits", creditsRemaining_);
+    nextPicture_ = whole(kept, "nextPicture", nextPicture_);
+    changes_ = static_cast<std::uint64_t>(whole(kept, "changes", static_cast<std::int64_t>(changes_)));
+    attachments_.clear();
+    if (const OrderedJSON* attachments = kept.member("attachments");
+        attachments && attachments->objectValue())
+        for (const auto& attachment : attachments->objectValue()->entries)
+            attachments_[attachment.key] = {text(attachment.value, "filename"),
+                                            text(attachment.value, "mediaType"),
+                                            text(attachment.value, "storedPath")};
+}
+
 } // namespace korvane::testing::localservice

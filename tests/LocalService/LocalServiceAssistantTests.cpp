@@ -605,6 +605,8 @@ TEST_F(AssistantTest, ThePictureToolNamesPicturesTheServiceServes) {
 TEST_F(AssistantTest, ThePhotosScriptLinksThePhotosTheServiceHolds) {
     service.reset();
     LocalService::Options options;
+    // On the folder of the service before, which would go on unseeded.
+    options.fresh = true;
     options.seeded = true;
     start(options);
     const auto [status, events] = play(turnBody("my photos"));
