@@ -309,7 +309,8 @@ struct LocalService::State {
     std::map<std::string, std::string> storageTokens; // storage path -> its signature
     std::map<std::string, DeviceSession> deviceSessions;
     std::int64_t nextID = 1;
-    std::uint64_t sequence = 0;
+    // Taken without the lock: a landing's copy must never wait for anything (see `take`).
+    std::atomic<std::uint64_t> sequence = 0;
     // What the account stores: the photos received whole and the videos completed.
     std::int64_t storageUsed = 0;
     // The account's preferences as the settings read and change them, by their GraphQL names.
@@ -356,11 +357,13 @@ struct LocalService::State {
         if (!keeping)
             return;
         std::lock_guard keepingOne(saving);
-        std::string text;
+        OrderedJSON kept;
         {
             std::lock_guard lock(mutex);
-            text = OrderedJSON::fileData(keptState());
+            kept = keptState();
         }
+        // Written out without the lock, which the landings wait for.
+        std::string text = OrderedJSON::fileData(kept);
         if (text == savedText)
             return;
         try {
@@ -410,7 +413,7 @@ struct LocalService::State {
                                    {"refreshTokens", std::move(refresh)},
                                    {"credentials", std::move(kept)},
                                    {"nextID", nextID},
-                                   {"sequence", sequence},
+                                   {"sequence", sequence.load()},
                                    {"storageUsed", storageUsed},
                                    {"keptBodies", keptBodies},
                                    {"landings", landingsRecorded},
@@ -1087,11 +1090,7 @@ struct LocalService::State {
     std::optional<Taken> take(const std::string& name, const std::string& folder) {
         if (name.starts_with(".") || name.find(".partial") != std::string::npos)
             return std::nullopt;
-        std::uint64_t number = 0;
-        {
-            std::lock_guard lock(mutex);
-            number = ++sequence;
-        }
+        const std::uint64_t number = ++sequence;
         Taken taken{name, receivedFolder + "/photos/" + sequenceName(number, name)};
         std::error_code error;
         fs::copy_file(folder + "/" + name, taken.stored, fs::copy_options::overwrite_existing, error);
@@ -1119,7 +1118,9 @@ struct LocalService::State {
                         .storedPath = taken.stored,
                         .complete = complete});
         }
-        persist();
+        // The state is kept with the next request, not here: the next file of the same name may
+        // already be on its way over this one in the host's folder, and its copy must not wait.
+        // Until then the journal holds the landing, and a start after a kill takes it from there.
     }
 
     // Lands every file the host has finished writing so far. The watcher and the request
@@ -1178,12 +1179,6 @@ struct LocalService::State {
         }
     }
 
-    static std::int64_t keptWhole(const OrderedJSON& from, std::string_view key, std::int64_t otherwise = 0) {
-        const OrderedJSON* value = from.member(key);
-        const auto number = value ? value->numberValue() : std::nullopt;
-        return number ? static_cast<std::int64_t>(*number) : otherwise;
-    }
-
     static std::vector<std::string> keptStrings(const OrderedJSON& from, std::string_view key) {
         std::vector<std::string> out;
         if (const OrderedJSON* list = from.member(key); list && list->arrayValue())
@@ -1198,23 +1193,22 @@ struct LocalService::State {
     // kept state holds.
     std::size_t restore(const OrderedJSON& kept) {
         if (!options.password)
-            password = textMember(&kept, "password").empty() ? password : textMember(&kept, "password");
+            password = localservice::keptString(kept, "password", password);
         for (const std::string& token : keptStrings(kept, "accessTokens"))
             accessTokens.insert(token);
         for (const std::string& token : keptStrings(kept, "refreshTokens"))
             refreshTokens.insert(token);
         if (const OrderedJSON* list = kept.member("credentials"); list && list->arrayValue())
             for (const OrderedJSON& credential : *list->arrayValue()) {
-                const OrderedJSON* enabled = credential.member("enabled");
-                credentials.push_back({keptWhole(credential, "id"), textMember(&credential, "name"),
-                                       !enabled || enabled->boolValue().value_or(true)});
+                credentials.push_back({localservice::keptWhole(credential, "id"),
+                                       localservice::keptString(credential, "name"),
+                                       localservice::keptFlag(credential, "enabled", true)});
             }
-        const OrderedJSON* issued = kept.member("issuesHostPassword");
-        issuesHostPassword = !issued || issued->boolValue().value_or(true);
-        nextID = keptWhole(kept, "nextID", nextID);
-        sequence = static_cast<std::uint64_t>(keptWhole(kept, "sequence"));
-        storageUsed = keptWhole(kept, "storageUsed");
-        keptBodies = static_cast<int>(keptWhole(kept, "keptBodies"));
+        issuesHostPassword = localservice::keptFlag(kept, "issuesHostPassword", true);
+        nextID = localservice::keptWhole(kept, "nextID", nextID);
+        sequence = static_cast<std::uint64_t>(localservice::keptWhole(kept, "sequence"));
+        storageUsed = localservice::keptWhole(kept, "storageUsed");
+        keptBodies = static_cast<int>(localservice::keptWhole(kept, "keptBodies"));
         if (const OrderedJSON* kept_ = kept.member("preferences"); kept_ && kept_->objectValue())
             for (const auto& entry : kept_->objectValue()->entries)
                 if (preferences.value(entry.key))
@@ -1224,17 +1218,16 @@ struct LocalService::State {
         if (const OrderedJSON* uploads = kept.member("videoUploads"); uploads && uploads->objectValue())
             for (const auto& [key, upload] : uploads->objectValue()->entries) {
                 Video video;
-                video.filename = textMember(&upload, "filename");
-                video.sizeBytes = static_cast<std::uint64_t>(keptWhole(upload, "sizeBytes"));
-                video.partCount = keptWhole(upload, "partCount");
+                video.filename = localservice::keptString(upload, "filename");
+                video.sizeBytes = static_cast<std::uint64_t>(localservice::keptWhole(upload, "sizeBytes"));
+                video.partCount = localservice::keptWhole(upload, "partCount");
                 for (const char* field : {"parts", "etags"})
                     if (const OrderedJSON* map = upload.member(field); map && map->objectValue())
                         for (const auto& [number, text] : map->objectValue()->entries)
                             if (const auto n = wholeNumber(number); n && text.stringValue())
                                 (std::string_view(field) == "parts" ? video.parts : video.etags)[*n] =
                                     *text.stringValue();
-                const OrderedJSON* completed = upload.member("completed");
-                video.completed = completed && completed->boolValue().value_or(false);
+                video.completed = localservice::keptFlag(upload, "completed");
                 if (const auto id = wholeNumber(key))
                     videos[*id] = std::move(video);
             }
@@ -1243,7 +1236,7 @@ struct LocalService::State {
             for (const auto& [path, signature] : signatures->objectValue()->entries)
                 if (const std::string* text = signature.stringValue())
                     storageTokens[path] = *text;
-        return static_cast<std::size_t>(keptWhole(kept, "landings"));
+        return static_cast<std::size_t>(localservice::keptWhole(kept, "landings"));
     }
 
     // The landings the journal holds beyond the first `kept` ones: a photo or video that landed
@@ -1276,7 +1269,7 @@ struct LocalService::State {
         // A file copied in just before a kill, whose landing was never written, keeps its name.
         for (const char* kind : {"/photos", "/videos"})
             for (const auto& file : fs::directory_iterator(receivedFolder + kind))
-                sequence = std::max(sequence, sequenceOf(file.path().filename().string()));
+                sequence = std::max(sequence.load(), sequenceOf(file.path().filename().string()));
     }
 
     // The files the SFTP host had finished writing whose landing the journal lacks (the service
@@ -1359,8 +1352,8 @@ LocalService::LocalService(Options options)
 
     const bool sftpGated = s.options.gates || s.options.sftpUpstreamBytesPerSecond != 0;
     const bool httpGated = s.options.gates || s.options.httpUpstreamBytesPerSecond != 0;
-    const int keptHTTPPort = kept ? static_cast<int>(State::keptWhole(*kept, "httpPort")) : 0;
-    const int keptSFTPPort = kept ? static_cast<int>(State::keptWhole(*kept, "sftpPort")) : 0;
+    const int keptHTTPPort = kept ? static_cast<int>(localservice::keptWhole(*kept, "httpPort")) : 0;
+    const int keptSFTPPort = kept ? static_cast<int>(localservice::keptWhole(*kept, "sftpPort")) : 0;
     s.sftp = std::make_unique<RcloneServer>(
         RcloneServer::Kept{.root = sftpRoot,
                            .username = kept ? textMember(&*kept, "sftpUser") : std::string(),
@@ -1445,6 +1438,7 @@ LocalService::~LocalService() {
         (void)!::write(s.stopPipe[1], "x", 1);
     if (s.watcher.joinable())
         s.watcher.join();
+    s.persist();
     for (int fd : {s.inotify, s.stopPipe[0], s.stopPipe[1]})
         if (fd >= 0)
             ::close(fd);

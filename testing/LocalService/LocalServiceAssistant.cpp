@@ -7,6 +7,7 @@
 #include "KorvaneCore/upload/UploadUtilities.h"
 #include "Text/ASCIICase.h"
 #include "testing/FileContents.h"
+#include "testing/LocalService/LocalServiceKeeping.h"
 #include "testing/LocalService/LocalServiceStore.h"
 #include "testing/SSHServer.h"
 
@@ -904,43 +905,32 @@ OrderedJSON Assistant::kept() const {
 }
 
 void Assistant::restore(const OrderedJSON& kept) {
-    auto whole = [](const OrderedJSON& from, std::string_view key, std::int64_t otherwise) {
-        const OrderedJSON* value = from.member(key);
-        const auto number = value ? value->numberValue() : std::nullopt;
-        return number ? static_cast<std::int64_t>(*number) : otherwise;
-    };
-    auto text = [](const OrderedJSON& from, std::string_view key) {
-        const OrderedJSON* value = from.member(key);
-        const std::string* found = value ? value->stringValue() : nullptr;
-        return found ? *found : std::string();
-    };
     std::lock_guard lock(mutex_);
     chats_.clear();
     if (const OrderedJSON* chats = kept.member("chats"); chats && chats->arrayValue())
         for (const OrderedJSON& chat : *chats->arrayValue()) {
             const OrderedJSON* messages = chat.member("messages");
-            const OrderedJSON* renamed = chat.member("renamed");
-            chats_.push_back({.id = text(chat, "id"),
-                              .title = text(chat, "title"),
+            chats_.push_back({.id = keptString(chat, "id"),
+                              .title = keptString(chat, "title"),
                               .messages = messages && messages->arrayValue() ? *messages->arrayValue()
                                                                              : OrderedJSON::Array{},
-                              .createdAt = whole(chat, "createdAt", 0),
-                              .updatedAt = whole(chat, "updatedAt", 0),
-                              .model = text(chat, "model"),
-                              .lastPath = text(chat, "lastPath"),
-                              .renamed = renamed && renamed->boolValue().value_or(false),
-                              .changed = static_cast<std::uint64_t>(whole(chat, "changed", 0))});
+                              .createdAt = keptWhole(chat, "createdAt", 0),
+                              .updatedAt = keptWhole(chat, "updatedAt", 0),
+                              .model = keptString(chat, "model"),
+                              .lastPath = keptString(chat, "lastPath"),
+                              .renamed = keptFlag(chat, "renamed"),
+                              .changed = static_cast<std::uint64_t>(keptWhole(chat, "changed", 0))});
         }
-    creditsRemaining_ = whole(kept, "credits", creditsRemaining_);
-    nextPicture_ = whole(kept, "nextPicture", nextPicture_);
-    changes_ = static_cast<std::uint64_t>(whole(kept, "changes", static_cast<std::int64_t>(changes_)));
+    creditsRemaining_ = keptWhole(kept, "credits", creditsRemaining_);
+    nextPicture_ = keptWhole(kept, "nextPicture", nextPicture_);
+    changes_ = static_cast<std::uint64_t>(keptWhole(kept, "changes", static_cast<std::int64_t>(changes_)));
     attachments_.clear();
     if (const OrderedJSON* attachments = kept.member("attachments");
         attachments && attachments->objectValue())
         for (const auto& attachment : attachments->objectValue()->entries)
-            attachments_[attachment.key] = {text(attachment.value, "filename"),
-                                            text(attachment.value, "mediaType"),
-                                            text(attachment.value, "storedPath")};
+            attachments_[attachment.key] = {keptString(attachment.value, "filename"),
+                                            keptString(attachment.value, "mediaType"),
+                                            keptString(attachment.value, "storedPath")};
 }
 
 } // namespace korvane::testing::localservice

@@ -7,26 +7,24 @@
 
 namespace korvane::testing::localservice {
 
-namespace {
-
-// The readers take what a kept file holds and fall back to a record's own defaults for what it
-// lacks, so that a file kept before a field existed still reads.
-std::int64_t keptWhole(const OrderedJSON& from, std::string_view key, std::int64_t otherwise = 0) {
+std::int64_t keptWhole(const OrderedJSON& from, std::string_view key, std::int64_t otherwise) {
     const OrderedJSON* value = from.member(key);
     const std::optional<double> number = value ? value->numberValue() : std::nullopt;
     return number ? static_cast<std::int64_t>(*number) : otherwise;
 }
 
-std::string keptString(const OrderedJSON& from, std::string_view key, std::string otherwise = {}) {
+std::string keptString(const OrderedJSON& from, std::string_view key, std::string otherwise) {
     const OrderedJSON* value = from.member(key);
     const std::string* text = value ? value->stringValue() : nullptr;
     return text ? *text : otherwise;
 }
 
-bool keptFlag(const OrderedJSON& from, std::string_view key, bool otherwise = false) {
+bool keptFlag(const OrderedJSON& from, std::string_view key, bool otherwise) {
     const OrderedJSON* value = from.member(key);
     return value ? value->boolValue().value_or(otherwise) : otherwise;
 }
+
+namespace {
 
 std::optional<std::string> keptOptionalString(const OrderedJSON& from, std::string_view key) {
     const OrderedJSON* value = from.member(key);

@@ -14,6 +14,12 @@
 
 namespace korvane::testing::localservice {
 
+// The members of a kept record; what a record lacks (kept before the field existed) reads as
+// `otherwise`.
+std::int64_t keptWhole(const OrderedJSON& from, std::string_view key, std::int64_t otherwise = 0);
+std::string keptString(const OrderedJSON& from, std::string_view key, std::string otherwise = {});
+bool keptFlag(const OrderedJSON& from, std::string_view key, bool otherwise = false);
+
 OrderedJSON keptMedia(const MediaStore& store);
 MediaStore restoredMedia(const OrderedJSON& kept);
 OrderedJSON keptProfile(const ProfilePictures& pictures);
