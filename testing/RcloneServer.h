@@ -16,7 +16,22 @@ class RcloneServer {
 public:
     static std::optional<std::string> unavailableReason();
 
+    // A server that outlives its process: its folder, host key, user and password kept in `root`.
+    struct Kept {
+        // Holds the served folder, the host key and the configuration; made when missing.
+        std::string root;
+        // Made when empty.
+        std::string username;
+        std::string password;
+        // Taken when it is free; another free port when it is not (or when 0).
+        int port = 0;
+    };
+    // The folder a server kept in `root` serves, known before it starts.
+    static std::string directoryIn(const std::string& root) { return root + "/served"; }
+
     RcloneServer();
+    // A server of a process that was killed is stopped first: two never serve one folder.
+    explicit RcloneServer(Kept kept);
     ~RcloneServer();
     RcloneServer(const RcloneServer&) = delete;
     RcloneServer& operator=(const RcloneServer&) = delete;
@@ -26,17 +41,20 @@ public:
     const std::string& username() const { return username_; }
     const std::string& password() const { return password_; }
     // The folder served as "/".
-    std::string directory() const { return root_ / "served"; }
+    std::string directory() const { return directoryIn(root_); }
 
     // From now on the server signs the user in with a new password only, on the same port and
     // with the same key and folder (the server is started anew; live connections are cut).
     void changePassword();
 
 private:
-    // Starts the server on `port_`, or on a free port when it is 0.
-    void launch();
+    void prepare();
+    // Starts the server on `port_`, or on a free port when it is 0; with `orAnyPort`, on a free
+    // port when `port_` is taken.
+    void launch(bool orAnyPort = false);
 
-    TemporaryDirectory root_;
+    std::optional<TemporaryDirectory> temporary_;
+    std::string root_;
     int port_ = 0;
     std::string username_;
     std::string password_;
