@@ -1,8 +1,8 @@
-// The local service's 20 MiB assistant turn of small text deltas, read by the application's own turn
-// service (transport, server-sent event parser, reducer and paced emitter, every event consumed), side
-// by side with `curl -sN` draining the same turn from the same server in the same run, with the same
-// request body and bearer. Prints the least and the median seconds of each over several runs, and
-// their ratio.
+// The local service's 2 MiB assistant turn of small text deltas (a reply as long as the application
+// reads whole), read by the application's own turn service (transport, server-sent event parser,
+// reducer and paced emitter, every event consumed), side by side with `curl -sN` draining the same
+// turn from the same server in the same run, with the same request body and bearer. Prints the
+// least and the median seconds of each over several runs, and their ratio.
 //
 //     AssistantTurnBench [runs]
 #include "Concurrency/TestLoop.h"
