@@ -4,6 +4,7 @@
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/KitTesting.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Surfaces/NotchIslandTesting.h"
 #include "KorvaneApp/Surfaces/NotchIslandView.h"
 #include "KorvaneApp/Surfaces/NotchTiles.h"
 
@@ -23,13 +24,7 @@ using IslandPhase = NotchUploadModel::Phase;
 using IslandMode = UploadPresenter::Bar::Mode;
 using IslandGlyph = UploadPresenter::Glyph;
 
-NotchGeometry islandPill() {
-    NotchGeometry::Screen screen;
-    screen.frame = QRectF(0, 0, 1440, 900);
-    screen.visibleFrame = QRectF(0, 25, 1440, 875);
-    screen.isMain = true;
-    return *NotchGeometry::resolve({screen});
-}
+using islandtest::pill;
 
 NotchGeometry islandNotch() {
     NotchGeometry::Screen screen;
@@ -122,7 +117,7 @@ NotchUploadModel::Summary islandSummary(const IslandState& state) {
 struct NotchIslandText : MainActorFixture {
     std::unique_ptr<NotchIslandView> view;
     NotchUploadModel::Summary shown;
-    NotchGeometry geometry = islandPill();
+    NotchGeometry geometry = pill();
     bool panelExpanded = false;
 
     // The island's frames are judged where they settle, not on the way there.
@@ -218,8 +213,7 @@ TEST_F(NotchIslandText, TheDesktopsTextSizeIsTheOneAsked) {
 }
 
 TEST_F(NotchIslandText, EveryTextOfEveryStateIsDrawnWholeCollapsedAndOpen) {
-    for (const auto& [placement, style] :
-         {std::pair{islandPill(), "pill"}, std::pair{islandNotch(), "notch"}}) {
+    for (const auto& [placement, style] : {std::pair{pill(), "pill"}, std::pair{islandNotch(), "notch"}}) {
         make(placement);
         for (const IslandState& state : islandStates()) {
             for (bool open : {false, true}) {
@@ -236,7 +230,7 @@ TEST_F(NotchIslandText, EveryTextOfEveryStateIsDrawnWholeCollapsedAndOpen) {
 TEST_F(NotchIslandText, AtTheRestingSizeTheEverydayIslandKeepsItsRestingRow) {
     if (QApplication::primaryScreen()->logicalDotsPerInch() != 96)
         GTEST_SKIP() << "the resting row is a matter of the resting text size";
-    make(islandPill());
+    make(pill());
     IslandState uploading = islandStates()[3];
     uploading.figure = "42%";
     show(islandSummary(uploading), false);
@@ -252,17 +246,12 @@ TEST_F(NotchIslandText, PicturesOfEveryState) {
     Brand::registerFonts(korvane::testing::brandFontsFolder());
     const std::string scale =
         std::to_string(static_cast<int>(QApplication::primaryScreen()->logicalDotsPerInch() * 100 / 96));
-    make(islandPill());
+    make(pill());
     for (const IslandState& state : islandStates()) {
         for (bool open : {false, true}) {
             show(islandSummary(state), open);
-            QImage picture(view->size(), QImage::Format_ARGB32);
-            picture.fill(QColor(90, 110, 140));
-            QPainter painter(&picture);
-            painter.drawPixmap(0, 0, view->grab());
-            painter.end();
-            EXPECT_TRUE(picture.save(QString::fromStdString(std::string(folder) + "/island-" + state.name +
-                                                            (open ? "-open-" : "-") + scale + ".png")));
+            EXPECT_TRUE(islandtest::saveIslandPicture(*view, std::string(folder) + "/island-" + state.name +
+                                                                 (open ? "-open-" : "-") + scale + ".png"));
         }
     }
 }
