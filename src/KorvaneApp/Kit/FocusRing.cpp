@@ -104,62 +104,92 @@ void FocusRingOverlay::paintEvent(QPaintEvent*) {
     painter.drawPath(ring);
 }
 
+namespace {
+
+struct ReadingPlace {
+    QWidget* control;
+    QRect frame;
+};
+
+// Line by line from the top, each line from the left: a control whose top lies above the middle
+// of the line's first one is on that line.
+void sortByReading(std::vector<ReadingPlace>& places) {
+    std::stable_sort(places.begin(), places.end(), [](const ReadingPlace& a, const ReadingPlace& b) {
+        return a.frame.top() < b.frame.top();
+    });
+    for (std::size_t start = 0; start < places.size();) {
+        std::size_t end = start + 1;
+        const int middle = places[start].frame.center().y();
+        while (end < places.size() && places[end].frame.top() < middle)
+            ++end;
+        std::stable_sort(
+            places.begin() + static_cast<std::ptrdiff_t>(start),
+            places.begin() + static_cast<std::ptrdiff_t>(end),
+            [](const ReadingPlace& a, const ReadingPlace& b) { return a.frame.left() < b.frame.left(); });
+        start = end;
+    }
+}
+
+// The Tab stops of each region, in reading order; with `holder` (a widget holding the keyboard
+// that is no stop itself, such as a screen's root) placed among them where it stands.
+std::vector<std::vector<ReadingPlace>> readingPlaces(QWidget& window, const std::vector<QWidget*>& regions,
+                                                     QWidget* holder) {
+    std::vector<std::vector<ReadingPlace>> out;
+    for (QWidget* region : regions) {
+        std::vector<ReadingPlace> places;
+        if (region && region->isVisibleTo(&window)) {
+            const QList<QWidget*> children = region->findChildren<QWidget*>();
+            std::vector<QWidget*> candidates{region};
+            candidates.insert(candidates.end(), children.begin(), children.end());
+            for (QWidget* control : candidates) {
+                const bool stop = (control->focusPolicy() & Qt::TabFocus) && control->isEnabled() &&
+                                  control->isVisibleTo(&window) && !control->focusProxy();
+                if (stop || control == holder)
+                    places.push_back(
+                        {control, QRect(control->mapTo(&window, QPoint(0, 0)), control->size())});
+            }
+            sortByReading(places);
+        }
+        out.push_back(std::move(places));
+    }
+    return out;
+}
+
+} // namespace
+
 std::vector<QWidget*> readingOrder(QWidget& window, const std::vector<QWidget*>& regions) {
     std::vector<QWidget*> order;
-    for (QWidget* region : regions) {
-        if (!region || !region->isVisibleTo(&window))
-            continue;
-        struct Place {
-            QWidget* control;
-            QRect frame;
-        };
-        std::vector<Place> places;
-        const QList<QWidget*> children = region->findChildren<QWidget*>();
-        std::vector<QWidget*> candidates{region};
-        candidates.insert(candidates.end(), children.begin(), children.end());
-        for (QWidget* control : candidates) {
-            if (!(control->focusPolicy() & Qt::TabFocus) || !control->isEnabled() ||
-                !control->isVisibleTo(&window) || control->focusProxy())
-                continue;
-            places.push_back({control, QRect(control->mapTo(&window, QPoint(0, 0)), control->size())});
-        }
-        std::stable_sort(places.begin(), places.end(),
-                         [](const Place& a, const Place& b) { return a.frame.top() < b.frame.top(); });
-        // Line by line: a control whose top lies above the middle of the line's first one is on
-        // that line.
-        for (std::size_t start = 0; start < places.size();) {
-            std::size_t end = start + 1;
-            const int middle = places[start].frame.center().y();
-            while (end < places.size() && places[end].frame.top() < middle)
-                ++end;
-            std::stable_sort(places.begin() + static_cast<std::ptrdiff_t>(start),
-                             places.begin() + static_cast<std::ptrdiff_t>(end),
-                             [](const Place& a, const Place& b) { return a.frame.left() < b.frame.left(); });
-            for (std::size_t i = start; i < end; ++i)
-                order.push_back(places[i].control);
-            start = end;
-        }
-    }
+    for (const auto& places : readingPlaces(window, regions, nullptr))
+        for (const ReadingPlace& place : places)
+            order.push_back(place.control);
     return order;
 }
 
 bool moveFocusInReadingOrder(QWidget& window, const std::vector<QWidget*>& regions, bool forward) {
-    const std::vector<QWidget*> order = readingOrder(window, regions);
-    if (order.empty())
-        return false;
+    // The control holding the keyboard, or the control a focused part of it belongs to, or the
+    // widget that holds it without being a stop (Tab goes on from where that one stands).
     QWidget* focus = QApplication::focusWidget();
-    // The control itself, or the control a focused part of it belongs to.
-    auto at = order.end();
-    for (QWidget* w = focus; w && at == order.end() && w != &window; w = w->parentWidget())
-        at = std::find(order.begin(), order.end(), w);
-    std::size_t next = 0;
-    if (at == order.end())
-        next = forward ? 0 : order.size() - 1;
-    else {
-        const auto index = static_cast<std::size_t>(at - order.begin());
-        next = forward ? (index + 1) % order.size() : (index + order.size() - 1) % order.size();
-    }
-    order[next]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    const std::vector<QWidget*> stops = readingOrder(window, regions);
+    QWidget* holder = focus;
+    for (QWidget* w = focus; w && w != &window; w = w->parentWidget())
+        if (std::find(stops.begin(), stops.end(), w) != stops.end()) {
+            holder = w;
+            break;
+        }
+    std::vector<QWidget*> order;
+    for (const auto& places : readingPlaces(window, regions, holder))
+        for (const ReadingPlace& place : places)
+            order.push_back(place.control);
+    const bool anyStop = std::any_of(order.begin(), order.end(), [&](QWidget* w) { return w != holder; });
+    if (!anyStop)
+        return false;
+    const auto at = std::find(order.begin(), order.end(), holder);
+    std::size_t index =
+        at == order.end() ? (forward ? order.size() - 1 : 0) : static_cast<std::size_t>(at - order.begin());
+    do
+        index = forward ? (index + 1) % order.size() : (index + order.size() - 1) % order.size();
+    while (order[index] == holder);
+    order[index]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 

@@ -223,9 +223,9 @@ TEST_P(LibraryRoadIn, PhotosSentAreBrowsedFilteredViewedArchivedAddedToAJourneyA
     focus("Journeys");
     const auto journeyLists = [&] { return asked("Journeys").size() + asked("JourneysQuery").size(); };
     ASSERT_TRUE(waitForJournal([&] { return journeyLists() > 0; })) << log();
-    // Tab finds the page's buttons once it is drawn with what it holds (no journeys yet).
+    // Tab goes on from the page, in reading order, to its one button once it is drawn with what
+    // it holds (no journeys yet).
     settledScreenshot("korvane-library-journeys-" + appearance);
-    press("Tab");
     press("Tab");
     press("space");
     ASSERT_TRUE(waitForTitle("New Journey")) << ::testing::PrintToString(windowTitles());
