@@ -59,13 +59,32 @@ QWidget* FocusRingOverlay::ringed() const {
 }
 
 void FocusRingOverlay::follow(QWidget* control) {
-    if (control_)
-        control_->removeEventFilter(this);
+    for (QWidget* w = control_; w && w != parentWidget(); w = w->parentWidget())
+        w->removeEventFilter(this);
     control_ = control && control->window() == parentWidget() ? control : nullptr;
-    if (control_)
-        control_->installEventFilter(this);
+    // The control and what holds it: a scrolled page moves the control without telling it.
+    for (QWidget* w = control_; w && w != parentWidget(); w = w->parentWidget())
+        w->installEventFilter(this);
     raise();
-    update();
+    refresh();
+}
+
+QRect FocusRingOverlay::ringRect() const {
+    QWidget* control = ringed();
+    if (!control)
+        return {};
+    return QRect(control->mapTo(parentWidget(), QPoint(0, 0)), control->size()).adjusted(-4, -4, 4, 4);
+}
+
+void FocusRingOverlay::refresh() {
+    // Only where the ring was and where it goes: what lies under this layer is drawn again there,
+    // so repainting the whole window for it would redraw everything.
+    const QRect now = ringRect();
+    if (now != shown_) {
+        update(shown_);
+        update(now);
+        shown_ = now;
+    }
 }
 
 bool FocusRingOverlay::eventFilter(QObject* watched, QEvent* event) {
@@ -74,18 +93,18 @@ bool FocusRingOverlay::eventFilter(QObject* watched, QEvent* event) {
             setGeometry(parentWidget()->rect());
         else if (event->type() == QEvent::ChildAdded)
             raise(); // stays above what the window gains later
-    } else if (watched == control_) {
-        switch (event->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Hide:
-        case QEvent::Show:
-        case QEvent::Paint:
-            update();
-            break;
-        default:
-            break;
-        }
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Hide:
+    case QEvent::Show:
+    case QEvent::EnabledChange:
+        refresh();
+        break;
+    default:
+        break;
     }
     return false;
 }
@@ -130,66 +149,50 @@ void sortByReading(std::vector<ReadingPlace>& places) {
     }
 }
 
-// The Tab stops of each region, in reading order; with `holder` (a widget holding the keyboard
-// that is no stop itself, such as a screen's root) placed among them where it stands.
-std::vector<std::vector<ReadingPlace>> readingPlaces(QWidget& window, const std::vector<QWidget*>& regions,
-                                                     QWidget* holder) {
-    std::vector<std::vector<ReadingPlace>> out;
+// The Tab stops of each region, in reading order.
+std::vector<QWidget*> readingStops(QWidget& window, const std::vector<QWidget*>& regions) {
+    std::vector<QWidget*> order;
     for (QWidget* region : regions) {
+        if (!region || !region->isVisibleTo(&window))
+            continue;
         std::vector<ReadingPlace> places;
-        if (region && region->isVisibleTo(&window)) {
-            const QList<QWidget*> children = region->findChildren<QWidget*>();
-            std::vector<QWidget*> candidates{region};
-            candidates.insert(candidates.end(), children.begin(), children.end());
-            for (QWidget* control : candidates) {
-                const bool stop = (control->focusPolicy() & Qt::TabFocus) && control->isEnabled() &&
-                                  control->isVisibleTo(&window) && !control->focusProxy();
-                if (stop || control == holder)
-                    places.push_back(
-                        {control, QRect(control->mapTo(&window, QPoint(0, 0)), control->size())});
-            }
-            sortByReading(places);
-        }
-        out.push_back(std::move(places));
+        const QList<QWidget*> children = region->findChildren<QWidget*>();
+        std::vector<QWidget*> candidates{region};
+        candidates.insert(candidates.end(), children.begin(), children.end());
+        for (QWidget* control : candidates)
+            if ((control->focusPolicy() & Qt::TabFocus) && control->isEnabled() &&
+                control->isVisibleTo(&window) && !control->focusProxy())
+                places.push_back({control, QRect(control->mapTo(&window, QPoint(0, 0)), control->size())});
+        sortByReading(places);
+        for (const ReadingPlace& place : places)
+            order.push_back(place.control);
     }
-    return out;
+    return order;
 }
 
 } // namespace
 
 std::vector<QWidget*> readingOrder(QWidget& window, const std::vector<QWidget*>& regions) {
-    std::vector<QWidget*> order;
-    for (const auto& places : readingPlaces(window, regions, nullptr))
-        for (const ReadingPlace& place : places)
-            order.push_back(place.control);
-    return order;
+    return readingStops(window, regions);
 }
 
 bool moveFocusInReadingOrder(QWidget& window, const std::vector<QWidget*>& regions, bool forward) {
-    // The control holding the keyboard, or the control a focused part of it belongs to, or the
-    // widget that holds it without being a stop (Tab goes on from where that one stands).
-    QWidget* focus = QApplication::focusWidget();
-    const std::vector<QWidget*> stops = readingOrder(window, regions);
-    QWidget* holder = focus;
-    for (QWidget* w = focus; w && w != &window; w = w->parentWidget())
-        if (std::find(stops.begin(), stops.end(), w) != stops.end()) {
-            holder = w;
-            break;
-        }
-    std::vector<QWidget*> order;
-    for (const auto& places : readingPlaces(window, regions, holder))
-        for (const ReadingPlace& place : places)
-            order.push_back(place.control);
-    const bool anyStop = std::any_of(order.begin(), order.end(), [&](QWidget* w) { return w != holder; });
-    if (!anyStop)
+    const std::vector<QWidget*> order = readingStops(window, regions);
+    if (order.empty())
         return false;
-    const auto at = std::find(order.begin(), order.end(), holder);
-    std::size_t index =
-        at == order.end() ? (forward ? order.size() - 1 : 0) : static_cast<std::size_t>(at - order.begin());
-    do
-        index = forward ? (index + 1) % order.size() : (index + order.size() - 1) % order.size();
-    while (order[index] == holder);
-    order[index]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // The control holding the keyboard, or the control a focused part of it belongs to. Held by
+    // no stop (a screen's root holds it so that its commands reach it), the round begins at the
+    // top of the window, as one starts to read.
+    auto at = order.end();
+    for (QWidget* w = QApplication::focusWidget(); w && at == order.end() && w != &window;
+         w = w->parentWidget())
+        at = std::find(order.begin(), order.end(), w);
+    std::size_t next = forward ? 0 : order.size() - 1;
+    if (at != order.end()) {
+        const auto index = static_cast<std::size_t>(at - order.begin());
+        next = forward ? (index + 1) % order.size() : (index + order.size() - 1) % order.size();
+    }
+    order[next]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 

@@ -18,8 +18,8 @@ void paintFocusRing(QPainter& painter, const QWidget& control, const QPainterPat
 // The keyboard focus ring of every other control of a window (text fields, rows, toolbar
 // buttons, plain Qt controls): a transparent layer over the whole window that draws the ring
 // around the control holding the keyboard, a rounded rectangle just outside its frame, and
-// follows it as it moves, repaints or hides. Made once per window; it takes no clicks and no
-// focus.
+// follows it as it (or what holds it) moves, resizes or hides. Made once per window; it takes no clicks and
+// no focus.
 class FocusRingOverlay final : public QWidget {
 public:
     explicit FocusRingOverlay(QWidget* window);
@@ -34,8 +34,11 @@ protected:
 
 private:
     void follow(QWidget* control);
+    QRect ringRect() const;
+    void refresh();
 
     QPointer<QWidget> control_;
+    QRect shown_;
 };
 
 // Moves the keyboard to the next (or previous) control that takes Tab in the window, in reading
