@@ -146,10 +146,11 @@ int main(int argc, char** argv) {
             load[0] = load[1] = load[2] = 0;
         std::fclose(file);
     }
-    std::printf("assistant turn \"benchmark\": %.1f MiB of events, %.1f MiB of text, %zu events (%zu snapshots), "
-                "%d runs, load %.1f %.1f %.1f\n",
-                double(streamBytes) / (1 << 20), double(count.textBytes) / (1 << 20), count.events,
-                count.snapshots, runs, load[0], load[1], load[2]);
+    std::printf(
+        "assistant turn \"benchmark\": %.1f MiB of events, %.1f MiB of text, %zu events (%zu snapshots), "
+        "%d runs, load %.1f %.1f %.1f\n",
+        double(streamBytes) / (1 << 20), double(count.textBytes) / (1 << 20), count.events, count.snapshots,
+        runs, load[0], load[1], load[2]);
     std::printf("%-52s least %7.3f s  median %7.3f s\n",
                 "AssistantAPIService (transport, parser, reducer, emitter)", mine.least, mine.median);
     std::printf("%-52s least %7.3f s  median %7.3f s\n", "curl -sN to /dev/null", floor.least, floor.median);
