@@ -11,7 +11,7 @@ thread_local const void* runningStrand = nullptr;
 
 struct Strand::Queue : std::enable_shared_from_this<Strand::Queue> {
     explicit Queue(Executor& base)
-        : base(base) {}
+        : base(base.lifeline()) {}
 
     void post(Job job) {
         bool schedule = false;
@@ -22,7 +22,7 @@ struct Strand::Queue : std::enable_shared_from_this<Strand::Queue> {
             scheduled = true;
         }
         if (schedule)
-            base.post([self = shared_from_this()] { self->drain(); });
+            base->post([self = shared_from_this()] { self->drain(); });
     }
 
     // Runs a bounded batch so that a busy strand does not starve others sharing the base.
@@ -44,10 +44,13 @@ struct Strand::Queue : std::enable_shared_from_this<Strand::Queue> {
             job();
         }
         runningStrand = previous;
-        base.post([self = shared_from_this()] { self->drain(); });
+        base->post([self = shared_from_this()] { self->drain(); });
     }
 
-    Executor& base;
+    // The executor beneath, reached through its lifeline: a job posted from another thread (a
+    // finished request on the pool) may come while that executor is being taken down, and is then
+    // dropped instead of reaching it half destroyed. A strand may outlive what it runs on.
+    std::shared_ptr<Executor::Lifeline> base;
     std::mutex mutex;
     std::deque<Job> jobs;
     bool scheduled = false;

@@ -81,6 +81,21 @@ public:
     }
 };
 
+// A strand can outlive the executor beneath it (an actor's strand held by a request still running
+// on the pool when the loop goes): what is posted to it then is dropped, never sent on to the
+// executor that is gone.
+TEST(ExecutorLifelineTest, AStrandWhoseExecutorEndedDropsWhatIsPostedToIt) {
+    auto held = std::make_shared<int>(0);
+    auto loop = std::make_unique<TestLoop>();
+    Strand strand(*loop);
+    strand.post([held] { ++*held; });
+    loop->runUntilIdle();
+    EXPECT_EQ(*held, 1);
+    loop.reset();
+    std::thread([&] { strand.post([held] { ++*held; }); }).join();
+    EXPECT_EQ(*held, 1);
+}
+
 } // namespace
 
 TEST(ActorTest, AFailingCallReturnsToTheCallersExecutorBeforeTheFailureReachesIt) {
