@@ -223,10 +223,12 @@ TEST_P(JourneysRoadIn, AJourneyIsMadeFilledSharedRenamedAndDeleted) {
         waitForPageLoads(++loads);
     }
 
-    // "Delete…" last in "More" (the toolbar's fifth button after the page, which a journey opened
-    // from its card gives the keyboard), confirmed in its alert.
+    // "Delete…" last in "More", confirmed in its alert. A journey opened from its card gives the
+    // keyboard to the page, which is no stop, so Tab starts at the window's top: the sidebar's
+    // toggle, "New Chat", then the toolbar's "Journeys", "Ask Tobrin", "Share", "Add Photos or
+    // Videos" and "More".
     focus("Coast");
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 7; ++i)
         press("Tab");
     press("space");
     press("Down");
