@@ -454,6 +454,9 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
     std::exception_ptr readFailure;
     try {
         for (;;) {
+            // The body is read no faster than the consumer takes the events: what the server
+            // sends while it is busy waits in the socket, not in memory.
+            co_await emitter->drained();
             std::optional<std::string> piece = co_await stream.opened.body.next();
             if (!piece)
                 break;
