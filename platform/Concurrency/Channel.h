@@ -65,6 +65,14 @@ public:
         co_return co_await awaiter;
     }
 
+    // For a producer that must go no faster than its consumer: resumes once every value sent so
+    // far has been read, or the channel has ended, or the waiting task is cancelled. One producer
+    // waits at a time.
+    Async<void> drained() const {
+        DrainAwaiter awaiter{state_, std::nullopt};
+        co_await awaiter;
+    }
+
 private:
     struct Waiter {
         std::shared_ptr<detail::TaskCore> core;
@@ -85,9 +93,10 @@ private:
         bool terminationRan = false;
         std::function<void()> onTermination;
         Waiter waiter;
+        Waiter producer; // waiting in `drained`
 
         void end(bool consumerLeft) {
-            Waiter w;
+            Waiter w, p;
             std::function<void()> handler;
             {
                 std::lock_guard lock(mutex);
@@ -101,10 +110,20 @@ private:
                     handler = std::move(onTermination);
                 }
                 w = std::move(waiter);
+                p = std::move(producer);
             }
             if (handler)
                 handler();
             w.resume();
+            p.resume();
+        }
+        void wakeProducer() {
+            Waiter p;
+            {
+                std::lock_guard lock(mutex);
+                p = std::move(producer);
+            }
+            p.resume();
         }
     };
     struct NextAwaiter {
@@ -128,13 +147,41 @@ private:
         }
         std::optional<T> await_resume() {
             onCancel.reset();
-            std::lock_guard lock(state->mutex);
-            if (state->buffer.empty())
-                return std::nullopt;
-            T value = std::move(state->buffer.front());
-            state->buffer.pop_front();
+            Waiter producer;
+            std::optional<T> value;
+            {
+                std::lock_guard lock(state->mutex);
+                if (state->buffer.empty())
+                    return std::nullopt;
+                value.emplace(std::move(state->buffer.front()));
+                state->buffer.pop_front();
+                if (state->buffer.empty())
+                    producer = std::move(state->producer);
+            }
+            producer.resume();
             return value;
         }
+    };
+    struct DrainAwaiter {
+        std::shared_ptr<State> state;
+        std::optional<std::stop_callback<std::function<void()>>> onCancel;
+
+        bool ready() const { return state->buffer.empty() || state->finished; }
+        bool await_ready() {
+            std::lock_guard lock(state->mutex);
+            return ready();
+        }
+        bool await_suspend(std::coroutine_handle<> h) {
+            auto core = detail::TaskCore::requireCurrent();
+            // A cancelled producer stops waiting; the channel itself stays as it is.
+            onCancel.emplace(core->stopToken(), [s = state] { s->wakeProducer(); });
+            std::lock_guard lock(state->mutex);
+            if (ready() || core->stopToken().stop_requested())
+                return false;
+            state->producer = {std::move(core), h};
+            return true;
+        }
+        void await_resume() { onCancel.reset(); }
     };
 
     std::shared_ptr<State> state_;

@@ -120,6 +120,40 @@ TEST_F(CoordinationTest, NewestOnlyChannelKeepsTheLatestUnreadValue) {
     EXPECT_EQ(loop.run([channel]() -> Async<std::optional<int>> { co_return co_await channel.next(); }), 3);
 }
 
+// A producer that waits for the consumer goes on only once all it sent was read, when the channel
+// ends, or when the producer itself is cancelled.
+TEST_F(CoordinationTest, AProducerWaitingForTheConsumerGoesOnOnceItIsDrained) {
+    Channel<int> channel;
+    std::vector<int> sent;
+    auto producer = spawn(loop, [channel, &sent]() -> Async<void> {
+        for (int i = 0; i < 3; ++i) {
+            co_await channel.drained();
+            channel.send(i);
+            channel.send(i + 10);
+            sent.push_back(i);
+        }
+    });
+    loop.runUntilIdle();
+    EXPECT_EQ(sent, std::vector<int>{0});
+    EXPECT_EQ(loop.run([channel]() -> Async<std::optional<int>> { co_return co_await channel.next(); }), 0);
+    loop.runUntilIdle();
+    EXPECT_EQ(sent, std::vector<int>{0}) << "one value is still unread";
+    EXPECT_EQ(loop.run([channel]() -> Async<std::optional<int>> { co_return co_await channel.next(); }), 10);
+    loop.runUntilIdle();
+    EXPECT_EQ(sent, (std::vector<int>{0, 1}));
+    channel.cancel();
+    loop.run(producer);
+    EXPECT_EQ(sent, (std::vector<int>{0, 1, 2}));
+
+    Channel<int> full;
+    full.send(1);
+    auto waiting = spawn(loop, [full]() -> Async<void> { co_await full.drained(); });
+    loop.runUntilIdle();
+    EXPECT_FALSE(waiting.isFinished());
+    waiting.cancel();
+    loop.run(waiting);
+}
+
 TEST_F(CoordinationTest, AConsumerThatLeavesCancelsTheProducer) {
     bool producerCancelled = false;
     auto stream = std::make_unique<Stream<int>>(Stream<int>::make(loop, [&](Channel<int> out) -> Async<void> {

@@ -12,8 +12,10 @@
 #include "testing/client/FakeAuthRecovery.h"
 #include "testing/client/FakeSessionStore.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -211,6 +213,38 @@ TEST_F(AssistantServiceTest, SnapshotsArriveWhileTheBodyIsOpenAndNothingFollowsA
     server.openGate("never");
     clock.advance(1s);
     loop.runUntilIdle();
+}
+
+// The turn reads on only once its consumer has taken what it put out. A consumer that leaves
+// while the turn waits so closes the connection there and then: nothing runs the turn's loop
+// again before the server is asked.
+TEST_F(AssistantServiceTest, AConsumerThatLeavesWhileTheTurnWaitsForItClosesTheConnectionAtOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(std::optional<AssistantTurnStream>&)> leave;
+    };
+    const std::vector<Case> cases = {
+        {"cancels", [](std::optional<AssistantTurnStream>& stream) { stream->cancel(); }},
+        {"lets go", [](std::optional<AssistantTurnStream>& stream) { stream.reset(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HTTPTestServer held;
+        held.route(path, ScriptedResponse{.stream = {{start + textStart + hello}, {finish, "never"}},
+                                          .ending = ScriptedResponse::Ending::holdOpen});
+        configure(held);
+        auto assistant = service();
+        std::optional<AssistantTurnStream> stream(assistant->streamTurn(request()));
+        std::optional<AssistantTurnEvent> first = loop.run(stream->next());
+        ASSERT_TRUE(first);
+        EXPECT_EQ(describe(*first), "started");
+        // The rest of the first write is read, and the turn waits with its snapshot untaken.
+        loop.runUntilIdle();
+        c.leave(stream);
+        EXPECT_TRUE(held.waitForDisconnect(held.waitForRequest(path)->connectionID, 2s));
+        held.openGate("never");
+        loop.run(assistant->dispose());
+    }
 }
 
 TEST_F(AssistantServiceTest, AFinishWithTheBodyOpenGivesTheFinalSnapshotAtOnceAndTheEndAfterTheGrace) {

@@ -1,6 +1,7 @@
 #include "KorvaneKit/assistant/AssistantAPIService.h"
 
 #include "Concurrency/Attempt.h"
+#include "Concurrency/CancellationCallback.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/Task.h"
@@ -454,6 +455,14 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
     std::exception_ptr readFailure;
     try {
         for (;;) {
+            // The body is read no faster than the consumer takes the events: what the server
+            // sends while it is busy waits in the socket, not in memory. A turn called off while
+            // it waits lets its connection go then and there, not once its executor gets to it.
+            {
+                AssistantStreamBody* body = &stream.opened.body;
+                CancellationCallback abandon(currentTask(), [body] { body->abandonFromAnyThread(); });
+                co_await emitter->drained();
+            }
             std::optional<std::string> piece = co_await stream.opened.body.next();
             if (!piece)
                 break;

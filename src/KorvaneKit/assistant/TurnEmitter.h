@@ -46,6 +46,9 @@ public:
     void fail(std::exception_ptr error);
     // Ends the stream with neither an event nor an error.
     void close();
+    // Resumes once the consumer has taken every event put out so far, or the stream has ended: the
+    // turn reads no further ahead of the consumer than one batch of events.
+    Async<void> drained() const { return continuation_.drained(); }
 
     TurnEmitter(Continuation continuation, Clock::Duration snapshotInterval, Clock& clock, Executor& timers);
 

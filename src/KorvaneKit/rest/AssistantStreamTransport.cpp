@@ -67,6 +67,12 @@ void AssistantStreamBody::cancel() {
     response_.abandon();
 }
 
+void AssistantStreamBody::abandonFromAnyThread() {
+    // Only the transfer is touched, which takes aborts from any thread; the buffer stays the
+    // reader's.
+    response_.abandon();
+}
+
 URLSessionAssistantStreamTransport::URLSessionAssistantStreamTransport(std::shared_ptr<HTTPClient> session)
     : URLSessionAssistantStreamTransport(std::move(session), TimeLimits{}) {}
 

@@ -29,6 +29,9 @@ public:
     Async<std::optional<std::string>> next();
     // Stops the transfer now; `next` answers none from then on.
     void cancel();
+    // Stops the transfer from any thread, for a reader that is cancelled while it waits on
+    // something other than `next`: the connection closes at once, whenever the reader runs again.
+    void abandonFromAnyThread();
 
 private:
     std::optional<std::string> cut();
