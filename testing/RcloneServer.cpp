@@ -15,7 +15,8 @@ std::optional<std::string> RcloneServer::unavailableReason() {
     return std::nullopt;
 }
 
-RcloneServer::RcloneServer() {
+RcloneServer::RcloneServer(std::optional<std::string> storeURL)
+    : storeURL_(std::move(storeURL)) {
     if (auto reason = unavailableReason())
         throw std::runtime_error(*reason);
     ::mkdir(directory().c_str(), 0700);
@@ -38,6 +39,9 @@ void RcloneServer::changePassword() {
 void RcloneServer::launch() {
     const bool anyPort = port_ == 0;
     const std::string logPath = root_ / "rclone.log";
+    // Names are sent to the store as they came, as the folder would have them.
+    const std::string served =
+        storeURL_ ? ":webdav,url='" + *storeURL_ + "',vendor=other,encoding=Slash:" : directory();
     for (int attempt = 0;; ++attempt) {
         if (anyPort)
             port_ = freeLoopbackPort();
@@ -46,7 +50,7 @@ void RcloneServer::launch() {
             std::make_unique<ChildProcess>(std::vector<std::string>{"rclone",
                                                                     "serve",
                                                                     "sftp",
-                                                                    directory(),
+                                                                    served,
                                                                     "--addr",
                                                                     "127.0.0.1:" + std::to_string(port_),
                                                                     "--user",

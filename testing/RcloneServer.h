@@ -11,12 +11,15 @@ namespace korvane::testing {
 
 // `rclone serve sftp` over a fresh folder, on 127.0.0.1 and a free port, with a user, a password
 // and a host key made for this run and a configuration file of its own (so no user setting leaks
-// in). The server's "/" is `directory()`. Needs no root.
+// in). The server's "/" is `directory()`, or the WebDAV store at `storeURL` when one is given:
+// rclone then hands each file it was sent to the store in one PUT before it answers the file's
+// close, so that whoever keeps the store sees every file as it was written, however soon the next
+// of the same name follows. Needs no root.
 class RcloneServer {
 public:
     static std::optional<std::string> unavailableReason();
 
-    RcloneServer();
+    explicit RcloneServer(std::optional<std::string> storeURL = std::nullopt);
     ~RcloneServer();
     RcloneServer(const RcloneServer&) = delete;
     RcloneServer& operator=(const RcloneServer&) = delete;
@@ -37,6 +40,7 @@ private:
     void launch();
 
     TemporaryDirectory root_;
+    std::optional<std::string> storeURL_;
     int port_ = 0;
     std::string username_;
     std::string password_;
