@@ -1,8 +1,8 @@
-// The local service's 20 MiB assistant turn of small text deltas, read by the application's own turn
-// service (transport, server-sent event parser, reducer and paced emitter, every event consumed), side
-// by side with `curl -sN` draining the same turn from the same server in the same run, with the same
-// request body and bearer. Prints the least and the median seconds of each over several runs, and
-// their ratio.
+// The local service's 2 MiB benchmark turn of small text deltas (a reply as long as the application
+// reads whole), read by the application's own turn service (transport, server-sent event parser,
+// reducer and paced emitter, every event consumed), side by side with `curl -sN` draining the same
+// turn from the same server in the same run, with the same request body and bearer. Prints the
+// least and the median seconds of each over several runs, and their ratio.
 //
 //     AssistantTurnBench [runs]
 #include "Concurrency/TestLoop.h"
@@ -45,13 +45,13 @@ double since(std::chrono::steady_clock::time_point start) {
     std::exit(1);
 }
 
-AssistantTurnRequest largeTurn() {
+AssistantTurnRequest benchmarkTurn() {
     return AssistantTurnRequest(
         "model-a", std::string(AssistantTurnRequest::defaultPath), std::nullopt, std::nullopt, std::nullopt,
         std::nullopt, std::nullopt, std::nullopt, std::nullopt,
         AssistantUIMessage{"u1",
                            AssistantUIMessage::Role::user,
-                           {AssistantMessagePart(AssistantTextPart{"Something large, please"})},
+                           {AssistantMessagePart(AssistantTextPart{"A turn for the benchmark, please"})},
                            std::nullopt});
 }
 
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
             co_return std::string();
         },
     });
-    const AssistantTurnRequest request = largeTurn();
+    const AssistantTurnRequest request = benchmarkTurn();
     const std::string bodyPath = folder.path() + "/turn.json";
     korvane::testing::writeText(bodyPath, request.jsonBody());
 
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
                 const auto* finished =
                     last ? std::get_if<AssistantTurnEvent::Finished>(&last->value) : nullptr;
                 if (!finished)
-                    fail("the large turn did not finish");
+                    fail("the benchmark turn did not finish");
                 count.textBytes = finished->message.text().size();
                 co_return count;
             },
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
             load[0] = load[1] = load[2] = 0;
         std::fclose(file);
     }
-    std::printf("assistant turn \"large\": %.1f MiB of events, %.1f MiB of text, %zu events (%zu snapshots), "
+    std::printf("assistant turn \"benchmark\": %.1f MiB of events, %.1f MiB of text, %zu events (%zu snapshots), "
                 "%d runs, load %.1f %.1f %.1f\n",
                 double(streamBytes) / (1 << 20), double(count.textBytes) / (1 << 20), count.events,
                 count.snapshots, runs, load[0], load[1], load[2]);

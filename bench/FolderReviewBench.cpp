@@ -3,10 +3,10 @@
 // the ledger in a home of the bench's own, capture times read from each photo's EXIF by the
 // application's own reader) and a video half that is never handed anything. From the add until
 // the batch is reviewed and every file is an item, with the process's peak resident size over the
-// review and the size of the photo queue's file once it is saved. The service's answer is a
-// stand-in that holds none of the photos and has room for all of them. Beside it, what the same
-// walk costs without the review: `find DIR -type f | wc -l` and a walk of this bench's own that
-// reads the status of every file.
+// review, the resident size 5 s and 60 s after it, and the size of the photo queue's file once it
+// is saved. The service's answer is a stand-in that holds none of the photos and has room for all
+// of them. Beside it, what the same walk costs without the review: `find DIR -type f | wc -l` and
+// a walk of this bench's own that reads the status of every file.
 //
 // The review reads of each photo its status and its EXIF capture time, nothing of its pixels: the
 // photos are hard links to a few small JPEGs with a capture time, so the folder costs a few files'
@@ -207,12 +207,16 @@ int runRound(const std::string& media, const std::string& scratch, int files) {
     const double afterMB = statusMB("VmRSS");
     std::error_code error;
     const double stateMB = double(fs::file_size(statePath, error)) / 1e6;
+    // And a minute after the review, as the program sits once a large folder has been handed
+    // over: what it then holds is what it keeps.
+    loop.runUntil([] { return false; }, 55s);
+    const double minuteMB = statusMB("VmRSS");
 
     std::printf(
         "round find=%.6f walk=%.6f review=%.6f add=%.6f processor=%.6f states=%zu idle=%.3f peak=%.3f "
-        "after=%.3f state=%.3f statted=%zu found=%s",
+        "after=%.3f minute=%.3f state=%.3f statted=%zu found=%s",
         findSeconds, walkSeconds, reviewSeconds, addSeconds, reviewProcessor, states, idleMB, peakMB, afterMB,
-        stateMB, statted, found.output.substr(0, found.output.find('\n')).c_str());
+        minuteMB, stateMB, statted, found.output.substr(0, found.output.find('\n')).c_str());
     for (std::size_t i = 0; i < stages.size(); ++i)
         std::printf(" %s=%.6f", stages[i].first.c_str(),
                     std::chrono::duration<double>(stages[i].second - at).count());
@@ -304,10 +308,11 @@ int main(int argc, char** argv) {
         const auto& f = results[i].figures;
         std::printf(
             "  round %zu: walk %.3f s, review %.3f s (%.1f x; scanning from %.3f, metadata from %.3f, "
-            "preflight from %.3f), processor %.2f s, peak %.0f MB\n",
+            "preflight from %.3f), processor %.2f s, peak %.0f MB, %.0f MB 60 s after\n",
             i + 1, f.at("walk"), f.at("review"), ratios[i], f.contains("scanning") ? f.at("scanning") : 0.0,
             f.contains("metadata") ? f.at("metadata") : 0.0,
-            f.contains("preflight") ? f.at("preflight") : 0.0, f.at("processor"), f.at("peak"));
+            f.contains("preflight") ? f.at("preflight") : 0.0, f.at("processor"), f.at("peak"),
+            f.at("minute"));
     }
     const auto& first = results.front();
     std::printf("\n| | min s | median s |\n|---|---|---|\n");
@@ -321,8 +326,9 @@ int main(int argc, char** argv) {
                 medianOf(ratios), minimumOf(ratios), maximumOf(ratios));
     std::printf(
         "resident size: idle %.0f MB; peak during the review %.0f MB median, %.0f MB highest (goal < 300); "
-        "5 s after it %.0f MB median\n",
-        medianOf(all("idle")), medianOf(all("peak")), maximumOf(all("peak")), medianOf(all("after")));
+        "5 s after it %.0f MB median; 60 s after it %.0f MB median, %.0f MB highest (goal ≤ 150)\n",
+        medianOf(all("idle")), medianOf(all("peak")), maximumOf(all("peak")), medianOf(all("after")),
+        medianOf(all("minute")), maximumOf(all("minute")));
     std::printf("upload-state.json %.1f MB (%.0f bytes a task)\n", first.figures.at("state"),
                 first.figures.at("state") * 1e6 / files);
     std::fflush(stdout);

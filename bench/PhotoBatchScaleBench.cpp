@@ -145,7 +145,7 @@ Figures runBatch(int photos) {
     std::atomic<long> events{0};
     std::atomic<bool> completed{false};
     std::atomic<std::size_t> items{0};
-    loop.run(manager->subscribe([&](const UploadQueueState& state) {
+    loop.run(manager->addListener([&](const UploadQueueState& state) {
         events.fetch_add(1);
         items = state.items.size();
         completed = state.phase == UploadPhase::completed;

@@ -1,10 +1,11 @@
-// The upload ledger's start-up read of a large ledger: a generated file of one million entry lines
-// (a large library sent over years: every photo with its path, name and capture time), read by a
-// new UploadLedger in a process of its own, side by side with `wc -l` reading the same file. Prints
-// the wall time, CPU time and peak resident memory of both, least and median of several runs, with
-// the machine's load, and checks that lookups still answer.
+// The upload ledger's start-up read of a large ledger, by a new UploadLedger in a process of its
+// own, side by side with `wc -l` reading the same file: a file of entry lines (a large library sent
+// over years: every photo with its path, name and capture time) and, at a gigabyte, two files a
+// ledger must survive without holding them: a sparse file of zeros and a file of spaces, neither
+// with a line feed. Prints the wall time, CPU time and peak resident memory of both, least and
+// median of several runs, with the machine's load, and checks that lookups still answer.
 //
-// Arguments: [lines] [runs]; 1000000 lines and 5 runs by default.
+// Arguments: [lines] [runs] [bytes]; entry lines up to 1 GB (0: by bytes), 5 runs, 1 GB files.
 #include "Concurrency/TestLoop.h"
 #include "KorvaneHome/logging/KorvaneLogger.h"
 #include "KorvaneHome/logging/MemoryLogDestination.h"
@@ -15,7 +16,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -77,32 +81,10 @@ template <class F> Measured inChild(F work) {
             double(usage.ru_maxrss) / 1024.0, WIFEXITED(status) ? WEXITSTATUS(status) : 128};
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    const long lines = argc > 1 ? std::atol(argv[1]) : 1'000'000;
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    korvane::testing::TemporaryDirectory folder;
-    const std::string path = folder / "upload-ledger.jsonl";
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << UploadLedgerLine::headerLine("6f1c2d3e-4a5b-4c6d-8e9f-0a1b2c3d4e5f");
-        for (long i = 0; i < lines; ++i) {
-            out << UploadLedgerLine::entryLine(entryOf(i));
-        }
-    }
-    std::printf("ledger: %ld lines, %.1f MB\n", lines,
-                double(std::ifstream(path, std::ios::ate).tellg()) / 1e6);
-
-    const auto loadNow = [] {
-        std::ifstream in("/proc/loadavg");
-        std::string first;
-        in >> first;
-        return first;
-    };
-    std::printf("machine load (1 min) before: %s\n", loadNow().c_str());
-    // The machine may be busy: every figure is taken several times, the ledger and `wc -l` in
-    // turn, and shown as its least and its median.
+// Each run reads the file in a child of its own, the ledger and `wc -l` in turn: the machine may
+// be busy, so every figure is taken several times and shown as its least and its median.
+bool measure(const char* title, const std::string& path, int runs, const std::function<bool(long)>& check) {
+    std::printf("\n%s: %.1f MB\n", title, double(std::ifstream(path, std::ios::ate).tellg()) / 1e6);
     std::vector<Measured> ledgerRuns, wcRuns;
     for (int run = 0; run < runs; ++run) {
         const Measured ledger = inChild([&] {
@@ -113,18 +95,23 @@ int main(int argc, char** argv) {
                 std::make_shared<UploadLedger>(path, logger, UploadLedger::Dependencies{&loop, {}, {}});
             loop.run([&] { return ledger->load(); }, std::chrono::minutes(10));
             const std::size_t size = loop.run([&] { return ledger->size(); });
-            const long probe = lines / 2;
-            const UploadLedgerEntry expected = entryOf(probe);
+            if (!check(long(size))) {
+                return 1;
+            }
+            if (size == 0) {
+                return 0;
+            }
+            const UploadLedgerEntry expected = entryOf(long(size) / 2);
             const auto byFile = loop.run([&] {
                 return ledger->findByFile(scope, {expected.path, expected.size, expected.mtimeMs});
             });
             const auto byIdentity =
                 loop.run([&] { return ledger->findByIdentity(scope, expected.name, *expected.capturedAt); });
-            return size == std::size_t(lines) && byFile == expected && byIdentity == expected ? 0 : 1;
+            return byFile == expected && byIdentity == expected ? 0 : 1;
         });
         if (ledger.status != 0) {
             std::fprintf(stderr, "the ledger read did not answer its lookups (status %d)\n", ledger.status);
-            return 1;
+            return false;
         }
         const Measured wc = inChild([&] {
             // Its count is no figure of the benchmark.
@@ -132,12 +119,12 @@ int main(int argc, char** argv) {
             ::execlp("wc", "wc", "-l", path.c_str(), static_cast<char*>(nullptr));
             return 127;
         });
-        std::printf("run %d: UploadLedger.load() %.3f s, %.3f s CPU, %.1f MB; wc -l %.3f s, %.3f s CPU\n",
-                    run + 1, ledger.seconds, ledger.cpuSeconds, ledger.peakMB, wc.seconds, wc.cpuSeconds);
+        std::printf(
+            "run %d: UploadLedger.load() %.3f s, %.3f s CPU, %.1f MB; wc -l %.3f s, %.3f s CPU, %.1f MB\n",
+            run + 1, ledger.seconds, ledger.cpuSeconds, ledger.peakMB, wc.seconds, wc.cpuSeconds, wc.peakMB);
         ledgerRuns.push_back(ledger);
         wcRuns.push_back(wc);
     }
-    std::printf("machine load (1 min) after: %s\n", loadNow().c_str());
     const auto row = [](const char* name, std::vector<Measured> runs) {
         const auto least = [&](auto field) {
             double value = runs.front().*field;
@@ -164,5 +151,66 @@ int main(int argc, char** argv) {
                 "median");
     row("UploadLedger.load()", ledgerRuns);
     row("wc -l", wcRuns);
-    return 0;
+    return true;
+}
+
+std::string loadNow() {
+    std::ifstream in("/proc/loadavg");
+    std::string first;
+    in >> first;
+    return first;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    long lines = argc > 1 ? std::atol(argv[1]) : 0;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const long bytes = argc > 3 ? std::atol(argv[3]) : 1'000'000'000;
+    korvane::testing::TemporaryDirectory folder;
+    const std::string path = folder / "upload-ledger.jsonl";
+    std::printf("machine load (1 min) before: %s\n", loadNow().c_str());
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << UploadLedgerLine::headerLine("6f1c2d3e-4a5b-4c6d-8e9f-0a1b2c3d4e5f");
+        long written = 0;
+        for (long i = 0; lines > 0 ? i < lines : long(out.tellp()) < bytes; ++i, ++written) {
+            out << UploadLedgerLine::entryLine(entryOf(i));
+        }
+        lines = written;
+    }
+    char title[96];
+    std::snprintf(title, sizeof title, "ledger of %ld entry lines", lines);
+    const bool entries = measure(title, path, runs, [&](long size) { return size == lines; });
+    std::filesystem::remove(path);
+    if (!entries) {
+        return 1;
+    }
+    // A gigabyte of zeros as a hole, no disk taken; then a gigabyte of spaces, written out.
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0 || ::ftruncate(fd, off_t(bytes)) != 0) {
+            std::fprintf(stderr, "could not make the sparse file\n");
+            return 1;
+        }
+        ::close(fd);
+    }
+    const bool sparse =
+        measure("sparse file of zeros, no line feed", path, runs, [](long size) { return size == 0; });
+    std::filesystem::remove(path);
+    if (!sparse) {
+        return 1;
+    }
+    {
+        std::ofstream out(path, std::ios::binary);
+        const std::string spaces(1 << 20, ' ');
+        for (long written = 0; written < bytes; written += long(spaces.size())) {
+            out.write(spaces.data(), std::streamsize(std::min<long>(long(spaces.size()), bytes - written)));
+        }
+    }
+    const bool blank =
+        measure("file of spaces, no line feed", path, runs, [](long size) { return size == 0; });
+    std::filesystem::remove(path);
+    std::printf("\nmachine load (1 min) after: %s\n", loadNow().c_str());
+    return blank ? 0 : 1;
 }

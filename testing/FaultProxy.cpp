@@ -261,9 +261,11 @@ struct FaultProxy::Impl {
     }
 };
 
-FaultProxy::FaultProxy(std::string listenAddress, int upstreamPort, std::vector<ProxyFault> plan)
+FaultProxy::FaultProxy(std::string listenAddress, int upstreamPort, std::vector<ProxyFault> plan,
+                       int listenPort)
     : impl_(std::make_unique<Impl>()) {
     impl_->upstreamPort = upstreamPort;
+    impl_->port = listenPort;
     impl_->plan = std::move(plan);
     impl_->address = listenAddress;
     impl_->listen();

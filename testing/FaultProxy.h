@@ -36,7 +36,8 @@ struct ProxyFault {
 // plan, later ones pass through.
 class FaultProxy {
 public:
-    FaultProxy(std::string listenAddress, int upstreamPort, std::vector<ProxyFault> plan);
+    // Listens on `listenPort`, or on a free port when it is 0; throws when that port is taken.
+    FaultProxy(std::string listenAddress, int upstreamPort, std::vector<ProxyFault> plan, int listenPort = 0);
     ~FaultProxy();
     FaultProxy(const FaultProxy&) = delete;
     FaultProxy& operator=(const FaultProxy&) = delete;

@@ -66,6 +66,10 @@ public:
     std::vector<std::pair<std::string, std::string>> shownWindows() const;
     // The menus and tooltips on show (windows that place themselves, which shownWindows leaves out).
     std::size_t shownPopups() const;
+    // Those windows as (id, title), the upload island's among them.
+    std::vector<std::pair<std::string, std::string>> shownPopupWindows() const {
+        return viewableWindows(true);
+    }
     std::vector<std::string> windowTitles() const;
     bool waitForWindowCount(std::size_t count,
                             std::chrono::milliseconds limit = std::chrono::seconds(20)) const;

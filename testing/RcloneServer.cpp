@@ -3,11 +3,46 @@
 #include "testing/FileContents.h"
 #include "testing/SSHServer.h"
 
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace korvane::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The server a killed process left running over the kept folder `root` (its process id kept
+// beside it, and its command line naming that folder's host key, so that no other process is ever
+// taken for it) is stopped, so that the folder and its port are free again.
+void stopLeftServer(const std::string& root) {
+    std::istringstream kept(readText(root + "/rclone.pid"));
+    pid_t pid = 0;
+    if (!(kept >> pid) || pid <= 1)
+        return;
+    const std::string procFolder = "/proc/" + std::to_string(pid);
+    std::string commandLine = readText(procFolder + "/cmdline");
+    std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
+    if (!commandLine.starts_with("rclone serve sftp ") ||
+        commandLine.find(" --key " + root + "/host_key ") == std::string::npos)
+        return;
+    ::kill(pid, SIGKILL);
+    // Not a child of this process: gone once the system has taken its entry away (or left it a
+    // zombie of its own parent, which holds no port).
+    waitUntil(
+        [&] {
+            const std::string status = readText(procFolder + "/stat");
+            return status.empty() || status.find(") Z") != std::string::npos;
+        },
+        std::chrono::seconds(5));
+}
+
+} // namespace
 
 std::optional<std::string> RcloneServer::unavailableReason() {
     if (runCommand({"rclone", "version"}).exitCode != 0)
@@ -15,19 +50,47 @@ std::optional<std::string> RcloneServer::unavailableReason() {
     return std::nullopt;
 }
 
-RcloneServer::RcloneServer(std::optional<std::string> storeURL)
-    : storeURL_(std::move(storeURL)) {
+RcloneServer::RcloneServer()
+    : temporary_(std::in_place) {
+    root_ = temporary_->path();
+    prepare();
+    launch();
+}
+
+RcloneServer::RcloneServer(Kept kept)
+    : root_(std::move(kept.root))
+    , storeURL_(std::move(kept.storeURL))
+    , port_(kept.port)
+    , username_(std::move(kept.username))
+    , password_(std::move(kept.password)) {
+    ::mkdir(root_.c_str(), 0700);
+    stopLeftServer(root_);
+    // What a server killed halfway kept of a file it had not handed over was never answered to
+    // its sender, who sends it again: a server started on it would hand it over a second time.
+    std::error_code ignored;
+    fs::remove_all(root_ + "/cache", ignored);
+    prepare();
+    launch(true);
+}
+
+void RcloneServer::prepare() {
     if (auto reason = unavailableReason())
         throw std::runtime_error(*reason);
     ::mkdir(directory().c_str(), 0700);
-    ::mkdir((root_ / "cache").c_str(), 0700);
-    username_ = "u" + randomToken(8);
-    password_ = randomToken(24);
-    auto made = runCommand({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", root_ / "host_key"});
-    if (made.exitCode != 0)
-        throw std::runtime_error("ssh-keygen failed: " + made.output);
-    writeText(root_ / "rclone.conf", "");
-    launch();
+    ::mkdir((root_ + "/cache").c_str(), 0700);
+    if (username_.empty())
+        username_ = "u" + randomToken(8);
+    if (password_.empty())
+        password_ = randomToken(24);
+    const std::string hostKey = root_ + "/host_key";
+    if (!fs::exists(hostKey)) {
+        // A key half made by a process that was killed is made again.
+        fs::remove(hostKey + ".pub");
+        auto made = runCommand({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", hostKey});
+        if (made.exitCode != 0)
+            throw std::runtime_error("ssh-keygen failed: " + made.output);
+    }
+    writeText(root_ + "/rclone.conf", "");
 }
 
 void RcloneServer::changePassword() {
@@ -36,14 +99,14 @@ void RcloneServer::changePassword() {
     launch();
 }
 
-void RcloneServer::launch() {
+void RcloneServer::launch(bool orAnyPort) {
     const bool anyPort = port_ == 0;
-    const std::string logPath = root_ / "rclone.log";
+    const std::string logPath = root_ + "/rclone.log";
     // Names are sent to the store as they came, as the folder would have them.
     const std::string served =
         storeURL_ ? ":webdav,url='" + *storeURL_ + "',vendor=other,encoding=Slash:" : directory();
     for (int attempt = 0;; ++attempt) {
-        if (anyPort)
+        if (anyPort || (orAnyPort && attempt > 0))
             port_ = freeLoopbackPort();
         writeText(logPath, "");
         rclone_ =
@@ -58,11 +121,11 @@ void RcloneServer::launch() {
                                                                     "--pass",
                                                                     password_,
                                                                     "--key",
-                                                                    root_ / "host_key",
+                                                                    root_ + "/host_key",
                                                                     "--config",
-                                                                    root_ / "rclone.conf",
+                                                                    root_ + "/rclone.conf",
                                                                     "--cache-dir",
-                                                                    root_ / "cache",
+                                                                    root_ + "/cache",
                                                                     "--vfs-cache-mode",
                                                                     "writes",
                                                                     "--vfs-write-back",
@@ -75,8 +138,11 @@ void RcloneServer::launch() {
                        rclone_->exited().has_value();
             },
             std::chrono::seconds(15));
-        if (up && !rclone_->exited())
+        if (up && !rclone_->exited()) {
+            if (!temporary_)
+                writeText(root_ + "/rclone.pid", std::to_string(rclone_->pid()) + "\n");
             return;
+        }
         rclone_.reset();
         if (attempt == 4)
             throw std::runtime_error("rclone did not start: " + readText(logPath));

@@ -25,10 +25,35 @@
 
 namespace korvane {
 
+namespace {
+
+std::function<QString(qint64)>& fileChooserSizeText() {
+    static std::function<QString(qint64)> write;
+    return write;
+}
+
+// Writes the size column in the application's units rather than the model's own.
+class FileChooserModel final : public QFileSystemModel {
+public:
+    using QFileSystemModel::QFileSystemModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto& write = fileChooserSizeText();
+        if (write && role == Qt::DisplayRole && index.column() == 1 && !isDir(index))
+            return write(size(index));
+        return QFileSystemModel::data(index, role);
+    }
+};
+
+} // namespace
+
+void FileChooser::setSizeText(std::function<QString(qint64)> write) {
+    fileChooserSizeText() = std::move(write);
+}
+
 FileChooser::FileChooser(FileChooserOptions options, QWidget* parent)
     : QDialog(parent)
     , options_(std::move(options))
-    , model_(new QFileSystemModel(this))
+    , model_(new FileChooserModel(this))
     , view_(new QTreeView(this))
     , path_(new QLineEdit(this))
     , places_(new QListWidget(this))
@@ -60,7 +85,8 @@ FileChooser::FileChooser(FileChooserOptions options, QWidget* parent)
     view_->setExpandsOnDoubleClick(false);
 
     auto* up = new QToolButton(this);
-    up->setText(tr("Enclosing Folder"));
+    up->setObjectName(QStringLiteral("parentFolder"));
+    up->setText(tr("Parent Folder"));
     up->setToolTip(tr("Show the folder that holds this one"));
     connect(up, &QToolButton::clicked, this, [this] {
         QDir folder(directory());

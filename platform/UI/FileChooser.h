@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -51,6 +52,10 @@ class FileChooser final : public QDialog {
 public:
     explicit FileChooser(FileChooserOptions options, QWidget* parent = nullptr);
     ~FileChooser() override;
+
+    // How every chooser's list writes a file's size, so that sizes read as they do in the rest of
+    // the application; unset, the list writes the locale's own. Main thread only.
+    static void setSizeText(std::function<QString(qint64)> write);
 
     // The chosen paths in the order they were chosen.
     QStringList selectedPaths() const;

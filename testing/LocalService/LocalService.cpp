@@ -3,6 +3,7 @@
 #include "Imaging/ImageMetadata.h"
 #include "KorvaneCore/json/IdentifierText.h"
 #include "KorvaneCore/photo/ExifCaptureFields.h"
+#include "KorvaneHome/files/AtomicFile.h"
 #include "KorvaneHome/json/OrderedJSON.h"
 #include "Text/ASCIICase.h"
 #include "testing/ChildProcess.h"
@@ -10,6 +11,7 @@
 #include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
 #include "testing/LocalService/LocalServiceAssistant.h"
+#include "testing/LocalService/LocalServiceKeeping.h"
 #include "testing/LocalService/LocalServiceProfile.h"
 #include "testing/LocalService/LocalServiceSpots.h"
 #include "testing/LocalService/LocalServiceStore.h"
@@ -25,6 +27,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 #include <ostream>
 #include <set>
@@ -226,6 +229,23 @@ std::optional<std::string> variablesAsSent(const std::string& body) {
     }
 }
 
+// The capture date the upload identities name, read from a received photo's bytes.
+std::optional<std::string> receivedCaptureDate(const std::string& path) {
+    if (auto texts = ImageMetadata::captureTexts(path))
+        return ExifCaptureFields{texts->dateTimeOriginal, texts->subsecTimeOriginal,
+                                 texts->offsetTimeOriginal, texts->offsetTime}
+            .captureDate(true);
+    return std::nullopt;
+}
+
+// The number a received file's name begins with (its place in the order files were received).
+std::uint64_t sequenceOf(const std::string& fileName) {
+    const std::size_t digits = fileName.find_first_not_of("0123456789");
+    if (digits == 0 || digits == std::string::npos || digits > 12 || fileName[digits] != '-')
+        return 0;
+    return std::stoull(fileName.substr(0, digits));
+}
+
 std::string sequenceName(std::uint64_t sequence, const std::string& name) {
     std::string number = std::to_string(sequence);
     return std::string(6 - std::min<std::size_t>(6, number.size()), '0') + number + "-" + name;
@@ -261,6 +281,18 @@ struct LocalService::State {
     std::string password;
     std::string receivedFolder;
     std::string journalPath;
+    // What the service holds, kept whole beside the journal (see `persist`).
+    std::string statePath;
+    bool resumed = false;
+    // Set once what was kept is read back: a state kept before would forget part of it.
+    std::atomic<bool> keeping = false;
+    std::mutex saving;
+    std::string savedText;
+    // The photo and video landings in the journal: those after the kept state's count are taken
+    // into the library again as the service starts (it was killed between the two writes).
+    std::size_t landingsRecorded = 0;
+    int advertisedHTTPPort = 0;
+    int advertisedSFTPPort = 0;
     std::string baseURL; // of the HTTP server
     std::unique_ptr<RcloneServer> sftp;
     // Whether a new SFTP credential carries the password the host takes.
@@ -283,7 +315,8 @@ struct LocalService::State {
     std::map<std::string, std::string> storageTokens; // storage path -> its signature
     std::map<std::string, DeviceSession> deviceSessions;
     std::int64_t nextID = 1;
-    std::uint64_t sequence = 0;
+    // Taken without the lock: the landings of files sent at once name theirs without waiting.
+    std::atomic<std::uint64_t> sequence = 0;
     // What the account stores: the photos received whole and the videos completed.
     std::int64_t storageUsed = 0;
     // The account's preferences as the settings read and change them, by their GraphQL names.
@@ -304,45 +337,97 @@ struct LocalService::State {
     std::string slug() const { return sftp->username(); }
 
     void record(LocalServiceEntry entry) {
-        OrderedJSON::Object line{{"kind", kindName(entry.kind)}};
-        if (!entry.method.empty())
-            line.setValue("method", entry.method);
-        if (!entry.path.empty())
-            line.setValue("path", entry.path);
-        if (!entry.operation.empty())
-            line.setValue("operation", entry.operation);
-        if (entry.variables)
-            line.setValue("variables", parseBody(*entry.variables).value_or(OrderedJSON(*entry.variables)));
-        // A picture upload's body is bytes, kept in a file of its own (`storedPath`).
-        if (entry.body && !localservice::isProfileUpload(entry.path))
-            line.setValue("body", parseBody(*entry.body).value_or(OrderedJSON(*entry.body)));
-        if (entry.status != 0)
-            line.setValue("status", entry.status);
-        if (!entry.name.empty())
-            line.setValue("name", entry.name);
-        if (entry.kind == LocalServiceEntry::Kind::photo || entry.kind == LocalServiceEntry::Kind::part ||
-            entry.kind == LocalServiceEntry::Kind::video || entry.kind == LocalServiceEntry::Kind::attachment)
-            line.setValue("size", static_cast<std::int64_t>(entry.size));
-        if (!entry.storedPath.empty())
-            line.setValue("storedPath", entry.storedPath);
-        if (entry.kind == LocalServiceEntry::Kind::photo)
-            line.setValue("complete", entry.complete);
-        if (entry.videoId != 0)
-            line.setValue("videoId", entry.videoId);
-        if (entry.partNumber != 0)
-            line.setValue("partNumber", entry.partNumber);
-        if (!entry.digest.empty())
-            line.setValue("digest", entry.digest);
-        if (entry.connectionID != 0)
-            line.setValue("connection", static_cast<std::int64_t>(entry.connectionID));
-        if (entry.kind == LocalServiceEntry::Kind::request ||
-            entry.kind == LocalServiceEntry::Kind::unexpected)
-            line.setValue("bearer", entry.bearer);
-        std::lock_guard lock(mutex);
-        journalFile << OrderedJSON::text(line, 0) << '\n';
+        {
+            std::lock_guard lock(mutex);
+            recordHeld(std::move(entry));
+        }
+        persist();
+    }
+
+    // The caller holds the lock, so that what a landing changes in the library and its journal
+    // line are one step for `persist`.
+    void recordHeld(LocalServiceEntry entry) {
+        journalFile << OrderedJSON::text(localservice::journalLine(entry), 0) << '\n';
         journalFile.flush();
+        if (entry.kind == LocalServiceEntry::Kind::photo || entry.kind == LocalServiceEntry::Kind::video)
+            ++landingsRecorded;
         journal.push_back(std::move(entry));
         changed.notify_all();
+    }
+
+    // Everything the service holds but its journal, as one file replaced whole, so that a kill at
+    // any moment leaves either the state before a change or the one after it. Written only when
+    // it changed.
+    void persist() {
+        if (!keeping)
+            return;
+        std::lock_guard keepingOne(saving);
+        OrderedJSON kept;
+        {
+            std::lock_guard lock(mutex);
+            kept = keptState();
+        }
+        // Written out without the lock, which the landings wait for.
+        std::string text = OrderedJSON::fileData(kept);
+        if (text == savedText)
+            return;
+        try {
+            AtomicFile::replaceContents(text, statePath);
+            savedText = std::move(text);
+        } catch (const std::exception& error) {
+            // The request that made the change is answered all the same; the next change tries again.
+            std::cerr << "the local service could not keep its state: " << error.what() << std::endl;
+        }
+    }
+
+    // The caller holds the lock.
+    OrderedJSON keptState() const {
+        OrderedJSON::Array access, refresh, kept;
+        for (const std::string& token : accessTokens)
+            access.push_back(token);
+        for (const std::string& token : refreshTokens)
+            refresh.push_back(token);
+        for (const Credential& credential : credentials)
+            kept.push_back(OrderedJSON::Object{
+                {"id", credential.id}, {"name", credential.name}, {"enabled", credential.enabled}});
+        OrderedJSON::Object uploads;
+        for (const auto& [id, video] : videos) {
+            OrderedJSON::Object parts, etags;
+            for (const auto& [number, stored] : video.parts)
+                parts.setValue(std::to_string(number), stored);
+            for (const auto& [number, etag] : video.etags)
+                etags.setValue(std::to_string(number), etag);
+            uploads.setValue(std::to_string(id), OrderedJSON::Object{{"filename", video.filename},
+                                                                     {"sizeBytes", video.sizeBytes},
+                                                                     {"partCount", video.partCount},
+                                                                     {"parts", std::move(parts)},
+                                                                     {"etags", std::move(etags)},
+                                                                     {"completed", video.completed}});
+        }
+        OrderedJSON::Object signatures;
+        for (const auto& [path, signature] : storageTokens)
+            signatures.setValue(path, signature);
+        return OrderedJSON::Object{{"password", password},
+                                   {"baseURL", baseURL},
+                                   {"httpPort", advertisedHTTPPort},
+                                   {"sftpPort", advertisedSFTPPort},
+                                   {"sftpUser", sftp->username()},
+                                   {"sftpPassword", sftp->password()},
+                                   {"issuesHostPassword", issuesHostPassword},
+                                   {"accessTokens", std::move(access)},
+                                   {"refreshTokens", std::move(refresh)},
+                                   {"credentials", std::move(kept)},
+                                   {"nextID", nextID},
+                                   {"sequence", sequence.load()},
+                                   {"storageUsed", storageUsed},
+                                   {"keptBodies", keptBodies},
+                                   {"landings", landingsRecorded},
+                                   {"preferences", preferences},
+                                   {"media", localservice::keptMedia(media)},
+                                   {"videoUploads", std::move(uploads)},
+                                   {"storageSignatures", std::move(signatures)},
+                                   {"profile", localservice::keptProfile(profile)},
+                                   {"assistant", assistant ? assistant->kept() : OrderedJSON(nullptr)}};
     }
 
     std::string newToken() { return randomToken(32); }
@@ -799,12 +884,13 @@ struct LocalService::State {
             media.videos.push_back({*id, video.filename, size, stored, localservice::now()});
             storageUsed += static_cast<std::int64_t>(size);
             OrderedJSON answer = videoResult(*id, video);
+            recordHeld({.kind = LocalServiceEntry::Kind::video,
+                        .name = video.filename,
+                        .size = size,
+                        .storedPath = stored,
+                        .videoId = *id});
             lock.unlock();
-            record({.kind = LocalServiceEntry::Kind::video,
-                    .name = video.filename,
-                    .size = size,
-                    .storedPath = stored,
-                    .videoId = *id});
+            persist();
             return ok(answer);
         }
         if (step == "thumbnail" && segments.size() == 6)
@@ -1045,33 +1131,150 @@ struct LocalService::State {
                "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
     }
 
-    // A file the SFTP host was sent, kept in the store under a name of its own.
+    // A file the SFTP host was sent, kept in the store under a name of its own. Its bytes are on
+    // disk and its landing in the journal before the host is answered: a kill after that loses
+    // neither, and a kill before it leaves the sender's close unanswered, so it sends the file again.
     void land(const std::string& name, const std::string& bytes) {
-        std::uint64_t number = 0;
-        {
-            std::lock_guard lock(mutex);
-            number = ++sequence;
-        }
-        const std::string stored = receivedFolder + "/photos/" + sequenceName(number, name);
+        const std::string stored = receivedFolder + "/photos/" + sequenceName(++sequence, name);
         writeText(stored, bytes);
         const std::uint64_t size = bytes.size();
-        std::optional<std::string> capturedAt;
         const bool complete = looksComplete(stored, name);
-        if (complete)
-            if (auto texts = ImageMetadata::captureTexts(stored))
-                capturedAt = ExifCaptureFields{texts->dateTimeOriginal, texts->subsecTimeOriginal,
-                                               texts->offsetTimeOriginal, texts->offsetTime}
-                                 .captureDate(true);
-        if (complete) {
+        const std::optional<std::string> capturedAt = complete ? receivedCaptureDate(stored) : std::nullopt;
+        {
             std::lock_guard lock(mutex);
-            photos.push_back(localservice::receivedPhoto(nextID++, name, capturedAt, stored, size));
-            storageUsed += static_cast<std::int64_t>(size);
+            if (complete) {
+                photos.push_back(localservice::receivedPhoto(nextID++, name, capturedAt, stored, size));
+                storageUsed += static_cast<std::int64_t>(size);
+            }
+            recordHeld({.kind = LocalServiceEntry::Kind::photo,
+                        .name = name,
+                        .size = size,
+                        .storedPath = stored,
+                        .complete = complete});
         }
-        record({.kind = LocalServiceEntry::Kind::photo,
-                .name = name,
-                .size = size,
-                .storedPath = stored,
-                .complete = complete});
+        // The state is kept with the next request, not here: landings that come at once would
+        // each wait for the whole state to be written. Until then the journal holds the landing,
+        // and a start after a kill takes it from there.
+    }
+
+    // ---- what was kept ----
+
+    // The journal as the service left it; a last line cut short by a kill is dropped from the
+    // file, so that the next line starts a line of its own.
+    void readJournal() {
+        const std::string bytes = readText(journalPath);
+        const std::size_t whole = bytes.rfind('\n') == std::string::npos ? 0 : bytes.rfind('\n') + 1;
+        if (whole != bytes.size())
+            fs::resize_file(journalPath, whole);
+        std::size_t start = 0;
+        while (start < whole) {
+            const std::size_t end = bytes.find('\n', start);
+            const std::string_view line(bytes.data() + start, end - start);
+            start = end + 1;
+            try {
+                if (auto entry = localservice::journalEntry(OrderedJSON::parse(line))) {
+                    if (entry->kind == LocalServiceEntry::Kind::photo ||
+                        entry->kind == LocalServiceEntry::Kind::video)
+                        ++landingsRecorded;
+                    journal.push_back(std::move(*entry));
+                }
+            } catch (const OrderedJSON::ParseError&) {
+                // A line no service wrote whole is no entry.
+            }
+        }
+    }
+
+    static std::vector<std::string> keptStrings(const OrderedJSON& from, std::string_view key) {
+        std::vector<std::string> out;
+        if (const OrderedJSON* list = from.member(key); list && list->arrayValue())
+            for (const OrderedJSON& item : *list->arrayValue())
+                if (const std::string* text = item.stringValue())
+                    out.push_back(*text);
+        return out;
+    }
+
+    // Everything `keptState` wrote but the ports, the SFTP host's sign-in and the profile's and
+    // assistant's parts, which are taken as the servers start. Answers how many landings the
+    // kept state holds.
+    std::size_t restore(const OrderedJSON& kept) {
+        if (!options.password)
+            password = localservice::keptString(kept, "password", password);
+        for (const std::string& token : keptStrings(kept, "accessTokens"))
+            accessTokens.insert(token);
+        for (const std::string& token : keptStrings(kept, "refreshTokens"))
+            refreshTokens.insert(token);
+        if (const OrderedJSON* list = kept.member("credentials"); list && list->arrayValue())
+            for (const OrderedJSON& credential : *list->arrayValue()) {
+                credentials.push_back({localservice::keptWhole(credential, "id"),
+                                       localservice::keptString(credential, "name"),
+                                       localservice::keptFlag(credential, "enabled", true)});
+            }
+        issuesHostPassword = localservice::keptFlag(kept, "issuesHostPassword", true);
+        nextID = localservice::keptWhole(kept, "nextID", nextID);
+        sequence = static_cast<std::uint64_t>(localservice::keptWhole(kept, "sequence"));
+        storageUsed = localservice::keptWhole(kept, "storageUsed");
+        keptBodies = static_cast<int>(localservice::keptWhole(kept, "keptBodies"));
+        if (const OrderedJSON* kept_ = kept.member("preferences"); kept_ && kept_->objectValue())
+            for (const auto& entry : kept_->objectValue()->entries)
+                if (preferences.value(entry.key))
+                    preferences.setValue(entry.key, entry.value);
+        if (const OrderedJSON* kept_ = kept.member("media"))
+            media = localservice::restoredMedia(*kept_);
+        if (const OrderedJSON* uploads = kept.member("videoUploads"); uploads && uploads->objectValue())
+            for (const auto& [key, upload] : uploads->objectValue()->entries) {
+                Video video;
+                video.filename = localservice::keptString(upload, "filename");
+                video.sizeBytes = static_cast<std::uint64_t>(localservice::keptWhole(upload, "sizeBytes"));
+                video.partCount = localservice::keptWhole(upload, "partCount");
+                for (const char* field : {"parts", "etags"})
+                    if (const OrderedJSON* map = upload.member(field); map && map->objectValue())
+                        for (const auto& [number, text] : map->objectValue()->entries)
+                            if (const auto n = wholeNumber(number); n && text.stringValue())
+                                (std::string_view(field) == "parts" ? video.parts : video.etags)[*n] =
+                                    *text.stringValue();
+                video.completed = localservice::keptFlag(upload, "completed");
+                if (const auto id = wholeNumber(key))
+                    videos[*id] = std::move(video);
+            }
+        if (const OrderedJSON* signatures = kept.member("storageSignatures");
+            signatures && signatures->objectValue())
+            for (const auto& [path, signature] : signatures->objectValue()->entries)
+                if (const std::string* text = signature.stringValue())
+                    storageTokens[path] = *text;
+        return static_cast<std::size_t>(localservice::keptWhole(kept, "landings"));
+    }
+
+    // The landings the journal holds beyond the first `kept` ones: a photo or video that landed
+    // after the state was last kept is in the library as it was before the service stopped.
+    void takeInJournalLandings(std::size_t kept) {
+        std::size_t landing = 0;
+        for (const LocalServiceEntry& entry : journal) {
+            if (entry.kind != LocalServiceEntry::Kind::photo && entry.kind != LocalServiceEntry::Kind::video)
+                continue;
+            if (landing++ < kept)
+                continue;
+            if (entry.kind == LocalServiceEntry::Kind::photo && entry.complete &&
+                std::none_of(photos.begin(), photos.end(),
+                             [&](const Photo& photo) { return photo.storedPath == entry.storedPath; })) {
+                photos.push_back(localservice::receivedPhoto(nextID++, entry.name,
+                                                             receivedCaptureDate(entry.storedPath),
+                                                             entry.storedPath, entry.size));
+                storageUsed += static_cast<std::int64_t>(entry.size);
+            }
+            if (entry.kind == LocalServiceEntry::Kind::video &&
+                std::none_of(
+                    media.videos.begin(), media.videos.end(),
+                    [&](const localservice::StoredVideo& video) { return video.id == entry.videoId; })) {
+                media.videos.push_back(
+                    {entry.videoId, entry.name, entry.size, entry.storedPath, localservice::now()});
+                videos[entry.videoId].completed = true;
+                storageUsed += static_cast<std::int64_t>(entry.size);
+            }
+        }
+        // A file written just before a kill, whose landing was never journalled, keeps its name.
+        for (const char* kind : {"/photos", "/videos"})
+            for (const auto& file : fs::directory_iterator(receivedFolder + kind))
+                sequence = std::max(sequence.load(), sequenceOf(file.path().filename().string()));
     }
 };
 
@@ -1083,43 +1286,95 @@ LocalService::LocalService(Options options)
     : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.options = std::move(options);
-    s.password = s.options.password ? *s.options.password : randomToken(16);
-    s.preferences.setValue("aiFeaturesEnabled", s.options.aiFeaturesEnabled);
-    fs::create_directories(s.options.folder);
-    s.receivedFolder = s.options.folder + "/received";
+    const std::string& folder = s.options.folder;
+    s.receivedFolder = folder + "/received";
+    s.journalPath = folder + "/journal.jsonl";
+    s.statePath = folder + "/state.json";
+    const std::string sftpRoot = folder + "/sftp";
+    if (s.options.fresh)
+        for (const std::string& kept : {s.receivedFolder, s.journalPath, s.statePath, sftpRoot})
+            fs::remove_all(kept);
+    fs::create_directories(folder);
     fs::create_directories(s.receivedFolder + "/photos");
     fs::create_directories(s.receivedFolder + "/videos");
-    s.journalPath = s.options.folder + "/journal.jsonl";
+
+    std::optional<OrderedJSON> kept;
+    if (fs::exists(s.statePath)) {
+        try {
+            kept = OrderedJSON::parse(std::string_view(readText(s.statePath)));
+        } catch (const OrderedJSON::ParseError& error) {
+            throw std::runtime_error("the state kept in " + s.statePath + " cannot be read (" + error.what() +
+                                     "); start the service with --fresh to start it empty");
+        }
+        s.savedText = readText(s.statePath);
+    }
+    s.resumed = kept.has_value();
+    s.password = s.options.password ? *s.options.password : randomToken(16);
+    s.readJournal();
     s.journalFile.open(s.journalPath, std::ios::app);
+    const std::size_t keptLandings = kept ? s.restore(*kept) : 0;
+    s.takeInJournalLandings(keptLandings);
+    // A person who gave the switch on the command line wants it on, whatever the account had.
+    if (s.options.aiFeaturesEnabled || !kept)
+        s.preferences.setValue("aiFeaturesEnabled", s.options.aiFeaturesEnabled);
+    if (s.options.seeded && !kept)
+        localservice::seedLibrary(s.media, s.nextID, s.receivedFolder + "/seeded");
+    if (s.options.pickerLibrary && !kept)
+        localservice::seedPickerLibrary(s.media, s.nextID);
+
+    // The library is whole before the host is up: a program that finds the host on its kept port
+    // may send a photo at once.
     s.hostStoreServer = std::make_unique<HTTPTestServer>();
     s.hostStoreServer->fallback(
         [state = state_.get()](const RecordedRequest& request) { return state->hostStoreAnswer(request); });
-    s.sftp = std::make_unique<RcloneServer>(s.hostStoreServer->baseURL() + "/");
-    if (s.options.seeded)
-        localservice::seedLibrary(s.media, s.nextID, s.receivedFolder + "/seeded");
-    if (s.options.pickerLibrary)
-        localservice::seedPickerLibrary(s.media, s.nextID);
+    const bool sftpGated = s.options.gates || s.options.sftpUpstreamBytesPerSecond != 0;
+    const bool httpGated = s.options.gates || s.options.httpUpstreamBytesPerSecond != 0;
+    const int keptHTTPPort = kept ? static_cast<int>(localservice::keptWhole(*kept, "httpPort")) : 0;
+    const int keptSFTPPort = kept ? static_cast<int>(localservice::keptWhole(*kept, "sftpPort")) : 0;
+    s.sftp = std::make_unique<RcloneServer>(
+        RcloneServer::Kept{.root = sftpRoot,
+                           .username = kept ? textMember(&*kept, "sftpUser") : std::string(),
+                           .password = kept ? textMember(&*kept, "sftpPassword") : std::string(),
+                           .port = sftpGated ? 0 : keptSFTPPort,
+                           .storeURL = s.hostStoreServer->baseURL() + "/"});
 
-    http_ = std::make_unique<HTTPTestServer>();
+    // The ports of the run before when they are free, so that a program pointed at the service
+    // then finds it again; others when they are not.
+    auto onKeptPort = [](int port, const auto& listen) {
+        if (port != 0)
+            try {
+                return listen(port);
+            } catch (const std::exception&) {
+            }
+        return listen(0);
+    };
+    auto gateTo = [](int upstream) {
+        return [upstream](int port) {
+            return std::make_unique<FaultProxy>("127.0.0.1", upstream, std::vector<ProxyFault>{}, port);
+        };
+    };
+    http_ = onKeptPort(httpGated ? 0 : keptHTTPPort, [](int port) {
+        return std::make_unique<HTTPTestServer>(
+            HTTPTestServer::Options{.port = static_cast<std::uint16_t>(port)});
+    });
     s.baseURL = http_->baseURL();
-    if (s.options.gates) {
-        httpGate_ = std::make_unique<FaultProxy>("127.0.0.1", http_->port(), std::vector<ProxyFault>{});
-        sftpGate_ = std::make_unique<FaultProxy>("127.0.0.1", s.sftp->port(), std::vector<ProxyFault>{});
+    if (httpGated) {
+        httpGate_ = onKeptPort(keptHTTPPort, gateTo(http_->port()));
         // The presigned storage addresses go through the gate too.
         s.baseURL = "http://127.0.0.1:" + std::to_string(httpGate_->port());
+        if (s.options.httpUpstreamBytesPerSecond != 0)
+            httpGate_->limitUpstream(s.options.httpUpstreamBytesPerSecond);
     }
-    if (s.options.httpUpstreamBytesPerSecond != 0) {
-        if (!httpGate_) {
-            httpGate_ = std::make_unique<FaultProxy>("127.0.0.1", http_->port(), std::vector<ProxyFault>{});
-            s.baseURL = "http://127.0.0.1:" + std::to_string(httpGate_->port());
-        }
-        httpGate_->limitUpstream(s.options.httpUpstreamBytesPerSecond);
+    if (sftpGated) {
+        sftpGate_ = onKeptPort(keptSFTPPort, gateTo(s.sftp->port()));
+        if (s.options.sftpUpstreamBytesPerSecond != 0)
+            sftpGate_->limitUpstream(s.options.sftpUpstreamBytesPerSecond);
     }
-    if (s.options.sftpUpstreamBytesPerSecond != 0) {
-        if (!sftpGate_)
-            sftpGate_ = std::make_unique<FaultProxy>("127.0.0.1", s.sftp->port(), std::vector<ProxyFault>{});
-        sftpGate_->limitUpstream(s.options.sftpUpstreamBytesPerSecond);
-    }
+    s.advertisedHTTPPort = httpGate_ ? httpGate_->port() : http_->port();
+    s.advertisedSFTPPort = sftpPort();
+    if (kept)
+        if (const OrderedJSON* pictures = kept->member("profile"))
+            s.profile = localservice::restoredProfile(*pictures, textMember(&*kept, "baseURL"), s.baseURL);
     s.assistant = std::make_unique<localservice::Assistant>(localservice::Assistant::Context{
         .mediaMutex = s.mutex,
         .media = s.media,
@@ -1134,6 +1389,11 @@ LocalService::LocalService(Options options)
                 const OrderedJSON* on = state->preferences.value("aiFeaturesEnabled");
                 return on && on->boolValue().value_or(false);
             }});
+    if (kept)
+        if (const OrderedJSON* assistant = kept->member("assistant"); assistant && assistant->objectValue())
+            s.assistant->restore(*assistant);
+    s.keeping = true;
+    s.persist();
     http_->fallback(
         [state = state_.get()](const RecordedRequest& request) { return state->answer(request); });
 }
@@ -1142,6 +1402,9 @@ LocalService::~LocalService() {
     httpGate_.reset();
     sftpGate_.reset();
     http_.reset();
+    // Kept while the host still names its sign-in; a file it hands the store after this is in
+    // the journal, taken in as the next service starts, or unanswered, so it is sent again.
+    state_->persist();
     // The host before its store: it may be handing the store a file as it goes.
     state_->sftp.reset();
     state_->hostStoreServer.reset();
@@ -1208,9 +1471,12 @@ void LocalService::start() {
 }
 
 void LocalService::changeSFTPPassword(bool issued) {
-    std::lock_guard lock(state_->mutex);
-    state_->sftp->changePassword();
-    state_->issuesHostPassword = issued;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->sftp->changePassword();
+        state_->issuesHostPassword = issued;
+    }
+    state_->persist();
 }
 
 std::string LocalService::slug() const {
@@ -1241,14 +1507,28 @@ std::map<std::string, std::string> LocalService::environment() const {
 }
 
 std::pair<std::string, std::string> LocalService::issueSignIn() {
-    std::lock_guard lock(state_->mutex);
-    const OrderedJSON issued = state_->issueTokens();
+    OrderedJSON issued;
+    {
+        std::lock_guard lock(state_->mutex);
+        issued = state_->issueTokens();
+    }
+    state_->persist();
     return {textMember(&issued, "accessToken"), textMember(&issued, "refreshToken")};
+}
+
+bool LocalService::resumed() const {
+    return state_->resumed;
+}
+
+bool LocalService::aiFeaturesEnabled() const {
+    std::lock_guard lock(state_->mutex);
+    const OrderedJSON* on = state_->preferences.value("aiFeaturesEnabled");
+    return on && on->boolValue().value_or(false);
 }
 
 std::int64_t LocalService::addLibraryPhoto(const std::string& name) {
     State& s = *state_;
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
     const std::int64_t id = s.nextID++;
     // A few bytes that are no picture: nothing reads its pixels, and its size is not known.
     const std::string stored = s.receivedFolder + "/photos/added-" + std::to_string(id);
@@ -1256,12 +1536,14 @@ std::int64_t LocalService::addLibraryPhoto(const std::string& name) {
     writeText(stored, bytes);
     s.photos.push_back(localservice::receivedPhoto(id, name, std::nullopt, stored, bytes.size()));
     s.storageUsed += static_cast<std::int64_t>(bytes.size());
+    lock.unlock();
+    s.persist();
     return id;
 }
 
 std::int64_t LocalService::addLibraryVideo(const std::string& path) {
     State& s = *state_;
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
     const std::int64_t id = s.nextID++;
     const std::string name = fs::path(path).filename().string();
     fs::create_directories(s.receivedFolder + "/videos");
@@ -1270,13 +1552,18 @@ std::int64_t LocalService::addLibraryVideo(const std::string& path) {
     const std::uint64_t size = fs::file_size(stored);
     s.media.videos.push_back({id, name, size, stored, localservice::now()});
     s.storageUsed += static_cast<std::int64_t>(size);
+    lock.unlock();
+    s.persist();
     return id;
 }
 
 void LocalService::changeProfilePicture(const std::string& kind, const std::string& jpeg) {
-    std::lock_guard lock(state_->mutex);
-    localservice::storeProfilePicture(kind, jpeg, state_->profile, state_->receivedFolder + "/profile",
-                                      state_->baseURL);
+    {
+        std::lock_guard lock(state_->mutex);
+        localservice::storeProfilePicture(kind, jpeg, state_->profile, state_->receivedFolder + "/profile",
+                                          state_->baseURL);
+    }
+    state_->persist();
 }
 
 void LocalService::scriptCameraVoice(std::vector<LocalServiceAnswer> answers) {
@@ -1308,7 +1595,9 @@ std::vector<LocalServiceChat> LocalService::assistantChats() const {
 }
 
 std::string LocalService::seedAssistantChat(const std::string& title, std::int64_t updatedAt) {
-    return state_->assistant->seedChat(title, updatedAt);
+    std::string id = state_->assistant->seedChat(title, updatedAt);
+    state_->persist();
+    return id;
 }
 
 std::vector<std::string> LocalService::assistantScripts() {

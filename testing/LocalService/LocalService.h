@@ -76,14 +76,20 @@ struct LocalServiceChat {
 // /media/, the camera voice command with the answers a test scripts, and an SFTP host (`rclone serve sftp`)
 // that hands the service every file it is sent, whole, before it answers the file's close. Every request and
 // every file is journalled, in memory and as JSON lines in `journalPath()`. A path or operation it does not
-// define is answered 404 and journalled as unexpected.
+// define is answered 404 and journalled as unexpected. What it holds outlives it: a service started on the
+// folder of one before it goes on with that one's account, tokens, library, journeys, chats, profile
+// pictures, preferences, SFTP credentials, password and host key, and journal, on the same ports
+// when they are free.
 class LocalService {
 public:
     struct Options {
-        // Where the journal, the received files and the SFTP host's folder live; made when missing.
+        // Where the journal, the received files, the kept state and the SFTP host's folder live;
+        // made when missing. A service that ran there before is taken up where it stopped.
         std::string folder;
+        // What a service before left in `folder` is removed first: the service starts empty.
+        bool fresh = false;
         std::string email = "ann@example.com";
-        // Made for this run when absent: nothing is built in.
+        // Made for this run when absent (or the one kept in `folder`): nothing is built in.
         std::optional<std::string> password{};
         // When set, the sign-in asks for this code as its second factor.
         std::optional<std::string> secondFactorCode{};
@@ -102,14 +108,16 @@ public:
         // How long a browser sign-in request may wait for its approval, as the service gives it.
         std::chrono::seconds deviceSignInLifetime = std::chrono::minutes(10);
         // A few photos with camera, lens and place facts, and a video, in the library before
-        // anything is uploaded; off where a test counts what the account holds.
+        // anything is uploaded (when it starts empty); off where a test counts what the account
+        // holds.
         bool seeded = false;
         // How long the pauses of the assistant's scripts last, as a share of what they say; small in
         // tests.
         double assistantPauseScale = 1.0;
         // The seeded account's AI switch as the service starts: off, as a new account has it, until
         // the consent sheet turns it on (UpdatePreferencesMutation); on where a test or a person
-        // trying the assistant wants it from the start. Turns are refused while it is off.
+        // trying the assistant wants it from the start. Turns are refused while it is off. A
+        // service taken up where it stopped keeps the switch it had, unless this turns it on.
         bool aiFeaturesEnabled = false;
         // Three journeys with an article each, one of the three secret, for the assistant's
         // library picker.
@@ -120,6 +128,11 @@ public:
     ~LocalService();
     LocalService(const LocalService&) = delete;
     LocalService& operator=(const LocalService&) = delete;
+
+    // Whether the service went on from the state a service before left in its folder.
+    bool resumed() const;
+    // The account's AI switch as it stands.
+    bool aiFeaturesEnabled() const;
 
     // Why no service can be started here (no rclone), or none when one can.
     static std::optional<std::string> unavailableReason();

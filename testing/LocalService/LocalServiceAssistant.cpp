@@ -7,6 +7,7 @@
 #include "KorvaneCore/upload/UploadUtilities.h"
 #include "Text/ASCIICase.h"
 #include "testing/FileContents.h"
+#include "testing/LocalService/LocalServiceKeeping.h"
 #include "testing/LocalService/LocalServiceStore.h"
 #include "testing/SSHServer.h"
 
@@ -904,6 +905,60 @@ bool Assistant::deleteChat(const std::string& id) {
 std::int64_t Assistant::credits() const {
     std::lock_guard lock(mutex_);
     return creditsRemaining_;
+}
+
+OrderedJSON Assistant::kept() const {
+    std::lock_guard lock(mutex_);
+    OrderedJSON::Array chats;
+    for (const Chat& chat : chats_)
+        chats.push_back(OrderedJSON::Object{{"id", chat.id},
+                                            {"title", chat.title},
+                                            {"messages", chat.messages},
+                                            {"createdAt", chat.createdAt},
+                                            {"updatedAt", chat.updatedAt},
+                                            {"model", chat.model},
+                                            {"lastPath", chat.lastPath},
+                                            {"renamed", chat.renamed},
+                                            {"changed", chat.changed}});
+    OrderedJSON::Object attachments;
+    for (const auto& [id, attachment] : attachments_)
+        attachments.setValue(id, OrderedJSON::Object{{"filename", attachment.filename},
+                                                     {"mediaType", attachment.mediaType},
+                                                     {"storedPath", attachment.storedPath}});
+    return OrderedJSON::Object{{"chats", std::move(chats)},
+                               {"credits", creditsRemaining_},
+                               {"nextPicture", nextPicture_},
+                               {"changes", changes_},
+                               {"attachments", std::move(attachments)}};
+}
+
+void Assistant::restore(const OrderedJSON& kept) {
+    std::lock_guard lock(mutex_);
+    chats_.clear();
+    if (const OrderedJSON* chats = kept.member("chats"); chats && chats->arrayValue())
+        for (const OrderedJSON& chat : *chats->arrayValue()) {
+            const OrderedJSON* messages = chat.member("messages");
+            chats_.push_back({.id = keptString(chat, "id"),
+                              .title = keptString(chat, "title"),
+                              .messages = messages && messages->arrayValue() ? *messages->arrayValue()
+                                                                             : OrderedJSON::Array{},
+                              .createdAt = keptWhole(chat, "createdAt", 0),
+                              .updatedAt = keptWhole(chat, "updatedAt", 0),
+                              .model = keptString(chat, "model"),
+                              .lastPath = keptString(chat, "lastPath"),
+                              .renamed = keptFlag(chat, "renamed"),
+                              .changed = static_cast<std::uint64_t>(keptWhole(chat, "changed", 0))});
+        }
+    creditsRemaining_ = keptWhole(kept, "credits", creditsRemaining_);
+    nextPicture_ = keptWhole(kept, "nextPicture", nextPicture_);
+    changes_ = static_cast<std::uint64_t>(keptWhole(kept, "changes", static_cast<std::int64_t>(changes_)));
+    attachments_.clear();
+    if (const OrderedJSON* attachments = kept.member("attachments");
+        attachments && attachments->objectValue())
+        for (const auto& attachment : attachments->objectValue()->entries)
+            attachments_[attachment.key] = {keptString(attachment.value, "filename"),
+                                            keptString(attachment.value, "mediaType"),
+                                            keptString(attachment.value, "storedPath")};
 }
 
 } // namespace korvane::testing::localservice

@@ -72,6 +72,9 @@ public:
     bool deleteChat(const std::string& id);
     // The credits left: one less for every turn streamed.
     std::int64_t credits() const;
+    // What outlives a restart of the service: the chats, the credits and the attachments taken.
+    OrderedJSON kept() const;
+    void restore(const OrderedJSON& kept);
 
     // The scripts of the folder, by the keyword that picks them.
     static std::vector<std::string> scriptNames();

@@ -226,17 +226,10 @@ private:
     std::map<std::string, std::string> paths_;
 };
 
-// The seven requirements both halves share, answered from the script.
+// The requirements both halves share, answered from the script; each half adds how it takes its
+// listeners.
 template <class Half> class FakeHalf : public Half, public FakeHalfScript {
 public:
-    Async<std::string> subscribe(UploadQueueListener listener) override {
-        co_await arrive("subscribe");
-        co_return subscribeListener(std::move(listener));
-    }
-    Async<void> unsubscribe(std::string id) override {
-        co_await arrive("unsubscribe", id);
-        unsubscribeListener(id);
-    }
     Async<void> onReviewProgress(UploadReviewProgressHandler handler) override {
         co_await arrive("onReviewProgress", handler ? "set" : "none");
         setReviewHandler(std::move(handler));
@@ -262,6 +255,14 @@ public:
 // The photo half, scripted. `refusesStart` answers the scripted answers in turn, then the last.
 class FakePhotoHalf final : public FakeHalf<TransferPhotoHalf> {
 public:
+    Async<std::string> addListener(UploadQueueListener listener) override {
+        co_await arrive("addListener");
+        co_return subscribeListener(std::move(listener));
+    }
+    Async<void> removeListener(std::string id) override {
+        co_await arrive("removeListener", id);
+        unsubscribeListener(id);
+    }
     std::deque<bool> refusals;
     bool liveConcurrency = true;
     // The state `prepare` answers; the current one when not set.
@@ -322,6 +323,14 @@ private:
 // The video half, scripted.
 class FakeVideoHalf final : public FakeHalf<TransferVideoHalf> {
 public:
+    Async<std::string> subscribe(UploadQueueListener listener) override {
+        co_await arrive("subscribe");
+        co_return subscribeListener(std::move(listener));
+    }
+    Async<void> unsubscribe(std::string id) override {
+        co_await arrive("unsubscribe", id);
+        unsubscribeListener(id);
+    }
     int interruptedAtRestore = 0;
 
     Async<void> prepare(std::vector<std::string> paths,

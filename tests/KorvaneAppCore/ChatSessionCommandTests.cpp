@@ -1,4 +1,5 @@
 #include "ChatSessionTesting.h"
+#include "KorvaneKit/assistant/AssistantAPIService.h"
 #include "KorvaneKit/service/NetworkError.h"
 
 using namespace korvane;
@@ -327,4 +328,28 @@ TEST_F(ChatSessionTest, ShutdownEndsTheTurnAndTheCompanionsWork) {
     service->send(0, {Event::Finished{reply("r", "late"), std::nullopt}});
     loop.runUntilIdle();
     EXPECT_EQ(session->messages().size(), 1u);
+}
+
+// A stored reply larger than a turn reads opens as far as a turn would have shown it, with the
+// sentence that says it was too large; a stored chat within the limits opens whole and says nothing.
+TEST_F(ChatSessionTest, AStoredReplyPastTheLimitsOpensCutAndSaysItWasTooLarge) {
+    connect();
+    std::string lines;
+    for (std::size_t i = 0; i < AssistantAPIService::replyLineLimit + 5; ++i)
+        lines += "line\n";
+    auto load = spawn(loop, [&]() -> Async<void> { co_await session->openChat("huge"); });
+    loop.runUntilIdle();
+    source->answerChat(0, stored("huge", "Huge", lines));
+    loop.run(load);
+    ASSERT_EQ(session->messages().size(), 1u);
+    EXPECT_EQ(session->messages()[0].text().size(), 5 * AssistantAPIService::replyLineLimit + 4);
+    ASSERT_TRUE(session->turnError());
+    EXPECT_EQ(session->turnError()->noticeKey(), "chat.notice.replyTooLarge");
+
+    load = spawn(loop, [&]() -> Async<void> { co_await session->openChat("small"); });
+    loop.runUntilIdle();
+    source->answerChat(1, stored("small", "Small", "A short reply."));
+    loop.run(load);
+    EXPECT_EQ(session->messages()[0].text(), "A short reply.");
+    EXPECT_FALSE(session->turnError());
 }

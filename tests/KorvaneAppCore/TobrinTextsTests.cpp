@@ -23,7 +23,7 @@ std::vector<std::string> namedKeys() {
 
 TEST(TobrinTexts, EveryNamedKeyHasAText) {
     const auto keys = namedKeys();
-    ASSERT_EQ(keys.size(), 352u);
+    ASSERT_EQ(keys.size(), 353u);
     for (const auto& key : keys) {
         const auto text = TobrinTexts::text(key);
         EXPECT_NE(text, key);
@@ -33,7 +33,7 @@ TEST(TobrinTexts, EveryNamedKeyHasAText) {
 
 TEST(TobrinTexts, TheTableHoldsEachKeyOnceInKeyOrder) {
     const auto& pairs = TobrinTexts::pairs();
-    EXPECT_EQ(pairs.size(), 352u);
+    EXPECT_EQ(pairs.size(), 353u);
     for (std::size_t i = 1; i < pairs.size(); ++i) {
         EXPECT_LT(pairs[i - 1].first, pairs[i].first);
     }

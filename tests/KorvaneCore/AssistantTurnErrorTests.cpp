@@ -95,6 +95,11 @@ TEST(AssistantTurnErrors, StreamErrorsAndClientFailures) {
               "Connection reset");
     EXPECT_EQ(E::interrupted(), E(R::interrupted));
     EXPECT_EQ(E::interrupted().noticeKey(), "chat.notice.interrupted");
+    // A reply too large to read is said as such, never as a lost connection, and is not tried again:
+    // the same reply would come.
+    EXPECT_EQ(E::replyTooLarge("limit").noticeKey(), "chat.notice.replyTooLarge");
+    EXPECT_FALSE(E::replyTooLarge("limit").isRetryable());
+    EXPECT_EQ(E::fromStreamError(R"({"error":"x","reason":"reply_too_large"})").reason, R::streamFailed);
 
     // Every reason knows its way back from its wire string, and only the eight transient ones retry.
     int retryable = 0;

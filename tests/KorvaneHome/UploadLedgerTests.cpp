@@ -6,6 +6,7 @@
 #include "KorvaneHome/logging/MemoryLogDestination.h"
 #include "KorvaneHome/upload/UploadLedger.h"
 #include "testing/FileContents.h"
+#include "testing/PeakMemory.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <cerrno>
@@ -859,3 +860,134 @@ TEST_F(UploadLedgerTest, ALargeLedgerKeepsTheOrderCopiesWereLinkedToTheirIdentit
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> overlongWarnings(const MemoryLogDestination& log) {
+    std::vector<std::string> found;
+    for (const auto& line : log.lines()) {
+        if (line.find("upload.ledger.overlong_lines") != std::string::npos) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+// A file of `holeBytes` zeros after the header, made as a hole so that it costs no disk, with
+// `after` written behind them.
+void writeSparseLedger(const std::string& path, std::int64_t holeBytes, const std::string& after) {
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << UploadLedgerLine::headerLine("e3f40516-2b3c-4d4e-9f50-617283940516");
+    }
+    ASSERT_EQ(::truncate(path.c_str(), std::filesystem::file_size(path) + holeBytes), 0)
+        << std::strerror(errno);
+    std::ofstream(path, std::ios::binary | std::ios::app) << after;
+}
+
+} // namespace
+
+// The limit made small here, so that a few kilobytes show what a gigabyte would: a line held whole
+// until its end would cost its whole length in memory.
+TEST_F(UploadLedgerTest, LinesOverTheLengthLimitArePassedOverAndTheLinesAroundThemAreRead) {
+    ledger = std::make_shared<UploadLedger>(
+        path, logger, UploadLedger::Dependencies{&loop, {&clock, &loop}, [] { return batchTime; }, 512});
+    const auto longEntry = photo(scopeA, "/" + std::string(1000, 'l') + ".jpg");
+    std::string text = UploadLedgerLine::headerLine("f4051627-3c4d-4e5f-a061-728394a51627");
+    text += entryLineOf(photo(scopeA, "/a.jpg"));
+    text += std::string(3000, ' ') + "\t\r\n"; // blank, however long
+    text += std::string(2000, '\0') + "\n";    // never a line to any reader
+    text += entryLineOf(photo(scopeA, "/b.jpg"));
+    text += entryLineOf(longEntry);           // a line to a reader without the limit
+    text += std::string(3 << 20, 'x') + "\n"; // longer than one read of the file
+    text += entryLineOf(photo(scopeA, "/c.jpg"));
+    text += std::string(5000, 'y'); // torn: not a line until its line feed
+    writeLedger(text);
+
+    load();
+    EXPECT_TRUE(byFile(scopeA, "/a.jpg"));
+    EXPECT_TRUE(byFile(scopeA, "/b.jpg"));
+    EXPECT_TRUE(byFile(scopeA, "/c.jpg"));
+    EXPECT_FALSE(byFile(scopeA, longEntry.path));
+    EXPECT_EQ(size(), 3u);
+    EXPECT_TRUE(warnings().empty()) << "named by their own warning alone";
+    auto overlong = overlongWarnings(*log);
+    ASSERT_EQ(overlong.size(), 1u) << "one line for the whole read";
+    EXPECT_NE(overlong.front().find("\"ledger\":{\"overlongLines\":3,\"limitBytes\":512}"), std::string::npos)
+        << overlong.front();
+
+    load();
+    EXPECT_EQ(overlongWarnings(*log).size(), 1u) << "nothing new read, nothing new told";
+
+    // Our append ends the torn line, which the next read then passes over.
+    record({photo(scopeA, "/d.jpg")});
+    EXPECT_TRUE(byFile(scopeA, "/d.jpg"));
+    EXPECT_TRUE(byFile(scopeA, "/c.jpg"));
+    overlong = overlongWarnings(*log);
+    ASSERT_EQ(overlong.size(), 2u);
+    EXPECT_NE(overlong.back().find("\"overlongLines\":1,"), std::string::npos) << overlong.back();
+
+    // The command-line tool may read the long entry: no rewrite of ours drops it.
+    const std::string before = readText(path);
+    try {
+        compact();
+        ADD_FAILURE() << "the compaction dropped a line it could not read";
+    } catch (const UploadLedgerError& error) {
+        EXPECT_EQ(std::string(error.what()), "Unable to write the upload ledger at " + path);
+        EXPECT_EQ(error.cause(),
+                  "a line longer than 512 bytes could not be read, so a rewrite would lose it");
+    }
+    EXPECT_EQ(readText(path), before);
+    EXPECT_TRUE(byFile(scopeA, "/a.jpg")) << "still usable";
+}
+
+TEST_F(UploadLedgerTest, ARewriteDropsOnlyTheOverlongLinesThatNoReaderTakesForLines) {
+    ledger = std::make_shared<UploadLedger>(
+        path, logger, UploadLedger::Dependencies{&loop, {&clock, &loop}, [] { return batchTime; }, 512});
+    const std::string a = entryLineOf(photo(scopeA, "/a.jpg"));
+    const std::string b = entryLineOf(photo(scopeA, "/b.jpg"));
+    writeLedger(UploadLedgerLine::headerLine("05162738-4d5e-4f60-b172-8394a5b62738") + a +
+                std::string(4000, ' ') + "\n" + "{\"v\":1," + std::string(4000, '\0') + "}\n" + b);
+    compact();
+    EXPECT_EQ(dataLines(), (std::vector<std::string>{a.substr(0, a.size() - 1), b.substr(0, b.size() - 1)}));
+    EXPECT_EQ(size(), 2u);
+}
+
+// Memory must not grow with the file: a sparse gigabyte of zeros, one line or none, was once read
+// whole into memory, and a gigabyte of spaces twice.
+TEST_F(UploadLedgerTest, AHugeLineOrAFileWithoutLineFeedsIsReadInBoundedMemory) {
+    constexpr std::int64_t hole = std::int64_t(256) << 20;
+    constexpr std::uint64_t bound = std::uint64_t(64) << 20;
+    const std::string after = entryLineOf(photo(scopeA, "/after.jpg"));
+    POSIX::createDirectories(folder, 0700);
+
+    // Zeros up to the end: the header alone is a line, the rest is not complete yet.
+    writeSparseLedger(path, hole, "");
+    {
+        korvane::testing::PeakMemoryWatch watch;
+        load();
+        EXPECT_EQ(size(), 0u);
+        if (korvane::testing::PeakMemoryWatch::isMeaningful) {
+            EXPECT_LT(watch.grownBytes(), bound);
+        }
+    }
+    EXPECT_TRUE(overlongWarnings(*log).empty()) << "a torn line is no line yet";
+    // Our append ends the line of zeros, and our own line after it is read.
+    record({photo(scopeA, "/ours.jpg")});
+    EXPECT_TRUE(byFile(scopeA, "/ours.jpg"));
+    EXPECT_EQ(overlongWarnings(*log).size(), 1u);
+
+    // Zeros with a line after them, read by a new ledger from the start.
+    std::filesystem::remove(path);
+    writeSparseLedger(path, hole, "\n" + after);
+    ledger = makeLedger();
+    {
+        korvane::testing::PeakMemoryWatch watch;
+        load();
+        if (korvane::testing::PeakMemoryWatch::isMeaningful) {
+            EXPECT_LT(watch.grownBytes(), bound);
+        }
+    }
+    EXPECT_TRUE(byFile(scopeA, "/after.jpg"));
+    EXPECT_EQ(size(), 1u);
+}

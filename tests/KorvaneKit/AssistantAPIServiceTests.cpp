@@ -363,21 +363,69 @@ TEST_F(AssistantServiceTest, AFailedReadIsANetworkFailureOfTheTurn) {
     EXPECT_EQ(outcome.error->reason, AssistantTurnError::Reason::network);
 }
 
-// A stream whose line never ends holds no more than one event's limit: the turn fails as a network
-// failure with the clear error, and the connection is dropped.
+// A stream whose line never ends holds no more than one event's limit: the turn fails as a reply
+// too large (never as a lost connection) with the limit in its detail, and the connection is dropped.
 TEST_F(AssistantServiceTest, AnEndlessLineFailsTheTurnAtTheEventLimit) {
     server.route(path, ScriptedResponse{.headers = {{"Content-Type", "text/event-stream"}},
                                         .generatedBodySize = std::numeric_limits<std::uint64_t>::max(),
                                         .generatedChunked = true});
     korvane::testing::PeakMemoryWatch memory;
     Outcome outcome = run(*service());
-    ASSERT_EQ(outcome.events, std::vector<std::string>{"failed network"});
+    ASSERT_EQ(outcome.events, std::vector<std::string>{"failed reply_too_large"});
     const auto* failed = std::get_if<AssistantTurnEvent::Failed>(&outcome.raw.back().value);
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->error.detail, "The server’s answer was larger than 16 MB.");
     EXPECT_TRUE(server.waitForDisconnect(server.requests(path).back().connectionID, 2s));
     if (korvane::testing::PeakMemoryWatch::isMeaningful)
         EXPECT_LT(memory.grownBytes(), 3 * SSEParser::defaultMaximumEventSize);
+}
+
+// A reply that outgrows what is read of one stops there: the text that came is kept (never a
+// character cut in half), the turn fails as a reply too large, and the connection is let go.
+TEST_F(AssistantServiceTest, AReplyPastItsLimitsStopsWithWhatCameAsTooLarge) {
+    const std::size_t textLimit = AssistantAPIService::replyTextLimit;
+    std::string manyParts = start;
+    for (std::size_t i = 0; i <= AssistantAPIService::replyPartLimit + 5; ++i)
+        manyParts += event(R"({"type":"text-start","id":"p)" + std::to_string(i) + R"("})");
+    // One delta larger than the whole limit; then one whose cut would fall inside a two-byte "é".
+    const std::string nearLimit =
+        start + textStart +
+        event(R"({"type":"text-delta","id":"t1","delta":")" + std::string(textLimit + 1000, 'x') + R"("})");
+    std::string accented = start + textStart;
+    accented +=
+        event(R"({"type":"text-delta","id":"t1","delta":")" + std::string(textLimit - 1, 'a') + R"("})");
+    accented += event(R"({"type":"text-delta","id":"t1","delta":"é and more"})");
+    // Lines past their limit, the last one kept without its line feed.
+    const std::size_t lineLimit = AssistantAPIService::replyLineLimit;
+    std::string lines = start + textStart;
+    for (std::size_t i = 0; i < lineLimit + 10; ++i)
+        lines += event(R"({"type":"text-delta","id":"t1","delta":"l\n"})");
+    struct Case {
+        const char* name;
+        std::string body;
+        std::size_t parts;
+        std::size_t textBytes;
+    } cases[] = {
+        {"many parts", manyParts, AssistantAPIService::replyPartLimit + 1, std::string::npos},
+        {"one delta over the limit", nearLimit, 1, textLimit},
+        {"a character across the limit", accented, 1, textLimit - 1},
+        {"many lines", lines, 1, 2 * lineLimit + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route(path,
+                     ScriptedResponse{.stream = {{c.body}}, .ending = ScriptedResponse::Ending::holdOpen});
+        Outcome outcome = run(*service());
+        ASSERT_FALSE(outcome.raw.empty());
+        const auto* failed = std::get_if<AssistantTurnEvent::Failed>(&outcome.raw.back().value);
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->error.reason, AssistantTurnError::Reason::replyTooLarge);
+        EXPECT_EQ(failed->error.noticeKey(), "chat.notice.replyTooLarge");
+        EXPECT_EQ(failed->partial.parts.size(), c.parts);
+        if (c.textBytes != std::string::npos)
+            EXPECT_EQ(failed->partial.text().size(), c.textBytes);
+        EXPECT_TRUE(server.waitForDisconnect(server.requests(path).back().connectionID, 2s));
+    }
 }
 
 TEST_F(AssistantServiceTest, ATokenNearItsExpiryIsRefreshedFirst) {

@@ -74,17 +74,18 @@ TEST(MergedTransfers, ItemsOfTheRunJoinUnderTheRunIdAndTheRestGoEarlierInAddedOr
 }
 
 TEST(MergedTransfers, ThumbnailAddressesEncodeEverythingButTheUnreservedCharacters) {
-    EXPECT_EQ(MergedTransfers::thumbnailAddress("a b/c"), "korvane-thumbnail://upload/a%20b%2Fc");
-    EXPECT_EQ(MergedTransfers::thumbnailAddress("Az09-_.!~*'()"), "korvane-thumbnail://upload/Az09-_.!~*'()");
-    EXPECT_EQ(MergedTransfers::thumbnailAddress("é@"), "korvane-thumbnail://upload/%C3%A9%40");
+    EXPECT_EQ(UploadItem::thumbnailAddress("a b/c"), "korvane-thumbnail://upload/a%20b%2Fc");
+    EXPECT_EQ(UploadItem::thumbnailAddress("Az09-_.!~*'()"), "korvane-thumbnail://upload/Az09-_.!~*'()");
+    EXPECT_EQ(UploadItem::thumbnailAddress("é@"), "korvane-thumbnail://upload/%C3%A9%40");
     // Bytes that are not UTF-8 cannot be encoded and stay as they are.
-    EXPECT_EQ(MergedTransfers::thumbnailAddress("a\xff"), "korvane-thumbnail://upload/a\xff");
+    EXPECT_EQ(UploadItem::thumbnailAddress("a\xff"), "korvane-thumbnail://upload/a\xff");
 
-    UploadItem stale = item("a b/c", "b", UploadItemStatus::ready, 1);
-    stale.thumbnailUrl = "old";
+    // A half's item has none until it is merged.
+    const UploadItem own = item("a b/c", "b", UploadItemStatus::ready, 1);
+    EXPECT_EQ(own.thumbnailUrl(), std::nullopt);
     MergedTransfers merged =
-        MergedTransfers::merge(half("b", UploadPhase::review, {stale}), UploadQueueState{}, run({"b"}));
-    EXPECT_EQ(merged.state.items.at(0).thumbnailUrl,
+        MergedTransfers::merge(half("b", UploadPhase::review, {own}), UploadQueueState{}, run({"b"}));
+    EXPECT_EQ(merged.state.items.at(0).thumbnailUrl(),
               std::optional<std::string>("korvane-thumbnail://upload/a%20b%2Fc"));
 }
 
@@ -450,7 +451,7 @@ TEST(MergedTransfers, TheEarlierItemsAreTheMergedItemsNotCopiesOfThem) {
     const MergedTransfers::Inputs inputs = run({"b"});
     const MergedTransfers first = MergedTransfers::merge(photo, UploadQueueState{}, inputs, made);
     ASSERT_EQ(ids(first.earlier), (std::vector<std::string>{"old1", "old2"}));
-    EXPECT_EQ(first.earlier[0].thumbnailUrl, MergedTransfers::thumbnailAddress("old1"));
+    EXPECT_EQ(first.earlier[0].thumbnailUrl(), UploadItem::thumbnailAddress("old1"));
 
     UploadQueueState next = photo;
     next.items[2].status = UploadItemStatus::uploading;

@@ -39,7 +39,7 @@ public:
             auto found = capturedAt.find(id);
             out.capturedAt.push_back(found != capturedAt.end() ? found->second : std::string());
             if (std::find(unreadable.begin(), unreadable.end(), id) != unreadable.end())
-                out.unreadable.push_back(at);
+                out.failedClientKeys.push_back(at);
         }
         progress(int(inputs.size()) / 2, int(inputs.size()));
         co_return out;

@@ -82,7 +82,7 @@ TEST_F(PhotoLedgerLookupTest, AFileSentFromHereIsSkippedOneOnlyTransferredLendsI
                photo("transferred", "/p/transferred.jpg", "transferred.jpg"),
                photo("new", "/p/new.jpg", "new.jpg"), photo("failed", "/p/failed.jpg", "failed.jpg", failed)};
 
-    const auto byFile = loop.run(lookup.byFile(scanned));
+    const auto byFile = loop.run(lookup.ledgerLookup(scanned));
     EXPECT_EQ(byFile.skipped, 1);
     EXPECT_EQ(byFile.dated, (std::set<std::string, std::less<>>{"transferred"}));
 
@@ -129,7 +129,7 @@ TEST_F(PhotoLedgerLookupTest, EachFileOfALargeAskGetsItsOwnAnswer) {
                                         return entry;
                                     }};
 
-    const auto byFile = loop.run(withUnwritten.byFile(scanned));
+    const auto byFile = loop.run(withUnwritten.ledgerLookup(scanned));
     EXPECT_EQ(byFile.skipped, 3);
     EXPECT_EQ(byFile.dated, (std::set<std::string, std::less<>>{"f"}));
     const struct {
@@ -170,7 +170,7 @@ TEST_F(PhotoLedgerLookupTest, AnAskOfManyFilesAnswersEachInItsPlace) {
             return entry;
         }};
 
-    const auto byFile = loop.run(withUnwritten.byFile(scanned));
+    const auto byFile = loop.run(withUnwritten.ledgerLookup(scanned));
     int skippedCount = 0;
     for (int i = 0; i < count; ++i) {
         const auto& task = scanned[std::size_t(i)];
@@ -200,7 +200,7 @@ TEST_F(PhotoLedgerLookupTest, TheSamePhotoSentFromAnotherFolderIsSkippedAndRecor
     tasks.at("copy").setCapturedAt(morning);
     tasks.at("half").setCapturedAt(morning);
 
-    const auto records = loop.run(lookup.byIdentity({"copy", "half", "undated"}));
+    const auto records = loop.run(lookup.ledgerMatch({"copy", "half", "undated"}));
     EXPECT_EQ(tasks.at("copy").status(), skipped);
     EXPECT_EQ(tasks.at("copy").imageId(), 77);
     // Only transferred, the other copy's word is not enough: the service is asked about it.

@@ -71,7 +71,7 @@ public:
     }
     Async<void> writeNowAndWait() {
         return isolated([self = shared_from_this()]() -> Async<void> {
-            if (auto write = self->writer.writeNow())
+            if (auto write = self->writer.writeLedgerNow())
                 co_await *write;
         });
     }
@@ -120,7 +120,8 @@ protected:
         loop.runUntilIdle();
     }
     void add(std::vector<UploadLedgerChange> changes) {
-        loop.run(owner->on([changes](PhotoLedgerWriter& writer) mutable { writer.add(std::move(changes)); }));
+        loop.run(owner->on(
+            [changes](PhotoLedgerWriter& writer) mutable { writer.flushLedger(std::move(changes)); }));
     }
     std::set<std::string> unrecorded() {
         std::set<std::string> paths;
@@ -157,7 +158,7 @@ TEST_F(PhotoLedgerWriterTest, ChangesAreGatheredForASecondAndWrittenOneWriteAfte
 
     log->applyTakes = 1s;
     add(records({"c"}));
-    loop.run(owner->on([](PhotoLedgerWriter& writer) { writer.writeNow(); }));
+    loop.run(owner->on([](PhotoLedgerWriter& writer) { writer.writeLedgerNow(); }));
     add(records({"d"}));
     auto second = spawn(loop, [this]() -> Async<void> { co_await owner->writeNowAndWait(); });
     at(1500ms);
@@ -259,7 +260,9 @@ TEST_F(PhotoLedgerWriterTest, AnInvalidChangeIsDroppedAndTheRestOfItsBatchStillG
         caseLog->invalid = {"bad"};
         caseLog->full = c.full;
         auto caseOwner = Owner::make(loop, clock, caseLog, logger);
-        loop.run(caseOwner->on([](PhotoLedgerWriter& writer) { writer.add(records({"a", "bad", "c"})); }));
+        loop.run(caseOwner->on([](PhotoLedgerWriter& writer) {
+            writer.flushLedger(records({"a", "bad", "c"}));
+        }));
         loop.run(caseOwner->writeNowAndWait());
         EXPECT_EQ(caseLog->applied, c.applied);
         std::set<std::string> kept;
@@ -285,9 +288,9 @@ TEST_F(PhotoLedgerWriterTest, AfterShutdownNothingIsWrittenByItself) {
 TEST_F(PhotoLedgerWriterTest, WithoutALedgerNothingWaitsForIt) {
     auto without = Owner::make(loop, clock, log, logger, false);
     loop.run(without->on([](PhotoLedgerWriter& writer) {
-        writer.add(records({"a"}));
+        writer.flushLedger(records({"a"}));
         EXPECT_FALSE(writer.isBusy()) << "a batch would never finish";
-        EXPECT_FALSE(writer.writeNow().has_value());
+        EXPECT_FALSE(writer.writeLedgerNow().has_value());
     }));
     at(5s);
     EXPECT_TRUE(log->applied.empty());

@@ -175,18 +175,18 @@ TEST(PhotoTaskQueue, ARestoreKeepsTheNewerTasksAndKnowsWhatTheQueueHeld) {
         EXPECT_EQ(idsOf(queue), row.ids);
         EXPECT_EQ(queue.find("b")->name(), "stored-b.jpg");
         expectLookupsFit(queue, {});
-        EXPECT_EQ(queue.isKnown("x"), row.keepCurrent);
+        EXPECT_EQ(queue.inKnownIDs("x"), row.keepCurrent);
     }
     // A removed task stays known, so a save does not bring it back from the file; a task another
     // process stored meanwhile was never known, so a save keeps it.
     PhotoTaskQueue queue;
     queue.restore({queued("a"), queued("b")}, false);
     queue.remove("a");
-    EXPECT_TRUE(queue.isKnown("a"));
-    EXPECT_TRUE(queue.isKnown("b"));
-    EXPECT_FALSE(queue.isKnown("z"));
+    EXPECT_TRUE(queue.inKnownIDs("a"));
+    EXPECT_TRUE(queue.inKnownIDs("b"));
+    EXPECT_FALSE(queue.inKnownIDs("z"));
     queue.add(queued("c"));
-    EXPECT_TRUE(queue.isKnown("c"));
+    EXPECT_TRUE(queue.inKnownIDs("c"));
 }
 
 TEST(PhotoTaskQueue, AQueueTakenOverFindsItsTasksInItsNewPlace) {
@@ -202,11 +202,11 @@ TEST(PhotoTaskQueue, AQueueTakenOverFindsItsTasksInItsNewPlace) {
     into = std::move(from);
     EXPECT_EQ(idsOf(into), std::vector<std::string>{"a"});
     expectLookupsFit(into, {"b", "z"});
-    EXPECT_TRUE(into.isKnown("b"));
+    EXPECT_TRUE(into.inKnownIDs("b"));
     EXPECT_GT(into.shape(), shapes);
     EXPECT_TRUE(from.empty());
     expectLookupsFit(from, {"a", "b", "z"});
-    EXPECT_FALSE(from.isKnown("b"));
+    EXPECT_FALSE(from.inKnownIDs("b"));
     EXPECT_TRUE(from.add(queued("a")));
     expectLookupsFit(into, {"b", "z"});
     const PhotoTaskQueue moved(std::move(into));

@@ -231,7 +231,7 @@ public:
         manager = PhotoUploadManager::make(
             withStore ? *withStore : store(), dependencies(),
             PhotoUploadManager::Options::make(concurrency, 4, std::nullopt, 16), logger, environment);
-        loop.run(manager->subscribe([this](const UploadQueueState& state) {
+        loop.run(manager->addListener([this](const UploadQueueState& state) {
             if (asTheApplicationRuns) {
                 // Told on the manager's strand, off the test's thread: only the flag is shared.
                 completedFromAnyThread = state.phase == UploadPhase::completed;

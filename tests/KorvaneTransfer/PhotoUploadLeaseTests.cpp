@@ -37,7 +37,7 @@ TEST_F(PhotoUploadLeaseTest, TheSameScopeKeepsItsLeaseAndAnotherScopeLetsTheFirs
     loop.run(lease.hold("upload:42:sftp://b:22"));
     EXPECT_FALSE(locked("upload:42:sftp://a:22"));
     EXPECT_TRUE(locked("upload:42:sftp://b:22"));
-    EXPECT_EQ(lease.scope(), "upload:42:sftp://b:22");
+    EXPECT_EQ(lease.leaseScope(), "upload:42:sftp://b:22");
     lease.release();
     EXPECT_FALSE(locked("upload:42:sftp://b:22"));
     EXPECT_FALSE(lease.isHeld());
@@ -54,7 +54,7 @@ TEST_F(PhotoUploadLeaseTest, ALeaseTakenOverIsForgottenWithoutTouchingTheNewHold
     lease.forget();
     EXPECT_TRUE(locked(scope));
     EXPECT_FALSE(lease.isHeld());
-    EXPECT_EQ(lease.scope(), std::nullopt);
+    EXPECT_EQ(lease.leaseScope(), std::nullopt);
 }
 
 TEST_F(PhotoUploadLeaseTest, ALeaseAnotherProcessHoldsIsRefused) {

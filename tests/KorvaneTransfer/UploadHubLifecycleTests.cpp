@@ -9,7 +9,7 @@ namespace {
 using Kind = TransferEvent::Kind;
 
 TEST_F(UploadHubTest, ConcurrentListensSubscribeOncePerHalfAndLateCallbacksDoNothing) {
-    auto gate = photos->hold("subscribe");
+    auto gate = photos->hold("addListener");
     auto first = spawn(loop, [this]() -> Async<void> { co_await hub->listen(); });
     auto second = spawn(loop, [this]() -> Async<void> { co_await hub->listen(); });
     loop.runUntilIdle();
@@ -17,7 +17,7 @@ TEST_F(UploadHubTest, ConcurrentListensSubscribeOncePerHalfAndLateCallbacksDoNot
     gate->open();
     loop.run(first);
     loop.run(second);
-    EXPECT_EQ(photos->callsOf("subscribe"), 1);
+    EXPECT_EQ(photos->callsOf("addListener"), 1);
     EXPECT_EQ(videos->callsOf("subscribe"), 1);
     EXPECT_TRUE(photos->hasReviewHandler());
 
@@ -44,7 +44,7 @@ TEST_F(UploadHubTest, DisposeUnsubscribesAndRemovesHandlersAndAHubDisposedFirstN
     photos->clearCalls();
     run(fresh->dispose());
     auto channel = run(fresh->events());
-    EXPECT_EQ(photos->callsOf("subscribe"), 0);
+    EXPECT_EQ(photos->callsOf("addListener"), 0);
     auto first = run(channel.next());
     ASSERT_TRUE(first);
     EXPECT_EQ(first->kind, Kind::changed);

@@ -136,7 +136,7 @@ TEST(UploadModel, StatesDifferInAnyField) {
     a.items = {item(UploadItemStatus::ready, 1)};
     UploadQueueState b = a;
     EXPECT_EQ(a, b);
-    b.items[0].thumbnailUrl = "korvane-thumbnail://upload/i1";
+    b.items[0].thumbnailed = true;
     EXPECT_NE(a, b);
     EXPECT_EQ(UploadQueueState::empty(), UploadQueueState());
 }

@@ -608,6 +608,8 @@ TEST_F(AssistantTest, ThePictureToolNamesPicturesTheServiceServes) {
 TEST_F(AssistantTest, ThePhotosScriptFindsThePhotosTheServiceHoldsAndLinksTheFirstPage) {
     service.reset();
     LocalService::Options options;
+    // On the folder of the service before, which would go on unseeded.
+    options.fresh = true;
     options.seeded = true;
     start(options);
     const auto [status, events] = play(turnBody("my photos"));

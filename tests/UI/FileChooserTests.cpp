@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPointer>
@@ -132,6 +134,38 @@ TEST(FileChooser, AFolderMadeInTheChooserIsEnteredAndChosen) {
     chooser.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
     EXPECT_EQ(chooser.result(), QDialog::Accepted);
     EXPECT_EQ(chooser.selectedPaths(), QStringList{trip});
+}
+
+// The chooser speaks this desktop's words: "Parent Folder" goes up a level, and file sizes read as
+// the application writes them once it has said how (folders show none).
+TEST(FileChooser, ParentFolderGoesUpAndSizesReadAsTheApplicationWritesThem) {
+    QTemporaryDir home;
+    QDir(home.path()).mkpath("Trips/2024/Rome");
+    const QString trip = QDir(home.path()).absoluteFilePath("Trips/2024");
+    QFile photo(trip + "/photo.jpg");
+    ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+    photo.write(QByteArray(1536, 'x'));
+    photo.close();
+    FileChooser::setSizeText([](qint64 bytes) { return QStringLiteral("%1 counted").arg(bytes); });
+    FileChooserOptions options;
+    options.directory = trip;
+    FileChooser chooser(options);
+    chooser.show();
+    QFileSystemModel* model = chooser.model();
+    const QModelIndex file = model->index(trip + "/photo.jpg");
+    const QModelIndex folder = model->index(trip + "/Rome");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return model->data(file.siblingAtColumn(1)).toString() == "1536 counted"; }, 2000))
+        << model->data(file.siblingAtColumn(1)).toString().toStdString();
+    EXPECT_NE(model->data(folder.siblingAtColumn(1)).toString(), "0 counted");
+    FileChooser::setSizeText(nullptr);
+    EXPECT_NE(model->data(file.siblingAtColumn(1)).toString(), "1536 counted") << "unset: the locale's own";
+
+    auto* up = chooser.findChild<QToolButton*>("parentFolder");
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->text(), "Parent Folder");
+    up->click();
+    EXPECT_EQ(QDir(chooser.directory()), QDir(QDir(home.path()).absoluteFilePath("Trips")));
 }
 
 } // namespace

@@ -129,11 +129,15 @@ void TobrinTextBlockView::setBlock(const TobrinReplyBlock& block) {
     const auto* text = std::get_if<TobrinReplyBlock::Text>(&block.value);
     if (!text || shown_ == text->text)
         return;
+    // A streaming reply's text grows at its end: only its last lines are read again.
+    const bool grown = text_->rendered() && shown_ && text->text.starts_with(*shown_);
     shown_ = text->text;
     ++renders_;
     const TobrinMarkdown::Style style{TobrinFont::body(), TobrinPalette::ink(), TobrinPalette::inkSecondary(),
                                       TobrinPalette::canvas(), 1.55};
-    text_->setRendered(TobrinMarkdown::render(QString::fromStdString(text->text), style));
+    const QString all = QString::fromStdString(text->text);
+    text_->setRendered(grown ? TobrinMarkdown::extend(*text_->rendered(), all, style)
+                             : TobrinMarkdown::render(all, style));
     text_->setAccessibleName(QString::fromStdString(text->text));
 }
 

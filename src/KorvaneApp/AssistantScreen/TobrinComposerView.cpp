@@ -343,8 +343,8 @@ void TobrinComposerView::build() {
     chipRow_->setContentsMargins(0, 0, 0, 0);
     chipRow_->setSpacing(6);
 
-    hint_ = makeSingleLineLabel("↩ send · ⇧↩ new line", Brand::monoFont(11, FontWeight::regular()),
-                                TobrinPalette::inkTertiary());
+    hint_ = makeSingleLineLabel("Enter send · Shift+Enter new line",
+                                Brand::monoFont(11, FontWeight::regular()), TobrinPalette::inkTertiary());
     hint_->setHorizontalCompressionResistance(100);
     Accessibility::setElement(hint_, false);
 

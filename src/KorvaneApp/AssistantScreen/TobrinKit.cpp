@@ -20,7 +20,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -758,16 +761,62 @@ void TobrinTextView::openLink(const QUrl& url) {
 }
 
 void TobrinTextView::setRendered(TobrinMarkdown::Rendered rendered) {
+    const std::size_t kept = std::min(rendered.keptBlocks, written_);
     rendered_ = std::move(rendered);
-    rewrite();
+    keepBlocks(kept);
+    writeStep();
 }
 
 void TobrinTextView::rewrite() {
     if (!rendered_)
         return;
-    TobrinMarkdown::write(*rendered_, *document(), Appearance::effective(this),
-                          TobrinMarkdown::LinkLook{TobrinPalette::accentInk(), true});
+    keepBlocks(0);
+    writeStep();
+}
+
+void TobrinTextView::keepBlocks(std::size_t kept) {
+    if (kept >= written_ && written_ > 0)
+        return;
+    written_ = kept;
+    if (kept == 0) {
+        document()->clear();
+        return;
+    }
+    const QTextBlock first = document()->findBlockByNumber(int(kept));
+    if (!first.isValid())
+        return;
+    QTextCursor cursor(document());
+    cursor.setPosition(first.position() - 1); // with the line feed that ends the block before it
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
+void TobrinTextView::writeStep() {
+    if (!rendered_)
+        return;
+    const auto& blocks = rendered_->blocks;
+    const std::size_t from = written_;
+    std::size_t to = from;
+    qsizetype characters = 0;
+    while (to < blocks.size() && (to == from || characters < stepCharacters)) {
+        for (const auto& run : blocks[to].runs)
+            characters += run.text.size();
+        ++to;
+    }
+    if (to > from) {
+        TobrinMarkdown::append(blocks.data() + from, to - from, from, *document(),
+                               Appearance::effective(this),
+                               TobrinMarkdown::LinkLook{TobrinPalette::accentInk(), true});
+        written_ = to;
+    }
     updateGeometry();
+    if (written_ < blocks.size() && !stepAsked_) {
+        stepAsked_ = true;
+        QTimer::singleShot(0, this, [this] {
+            stepAsked_ = false;
+            writeStep();
+        });
+    }
 }
 
 bool TobrinTextView::noteWidth(double width) {

@@ -302,8 +302,15 @@ public:
 
     std::function<void(const QUrl&)> onOpenLink;
 
-    // Shows the rendered markdown, written again in the view's appearance when it changes.
+    // Shows the rendered markdown, written again in the view's appearance when it changes. Only
+    // the blocks after those it keeps of the last rendering are written, a slice at a time, so a
+    // long reply never holds the window for long.
     void setRendered(TobrinMarkdown::Rendered rendered);
+    const std::optional<TobrinMarkdown::Rendered>& rendered() const { return rendered_; }
+    // Whether every block of the rendering is in the document.
+    bool isWritten() const { return !rendered_ || written_ == rendered_->blocks.size(); }
+    // The characters written in one step at most.
+    static constexpr qsizetype stepCharacters = 32768;
     // Whether a link may reach a handler at all.
     static bool isPassedOn(const QUrl& url);
     // A click on a link: the link as a URL (or its text parsed as one) to the handler.
@@ -331,9 +338,15 @@ private:
     using QTextEdit::setText;
 
     void rewrite();
+    // Drops the document's blocks from `kept` on.
+    void keepBlocks(std::size_t kept);
+    // Writes the next slice of blocks, and asks for the next step while some are left.
+    void writeStep();
 
     double lastWidth_ = 0;
     std::optional<TobrinMarkdown::Rendered> rendered_;
+    std::size_t written_ = 0; // blocks of `rendered_` in the document
+    bool stepAsked_ = false;
 };
 
 // A label laid over an input that lets every mouse event through to the input beneath.

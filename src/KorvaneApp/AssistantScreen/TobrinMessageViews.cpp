@@ -233,14 +233,33 @@ void TobrinReplyView::update(const TobrinTranscriptRow& row) {
     message_ = reply->message;
     isLive_ = reply->isLive;
     planPill_->setVisible(message_->isPlanMessage());
+    showBlocks();
+}
 
+void TobrinReplyView::showBlocks() {
+    if (!message_)
+        return;
+    std::vector<TobrinReplyBlock> blocks = TobrinReplyBlock::blocks(*message_);
+    // The blocks up to the batch of new views this step makes; the rest come in the next steps.
+    std::size_t made = 0, shown = 0;
+    while (shown < blocks.size() && (blocks_.view(blocks[shown].id()) || made++ < newViewsPerStep))
+        ++shown;
+    const bool whole = shown == blocks.size();
+    blocks.erase(blocks.begin() + std::ptrdiff_t(shown), blocks.end());
     std::vector<QWidget*> views{header_};
-    for (QWidget* view : blocks_.apply(TobrinReplyBlock::blocks(*message_)))
+    for (QWidget* view : blocks_.apply(blocks))
         views.push_back(view);
-    if (TobrinReplyRules::showsCopyRow(*message_, isLive_))
+    if (whole && TobrinReplyRules::showsCopyRow(*message_, isLive_))
         views.push_back(actions_);
     column_->replaceArrangedSubviews(views);
     blocks_.release();
+    if (!whole && !moreBlocksAsked_) {
+        moreBlocksAsked_ = true;
+        QTimer::singleShot(0, this, [this] {
+            moreBlocksAsked_ = false;
+            showBlocks();
+        });
+    }
 }
 
 void TobrinReplyView::copyText() {

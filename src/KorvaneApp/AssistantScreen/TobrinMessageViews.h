@@ -92,9 +92,14 @@ public:
     TobrinPlainButton* copyButton() const { return copyButton_; }
     bool showsCopied() const { return copied_; }
     const TobrinBlockStack& blocks() const { return blocks_; }
+    // Whether every block of the message has its view; a reply of very many blocks gets them a
+    // batch at a time, the window getting its events between batches.
+    bool showsEveryBlock() const { return !moreBlocksAsked_; }
+    static constexpr std::size_t newViewsPerStep = 24;
 
 private:
     void showCopyGlyph(bool copied);
+    void showBlocks();
 
     TobrinHostRef host_;
     TobrinColumn* column_;
@@ -106,6 +111,7 @@ private:
     std::optional<AssistantUIMessage> message_;
     bool isLive_ = false;
     bool copied_ = false;
+    bool moreBlocksAsked_ = false;
 };
 
 // The sign that a reply is on its way: the glyph, "Tobrin is thinking…" and a spinner that keeps

@@ -11,7 +11,10 @@
 #include "KorvaneApp/Kit/MediaBackend.h"
 #include "KorvaneApp/Runtime/AppearanceApplier.h"
 #include "KorvaneApp/UploadsScreen/UploadPanels.h"
+#include "KorvaneCore/format/DisplayFormat.h"
 #include "KorvaneHome/files/POSIX.h"
+#include "Text/Locale.h"
+#include "UI/FileChooser.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -107,6 +110,11 @@ int main(int argc, char** argv) {
     installAppearanceApplier();
     installApplicationPalette();
     followDesktopAppearance();
+    // The file chooser writes sizes as the rest of the application does.
+    FileChooser::setSizeText([](qint64 bytes) {
+        return QString::fromStdString(
+            DisplayFormat::formatByteCount(static_cast<double>(bytes), Text::Locale::current()));
+    });
 
     QtMainExecutor executor;
     ScopedMainExecutor mainActor(executor);

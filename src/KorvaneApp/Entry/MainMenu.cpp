@@ -78,14 +78,8 @@ QMenuBar* buildMainMenu(CommandResponder* delegate, QWidget* parent) {
     bar->setObjectName(QStringLiteral("KorvaneMainMenu"));
     MenuBuilder build(bar, delegate);
 
-    QMenu* application = build.menu(QStringLiteral("Korvane"));
-    build.add(application, {"About Korvane", "orderFrontStandardAboutPanel:"});
-    build.add(application, {"Check for Updates\u2026", "checkForUpdates:", "", "", true});
-    application->addSeparator();
-    build.add(application, {"Settings\u2026", "showSettings:", "Ctrl+,", "", true});
-    application->addSeparator();
-    build.add(application, {"Quit Korvane", "terminate:", "Ctrl+Q"});
-
+    // This desktop's applications have no menu of their own name: quitting ends File, the
+    // settings end Edit, and About and updates sit under Help.
     QMenu* file = build.menu(QStringLiteral("File"));
     build.add(file, {"New Chat", "newChat:", "Ctrl+N", "square.and.pencil"});
     build.add(file, {"Ask Tobrin About Selection", "askTobrin:", "Ctrl+J", "sparkles"});
@@ -95,6 +89,8 @@ QMenuBar* buildMainMenu(CommandResponder* delegate, QWidget* parent) {
     build.add(file, text(Titles::addFolder), {"", "addFolder:", "Ctrl+Shift+O", "folder.badge.plus"});
     file->addSeparator();
     build.add(file, {"Close Window", "performClose:", "Ctrl+W"});
+    file->addSeparator();
+    build.add(file, {"Quit Korvane", "terminate:", "Ctrl+Q"});
 
     QMenu* edit = build.menu(QStringLiteral("Edit"));
     build.add(edit, {"Undo", "undo:", "Ctrl+Z"});
@@ -106,6 +102,8 @@ QMenuBar* buildMainMenu(CommandResponder* delegate, QWidget* parent) {
     build.add(edit, {"Select All", "selectAll:", "Ctrl+A"});
     edit->addSeparator();
     build.add(edit, {"Find", "focusSearch:", "Ctrl+F"});
+    edit->addSeparator();
+    build.add(edit, {"Settings\u2026", "showSettings:", "Ctrl+,", "", true});
 
     QMenu* view = build.menu(QStringLiteral("View"));
     // The keys the desktops' own applications use: F9 folds a sidebar, F11 fills the screen.
@@ -144,6 +142,10 @@ QMenuBar* buildMainMenu(CommandResponder* delegate, QWidget* parent) {
     QMenu* help = build.menu(QStringLiteral("Help"));
     build.add(help, {"Korvane Help", "openHelp:", "F1", "", true});
     build.add(help, {"Show Logs in Files", "revealLogs:", "", "", true});
+    help->addSeparator();
+    build.add(help, {"Check for Updates\u2026", "checkForUpdates:", "", "", true});
+    help->addSeparator();
+    build.add(help, {"About Korvane", "orderFrontStandardAboutPanel:"});
     return bar;
 }
 

@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <QTextOption>
 #include <algorithm>
+#include <span>
 
 namespace korvane {
 
@@ -43,6 +44,14 @@ TobrinMarkdown::ParagraphStyle plainParagraph(double lineHeight, double spacing)
     return p;
 }
 
+// How much of `text` from `at` goes into a piece of `room` units: never half of a surrogate pair.
+qsizetype pieceLength(const QString& text, qsizetype at, qsizetype room) {
+    qsizetype length = std::min(room, text.size() - at);
+    if (length > 1 && at + length < text.size() && text[at + length - 1].isHighSurrogate())
+        --length;
+    return length;
+}
+
 struct Writer {
     explicit Writer(const TobrinMarkdown::Style& s)
         : style(s) {}
@@ -68,16 +77,76 @@ struct Writer {
 
     void writeCode() {
         const bool first = !written;
-        TobrinMarkdown::Block block;
-        block.paragraph = plainParagraph(style.lineHeight, first ? 0 : 8);
-        TobrinMarkdown::Run run;
-        run.text = codeLines.join(u'\n');
-        run.font = Brand::monoFont(style.font.pointSize() - 1.5, FontWeight::regular());
-        run.color = style.text;
-        run.background = style.codeBackground;
-        block.runs.push_back(std::move(run));
-        add(std::move(block));
+        // Pieces of whole lines, and a line too long for one piece in pieces of its own.
+        QStringList pieces;
+        QStringList piece;
+        qsizetype pieceSize = 0;
+        auto endPiece = [&] {
+            if (!piece.isEmpty())
+                pieces << piece.join(u'\n');
+            piece.clear();
+            pieceSize = 0;
+        };
+        for (const QString& line : std::as_const(codeLines)) {
+            for (qsizetype at = 0, length = 0; at == 0 || at < line.size(); at += length) {
+                length = std::max<qsizetype>(1, pieceLength(line, at, TobrinMarkdown::pieceCharacters));
+                const QString part = line.mid(at, length);
+                if (piece.size() >= TobrinMarkdown::pieceLines ||
+                    pieceSize + part.size() > TobrinMarkdown::pieceCharacters)
+                    endPiece();
+                piece << part;
+                pieceSize += part.size() + 1;
+            }
+        }
+        endPiece();
+        if (pieces.isEmpty()) // an empty block still separates what stands around it
+            pieces << QString();
+        bool firstPiece = true;
+        for (const QString& text : std::as_const(pieces)) {
+            TobrinMarkdown::Block block;
+            block.paragraph = plainParagraph(style.lineHeight, !firstPiece ? 0 : (first ? 0 : 8));
+            TobrinMarkdown::Run run;
+            run.text = text;
+            run.font = Brand::monoFont(style.font.pointSize() - 1.5, FontWeight::regular());
+            run.color = style.text;
+            run.background = style.codeBackground;
+            block.runs.push_back(std::move(run));
+            add(std::move(block));
+            firstPiece = false;
+        }
         codeLines.clear();
+    }
+
+    // A paragraph longer than a piece goes on in further paragraphs of the same look.
+    void addInPieces(TobrinMarkdown::Block block) {
+        qsizetype size = 0;
+        for (const auto& run : block.runs)
+            size += run.text.size();
+        if (size <= TobrinMarkdown::pieceCharacters) {
+            add(std::move(block));
+            return;
+        }
+        TobrinMarkdown::Block piece{block.paragraph, {}};
+        qsizetype pieceSize = 0;
+        for (auto& run : block.runs) {
+            for (qsizetype at = 0; at < run.text.size();) {
+                const qsizetype room = TobrinMarkdown::pieceCharacters - pieceSize;
+                TobrinMarkdown::Run part = run;
+                part.text = run.text.mid(at, std::max<qsizetype>(1, pieceLength(run.text, at, room)));
+                at += part.text.size();
+                pieceSize += part.text.size();
+                piece.runs.push_back(std::move(part));
+                if (pieceSize >= TobrinMarkdown::pieceCharacters) {
+                    add(std::move(piece));
+                    piece = TobrinMarkdown::Block{block.paragraph, {}};
+                    piece.paragraph.spacingBefore = 0;
+                    piece.paragraph.firstLineHeadIndent = piece.paragraph.headIndent;
+                    pieceSize = 0;
+                }
+            }
+        }
+        if (!piece.runs.empty())
+            add(std::move(piece));
     }
 
     void writeLine(const QString& raw, const QString& trimmed) {
@@ -117,7 +186,7 @@ struct Writer {
             block.runs = TobrinMarkdown::inlineRuns(raw, font, style.text);
             block.paragraph = plainParagraph(style.lineHeight, first ? 0 : spacing);
         }
-        add(std::move(block));
+        addInPieces(std::move(block));
         afterBlank = false;
     }
 };
@@ -138,11 +207,21 @@ QString TobrinMarkdown::Rendered::plainText() const {
     return parts.join(u'\n');
 }
 
-TobrinMarkdown::Rendered TobrinMarkdown::render(const QString& text, const Style& style) {
-    QString normalised = text;
-    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    Writer writer(style);
-    for (const QString& raw : normalised.split(u'\n')) {
+namespace {
+
+// Reads `text` from `from` on, the writer holding the state it had there.
+void readLines(Writer& writer, const QString& text, qsizetype from) {
+    qsizetype lineStart = from;
+    while (lineStart <= text.size()) {
+        qsizetype lineEnd = text.indexOf(u'\n', lineStart);
+        if (lineEnd < 0)
+            lineEnd = text.size();
+        if (!writer.inCode)
+            writer.out.resume = {lineStart, writer.out.blocks.size(), writer.afterBlank, writer.written};
+        QString raw = text.mid(lineStart, lineEnd - lineStart);
+        if (lineEnd < text.size() && raw.endsWith(u'\r'))
+            raw.chop(1);
+        lineStart = lineEnd + 1;
         const QString trimmed = trimmedLine(raw);
         if (trimmed.startsWith(QStringLiteral("```"))) {
             if (writer.inCode)
@@ -159,12 +238,41 @@ TobrinMarkdown::Rendered TobrinMarkdown::render(const QString& text, const Style
     }
     if (writer.inCode && !writer.codeLines.isEmpty())
         writer.writeCode();
+}
+
+} // namespace
+
+TobrinMarkdown::Rendered TobrinMarkdown::render(const QString& text, const Style& style) {
+    Writer writer(style);
+    readLines(writer, text, 0);
+    return std::move(writer.out);
+}
+
+TobrinMarkdown::Rendered TobrinMarkdown::extend(const Rendered& before, const QString& text,
+                                                const Style& style) {
+    const ResumePoint& resume = before.resume;
+    if (resume.offset > text.size() || resume.blocks > before.blocks.size())
+        return render(text, style);
+    Writer writer(style);
+    writer.out.blocks.assign(before.blocks.begin(), before.blocks.begin() + qsizetype(resume.blocks));
+    writer.afterBlank = resume.afterBlank;
+    writer.written = resume.written;
+    readLines(writer, text, resume.offset);
+    writer.out.keptBlocks = resume.blocks;
     return std::move(writer.out);
 }
 
 std::vector<TobrinMarkdown::Run> TobrinMarkdown::inlineRuns(const QString& text, const Font& font,
                                                             const DynamicColor& color) {
     std::vector<Run> runs;
+    if (text.size() > inlineMarkupLimit) {
+        Run run;
+        run.text = text;
+        run.font = font;
+        run.color = color;
+        runs.push_back(std::move(run));
+        return runs;
+    }
     for (const MarkdownInlineSpan& span : parseMarkdownInline(text.toStdString())) {
         Run run;
         run.text = QString::fromStdString(span.text);
@@ -245,10 +353,17 @@ TobrinMarkdown::ParagraphStyle TobrinMarkdown::paragraphStyle(bool outputEmpty, 
 void TobrinMarkdown::write(const Rendered& rendered, QTextDocument& document, AppearanceName appearance,
                            const std::optional<LinkLook>& links) {
     document.clear();
+    append(rendered.blocks.data(), rendered.blocks.size(), 0, document, appearance, links);
+}
+
+void TobrinMarkdown::append(const Block* blocks, std::size_t count, std::size_t written,
+                            QTextDocument& document, AppearanceName appearance,
+                            const std::optional<LinkLook>& links) {
     QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
-    bool first = true;
-    for (const Block& block : rendered.blocks) {
+    bool first = written == 0;
+    for (const Block& block : std::span(blocks, count)) {
         const ParagraphStyle& p = block.paragraph;
         QTextBlockFormat format;
         format.setLineHeight(p.lineHeightMultiple * 100, QTextBlockFormat::ProportionalHeight);
@@ -287,9 +402,11 @@ void TobrinMarkdown::write(const Rendered& rendered, QTextDocument& document, Ap
                     chars.setFontUnderline(links->underline);
                 }
             }
-            // A code block's lines stay one paragraph under one format.
+            // A code block's lines stay one paragraph under one format, and each block of the
+            // rendering is one paragraph of the document.
             QString text = run.text;
             text.replace(u'\n', QChar::LineSeparator);
+            text.replace(QChar::ParagraphSeparator, QChar::LineSeparator);
             cursor.insertText(text, chars);
         }
     }

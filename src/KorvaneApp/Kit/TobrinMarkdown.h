@@ -55,10 +55,31 @@ public:
         QString text() const;
     };
 
+    // Where a longer text that begins with the rendered one can be read on from: the start of the
+    // last line read outside a code block, and the reader's state there.
+    struct ResumePoint {
+        qsizetype offset = 0; // in the text, UTF-16 units
+        std::size_t blocks = 0;
+        bool afterBlank = false;
+        bool written = false;
+    };
+
     struct Rendered {
         std::vector<Block> blocks;
+        ResumePoint resume;
+        // The leading blocks known to be those of the rendering this one extends.
+        std::size_t keptBlocks = 0;
         QString plainText() const;
     };
+
+    // A code block is shown in pieces of at most this many lines, and a line longer than this many
+    // characters in pieces of this length: each piece is laid out on its own, so a long block
+    // grows without laying out all of it again and is written to a document in steps.
+    static constexpr qsizetype pieceLines = 64;
+    static constexpr qsizetype pieceCharacters = 4096;
+    // A line longer than this shows its characters as they are: no reply writes inline markup
+    // that long, and reading it would only cost time.
+    static constexpr qsizetype inlineMarkupLimit = 16384;
 
     struct Heading {
         int level;
@@ -71,6 +92,9 @@ public:
     };
 
     static Rendered render(const QString& text, const Style& style);
+    // The rendering of `text`, which begins with the text `before` was rendered from: only what
+    // follows its resume point is read again.
+    static Rendered extend(const Rendered& before, const QString& text, const Style& style);
     // One line's inline markdown in the font and colour given.
     static std::vector<Run> inlineRuns(const QString& text, const Font& font, const DynamicColor& color);
     static std::optional<Heading> heading(const QString& trimmed);
@@ -86,6 +110,9 @@ public:
     // `appearance`: text inserted run by run with character and block formats.
     static void write(const Rendered& rendered, QTextDocument& document, AppearanceName appearance,
                       const std::optional<LinkLook>& links = std::nullopt);
+    // Appends `blocks` to a document that holds `written` blocks of a rendering (none: empty).
+    static void append(const Block* blocks, std::size_t count, std::size_t written, QTextDocument& document,
+                       AppearanceName appearance, const std::optional<LinkLook>& links);
 };
 
 } // namespace korvane

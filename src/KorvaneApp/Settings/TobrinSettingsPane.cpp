@@ -22,6 +22,8 @@ namespace korvane {
 
 namespace {
 
+constexpr int consentSheetInset = 24;
+
 const DynamicColor& dangerColor() {
     static const DynamicColor color = Brand::dynamicColor(0xC8341F, 0xE04A33);
     return color;
@@ -43,6 +45,8 @@ public:
         setAccessibleName(text());
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
+        // A link shows its whole title or is left out of a row, never cut short.
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(this, &QAbstractButton::clicked, this, [run = std::move(run)] { run(); });
     }
     QSize sizeHint() const override {
@@ -218,7 +222,16 @@ AIConsentSheet::AIConsentSheet(std::shared_ptr<AIPreferenceClient> client, AIPre
     links->setSpacing(12);
     links->addWidget(terms);
     links->addWidget(privacy);
-    buttons->addLayout(links);
+    links->addStretch(1);
+    // The links share the buttons' row when the whole of both fits in the sheet's width; with
+    // this desktop's wider faces or larger text they take a row of their own above the buttons
+    // rather than lose the end of their titles.
+    const int rowWidth = width() - 2 * consentSheetInset;
+    const int wanted = terms->sizeHint().width() + links->spacing() + privacy->sizeHint().width() +
+                       3 * buttons->spacing() + decline_->sizeHint().width() + enable_->sizeHint().width();
+    const bool linksBesideButtons = wanted <= rowWidth;
+    if (linksBesideButtons)
+        buttons->addLayout(links);
     buttons->addStretch(1);
     buttons->addWidget(decline_);
     buttons->addWidget(enable_);
@@ -227,11 +240,13 @@ AIConsentSheet::AIConsentSheet(std::shared_ptr<AIPreferenceClient> client, AIPre
     title->setFont(Brand::font(17, FontWeight::semibold()));
     title->setTextColor(Brand::dynamicColor(0x0A0A0A, 0xF5F5F5));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 22, 24, 20);
+    column->setContentsMargins(consentSheetInset, 22, consentSheetInset, 20);
     column->setSpacing(14);
     column->addWidget(title);
     column->addWidget(scroll);
     column->addWidget(error_);
+    if (!linksBesideButtons)
+        column->addLayout(links);
     column->addLayout(buttons);
 
     observing_.emplace([weak] {

@@ -4,6 +4,7 @@
 #include "Concurrency/Task.h"
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/FocusRing.h"
 #include "KorvaneApp/Kit/KeptWindowFrame.h"
 #include "KorvaneApp/Shell/MainSplitViewController.h"
 #include "KorvaneApp/Shell/RootViewController.h"
@@ -19,6 +20,7 @@
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QPalette>
+#include <QPointer>
 #include <QScreen>
 #include <QToolBar>
 
@@ -59,6 +61,7 @@ class MainWindowController::Window final : public QMainWindow, public CommandRes
 public:
     // The split view, while the window shows one.
     std::function<MainSplitViewController*()> split;
+    QPointer<QWidget> toolbar;
 
     bool respondsTo(const QString&) const override { return false; }
     void perform(const Command&) override {}
@@ -74,6 +77,17 @@ public:
     }
 
 protected:
+    // Tab walks the window as it reads: the toolbar, then the sidebar, then the screen.
+    bool focusNextPrevChild(bool next) override {
+        std::vector<QWidget*> regions{toolbar.data()};
+        if (MainSplitViewController* shown = split ? split() : nullptr) {
+            regions.push_back(shown->sidebar());
+            regions.push_back(shown->content());
+        } else {
+            regions.push_back(centralWidget());
+        }
+        return moveFocusInReadingOrder(*this, regions, next);
+    }
     bool event(QEvent* event) override {
         if (Appearance::affects(event))
             setPalette(windowPalette(this));
@@ -110,6 +124,8 @@ MainWindowController::MainWindowController(std::shared_ptr<AppController> app)
     root_ = std::make_unique<RootViewController>(app_);
     window->setCentralWidget(root_->view());
     window->addToolBar(Qt::TopToolBarArea, chrome_->toolbar());
+    window->toolbar = chrome_->toolbar();
+    new FocusRingOverlay(window);
     chrome_->toggleSidebar = [this] { root_->toggleSidebar(); };
     root_->onSidebarWidth = [this](int width) { chrome_->setSidebarWidth(width); };
 

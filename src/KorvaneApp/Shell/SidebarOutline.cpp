@@ -1,12 +1,14 @@
 #include "KorvaneApp/Shell/SidebarOutline.h"
 
 #include "Concurrency/MainActor.h"
+#include "KorvaneApp/Kit/FocusRing.h"
 #include "UI/SystemColor.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace korvane {
 
@@ -117,15 +119,24 @@ int SidebarOutline::rowAt(QPoint point) const {
 }
 
 void SidebarOutline::paintEvent(QPaintEvent*) {
-    if (selected_ < 0)
-        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // The keyboard's ring goes around the selected row, where the arrow keys act; around the
+    // whole outline while no row is selected.
+    QPainterPath ring;
+    if (selected_ < 0) {
+        ring.addRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
+        paintFocusRing(painter, *this, ring);
+        return;
+    }
     painter.setPen(Qt::NoPen);
     // The quiet selection: the same whether or not the outline has the focus.
     painter.setBrush(SystemColor::label().withAlpha(0.08).resolve(this));
-    painter.drawRoundedRect(
-        QRectF(rowRect(selected_)).adjusted(horizontalInset - 4, 1, -(horizontalInset - 4), -1), 6, 6);
+    const QRectF row =
+        QRectF(rowRect(selected_)).adjusted(horizontalInset - 4, 1, -(horizontalInset - 4), -1);
+    painter.drawRoundedRect(row, 6, 6);
+    ring.addRoundedRect(row, 6, 6);
+    paintFocusRing(painter, *this, ring);
 }
 
 void SidebarOutline::mousePressEvent(QMouseEvent* event) {

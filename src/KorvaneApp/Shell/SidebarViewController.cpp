@@ -67,6 +67,8 @@ SidebarViewController::SidebarViewController(std::shared_ptr<AppController> app,
     scroll_->setWidget(outline_);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
+    // The outline in it takes the keyboard; the scroll area itself is no stop for Tab.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->viewport()->setAutoFillBackground(false);

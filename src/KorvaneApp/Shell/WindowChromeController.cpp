@@ -63,6 +63,10 @@ WindowChromeController::WindowChromeController(std::function<void()> newChatActi
     subtitle_->setTextFormat(Qt::PlainText);
     subtitleItem_ = toolbar_->addWidget(subtitle_);
     fixedCount_ = int(toolbar_->actions().size());
+    // Tab reaches the toolbar's buttons as it reaches every other control.
+    for (QAction* action : {toggle_, newChat_})
+        if (QWidget* button = toolbar_->widgetForAction(action))
+            button->setFocusPolicy(Qt::TabFocus);
     tintIcons();
     appearance_ = Appearance::observe([this] { tintIcons(); });
 }

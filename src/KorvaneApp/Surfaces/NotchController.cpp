@@ -127,9 +127,9 @@ void NotchController::present(const NotchUploadModel::Summary& summary) {
         return;
     }
     makePanelAndIsland(*geometry);
-    panel_->setGeometry(geometry->panelFrame(expanded_).toRect());
-    island_->setGeometry(panel_->rect());
+    // The island measures the summary's texts first; the panel then takes the size they need.
     island_->apply(summary, *geometry, expanded_);
+    placePanel(*geometry, expanded_);
     if (!panel_->isVisible())
         panel_->show();
 }
@@ -188,13 +188,18 @@ void NotchController::setExpanded(bool expanded) {
     // opens and shrinks after it has closed.
     if (!expanded) {
         island_->apply(*summary_, *geometry, false);
-        panel_->setGeometry(geometry->panelFrame(false).toRect());
-        island_->setGeometry(panel_->rect());
+        placePanel(*geometry, false);
     } else {
-        panel_->setGeometry(geometry->panelFrame(true).toRect());
-        island_->setGeometry(panel_->rect());
+        placePanel(*geometry, true);
         island_->apply(*summary_, *geometry, true);
     }
+}
+
+void NotchController::placePanel(const NotchGeometry& geometry, bool expanded) {
+    const double detailsHeight = island_->openHeight() - geometry.collapsedHeight();
+    const double width = expanded ? island_->openWidth() : island_->islandWidth();
+    panel_->setGeometry(geometry.panelFrame(expanded, width, detailsHeight).toRect());
+    island_->setGeometry(panel_->rect());
 }
 
 void NotchController::openUploads() {

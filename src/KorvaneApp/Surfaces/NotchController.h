@@ -64,6 +64,7 @@ public:
 private:
     std::optional<NotchGeometry> lookUpGeometry();
     void makePanelAndIsland(const NotchGeometry& geometry);
+    void placePanel(const NotchGeometry& geometry, bool expanded);
     void watchScreens();
 
     Hooks hooks_;

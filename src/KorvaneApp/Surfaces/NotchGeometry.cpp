@@ -50,10 +50,10 @@ std::optional<NotchGeometry> NotchGeometry::resolve(const std::vector<Screen>& s
     return g;
 }
 
-QRectF NotchGeometry::panelFrame(bool expanded) const {
+QRectF NotchGeometry::panelFrame(bool expanded, double shapeWidth, double detailsHeight) const {
     const double screenWidth = screenFrame.width();
-    const double width = std::min(screenWidth, islandWidth() + (expanded ? 80 : 0));
-    const double height = collapsedHeight() + (expanded ? 180 + 40 : 0);
+    const double width = std::min(screenWidth, shapeWidth + (expanded ? 80 : 0));
+    const double height = collapsedHeight() + (expanded ? detailsHeight + 40 : 0);
     // Halves round away from zero, as std::round does.
     const double x = screenFrame.left() + std::round((screenWidth - width) / 2);
     return QRectF(x, top, width, height);

@@ -43,8 +43,11 @@ struct NotchGeometry {
 
     double islandWidth() const { return cutoutWidth + 208; }
     double collapsedHeight() const { return rowHeight + 4; }
-    // The panel keeps a transparent margin of 40 around the open island for its shadow.
-    QRectF panelFrame(bool expanded) const;
+    // The panel keeps a transparent margin of 40 around the open island for its shadow. The
+    // island may be wider than its resting width, and its details taller than 180, where larger
+    // text needs the room.
+    QRectF panelFrame(bool expanded) const { return panelFrame(expanded, islandWidth(), 180); }
+    QRectF panelFrame(bool expanded, double shapeWidth, double detailsHeight) const;
 
     bool operator==(const NotchGeometry&) const = default;
 };

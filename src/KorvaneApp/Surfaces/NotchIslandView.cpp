@@ -9,6 +9,7 @@
 #include "UI/ImageView.h"
 
 #include <QAccessible>
+#include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMouseEvent>
@@ -336,7 +337,7 @@ void NotchIslandView::showExpanded(bool expanded, bool animated) {
     detailsOpacity_ = expanded ? 1 : 0;
     detailsOffset_ = expanded ? 0 : -6;
     island_->setCornerRadius(expanded ? 24 : 18, animated);
-    const double toHeight = geometry_.collapsedHeight() + (expanded ? 180 : 0);
+    const double toHeight = expanded ? openHeight() : geometry_.collapsedHeight();
     if (animated) {
         heightAnimations_.add("height",
                               Animation{"bounds.height", {fromHeight}, {toHeight}, 0.3, islandCurve});
@@ -366,12 +367,58 @@ void NotchIslandView::resizeEvent(QResizeEvent*) {
     relayout();
 }
 
+NotchIslandLayout::Fit NotchIslandView::measure() const {
+    NotchIslandLayout::Fit fit;
+    if (!summary_)
+        return fit;
+    const NotchUploadModel::Summary& s = *summary_;
+    auto width = [](const QLabel& label, const std::string& text) {
+        return NotchPalette::textWidth(label, QString::fromStdString(text));
+    };
+    auto line = [](const QLabel& label) -> double { return label.fontMetrics().height(); };
+    fit.headline = width(*headline_, s.headline);
+    fit.figure = width(*figure_, s.figure);
+    fit.rowLine = std::max(line(*headline_), line(*figure_));
+    fit.eyebrow = width(*eyebrow_, s.label);
+    fit.eyebrowLine = line(*eyebrow_);
+    fit.speed = width(*speed_, s.speed);
+    fit.speedLine = line(*speed_);
+    fit.nowHeader = NotchPalette::textWidth(*nowHeader_, nowHeader_->text());
+    fit.nowHeaderLine = line(*nowHeader_);
+    fit.idle = s.activeItems.empty() ? width(*idle_, s.idle) : 0;
+    fit.idleLine = line(*idle_);
+    fit.hint = NotchPalette::textWidth(*hint_, hint_->text());
+    fit.hintLine = line(*hint_);
+    for (const NotchStatView* stat : stats_) {
+        const QSizeF needed = stat->neededSize();
+        fit.stat = std::max(fit.stat, needed.width());
+        fit.statHeight = std::max(fit.statHeight, needed.height());
+    }
+    const QFontMetrics detail = detailText_->fontMetrics();
+    const QString text = QString::fromStdString(s.detail);
+    fit.detailHeight = [detail, text](double width) -> double {
+        return detail
+            .boundingRect(QRect(0, 0, static_cast<int>(width), 100000), Qt::TextWordWrap | Qt::AlignLeft,
+                          text)
+            .height();
+    };
+    return fit;
+}
+
+double NotchIslandView::openHeight() const {
+    return geometry_.collapsedHeight() + layout_.detailsHeight;
+}
+
 void NotchIslandView::relayout() {
-    const double target = geometry_.collapsedHeight() + (shownExpanded_ ? 180 : 0);
-    const double height = heightAnimations_.presentation("height", target);
     const bool checking = summary_ && summary_->phase == NotchUploadModel::Phase::checking;
-    layout_ = NotchIslandLayout::compute(geometry_, width(), height, checking,
-                                         static_cast<int>(thumbnails_.size()));
+    const int tiles = static_cast<int>(thumbnails_.size());
+    const NotchIslandLayout::Fit fit = measure();
+    // The open height follows what the details need, so the drawn height is found from it.
+    const double open = geometry_.collapsedHeight() +
+                        NotchIslandLayout::compute(geometry_, width(), 0, checking, tiles, fit).detailsHeight;
+    const double target = shownExpanded_ ? open : geometry_.collapsedHeight();
+    const double height = heightAnimations_.presentation("height", target);
+    layout_ = NotchIslandLayout::compute(geometry_, width(), height, checking, tiles, fit);
     island_->setGeometry(layout_.island.toRect());
     content_->setGeometry(QRect(QPoint(0, 0), layout_.island.size().toSize()));
     glyph_->setGeometry(layout_.glyph.toRect());

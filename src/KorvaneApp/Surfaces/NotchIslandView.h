@@ -96,6 +96,11 @@ public:
     double shownDetailsOffset() const;
     // The current layout (the parts' frames) and the parts, for tests and accessibility.
     const NotchIslandLayout& layout() const { return layout_; }
+    // The island's collapsed and open widths and its open height as its texts need them in the
+    // fonts in use; the owner sizes the panel from them.
+    double islandWidth() const { return layout_.islandWidth; }
+    double openWidth() const { return layout_.openWidth; }
+    double openHeight() const;
     IslandShapeView& island() const { return *island_; }
     NotchBarView& track() const { return *track_; }
     NotchBarView& bodyBar() const { return *bodyBar_; }
@@ -123,6 +128,7 @@ protected:
 private:
     void render();
     void relayout();
+    NotchIslandLayout::Fit measure() const;
     void updateTiles();
     void showExpanded(bool expanded, bool animated);
     void applyFrameValues();

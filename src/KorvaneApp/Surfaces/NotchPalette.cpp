@@ -3,7 +3,9 @@
 #include "KorvaneApp/Kit/ChromeLabels.h"
 #include "UI/SymbolImage.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
+#include <cmath>
 
 namespace korvane::NotchPalette {
 
@@ -85,6 +87,10 @@ void setTextColor(QLabel& label, const QColor& color) {
     QPalette palette = label.palette();
     palette.setColor(QPalette::WindowText, color);
     label.setPalette(palette);
+}
+
+double textWidth(const QLabel& label, const QString& text) {
+    return std::ceil(QFontMetricsF(label.font(), &label).horizontalAdvance(text));
 }
 
 } // namespace korvane::NotchPalette

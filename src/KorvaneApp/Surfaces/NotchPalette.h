@@ -35,5 +35,8 @@ std::optional<Image> glyphImage(UploadPresenter::Glyph glyph);
 // A plain-text label of the island in a colour of this palette.
 QLabel* makeLabel(QWidget* parent, const QFont& font, const QColor& color);
 void setTextColor(QLabel& label, const QColor& color);
+// The width a one-line text takes in the label's font, in whole points rounded up (the label cuts
+// a text whose fractional width passes its frame).
+double textWidth(const QLabel& label, const QString& text);
 
 } // namespace korvane::NotchPalette

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 namespace korvane {
 
@@ -38,20 +39,43 @@ void NotchStatView::resizeEvent(QResizeEvent*) {
     relayout();
 }
 
+namespace {
+
+// The lines' heights: the resting 14 and 22, or what the fonts in use need.
+int statCaptionLine(const QLabel& caption) {
+    return std::max(14, caption.fontMetrics().height());
+}
+
+int statValueLine(const QLabel& value) {
+    return std::max(22, value.fontMetrics().height());
+}
+
+} // namespace
+
+QSizeF NotchStatView::neededSize() const {
+    const double caption = NotchPalette::textWidth(*caption_, captionText_);
+    const double value = NotchPalette::textWidth(*value_, value_->text()) + 6 + 6;
+    return QSizeF(std::max(caption, value), statCaptionLine(*caption_) + 1 + statValueLine(*value_));
+}
+
 void NotchStatView::relayout() {
-    // Top-down here: the caption on top (14 high), the number under it (22 high).
+    // Top-down here: the caption on top, the number under it.
     const int height = this->height();
-    caption_->setGeometry(0, height - 23 - 14, width(), 14);
+    const int captionLine = statCaptionLine(*caption_);
+    const int valueLine = statValueLine(*value_);
+    caption_->setGeometry(0, height - valueLine - 1 - captionLine, width(), captionLine);
     // A caption wider than its tile ends in an ellipsis, never cut through a letter.
     caption_->setText(caption_->fontMetrics().elidedText(captionText_, Qt::ElideRight, width()));
     const int valueWidth = value_->sizeHint().width();
-    value_->setGeometry(0, height - 22, valueWidth, 22);
+    value_->setGeometry(0, height - valueLine, valueWidth, valueLine);
 }
 
 QRectF NotchStatView::dotRect() const {
     if (!dotShown_)
         return {};
-    return QRectF(value_->geometry().right() + 1 + 6, height() - 8 - 6, 6, 6);
+    // Beside the number, at its mid-height.
+    const double middle = height() - value_->height() / 2.0;
+    return QRectF(value_->geometry().right() + 1 + 6, middle - 3, 6, 6);
 }
 
 void NotchStatView::paintEvent(QPaintEvent*) {

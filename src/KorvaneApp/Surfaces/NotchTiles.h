@@ -23,6 +23,9 @@ public:
     explicit NotchStatView(const std::string& caption, QWidget* parent = nullptr);
 
     void setValue(int value, bool highlighted);
+    // The room the caption and the number need in the fonts in use: as wide as the wider of the
+    // two (the number with its dot), as tall as both lines.
+    QSizeF neededSize() const;
 
     QLabel& valueLabel() const { return *value_; }
     QLabel& captionLabel() const { return *caption_; }

@@ -89,7 +89,7 @@ Async<UploadIdentityExtraction> ImageIOIdentityExtractor::extract(std::vector<Up
     while (auto reads = co_await group.next()) {
         for (auto& read : *reads) {
             if (!read.time.readable)
-                result.unreadable.push_back(read.at);
+                result.failedClientKeys.push_back(read.at);
             if (read.time.capturedAt)
                 result.capturedAt[read.at] = std::move(*read.time.capturedAt);
             ++finished;

@@ -8,6 +8,7 @@
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
 #include "KorvaneCore/json/TrimmedNonEmpty.h"
 #include "KorvaneKit/assistant/AIPreferences.h"
+#include "KorvaneKit/assistant/AssistantAPIService.h"
 #include "KorvaneKit/assistant/AssistantTurnStreaming.h"
 #include "KorvaneKit/assistant/ChatDataSource.h"
 #include "KorvaneKit/service/NetworkError.h"
@@ -237,7 +238,17 @@ Async<void> ChatSessionModel::openChat(std::string id) {
         pendingRename_ && pendingRename_->id == chat.id ? pendingRename_->title : chat.title;
     serverTitle_.set(trimmedNonEmpty(title));
     pendingRename_.reset();
-    messages_.set(decoded.value_or(std::vector<AssistantUIMessage>{}));
+    std::vector<AssistantUIMessage> messages = std::move(decoded).value_or(std::vector<AssistantUIMessage>{});
+    // A stored reply larger than a turn reads is shown as far as a turn would have shown it, and
+    // said to be too large.
+    bool held = false;
+    for (AssistantUIMessage& message : messages) {
+        held = AssistantAPIService::holdToReplyLimits(message) || held;
+    }
+    messages_.set(std::move(messages));
+    if (held) {
+        turnError_.set(AssistantTurnError::replyTooLarge("A stored reply was larger than is shown."));
+    }
     loadingChatId_.reset();
     phase_.set(Phase::idle);
 }

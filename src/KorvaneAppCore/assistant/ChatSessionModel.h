@@ -229,7 +229,8 @@ public:
     // The running turn.
     void stop();
     // True when the event ended the turn.
-    bool applyTurnEvent(const AssistantTurnEvent& event);
+    // Taken whole: the live message is moved in, not copied once more.
+    bool applyTurnEvent(AssistantTurnEvent event);
     Async<void> refreshCredits();
 
     // Commands.

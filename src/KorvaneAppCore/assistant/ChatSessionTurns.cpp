@@ -166,7 +166,7 @@ Async<void> ChatSessionModel::runTurn(std::weak_ptr<ChatSessionModel> weak, Assi
                     }
                     co_return;
                 }
-                if (self->applyTurnEvent(*event)) {
+                if (self->applyTurnEvent(std::move(*event))) {
                     co_return;
                 }
                 receivedEvent = true;
@@ -207,7 +207,7 @@ Async<void> ChatSessionModel::runTurn(std::weak_ptr<ChatSessionModel> weak, Assi
     }
 }
 
-bool ChatSessionModel::applyTurnEvent(const AssistantTurnEvent& event) {
+bool ChatSessionModel::applyTurnEvent(AssistantTurnEvent event) {
     if (const auto* started = std::get_if<AssistantTurnEvent::Started>(&event.value)) {
         phase_.set(Phase::streaming);
         if (!liveMessage()) {
@@ -219,10 +219,10 @@ bool ChatSessionModel::applyTurnEvent(const AssistantTurnEvent& event) {
         absorbMetadata(started->metadata);
         return false;
     }
-    if (const auto* snapshot = std::get_if<AssistantTurnEvent::Snapshot>(&event.value)) {
+    if (auto* snapshot = std::get_if<AssistantTurnEvent::Snapshot>(&event.value)) {
         phase_.set(Phase::streaming);
-        liveMessage_.set(snapshot->message);
         absorbMetadata(snapshot->message.metadata);
+        liveMessage_.set(std::move(snapshot->message));
         return false;
     }
     if (const auto* finished = std::get_if<AssistantTurnEvent::Finished>(&event.value)) {

@@ -222,6 +222,7 @@ constexpr std::pair<std::string_view, std::string_view> table[] = {
     {"chat.notice.enableAI", "Turn on AI features"},
     {"chat.notice.interrupted", "The reply was interrupted."},
     {"chat.notice.network", "Couldn't reach Tobrin. Check your connection."},
+    {"chat.notice.replyTooLarge", "The reply was too large to show in full."},
     {"chat.notice.retry", "Retry"},
     {"chat.notice.turnInProgress", "Tobrin is still finishing the previous reply. Try again in a moment."},
     {"chat.photoCard.aperture", "Aperture"},

@@ -14,7 +14,7 @@ namespace {
 
 using Reason = AssistantTurnError::Reason;
 
-constexpr std::array<std::string_view, 16> wireStrings = {
+constexpr std::array<std::string_view, 17> wireStrings = {
     "unauthorized",
     "invalid_request",
     "request_too_large",
@@ -30,6 +30,7 @@ constexpr std::array<std::string_view, 16> wireStrings = {
     "turn_in_progress",
     "network",
     "interrupted",
+    "reply_too_large",
     "unknown",
 };
 
@@ -37,7 +38,8 @@ constexpr std::array<std::string_view, 16> wireStrings = {
 constexpr std::size_t messageLimit = 2000;
 
 bool isClientOnly(Reason reason) {
-    return reason == Reason::network || reason == Reason::interrupted || reason == Reason::unknown;
+    return reason == Reason::network || reason == Reason::interrupted || reason == Reason::replyTooLarge ||
+           reason == Reason::unknown;
 }
 
 std::optional<std::string> trimmedMember(const JSONValue::Object& object, std::string_view key) {
@@ -84,7 +86,7 @@ AssistantTurnError fromText(std::string_view text, Reason fallback) {
 
 } // namespace
 
-const std::array<Reason, 16> AssistantTurnError::allReasons = {
+const std::array<Reason, 17> AssistantTurnError::allReasons = {
     Reason::unauthorized,
     Reason::invalidRequest,
     Reason::requestTooLarge,
@@ -100,6 +102,7 @@ const std::array<Reason, 16> AssistantTurnError::allReasons = {
     Reason::turnInProgress,
     Reason::network,
     Reason::interrupted,
+    Reason::replyTooLarge,
     Reason::unknown,
 };
 
@@ -185,6 +188,10 @@ AssistantTurnError AssistantTurnError::interrupted() {
     return AssistantTurnError(Reason::interrupted);
 }
 
+AssistantTurnError AssistantTurnError::replyTooLarge(std::string detail) {
+    return AssistantTurnError(Reason::replyTooLarge, std::nullopt, std::nullopt, std::move(detail));
+}
+
 bool AssistantTurnError::isTurnInProgress() const {
     if (reason == Reason::turnInProgress)
         return true;
@@ -220,6 +227,8 @@ std::string AssistantTurnError::noticeKey() const {
         return "chat.notice.network";
     case Reason::interrupted:
         return "chat.notice.interrupted";
+    case Reason::replyTooLarge:
+        return "chat.notice.replyTooLarge";
     case Reason::unknown:
         return "chat.error.failed";
     default:

@@ -38,9 +38,11 @@ public:
         // Never taken from a server, even when one sends these words.
         network,
         interrupted,
+        // A reply longer, or in more parts, than is read: the reading stopped and kept what came.
+        replyTooLarge,
         unknown,
     };
-    static const std::array<Reason, 16> allReasons;
+    static const std::array<Reason, 17> allReasons;
     static std::string_view wireString(Reason reason) noexcept;
     // Exact and case-sensitive; none for any other text.
     static std::optional<Reason> reasonFromWireString(std::string_view wireString) noexcept;
@@ -77,6 +79,9 @@ public:
     static AssistantTurnError network(const std::exception_ptr& error = nullptr);
     // An answer that ended before the server said the turn was finished.
     static AssistantTurnError interrupted();
+    // A reply that outgrew what is read of one, or one of its events that outgrew the event limit;
+    // `detail` says which limit.
+    static AssistantTurnError replyTooLarge(std::string detail);
 
     // The error only says that a turn of this chat is still running.
     bool isTurnInProgress() const;

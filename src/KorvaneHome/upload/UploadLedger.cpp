@@ -29,6 +29,9 @@ constexpr std::int64_t compactionThreshold = 10000;
 // Only the first line within this many bytes can name the file's generation.
 constexpr std::int64_t headerLimit = 256;
 
+// How much of a file is read before its index is given room for the whole file.
+constexpr std::uint64_t reserveAfter = 1 << 20;
+
 // Far beyond any real ledger: a million deliveries fill about 250 MB. A file this large is
 // refused as unreadable rather than indexed at the cost of gigabytes.
 constexpr std::int64_t sizeLimit = std::int64_t(8) << 30;
@@ -86,7 +89,7 @@ struct UploadLedger::Read {
 
     static Read of(const std::string& path, const std::optional<std::string>& knownGeneration,
                    const std::optional<std::uint64_t>& knownInode, std::int64_t knownOffset,
-                   std::int64_t sequence) {
+                   std::int64_t sequence, std::size_t longestLine) {
         Read read;
         auto handle = POSIX::openPlainFileIfExists(path);
         if (!handle) {
@@ -115,19 +118,44 @@ struct UploadLedger::Read {
             const auto to = static_cast<std::uint64_t>(status.size);
             if (read.reload) {
                 auto contents = std::make_shared<UploadLedgerContents>();
-                // An entry line of a real ledger is rarely much shorter than this.
-                contents->index.reserve(static_cast<std::size_t>((to - from) / 256));
-                read.consumed =
-                    UploadLedgerScan::lines(*read.file, from, to, [&](auto& parts, std::size_t threads) {
+                // Room for the whole file at the density of entries its first megabyte or so
+                // holds, so that a real ledger's tables do not grow step by step, and a file of
+                // anything else (a gigabyte of zeros) takes none.
+                std::uint64_t entries = 0;
+                bool reserved = false;
+                read.consumed = UploadLedgerScan::lines(
+                    *read.file, from, to,
+                    [&](auto& parts, std::size_t threads) {
+                        if (!reserved) {
+                            std::uint64_t reached = 0;
+                            for (const auto& part : parts) {
+                                entries += static_cast<std::uint64_t>(
+                                    std::count_if(part.begin(), part.end(), [](const auto& step) {
+                                        return step.kind == UploadLedgerContents::Step::Kind::entry;
+                                    }));
+                                if (!part.empty()) {
+                                    reached = part.back().place.offset + part.back().place.length - from;
+                                }
+                            }
+                            if (reached >= reserveAfter) {
+                                contents->index.reserve(
+                                    static_cast<std::size_t>(entries * (to - from) / reached));
+                                reserved = true;
+                            }
+                        }
                         contents->applyAll(parts, read.sequence, threads);
-                    });
+                    },
+                    longestLine);
                 read.contents = std::move(contents);
             } else {
-                read.consumed = UploadLedgerScan::lines(*read.file, from, to, [&](auto& parts, std::size_t) {
-                    for (auto& part : parts) {
-                        std::move(part.begin(), part.end(), std::back_inserter(read.steps));
-                    }
-                });
+                read.consumed = UploadLedgerScan::lines(
+                    *read.file, from, to,
+                    [&](auto& parts, std::size_t) {
+                        for (auto& part : parts) {
+                            std::move(part.begin(), part.end(), std::back_inserter(read.steps));
+                        }
+                    },
+                    longestLine);
             }
         } catch (...) {
             read.failure = std::current_exception();
@@ -155,6 +183,8 @@ UploadLedger::UploadLedger(std::string path, const KorvaneLogger& logger, Depend
     , logger_(logger.child("upload-ledger"))
     , timing_(dependencies.timing)
     , now_(dependencies.now ? std::move(dependencies.now) : [] { return std::chrono::system_clock::now(); })
+    , longestLine_(dependencies.longestLine != 0 ? dependencies.longestLine
+                                                 : UploadLedgerScan::defaultLongestLine)
     , contents_(std::make_shared<UploadLedgerContents>()) {}
 
 std::string UploadLedger::scope(std::string_view apiHost, std::string_view accountId) {
@@ -355,7 +385,9 @@ Async<void> UploadLedger::withFileLock(std::function<Async<void>()> body) {
 Async<void> UploadLedger::refresh() {
     assertIsolated();
     auto job = [path = path_, generation = generation_, inode = inode_, offset = offset_,
-                sequence = sequence_] { return Read::of(path, generation, inode, offset, sequence); };
+                sequence = sequence_, longestLine = longestLine_] {
+        return Read::of(path, generation, inode, offset, sequence, longestLine);
+    };
     auto attempted = co_await attempt(WorkerPool::shared().run(std::move(job)));
     std::exception_ptr failure = attempted.error();
     std::optional<Read> read;
@@ -380,6 +412,7 @@ Async<void> UploadLedger::refresh() {
         std::rethrow_exception(failure);
     }
     file_ = read->file;
+    const std::int64_t overlongBefore = read->contents ? 0 : contents_->overlong;
     if (read->contents) {
         contents_ = std::move(read->contents);
         sequence_ = read->sequence;
@@ -390,6 +423,7 @@ Async<void> UploadLedger::refresh() {
     }
     offset_ += static_cast<std::int64_t>(read->consumed);
     warnOfInvalidLines();
+    warnOfOverlongLines(contents_->overlong - overlongBefore);
 }
 
 Async<void> UploadLedger::applyChanges(std::vector<UploadLedgerChange> changes) {
@@ -427,7 +461,8 @@ Async<void> UploadLedger::applyChanges(std::vector<UploadLedgerChange> changes) 
         co_await refresh();
         const auto kept = static_cast<std::int64_t>(contents_->index.size() + contents_->foreign.size());
         const std::int64_t lines = contents_->lines;
-        if (lines > compactionThreshold && lines > 2 * kept) {
+        // An overlong line that may be a line to the command-line tool keeps the file as it is.
+        if (lines > compactionThreshold && lines > 2 * kept && contents_->overlongMayBeLines == 0) {
             co_await withFileLock([this]() -> Async<void> { co_await compactBody(); });
         }
     });
@@ -504,6 +539,7 @@ Async<void> UploadLedger::compactBody() {
     // The lock is held from this full read to the rewrite, so no other writer's line is lost.
     reset();
     co_await refresh();
+    refuseToDropOverlongLines();
     co_await rewrite(false, std::nullopt);
 }
 
@@ -514,6 +550,7 @@ Async<void> UploadLedger::clearBody(const std::optional<std::string>& scope) {
     }
     reset();
     co_await refresh();
+    refuseToDropOverlongLines();
     co_await rewrite(false, scope);
 }
 
@@ -531,6 +568,26 @@ void UploadLedger::warnOfInvalidLines() {
         logger_->warn("skipped unreadable upload ledger lines",
                       {{"event", "upload.ledger.invalid_lines"},
                        {"ledger", OrderedJSON(OrderedJSON::Object{{"invalidLines", contents_->invalid}})}});
+    }
+}
+
+void UploadLedger::warnOfOverlongLines(std::int64_t overlong) {
+    // Once for each read that passed any over, however many.
+    if (overlong > 0) {
+        logger_->warn("skipped upload ledger lines over the length limit",
+                      {{"event", "upload.ledger.overlong_lines"},
+                       {"ledger", OrderedJSON(OrderedJSON::Object{
+                                      {"overlongLines", overlong},
+                                      {"limitBytes", static_cast<std::int64_t>(longestLine_)}})}});
+    }
+}
+
+void UploadLedger::refuseToDropOverlongLines() const {
+    if (contents_->overlongMayBeLines > 0) {
+        throw UploadLedgerError("Unable to write the upload ledger at " + path_, path_,
+                                "a line longer than " + std::to_string(longestLine_) +
+                                    " bytes could not be read, so a rewrite would lose it",
+                                nullptr);
     }
 }
 

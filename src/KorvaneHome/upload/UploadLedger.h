@@ -81,6 +81,8 @@ public:
         ProperLockfile::Timing timing;
         // The time written into the lines of a batch.
         std::function<std::chrono::system_clock::time_point()> now;
+        // A line longer than this is passed over unread (0: the reader's own limit).
+        std::size_t longestLine = 0;
     };
 
     UploadLedger(std::string path, const KorvaneLogger& logger);
@@ -147,12 +149,15 @@ private:
                                                      const std::string& capturedAt) const;
     void reset();
     void warnOfInvalidLines();
+    void warnOfOverlongLines(std::int64_t overlong);
+    void refuseToDropOverlongLines() const;
     std::string encode(const UploadLedgerChange& change, const std::string& at) const;
 
     const std::string path_;
     const std::shared_ptr<KorvaneLogger> logger_;
     const ProperLockfile::Timing timing_;
     const std::function<std::chrono::system_clock::time_point()> now_;
+    const std::size_t longestLine_;
 
     // What the index was built from, kept open: the lines it points at stay readable there even
     // after another writer replaced the file, until the next read notices.

@@ -341,6 +341,11 @@ void UploadLedgerContents::apply(Step step, std::int64_t& sequence) {
         ++lines;
         foreign.push_back(std::move(step.foreign));
         return;
+    case Kind::overlong:
+        ++lines;
+        ++overlong;
+        overlongMayBeLines += step.mayBeLine ? 1 : 0;
+        return;
     }
 }
 
@@ -371,6 +376,8 @@ void UploadLedgerContents::applyAll(std::vector<std::vector<Step>>& parts, std::
         std::int64_t entries = 0;
         std::int64_t lines = 0;
         std::int64_t invalid = 0;
+        std::int64_t overlong = 0;
+        std::int64_t overlongMayBeLines = 0;
         bool foreign = false;
     };
     std::vector<Sorted> sorted(parts.size());
@@ -403,6 +410,11 @@ void UploadLedgerContents::applyAll(std::vector<std::vector<Step>>& parts, std::
                 ++out.lines;
                 out.foreign = true;
                 break;
+            case Kind::overlong:
+                ++out.lines;
+                ++out.overlong;
+                out.overlongMayBeLines += step.mayBeLine ? 1 : 0;
+                break;
             }
         }
     });
@@ -412,6 +424,8 @@ void UploadLedgerContents::applyAll(std::vector<std::vector<Step>>& parts, std::
         sequence += sorted[part].entries;
         lines += sorted[part].lines;
         invalid += sorted[part].invalid;
+        overlong += sorted[part].overlong;
+        overlongMayBeLines += sorted[part].overlongMayBeLines;
     }
     onThreads(threads, [&](std::size_t thread) {
         // The tables are far larger than the cache: a slot fetched a few steps ahead is there
@@ -453,6 +467,8 @@ void UploadLedgerContents::clear() {
     foreign.clear();
     lines = 0;
     invalid = 0;
+    overlong = 0;
+    overlongMayBeLines = 0;
 }
 
 namespace UploadLedgerScan {
@@ -669,33 +685,73 @@ private:
 
 namespace {
 
+// A line over the limit, looked at a stretch at a time as it passes, never held: whether it is
+// blank (skipped uncounted, as a blank line is), and whether it holds a control character that no
+// reading of the format lets through anywhere in a line, so that no reader takes it for a line.
+// Only one that might be a line to another reader keeps a rewrite from dropping it.
+class OverlongLine {
+public:
+    void feed(std::string_view bytes) {
+        // A sparse file's zeros settle both at the first byte; the rest of its gigabyte is then
+        // only searched for its line feed.
+        constexpr std::size_t stretch = 4096;
+        for (std::size_t at = 0; at < bytes.size() && !(printed_ && impossible_); at += stretch) {
+            bool printed = false;
+            bool impossible = false;
+            for (const char c : bytes.substr(at, stretch)) {
+                const auto byte = static_cast<unsigned char>(c);
+                const bool space =
+                    byte == ' ' || byte == '\t' || byte == '\r' || byte == '\v' || byte == '\f';
+                printed |= !space;
+                impossible |= byte < 0x20 && !space;
+            }
+            printed_ |= printed;
+            impossible_ |= impossible;
+        }
+    }
+
+    std::optional<UploadLedgerContents::Step> step(std::uint64_t offset) const {
+        if (!printed_) {
+            return std::nullopt;
+        }
+        UploadLedgerContents::Step step;
+        step.kind = UploadLedgerContents::Step::Kind::overlong;
+        step.mayBeLine = !impossible_;
+        step.place = {offset, 0};
+        return step;
+    }
+
+private:
+    bool printed_ = false;
+    bool impossible_ = false;
+};
+
 // The steps of the complete lines of a run that ends with a line feed; `offset` is where the run
 // lies in the file.
-void readRun(std::string_view run, std::uint64_t offset, std::vector<UploadLedgerContents::Step>& steps) {
+void readRun(std::string_view run, std::uint64_t offset, std::size_t longestLine,
+             std::vector<UploadLedgerContents::Step>& steps) {
     std::string key;
     std::size_t lineStart = 0;
     for (std::size_t feed; (feed = run.find('\n', lineStart)) != std::string_view::npos;
          lineStart = feed + 1) {
         const std::string_view bytes = run.substr(lineStart, feed - lineStart);
-        if (bytes.size() <= UINT32_MAX) {
-            const UploadLedgerIndex::Place place{offset + lineStart,
-                                                 static_cast<std::uint32_t>(bytes.size())};
-            if (auto step = QuickLine(bytes, key).step(place)) {
+        if (bytes.size() > longestLine) {
+            OverlongLine overlong;
+            overlong.feed(bytes);
+            if (auto step = overlong.step(offset + lineStart)) {
                 steps.push_back(std::move(*step));
-                continue;
             }
+            continue;
+        }
+        const UploadLedgerIndex::Place place{offset + lineStart, static_cast<std::uint32_t>(bytes.size())};
+        if (auto step = QuickLine(bytes, key).step(place)) {
+            steps.push_back(std::move(*step));
+            continue;
         }
         const auto text = textOf(bytes);
         if (!text) {
             continue;
         }
-        // No entry is anywhere near 4 GiB long; a line that is cannot be placed, and is read as
-        // the invalid line it surely is.
-        if (bytes.size() > UINT32_MAX) {
-            steps.push_back(UploadLedgerContents::stepOf(std::nullopt, {offset + lineStart, 0}));
-            continue;
-        }
-        const UploadLedgerIndex::Place place{offset + lineStart, static_cast<std::uint32_t>(bytes.size())};
         steps.push_back(UploadLedgerContents::stepOf(UploadLedgerLine::parse(*text), place));
     }
 }
@@ -746,7 +802,10 @@ std::size_t readPieces(const POSIX::ReadHandle& file, std::uint64_t offset, char
 
 std::uint64_t lines(const POSIX::ReadHandle& file, std::uint64_t from, std::uint64_t to,
                     const std::function<void(std::vector<std::vector<UploadLedgerContents::Step>>& parts,
-                                             std::size_t threads)>& each) {
+                                             std::size_t threads)>& each,
+                    std::size_t longestLine) {
+    // A place's length has 32 bits.
+    longestLine = std::clamp<std::size_t>(longestLine, 1, UINT32_MAX);
     const std::size_t parts =
         to - from > 4 * smallestPiece
             ? std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, roundParts)
@@ -754,12 +813,16 @@ std::uint64_t lines(const POSIX::ReadHandle& file, std::uint64_t from, std::uint
     const auto pieceSize =
         static_cast<std::size_t>(std::clamp<std::uint64_t>((to - from) / 64, smallestPiece, largestPiece));
     // One buffer for the whole read: the bytes from `start` on not yet read as lines are its
-    // first `held`, and each read goes straight in after them.
+    // first `held`, and each read goes straight in after them. It never holds more than a line's
+    // limit and a round: a line that outgrows the limit is passed over as it is read.
     std::string buffer;
     std::size_t held = 0;
     std::uint64_t start = from; // the file offset of buffer[0]
     std::uint64_t next = from;  // the next byte to read from the file
     std::vector<std::vector<UploadLedgerContents::Step>> steps(parts);
+    // The overlong line being passed over, and where it began.
+    std::optional<OverlongLine> passing;
+    std::uint64_t passingFrom = 0;
     while (next < to) {
         const std::size_t wanted =
             static_cast<std::size_t>(std::min<std::uint64_t>(parts * pieceSize, to - next));
@@ -772,8 +835,33 @@ std::uint64_t lines(const POSIX::ReadHandle& file, std::uint64_t from, std::uint
         }
         held += got;
         next += got;
+        if (passing) {
+            const std::size_t feed = std::string_view(buffer.data(), held).find('\n');
+            if (feed == std::string_view::npos) {
+                passing->feed(std::string_view(buffer.data(), held));
+                start += held;
+                held = 0;
+                continue;
+            }
+            passing->feed(std::string_view(buffer.data(), feed));
+            // It takes effect before the lines after it, which go to the first part too.
+            if (auto step = passing->step(passingFrom)) {
+                steps[0].push_back(std::move(*step));
+            }
+            passing.reset();
+            std::memmove(buffer.data(), buffer.data() + feed + 1, held - feed - 1);
+            held -= feed + 1;
+            start += feed + 1;
+        }
         const std::size_t lastFeed = std::string_view(buffer.data(), held).rfind('\n');
         if (lastFeed == std::string_view::npos) {
+            if (held > longestLine) {
+                passing.emplace();
+                passingFrom = start;
+                passing->feed(std::string_view(buffer.data(), held));
+                start += held;
+                held = 0;
+            }
             continue;
         }
         const std::string_view complete(buffer.data(), lastFeed + 1);
@@ -794,10 +882,10 @@ std::uint64_t lines(const POSIX::ReadHandle& file, std::uint64_t from, std::uint
         for (std::size_t part = 1; part < bounds.size(); ++part) {
             helpers.emplace_back([&, part] {
                 readRun(complete.substr(bounds[part].first, bounds[part].second - bounds[part].first),
-                        start + bounds[part].first, steps[part]);
+                        start + bounds[part].first, longestLine, steps[part]);
             });
         }
-        readRun(complete.substr(0, bounds[0].second), start, steps[0]);
+        readRun(complete.substr(0, bounds[0].second), start, longestLine, steps[0]);
         for (auto& helper : helpers) {
             helper.join();
         }
@@ -810,7 +898,13 @@ std::uint64_t lines(const POSIX::ReadHandle& file, std::uint64_t from, std::uint
         held -= used;
         start += used;
     }
-    return start - from;
+    if (!steps[0].empty()) {
+        // An overlong line that ended the complete lines.
+        each(steps, 1);
+    }
+    // A line passed over up to the end of the file is not complete yet: it is read again, as a
+    // whole line, once its line feed is there.
+    return (passing ? passingFrom : start) - from;
 }
 
 std::optional<UploadLedgerLine> lineAt(const POSIX::ReadHandle& file, UploadLedgerIndex::Place place) {

@@ -130,7 +130,17 @@ private:
 struct UploadLedgerContents {
     // One line as read, for applying it on the ledger's strand.
     struct Step {
-        enum class Kind : std::uint8_t { header, entry, removal, foreign, invalid } kind = Kind::invalid;
+        enum class Kind : std::uint8_t {
+            header,
+            entry,
+            removal,
+            foreign,
+            invalid,
+            overlong
+        } kind = Kind::invalid;
+        // An overlong line that might still be a line to a reader without our limit: a rewrite
+        // would drop what the command-line tool reads.
+        bool mayBeLine = false;
         std::uint64_t entry = 0;
         std::optional<std::uint64_t> identity;
         UploadLedgerIndex::Place place;
@@ -141,6 +151,10 @@ struct UploadLedgerContents {
     std::vector<std::string> foreign;
     std::int64_t lines = 0;
     std::int64_t invalid = 0;
+    // Lines longer than the reader's limit: skipped unread, counted as lines but not as invalid
+    // (their own warning names them); of them, those that might be lines to another reader.
+    std::int64_t overlong = 0;
+    std::int64_t overlongMayBeLines = 0;
 
     static Step stepOf(const std::optional<UploadLedgerLine>& line, UploadLedgerIndex::Place place);
     void apply(Step step, std::int64_t& sequence);
@@ -153,14 +167,21 @@ struct UploadLedgerContents {
 // Reading the file in pieces, so that a large ledger never sits in memory whole.
 namespace UploadLedgerScan {
 
+// Far beyond any line either program writes (a path of 4096 bytes, every byte escaped, is 25 KB),
+// small enough that a file without line feeds, or with a gigabyte between two, is read in a
+// buffer of a few megabytes.
+inline constexpr std::size_t defaultLongestLine = 1 << 20;
+
 // What each complete line from `from` up to `to` does to the index (its trimmed text read as
 // UploadLedgerLine::parse reads it), blank lines left out, handed over a run of lines at a time:
 // the parts of a run follow each other in file order, and `threads` is how many threads read
-// them (a run of several parts is worth applying on as many). The result is the byte count read,
-// up to and including the last line feed.
+// them (a run of several parts is worth applying on as many). A line of more than `longestLine`
+// bytes is never held whole: it is passed over and becomes an `overlong` step, or nothing when
+// it is blank. The result is the byte count read, up to and including the last line feed.
 std::uint64_t lines(const POSIX::ReadHandle& file, std::uint64_t from, std::uint64_t to,
                     const std::function<void(std::vector<std::vector<UploadLedgerContents::Step>>& parts,
-                                             std::size_t threads)>& each);
+                                             std::size_t threads)>& each,
+                    std::size_t longestLine = defaultLongestLine);
 
 // The line at the place, read again; nothing when it cannot be read or is invalid.
 std::optional<UploadLedgerLine> lineAt(const POSIX::ReadHandle& file, UploadLedgerIndex::Place place);

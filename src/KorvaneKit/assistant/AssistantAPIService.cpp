@@ -72,7 +72,69 @@ struct TurnState {
     bool didFinish = false;
     bool receivedBytes = false;
     std::optional<std::string> traceID;
+    std::size_t streamedBytes = 0; // of every delta applied
+    std::size_t streamedLines = 0; // line feeds of the text and reasoning deltas applied
+    // What the events of the current read changed, put out once after them.
+    bool changed = false;
+    bool structural = false;
 };
+
+bool isAnswerTooLarge(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const URLError& error) {
+        return error.code() == URLError::Code::dataLengthExceedsMaximum;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The text of a delta whose line feeds make lines of the reply; none for other chunks.
+const std::string* shownDelta(const AssistantStreamChunk& chunk) {
+    if (const auto* text = chunk.as<AssistantStreamChunk::TextDelta>())
+        return &text->delta;
+    if (const auto* reasoning = chunk.as<AssistantStreamChunk::ReasoningDelta>())
+        return &reasoning->delta;
+    return nullptr;
+}
+
+// How many leading bytes of `text` hold at most `lines` line feeds.
+std::size_t bytesWithLines(const std::string& text, std::size_t lines) {
+    std::size_t at = 0;
+    for (std::size_t seen = 0; at < text.size(); ++at)
+        if (text[at] == '\n' && ++seen > lines)
+            break;
+    return at;
+}
+
+// The bytes a chunk adds to the reply's streamed text.
+std::size_t streamedSize(const AssistantStreamChunk& chunk) {
+    if (const auto* text = chunk.as<AssistantStreamChunk::TextDelta>())
+        return text->delta.size();
+    if (const auto* reasoning = chunk.as<AssistantStreamChunk::ReasoningDelta>())
+        return reasoning->delta.size();
+    if (const auto* input = chunk.as<AssistantStreamChunk::ToolInputDelta>())
+        return input->inputTextDelta.size();
+    return 0;
+}
+
+// At most `room` bytes, never parting a UTF-8 sequence.
+std::string leadingBytes(const std::string& text, std::size_t room) {
+    std::size_t end = std::min(room, text.size());
+    while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
+// The delta chunk with only as much of its delta as there is room for.
+AssistantStreamChunk cutDelta(const AssistantStreamChunk& chunk, std::size_t room) {
+    if (const auto* text = chunk.as<AssistantStreamChunk::TextDelta>())
+        return AssistantStreamChunk::TextDelta{text->id, leadingBytes(text->delta, room)};
+    if (const auto* reasoning = chunk.as<AssistantStreamChunk::ReasoningDelta>())
+        return AssistantStreamChunk::ReasoningDelta{reasoning->id, leadingBytes(reasoning->delta, room)};
+    const auto& input = *chunk.as<AssistantStreamChunk::ToolInputDelta>();
+    return AssistantStreamChunk::ToolInputDelta{input.toolCallId, leadingBytes(input.inputTextDelta, room)};
+}
 
 enum class EventOutcome { goOn, endMarker, ended };
 
@@ -276,7 +338,7 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
     // goes out.
     const auto shared = std::make_shared<TurnState>(
         TurnState{AssistantStreamReducer(Text::asciiLowercased(Crypto::randomUUID())), false, false, false,
-                  stream.traceID});
+                  stream.traceID, 0, 0, false, false});
     TurnState& state = *shared;
     const auto now = now_;
     const Clock::Duration grace = settleGrace_;
@@ -289,8 +351,28 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
         std::optional<AssistantStreamChunk> chunk = AssistantStreamChunk::fromJSONString(event.data);
         if (!chunk)
             return EventOutcome::goOn;
+        std::optional<std::string> tooLarge;
+        if (const std::size_t size = streamedSize(*chunk); size > 0) {
+            std::size_t room = replyTextLimit - state.streamedBytes;
+            if (size > room)
+                tooLarge = "The reply was longer than " + std::to_string(replyTextLimit / 1024) + " KB.";
+            if (const std::string* text = shownDelta(*chunk)) {
+                const std::size_t lines = bytesWithLines(*text, replyLineLimit - state.streamedLines);
+                if (lines < text->size() && lines < room) {
+                    room = lines;
+                    tooLarge = "The reply had more than " + std::to_string(replyLineLimit) + " lines.";
+                }
+            }
+            if (tooLarge)
+                chunk = cutDelta(*chunk, room);
+            state.streamedBytes += streamedSize(*chunk);
+            if (const std::string* text = shownDelta(*chunk))
+                state.streamedLines += std::size_t(std::count(text->begin(), text->end(), '\n'));
+        }
         const auto date = now();
         const AssistantStreamSignals signals = state.reducer.apply(*chunk, date);
+        if (!tooLarge && state.reducer.message().parts.size() > replyPartLimit)
+            tooLarge = "The reply had more than " + std::to_string(replyPartLimit) + " parts.";
         const bool isStart = chunk->kind() == AssistantStreamChunk::Case::start;
         if (isStart && !state.didStart) {
             state.didStart = true;
@@ -326,16 +408,35 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
                 break;
             }
         }
+        if (tooLarge && !finished) {
+            // What came so far stays, and the reading stops: the rest would only grow it further.
+            AssistantTurnError error = AssistantTurnError::replyTooLarge(std::move(*tooLarge));
+            error.traceID = state.traceID;
+            state.reducer.finishOpenParts(date);
+            emitter->finish({AssistantTurnEvent::Failed{std::move(error), state.reducer.message()}});
+            return EventOutcome::ended;
+        }
         if (finished) {
+            state.changed = state.structural = false;
             state.reducer.finishOpenParts(date);
             emitter->submit(state.reducer.message(), true);
             emitter->finish(finishedEvent(state), grace);
-        } else if (changed && structural) {
-            emitter->submit(state.reducer.message(), true);
         } else if (changed) {
-            emitter->submitLatest([shared] { return shared->reducer.message(); });
+            state.changed = true;
+            state.structural = state.structural || structural;
         }
         return EventOutcome::goOn;
+    };
+    // One snapshot for all that a read brought, however many events it held: a flood of tiny
+    // events costs one copy of the message per read, not one per event.
+    auto putOutChanges = [&] {
+        if (!state.changed)
+            return;
+        if (state.structural)
+            emitter->submit(state.reducer.message(), true);
+        else
+            emitter->submitLatest([shared] { return shared->reducer.message(); });
+        state.changed = state.structural = false;
     };
     auto conclude = [&] {
         if (isCancelled()) {
@@ -368,6 +469,7 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
                     co_return;
                 }
             }
+            putOutChanges();
         }
     } catch (...) {
         readFailure = std::current_exception();
@@ -377,6 +479,12 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
             emitter->close();
         } else if (state.didFinish) {
             emitter->finish(finishedEvent(state));
+        } else if (isAnswerTooLarge(readFailure)) {
+            // One event larger than is ever read: the reply as far as it came, said as too large.
+            state.reducer.finishOpenParts(now());
+            AssistantTurnError error = AssistantTurnError::replyTooLarge(descriptionOf(readFailure));
+            error.traceID = state.traceID;
+            emitter->finish({AssistantTurnEvent::Failed{std::move(error), state.reducer.message()}});
         } else if (!state.receivedBytes) {
             emitter->fail(turnErrorMapping(readFailure));
         } else {
@@ -397,6 +505,32 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
         }
     }
     conclude();
+}
+
+bool AssistantAPIService::holdToReplyLimits(AssistantUIMessage& message) {
+    bool held = message.parts.size() > replyPartLimit;
+    if (held)
+        message.parts.erase(message.parts.begin() + std::ptrdiff_t(replyPartLimit), message.parts.end());
+    std::size_t bytes = 0, lines = 0;
+    for (std::size_t i = 0; i < message.parts.size(); ++i) {
+        std::string* text = nullptr;
+        if (auto* part = message.parts[i].as<AssistantTextPart>())
+            text = &part->text;
+        else if (auto* reasoning = message.parts[i].as<AssistantReasoningPart>())
+            text = &reasoning->text;
+        if (!text)
+            continue;
+        const std::size_t room =
+            std::min(replyTextLimit - bytes, bytesWithLines(*text, replyLineLimit - lines));
+        if (room < text->size()) {
+            *text = leadingBytes(*text, room);
+            message.parts.erase(message.parts.begin() + std::ptrdiff_t(i + 1), message.parts.end());
+            return true;
+        }
+        bytes += text->size();
+        lines += std::size_t(std::count(text->begin(), text->end(), '\n'));
+    }
+    return held;
 }
 
 Async<AssistantAttachmentUpload> AssistantAPIService::uploadAttachment(AssistantAttachmentFile file,

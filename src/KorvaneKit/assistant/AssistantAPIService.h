@@ -32,6 +32,16 @@ public:
 
     static constexpr std::chrono::seconds tokenRefreshLeeway{600};
     static constexpr std::size_t errorBodyLimit = 32768;
+    // What is read of one reply, far above any real one (a long answer is some tens of kilobytes and
+    // a few hundred lines in a few dozen parts): past any of them the turn stops with what came, said
+    // as a reply too large. The transcript lays a reply out in one column, which cannot be taller
+    // than about half a million points: the text and its lines are held to what fits.
+    static constexpr std::size_t replyTextLimit = 512 * 1024; // bytes of streamed text and input
+    static constexpr std::size_t replyLineLimit = 8000;       // line feeds of streamed text
+    static constexpr std::size_t replyPartLimit = 256;
+    // Holds a stored message to the same limits, its text cut where they are reached and the parts
+    // past them dropped; whether anything was.
+    static bool holdToReplyLimits(AssistantUIMessage& message);
     static constexpr std::size_t unauthorizedDrainLimit = 4096;
     static constexpr std::chrono::seconds defaultSettleGrace{10};
     static constexpr std::chrono::milliseconds defaultSnapshotInterval{66};

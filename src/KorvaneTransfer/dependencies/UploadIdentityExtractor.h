@@ -26,7 +26,8 @@ struct UploadIdentityExtraction {
     // Each input's capture time text, empty where the file has none; or empty as a whole when
     // none of them has one.
     std::vector<std::string> capturedAt;
-    std::vector<std::size_t> unreadable; // the places of the files that could not be read
+    // The inputs whose metadata could not be read, each named by its place among the inputs.
+    std::vector<std::size_t> failedClientKeys;
 
     bool operator==(const UploadIdentityExtraction&) const = default;
 };

@@ -42,7 +42,7 @@ Async<void> HalfSubscriptions::attach(Wakes wakes) {
         });
         wake();
     };
-    auto photoId = co_await photos_->subscribe(onState(true));
+    auto photoId = co_await photos_->addListener(onState(true));
     auto videoId = co_await videos_->subscribe(onState(false));
     ids_ = std::pair{photoId, videoId};
     co_await photos_->onReviewProgress(onReview(true));
@@ -53,7 +53,7 @@ Async<void> HalfSubscriptions::attach(Wakes wakes) {
 
 Async<void> HalfSubscriptions::detach() {
     if (auto ids = std::exchange(ids_, std::nullopt)) {
-        co_await photos_->unsubscribe(ids->first);
+        co_await photos_->removeListener(ids->first);
         co_await videos_->unsubscribe(ids->second);
         co_await photos_->onReviewProgress({});
         co_await videos_->onReviewProgress({});

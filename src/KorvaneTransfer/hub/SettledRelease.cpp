@@ -1,8 +1,6 @@
 #include "KorvaneTransfer/hub/SettledRelease.h"
 
-#include <algorithm>
-#include <malloc.h>
-#include <thread>
+#include <utility>
 
 namespace korvane {
 
@@ -40,15 +38,6 @@ Async<void> SettledRelease::shutdown() {
     timer_.cancel();
     timer_ = {};
     co_await work_.shutdown();
-}
-
-void releaseFreedMemory() {
-    ::malloc_trim(0);
-}
-
-void limitAllocatorRetention() {
-    ::mallopt(M_ARENA_MAX, int(2 * std::max(2u, std::thread::hardware_concurrency())));
-    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 
 } // namespace korvane

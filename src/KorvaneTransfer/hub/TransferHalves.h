@@ -89,9 +89,9 @@ public:
     virtual ~TransferPhotoHalf() = default;
 
     // The listener is called at once with the current state and after every change; the answer
-    // is the subscription's id for `unsubscribe`.
-    virtual Async<std::string> subscribe(UploadQueueListener listener) = 0;
-    virtual Async<void> unsubscribe(std::string id) = 0;
+    // is the listener's id for `removeListener`.
+    virtual Async<std::string> addListener(UploadQueueListener listener) = 0;
+    virtual Async<void> removeListener(std::string id) = 0;
     virtual Async<void> onReviewProgress(UploadReviewProgressHandler handler) = 0;
     virtual Async<void> onPreflight(UploadPreflightHandler handler) = 0;
     virtual Async<UploadQueueState> state() = 0;

@@ -1,7 +1,6 @@
 #include "KorvaneTransfer/merge/MergedTransfers.h"
 
 #include "Concurrency/OnThreads.h"
-#include "KorvaneCore/json/IdentifierText.h"
 
 #include <algorithm>
 #include <array>
@@ -107,10 +106,6 @@ struct Gathered {
 
 } // namespace
 
-std::string MergedTransfers::thumbnailAddress(const std::string& itemId) {
-    return "korvane-thumbnail://upload/" + IdentifierText::uriComponentEncoded(itemId);
-}
-
 UploadItems MergedTransfers::sortedByAddedAt(UploadItems items) {
     const UploadItems& read = items;
     const auto earlierAdded = [](const UploadItem& a, const UploadItem& b) { return a.addedAt < b.addedAt; };
@@ -180,7 +175,7 @@ MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const Uplo
                     return;
                 }
                 auto item = std::make_shared<UploadItem>(*source);
-                item->thumbnailUrl = thumbnailAddress(item->id);
+                item->thumbnailed = true;
                 item->missing = missing;
                 if (sentBefore) {
                     item->error = kSentBeforeError;

@@ -79,9 +79,6 @@ struct MergedTransfers {
 
     // Stable, by the ISO-8601 text of `addedAt`.
     static UploadItems sortedByAddedAt(UploadItems items);
-
-    // The address the thumbnail loader answers for an upload item.
-    static std::string thumbnailAddress(const std::string& itemId);
 };
 
 } // namespace korvane

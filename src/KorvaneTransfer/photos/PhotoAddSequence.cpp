@@ -62,7 +62,7 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths,
             [this, scope = *scope](const UploadLedgerFile& file) {
                 return owner_.ledgerWriter.unwritten(scope, file);
             });
-        auto byFile = co_await ledger->byFile(added);
+        auto byFile = co_await ledger->ledgerLookup(added);
         alreadyUploaded += byFile.skipped;
         ledgerCaptured = std::move(byFile.dated);
     }
@@ -95,9 +95,9 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths,
     if (captureNote)
         message = captureNote;
     if (scope) {
-        auto records = co_await ledger->byIdentity(addedIds);
+        auto records = co_await ledger->ledgerMatch(addedIds);
         alreadyUploaded += int(records.size());
-        owner_.ledgerWriter.add(std::move(records));
+        owner_.ledgerWriter.flushLedger(std::move(records));
     }
     if (owner_.hasBatch())
         PhotoDuplicates::skipSameCapture(owner_.tasks.items(), owner_.inBatch, setAside, owner_.now());
@@ -106,7 +106,7 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths,
         std::exception_ptr failure;
         PreflightOutcome outcome;
         auto outcomeResult =
-            co_await attempt(preflight(account, PhotoPreflight::question(owner_.batch()), setAside));
+            co_await attempt(applyPreflight(account, PhotoPreflight::question(owner_.batch()), setAside));
         failure = outcomeResult.error();
         if (outcomeResult.ok())
             outcome = std::move(outcomeResult).value();
@@ -130,11 +130,11 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths,
             for (const auto& held : outcome.held)
                 records.push_back(UploadLedgerChange::record(PhotoLedgerLookup::recordOf(
                     held, *scope, UploadAcknowledgement::server, UploadLedgerSource::remote)));
-            owner_.ledgerWriter.add(std::move(records));
+            owner_.ledgerWriter.flushLedger(std::move(records));
         }
     }
     dropReplaced(setAside, addedIds);
-    if (auto write = owner_.ledgerWriter.writeNow())
+    if (auto write = owner_.ledgerWriter.writeLedgerNow())
         co_await *write;
 
     if (owner_.run.phase() != UploadPhase::running && owner_.run.phase() != UploadPhase::pausing)
@@ -156,9 +156,9 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths,
     co_return state;
 }
 
-Async<PhotoAddSequence::PreflightOutcome> PhotoAddSequence::preflight(UploadAccount account,
-                                                                      PhotoPreflight::Question question,
-                                                                      std::set<std::string> setAside) {
+Async<PhotoAddSequence::PreflightOutcome> PhotoAddSequence::applyPreflight(UploadAccount account,
+                                                                           PhotoPreflight::Question question,
+                                                                           std::set<std::string> setAside) {
     const std::vector<std::string> ids = std::move(question.ids);
     const int total = int(ids.size());
     owner_.reporter->report(UploadReviewProgress{UploadReviewStage::preflight, 0, total, std::nullopt});

@@ -93,8 +93,8 @@ private:
         std::optional<std::string> note;
         std::vector<StoredUploadTask> held;
     };
-    Async<PreflightOutcome> preflight(UploadAccount account, PhotoPreflight::Question question,
-                                      std::set<std::string> setAside);
+    Async<PreflightOutcome> applyPreflight(UploadAccount account, PhotoPreflight::Question question,
+                                           std::set<std::string> setAside);
     void dropReplaced(const std::set<std::string>& setAside, const std::vector<std::string>& addedIds);
     StoredUploadTask* task(const std::string& id) { return owner_.tasks.find(id); }
 

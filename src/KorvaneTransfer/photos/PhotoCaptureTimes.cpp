@@ -57,7 +57,7 @@ Async<std::optional<std::string>> PhotoCaptureTimes::finish(Reading reading, Fin
     // The only holder now: its texts are taken over.
     UploadIdentityExtraction extraction = std::move(*extracted.value());
     std::vector<bool> unreadable(ids.size(), false);
-    for (const std::size_t place : extraction.unreadable)
+    for (const std::size_t place : extraction.failedClientKeys)
         if (place < unreadable.size())
             unreadable[place] = true;
     for (std::size_t at = 0; at < ids.size(); ++at) {
@@ -72,7 +72,7 @@ Async<std::optional<std::string>> PhotoCaptureTimes::finish(Reading reading, Fin
             unread_.erase(ids[at]);
     }
     progress(total, total);
-    if (!extraction.unreadable.empty())
+    if (!extraction.failedClientKeys.empty())
         co_return "Some photo metadata could not be read; those files will upload normally.";
     co_return std::nullopt;
 }

@@ -18,19 +18,19 @@ void PhotoConfirmQueue::attach(std::weak_ptr<Actor> owner) {
 void PhotoConfirmQueue::add(StoredUploadTask task) {
     // Read in place: every landing looks through the group waiting.
     const std::string_view id = task.idView();
-    std::erase_if(waiting_, [&](const StoredUploadTask& waiting) { return waiting.idView() == id; });
-    waiting_.push_back(std::move(task));
-    if (waiting_.size() >= group_)
+    std::erase_if(awaitingConfirm_, [&](const StoredUploadTask& waiting) { return waiting.idView() == id; });
+    awaitingConfirm_.push_back(std::move(task));
+    if (awaitingConfirm_.size() >= group_)
         confirmNow();
 }
 
 std::optional<Task<void>> PhotoConfirmQueue::confirmNow() {
-    auto taken = std::move(waiting_);
-    waiting_.clear();
+    auto taken = std::move(awaitingConfirm_);
+    awaitingConfirm_.clear();
     if (!taken.empty() && confirm_) {
-        ++inFlight_;
-        auto previous = latest_;
-        latest_ = work_.spawn(
+        ++confirmsInFlight_;
+        auto previous = confirming_;
+        confirming_ = work_.spawn(
             strand_,
             [this, owner = owner_.lock(), previous, taken = std::move(taken)]() mutable -> Async<void> {
                 if (previous) {
@@ -45,10 +45,10 @@ std::optional<Task<void>> PhotoConfirmQueue::confirmNow() {
                 } catch (...) {
                     // The confirmation logs its own failure; the count below must go down regardless.
                 }
-                --inFlight_;
+                --confirmsInFlight_;
             });
     }
-    return latest_;
+    return confirming_;
 }
 
 Async<void> PhotoConfirmQueue::shutdown() {

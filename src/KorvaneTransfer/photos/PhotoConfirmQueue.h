@@ -39,7 +39,7 @@ public:
     // waits, none when none was ever asked for.
     std::optional<Task<void>> confirmNow();
     // Photos waiting or being confirmed: a batch is not finished until they are.
-    bool isBusy() const { return !waiting_.empty() || inFlight_ > 0; }
+    bool isBusy() const { return !awaitingConfirm_.empty() || confirmsInFlight_ > 0; }
 
     Async<void> shutdown();
 
@@ -48,9 +48,9 @@ private:
     const Confirm confirm_;
     const std::size_t group_;
     std::weak_ptr<Actor> owner_;
-    std::vector<StoredUploadTask> waiting_;
-    std::optional<Task<void>> latest_;
-    int inFlight_ = 0;
+    std::vector<StoredUploadTask> awaitingConfirm_;
+    std::optional<Task<void>> confirming_;
+    int confirmsInFlight_ = 0;
     TaskScope work_;
 };
 

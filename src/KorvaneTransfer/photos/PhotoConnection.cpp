@@ -48,7 +48,7 @@ bool PhotoConnection::stillWanted(std::uint64_t epoch) const {
     return epoch_ == epoch && (!steps_.wanted || steps_.wanted());
 }
 
-std::optional<std::string> PhotoConnection::knownFingerprint(const std::string& hostKey) const {
+std::optional<std::string> PhotoConnection::knownHostFingerprint(const std::string& hostKey) const {
     for (const auto& known : knownHosts_)
         if (known.host == hostKey)
             return known.fingerprint;
@@ -65,7 +65,8 @@ Async<void> PhotoConnection::ensureConnected() {
     }
     // A task of its own, so that every transfer that needs the connection meanwhile waits for
     // this one connect rather than each opening a session.
-    auto opening = work_.spawn(strand_, [this, owner = owner_.lock()]() -> Async<void> { co_await open(); });
+    auto opening =
+        work_.spawn(strand_, [this, owner = owner_.lock()]() -> Async<void> { co_await openConnection(); });
     connecting_ = opening;
     std::exception_ptr failure = (co_await attempt(opening)).error();
     if (connecting_ && *connecting_ == opening)
@@ -74,14 +75,14 @@ Async<void> PhotoConnection::ensureConnected() {
         std::rethrow_exception(failure);
 }
 
-Async<void> PhotoConnection::open() {
+Async<void> PhotoConnection::openConnection() {
     const auto epoch = epoch_;
     auto credential = co_await steps_.credential();
     if (!stillWanted(epoch))
         throw UploadFailure::interruptedConnection();
     co_await steps_.admit(credential.endpoint);
     const int channels = std::max(steps_.channels(), 1);
-    auto connected = co_await attempt(connect(credential, channels, epoch));
+    auto connected = co_await attempt(connectTransport(credential, channels, epoch));
     if (!connected.ok() && steps_.renewCredential && isRefusedLogin(connected.error())) {
         // The stored password is stale: the credential was revoked on the web or replaced
         // elsewhere, and asking for it again would answer the same. One new credential is tried;
@@ -107,11 +108,11 @@ Async<std::shared_ptr<UploadTransport>> PhotoConnection::renewAndConnect(UploadC
     if (!stillWanted(epoch))
         throw UploadFailure::interruptedConnection();
     co_await steps_.admit(renewed.endpoint);
-    co_return co_await connect(std::move(renewed), channels, epoch);
+    co_return co_await connectTransport(std::move(renewed), channels, epoch);
 }
 
-Async<std::shared_ptr<UploadTransport>> PhotoConnection::connect(UploadCredential credential, int channels,
-                                                                 std::uint64_t epoch) {
+Async<std::shared_ptr<UploadTransport>> PhotoConnection::connectTransport(UploadCredential credential,
+                                                                          int channels, std::uint64_t epoch) {
     const auto parsed = RuntimeConfiguration::sftpHostAndPort(credential.endpoint);
     if (!parsed)
         throw UploadFailure("Invalid SFTP endpoint " + credential.endpoint);
@@ -124,7 +125,7 @@ Async<std::shared_ptr<UploadTransport>> PhotoConnection::connect(UploadCredentia
         if (credential.hostFingerprint)
             expected = SSHFingerprint::normalize(*credential.hostFingerprint);
         else
-            expected = knownFingerprint(hostKey);
+            expected = knownHostFingerprint(hostKey);
         SFTPConnectionOptions options(endpoint, credential.username, credential.password,
                                       HostKeyPolicy::verify(expected), std::max(channels, 1), writeWindow_,
                                       std::chrono::seconds(20),
@@ -137,7 +138,7 @@ Async<std::shared_ptr<UploadTransport>> PhotoConnection::connect(UploadCredentia
         try {
             const auto observed = co_await transport->connect();
             if (!expected && observed) {
-                const auto known = knownFingerprint(hostKey);
+                const auto known = knownHostFingerprint(hostKey);
                 if (known && *known != *observed)
                     throw UploadFailure("SFTP host key changed for " + hostKey + ": expected " + *known +
                                         ", received " + *observed);

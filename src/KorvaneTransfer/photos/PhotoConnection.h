@@ -94,13 +94,13 @@ public:
     static bool isRetryable(const std::exception_ptr& error);
 
 private:
-    Async<void> open();
-    Async<std::shared_ptr<UploadTransport>> connect(UploadCredential credential, int channels,
-                                                    std::uint64_t epoch);
+    Async<void> openConnection();
+    Async<std::shared_ptr<UploadTransport>> connectTransport(UploadCredential credential, int channels,
+                                                             std::uint64_t epoch);
     // Connects once more with the credential given in place of `refused`.
     Async<std::shared_ptr<UploadTransport>> renewAndConnect(UploadCredential refused, int channels,
                                                             std::uint64_t epoch);
-    std::optional<std::string> knownFingerprint(const std::string& hostKey) const;
+    std::optional<std::string> knownHostFingerprint(const std::string& hostKey) const;
     bool stillWanted(std::uint64_t epoch) const;
     static void log(KorvaneLogger& logger, const SFTPLogRecord& record);
 

@@ -41,7 +41,7 @@ void PhotoLedgerLookup::skipAsUploaded(StoredUploadTask& task, const UploadLedge
         task.setImageId(entry.imageId);
 }
 
-Async<PhotoLedgerLookup::ByFile> PhotoLedgerLookup::byFile(std::span<StoredUploadTask> tasks) {
+Async<PhotoLedgerLookup::ByFile> PhotoLedgerLookup::ledgerLookup(std::span<StoredUploadTask> tasks) {
     ByFile out;
     // The questions are kept by the places of their tasks, and the files go to the ledger whole:
     // a large add asks about every file at once.
@@ -97,7 +97,7 @@ Async<PhotoLedgerLookup::ByFile> PhotoLedgerLookup::byFile(std::span<StoredUploa
     co_return out;
 }
 
-Async<std::vector<UploadLedgerChange>> PhotoLedgerLookup::byIdentity(const std::vector<std::string>& ids) {
+Async<std::vector<UploadLedgerChange>> PhotoLedgerLookup::ledgerMatch(const std::vector<std::string>& ids) {
     std::vector<UploadLedgerChange> records;
     std::vector<std::size_t> asked;
     std::vector<const StoredUploadTask*> askedTasks;

@@ -31,7 +31,7 @@ public:
         std::set<std::string, std::less<>> dated;
     };
 
-    // `find` gives the queued task of an id; `byIdentity` asks it again after every wait, since
+    // `find` gives the queued task of an id; `ledgerMatch` asks it again after every wait, since
     // the queue may change meanwhile. `now` stamps the skipped tasks' finish.
     PhotoLedgerLookup(std::shared_ptr<UploadLedger> ledger, std::string scope, Find find, Now now,
                       Unwritten unwritten = {})
@@ -43,11 +43,11 @@ public:
 
     // By each ready task's file: the same path, size and modification time. The tasks are the
     // caller's, not queued yet: nothing else changes them while the ledger is asked.
-    Async<ByFile> byFile(std::span<StoredUploadTask> tasks);
+    Async<ByFile> ledgerLookup(std::span<StoredUploadTask> tasks);
     // By each ready task's name and capture time, from any path: the same photo sent from another
     // folder. Answers the ledger's records of the skipped tasks' own files, to be written. `ids`
     // must outlive the lookup.
-    Async<std::vector<UploadLedgerChange>> byIdentity(const std::vector<std::string>& ids);
+    Async<std::vector<UploadLedgerChange>> ledgerMatch(const std::vector<std::string>& ids);
 
     // The ledger's record of a delivered task under `scope`.
     static UploadLedgerRecord recordOf(const StoredUploadTask& task, const std::string& scope,

@@ -53,39 +53,39 @@ void PhotoLedgerWriter::attach(std::weak_ptr<Actor> owner) {
     owner_ = std::move(owner);
 }
 
-void PhotoLedgerWriter::add(std::vector<UploadLedgerChange> changes) {
+void PhotoLedgerWriter::flushLedger(std::vector<UploadLedgerChange> changes) {
     if (changes.empty() || !apply_)
         return;
     for (auto& change : changes) {
         unwritten_.insert_or_assign(keyOf(change), change);
-        pending_.push_back(std::move(change));
+        pendingLedger_.push_back(std::move(change));
     }
-    if (timer_)
+    if (ledgerTimer_)
         return;
-    timer_ = wakeAfter(work_, base_, owner_, clock_, timing_.gather, [this](Actor&) {
-        timer_.reset();
-        writeNow();
+    ledgerTimer_ = wakeAfter(work_, base_, owner_, clock_, timing_.gather, [this](Actor&) {
+        ledgerTimer_.reset();
+        writeLedgerNow();
     });
 }
 
-std::optional<Task<void>> PhotoLedgerWriter::writeNow() {
-    if (timer_) {
-        timer_->cancel();
-        timer_.reset();
+std::optional<Task<void>> PhotoLedgerWriter::writeLedgerNow() {
+    if (ledgerTimer_) {
+        ledgerTimer_->cancel();
+        ledgerTimer_.reset();
     }
-    auto changes = std::move(pending_);
-    pending_.clear();
+    auto changes = std::move(pendingLedger_);
+    pendingLedger_.clear();
     if (apply_ && (!changes.empty() || !unrecorded_.empty())) {
-        ++writesInFlight_;
-        auto previous = latest_;
+        ++ledgerWritesInFlight_;
+        auto previous = ledgerWrite_;
         // Holds the owner, whose strand it runs on, until it has ended.
-        latest_ = work_.spawn(
+        ledgerWrite_ = work_.spawn(
             strand_,
             [this, owner = owner_.lock(), previous, changes = std::move(changes)]() mutable -> Async<void> {
                 co_await write(std::move(previous), std::move(changes));
             });
     }
-    return latest_;
+    return ledgerWrite_;
 }
 
 Async<void> PhotoLedgerWriter::write(std::optional<Task<void>> previous,
@@ -155,7 +155,7 @@ Async<void> PhotoLedgerWriter::write(std::optional<Task<void>> previous,
             paths.insert(record->path);
     const bool changed = paths != unrecordedPaths_;
     unrecordedPaths_ = std::move(paths);
-    --writesInFlight_;
+    --ledgerWritesInFlight_;
     if (!unrecorded_.empty())
         retryLater();
     if (changed && unrecordedChanged_)
@@ -184,7 +184,7 @@ void PhotoLedgerWriter::retryLater() {
     retry_ = wakeAfter(work_, base_, owner_, clock_, timing_.retryDelay, [this](Actor&) {
         retry_.reset();
         if (!unrecorded_.empty())
-            writeNow();
+            writeLedgerNow();
     });
 }
 
@@ -198,7 +198,7 @@ void PhotoLedgerWriter::close() {
 Async<void> PhotoLedgerWriter::shutdown() {
     close();
     co_await work_.shutdown();
-    timer_.reset();
+    ledgerTimer_.reset();
 }
 
 } // namespace korvane

@@ -51,13 +51,13 @@ public:
     void attach(std::weak_ptr<Actor> owner);
 
     // Gathers changes for the next write.
-    void add(std::vector<UploadLedgerChange> changes);
+    void flushLedger(std::vector<UploadLedgerChange> changes);
     // Writes what is gathered and what is kept back now, after the writes before it; the latest
     // write when there is nothing to write, none when nothing was ever written.
-    std::optional<Task<void>> writeNow();
+    std::optional<Task<void>> writeLedgerNow();
 
     // Changes gathered or being written: a batch is not finished until they are.
-    bool isBusy() const { return !pending_.empty() || writesInFlight_ > 0; }
+    bool isBusy() const { return !pendingLedger_.empty() || ledgerWritesInFlight_ > 0; }
     // The files whose delivery the ledger could not record yet.
     const std::set<std::string>& unrecordedPaths() const { return unrecordedPaths_; }
     // What the latest change of this file not yet written says, as the ledger would answer once
@@ -82,10 +82,10 @@ private:
     const std::function<void()> unrecordedChanged_;
     const Timing timing_;
     std::weak_ptr<Actor> owner_;
-    std::vector<UploadLedgerChange> pending_;
-    std::optional<Task<void>> timer_;
-    std::optional<Task<void>> latest_;
-    int writesInFlight_ = 0;
+    std::vector<UploadLedgerChange> pendingLedger_;
+    std::optional<Task<void>> ledgerTimer_;
+    std::optional<Task<void>> ledgerWrite_;
+    int ledgerWritesInFlight_ = 0;
     // Changes the ledger could not take, oldest first.
     std::vector<UploadLedgerChange> unrecorded_;
     std::set<std::string> unrecordedPaths_; // the files whose delivery they record

@@ -94,7 +94,7 @@ bool PhotoQueueView::showsUnchanged(const UploadItem& item, const Entry& entry, 
     forEachMadeField(item, entry, task,
                      [&](const auto& member, const auto& value) { same = same && member == value; });
     return same && !item.videoId && !item.stage && item.video == std::nullopt && !item.missing &&
-           !item.thumbnailUrl && !differs(item, knownOf(item, task, context));
+           !item.thumbnailed && !differs(item, knownOf(item, task, context));
 }
 
 bool PhotoQueueView::isContextual(const UploadItem& item) {

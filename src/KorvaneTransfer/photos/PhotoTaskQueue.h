@@ -53,7 +53,7 @@ public:
     // holds while it reads the same.
     std::uint64_t shape() const { return shape_; }
     // Whether the id was ever in the queue since it was restored.
-    bool isKnown(std::string_view id) const { return contains(id) || removedIDs_.contains(id); }
+    bool inKnownIDs(std::string_view id) const { return contains(id) || removedIDs_.contains(id); }
 
     // Adds the task at the end unless its id is queued already; answers whether it was added.
     bool add(StoredUploadTask&& task);

@@ -6,7 +6,7 @@ PhotoUploadLease::PhotoUploadLease(const UploadStateStore& store)
     : store_(store) {}
 
 Async<void> PhotoUploadLease::hold(std::string scope) {
-    if (lease_ && scope_ == scope)
+    if (lease_ && leaseScope_ == scope)
         co_return;
     release();
     auto held = co_await store_.acquireLease(scope);
@@ -14,19 +14,19 @@ Async<void> PhotoUploadLease::hold(std::string scope) {
     if (lease_)
         lease_->release();
     lease_ = std::move(held);
-    scope_ = std::move(scope);
+    leaseScope_ = std::move(scope);
 }
 
 void PhotoUploadLease::release() {
     if (lease_)
         lease_->release();
     lease_.reset();
-    scope_.reset();
+    leaseScope_.reset();
 }
 
 void PhotoUploadLease::forget() {
     lease_.reset();
-    scope_.reset();
+    leaseScope_.reset();
 }
 
 } // namespace korvane

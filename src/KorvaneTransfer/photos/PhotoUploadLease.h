@@ -31,12 +31,12 @@ public:
     // Taken over by another process since it was acquired.
     bool isLost() const { return lease_ && !lease_->isHeld(); }
     bool isHeld() const { return lease_ != nullptr; }
-    const std::optional<std::string>& scope() const { return scope_; }
+    const std::optional<std::string>& leaseScope() const { return leaseScope_; }
 
 private:
     const UploadStateStore& store_;
     std::shared_ptr<ProperLockfile::Lock> lease_;
-    std::optional<std::string> scope_;
+    std::optional<std::string> leaseScope_;
 };
 
 } // namespace korvane

@@ -19,10 +19,10 @@
 #include "KorvaneTransfer/photos/PhotoLedgerLookup.h"
 #include "KorvaneTransfer/photos/PhotoQueueRestore.h"
 #include "KorvaneTransfer/progress/ReviewProgressReporter.h"
+#include "KorvaneTransfer/support/FreedMemory.h"
 #include "Text/ASCIICase.h"
 
 #include <algorithm>
-#include <malloc.h>
 #include <utility>
 
 namespace korvane {
@@ -273,7 +273,7 @@ void PhotoUploadManager::publishSnapshot() {
 void PhotoUploadManager::publishSnapshot(const UploadQueueState& state) {
     if (listeners_.empty())
         return;
-    // A listener may unsubscribe while it is told; tell the ones registered now.
+    // A listener may be removed while it is told; tell the ones registered now.
     auto listeners = listeners_;
     for (auto& [id, listener] : listeners)
         listener(state);
@@ -281,7 +281,7 @@ void PhotoUploadManager::publishSnapshot(const UploadQueueState& state) {
 
 // MARK: - Listeners and simple reads
 
-Async<std::string> PhotoUploadManager::subscribe(UploadQueueListener listener) {
+Async<std::string> PhotoUploadManager::addListener(UploadQueueListener listener) {
     return isolated(
         [self = shared_from_this(), listener = std::move(listener)]() mutable -> Async<std::string> {
             const std::string id = Crypto::randomUUID();
@@ -291,7 +291,7 @@ Async<std::string> PhotoUploadManager::subscribe(UploadQueueListener listener) {
         });
 }
 
-Async<void> PhotoUploadManager::unsubscribe(std::string id) {
+Async<void> PhotoUploadManager::removeListener(std::string id) {
     return isolated([self = shared_from_this(), id]() -> Async<void> {
         self->listeners_.erase(id);
         co_return;
@@ -434,7 +434,7 @@ Async<int> PhotoUploadManager::reconcileWithLedger(std::string accountId) {
     for (const auto& sent : reconciled.lost)
         lost.push_back(UploadLedgerChange::record(
             PhotoLedgerLookup::recordOf(sent, *scope, *sent.ack(), UploadLedgerSource::upload)));
-    ledgerWriter_.add(std::move(lost));
+    ledgerWriter_.flushLedger(std::move(lost));
     co_return reconciled.delivered;
 }
 
@@ -525,7 +525,7 @@ Async<void> PhotoUploadManager::closeBody() {
             // Cancelled or failed: either way it has ended, which is all close waits for here.
         }
     }
-    if (auto write = ledgerWriter_.writeNow())
+    if (auto write = ledgerWriter_.writeLedgerNow())
         co_await *write;
     co_await releaseResources();
     if (progressEmitTask_)
@@ -655,7 +655,7 @@ void PhotoUploadManager::recordTransferAck(const std::string& id) {
         if (auto scope = ledgerBinding(found->accountId())) {
             auto record = PhotoLedgerLookup::recordOf(*found, *scope, UploadAcknowledgement::transfer,
                                                       UploadLedgerSource::upload);
-            ledgerWriter_.add({UploadLedgerChange::record(std::move(record))});
+            ledgerWriter_.flushLedger({UploadLedgerChange::record(std::move(record))});
             found = task(id);
         }
     }
@@ -727,7 +727,7 @@ Async<void> PhotoUploadManager::confirmUploaded(std::vector<StoredUploadTask> ta
                 changes.push_back(UploadLedgerChange::forget(*scope, record.canonicalPath()));
         }
     }
-    ledgerWriter_.add(std::move(changes));
+    ledgerWriter_.flushLedger(std::move(changes));
     publishSnapshot();
     saves_.schedule();
 }
@@ -774,7 +774,7 @@ Async<void> PhotoUploadManager::interruptBatch(std::string message) {
     }
     run_.setPhase(any ? UploadPhase::paused : UploadPhase::idle);
     co_await releaseResources();
-    if (auto write = ledgerWriter_.writeNow())
+    if (auto write = ledgerWriter_.writeLedgerNow())
         co_await *write;
     publishSnapshot();
     saves_.schedule();
@@ -782,7 +782,7 @@ Async<void> PhotoUploadManager::interruptBatch(std::string message) {
 
 Async<void> PhotoUploadManager::stopTransfers() {
     saves_.cancelScheduled();
-    if (auto write = ledgerWriter_.writeNow())
+    if (auto write = ledgerWriter_.writeLedgerNow())
         co_await *write;
     if (auto save = saves_.saveNow())
         co_await save;
@@ -853,7 +853,7 @@ std::optional<std::string> PhotoUploadManager::transferEnded(const std::string& 
 }
 
 void PhotoUploadManager::leaseLost() {
-    const std::string scope = lease_.scope().value_or("");
+    const std::string scope = lease_.leaseScope().value_or("");
     const UploadStateError busy("Another upload process holds the " + scope + " lease", store_.path());
     logger_->error("could not start the upload batch", {{"event", "upload.batch.start_failed"},
                                                         {"upload", LogFields{{"batchId", currentBatchId_}}},
@@ -1069,7 +1069,7 @@ Async<void> PhotoUploadManager::settle() {
             // The confirmation logs its own failure; settling goes on regardless.
         }
     }
-    if (auto write = ledgerWriter_.writeNow()) {
+    if (auto write = ledgerWriter_.writeLedgerNow()) {
         try {
             co_await *write;
         } catch (...) {
@@ -1147,7 +1147,7 @@ Async<PhotoSaveScheduler::Outcome> PhotoUploadManager::saveQueue() {
             // Every queued id is known: what is not was added by another process meanwhile, and
             // is written after this process's queue.
             std::erase_if(state.tasks, [this](const StoredUploadTask& stored) {
-                return tasks_.isKnown(stored.textView("id"));
+                return tasks_.inKnownIDs(stored.textView("id"));
             });
             state.paused = run_.paused();
             state.knownHosts = connection_.knownHosts();
@@ -1162,7 +1162,7 @@ Async<PhotoSaveScheduler::Outcome> PhotoUploadManager::saveQueue() {
         // made, are freed by now, but the allocator keeps their pages: a review of 100,000
         // photos left the process hundreds of megabytes above what it holds. Hand them back.
         if (tasks_.size() >= largeQueue)
-            co_await WorkerPool::shared().run([] { ::malloc_trim(0); });
+            co_await WorkerPool::shared().run([] { releaseFreedMemory(); });
         co_return Outcome::saved;
     }
     logger_->warn(

@@ -77,8 +77,8 @@ public:
     ~PhotoUploadManager() override;
 
     // TransferPhotoHalf.
-    Async<std::string> subscribe(UploadQueueListener listener) override;
-    Async<void> unsubscribe(std::string id) override;
+    Async<std::string> addListener(UploadQueueListener listener) override;
+    Async<void> removeListener(std::string id) override;
     Async<void> onReviewProgress(UploadReviewProgressHandler handler) override;
     Async<void> onPreflight(UploadPreflightHandler handler) override;
     Async<UploadQueueState> state() override;

@@ -1,6 +1,7 @@
 // korvane-local-service: the loopback stand-in of the Korvane service, in the foreground, for a
 // person trying the application. Prints where it listens, the seeded account and the variables
-// that point the application at it; stops on Ctrl-C.
+// that point the application at it; stops on Ctrl-C. Started again on the same folder, it goes on
+// where it stopped, unless --fresh.
 #include "testing/LocalService/LocalService.h"
 
 #include <chrono>
@@ -20,10 +21,13 @@ void stop(int) {
 }
 
 int usage() {
-    std::cerr << "usage: korvane-local-service [--folder DIR] [--email ADDRESS] [--password TEXT]\n"
+    std::cerr << "usage: korvane-local-service [--folder DIR] [--fresh] [--email ADDRESS] [--password TEXT]\n"
                  "                             [--second-factor CODE] [--video-part-size BYTES]\n"
                  "                             [--ai-features on|off]\n"
-                 "The password is made for this run unless given (or set in KORVANE_LOCAL_PASSWORD).\n"
+                 "What the service holds is kept in its folder and taken up again by the next start\n"
+                 "there; --fresh empties it first.\n"
+                 "The password is made for the folder's first run unless given (or set in\n"
+                 "KORVANE_LOCAL_PASSWORD).\n"
                  "The account's AI switch starts off, as a new account's does, unless --ai-features on.\n";
     return 2;
 }
@@ -41,6 +45,10 @@ int main(int argc, char** argv) {
         const std::string flag = argv[i];
         if (flag == "--help" || flag == "-h")
             return usage(), 0;
+        if (flag == "--fresh") {
+            options.fresh = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return usage();
         const std::string value = argv[++i];
@@ -76,14 +84,16 @@ int main(int argc, char** argv) {
     try {
         LocalService service(options);
         // The assistant's sidebar lists saved chats under their days: one of today, one of this
-        // week and one of six weeks ago.
-        const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                             std::chrono::system_clock::now().time_since_epoch())
-                             .count();
-        constexpr std::int64_t day = 24 * 60 * 60;
-        service.seedAssistantChat("Packing list for Tromsø", now - 42 * day);
-        service.seedAssistantChat("Best frames from Lisbon", now - 3 * day);
-        service.seedAssistantChat("Sunrise at Belém Tower", now);
+        // week and one of six weeks ago. A service that goes on has the chats it had.
+        if (!service.resumed()) {
+            const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+            constexpr std::int64_t day = 24 * 60 * 60;
+            service.seedAssistantChat("Packing list for Tromsø", now - 42 * day);
+            service.seedAssistantChat("Best frames from Lisbon", now - 3 * day);
+            service.seedAssistantChat("Sunrise at Belém Tower", now);
+        }
         std::cout << "Korvane local service\n"
                   << "  API URL:    " << service.apiURL() << "\n"
                   << "  web URL:    " << service.webURL() << "\n"
@@ -97,8 +107,13 @@ int main(int argc, char** argv) {
             std::cout << " " << script;
         std::cout << "\n"
                   << "  AI switch:  "
-                  << (options.aiFeaturesEnabled ? "on" : "off (the settings' consent turns it on)") << "\n"
-                  << "  chats:      three saved (today, three days ago, six weeks ago)\n"
+                  << (service.aiFeaturesEnabled() ? "on" : "off (the settings' consent turns it on)") << "\n"
+                  << "  chats:      "
+                  << (service.resumed() ? "as the last run left them"
+                                        : "three saved (today, three days ago, six weeks ago)")
+                  << "\n"
+                  << "  state:      "
+                  << (service.resumed() ? "taken up from the last run (--fresh starts empty)" : "new") << "\n"
                   << "Sign in with\n"
                   << "  e-mail:     " << service.email() << "\n"
                   << "  password:   " << service.password() << "\n";

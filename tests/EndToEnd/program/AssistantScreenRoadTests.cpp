@@ -73,7 +73,7 @@ struct AssistantScreenRoad : ProgramRoad {
 // Where things are in the windows, as the pictures show them.
 constexpr std::pair<int, int> tobrinTab{313, 28};
 constexpr std::pair<int, int> aiSwitch{569, 104};
-constexpr std::pair<int, int> enableAI{454, 387};
+constexpr std::pair<int, int> enableAI{454, 423};
 constexpr std::pair<int, int> tobrinRow{80, 108};
 constexpr std::pair<int, int> homeInput{568, 367};
 constexpr std::pair<int, int> todayRow{80, 418};
@@ -115,8 +115,12 @@ TEST_P(AssistantScreenRoadIn, ANewUserSwitchesTheAssistantOnAndChatsWithIt) {
     ASSERT_TRUE(session.click("Tobrin & AI", aiSwitch.first, aiSwitch.second));
     ASSERT_TRUE(waitForWindowCount(settingsWindows + 1)) << ::testing::PrintToString(windowTitles()) << log();
     // The sheet is a window of its own, titled by the application.
-    shot("korvane-assistant-consent-" + appearance, "Korvane");
+    const QImage consent = shot("korvane-assistant-consent-" + appearance, "Korvane");
     EXPECT_TRUE(asked("UpdatePreferencesMutation").empty()) << "switched on before the consent";
+    // A click on the bare sheet would wait out the journal below without saying why.
+    ASSERT_TRUE(consent.valid(enableAI.first, enableAI.second)) << consent.width() << "×" << consent.height();
+    ASSERT_NE(consent.pixel(enableAI.first, enableAI.second), consent.pixel(4, consent.height() - 4))
+        << "no Enable AI button where the road clicks: has the sheet's layout moved it?";
     ASSERT_TRUE(session.click("Korvane", enableAI.first, enableAI.second));
     ASSERT_TRUE(waitForJournal([&] { return aiSwitchedOn(); })) << log();
     ASSERT_TRUE(waitForWindowCount(settingsWindows)) << ::testing::PrintToString(windowTitles());

@@ -95,9 +95,10 @@ TEST_P(JourneysRoadIn, AJourneyIsMadeFilledSharedRenamedAndDeleted) {
     setAppearance(appearance);
     ASSERT_NO_FATAL_FAILURE(openAtScreen("ctrl+3", "Journeys"));
     shot("journeys-list-" + appearance);
-    // Tab reaches the search, then "New Journey".
-    press("Tab");
-    press("Tab");
+    // Tab reads the window from the top: the sidebar's toggle, "New Chat", the search, then
+    // "New Journey".
+    for (int stop = 0; stop < 4; ++stop)
+        press("Tab");
     press("space");
     ASSERT_TRUE(waitForTitle("New Journey")) << ::testing::PrintToString(windowTitles());
     focus("New Journey");
@@ -121,10 +122,11 @@ TEST_P(JourneysRoadIn, AJourneyIsMadeFilledSharedRenamedAndDeleted) {
     waitForPageLoads(1);
     EXPECT_TRUE(waitForOperation("JourneyCreations"));
     shot("journeys-page-empty-" + appearance);
-    // Tab goes through the toolbar's buttons first: "Journeys" (the way back), "Ask Tobrin",
-    // "Share", "Add Photos or Videos", "More"; then the page.
+    // Tab reads the window from the top: the sidebar's toggle, "New Chat", then the toolbar's
+    // buttons "Journeys" (the way back), "Ask Tobrin", "Share", "Add Photos or Videos", "More";
+    // then the sidebar and the page.
     focus("Trip");
-    for (int i = 0; i < 4; ++i)
+    for (int stop = 0; stop < 6; ++stop)
         press("Tab");
     // Once the page has settled (a press before it has may find the buttons not yet wired).
     shot("journeys-page-empty-toolbar-" + appearance);

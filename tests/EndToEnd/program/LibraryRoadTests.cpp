@@ -223,10 +223,11 @@ TEST_P(LibraryRoadIn, PhotosSentAreBrowsedFilteredViewedArchivedAddedToAJourneyA
     focus("Journeys");
     const auto journeyLists = [&] { return asked("Journeys").size() + asked("JourneysQuery").size(); };
     ASSERT_TRUE(waitForJournal([&] { return journeyLists() > 0; })) << log();
-    // Tab finds the page's buttons once it is drawn with what it holds (no journeys yet).
+    // Tab reads the window from the top: the sidebar's toggle, "New Chat", the search, then
+    // "New Journey", once the page is drawn with what it holds (no journeys yet).
     settledScreenshot("korvane-library-journeys-" + appearance);
-    press("Tab");
-    press("Tab");
+    for (int stop = 0; stop < 4; ++stop)
+        press("Tab");
     press("space");
     ASSERT_TRUE(waitForTitle("New Journey")) << ::testing::PrintToString(windowTitles());
     focus("New Journey");

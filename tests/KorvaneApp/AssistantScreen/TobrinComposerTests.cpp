@@ -286,6 +286,8 @@ TEST_F(TobrinComposerTest, ASixthSkillIsRefusedWithTheLimitNotice) {
 
 TEST_F(TobrinComposerTest, ShiftReturnBreaksTheLineAndReturnSends) {
     open();
+    // The hint names the keys as this desktop's keyboards label them.
+    EXPECT_EQ(composer->hint()->text(), "Enter send · Shift+Enter new line");
     focus();
     key(Qt::Key_Return);
     EXPECT_TRUE(service->turns.empty()) << "a blank draft sends nothing";

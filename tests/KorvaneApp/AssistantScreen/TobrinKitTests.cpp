@@ -379,6 +379,33 @@ TEST_F(TobrinKit, TheTextViewMeasuresAgainOnlyForAWidthChangeAboveHalfAPoint) {
     EXPECT_LT(view.sizeHint().height(), narrow);
 }
 
+// A long rendering is written a slice at a time, the window getting its events between slices;
+// a rendering that extends the last one leaves the blocks it keeps alone.
+TEST_F(TobrinKit, TheTextViewWritesALongTextInStepsAndAGrowingOneOnlyAtItsEnd) {
+    TobrinMarkdown::Style style{TobrinFont::body(), TobrinPalette::ink(), TobrinPalette::inkSecondary(),
+                                TobrinPalette::canvas(), 1.55};
+    QStringList paragraphs;
+    for (int i = 0; i < 400; ++i)
+        paragraphs << QStringLiteral("Paragraph %1 ").arg(i).repeated(20);
+    const QString text = paragraphs.join(QStringLiteral("\n\n"));
+    TobrinTextView view;
+    view.noteWidth(400);
+    view.setRendered(TobrinMarkdown::render(text, style));
+    EXPECT_FALSE(view.isWritten());
+    EXPECT_LE(view.document()->characterCount(), 2 * TobrinTextView::stepCharacters);
+    for (int round = 0; round < 100 && !view.isWritten(); ++round)
+        QApplication::processEvents();
+    ASSERT_TRUE(view.isWritten());
+    EXPECT_EQ(view.document()->toPlainText(), view.rendered()->plainText());
+
+    const int firstRevision = view.document()->firstBlock().revision();
+    const QString longer = text + QStringLiteral(" and more\n\nA new paragraph");
+    view.setRendered(TobrinMarkdown::extend(*view.rendered(), longer, style));
+    EXPECT_TRUE(view.isWritten());
+    EXPECT_EQ(view.document()->firstBlock().revision(), firstRevision);
+    EXPECT_EQ(view.document()->toPlainText(), TobrinMarkdown::render(longer, style).plainText());
+}
+
 namespace {
 
 // Whatever the desktop would be asked to open, by scheme.

@@ -3,6 +3,7 @@
 #include "KorvaneApp/Entry/AppDelegate.h"
 #include "KorvaneApp/Entry/MainMenu.h"
 #include "KorvaneApp/Entry/ThisMacSurfaces.h"
+#include "KorvaneApp/Kit/ApplicationPalette.h"
 #include "KorvaneApp/Settings/SettingsWindowController.h"
 #include "KorvaneApp/Settings/UpdateController.h"
 #include "KorvaneApp/Shell/MainSplitViewController.h"
@@ -83,7 +84,7 @@ TEST_F(AppDelegateTest, TheMenuBarNamesEachCommandItsKeysAndWhoAnswersIt) {
     QStringList menus;
     for (QAction* top : bar->actions())
         menus << top->text();
-    EXPECT_EQ(menus, (QStringList{"Korvane", "File", "Edit", "View", "Go", "Upload", "Window", "Help"}));
+    EXPECT_EQ(menus, (QStringList{"File", "Edit", "View", "Go", "Upload", "Window", "Help"}));
 
     const struct {
         const char* menu;
@@ -92,18 +93,16 @@ TEST_F(AppDelegateTest, TheMenuBarNamesEachCommandItsKeysAndWhoAnswersIt) {
         const char* keys;
         bool toDelegate;
     } cases[] = {
-        {"Korvane", "About Korvane", "orderFrontStandardAboutPanel:", "", false},
-        {"Korvane", "Check for Updates\u2026", "checkForUpdates:", "", true},
-        {"Korvane", "Settings\u2026", "showSettings:", "Ctrl+,", true},
-        {"Korvane", "Quit Korvane", "terminate:", "Ctrl+Q", false},
         {"File", "New Chat", "newChat:", "Ctrl+N", false},
         {"File", "Ask Tobrin About Selection", "askTobrin:", "Ctrl+J", false},
         {"File", "Search Chats\u2026", "searchChats:", "Ctrl+K", false},
         {"File", "Add Files\u2026", "addFiles:", "Ctrl+O", false},
         {"File", "Add Folder\u2026", "addFolder:", "Ctrl+Shift+O", false},
         {"File", "Close Window", "performClose:", "Ctrl+W", false},
+        {"File", "Quit Korvane", "terminate:", "Ctrl+Q", false},
         {"Edit", "Redo", "redo:", "Ctrl+Shift+Z", false},
         {"Edit", "Find", "focusSearch:", "Ctrl+F", false},
+        {"Edit", "Settings\u2026", "showSettings:", "Ctrl+,", true},
         {"View", "Show Sidebar", "toggleSidebar:", "F9", false},
         {"View", "Show Info", "toggleInspector:", "Ctrl+I", false},
         {"View", "Enter Full Screen", "toggleFullScreen:", "F11", false},
@@ -115,6 +114,8 @@ TEST_F(AppDelegateTest, TheMenuBarNamesEachCommandItsKeysAndWhoAnswersIt) {
         {"Window", "Maximize", "performZoom:", "", false},
         {"Help", "Korvane Help", "openHelp:", "F1", true},
         {"Help", "Show Logs in Files", "revealLogs:", "", true},
+        {"Help", "Check for Updates\u2026", "checkForUpdates:", "", true},
+        {"Help", "About Korvane", "orderFrontStandardAboutPanel:", "", false},
     };
     auto actions = commandActions(bar);
     for (const auto& c : cases) {
@@ -151,12 +152,14 @@ TEST_F(AppDelegateTest, PicturesOfTheMenus) {
     QMainWindow* window = delegate->mainWindow()->window();
     QApplication::setActiveWindow(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // The running application's palette, which the menus take their colours from.
+    installApplicationPalette();
     for (auto [appearance, suffix] :
          {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
         Appearance::setApplication(appearance);
         for (QAction* top : delegate->menuBar()->actions()) {
             QMenu* menu = top->menu();
-            if (!menu || (top->text() != "View" && top->text() != "Go" && top->text() != "Window"))
+            if (!menu)
                 continue;
             menu->popup(window->mapToGlobal(QPoint(40, 40)));
             ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
@@ -169,6 +172,7 @@ TEST_F(AppDelegateTest, PicturesOfTheMenus) {
         }
     }
     Appearance::setApplication(std::nullopt);
+    Appearance::setPaletteMaker(nullptr);
 }
 
 TEST_F(AppDelegateTest, GoItemsFollowTheSidebarAndWaitForReadyAndSignedIn) {
@@ -368,7 +372,7 @@ TEST_F(AppDelegateTest, CtrlCommaOpensTheOneSettingsWindowAndTheUploadSettingsSh
 TEST_F(AppDelegateTest, CheckForUpdatesIsEnabledOnlyWhenTheBuildCanCheck) {
     delegate->didFinishLaunching();
     CommandAction* check = commandActions(
-        delegate->menuBar())[{QStringLiteral("Korvane"), QStringLiteral("Check for Updates\u2026")}];
+        delegate->menuBar())[{QStringLiteral("Help"), QStringLiteral("Check for Updates\u2026")}];
     ASSERT_NE(check, nullptr);
     check->revalidate();
     // A build no packaging configured carries a placeholder key: updates stay off.

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QScreen>
+#include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -293,5 +294,30 @@ TEST_F(SettingsWindowTest, TheWindowIsFixedAndStaysOnTheScreen) {
             EXPECT_EQ(frame.top(), available.top()) << "tab " << tab;
         EXPECT_GE(frame.left(), available.left()) << "tab " << tab;
         EXPECT_LE(frame.right(), available.right()) << "tab " << tab;
+    }
+}
+
+// Esc closes the window (which only hides it) whether the window or one of its controls has the
+// key; another key, or Esc with a modifier, leaves it open.
+TEST_F(SettingsWindowTest, EscClosesTheWindow) {
+    SettingsWindowController settings(makeSettingsHost(app), UpdateController::make({.clock = &clock}));
+    QWidget* window = settings.window();
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool onTab;
+        bool closes;
+    };
+    for (const Case& c :
+         {Case{Qt::Key_Escape, Qt::NoModifier, false, true}, Case{Qt::Key_Escape, Qt::NoModifier, true, true},
+          Case{Qt::Key_Escape, Qt::ShiftModifier, false, false},
+          Case{Qt::Key_A, Qt::NoModifier, false, false}}) {
+        settings.showWindow();
+        settle(settings, settings.selectedTab());
+        ASSERT_TRUE(window->isVisible());
+        QWidget* target = c.onTab ? static_cast<QWidget*>(settings.tabButton(1)) : window;
+        QTest::keyClick(target, c.key, c.modifiers);
+        EXPECT_EQ(window->isHidden(), c.closes) << c.key << " on tab " << c.onTab;
+        EXPECT_TRUE(settings.window()) << "the window lives on, hidden";
     }
 }

@@ -7,6 +7,7 @@
 #include "KorvaneApp/JourneysScreen/JourneysScreen.h"
 #include "KorvaneApp/Kit/ApplicationPalette.h"
 #include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/FocusRing.h"
 #include "KorvaneApp/Kit/KitTesting.h"
 #include "KorvaneApp/LibraryScreen/LibraryScreen.h"
 #include "KorvaneApp/LibraryScreen/StageWindowChrome.h"
@@ -1355,4 +1356,120 @@ TEST_F(ShellTest, PicturesOfTheMenusAndMessageBoxesLightAndDark) {
     Appearance::setApplication(std::nullopt);
     Appearance::setSystem(AppearanceName::aqua);
     Appearance::setPaletteMaker(nullptr);
+}
+
+namespace {
+
+// How many pixels around a control, in a picture of the window where it holds the keyboard, are
+// the ring's colour laid over what the picture shows where it does not.
+int ringPixels(const QImage& focused, const QImage& unfocused, QRect frame, const QColor& ring) {
+    int count = 0;
+    // The picture is in device pixels.
+    const double scale = focused.devicePixelRatio();
+    frame = QRect(QPoint(int(frame.left() * scale), int(frame.top() * scale)), frame.size() * scale)
+                .adjusted(-8, -8, 8, 8)
+                .intersected(focused.rect());
+    const double alpha = ring.alphaF();
+    for (int y = frame.top(); y <= frame.bottom(); ++y)
+        for (int x = frame.left(); x <= frame.right(); ++x) {
+            const QColor now = focused.pixelColor(x, y);
+            const QColor before = unfocused.pixelColor(x, y);
+            if (now == before)
+                continue;
+            auto mixed = [&](double under, double over) { return under * (1 - alpha) + over * alpha; };
+            const bool isRing = std::abs(now.redF() - mixed(before.redF(), ring.redF())) < 0.16 &&
+                                std::abs(now.greenF() - mixed(before.greenF(), ring.greenF())) < 0.16 &&
+                                std::abs(now.blueF() - mixed(before.blueF(), ring.blueF())) < 0.16;
+            count += isRing;
+        }
+    return count;
+}
+
+} // namespace
+
+TEST_F(ShellTest, TabWalksTheWindowInReadingOrderAndEveryStopShowsTheRing) {
+    makeWindow();
+    QWidget* top = window->window();
+    QApplication::setActiveWindow(top);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    signIn();
+    app->setSelection(SidebarItem::upload);
+    settle();
+    const std::filesystem::path folder = std::filesystem::current_path() / "shell-pictures";
+    std::filesystem::create_directories(folder);
+    for (auto [appearance, name] :
+         {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+        SCOPED_TRACE(name);
+        Appearance::setSystem(appearance);
+        settle();
+        // Once round the window: from wherever the keyboard is to the first stop again.
+        std::vector<QWidget*> stops;
+        for (int i = 0; i < 60; ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : top, Qt::Key_Tab);
+            settle();
+            QWidget* now = QApplication::focusWidget();
+            ASSERT_NE(now, nullptr) << "Tab left the keyboard with nobody";
+            if (!stops.empty() && now == stops.front())
+                break;
+            stops.push_back(now);
+        }
+        ASSERT_FALSE(stops.empty());
+        // The toolbar, then the sidebar, then the screen; each as it reads.
+        auto region = [&](QWidget* w) {
+            if (sidebar()->isAncestorOf(w))
+                return 1;
+            if (content()->isAncestorOf(w))
+                return 2;
+            return 0;
+        };
+        auto frame = [&](QWidget* w) { return QRect(w->mapTo(top, QPoint(0, 0)), w->size()); };
+        // The round as it reads begins at the toolbar.
+        for (std::size_t i = 0; i < stops.size(); ++i)
+            if (region(stops[i]) == 0 && region(stops[(i + stops.size() - 1) % stops.size()]) != 0) {
+                std::rotate(stops.begin(), stops.begin() + static_cast<std::ptrdiff_t>(i), stops.end());
+                break;
+            }
+        std::map<int, std::vector<QWidget*>> byRegion;
+        for (std::size_t i = 0; i < stops.size(); ++i) {
+            byRegion[region(stops[i])].push_back(stops[i]);
+            if (i > 0) {
+                EXPECT_LE(region(stops[i - 1]), region(stops[i])) << "Tab jumped back across the window";
+                if (region(stops[i - 1]) == region(stops[i])) {
+                    const QRect a = frame(stops[i - 1]), b = frame(stops[i]);
+                    const bool sameLine = b.top() < a.center().y() && a.top() < b.center().y();
+                    EXPECT_TRUE(sameLine ? a.left() < b.left() : a.top() < b.top())
+                        << "not in reading order: " << stops[i]->metaObject()->className() << " "
+                        << stops[i]->accessibleName().toStdString();
+                }
+            }
+        }
+        EXPECT_EQ(byRegion[0].size(), 3u) << "the sidebar's toggle, New Chat and the screen's item";
+        ASSERT_EQ(byRegion[1].size(), 3u) << "the search field, the outline and the account row";
+        EXPECT_EQ(byRegion[1][0], sidebar()->findChild<QLineEdit*>());
+        EXPECT_EQ(byRegion[1][1], sidebar()->outline());
+        EXPECT_EQ(byRegion[1][2]->objectName(), "KorvaneAccountRow");
+        EXPECT_GE(byRegion[2].size(), 2u) << "Add Files… and Add Folder…";
+        // Every stop shows the ring: the window drawn with the keyboard there, against the window
+        // drawn with the keyboard on the next stop.
+        const QColor ring = Brand::accent().withAlpha(0.5).resolve(top);
+        for (std::size_t i = 0; i < stops.size(); ++i) {
+            QWidget* stop = stops[i];
+            SCOPED_TRACE(std::string(stop->metaObject()->className()) + " " +
+                         stop->accessibleName().toStdString());
+            stop->setFocus(Qt::TabFocusReason);
+            top->setAttribute(Qt::WA_KeyboardFocusChange);
+            settle();
+            const QImage focused = top->grab().toImage();
+            stops[(i + 1) % stops.size()]->setFocus(Qt::TabFocusReason);
+            settle();
+            const QImage unfocused = top->grab().toImage();
+            EXPECT_GE(ringPixels(focused, unfocused, frame(stop), ring), 30) << "no ring shows";
+            if (stop == byRegion[1][0] || stop == byRegion[1][2] || stop == byRegion[0][0])
+                focused
+                    .copy(QRect(frame(stop).topLeft() * 2, frame(stop).size() * 2).adjusted(-60, -40, 60, 40))
+                    .save(QString::fromStdString(
+                        (folder / ("focus-" + std::to_string(i) + "-" + name + ".png")).string()));
+        }
+    }
+    Appearance::setSystem(AppearanceName::aqua);
 }

@@ -1,13 +1,18 @@
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/App/RuntimeTesting.h"
 #include "KorvaneApp/Entry/SettingsHostOverApp.h"
+#include "KorvaneApp/Kit/ApplicationPalette.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
 #include "KorvaneApp/Settings/TobrinSettingsPane.h"
 #include "KorvaneKit/assistant/AIPreferences.h"
 #include "KorvaneKit/assistant/TobrinSettings.h"
+#include "UI/Appearance.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QVBoxLayout>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -285,4 +290,40 @@ TEST_F(TobrinSettingsPaneTest, SigningOutClearsAndDisablesTheSwitches) {
     }
     EXPECT_FALSE(pane->aiSwitch()->isEnabled());
     EXPECT_FALSE(pane->saveNotice()->isVisibleTo(window.get()));
+}
+
+// The links and buttons under the consent text show their whole titles inside the sheet, in
+// either appearance and at whatever text size the desktop gives (the suite also runs this with
+// larger text).
+TEST_F(TobrinSettingsPaneTest, TheConsentSheetShowsItsLinksAndButtonsWhole) {
+    // The running application's palette, so that the sheet's own background follows too.
+    installApplicationPalette();
+    open();
+    pane->aiSwitch()->click();
+    AIConsentSheet* sheet = pane->consentSheet();
+    ASSERT_NE(sheet, nullptr);
+    const char* folder = std::getenv("KORVANE_SETTINGS_SHOTS");
+    for (auto [appearance, name] :
+         {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+        Appearance::setApplication(appearance);
+        for (int turn = 0; turn < 4; ++turn)
+            QApplication::processEvents();
+        const QRect inside = sheet->rect().adjusted(24, 0, -24, 0);
+        int links = 0;
+        for (auto* button : sheet->findChildren<QAbstractButton*>()) {
+            const std::string title = button->text().toStdString();
+            links += title == "AI processing and data-sharing terms" || title == "AI privacy details";
+            const QRect placed(button->mapTo(sheet, QPoint(0, 0)), button->size());
+            EXPECT_GE(button->width(), button->sizeHint().width()) << title << " (" << name << ")";
+            EXPECT_TRUE(inside.contains(placed)) << title << " (" << name << ")";
+        }
+        EXPECT_EQ(links, 2);
+        if (folder && *folder) {
+            std::filesystem::create_directories(folder);
+            sheet->grab().save(
+                QString::fromStdString(std::string(folder) + "/consent-sheet-" + name + ".png"));
+        }
+    }
+    Appearance::setApplication(std::nullopt);
+    Appearance::setPaletteMaker(nullptr);
 }

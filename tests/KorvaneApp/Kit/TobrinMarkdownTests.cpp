@@ -245,3 +245,65 @@ TEST(TobrinMarkdown, AnImageIsNeverFetched) {
     painter.end();
     EXPECT_FALSE(server.waitForNewConnection(20));
 }
+
+namespace {
+
+// What a rendering shows, block by block: its text and where it stands.
+std::vector<std::tuple<QString, double, double>> shape(const TobrinMarkdown::Rendered& r) {
+    std::vector<std::tuple<QString, double, double>> out;
+    for (const auto& block : r.blocks)
+        out.emplace_back(block.text(), block.paragraph.spacingBefore, block.paragraph.headIndent);
+    return out;
+}
+
+} // namespace
+
+// A streaming reply is read on from where its last rendering stopped: whatever point the text was
+// cut at, the extended rendering is the one of the whole text, and it keeps the blocks before the
+// point unchanged.
+TEST(TobrinMarkdown, ExtendingARenderingReadsOnlyItsLastLinesAgain) {
+    const char* texts[] = {
+        "intro\n\n# Head\n- one\n- two\n  - deeper\n\n> quoted **bold**\n---\nplain",
+        "text\n```\ncode one\n\ncode two\n```\nafter\n\n1. first\n2. second",
+        "a\r\nb\r\n\r\n```\nopen code",
+    };
+    for (const char* text : texts) {
+        const QString all = QString::fromUtf8(text);
+        const auto whole = TobrinMarkdown::render(all, style());
+        for (qsizetype cut = 0; cut <= all.size(); ++cut) {
+            SCOPED_TRACE(all.left(cut).toStdString());
+            const auto before = TobrinMarkdown::render(all.left(cut), style());
+            const auto extended = TobrinMarkdown::extend(before, all, style());
+            EXPECT_EQ(shape(extended), shape(whole));
+            ASSERT_LE(extended.keptBlocks, before.blocks.size());
+            for (std::size_t i = 0; i < extended.keptBlocks; ++i)
+                EXPECT_EQ(extended.blocks[i].text(), before.blocks[i].text());
+        }
+    }
+}
+
+// Long blocks come in pieces a document lays out one by one; what they show is unchanged, and
+// a line too long for inline markup shows its characters.
+TEST(TobrinMarkdown, LongBlocksComeInPiecesAndHugeLinesAsTheyAre) {
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    const QString code = QStringLiteral("```\n") + lines.join(u'\n') + QStringLiteral("\n```");
+    const auto r = TobrinMarkdown::render(code, style());
+    ASSERT_EQ(r.blocks.size(), 4u); // 64 lines a piece
+    EXPECT_EQ(r.plainText(), lines.join(u'\n'));
+    EXPECT_EQ(r.blocks[1].paragraph.spacingBefore, 0);
+
+    const QString huge = QString(3 * TobrinMarkdown::pieceCharacters, u'w');
+    const auto line = TobrinMarkdown::render(QStringLiteral("before\n") + huge, style());
+    ASSERT_EQ(line.blocks.size(), 4u);
+    EXPECT_EQ(line.blocks[1].text().size(), TobrinMarkdown::pieceCharacters);
+    EXPECT_EQ(line.blocks[2].paragraph.spacingBefore, 0);
+
+    const QString stars = QString(TobrinMarkdown::inlineMarkupLimit, u'*') + u'x' +
+                          QString(TobrinMarkdown::inlineMarkupLimit, u'*');
+    QString shown;
+    for (const auto& block : TobrinMarkdown::render(stars, style()).blocks)
+        shown += block.text();
+    EXPECT_EQ(shown, stars);
+}

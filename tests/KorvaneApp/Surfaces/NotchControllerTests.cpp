@@ -70,7 +70,11 @@ TEST_F(NotchControllerTest, ExpandingGrowsThePanelOnceAndAClickCollapsesAndOpens
     notch->start();
     ASSERT_TRUE(shown());
     notch->setExpanded(true);
-    EXPECT_EQ(notch->panel()->geometry(), QRect(568, 30, 304, 252));
+    // Open, as wide as the counters' captions need (at least the resting 224), with the margin of
+    // 40 on each side, centred.
+    const int open = static_cast<int>(notch->island()->openWidth()) + 80;
+    EXPECT_GE(open, 304);
+    EXPECT_EQ(notch->panel()->geometry(), QRect((1440 - open) / 2, 30, open, 252));
     EXPECT_TRUE(notch->island()->viewportExpanded());
     NotchIslandView* island = notch->island();
     notch->setExpanded(true);

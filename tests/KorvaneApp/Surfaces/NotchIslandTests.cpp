@@ -3,6 +3,7 @@
 #include "KorvaneApp/Kit/KitTesting.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
 #include "KorvaneApp/Surfaces/NotchBarView.h"
+#include "KorvaneApp/Surfaces/NotchIslandTesting.h"
 #include "KorvaneApp/Surfaces/NotchIslandView.h"
 #include "KorvaneApp/Surfaces/NotchPalette.h"
 #include "UI/Accessibility.h"
@@ -26,13 +27,7 @@ using Phase = NotchUploadModel::Phase;
 
 namespace {
 
-NotchGeometry pill() {
-    NotchGeometry::Screen screen;
-    screen.frame = QRectF(0, 0, 1440, 900);
-    screen.visibleFrame = QRectF(0, 25, 1440, 875);
-    screen.isMain = true;
-    return *NotchGeometry::resolve({screen});
-}
+using islandtest::pill;
 
 NotchUploadModel::Item item(std::string id, std::string status) {
     return {id, UploadMediaKind::photo, id + ".jpg", std::move(status), 10};
@@ -216,15 +211,9 @@ TEST_F(NotchIslandTest, PicturesOfTheEverydayStates) {
                 }
                 for (int turn = 0; turn < 4; ++turn)
                     QApplication::processEvents();
-                // Over a panel-like backdrop, since the island's margin is transparent.
-                QImage picture(view->size(), QImage::Format_ARGB32);
-                picture.fill(QColor(90, 110, 140));
-                QPainter painter(&picture);
-                painter.drawPixmap(0, 0, view->grab());
-                painter.end();
-                const std::string file =
-                    std::string(folder) + "/island-" + name + (expanded ? "-open-" : "-") + suffix + ".png";
-                EXPECT_TRUE(picture.save(QString::fromStdString(file)));
+                EXPECT_TRUE(islandtest::saveIslandPicture(*view, std::string(folder) + "/island-" + name +
+                                                                     (expanded ? "-open-" : "-") + suffix +
+                                                                     ".png"));
             }
         }
     }

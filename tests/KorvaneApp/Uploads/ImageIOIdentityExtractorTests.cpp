@@ -91,8 +91,8 @@ TEST_F(ImageIOIdentityExtractorTest, TaggedPhotosGiveTimesTextIsAFailureAndAnUnt
     EXPECT_EQ(result.capturedAt,
               (std::vector<std::string>{"2024-05-01T08:20:30.500000Z", "", "", "", "",
                                         "2024-05-01T08:20:30.500000Z", "2023-01-02T04:04:05.000000Z"}));
-    std::sort(result.unreadable.begin(), result.unreadable.end());
-    EXPECT_EQ(result.unreadable, (std::vector<std::size_t>{1, 4}));
+    std::sort(result.failedClientKeys.begin(), result.failedClientKeys.end());
+    EXPECT_EQ(result.failedClientKeys, (std::vector<std::size_t>{1, 4}));
 
     ASSERT_EQ(progress.calls.size(), 7u);
     for (int i = 0; i < 7; ++i)
@@ -131,7 +131,7 @@ TEST_F(ImageIOIdentityExtractorTest, EveryPhotoTypeThatCarriesEXIFGivesItsTime) 
     ImageIOIdentityExtractor extractor;
     ProgressLog progress;
     auto result = loop.run(extractor.extract(inputs, std::nullopt, progress.function()));
-    EXPECT_TRUE(result.unreadable.empty());
+    EXPECT_TRUE(result.failedClientKeys.empty());
     ASSERT_EQ(result.capturedAt.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(result.capturedAt[i], cases[i].capturedAt) << cases[i].name;
@@ -160,8 +160,8 @@ TEST_F(ImageIOIdentityExtractorTest, ALargeListIsAnsweredInTheInputsOrder) {
         if (i % 7 == 0)
             unreadable.push_back(std::size_t(i));
     }
-    std::sort(result.unreadable.begin(), result.unreadable.end());
-    EXPECT_EQ(result.unreadable, unreadable);
+    std::sort(result.failedClientKeys.begin(), result.failedClientKeys.end());
+    EXPECT_EQ(result.failedClientKeys, unreadable);
 }
 
 TEST_F(ImageIOIdentityExtractorTest, ReadsAsManyAtOnceAsTheClampedConcurrency) {
@@ -189,7 +189,7 @@ TEST_F(ImageIOIdentityExtractorTest, ReadsAsManyAtOnceAsTheClampedConcurrency) {
         auto result = loop.run(task);
         EXPECT_EQ(reader.mostAtOnce, c.atOnce) << c.files;
         EXPECT_EQ(result.capturedAt, std::vector<std::string>(std::size_t(c.files)));
-        EXPECT_TRUE(result.unreadable.empty());
+        EXPECT_TRUE(result.failedClientKeys.empty());
         ASSERT_EQ(progress.calls.size(), static_cast<std::size_t>(c.files));
         EXPECT_EQ(progress.calls.back(), std::make_pair(c.files, c.files));
     }

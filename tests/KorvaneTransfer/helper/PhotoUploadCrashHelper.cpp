@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
             loop.run(manager->prepare({photos}), limit);
         loop.run(manager->start(), limit);
         bool completed = false;
-        loop.run(manager->subscribe(
+        loop.run(manager->addListener(
             [&](const UploadQueueState& state) { completed = state.phase == UploadPhase::completed; }));
         if (!loop.runUntil([&] { return completed; }, limit))
             throw std::runtime_error("the batch did not complete");

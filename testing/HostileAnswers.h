@@ -1,0 +1,32 @@
+#pragma once
+
+#include "testing/HTTPTestServer.h"
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace korvane::testing {
+
+// Answers a hostile server gives, one row per case: what the server sends, and the sentence the
+// user is to read once the program has dealt with it (empty: the answer is shown and no notice).
+// The table of a road (the assistant's replies here; pictures or camera downloads beside it) drives
+// that road's real code from the loopback server to the window.
+struct HostileAnswer {
+    std::string name; // the case, as a test's name: letters and digits
+    std::function<ScriptedResponse()> answer;
+    std::string sentence;
+};
+
+// The assistant's turn stream at its worst: a flood of small deltas, a great many parts, one delta
+// just under the event limit, and markdown of deep nesting or huge blocks. The path they answer is
+// `assistantPath`.
+std::vector<HostileAnswer> hostileAssistantReplies();
+// A row is named by its case in a test's output.
+inline void PrintTo(const HostileAnswer& row, std::ostream* out) {
+    *out << row.name;
+}
+inline constexpr const char* assistantPath = "/api/assistant";
+
+} // namespace korvane::testing

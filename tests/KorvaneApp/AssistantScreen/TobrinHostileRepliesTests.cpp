@@ -1,0 +1,113 @@
+// The chat pane against a hostile assistant: each reply of the table comes over loopback into the
+// real turn service, session and transcript, and the window must stay responsive, the memory
+// bounded, the user told in words what happened, and the temporary folder clean.
+#include "KorvaneApp/AssistantScreen/TobrinChatPaneTesting.h"
+#include "KorvaneApp/AssistantScreen/TobrinKit.h"
+#include "KorvaneApp/AssistantScreen/TobrinMessageViews.h"
+#include "KorvaneApp/AssistantScreen/TobrinTranscriptRules.h"
+#include "UI/Appearance.h"
+#include "UI/Label.h"
+#include "testing/HostileAnswers.h"
+#include "testing/PeakMemory.h"
+#include "testing/TemporaryFolderWatch.h"
+#include "testing/qt/MainThreadWatchdog.h"
+#include "testing/qt/WidgetsOfType.h"
+
+#include <QDir>
+#include <iostream>
+
+using namespace korvane;
+using namespace korvane::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::uint64_t memoryBound = 300ull * 1024 * 1024;
+constexpr std::chrono::milliseconds blockBound{250};
+
+struct HostileReplies : TobrinStoreFixture, ::testing::WithParamInterface<HostileAnswer> {
+    std::unique_ptr<TobrinChatViewController> chat;
+
+    void tearDownViews() override {
+        if (chat)
+            settleUntil([&] { return chat->pendingTasks() == 0; });
+        chat.reset();
+        settle();
+    }
+    bool caughtUp() {
+        return chat->shownRows() == TobrinTranscriptRow::rows(session().messages(), session().liveMessage(),
+                                                              session().isAwaitingReply());
+    }
+    bool everyTextWritten() {
+        for (TobrinReplyView* reply : viewsOf<TobrinReplyView>(chat->view()))
+            if (!reply->showsEveryBlock())
+                return false;
+        for (TobrinTextView* text : viewsOf<TobrinTextView>(chat->view()))
+            if (!text->isWritten())
+                return false;
+        return true;
+    }
+    bool shows(const std::string& sentence) {
+        for (Label* label : viewsOf<Label>(chat->view()))
+            if (label->isVisibleTo(chat->view()) && label->text() == sentence)
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_P(HostileReplies, KeepTheWindowResponsiveTheMemoryBoundedAndSayWhatHappened) {
+    const HostileAnswer& row = GetParam();
+    TemporaryFolderWatch temporary;
+    HTTPTestServer hostile;
+    hostile.route(assistantPath, row.answer());
+    // The account stays the local service's; only its turns go to the hostile server.
+    configureTestClient(service->apiURL(), service->webURL(),
+                        std::make_shared<FakeSessionStore>(service->issueSignIn().first),
+                        std::make_shared<FakeAuthRecovery>(), hostile.baseURL());
+    chat = std::make_unique<TobrinChatViewController>(store, hooks());
+    chat->view()->resize(640, 460);
+    chat->view()->show();
+    settle();
+
+    PeakMemoryWatch memory;
+    MainThreadWatchdog watchdog;
+    send("Tell me everything");
+    ASSERT_TRUE(settleUntil([&] { return idle() && caughtUp() && everyTextWritten(); }));
+    const std::chrono::milliseconds longest = watchdog.longestBlock();
+    const std::uint64_t grown = memory.grownBytes();
+    std::cout << row.name << ": peak " << grown / (1024 * 1024) << " MB above idle, longest block "
+              << longest.count() << " ms\n";
+
+    EXPECT_LE(longest, blockBound);
+    if (PeakMemoryWatch::isMeaningful)
+        EXPECT_LE(grown, memoryBound);
+    // The reply that came stays readable, with the sentence under it or none.
+    ASSERT_FALSE(session().messages().empty());
+    const AssistantUIMessage& reply = session().messages().back();
+    EXPECT_EQ(reply.role, AssistantUIMessage::Role::assistant);
+    EXPECT_FALSE(reply.text().empty());
+    if (row.sentence.empty()) {
+        EXPECT_FALSE(session().turnError());
+    } else {
+        EXPECT_TRUE(shows(row.sentence)) << row.sentence;
+    }
+    EXPECT_TRUE(temporary.created().empty());
+
+    // How the pane looks at the end, in both appearances.
+    const QString dir = QStringLiteral(KORVANE_TEST_BINARY_DIR) + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    for (auto [appearance, suffix] :
+         {std::pair{AppearanceName::aqua, "-light"}, std::pair{AppearanceName::darkAqua, "-dark"}}) {
+        Appearance::set(chat->view(), appearance);
+        settleUntil([&] { return everyTextWritten(); });
+        chat->view()->grab().save(dir + QStringLiteral("/hostile-") + QString::fromStdString(row.name) +
+                                  QString::fromLatin1(suffix) + QStringLiteral(".png"));
+    }
+    Appearance::set(chat->view(), std::nullopt);
+    settle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Assistant, HostileReplies, ::testing::ValuesIn(hostileAssistantReplies()),
+                         [](const ::testing::TestParamInfo<HostileAnswer>& info) { return info.param.name; });
