@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // The server a killed process left running over the kept folder `root` (its process id kept
-// beside it, and its command line naming that folder, so that no other process is ever taken for
-// it) is stopped, so that the folder and its port are free again.
+// beside it, and its command line naming that folder's host key, so that no other process is ever
+// taken for it) is stopped, so that the folder and its port are free again.
 void stopLeftServer(const std::string& root) {
     std::istringstream kept(readText(root + "/rclone.pid"));
     pid_t pid = 0;
@@ -28,7 +28,8 @@ void stopLeftServer(const std::string& root) {
     const std::string procFolder = "/proc/" + std::to_string(pid);
     std::string commandLine = readText(procFolder + "/cmdline");
     std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
-    if (commandLine.find("rclone serve sftp " + RcloneServer::directoryIn(root) + " ") == std::string::npos)
+    if (!commandLine.starts_with("rclone serve sftp ") ||
+        commandLine.find(" --key " + root + "/host_key ") == std::string::npos)
         return;
     ::kill(pid, SIGKILL);
     // Not a child of this process: gone once the system has taken its entry away (or left it a
@@ -58,11 +59,16 @@ RcloneServer::RcloneServer()
 
 RcloneServer::RcloneServer(Kept kept)
     : root_(std::move(kept.root))
+    , storeURL_(std::move(kept.storeURL))
     , port_(kept.port)
     , username_(std::move(kept.username))
     , password_(std::move(kept.password)) {
     ::mkdir(root_.c_str(), 0700);
     stopLeftServer(root_);
+    // What a server killed halfway kept of a file it had not handed over was never answered to
+    // its sender, who sends it again: a server started on it would hand it over a second time.
+    std::error_code ignored;
+    fs::remove_all(root_ + "/cache", ignored);
     prepare();
     launch(true);
 }
@@ -96,6 +102,9 @@ void RcloneServer::changePassword() {
 void RcloneServer::launch(bool orAnyPort) {
     const bool anyPort = port_ == 0;
     const std::string logPath = root_ + "/rclone.log";
+    // Names are sent to the store as they came, as the folder would have them.
+    const std::string served =
+        storeURL_ ? ":webdav,url='" + *storeURL_ + "',vendor=other,encoding=Slash:" : directory();
     for (int attempt = 0;; ++attempt) {
         if (anyPort || (orAnyPort && attempt > 0))
             port_ = freeLoopbackPort();
@@ -104,7 +113,7 @@ void RcloneServer::launch(bool orAnyPort) {
             std::make_unique<ChildProcess>(std::vector<std::string>{"rclone",
                                                                     "serve",
                                                                     "sftp",
-                                                                    directory(),
+                                                                    served,
                                                                     "--addr",
                                                                     "127.0.0.1:" + std::to_string(port_),
                                                                     "--user",

@@ -11,7 +11,10 @@ namespace korvane::testing {
 
 // `rclone serve sftp` over a fresh folder, on 127.0.0.1 and a free port, with a user, a password
 // and a host key made for this run and a configuration file of its own (so no user setting leaks
-// in). The server's "/" is `directory()`. Needs no root.
+// in). The server's "/" is `directory()`, or the WebDAV store a kept server is given
+// (`Kept::storeURL`): rclone then hands each file it was sent to the store in one PUT before it answers the
+// file's close, so that whoever keeps the store sees every file as it was written, however soon the next of
+// the same name follows. Needs no root.
 class RcloneServer {
 public:
     static std::optional<std::string> unavailableReason();
@@ -25,6 +28,8 @@ public:
         std::string password;
         // Taken when it is free; another free port when it is not (or when 0).
         int port = 0;
+        // The WebDAV store served as "/" instead of `directory()` when given (see above).
+        std::optional<std::string> storeURL{};
     };
     // The folder a server kept in `root` serves, known before it starts.
     static std::string directoryIn(const std::string& root) { return root + "/served"; }
@@ -55,6 +60,7 @@ private:
 
     std::optional<TemporaryDirectory> temporary_;
     std::string root_;
+    std::optional<std::string> storeURL_;
     int port_ = 0;
     std::string username_;
     std::string password_;

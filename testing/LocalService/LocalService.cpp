@@ -1,6 +1,7 @@
 #include "testing/LocalService/LocalService.h"
 
 #include "Imaging/ImageMetadata.h"
+#include "KorvaneCore/json/IdentifierText.h"
 #include "KorvaneCore/photo/ExifCaptureFields.h"
 #include "KorvaneHome/files/AtomicFile.h"
 #include "KorvaneHome/json/OrderedJSON.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <ctime>
 #include <deque>
@@ -28,11 +30,9 @@
 #include <iostream>
 #include <mutex>
 #include <ostream>
-#include <poll.h>
 #include <set>
 #include <sstream>
 #include <stdexcept>
-#include <sys/inotify.h>
 #include <thread>
 #include <unistd.h>
 
@@ -144,21 +144,27 @@ std::string queryValue(const std::string& target, const std::string& key) {
     return {};
 }
 
-// A form field of an "application/x-www-form-urlencoded" body.
-std::string formValue(const std::string& body, const std::string& key) {
-    std::string raw = queryValue("?" + body, key);
+// "%XX" read as its byte, and "+" as a space where `plusIsSpace` (a form field, not a path).
+std::string percentDecoded(std::string_view raw, bool plusIsSpace = false) {
     std::string out;
     for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '+') {
+        if (plusIsSpace && raw[i] == '+') {
             out += ' ';
-        } else if (raw[i] == '%' && i + 2 < raw.size()) {
-            out += static_cast<char>(std::stoi(raw.substr(i + 1, 2), nullptr, 16));
+        } else if (raw[i] == '%' && i + 2 < raw.size() &&
+                   std::isxdigit(static_cast<unsigned char>(raw[i + 1])) &&
+                   std::isxdigit(static_cast<unsigned char>(raw[i + 2]))) {
+            out += static_cast<char>(std::stoi(std::string(raw.substr(i + 1, 2)), nullptr, 16));
             i += 2;
         } else {
             out += raw[i];
         }
     }
     return out;
+}
+
+// A form field of an "application/x-www-form-urlencoded" body.
+std::string formValue(const std::string& body, const std::string& key) {
+    return percentDecoded(queryValue("?" + body, key), true);
 }
 
 std::vector<std::string> pathSegments(std::string_view path) {
@@ -309,7 +315,7 @@ struct LocalService::State {
     std::map<std::string, std::string> storageTokens; // storage path -> its signature
     std::map<std::string, DeviceSession> deviceSessions;
     std::int64_t nextID = 1;
-    // Taken without the lock: a landing's copy must never wait for anything (see `take`).
+    // Taken without the lock: the landings of files sent at once name theirs without waiting.
     std::atomic<std::uint64_t> sequence = 0;
     // What the account stores: the photos received whole and the videos completed.
     std::int64_t storageUsed = 0;
@@ -324,10 +330,9 @@ struct LocalService::State {
     std::unique_ptr<localservice::Assistant> assistant;
     std::deque<LocalServiceAnswer> cameraVoiceAnswers;
 
-    int inotify = -1; // non-blocking
-    std::mutex landing;
-    int stopPipe[2] = {-1, -1};
-    std::thread watcher;
+    // What the SFTP host's store holds: each name with the size last written to it.
+    std::map<std::string, std::uint64_t> hostStore;
+    std::unique_ptr<HTTPTestServer> hostStoreServer;
 
     std::string slug() const { return sftp->username(); }
 
@@ -561,9 +566,6 @@ struct LocalService::State {
         if (!authorized(request))
             return graphQLError(401, "Unauthorized");
         const OrderedJSON* variables = body->member("variables");
-        // What the SFTP host finished writing before this question was asked is part of the
-        // answer: a sender asks about a photo only after its close was acknowledged.
-        takeInLandedFiles();
         std::lock_guard lock(mutex);
         if (operation == "DesktopCurrentUser") {
             return graphQLData(
@@ -1077,79 +1079,82 @@ struct LocalService::State {
 
     // ---- the SFTP host's landings ----
 
-    // A file the SFTP host finished writing, copied into the store under a name of its own, so
-    // that a later file of the same name cannot overwrite what was received.
-    struct Taken {
-        std::string name;
-        std::string stored;
-    };
-
-    // Copied rather than moved: the SFTP host keeps its own view of its folder. The copy is all
-    // that is done at once: the host answers a close as soon as the file is in its folder, and
-    // the next file of the same name may replace it there right after.
-    std::optional<Taken> take(const std::string& name, const std::string& folder) {
-        if (name.starts_with(".") || name.find(".partial") != std::string::npos)
-            return std::nullopt;
-        const std::uint64_t number = ++sequence;
-        Taken taken{name, receivedFolder + "/photos/" + sequenceName(number, name)};
-        std::error_code error;
-        fs::copy_file(folder + "/" + name, taken.stored, fs::copy_options::overwrite_existing, error);
-        if (error)
-            return std::nullopt;
-        return taken;
+    // The SFTP host keeps what it is sent in this store: every file arrives here whole, in one PUT,
+    // before the host answers its close, so each is taken with its own bytes however soon the next
+    // of the same name follows it to the same remote path. The host also asks what the store holds
+    // (PROPFIND), to know a name is there and to check the size it wrote.
+    ScriptedResponse hostStoreAnswer(const RecordedRequest& request) {
+        const std::string name = percentDecoded(request.path().substr(1));
+        if (request.method == "PUT") {
+            // The host's own names (a dot file, a part being written) are nobody's photo.
+            if (!name.empty() && !name.starts_with(".") && name.find(".partial") == std::string::npos &&
+                name.find('/') == std::string::npos)
+                land(name, request.body);
+            std::lock_guard lock(mutex);
+            hostStore[name] = request.body.size();
+            return ScriptedResponse::text(201, "");
+        }
+        if (request.method == "PROPFIND") {
+            std::lock_guard lock(mutex);
+            std::string listing;
+            if (name.empty()) {
+                listing = storeEntry("/", std::nullopt);
+                if (request.header("Depth").value_or("") != "0")
+                    for (const auto& [held, size] : hostStore)
+                        listing += storeEntry("/" + IdentifierText::uriComponentEncoded(held), size);
+            } else if (auto found = hostStore.find(name); found != hostStore.end()) {
+                listing = storeEntry(request.path(), found->second);
+            } else {
+                return ScriptedResponse::text(404, "");
+            }
+            ScriptedResponse answer = ScriptedResponse::text(
+                207, "<?xml version=\"1.0\" encoding=\"utf-8\"?><d:multistatus xmlns:d=\"DAV:\">" + listing +
+                         "</d:multistatus>");
+            answer.headers = {{"Content-Type", "application/xml; charset=utf-8"}};
+            return answer;
+        }
+        if (request.method == "DELETE") {
+            std::lock_guard lock(mutex);
+            hostStore.erase(name);
+            return ScriptedResponse::text(204, "");
+        }
+        // Nothing is read back, and the store has no folders to make.
+        return ScriptedResponse::text(405, "");
     }
 
-    void land(const Taken& taken) {
-        std::error_code error;
-        const std::uint64_t size = fs::file_size(taken.stored, error);
-        const bool complete = looksComplete(taken.stored, taken.name);
-        const std::optional<std::string> capturedAt =
-            complete ? receivedCaptureDate(taken.stored) : std::nullopt;
+    static std::string storeEntry(const std::string& href, std::optional<std::uint64_t> size) {
+        const std::string type =
+            size ? "<d:resourcetype/><d:getcontentlength>" + std::to_string(*size) + "</d:getcontentlength>"
+                 : "<d:resourcetype><d:collection/></d:resourcetype>";
+        return "<d:response><d:href>" + href + "</d:href><d:propstat><d:prop>" + type +
+               "<d:getlastmodified>Mon, 01 Jan 2024 00:00:00 GMT</d:getlastmodified></d:prop>"
+               "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
+    }
+
+    // A file the SFTP host was sent, kept in the store under a name of its own. Its bytes are on
+    // disk and its landing in the journal before the host is answered: a kill after that loses
+    // neither, and a kill before it leaves the sender's close unanswered, so it sends the file again.
+    void land(const std::string& name, const std::string& bytes) {
+        const std::string stored = receivedFolder + "/photos/" + sequenceName(++sequence, name);
+        writeText(stored, bytes);
+        const std::uint64_t size = bytes.size();
+        const bool complete = looksComplete(stored, name);
+        const std::optional<std::string> capturedAt = complete ? receivedCaptureDate(stored) : std::nullopt;
         {
             std::lock_guard lock(mutex);
             if (complete) {
-                photos.push_back(
-                    localservice::receivedPhoto(nextID++, taken.name, capturedAt, taken.stored, size));
+                photos.push_back(localservice::receivedPhoto(nextID++, name, capturedAt, stored, size));
                 storageUsed += static_cast<std::int64_t>(size);
             }
             recordHeld({.kind = LocalServiceEntry::Kind::photo,
-                        .name = taken.name,
+                        .name = name,
                         .size = size,
-                        .storedPath = taken.stored,
+                        .storedPath = stored,
                         .complete = complete});
         }
-        // The state is kept with the next request, not here: the next file of the same name may
-        // already be on its way over this one in the host's folder, and its copy must not wait.
-        // Until then the journal holds the landing, and a start after a kill takes it from there.
-    }
-
-    // Lands every file the host has finished writing so far. The watcher and the request
-    // handlers both call it; one at a time, so that a handler returning from it knows that no
-    // event read before it is still being landed on the watcher's thread. Every file whose event
-    // waits is copied before any is looked into: looking into one (its metadata, the journal) while
-    // the next of the same name was written over it would take the later file's bytes for both.
-    void takeInLandedFiles() {
-        std::lock_guard taking(landing);
-        std::vector<char> buffer(64 * 1024);
-        for (;;) {
-            std::vector<Taken> taken;
-            for (;;) {
-                const ssize_t n = ::read(inotify, buffer.data(), buffer.size());
-                if (n <= 0)
-                    break;
-                for (ssize_t offset = 0; offset < n;) {
-                    auto* event = reinterpret_cast<inotify_event*>(buffer.data() + offset);
-                    if (event->len > 0 && !(event->mask & IN_ISDIR))
-                        if (auto file = take(event->name, sftp->directory()))
-                            taken.push_back(std::move(*file));
-                    offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-                }
-            }
-            if (taken.empty())
-                return;
-            for (const Taken& file : taken)
-                land(file);
-        }
+        // The state is kept with the next request, not here: landings that come at once would
+        // each wait for the whole state to be written. Until then the journal holds the landing,
+        // and a start after a kill takes it from there.
     }
 
     // ---- what was kept ----
@@ -1266,46 +1271,10 @@ struct LocalService::State {
                 storageUsed += static_cast<std::int64_t>(entry.size);
             }
         }
-        // A file copied in just before a kill, whose landing was never written, keeps its name.
+        // A file written just before a kill, whose landing was never journalled, keeps its name.
         for (const char* kind : {"/photos", "/videos"})
             for (const auto& file : fs::directory_iterator(receivedFolder + kind))
                 sequence = std::max(sequence.load(), sequenceOf(file.path().filename().string()));
-    }
-
-    // The files the SFTP host had finished writing whose landing the journal lacks (the service
-    // was killed between the two): taken in before the host takes connections again, so that no
-    // later file of the same name can be taken for them.
-    void takeInLeftFiles(const std::string& served) {
-        if (!fs::exists(served))
-            return;
-        std::vector<Taken> left;
-        for (const auto& file : fs::directory_iterator(served)) {
-            const std::string name = file.path().filename().string();
-            if (!file.is_regular_file())
-                continue;
-            const std::string bytes = readText(file.path().string());
-            const bool journalled =
-                std::any_of(journal.begin(), journal.end(), [&](const LocalServiceEntry& entry) {
-                    return entry.kind == LocalServiceEntry::Kind::photo && entry.name == name &&
-                           entry.size == bytes.size() && readText(entry.storedPath) == bytes;
-                });
-            if (!journalled)
-                if (auto taken = take(name, served))
-                    left.push_back(std::move(*taken));
-        }
-        for (const Taken& file : left)
-            land(file);
-    }
-
-    void watch() {
-        for (;;) {
-            pollfd fds[2] = {{inotify, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0)
-                continue;
-            if (fds[1].revents)
-                return;
-            takeInLandedFiles();
-        }
     }
 };
 
@@ -1348,8 +1317,16 @@ LocalService::LocalService(Options options)
     // A person who gave the switch on the command line wants it on, whatever the account had.
     if (s.options.aiFeaturesEnabled || !kept)
         s.preferences.setValue("aiFeaturesEnabled", s.options.aiFeaturesEnabled);
-    s.takeInLeftFiles(RcloneServer::directoryIn(sftpRoot));
+    if (s.options.seeded && !kept)
+        localservice::seedLibrary(s.media, s.nextID, s.receivedFolder + "/seeded");
+    if (s.options.pickerLibrary && !kept)
+        localservice::seedPickerLibrary(s.media, s.nextID);
 
+    // The library is whole before the host is up: a program that finds the host on its kept port
+    // may send a photo at once.
+    s.hostStoreServer = std::make_unique<HTTPTestServer>();
+    s.hostStoreServer->fallback(
+        [state = state_.get()](const RecordedRequest& request) { return state->hostStoreAnswer(request); });
     const bool sftpGated = s.options.gates || s.options.sftpUpstreamBytesPerSecond != 0;
     const bool httpGated = s.options.gates || s.options.httpUpstreamBytesPerSecond != 0;
     const int keptHTTPPort = kept ? static_cast<int>(localservice::keptWhole(*kept, "httpPort")) : 0;
@@ -1358,17 +1335,8 @@ LocalService::LocalService(Options options)
         RcloneServer::Kept{.root = sftpRoot,
                            .username = kept ? textMember(&*kept, "sftpUser") : std::string(),
                            .password = kept ? textMember(&*kept, "sftpPassword") : std::string(),
-                           .port = sftpGated ? 0 : keptSFTPPort});
-
-    s.inotify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (s.inotify < 0 || ::pipe(s.stopPipe) != 0 ||
-        ::inotify_add_watch(s.inotify, s.sftp->directory().c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0)
-        throw std::runtime_error("cannot watch the SFTP host's folder");
-    if (s.options.seeded && !kept)
-        localservice::seedLibrary(s.media, s.nextID, s.receivedFolder + "/seeded");
-    if (s.options.pickerLibrary && !kept)
-        localservice::seedPickerLibrary(s.media, s.nextID);
-    s.watcher = std::thread([state = state_.get()] { state->watch(); });
+                           .port = sftpGated ? 0 : keptSFTPPort,
+                           .storeURL = s.hostStoreServer->baseURL() + "/"});
 
     // The ports of the run before when they are free, so that a program pointed at the service
     // then finds it again; others when they are not.
@@ -1434,15 +1402,12 @@ LocalService::~LocalService() {
     httpGate_.reset();
     sftpGate_.reset();
     http_.reset();
-    State& s = *state_;
-    if (s.stopPipe[1] >= 0)
-        (void)!::write(s.stopPipe[1], "x", 1);
-    if (s.watcher.joinable())
-        s.watcher.join();
-    s.persist();
-    for (int fd : {s.inotify, s.stopPipe[0], s.stopPipe[1]})
-        if (fd >= 0)
-            ::close(fd);
+    // Kept while the host still names its sign-in; a file it hands the store after this is in
+    // the journal, taken in as the next service starts, or unanswered, so it is sent again.
+    state_->persist();
+    // The host before its store: it may be handing the store a file as it goes.
+    state_->sftp.reset();
+    state_->hostStoreServer.reset();
 }
 
 std::string LocalService::apiURL() const {

@@ -74,10 +74,10 @@ struct LocalServiceChat {
 // banner uploads kept and served under /media/profile/), the library (photos, videos and journeys, what
 // arrived on the upload road beside what it was seeded with) with the files behind its addresses under
 // /media/, the camera voice command with the answers a test scripts, and an SFTP host (`rclone serve sftp`)
-// whose every landed file is taken into the service's store. Every request and every file is journalled, in
-// memory and as JSON lines in `journalPath()`. A path or operation it does not define is answered
-// 404 and journalled as unexpected. What it holds outlives it: a service started on the folder of
-// one before it goes on with that one's account, tokens, library, journeys, chats, profile
+// that hands the service every file it is sent, whole, before it answers the file's close. Every request and
+// every file is journalled, in memory and as JSON lines in `journalPath()`. A path or operation it does not
+// define is answered 404 and journalled as unexpected. What it holds outlives it: a service started on the
+// folder of one before it goes on with that one's account, tokens, library, journeys, chats, profile
 // pictures, preferences, SFTP credentials, password and host key, and journal, on the same ports
 // when they are free.
 class LocalService {

@@ -104,6 +104,32 @@ TEST_F(UploadRoadTest, AFolderLandsWholeOnceAndAddingItAgainSendsNothing) {
     expectNothingUnexpected();
 }
 
+// Every camera names its first photo the same: a photo of one name from each of many folders is
+// written to one remote path, one after another, and each must reach the service whole with its
+// own bytes, none taking the place of the one sent before it.
+TEST_F(UploadRoadTest, PhotosOfOneNameFromManyFoldersEachLandOnceWithTheirOwnBytes) {
+    fs::create_directories(folder.path() + "/home/data/Korvane");
+    korvane::testing::writeText(folder.path() + "/home/data/Korvane/uploads.json",
+                                R"({"concurrency":8,"autoStart":false})");
+    std::vector<std::string> photos;
+    for (int day = 10; day < 34; ++day)
+        photos.push_back(makeNoiseJPEG(media() + "/Day " + std::to_string(day), "IMG_0001.jpg", 48,
+                                       "2024:05:01 10:" + std::to_string(day) + ":00"));
+
+    start();
+    signIn();
+    addAndStart({media()}, photos.size());
+    waitUntilSettled();
+    service->waitFor([&](const auto&) { return service->landedIdentical(photos, Kind::photo); }, 10s);
+
+    for (const std::string& photo : photos)
+        EXPECT_EQ(service->landingsOf(photo, Kind::photo), 1u) << photo;
+    EXPECT_EQ(service->landingsByName(Kind::photo)["IMG_0001.jpg"], int(photos.size()));
+    for (const UploadItem& item : state().items)
+        EXPECT_EQ(item.status, UploadItemStatus::success) << item.name << " " << item.error.value_or("");
+    expectNothingUnexpected();
+}
+
 TEST_F(UploadRoadTest, APhotoSentButNeverConfirmedKeepsItsRowWhenItsFolderIsAddedAgain) {
     // A photo with no capture time: the service has nothing to confirm it by, and the ledger names
     // it as sent from this computer with only its transfer acknowledged.

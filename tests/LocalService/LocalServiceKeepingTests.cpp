@@ -172,17 +172,20 @@ TEST_F(LocalServiceKeepingTest, aRestartGoesOnWithWhatTheServiceBeforeHeld) {
         << "a fresh service knows none of the sign-ins before";
 }
 
-// Two things a kill can leave: a photo the SFTP host finished writing that the service never took
-// in, and a landing in the journal that the kept state does not count yet. Both are known after the
-// restart, once each. A journal line and a state file cut off by the kill are left behind.
+// Two things a kill can leave: a landing in the journal that the kept state does not count yet,
+// known after the restart once; and the bytes of a photo whose landing never reached the journal,
+// which the host never answered for (its sender sends it again), so it is not in the library and
+// its name is never given again. A journal line and a state file cut off by the kill are left
+// behind.
 TEST_F(LocalServiceKeepingTest, whatAKillLeftHalfDoneIsTakenUpWhole) {
     const std::string token = service->issueSignIn().first;
     const std::string first = makeNoiseJPEG(media.path(), "First.jpg", 64, "2024:03:09 10:11:12");
     const std::string second = makeNoiseJPEG(media.path(), "Second.jpg", 64, "2024:03:10 08:00:00");
     service.reset();
 
-    // The host had written the first one; the second's landing reached the journal only.
-    fs::copy_file(first, folder.path() + "/sftp/served/First.jpg");
+    // The first one's bytes were written, its landing not; the second's reached the journal only.
+    const std::string unanswered = folder.path() + "/received/photos/000042-First.jpg";
+    fs::copy_file(first, unanswered);
     const std::string stored = folder.path() + "/received/photos/000041-Second.jpg";
     fs::copy_file(second, stored);
     {
@@ -202,18 +205,20 @@ TEST_F(LocalServiceKeepingTest, whatAKillLeftHalfDoneIsTakenUpWhole) {
 
     start();
 
-    EXPECT_EQ(photoCount(token), "2");
-    EXPECT_TRUE(held(token, "First.jpg", "2024-03-09T10:11:12.000000Z"));
+    EXPECT_EQ(photoCount(token), "1");
+    EXPECT_FALSE(held(token, "First.jpg", "2024-03-09T10:11:12.000000Z"));
     EXPECT_TRUE(held(token, "Second.jpg", "2024-03-10T08:00:00.000000Z"));
     EXPECT_EQ(service->landingsByName(LocalServiceEntry::Kind::photo),
-              (std::map<std::string, int>{{"First.jpg", 1}, {"Second.jpg", 1}}));
+              (std::map<std::string, int>{{"Second.jpg", 1}}));
 
-    // Once taken up, neither is taken again, and the journal reads whole.
+    // Once taken up, it is not taken again, and the journal reads whole.
     start();
 
-    EXPECT_EQ(photoCount(token), "2");
+    EXPECT_EQ(photoCount(token), "1");
     EXPECT_EQ(service->landingsByName(LocalServiceEntry::Kind::photo),
-              (std::map<std::string, int>{{"First.jpg", 1}, {"Second.jpg", 1}}));
+              (std::map<std::string, int>{{"Second.jpg", 1}}));
+    EXPECT_EQ(readText(unanswered), readText(first))
+        << "the unanswered landing's bytes are left as they were";
     const std::string journal = readText(folder.path() + "/journal.jsonl");
     std::size_t lines = 0;
     for (std::size_t at = 0; at < journal.size(); at = journal.find('\n', at) + 1) {
