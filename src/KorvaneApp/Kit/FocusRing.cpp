@@ -172,10 +172,6 @@ std::vector<QWidget*> readingStops(QWidget& window, const std::vector<QWidget*>&
 
 } // namespace
 
-std::vector<QWidget*> readingOrder(QWidget& window, const std::vector<QWidget*>& regions) {
-    return readingStops(window, regions);
-}
-
 bool moveFocusInReadingOrder(QWidget& window, const std::vector<QWidget*>& regions, bool forward) {
     const std::vector<QWidget*> order = readingStops(window, regions);
     if (order.empty())

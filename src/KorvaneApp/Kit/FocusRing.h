@@ -46,7 +46,5 @@ private:
 // a region line by line from the top, each line from the left; past the last it comes back to the
 // first. False when the window has no such control.
 bool moveFocusInReadingOrder(QWidget& window, const std::vector<QWidget*>& regions, bool forward);
-// The controls that Tab visits, in that order.
-std::vector<QWidget*> readingOrder(QWidget& window, const std::vector<QWidget*>& regions);
 
 } // namespace korvane
