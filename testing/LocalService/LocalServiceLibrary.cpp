@@ -6,6 +6,7 @@
 #include "Imaging/ImageSource.h"
 #include "Media/MediaFile.h"
 #include "Text/ASCIICase.h"
+#include "Text/PathExtension.h"
 #include "Text/Text.h"
 #include "testing/FileContents.h"
 #include "testing/LocalService/LocalServiceStore.h"
@@ -36,15 +37,8 @@ OrderedJSON optionalSide(int side) {
     return side > 0 ? OrderedJSON(side) : OrderedJSON(nullptr);
 }
 
-std::string extensionOf(const std::string& name) {
-    std::string extension = fs::path(name).extension().string();
-    if (!extension.empty())
-        extension.erase(0, 1);
-    return Text::asciiLowercased(extension);
-}
-
 std::string mimeTypeOf(const std::string& name) {
-    const std::string extension = extensionOf(name);
+    const std::string extension = Text::lowercasedPathExtension(name);
     if (extension == "jpg" || extension == "jpeg")
         return "image/jpeg";
     if (extension == "png")
@@ -297,7 +291,7 @@ OrderedJSON photoNode(const GraphQLCall& call, const StoredPhoto& photo) {
         {"thumbnailHeight", optionalSide(static_cast<int>(std::lround(photo.height * scale)))},
         {"sizeBytes", static_cast<double>(photo.sizeBytes)},
         {"mimeType", mimeTypeOf(photo.name)},
-        {"extension", extensionOf(photo.name)},
+        {"extension", Text::lowercasedPathExtension(photo.name)},
         {"capturedAt", optionalNumber(photo.capturedSeconds)},
         {"cameraMake", optionalText(photo.cameraMake)},
         {"cameraModel", optionalText(photo.cameraModel)},
@@ -393,8 +387,8 @@ OrderedJSON videoNode(const GraphQLCall& call, const StoredVideo& video) {
         {"recordedAt", recorded ? OrderedJSON(*recorded) : OrderedJSON(nullptr)},
         {"journeys", journeysOf(call.store, video.id, true)},
         // The container as the file's name says it, the way the uploader names it too.
-        {"containerFormat", picture && !extensionOf(video.filename).empty()
-                                ? OrderedJSON(extensionOf(video.filename))
+        {"containerFormat", picture && !Text::lowercasedPathExtension(video.filename).empty()
+                                ? OrderedJSON(Text::lowercasedPathExtension(video.filename))
                                 : OrderedJSON(nullptr)},
         {"videoCodec", picture ? codecText(picture->fourCC) : OrderedJSON(nullptr)},
         {"audioCodec", sound ? codecText(sound->fourCC) : OrderedJSON(nullptr)},
