@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
-#include <tuple>
+#include <utility>
 
 namespace korvane::testing {
 
@@ -18,18 +18,62 @@ std::string bigEndianWord(std::uint32_t value) {
             static_cast<char>(value)};
 }
 
-// A flat picture made by the vips program, once per process for each kind and size.
-std::string madeOnce(const std::string& extension, int side, int bands, bool interlaced) {
+// Bytes made once per process under `key`.
+std::string keptOnce(const std::string& key, const std::function<std::string(const std::string&)>& make) {
     static std::mutex guard;
-    static std::map<std::tuple<std::string, int, int, bool>, std::string> made;
+    static std::map<std::string, std::string> made;
     const std::lock_guard lock(guard);
-    const auto key = std::tuple(extension, side, bands, interlaced);
     if (const auto found = made.find(key); found != made.end())
         return found->second;
     const TemporaryDirectory folder;
-    std::string bytes =
-        readText(makeFlatPicture(folder.path(), "bomb." + extension, side, side, bands, interlaced));
+    std::string bytes = make(folder.path());
     return made.emplace(key, std::move(bytes)).first->second;
+}
+
+// A flat picture made by the vips program, once per process for each kind and size.
+std::string madeOnce(const std::string& extension, int side, int bands, bool interlaced) {
+    const std::string key = "flat " + extension + " " + std::to_string(side) + " " + std::to_string(bands) +
+                            (interlaced ? " interlaced" : "");
+    return keptOnce(key, [&](const std::string& folder) {
+        return readText(makeFlatPicture(folder, "bomb." + extension, side, side, bands, interlaced));
+    });
+}
+
+constexpr std::size_t bombCount = 4;
+constexpr const char* bombKeys[bombCount] = {"TinyPNGClaiming60000", "GreyPNG30000", "InterlacedRGBAPNG20000",
+                                             "JPEG20000"};
+
+// The bombs of `pictureBombs()`, one at a time: only the one a row sends is made.
+PictureBomb bombNumber(std::size_t index) {
+    switch (index) {
+    case 0:
+        return {"a PNG whose header claims 60000 × 60000", pngClaimingAHugeSize(), "image/png", bombKeys[0]};
+    case 1:
+        return {"a grey PNG of 30000 × 30000", greyPNGBomb(), "image/png", bombKeys[1]};
+    case 2:
+        return {"an interlaced RGBA PNG of 20000 × 20000", interlacedRGBAPNGBomb(), "image/png", bombKeys[2]};
+    default:
+        return {"a JPEG of 20000 × 20000", jpegBomb(), "image/jpeg", bombKeys[3]};
+    }
+}
+
+std::vector<HostilePicture> bombsAs(const std::string& place, const std::string& sentence,
+                                    std::vector<HostilePicture> ordinary) {
+    std::vector<HostilePicture> rows;
+    for (std::size_t index = 0; index < bombCount; ++index)
+        rows.push_back({"APictureBombAs" + place + "_" + bombKeys[index],
+                        [index] { return bombNumber(index); }, false, sentence});
+    for (HostilePicture& row : ordinary)
+        rows.push_back(std::move(row));
+    return rows;
+}
+
+HostilePicture aRealPhotoAs(const std::string& place) {
+    return {"ARealPhotoAs" + place,
+            [] {
+                return PictureBomb{"a 24-megapixel photo", aPhotoOf24Megapixels(), "image/jpeg", "Photo"};
+            },
+            true};
 }
 
 } // namespace
@@ -68,12 +112,66 @@ std::string gifBomb(int side) {
 }
 
 std::vector<PictureBomb> pictureBombs() {
-    return {
-        {"a PNG whose header claims 60000 × 60000", pngClaimingAHugeSize(), "image/png"},
-        {"a grey PNG of 30000 × 30000", greyPNGBomb(), "image/png"},
-        {"an interlaced RGBA PNG of 20000 × 20000", interlacedRGBAPNGBomb(), "image/png"},
-        {"a JPEG of 20000 × 20000", jpegBomb(), "image/jpeg"},
-    };
+    std::vector<PictureBomb> bombs;
+    for (std::size_t index = 0; index < bombCount; ++index)
+        bombs.push_back(bombNumber(index));
+    return bombs;
+}
+
+std::string aPhotoOf24Megapixels() {
+    return aLiveViewFrame(6000, 4000);
+}
+
+std::string aLiveViewFrame(int width, int height) {
+    return keptOnce("frame " + std::to_string(width) + "x" + std::to_string(height),
+                    [&](const std::string& folder) {
+                        return readText(makeJPEGFrames(folder, 1, width, height).front());
+                    });
+}
+
+std::vector<HostilePicture> hostileTiles() {
+    return bombsAs("Tile", "",
+                   {{"ANormalTile",
+                     [] {
+                         return PictureBomb{
+                             "a PNG tile of 256 × 256",
+                             keptOnce("tile",
+                                      [](const std::string& folder) {
+                                          return readText(makeFlatPicture(folder, "tile.png", 256, 256, 3));
+                                      }),
+                             "image/png", "Tile"};
+                     },
+                     true}});
+}
+
+std::vector<HostilePicture> hostileThumbnails() {
+    return bombsAs("Thumbnail", "", {aRealPhotoAs("Thumbnail")});
+}
+
+std::vector<HostilePicture> hostileAvatars() {
+    return bombsAs("Avatar", "", {aRealPhotoAs("Avatar")});
+}
+
+std::vector<HostilePicture> hostileGeneratedPictures() {
+    return bombsAs("GeneratedPicture", "", {aRealPhotoAs("GeneratedPicture")});
+}
+
+std::vector<HostilePicture> hostileProfileSources() {
+    return bombsAs("ProfileSource", "This image is too large to edit", {aRealPhotoAs("ProfileSource")});
+}
+
+std::vector<HostilePicture> hostileLiveViewFrames() {
+    std::vector<HostilePicture> frames;
+    for (const auto& [width, height] : {std::pair(640, 424), std::pair(1024, 680), std::pair(1920, 1280)}) {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        frames.push_back({"ALiveViewFrameOf" + size,
+                          [width, height, size] {
+                              return PictureBomb{"a live-view frame of " + size,
+                                                 aLiveViewFrame(width, height), "image/jpeg", "Frame" + size};
+                          },
+                          true});
+    }
+    return bombsAs("LiveViewFrame", "", std::move(frames));
 }
 
 } // namespace korvane::testing
