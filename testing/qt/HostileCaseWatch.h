@@ -23,8 +23,9 @@ public:
     HostileCaseWatch() = default;
 
     // Says the case's measures on the standard output (the figures are read from there)
-    // and fails the test when one is over its bound or a file was made in the temporary folder.
-    void expectBounded(const std::string& name);
+    // and fails the test when one is over its bound or a file was made in the temporary folder. An
+    // ordinary picture of the table may need more memory than a hostile one is allowed: its own.
+    void expectBounded(const std::string& name, std::uint64_t memory = memoryBound);
 
     std::chrono::milliseconds longestBlock() const { return watchdog_.longestBlock(); }
     std::uint64_t grownBytes() const { return memory_.grownBytes(); }
