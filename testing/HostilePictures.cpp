@@ -130,18 +130,25 @@ std::string aLiveViewFrame(int width, int height) {
 }
 
 std::vector<HostilePicture> hostileTiles() {
-    return bombsAs("Tile", "",
-                   {{"ANormalTile",
-                     [] {
-                         return PictureBomb{
-                             "a PNG tile of 256 × 256",
-                             keptOnce("tile",
-                                      [](const std::string& folder) {
-                                          return readText(makeFlatPicture(folder, "tile.png", 256, 256, 3));
-                                      }),
-                             "image/png", "Tile"};
-                     },
-                     true}});
+    return bombsAs(
+        "Tile", "",
+        {// Far beyond any tile, though other places take it: the tile's own limit.
+         {"APictureBombAsTile_GreyPNG8192",
+          [] {
+              return PictureBomb{"a grey PNG of 8192 × 8192", greyPNGBomb(8192), "image/png", "GreyPNG8192"};
+          },
+          false},
+         {"ANormalTile",
+          [] {
+              return PictureBomb{"a PNG tile of 256 × 256",
+                                 keptOnce("tile",
+                                          [](const std::string& folder) {
+                                              return readText(
+                                                  makeFlatPicture(folder, "tile.png", 256, 256, 3));
+                                          }),
+                                 "image/png", "Tile"};
+          },
+          true}});
 }
 
 std::vector<HostilePicture> hostileThumbnails() {
@@ -171,6 +178,13 @@ std::vector<HostilePicture> hostileLiveViewFrames() {
                           },
                           true});
     }
+    // Far beyond any camera's screen, though other places take it: the frame's own limit.
+    frames.insert(frames.begin(),
+                  {"APictureBombAsLiveViewFrame_JPEG8192",
+                   [] {
+                       return PictureBomb{"a JPEG of 8192 × 8192", jpegBomb(8192), "image/jpeg", "JPEG8192"};
+                   },
+                   false});
     return bombsAs("LiveViewFrame", "", std::move(frames));
 }
 

@@ -61,13 +61,16 @@ inline void PrintTo(const HostilePicture& row, std::ostream* out) {
 
 // One table per place that shows pictures from outside: a row per bomb of `pictureBombs()`, named
 // "APictureBombAs<Place>_<bomb>", and the ordinary pictures the place must still show.
-std::vector<HostilePicture> hostileTiles();             // a map tile; and a normal 256² tile
+// A map tile, and an 8192² grey PNG far beyond a tile though within other places' limits; and a
+// normal 256² tile.
+std::vector<HostilePicture> hostileTiles();
 std::vector<HostilePicture> hostileThumbnails();        // a remote thumbnail; and a 24 MP photo
 std::vector<HostilePicture> hostileAvatars();           // an avatar; and a 24 MP photo
 std::vector<HostilePicture> hostileGeneratedPictures(); // the assistant's picture; and a 24 MP photo
 // A profile source, refused with "This image is too large to edit"; and a 24 MP photo.
 std::vector<HostilePicture> hostileProfileSources();
-// A live-view frame, dropped; and frames at the camera's own sizes, 640 × 424 to 1920 × 1280.
+// A live-view frame, dropped, and an 8192² JPEG far beyond a camera's screen though within other
+// places' limits; and frames at the camera's own sizes, 640 × 424 to 1920 × 1280.
 std::vector<HostilePicture> hostileLiveViewFrames();
 
 } // namespace korvane::testing

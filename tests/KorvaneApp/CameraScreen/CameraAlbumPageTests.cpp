@@ -128,6 +128,18 @@ protected:
             camera->override(std::string("/ccapi/") + version + "/contents/" + path, answer);
     }
     void deleteTheFolder(CameraAlbumSearch search, bool routes);
+    // The page of card1 with its pictures shown (a file held by the camera then holds the card's
+    // requests), IMG_0001.JPG and IMG_0003.JPG selected to be saved.
+    void selectTwoToSave() {
+        makePage({.storage = "card1"});
+        waitForPage();
+        settleUntil([&] {
+            return item("IMG_0001.JPG")->thumbnail()->hasPicture() &&
+                   item("IMG_0003.JPG")->thumbnail()->placeholder();
+        });
+        for (const char* name : {"IMG_0001.JPG", "IMG_0003.JPG"})
+            item(name)->check()->click();
+    }
     std::string cardFileBytes(const std::string& path) const {
         return testing::readText(card_->path() + "/" + path);
     }
@@ -364,15 +376,7 @@ TEST_F(CameraAlbumPageTest, FilesThatCouldNotBeDeletedStaySelected) {
 }
 
 TEST_F(CameraAlbumPageTest, CancelStopsTheDownloadOfTheFileBeingReceived) {
-    makePage({.storage = "card1"});
-    waitForPage();
-    // Pictures first: the stalled file holds the card's requests.
-    settleUntil([&] {
-        return item("IMG_0001.JPG")->thumbnail()->hasPicture() &&
-               item("IMG_0003.JPG")->thumbnail()->placeholder();
-    });
-    for (const char* name : {"IMG_0001.JPG", "IMG_0003.JPG"})
-        item(name)->check()->click();
+    selectTwoToSave();
     camera->setDownload({.stallAfterHead = true, .only = "card1/100EMU/IMG_0001.JPG"});
     CameraTransferProgressView* transfer = page->transfer();
 
@@ -495,14 +499,7 @@ protected:
 
 TEST_P(HostileCameraDownloads, AreHeldToTheFilesSizeWithTheWindowResponsiveAndTheMemoryBounded) {
     const testing::HostileDownload& row = GetParam();
-    makePage({.storage = "card1"});
-    waitForPage();
-    settleUntil([&] {
-        return item("IMG_0001.JPG")->thumbnail()->hasPicture() &&
-               item("IMG_0003.JPG")->thumbnail()->placeholder();
-    });
-    for (const char* name : {"IMG_0001.JPG", "IMG_0003.JPG"})
-        item(name)->check()->click();
+    selectTwoToSave();
     CameraEmulator::Download download = row.download;
     download.only = "card1/100EMU/IMG_0001.JPG";
     camera->setDownload(download);
