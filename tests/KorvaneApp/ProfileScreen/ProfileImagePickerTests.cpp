@@ -245,17 +245,19 @@ TEST_P(HostileProfileSources, AreRefusedOrEditedWithTheWindowResponsiveAndTheMem
         }));
         if (row.shown) {
             picker->saveButton()->click();
-            ASSERT_TRUE(settleUntil([&] { return !uploads.empty(); }));
+            // Saved, the sheet closes.
+            ASSERT_TRUE(settleUntil([&] { return picker.isNull(); }));
         }
         // The photo itself is edited at its own size: 96 MB of pixels, which its decode to the editor's
         // colours holds a few times over for a moment.
         watch.expectBounded(row.name, row.shown ? photoBound : HostileCaseWatch::memoryBound);
     }
     if (row.shown) {
-        EXPECT_EQ(picker->editorModel()->error(), "");
         ASSERT_EQ(uploads.size(), 1u);
         EXPECT_EQ(ProfileImaging::validateExport(uploads[0], ProfileImageKind::avatar),
                   std::pair(1024, 1024));
+        EXPECT_EQ(user->avatar, "https://cdn.example/avatar.jpg");
+        EXPECT_EQ(closes, 1);
     } else {
         EXPECT_FALSE(picker->editorModel()->working());
         EXPECT_NE(picker->editor()->errorLabel()->text().find(row.sentence), std::string::npos)
