@@ -348,7 +348,7 @@ TEST_F(RemoteImageViewTest, APictureShownAtItsOwnPixelsShowsItsOwnRowsAndOnlyThe
 namespace {
 
 // A place that shows remote pictures, at the size it shows them (points): a thumbnail of a grid,
-// the account's avatar, the assistant's generated picture in a reply.
+// the account's avatar. (The assistant's picture is the picture card's own row.)
 struct RemotePictureCase {
     korvane::testing::HostilePicture row;
     QSize shownAt;
@@ -362,7 +362,6 @@ std::vector<RemotePictureCase> remotePictureCases() {
     };
     add(korvane::testing::hostileThumbnails(), {180, 120});
     add(korvane::testing::hostileAvatars(), {40, 40});
-    add(korvane::testing::hostileGeneratedPictures(), {480, 320});
     return cases;
 }
 
@@ -374,7 +373,7 @@ struct HostileRemotePictures : RemoteImageViewTest, ::testing::WithParamInterfac
 
 } // namespace
 
-// A hostile picture server behind the thumbnails, the avatar and the assistant's pictures: a bomb
+// A hostile picture server behind the thumbnails and the avatar: a bomb
 // gives no picture, the view keeping its placeholder, without being decoded; an ordinary photo is
 // shown at the bucket its place needs. The window stays responsive and the memory bounded.
 TEST_P(HostileRemotePictures, AreRefusedOrShownWithTheWindowResponsiveAndTheMemoryBounded) {
