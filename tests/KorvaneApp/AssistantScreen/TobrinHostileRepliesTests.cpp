@@ -8,22 +8,16 @@
 #include "UI/Appearance.h"
 #include "UI/Label.h"
 #include "testing/HostileAnswers.h"
-#include "testing/PeakMemory.h"
-#include "testing/TemporaryFolderWatch.h"
-#include "testing/qt/MainThreadWatchdog.h"
+#include "testing/qt/HostileCaseWatch.h"
 #include "testing/qt/WidgetsOfType.h"
 
 #include <QDir>
-#include <iostream>
 
 using namespace korvane;
 using namespace korvane::testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr std::uint64_t memoryBound = 300ull * 1024 * 1024;
-constexpr std::chrono::milliseconds blockBound{250};
 
 struct HostileReplies : TobrinStoreFixture, ::testing::WithParamInterface<HostileAnswer> {
     std::unique_ptr<TobrinChatViewController> chat;
@@ -59,7 +53,6 @@ struct HostileReplies : TobrinStoreFixture, ::testing::WithParamInterface<Hostil
 
 TEST_P(HostileReplies, KeepTheWindowResponsiveTheMemoryBoundedAndSayWhatHappened) {
     const HostileAnswer& row = GetParam();
-    TemporaryFolderWatch temporary;
     HTTPTestServer hostile;
     hostile.route(assistantPath, row.answer());
     // The account stays the local service's; only its turns go to the hostile server.
@@ -71,18 +64,12 @@ TEST_P(HostileReplies, KeepTheWindowResponsiveTheMemoryBoundedAndSayWhatHappened
     chat->view()->show();
     settle();
 
-    PeakMemoryWatch memory;
-    MainThreadWatchdog watchdog;
-    send("Tell me everything");
-    ASSERT_TRUE(settleUntil([&] { return idle() && caughtUp() && everyTextWritten(); }));
-    const std::chrono::milliseconds longest = watchdog.longestBlock();
-    const std::uint64_t grown = memory.grownBytes();
-    std::cout << row.name << ": peak " << grown / (1024 * 1024) << " MB above idle, longest block "
-              << longest.count() << " ms\n";
-
-    EXPECT_LE(longest, blockBound);
-    if (PeakMemoryWatch::isMeaningful)
-        EXPECT_LE(grown, memoryBound);
+    {
+        HostileCaseWatch watch;
+        send("Tell me everything");
+        ASSERT_TRUE(settleUntil([&] { return idle() && caughtUp() && everyTextWritten(); }));
+        watch.expectBounded(row.name);
+    }
     // The reply that came stays readable, with the sentence under it or none.
     ASSERT_FALSE(session().messages().empty());
     const AssistantUIMessage& reply = session().messages().back();
@@ -93,7 +80,6 @@ TEST_P(HostileReplies, KeepTheWindowResponsiveTheMemoryBoundedAndSayWhatHappened
     } else {
         EXPECT_TRUE(shows(row.sentence)) << row.sentence;
     }
-    EXPECT_TRUE(temporary.created().empty());
 
     // How the pane looks at the end, in both appearances.
     const QString dir = QStringLiteral(KORVANE_TEST_BINARY_DIR) + QStringLiteral("/screenshots");

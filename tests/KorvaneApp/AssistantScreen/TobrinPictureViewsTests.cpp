@@ -13,6 +13,8 @@
 #include "UI/Appearance.h"
 #include "UI/Label.h"
 #include "testing/HTTPTestServer.h"
+#include "testing/HostilePictures.h"
+#include "testing/qt/HostileCaseWatch.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -602,3 +604,43 @@ TEST_F(PictureViews, RendersTheCardsInLightAndDark) {
 }
 
 } // namespace
+
+namespace {
+
+struct HostileGeneratedPictures : PictureViews, ::testing::WithParamInterface<HostilePicture> {};
+
+} // namespace
+
+// A hostile picture server behind the assistant's finished picture, its sides not given, so the card
+// measures it as well: a bomb gives no picture, the stage keeping its placeholder, without being
+// decoded; a 24-megapixel photo is shown. The window stays responsive and the memory bounded.
+TEST_P(HostileGeneratedPictures, AreRefusedOrShownWithTheWindowResponsiveAndTheMemoryBounded) {
+    const HostilePicture& row = GetParam();
+    const PictureBomb bomb = row.picture();
+    SCOPED_TRACE(bomb.name);
+    server.route("/made",
+                 ScriptedResponse{.headers = {{"Content-Type", bomb.contentType}}, .body = bomb.bytes});
+    TobrinPictureResultView* card = nullptr;
+    {
+        HostileCaseWatch watch;
+        card = showResult(made(picture(server.url("/made"))));
+        ASSERT_TRUE(loop.runUntil(
+            [&] {
+                QApplication::processEvents();
+                return !server.requests("/made").empty() && card->measurements() > 0 &&
+                       pipeline->runningLoads() == 0 && !card->picture()->loadingSize();
+            },
+            std::chrono::seconds(20)));
+        card->grab();
+        watch.expectBounded(row.name);
+    }
+    EXPECT_EQ(card->picture()->hasImage(), row.shown);
+    EXPECT_EQ(card->aspect(card->result().edited).has_value(), row.shown);
+    EXPECT_EQ(row.sentence, ""); // the stage stays as it was, without words
+    delete card;
+}
+
+INSTANTIATE_TEST_SUITE_P(Assistant, HostileGeneratedPictures, ::testing::ValuesIn(hostileGeneratedPictures()),
+                         [](const ::testing::TestParamInfo<HostilePicture>& info) {
+                             return info.param.name;
+                         });

@@ -34,7 +34,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* downloadRunning = "A download from the camera is already running.";
 constexpr const char* stoppedSending = "The camera stopped sending the file.";
-constexpr const char* sentTooMuch = "The camera sent more than the file’s size.";
 constexpr const char* noRoom = "There is not enough free space in the chosen folder for this file.";
 
 using testing::idOf;
@@ -495,41 +494,6 @@ TEST_F(CameraEmulatorDownloadsTest, AFileTheCameraStopsSendingIsGivenUpAfterThir
     }
     EXPECT_EQ(loop.run(run, 20s), 1);
     expectTheFirstFailedWith(stoppedSending);
-}
-
-// A camera that sends more than the size it gave for a file: the file stops at that size and
-// fails with the sentence that says so, its partial file removed as after a stall, and the run
-// goes on. Without the limit the camera would write gigabytes a second: where the test may mount,
-// the folder is a small file system of its own, which such a fault would fill at once instead.
-class CameraEmulatorOversizedDownloadsTest : public CameraEmulatorDownloadsTest {
-protected:
-    void TearDown() override {
-        CameraEmulatorDownloadsTest::TearDown();
-        disk.unmount();
-    }
-
-    testing::MountedFileSystem disk{chosen.path(), "tmpfs", "tmpfs", 0, "size=64m,mode=0700"};
-
-    void expectCutOffAtTheFilesSize() {
-        const auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(loop.run(service->downloadContents(
-                               {idOf("sd/100EMU/IMG_0001.JPG"), idOf("sd/100EMU/IMG_0002.JPG")}),
-                           20s),
-                  1);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
-        expectTheFirstFailedWith(sentTooMuch);
-    }
-};
-
-TEST_F(CameraEmulatorOversizedDownloadsTest, ACameraDownloadLongerThanAnnouncedIsCutOffAtTheFilesSize) {
-    // The card says the file's own size; the answer says 20 GB.
-    emulator.setDownload({.announcedLength = std::uint64_t{20} << 30, .only = "sd/100EMU/IMG_0001.JPG"});
-    expectCutOffAtTheFilesSize();
-}
-
-TEST_F(CameraEmulatorOversizedDownloadsTest, ACameraDownloadWithNoLengthThatNeverEndsIsCutOffAtTheFilesSize) {
-    emulator.setDownload({.endless = true, .only = "sd/100EMU/IMG_0001.JPG"});
-    expectCutOffAtTheFilesSize();
 }
 
 } // namespace

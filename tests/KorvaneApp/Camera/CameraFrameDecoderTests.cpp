@@ -2,11 +2,6 @@
 #include "Concurrency/ThreadPool.h"
 #include "Imaging/ImageSource.h"
 #include "KorvaneApp/Camera/CameraFrameDecoder.h"
-#include "testing/FileContents.h"
-#include "testing/MediaFixtures.h"
-#include "testing/PeakMemory.h"
-#include "testing/TemporaryDirectory.h"
-#include "testing/TemporaryFolderWatch.h"
 
 #include <atomic>
 #include <chrono>
@@ -168,40 +163,6 @@ TEST(CameraFrameDecoder, DecodesOnTheWorkerPoolWithTheImagingLibrary) {
     EXPECT_EQ(delivered[0].height, 8);
     EXPECT_EQ(delivered[0].layout, Bitmap::Layout::rgba);
     EXPECT_TRUE(delivered[0].isWellFormed());
-}
-
-// Frames at a camera's own live-view sizes decode whole; a frame that claims or holds a picture
-// far beyond any camera's screen is dropped without being decoded, and the next frame shows.
-TEST(CameraFrameDecoder, APictureBombAsLiveViewFrameIsDroppedAndTheNextFrameDecodes) {
-    testing::TemporaryDirectory made;
-    const std::string claims = testing::pngClaiming(60000, 60000);
-    const std::string bomb =
-        testing::readText(testing::makeFlatPicture(made.path(), "bomb.jpg", 20000, 20000, 3));
-    TestLoop loop;
-    auto decoder = CameraFrameDecoder::make(loop);
-    std::vector<std::pair<int, int>> delivered;
-    decoder->setDeliver([&](Bitmap bitmap) { delivered.emplace_back(bitmap.width, bitmap.height); });
-    const auto shown = [&](const std::string& frame) {
-        const std::size_t before = delivered.size();
-        decoder->submit(frame);
-        EXPECT_TRUE(loop.runUntil([&] { return !decoder->isDecoding(); }, limit));
-        loop.runUntilIdle();
-        return delivered.size() > before ? delivered.back() : std::pair(0, 0);
-    };
-    testing::TemporaryFolderWatch temporary;
-    const testing::PeakMemoryWatch memory;
-    // Five a second for two seconds.
-    for (int frame = 0; frame < 10; ++frame)
-        EXPECT_EQ(shown(frame % 2 ? bomb : claims), std::pair(0, 0));
-    if (testing::PeakMemoryWatch::isMeaningful)
-        EXPECT_LT(memory.grownBytes(), std::uint64_t{64} << 20);
-    EXPECT_EQ(temporary.created(), std::vector<std::string>());
-    for (const auto& [width, height] : {std::pair(640, 424), std::pair(1024, 680), std::pair(1920, 1280)}) {
-        SCOPED_TRACE(width);
-        const std::string frame = testing::readText(testing::makeFlatPicture(
-            made.path(), "frame" + std::to_string(width) + ".jpg", width, height, 3));
-        EXPECT_EQ(shown(frame), std::pair(width, height));
-    }
 }
 
 } // namespace

@@ -7,7 +7,10 @@
 #include "KorvaneApp/CameraScreen/CameraTransferProgressView.h"
 #include "KorvaneApp/Kit/SegmentedPicker.h"
 #include "UI/Label.h"
+#include "testing/CameraEmulator/HostileDownloads.h"
 #include "testing/FileContents.h"
+#include "testing/MountedFileSystem.h"
+#include "testing/qt/HostileCaseWatch.h"
 #include "testing/qt/PaintCounter.h"
 
 #include <QCheckBox>
@@ -125,6 +128,18 @@ protected:
             camera->override(std::string("/ccapi/") + version + "/contents/" + path, answer);
     }
     void deleteTheFolder(CameraAlbumSearch search, bool routes);
+    // The page of card1 with its pictures shown (a file held by the camera then holds the card's
+    // requests), IMG_0001.JPG and IMG_0003.JPG selected to be saved.
+    void selectTwoToSave() {
+        makePage({.storage = "card1"});
+        waitForPage();
+        settleUntil([&] {
+            return item("IMG_0001.JPG")->thumbnail()->hasPicture() &&
+                   item("IMG_0003.JPG")->thumbnail()->placeholder();
+        });
+        for (const char* name : {"IMG_0001.JPG", "IMG_0003.JPG"})
+            item(name)->check()->click();
+    }
     std::string cardFileBytes(const std::string& path) const {
         return testing::readText(card_->path() + "/" + path);
     }
@@ -361,15 +376,7 @@ TEST_F(CameraAlbumPageTest, FilesThatCouldNotBeDeletedStaySelected) {
 }
 
 TEST_F(CameraAlbumPageTest, CancelStopsTheDownloadOfTheFileBeingReceived) {
-    makePage({.storage = "card1"});
-    waitForPage();
-    // Pictures first: the stalled file holds the card's requests.
-    settleUntil([&] {
-        return item("IMG_0001.JPG")->thumbnail()->hasPicture() &&
-               item("IMG_0003.JPG")->thumbnail()->placeholder();
-    });
-    for (const char* name : {"IMG_0001.JPG", "IMG_0003.JPG"})
-        item(name)->check()->click();
+    selectTwoToSave();
     camera->setDownload({.stallAfterHead = true, .only = "card1/100EMU/IMG_0001.JPG"});
     CameraTransferProgressView* transfer = page->transfer();
 
@@ -474,6 +481,66 @@ TEST_F(CameraAlbumPageTest, TheScreenKeepsOneAlbumPageForEverySearch) {
     EXPECT_NE(root->child(), page);
     page = nullptr;
 }
+
+// A hostile camera sending the first of two files: a body that runs on past the size the card gave
+// stops at that size and fails with the sentence that says so, its partial file removed, and the
+// second file is saved; the ordinary file is saved as it is. Without the limit the camera would
+// write gigabytes a second: where the test may mount, the folder is a small file system of its own,
+// which such a fault would fill at once instead. The window stays responsive and the memory bounded.
+class HostileCameraDownloads : public CameraAlbumPageTest,
+                               public ::testing::WithParamInterface<testing::HostileDownload> {
+protected:
+    void TearDown() override {
+        CameraAlbumPageTest::TearDown();
+        disk.unmount();
+    }
+    testing::MountedFileSystem disk{saved.path(), "tmpfs", "tmpfs", 0, "size=64m,mode=0700"};
+};
+
+TEST_P(HostileCameraDownloads, AreHeldToTheFilesSizeWithTheWindowResponsiveAndTheMemoryBounded) {
+    const testing::HostileDownload& row = GetParam();
+    selectTwoToSave();
+    CameraEmulator::Download download = row.download;
+    download.only = "card1/100EMU/IMG_0001.JPG";
+    camera->setDownload(download);
+    {
+        testing::HostileCaseWatch watch;
+        page->saveSelected();
+        ASSERT_TRUE(loop.runUntil(
+            [&] {
+                QApplication::processEvents();
+                return page->transfer()->isHidden() && !page->busyLabel()->isHidden();
+            },
+            std::chrono::seconds(30)));
+        watch.expectBounded(row.name);
+    }
+    EXPECT_EQ(page->busyLabel()->text(), row.sentence.empty() ? "Saved 2 photos." : "Saved 1 photo.");
+    std::map<std::string, std::string> expected{{"IMG_0003.JPG", cardFileBytes("card1/100EMU/IMG_0003.JPG")}};
+    if (row.sentence.empty())
+        expected["IMG_0001.JPG"] = cardFileBytes("card1/100EMU/IMG_0001.JPG");
+    std::map<std::string, std::string> found;
+    for (const auto& entry : fs::directory_iterator(saved.path()))
+        found[entry.path().filename().string()] = testing::readText(entry.path().string());
+    EXPECT_EQ(found, expected);
+    std::vector<std::string> failures;
+    for (const std::string& line : log->lines())
+        if (line.find("camera.download_failed") != std::string::npos)
+            failures.push_back(line);
+    if (row.sentence.empty()) {
+        EXPECT_EQ(failures, std::vector<std::string>());
+    } else {
+        EXPECT_TRUE(camera->waitForStreamsLeft(1));
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_NE(failures[0].find(row.sentence), std::string::npos) << failures[0];
+        EXPECT_NE(failures[0].find("IMG_0001.JPG"), std::string::npos) << failures[0];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CameraScreen, HostileCameraDownloads,
+                         ::testing::ValuesIn(testing::hostileCameraDownloads()),
+                         [](const ::testing::TestParamInfo<testing::HostileDownload>& info) {
+                             return info.param.name;
+                         });
 
 } // namespace
 } // namespace korvane

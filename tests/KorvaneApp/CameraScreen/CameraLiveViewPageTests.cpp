@@ -1,5 +1,6 @@
 #include "CameraPageSupport.h"
 #include "Imaging/ImageFile.h"
+#include "Imaging/ImageSource.h"
 #include "KorvaneApp/CameraScreen/CameraControls.h"
 #include "KorvaneApp/CameraScreen/CameraLiveParts.h"
 #include "KorvaneApp/CameraScreen/CameraLiveViewController.h"
@@ -8,6 +9,8 @@
 #include "KorvaneApp/Kit/SegmentedPicker.h"
 #include "KorvaneApp/Kit/SwitchButton.h"
 #include "UI/Label.h"
+#include "testing/HostilePictures.h"
+#include "testing/qt/HostileCaseWatch.h"
 
 #include <QImage>
 #include <QPainter>
@@ -386,6 +389,50 @@ TEST_F(CameraLiveViewPageTest, Pictures) {
     picture("camera-live-light.png", AppearanceName::aqua);
     picture("camera-live-dark.png", AppearanceName::darkAqua);
 }
+
+// A hostile camera's live view: each picture of the table sent as the stream's frames. A bomb is
+// dropped like a frame that does not decode, without being decoded, and the frame after it shows;
+// frames at the camera's own sizes show at their size. The window stays responsive, the memory
+// bounded, and no word is said: the stream goes on.
+class HostileLiveViewFrames : public CameraLiveViewPageTest,
+                              public ::testing::WithParamInterface<testing::HostilePicture> {};
+
+TEST_P(HostileLiveViewFrames, AreDroppedOrShownWithTheWindowResponsiveAndTheMemoryBounded) {
+    const testing::HostilePicture& row = GetParam();
+    const testing::PictureBomb picture = row.picture();
+    SCOPED_TRACE(picture.name);
+    // After a bomb's frames, one of another size tells that the stream went on past them.
+    const std::string next = testing::aLiveViewFrame(1024, 680);
+    const auto own = ImageSource::pixelSizeOfBytes(row.shown ? picture.bytes : next);
+    ASSERT_TRUE(own);
+    CameraEmulator::LiveView liveView;
+    liveView.pictures =
+        row.shown ? std::vector<std::string>{picture.bytes} : std::vector<std::string>(5, picture.bytes);
+    if (!row.shown)
+        liveView.pictures.push_back(next);
+    liveView.frames = liveView.pictures.size();
+    offer({});
+    {
+        testing::HostileCaseWatch watch;
+        makePage(std::move(liveView));
+        ASSERT_TRUE(loop.runUntil(
+            [&] {
+                QApplication::processEvents();
+                return hasFrame() && page->stage()->frameSize() == QSize(own->first, own->second);
+            },
+            std::chrono::seconds(20)));
+        watch.expectBounded(row.name);
+    }
+    EXPECT_TRUE(page->running());
+    EXPECT_EQ(messages(), std::vector<std::string>());
+    EXPECT_EQ(row.sentence, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(CameraScreen, HostileLiveViewFrames,
+                         ::testing::ValuesIn(testing::hostileLiveViewFrames()),
+                         [](const ::testing::TestParamInfo<testing::HostilePicture>& info) {
+                             return info.param.name;
+                         });
 
 } // namespace
 } // namespace korvane

@@ -107,7 +107,8 @@ protected:
     ScopedMainExecutor main{loop};
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(loop.settler());
     TemporaryDirectory home;
-    KorvaneLogger logger{LogLevel::debug, {}, {}, std::make_shared<MemoryLogDestination>()};
+    std::shared_ptr<MemoryLogDestination> log = std::make_shared<MemoryLogDestination>();
+    KorvaneLogger logger{LogLevel::debug, {}, {}, log};
     ErrorCenter errors;
     std::shared_ptr<CameraModel> model;
     CameraGround ground;

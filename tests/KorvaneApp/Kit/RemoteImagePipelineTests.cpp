@@ -5,6 +5,7 @@
 #include "Text/ASCIICase.h"
 #include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
+#include "testing/HostilePictures.h"
 #include "testing/MediaFixtures.h"
 #include "testing/PeakMemory.h"
 #include "testing/TemporaryDirectory.h"
@@ -158,32 +159,22 @@ TEST_F(RemoteImagePipelineTest, FailedAnswersGiveNothingAndAreNotKept) {
 // hold far more pixels than any photo give no picture (the view keeps its placeholder), without
 // being decoded, and are not kept.
 TEST_F(RemoteImagePipelineTest, APictureBombAsThumbnailGivesNoPictureWithoutDecodingIt) {
-    TemporaryDirectory made;
-    const struct {
-        const char* name;
-        const char* path;
-        std::string bytes;
-    } bombs[] = {
-        {"a PNG whose header claims 60000 × 60000", "/claims.png",
-         korvane::testing::pngClaiming(60000, 60000)},
-        {"a grey PNG of 20000 × 20000", "/grey.png",
-         korvane::testing::readText(
-             korvane::testing::makeFlatPicture(made.path(), "grey.png", 20000, 20000))},
-    };
+    const std::vector<korvane::testing::PictureBomb> bombs = korvane::testing::pictureBombs();
     auto p = pipeline();
     korvane::testing::TemporaryFolderWatch temporary;
     for (const auto& bomb : bombs) {
         SCOPED_TRACE(bomb.name);
-        server.route(bomb.path,
-                     ScriptedResponse{.headers = {{"Content-Type", "image/png"}}, .body = bomb.bytes});
+        const std::string path = "/" + bomb.key;
+        server.route(path,
+                     ScriptedResponse{.headers = {{"Content-Type", bomb.contentType}}, .body = bomb.bytes});
         const korvane::testing::PeakMemoryWatch memory;
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(get(*p, bomb.path, 4096));
+        EXPECT_FALSE(get(*p, path, 4096));
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         if (korvane::testing::PeakMemoryWatch::isMeaningful)
             EXPECT_LT(memory.grownBytes(), std::uint64_t{64} << 20);
-        EXPECT_FALSE(get(*p, bomb.path, 256));
-        EXPECT_EQ(server.requests(bomb.path).size(), 2u);
+        EXPECT_FALSE(get(*p, path, 256));
+        EXPECT_EQ(server.requests(path).size(), 2u);
     }
     EXPECT_EQ(p->memoryCost(), 0u);
     EXPECT_EQ(temporary.created(), std::vector<std::string>());

@@ -5,8 +5,10 @@
 #include "UI/Animation.h"
 #include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
+#include "testing/HostilePictures.h"
 #include "testing/MediaFixtures.h"
 #include "testing/TemporaryDirectory.h"
+#include "testing/qt/HostileCaseWatch.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -342,3 +344,67 @@ TEST_F(RemoteImageViewTest, APictureShownAtItsOwnPixelsShowsItsOwnRowsAndOnlyThe
     }
     delete v;
 }
+
+namespace {
+
+// A place that shows remote pictures, at the size it shows them (points): a thumbnail of a grid,
+// the account's avatar. (The assistant's picture is the picture card's own row.)
+struct RemotePictureCase {
+    korvane::testing::HostilePicture row;
+    QSize shownAt;
+};
+
+std::vector<RemotePictureCase> remotePictureCases() {
+    std::vector<RemotePictureCase> cases;
+    const auto add = [&](std::vector<korvane::testing::HostilePicture> rows, QSize shownAt) {
+        for (auto& row : rows)
+            cases.push_back({std::move(row), shownAt});
+    };
+    add(korvane::testing::hostileThumbnails(), {180, 120});
+    add(korvane::testing::hostileAvatars(), {40, 40});
+    return cases;
+}
+
+void PrintTo(const RemotePictureCase& c, std::ostream* out) {
+    *out << c.row.name;
+}
+
+struct HostileRemotePictures : RemoteImageViewTest, ::testing::WithParamInterface<RemotePictureCase> {};
+
+} // namespace
+
+// A hostile picture server behind the thumbnails and the avatar: a bomb
+// gives no picture, the view keeping its placeholder, without being decoded; an ordinary photo is
+// shown at the bucket its place needs. The window stays responsive and the memory bounded.
+TEST_P(HostileRemotePictures, AreRefusedOrShownWithTheWindowResponsiveAndTheMemoryBounded) {
+    const korvane::testing::HostilePicture& row = GetParam().row;
+    const korvane::testing::PictureBomb picture = row.picture();
+    SCOPED_TRACE(picture.name);
+    server.route("/hostile",
+                 ScriptedResponse{.headers = {{"Content-Type", picture.contentType}}, .body = picture.bytes});
+    show(standard());
+    RemoteImageView* v = nullptr;
+    {
+        korvane::testing::HostileCaseWatch watch;
+        v = view(GetParam().shownAt,
+                 RemoteImageSource{server.url("/hostile"), std::nullopt, 0, std::nullopt});
+        ASSERT_TRUE(loop.runUntil(
+            [&] {
+                QApplication::processEvents();
+                return !server.requests("/hostile").empty() && !v->loadingSize() &&
+                       pipeline->runningLoads() == 0;
+            },
+            std::chrono::seconds(20)));
+        v->grab();
+        watch.expectBounded(row.name);
+    }
+    EXPECT_EQ(v->hasImage(), row.shown);
+    EXPECT_EQ(v->loadedSize().has_value(), row.shown);
+    EXPECT_EQ(row.sentence, ""); // the place keeps its placeholder, without words
+    delete v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kit, HostileRemotePictures, ::testing::ValuesIn(remotePictureCases()),
+                         [](const ::testing::TestParamInfo<RemotePictureCase>& info) {
+                             return info.param.row.name;
+                         });

@@ -9,11 +9,11 @@
 #include "UI/Animation.h"
 #include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
+#include "testing/HostilePictures.h"
 #include "testing/LocalService/LocalServiceTiles.h"
 #include "testing/MediaFixtures.h"
-#include "testing/PeakMemory.h"
 #include "testing/TemporaryDirectory.h"
-#include "testing/TemporaryFolderWatch.h"
+#include "testing/qt/HostileCaseWatch.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -470,41 +470,46 @@ TEST_F(TileMapViewTest, ATileTheServerCouldNotBeReachedForIsTriedAgainOnlyWhenIt
     EXPECT_EQ(server.requests("/tiles/2/1/1.png").size(), 2u);
 }
 
-// Bytes that claim or hold a picture far beyond any tile, served as every tile: refused from
-// their header, never decoded, the map's background showing where they would be.
-TEST_F(TileMapViewTest, APictureBombAsTileShowsTheBackgroundWithoutDecodingIt) {
-    TemporaryDirectory made;
-    const struct {
-        const char* name;
-        std::string bytes;
-    } bombs[] = {
-        {"a PNG whose header claims 60000 × 60000", korvane::testing::pngClaiming(60000, 60000)},
-        {"a grey PNG of 8192 × 8192",
-         korvane::testing::readText(korvane::testing::makeFlatPicture(made.path(), "grey.png", 8192, 8192))},
-    };
+// A hostile tile server: each picture of the table served as every tile of the map. A bomb is
+// refused from its header, never decoded, the map's background showing where it would be; an
+// ordinary tile is drawn. The window stays responsive, the memory bounded, the temporary folder clean.
+struct HostileTiles : TileMapViewTest, ::testing::WithParamInterface<korvane::testing::HostilePicture> {};
+
+TEST_P(HostileTiles, AreRefusedOrDrawnWithTheWindowResponsiveAndTheMemoryBounded) {
+    const korvane::testing::HostilePicture& row = GetParam();
+    const korvane::testing::PictureBomb picture = row.picture();
+    SCOPED_TRACE(picture.name);
     const QRgb background = map(false)->grab().toImage().pixelColor(100, 100).rgb();
-    korvane::testing::TemporaryFolderWatch temporary;
-    for (const auto& bomb : bombs) {
-        SCOPED_TRACE(bomb.name);
-        std::filesystem::remove_all(std::filesystem::path(cache.path()) / "tiles");
-        server.fallback([bytes = bomb.bytes](const RecordedRequest&) {
-            return ScriptedResponse{.headers = {{"Content-Type", "image/png"}}, .body = bytes};
-        });
-        const std::size_t before = server.requestCount();
-        const korvane::testing::PeakMemoryWatch memory;
-        auto view = map(true);
-        ASSERT_TRUE(loaded(*view, before + 4));
-        for (const TileKey key : {TileKey{2, 1, 1}, TileKey{2, 2, 1}, TileKey{2, 1, 2}, TileKey{2, 2, 2}}) {
-            EXPECT_TRUE(view->tileLayer()->hasFailed(key));
-            EXPECT_FALSE(view->tileLayer()->image(key));
-        }
-        EXPECT_EQ(view->tileLayer()->memoryCost(), 0u);
-        EXPECT_EQ(view->grab().toImage().pixelColor(100, 100).rgb(), background);
-        if (korvane::testing::PeakMemoryWatch::isMeaningful)
-            EXPECT_LT(memory.grownBytes(), std::uint64_t{64} << 20);
+    server.fallback([picture](const RecordedRequest&) {
+        return ScriptedResponse{.headers = {{"Content-Type", picture.contentType}}, .body = picture.bytes};
+    });
+    const TileKey keys[] = {{2, 1, 1}, {2, 2, 1}, {2, 1, 2}, {2, 2, 2}};
+    std::unique_ptr<TileMapView> view;
+    {
+        korvane::testing::HostileCaseWatch watch;
+        view = map(true);
+        ASSERT_TRUE(loop.runUntil(
+            [&] {
+                QApplication::processEvents();
+                return view->tileLayer()->loading().empty() && server.requestCount() >= std::size(keys);
+            },
+            std::chrono::seconds(20)));
+        view->grab();
+        watch.expectBounded(row.name);
     }
-    EXPECT_EQ(temporary.created(), std::vector<std::string>());
+    for (const TileKey key : keys) {
+        EXPECT_NE(view->tileLayer()->hasFailed(key), row.shown);
+        EXPECT_EQ(view->tileLayer()->image(key) != nullptr, row.shown);
+    }
+    EXPECT_EQ(view->tileLayer()->memoryCost() > 0, row.shown);
+    EXPECT_EQ(view->grab().toImage().pixelColor(100, 100).rgb() == background, !row.shown);
+    EXPECT_EQ(row.sentence, ""); // the map has no words for a tile it cannot draw
 }
+
+INSTANTIATE_TEST_SUITE_P(Kit, HostileTiles, ::testing::ValuesIn(korvane::testing::hostileTiles()),
+                         [](const ::testing::TestParamInfo<korvane::testing::HostilePicture>& info) {
+                             return info.param.name;
+                         });
 
 // A tile larger than tiles are drawn is decoded at the size shown, and the decoded tiles held
 // are bounded by their bytes, however many different tiles come.

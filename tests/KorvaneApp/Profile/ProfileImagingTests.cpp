@@ -4,6 +4,7 @@
 #include "KorvaneApp/SignIn/UploadErrorText.h"
 #include "testing/ChildProcess.h"
 #include "testing/FileContents.h"
+#include "testing/HostilePictures.h"
 #include "testing/MediaFixtures.h"
 #include "testing/PeakMemory.h"
 #include "testing/TemporaryDirectory.h"
@@ -188,21 +189,16 @@ TEST_F(ImagingTest, TheExportCheckRefusesWrongShapesAndOtherFormats) {
               "This image could not be decoded");
 }
 
-// A source of a few bytes that claims or holds far more than any photo, or that its decoder must
-// hold whole beyond its bound: refused with its sentence before it is decoded.
+// A source within the pixel limit that its decoder must hold whole beyond its bound: refused with
+// its sentence before it is decoded. (The bombs over the pixel limit are the picker's hostile rows.)
 TEST_F(ImagingTest, APictureBombAsProfileSourceIsRefusedAsTooLargeToEdit) {
     namespace fixtures = korvane::testing;
     const struct {
         const char* name;
         std::string bytes;
     } bombs[] = {
-        {"a PNG whose header claims 60000 × 60000", fixtures::pngClaiming(60000, 60000)},
-        {"a JPEG of 20000 × 20000",
-         fixtures::readText(fixtures::makeFlatPicture(folder.path(), "bomb.jpg", 20000, 20000, 3))},
-        {"a grey PNG of 20000 × 20000",
-         fixtures::readText(fixtures::makeFlatPicture(folder.path(), "bomb.png", 20000, 20000))},
-        {"an interlaced PNG of 9000 × 9000 with alpha",
-         fixtures::readText(fixtures::makeFlatPicture(folder.path(), "adam7.png", 9000, 9000, 4, true))},
+        {"an interlaced PNG of 9000 × 9000 with alpha", fixtures::interlacedRGBAPNGBomb(9000)},
+        {"a progressive JPEG of 10000 × 10000", fixtures::progressiveJPEGBomb(10000)},
     };
     fixtures::TemporaryFolderWatch temporary;
     for (const auto& bomb : bombs) {

@@ -7,7 +7,9 @@
 #include "UI/FileChooser.h"
 #include "UI/Label.h"
 #include "testing/FileContents.h"
+#include "testing/HostilePictures.h"
 #include "testing/TemporaryDirectory.h"
+#include "testing/qt/HostileCaseWatch.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -212,3 +214,60 @@ TEST_F(PickerSheetTest, TheFileChooserOffersImagesAndARefusedFileStaysInTheChoos
 }
 
 } // namespace
+
+namespace {
+
+struct HostileProfileSources : PickerSheetTest, ::testing::WithParamInterface<HostilePicture> {};
+
+constexpr std::uint64_t photoBound = std::uint64_t{512} << 20;
+
+} // namespace
+
+// A file of the computer chosen as the avatar's source: a bomb is refused in the editor with the
+// sentence that says it is too large, before it is decoded; a 24-megapixel photo is edited and
+// saved. The window stays responsive, the memory bounded, the temporary folder clean.
+TEST_P(HostileProfileSources, AreRefusedOrEditedWithTheWindowResponsiveAndTheMemoryBounded) {
+    const HostilePicture& row = GetParam();
+    const PictureBomb picture = row.picture();
+    SCOPED_TRACE(picture.name);
+    TemporaryDirectory folder;
+    const std::string path =
+        folder.path() + (picture.contentType == "image/png" ? "/source.png" : "/source.jpg");
+    writeText(path, picture.bytes);
+    open(ProfileImageKind::avatar);
+    {
+        HostileCaseWatch watch;
+        picker->model()->chooseFile(path, picture.contentType == "image/png" ? "public.png" : "public.jpeg",
+                                    picture.bytes.size());
+        ASSERT_TRUE(settleUntil([&] {
+            return picker->editorModel() && !picker->editorModel()->preparing() &&
+                   (picker->editorModel()->working() || !picker->editorModel()->error().empty());
+        }));
+        if (row.shown) {
+            picker->saveButton()->click();
+            // Saved, the sheet closes.
+            ASSERT_TRUE(settleUntil([&] { return picker.isNull(); }));
+        }
+        // The photo itself is edited at its own size: 96 MB of pixels, which its decode to the editor's
+        // colours holds a few times over for a moment.
+        watch.expectBounded(row.name, row.shown ? photoBound : HostileCaseWatch::memoryBound);
+    }
+    if (row.shown) {
+        ASSERT_EQ(uploads.size(), 1u);
+        EXPECT_EQ(ProfileImaging::validateExport(uploads[0], ProfileImageKind::avatar),
+                  std::pair(1024, 1024));
+        EXPECT_EQ(user->avatar, "https://cdn.example/avatar.jpg");
+        EXPECT_EQ(closes, 1);
+    } else {
+        EXPECT_FALSE(picker->editorModel()->working());
+        EXPECT_NE(picker->editor()->errorLabel()->text().find(row.sentence), std::string::npos)
+            << picker->editor()->errorLabel()->text();
+        EXPECT_TRUE(picker->editor()->errorLabel()->isVisibleTo(picker));
+        EXPECT_TRUE(uploads.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profile, HostileProfileSources, ::testing::ValuesIn(hostileProfileSources()),
+                         [](const ::testing::TestParamInfo<HostilePicture>& info) {
+                             return info.param.name;
+                         });

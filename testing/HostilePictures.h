@@ -1,0 +1,76 @@
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace korvane::testing {
+
+// Picture bombs: files of a few bytes to a few megabytes that claim or hold far more pixels than any
+// place shows, as a hostile server, proxy or camera sends them. Each is made once per process (the
+// vips program makes the flat ones in a folder of its own, removed at once) and its bytes kept, so a
+// table may use it in many rows; make them before watching the temporary folder.
+
+// A PNG of a few dozen bytes whose header claims a picture of width × height and whose data holds
+// no row of it.
+std::string pngClaiming(int width, int height);
+// The tiny PNG claiming 60000 × 60000.
+std::string pngClaimingAHugeSize();
+// A grey PNG of side × side, under a megabyte at 30000².
+std::string greyPNGBomb(int side = 30000);
+// An Adam7-interlaced RGBA PNG of side × side (a decoder holds it whole), 1.6 MB at 20000².
+std::string interlacedRGBAPNGBomb(int side = 20000);
+// A baseline JPEG of side × side, 6 MB at 20000².
+std::string jpegBomb(int side = 20000);
+// A progressive JPEG of side × side (a decoder holds its coefficients whole).
+std::string progressiveJPEGBomb(int side = 10000);
+// A GIF of side × side (a decoder holds it whole).
+std::string gifBomb(int side = 9000);
+
+// One bomb as a server sends it: what it is (for a test's trace), its bytes and its media type.
+struct PictureBomb {
+    std::string name;
+    std::string bytes;
+    std::string contentType;
+    std::string key = {}; // the bomb in a test's name: letters and digits
+};
+// The bombs found served to the program at their found sizes: the tiny PNG claiming 60000², the
+// 30000² grey PNG, the 20000² interlaced RGBA PNG and the 20000² JPEG.
+std::vector<PictureBomb> pictureBombs();
+
+// Ordinary pictures, for the rows that catch a limit too strict: a 6000 × 4000 JPEG of a test
+// pattern under noise, as a 24-megapixel camera saves it, and a JPEG frame of width × height as a
+// camera's live view sends it; each made once per process by ffmpeg.
+std::string aPhotoOf24Megapixels();
+std::string aLiveViewFrame(int width, int height);
+
+// One picture a server or a camera sends where the program shows one: the case (a test's name), the
+// picture (made when the row runs, not when the table is listed), whether the place shows it (an
+// ordinary picture) or refuses it (a bomb), and the sentence the user reads then (empty: none; the
+// place shows its placeholder or goes on with the next picture).
+struct HostilePicture {
+    std::string name;
+    std::function<PictureBomb()> picture;
+    bool shown = false;
+    std::string sentence = {};
+};
+inline void PrintTo(const HostilePicture& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// One table per place that shows pictures from outside: a row per bomb of `pictureBombs()`, named
+// "APictureBombAs<Place>_<bomb>", and the ordinary pictures the place must still show.
+// A map tile, and an 8192² grey PNG far beyond a tile though within other places' limits; and a
+// normal 256² tile.
+std::vector<HostilePicture> hostileTiles();
+std::vector<HostilePicture> hostileThumbnails();        // a remote thumbnail; and a 24 MP photo
+std::vector<HostilePicture> hostileAvatars();           // an avatar; and a 24 MP photo
+std::vector<HostilePicture> hostileGeneratedPictures(); // the assistant's picture; and a 24 MP photo
+// A profile source, refused with "This image is too large to edit"; and a 24 MP photo.
+std::vector<HostilePicture> hostileProfileSources();
+// A live-view frame, dropped, and an 8192² JPEG far beyond a camera's screen though within other
+// places' limits; and frames at the camera's own sizes, 640 × 424 to 1920 × 1280.
+std::vector<HostilePicture> hostileLiveViewFrames();
+
+} // namespace korvane::testing
