@@ -125,36 +125,14 @@ struct UploadLedger::Read {
             const auto to = static_cast<std::uint64_t>(status.size);
             if (read.reload) {
                 auto contents = std::make_shared<UploadLedgerContents>();
-                // Room for the whole file at the density of entries its first megabyte or so
-                // holds, so that a real ledger's tables do not grow step by step, and a file of
-                // anything else (a gigabyte of zeros) takes none.
-                std::uint64_t entries = 0;
-                std::uint64_t identities = 0;
+                // Room for the whole file at the density of live entries its first megabyte or
+                // so holds, so that a real ledger's tables do not grow step by step, and a file
+                // of anything else (a gigabyte of zeros) takes none.
                 bool reserved = false;
                 const auto fromFile = linesOfFile(read.file, longestLine);
                 read.consumed = UploadLedgerScan::lines(
                     *read.file, from, to,
                     [&](auto& parts, std::size_t threads, std::string_view round, std::uint64_t roundOffset) {
-                        if (!reserved) {
-                            std::uint64_t reached = 0;
-                            for (const auto& part : parts) {
-                                for (const auto& step : part) {
-                                    if (step.kind == UploadLedgerContents::Step::Kind::entry) {
-                                        ++entries;
-                                        identities += step.identity ? 1 : 0;
-                                    }
-                                }
-                                if (!part.empty()) {
-                                    reached = part.back().place.offset + part.back().place.length - from;
-                                }
-                            }
-                            if (reached >= reserveAfter) {
-                                contents->index.reserve(
-                                    static_cast<std::size_t>(entries * (to - from) / reached),
-                                    static_cast<std::size_t>(identities * (to - from) / reached));
-                                reserved = true;
-                            }
-                        }
                         // The lines of the round are at hand; earlier ones are read again.
                         const auto lineAt = [&](std::uint64_t offset) -> std::optional<std::string> {
                             if (offset >= roundOffset && offset - roundOffset < round.size()) {
@@ -166,6 +144,15 @@ struct UploadLedger::Read {
                             return fromFile(offset);
                         };
                         contents->applyAll(parts, threads, lineAt);
+                        const std::uint64_t reached = roundOffset + round.size() - from;
+                        if (!reserved && reached >= reserveAfter) {
+                            const auto scaled = [&](std::size_t count) {
+                                return static_cast<std::size_t>(count * (to - from) / reached);
+                            };
+                            contents->index.reserve(scaled(contents->index.size()),
+                                                    scaled(contents->index.identities()));
+                            reserved = true;
+                        }
                     },
                     longestLine);
                 read.contents = std::move(contents);

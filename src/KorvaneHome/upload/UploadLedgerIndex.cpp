@@ -72,6 +72,14 @@ std::size_t UploadLedgerIndex::size() const noexcept {
     return total;
 }
 
+std::size_t UploadLedgerIndex::identities() const noexcept {
+    std::size_t total = 0;
+    for (const Shard& shard : shards_) {
+        total += shard.identities.size();
+    }
+    return total;
+}
+
 void UploadLedgerIndex::clear() {
     for (Shard& shard : shards_) {
         shard = Shard{};

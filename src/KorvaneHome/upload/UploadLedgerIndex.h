@@ -57,6 +57,8 @@ public:
                                         std::string_view capturedAt);
 
     std::size_t size() const noexcept;
+    // How many of them have a capture time.
+    std::size_t identities() const noexcept;
     void clear();
     // Room for about this many entries, of which `identities` have a capture time, so that a
     // full read does not grow the tables step by step.
