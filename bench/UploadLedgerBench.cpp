@@ -3,7 +3,9 @@
 // over years: every photo with its path, name and capture time) and, at a gigabyte, two files a
 // ledger must survive without holding them: a sparse file of zeros and a file of spaces, neither
 // with a line feed. Prints the wall time, CPU time and peak resident memory of both, least and
-// median of several runs, with the machine's load, and checks that lookups still answer.
+// median of several runs, with the machine's load, and checks that lookups still answer. The file
+// of entry lines is read twice: each photo once, and each photo as a transfer line confirmed by a
+// later line, whose reading replaces the entry the earlier line made.
 //
 // Arguments: [lines] [runs] [bytes]; entry lines up to 1 GB (0: by bytes), 5 runs, 1 GB files.
 #include "Concurrency/TestLoop.h"
@@ -170,20 +172,44 @@ int main(int argc, char** argv) {
     korvane::testing::TemporaryDirectory folder;
     const std::string path = folder / "upload-ledger.jsonl";
     std::printf("machine load (1 min) before: %s\n", loadNow().c_str());
-    {
+    // Entry lines, each photo once, or as the application records them: a batch's transfers,
+    // then the service's confirmation of each, which replaces its transfer line.
+    const auto writeEntries = [&](bool confirmedLater) {
         std::ofstream out(path, std::ios::binary);
         out << UploadLedgerLine::headerLine("6f1c2d3e-4a5b-4c6d-8e9f-0a1b2c3d4e5f");
+        const long batch = confirmedLater ? 500 : 1;
         long written = 0;
-        for (long i = 0; lines > 0 ? i < lines : long(out.tellp()) < bytes; ++i, ++written) {
-            out << UploadLedgerLine::entryLine(entryOf(i));
+        while (lines > 0 ? written < lines : long(out.tellp()) < bytes) {
+            const long end = lines > 0 ? std::min(lines, written + batch) : written + batch;
+            for (long i = written; confirmedLater && i < end; ++i) {
+                UploadLedgerEntry transferred = entryOf(i);
+                transferred.imageId.reset();
+                transferred.ack = UploadAcknowledgement::transfer;
+                out << UploadLedgerLine::entryLine(transferred);
+            }
+            for (long i = written; i < end; ++i) {
+                out << UploadLedgerLine::entryLine(entryOf(i));
+            }
+            written = end;
         }
-        lines = written;
-    }
-    char title[96];
+        return written;
+    };
+    const long asked = lines;
+    lines = writeEntries(false);
+    char title[128];
     std::snprintf(title, sizeof title, "ledger of %ld entry lines", lines);
     const bool entries = measure(title, path, runs, [&](long size) { return size == lines; });
     std::filesystem::remove(path);
     if (!entries) {
+        return 1;
+    }
+    lines = asked > 0 ? asked / 2 : 0;
+    lines = writeEntries(true);
+    std::snprintf(title, sizeof title, "ledger of %ld photos, each a transfer line and then a confirmation",
+                  lines);
+    const bool confirmed = measure(title, path, runs, [&](long size) { return size == lines; });
+    std::filesystem::remove(path);
+    if (!confirmed) {
         return 1;
     }
     // A gigabyte of zeros as a hole, no disk taken; then a gigabyte of spaces, written out.

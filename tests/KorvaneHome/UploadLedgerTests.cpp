@@ -5,6 +5,7 @@
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneHome/logging/MemoryLogDestination.h"
 #include "KorvaneHome/upload/UploadLedger.h"
+#include "KorvaneHome/upload/UploadLedgerIndex.h"
 #include "testing/FileContents.h"
 #include "testing/PeakMemory.h"
 #include "testing/TemporaryDirectory.h"
@@ -20,6 +21,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 using namespace korvane;
 using korvane::testing::golden;
@@ -856,6 +858,162 @@ TEST_F(UploadLedgerTest, ALargeLedgerKeepsTheOrderCopiesWereLinkedToTheirIdentit
         const auto found = byIdentity(scopeA, "IMG_" + std::to_string(i) + ".JPG", takenAt(i));
         ASSERT_TRUE(found) << i;
         EXPECT_EQ(found->path, named(first, i)) << i;
+    }
+}
+
+// Two keys whose hashes give the index the same compact key, found by trying names: the first
+// pair of `made(i)` for i from 0 on.
+std::pair<int, int> sharingTheCompactKey(const std::function<std::uint64_t(int)>& hashOf) {
+    std::unordered_map<std::uint32_t, int> seen;
+    for (int i = 0;; ++i) {
+        const auto [at, added] = seen.emplace(UploadLedgerIndex::compactKeyOf(hashOf(i)), i);
+        if (!added) {
+            return {at->second, i};
+        }
+    }
+}
+
+// The index keeps a part of each key's hash; two files, or two photos, that share it are each
+// answered as themselves from their own lines, whether their lines were read as they were
+// written, after a full read or after a rewrite.
+TEST_F(UploadLedgerTest, KeysSharingTheIndexsCompactKeyAreToldApartByTheirLines) {
+    const auto pathOf = [](int i) { return "/photos/IMG_" + std::to_string(i) + ".JPG"; };
+    const auto [first, second] =
+        sharingTheCompactKey([&](int i) { return UploadLedgerIndex::hashOfEntry(scopeA, pathOf(i)); });
+    const std::string taken = "2024:05:01 10:00:00";
+    const auto nameOf = [](int i) { return "DSC_" + std::to_string(i) + ".ARW"; };
+    const auto [firstName, secondName] = sharingTheCompactKey(
+        [&](int i) { return UploadLedgerIndex::hashOfIdentity(scopeA, nameOf(i), taken); });
+    const std::string a = pathOf(first), b = pathOf(second);
+    const std::string c = "/raw/" + nameOf(firstName), d = "/raw/" + nameOf(secondName);
+    ASSERT_NE(UploadLedgerIndex::hashOfEntry(scopeA, a), UploadLedgerIndex::hashOfEntry(scopeA, b));
+
+    const auto answersEachAsItself = [&](const char* when, double sizeOfB) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(size(), 4u);
+        EXPECT_EQ(byFile(scopeA, a, 10).value_or(UploadLedgerEntry{}).path, a);
+        EXPECT_EQ(byFile(scopeA, b, sizeOfB).value_or(UploadLedgerEntry{}).path, b);
+        EXPECT_FALSE(byFile(scopeA, b, 30 - sizeOfB)) << "the earlier line of b";
+        EXPECT_EQ(byIdentity(scopeA, nameOf(firstName), taken).value_or(UploadLedgerEntry{}).path, c);
+        EXPECT_EQ(byIdentity(scopeA, nameOf(secondName), taken).value_or(UploadLedgerEntry{}).path, d);
+    };
+    // Each in a batch of its own, so that the later line meets the earlier one in the index.
+    record({photo(scopeA, a)});
+    record({photo(scopeA, b, 20)});
+    record({photo(scopeA, c, 10, taken)});
+    record({photo(scopeA, d, 10, taken)});
+    answersEachAsItself("as written", 20);
+    record({photo(scopeA, b, 10)});
+    answersEachAsItself("b changed", 10);
+
+    ledger = makeLedger();
+    load();
+    answersEachAsItself("read whole", 10);
+
+    loop.run([&] { return ledger->forget(scopeA, {a, c}); });
+    EXPECT_EQ(size(), 2u);
+    EXPECT_FALSE(byFile(scopeA, a));
+    EXPECT_TRUE(byFile(scopeA, b));
+    EXPECT_FALSE(byIdentity(scopeA, nameOf(firstName), taken));
+    EXPECT_TRUE(byIdentity(scopeA, nameOf(secondName), taken));
+    record({photo(scopeA, a), photo(scopeA, c, 10, taken)});
+    compact();
+    answersEachAsItself("rewritten", 10);
+    EXPECT_EQ(dataLines().size(), 4u);
+}
+
+// One file recorded again and again, far apart in a large ledger, and changed or removed at
+// times: only its latest line counts, however many earlier ones the index met, and whether
+// those lay in the part of the file being read or had to be read back.
+TEST_F(UploadLedgerTest, TheLatestOfManyLinesOfOneFileWins) {
+    const std::string taken = "2024:05:01 10:00:00";
+    const auto fillerOf = [](int round, int i) {
+        return "/library/" + std::string(200, 'f') + "/" + std::to_string(round) + "/IMG_" +
+               std::to_string(i) + ".JPG";
+    };
+    const int rounds = 40, fillers = 1000;
+    std::string text = UploadLedgerLine::headerLine("a7b8c9d0-1e2f-4a3b-8c4d-5e6f7a8b9c0d");
+    for (int round = 0; round < rounds; ++round) {
+        auto same = photo(scopeA, "/same/IMG.JPG", 100 + round, taken,
+                          round % 2 == 0 ? UploadAcknowledgement::transfer : UploadAcknowledgement::server);
+        text += entryLineOf(same);
+        if (round % 10 == 5) {
+            text += UploadLedgerLine::removalLine(scopeA, "/same/IMG.JPG", "t");
+        }
+        for (int i = 0; i < fillers; ++i) {
+            text += entryLineOf(photo(scopeA, fillerOf(round, i)));
+        }
+    }
+    ASSERT_GT(text.size(), std::size_t(8) << 20) << "large enough to be read in rounds";
+    writeLedger(text);
+
+    const auto latestWins = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(size(), std::size_t(1 + rounds * fillers));
+        for (int round = 0; round < rounds - 1; ++round) {
+            EXPECT_FALSE(byFile(scopeA, "/same/IMG.JPG", 100 + round)) << round;
+        }
+        const auto latest = byFile(scopeA, "/same/IMG.JPG", 100 + rounds - 1);
+        ASSERT_TRUE(latest);
+        EXPECT_EQ(latest->ack, UploadAcknowledgement::server);
+        EXPECT_EQ(byIdentity(scopeA, "IMG.JPG", taken), latest);
+        EXPECT_TRUE(byFile(scopeA, fillerOf(0, 0)));
+        EXPECT_TRUE(byFile(scopeA, fillerOf(rounds - 1, fillers - 1)));
+    };
+    load();
+    latestWins("read whole");
+    compact();
+    latestWins("compacted");
+    const auto lines = dataLines();
+    EXPECT_EQ(std::count_if(
+                  lines.begin(), lines.end(),
+                  [](const std::string& line) { return line.find("/same/IMG.JPG") != std::string::npos; }),
+              1);
+}
+
+// After a full read the index's room was made for what the file held; what is written later, by
+// us or by the other program, goes in beside it, and a later line of an entry read at the start
+// replaces that entry.
+TEST_F(UploadLedgerTest, EntriesWrittenAfterTheLoadAreFoundBesideThoseReadAtTheStart) {
+    const auto named = [](int i) {
+        return "/library/" + std::string(200, 's') + "/IMG_" + std::to_string(i) + ".JPG";
+    };
+    const auto takenAt = [](int i) { return "2024:05:01 10:" + std::to_string(i); };
+    const int atStart = 6000, later = 6000;
+    std::string text = UploadLedgerLine::headerLine("b8c9d0e1-2f3a-4b4c-9d5e-6f7a8b9c0d1e");
+    for (int i = 0; i < atStart; ++i) {
+        text += entryLineOf(photo(scopeA, named(i), 10, takenAt(i)));
+    }
+    writeLedger(text);
+    load();
+    ASSERT_EQ(size(), std::size_t(atStart));
+
+    for (int from = atStart; from < atStart + later; from += 500) {
+        std::vector<UploadLedgerRecord> batch;
+        for (int i = from; i < from + 500; ++i) {
+            batch.push_back(photo(scopeA, named(i), 10, takenAt(i)));
+        }
+        // Each batch confirms some photos read at the start.
+        for (int i = from - atStart; i < from - atStart + 500; i += 5) {
+            batch.push_back(photo(scopeA, named(i), 11, takenAt(i), UploadAcknowledgement::server));
+        }
+        record(std::move(batch));
+    }
+    POSIX::appendFile(path, entryLineOf(photo(scopeA, "/cli/after.jpg")), 0600);
+    load();
+
+    EXPECT_EQ(size(), std::size_t(atStart + later + 1));
+    EXPECT_TRUE(byFile(scopeA, "/cli/after.jpg"));
+    for (int i = 0; i < atStart + later; ++i) {
+        const bool confirmed = i < atStart && i % 5 == 0;
+        const auto found = byFile(scopeA, named(i), confirmed ? 11 : 10);
+        ASSERT_TRUE(found) << i;
+        EXPECT_EQ(found->ack, confirmed ? UploadAcknowledgement::server : UploadAcknowledgement::transfer)
+            << i;
+        EXPECT_EQ(byIdentity(scopeA, "IMG_" + std::to_string(i) + ".JPG", takenAt(i)), found) << i;
+        if (confirmed) {
+            EXPECT_FALSE(byFile(scopeA, named(i), 10)) << i;
+        }
     }
 }
 

@@ -35,6 +35,7 @@ constexpr std::uint64_t reserveAfter = 1 << 20;
 // Far beyond any real ledger: a million deliveries fill about 250 MB. A file this large is
 // refused as unreadable rather than indexed at the cost of gigabytes.
 constexpr std::int64_t sizeLimit = std::int64_t(8) << 30;
+static_assert(std::uint64_t(sizeLimit) < UploadLedgerIndex::offsetLimit, "the index holds every offset");
 
 // Room kept allocated past the end of the file for the appends to come: about 700 lines, the
 // transfers and confirmations of some 350 photos. A disk that fills up while photos land (the
@@ -68,6 +69,14 @@ const UploadLedgerEntry* entryOf(const std::optional<UploadLedgerLine>& line) {
     return line ? std::get_if<UploadLedgerEntry>(&line->value) : nullptr;
 }
 
+// Reads the lines of the file the index is built from back from it.
+UploadLedgerIndex::LineAt linesOfFile(std::shared_ptr<const POSIX::ReadHandle> file,
+                                      std::size_t longestLine) {
+    return [file = std::move(file), longestLine](std::uint64_t offset) -> std::optional<std::string> {
+        return file ? UploadLedgerScan::lineTextAt(*file, offset, longestLine) : std::nullopt;
+    };
+}
+
 } // namespace
 
 // What one read of the file found. The read runs on a worker against the synchronisation state
@@ -82,14 +91,13 @@ struct UploadLedger::Read {
     std::shared_ptr<const POSIX::ReadHandle> file;
     std::shared_ptr<UploadLedgerContents> contents; // a full read
     std::vector<UploadLedgerContents::Step> steps;  // a read of what was appended
-    std::int64_t sequence = 0;
     std::uint64_t consumed = 0;
     // A read that failed after the reload was decided; the index is reset all the same.
     std::exception_ptr failure;
 
     static Read of(const std::string& path, const std::optional<std::string>& knownGeneration,
                    const std::optional<std::uint64_t>& knownInode, std::int64_t knownOffset,
-                   std::int64_t sequence, std::size_t longestLine) {
+                   std::size_t longestLine) {
         Read read;
         auto handle = POSIX::openPlainFileIfExists(path);
         if (!handle) {
@@ -104,7 +112,6 @@ struct UploadLedger::Read {
             asText(POSIX::readBytes(*handle, 0, std::min<std::int64_t>(status.size, headerLimit))));
         read.inode = status.inode;
         read.file = std::make_shared<const POSIX::ReadHandle>(std::move(*handle));
-        read.sequence = sequence;
         std::int64_t offset = knownOffset;
         if (read.generation != knownGeneration || knownInode != status.inode || status.size < knownOffset) {
             read.reload = true;
@@ -118,39 +125,41 @@ struct UploadLedger::Read {
             const auto to = static_cast<std::uint64_t>(status.size);
             if (read.reload) {
                 auto contents = std::make_shared<UploadLedgerContents>();
-                // Room for the whole file at the density of entries its first megabyte or so
-                // holds, so that a real ledger's tables do not grow step by step, and a file of
-                // anything else (a gigabyte of zeros) takes none.
-                std::uint64_t entries = 0;
+                // Room for the whole file at the density of live entries its first megabyte or
+                // so holds, so that a real ledger's tables do not grow step by step, and a file
+                // of anything else (a gigabyte of zeros) takes none.
                 bool reserved = false;
+                const auto fromFile = linesOfFile(read.file, longestLine);
                 read.consumed = UploadLedgerScan::lines(
                     *read.file, from, to,
-                    [&](auto& parts, std::size_t threads) {
-                        if (!reserved) {
-                            std::uint64_t reached = 0;
-                            for (const auto& part : parts) {
-                                entries += static_cast<std::uint64_t>(
-                                    std::count_if(part.begin(), part.end(), [](const auto& step) {
-                                        return step.kind == UploadLedgerContents::Step::Kind::entry;
-                                    }));
-                                if (!part.empty()) {
-                                    reached = part.back().place.offset + part.back().place.length - from;
+                    [&](auto& parts, std::size_t threads, std::string_view round, std::uint64_t roundOffset) {
+                        // The lines of the round are at hand; earlier ones are read again.
+                        const auto lineAt = [&](std::uint64_t offset) -> std::optional<std::string> {
+                            if (offset >= roundOffset && offset - roundOffset < round.size()) {
+                                const std::string_view rest = round.substr(offset - roundOffset);
+                                if (const auto feed = rest.find('\n'); feed != std::string_view::npos) {
+                                    return std::string(rest.substr(0, feed));
                                 }
                             }
-                            if (reached >= reserveAfter) {
-                                contents->index.reserve(
-                                    static_cast<std::size_t>(entries * (to - from) / reached));
-                                reserved = true;
-                            }
+                            return fromFile(offset);
+                        };
+                        contents->applyAll(parts, threads, lineAt);
+                        const std::uint64_t reached = roundOffset + round.size() - from;
+                        if (!reserved && reached >= reserveAfter) {
+                            const auto scaled = [&](std::size_t count) {
+                                return static_cast<std::size_t>(count * (to - from) / reached);
+                            };
+                            contents->index.reserve(scaled(contents->index.size()),
+                                                    scaled(contents->index.identities()));
+                            reserved = true;
                         }
-                        contents->applyAll(parts, read.sequence, threads);
                     },
                     longestLine);
                 read.contents = std::move(contents);
             } else {
                 read.consumed = UploadLedgerScan::lines(
                     *read.file, from, to,
-                    [&](auto& parts, std::size_t) {
+                    [&](auto& parts, std::size_t, std::string_view, std::uint64_t) {
                         for (auto& part : parts) {
                             std::move(part.begin(), part.end(), std::back_inserter(read.steps));
                         }
@@ -170,7 +179,6 @@ struct UploadLedger::Rewritten {
     std::uint64_t inode = 0;
     std::shared_ptr<const POSIX::ReadHandle> file;
     std::shared_ptr<UploadLedgerContents> contents;
-    std::int64_t sequence = 0;
     std::int64_t size = 0;
 };
 
@@ -270,34 +278,40 @@ UploadLedger::findByIdentities(std::string scope,
 
 std::optional<UploadLedgerEntry> UploadLedger::entryOfFile(const std::string& scope,
                                                            const UploadLedgerFile& file) const {
-    const auto place = contents_->index.byEntry(UploadLedgerIndex::hashOfEntry(scope, file.canonicalPath));
-    if (!place || !file_) {
+    if (!file_) {
         return std::nullopt;
     }
-    const auto line = UploadLedgerScan::lineAt(*file_, *place);
-    const UploadLedgerEntry* entry = entryOf(line);
-    if (!entry || entry->scope != scope || entry->path != file.canonicalPath || entry->size != file.size ||
-        entry->mtimeMs != file.mtimeMs) {
-        return std::nullopt;
+    // At most one of the lines is of this file; the others share the index's compact key with it.
+    for (const std::uint64_t offset :
+         contents_->index.byEntry(UploadLedgerIndex::hashOfEntry(scope, file.canonicalPath))) {
+        const auto line = UploadLedgerScan::lineAt(*file_, offset, longestLine_);
+        const UploadLedgerEntry* entry = entryOf(line);
+        if (!entry || entry->scope != scope || entry->path != file.canonicalPath) {
+            continue;
+        }
+        if (entry->size != file.size || entry->mtimeMs != file.mtimeMs) {
+            return std::nullopt;
+        }
+        return *entry;
     }
-    return *entry;
+    return std::nullopt;
 }
 
 std::optional<UploadLedgerEntry> UploadLedger::entryOfIdentity(const std::string& scope,
                                                                const std::string& name,
                                                                const std::string& capturedAt) const {
     const auto& index = contents_->index;
-    const auto places = index.byIdentity(UploadLedgerIndex::hashOfIdentity(scope, name, capturedAt));
-    if (places.empty() || !file_) {
+    const auto offsets = index.byIdentity(UploadLedgerIndex::hashOfIdentity(scope, name, capturedAt));
+    if (offsets.empty() || !file_) {
         return std::nullopt;
     }
     std::optional<UploadLedgerEntry> first;
-    for (const auto& place : places) {
-        auto line = UploadLedgerScan::lineAt(*file_, place);
+    for (const std::uint64_t offset : offsets) {
+        auto line = UploadLedgerScan::lineAt(*file_, offset, longestLine_);
         const UploadLedgerEntry* entry = entryOf(line);
-        // Another key sharing a hash with this one is no answer.
+        // Another key sharing the compact key with this one is no answer.
         if (!entry || entry->scope != scope || entry->name != name || entry->capturedAt != capturedAt ||
-            index.byEntry(UploadLedgerIndex::hashOfEntry(entry->scope, entry->path)) != place) {
+            !index.holds(UploadLedgerIndex::hashOfEntry(entry->scope, entry->path), offset)) {
             continue;
         }
         if (entry->ack == UploadAcknowledgement::server) {
@@ -385,8 +399,8 @@ Async<void> UploadLedger::withFileLock(std::function<Async<void>()> body) {
 Async<void> UploadLedger::refresh() {
     assertIsolated();
     auto job = [path = path_, generation = generation_, inode = inode_, offset = offset_,
-                sequence = sequence_, longestLine = longestLine_] {
-        return Read::of(path, generation, inode, offset, sequence, longestLine);
+                longestLine = longestLine_] {
+        return Read::of(path, generation, inode, offset, longestLine);
     };
     auto attempted = co_await attempt(WorkerPool::shared().run(std::move(job)));
     std::exception_ptr failure = attempted.error();
@@ -415,10 +429,10 @@ Async<void> UploadLedger::refresh() {
     const std::int64_t overlongBefore = read->contents ? 0 : contents_->overlong;
     if (read->contents) {
         contents_ = std::move(read->contents);
-        sequence_ = read->sequence;
     } else {
+        const auto lineAt = linesOfFile(file_, longestLine_);
         for (auto& step : read->steps) {
-            contents_->apply(std::move(step), sequence_);
+            contents_->apply(std::move(step), lineAt);
         }
     }
     offset_ += static_cast<std::int64_t>(read->consumed);
@@ -470,17 +484,16 @@ Async<void> UploadLedger::applyChanges(std::vector<UploadLedgerChange> changes) 
 
 Async<void> UploadLedger::rewrite(bool empty, std::optional<std::string> withoutScope) {
     assertIsolated();
-    std::vector<UploadLedgerIndex::Place> places;
+    std::vector<std::uint64_t> offsets;
     std::vector<std::string> foreign;
     if (!empty) {
-        places = contents_->index.liveInOrder();
+        offsets = contents_->index.liveInOrder();
         foreign = contents_->foreign;
     }
-    auto job = [path = path_, file = file_, places = std::move(places), foreign = std::move(foreign),
-                withoutScope = std::move(withoutScope), sequence = sequence_]() mutable {
+    auto job = [path = path_, file = file_, offsets = std::move(offsets), foreign = std::move(foreign),
+                withoutScope = std::move(withoutScope), longestLine = longestLine_]() mutable {
         Rewritten out;
         out.generation = Crypto::randomUUID();
-        out.sequence = sequence;
         out.contents = std::make_shared<UploadLedgerContents>();
         std::string text = UploadLedgerLine::headerLine(out.generation);
         for (const auto& line : foreign) {
@@ -488,8 +501,8 @@ Async<void> UploadLedger::rewrite(bool empty, std::optional<std::string> without
             text.push_back('\n');
         }
         std::vector<UploadLedgerContents::Step> steps;
-        for (const auto& place : places) {
-            const auto line = file ? UploadLedgerScan::lineAt(*file, place) : std::nullopt;
+        for (const std::uint64_t offset : offsets) {
+            const auto line = file ? UploadLedgerScan::lineAt(*file, offset, longestLine) : std::nullopt;
             const UploadLedgerEntry* entry = entryOf(line);
             if (!entry) {
                 // A live entry that cannot be read back would be lost with the old file.
@@ -518,8 +531,17 @@ Async<void> UploadLedger::rewrite(bool empty, std::optional<std::string> without
         out.file = std::make_shared<const POSIX::ReadHandle>(std::move(*handle));
         out.size = static_cast<std::int64_t>(text.size());
         out.contents->foreign = std::move(foreign);
+        // The new file's lines are those of the text just written.
+        const auto lineAt = [&text](std::uint64_t offset) -> std::optional<std::string> {
+            if (offset >= text.size()) {
+                return std::nullopt;
+            }
+            const auto feed = text.find('\n', offset);
+            return feed == std::string::npos ? std::nullopt
+                                             : std::optional(text.substr(offset, feed - offset));
+        };
         for (auto& step : steps) {
-            out.contents->apply(std::move(step), out.sequence);
+            out.contents->apply(std::move(step), lineAt);
         }
         out.contents->lines =
             static_cast<std::int64_t>(out.contents->index.size() + out.contents->foreign.size());
@@ -532,7 +554,6 @@ Async<void> UploadLedger::rewrite(bool empty, std::optional<std::string> without
     offset_ = written.size;
     file_ = std::move(written.file);
     contents_ = std::move(written.contents);
-    sequence_ = written.sequence;
 }
 
 Async<void> UploadLedger::compactBody() {

@@ -163,7 +163,6 @@ private:
     // after another writer replaced the file, until the next read notices.
     std::shared_ptr<const POSIX::ReadHandle> file_;
     std::shared_ptr<UploadLedgerContents> contents_;
-    std::int64_t sequence_ = 0;
     std::optional<std::string> generation_;
     std::optional<std::uint64_t> inode_;
     std::int64_t offset_ = 0;

@@ -42,10 +42,40 @@ std::uint64_t UploadLedgerIndex::hashOfIdentity(std::string_view scope, std::str
     return hashOf(lookupKey);
 }
 
+namespace {
+
+// What the index reads back of a line to tell two keys apart: the key's parts as the line holds
+// them, decoded, and the hashes of its keys as the reading of the line made them.
+struct LedgerLineKeys {
+    std::string scope;
+    std::string path;
+    std::uint64_t entry = 0;
+    std::uint64_t identity = 0; // 0: none
+};
+
+// Nothing for a line that is neither an entry nor a removal. Defined with the reading of lines.
+std::optional<LedgerLineKeys> ledgerLineKeys(std::string_view bytes);
+
+std::optional<LedgerLineKeys> ledgerLineKeysAt(const UploadLedgerIndex::LineAt& lineAt,
+                                               std::uint64_t offset) {
+    const auto text = lineAt(offset);
+    return text ? ledgerLineKeys(*text) : std::nullopt;
+}
+
+} // namespace
+
 std::size_t UploadLedgerIndex::size() const noexcept {
     std::size_t total = 0;
     for (const Shard& shard : shards_) {
         total += shard.entries.size();
+    }
+    return total;
+}
+
+std::size_t UploadLedgerIndex::identities() const noexcept {
+    std::size_t total = 0;
+    for (const Shard& shard : shards_) {
+        total += shard.identities.size();
     }
     return total;
 }
@@ -56,119 +86,80 @@ void UploadLedgerIndex::clear() {
     }
 }
 
-void UploadLedgerIndex::reserve(std::size_t entries) {
+void UploadLedgerIndex::reserve(std::size_t entries, std::size_t identities) {
     // A little over an even share, since the hashes do not split exactly evenly.
-    const std::size_t share = entries / shardCount + entries / shardCount / 16;
+    const auto share = [](std::size_t count) { return count / shardCount + count / shardCount / 16; };
     for (Shard& shard : shards_) {
-        shard.records.reserve(share);
-        shard.entries.reserve(share);
-        shard.identities.reserve(share);
+        shard.entries.reserve(share(entries));
+        shard.identities.reserve(share(identities));
     }
 }
 
-void UploadLedgerIndex::index(std::uint64_t entry, std::optional<std::uint64_t> identity, Place place,
-                              std::int64_t& sequence) {
-    indexAt(entry, identity, place, ++sequence);
+void UploadLedgerIndex::index(std::uint64_t entry, std::optional<std::uint64_t> identity,
+                              std::uint64_t offset, const LineAt& lineAt) {
+    shards_[shardOf(entry)].index(entry, identity.value_or(0), offset, lineAt);
 }
 
-void UploadLedgerIndex::indexAt(std::uint64_t entry, std::optional<std::uint64_t> identity, Place place,
-                                std::int64_t sequence) {
-    shards_[shardOf(entry)].index(entry, identity.value_or(0), place, sequence);
-}
-
-void UploadLedgerIndex::unindex(std::uint64_t entry) {
-    shards_[shardOf(entry)].unindex(entry);
+void UploadLedgerIndex::unindex(std::uint64_t entry, std::uint64_t offset, const LineAt& lineAt) {
+    shards_[shardOf(entry)].unindex(entry, offset, lineAt);
 }
 
 void UploadLedgerIndex::Table::reserve(std::size_t count) {
     // At most four slots in five taken, where runs of taken slots stay short.
-    std::size_t capacity = 16;
-    while (capacity / 5 * 4 < count) {
-        capacity *= 2;
-    }
+    const std::size_t capacity = count + count / 4 + 16;
     if (capacity > slots_.size()) {
         grow(capacity);
     }
 }
 
 void UploadLedgerIndex::Table::grow(std::size_t capacity) {
-    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(capacity));
-    shift_ = 64 - std::countr_zero(capacity);
-    const std::size_t mask = capacity - 1;
-    for (const Slot& slot : old) {
-        if (slot.key == 0) {
+    std::vector<std::uint64_t> old = std::exchange(slots_, std::vector<std::uint64_t>(capacity));
+    for (const std::uint64_t word : old) {
+        if (word == 0) {
             continue;
         }
-        std::size_t at = home(slot.key);
-        while (slots_[at].key != 0) {
-            at = (at + 1) & mask;
+        std::size_t at = home(keyOf(word));
+        while (slots_[at] != 0) {
+            at = after(at);
         }
-        slots_[at] = slot;
+        slots_[at] = word;
     }
 }
 
-const std::uint32_t* UploadLedgerIndex::Table::find(std::uint64_t key) const noexcept {
-    if (slots_.empty()) {
-        return nullptr;
+void UploadLedgerIndex::Table::insert(std::uint32_t key, std::uint64_t offset) {
+    if ((size_ + 1) * 5 > slots_.size() * 4) {
+        // Half as large again, not twice: a table is most of what the index holds.
+        grow(std::max<std::size_t>(16, slots_.size() + slots_.size() / 2));
     }
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = home(key);; at = (at + 1) & mask) {
-        if (slots_[at].key == key) {
-            return &slots_[at].value;
-        }
-        if (slots_[at].key == 0) {
-            return nullptr;
-        }
-    }
-}
-
-std::uint32_t* UploadLedgerIndex::Table::find(std::uint64_t key) noexcept {
-    return const_cast<std::uint32_t*>(std::as_const(*this).find(key));
-}
-
-std::pair<std::uint32_t*, bool> UploadLedgerIndex::Table::insert(std::uint64_t key, std::uint32_t value) {
-    if ((size_ + 1) > slots_.size() / 5 * 4) {
-        grow(std::max<std::size_t>(16, slots_.size() * 2));
-    }
-    const std::size_t mask = slots_.size() - 1;
     std::size_t at = home(key);
-    for (; slots_[at].key != 0; at = (at + 1) & mask) {
-        if (slots_[at].key == key) {
-            return {&slots_[at].value, false};
-        }
+    while (slots_[at] != 0) {
+        at = after(at);
     }
-    slots_[at] = Slot{key, value};
+    slots_[at] = wordOf(key, offset);
     ++size_;
-    return {&slots_[at].value, true};
 }
 
-void UploadLedgerIndex::Table::erase(std::uint64_t key) noexcept {
-    if (slots_.empty()) {
-        return;
-    }
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t hole = home(key);
-    while (slots_[hole].key != key) {
-        if (slots_[hole].key == 0) {
-            return;
-        }
-        hole = (hole + 1) & mask;
-    }
-    // Later keys of the run move back into the hole where their probe would still find them,
-    // so that no marker of a removed key is ever needed.
-    for (std::size_t at = (hole + 1) & mask; slots_[at].key != 0; at = (at + 1) & mask) {
-        const std::size_t wanted = home(slots_[at].key);
+void UploadLedgerIndex::Table::replace(std::size_t slot, std::uint64_t offset) noexcept {
+    slots_[slot] = wordOf(keyOf(slots_[slot]), offset);
+}
+
+void UploadLedgerIndex::Table::erase(std::size_t slot) noexcept {
+    // Later words of the run move back into the hole where their probe would still find them,
+    // so that no marker of a removed word is ever needed.
+    std::size_t hole = slot;
+    for (std::size_t at = after(hole); slots_[at] != 0; at = after(at)) {
+        const std::size_t wanted = home(keyOf(slots_[at]));
         const bool staysPut = hole <= at ? (wanted > hole && wanted <= at) : (wanted > hole || wanted <= at);
         if (!staysPut) {
             slots_[hole] = slots_[at];
             hole = at;
         }
     }
-    slots_[hole] = Slot{};
+    slots_[hole] = 0;
     --size_;
 }
 
-void UploadLedgerIndex::Table::prefetch(std::uint64_t key) const noexcept {
+void UploadLedgerIndex::Table::prefetch(std::uint32_t key) const noexcept {
     if (!slots_.empty()) {
         __builtin_prefetch(&slots_[home(key)], 1);
     }
@@ -176,123 +167,111 @@ void UploadLedgerIndex::Table::prefetch(std::uint64_t key) const noexcept {
 
 void UploadLedgerIndex::prefetch(std::uint64_t entry, std::optional<std::uint64_t> identity) const noexcept {
     const Shard& shard = shards_[shardOf(entry)];
-    shard.entries.prefetch(entry);
+    shard.entries.prefetch(keyIn(entry));
     if (identity) {
-        shard.identities.prefetch(*identity);
+        shard.identities.prefetch(keyIn(*identity));
     }
 }
 
-void UploadLedgerIndex::Shard::index(std::uint64_t entry, std::uint64_t identity, Place place,
-                                     std::int64_t sequence) {
-    // One lookup for the usual new entry; a later line of a known one takes its place as a
-    // removal and a new entry would.
-    auto [found, added] = entries.insert(entry, none);
-    if (!added) {
-        unindex(entry);
-        found = entries.insert(entry, none).first;
-    }
-    std::uint32_t slot;
-    if (!free.empty()) {
-        slot = free.back();
-        free.pop_back();
-    } else {
-        slot = static_cast<std::uint32_t>(records.size());
-        records.emplace_back();
-    }
-    *found = slot;
-    records[slot] = Record{identity, sequence, place.offset, place.length, none};
-    if (identity == 0) {
-        return;
-    }
-    const auto [list, linked] = identities.insert(identity, slot);
-    if (linked) {
-        return;
-    }
-    std::uint32_t last = *list;
-    while (records[last].next != none) {
-        last = records[last].next;
-    }
-    records[last].next = slot;
-}
-
-void UploadLedgerIndex::Shard::unindex(std::uint64_t entry) {
-    const std::uint32_t* found = entries.find(entry);
-    if (!found) {
-        return;
-    }
-    const std::uint32_t slot = *found;
-    entries.erase(entry);
-    free.push_back(slot);
-    const std::uint64_t identity = records[slot].identity;
-    if (identity == 0) {
-        return;
-    }
-    std::uint32_t* list = identities.find(identity);
-    if (!list) {
-        return;
-    }
-    if (*list == slot) {
-        if (records[slot].next == none) {
-            identities.erase(identity);
-        } else {
-            *list = records[slot].next;
+std::optional<UploadLedgerIndex::Shard::Found>
+UploadLedgerIndex::Shard::live(std::uint64_t entry, std::uint64_t offset, const LineAt& lineAt) const {
+    // Read only once a word of the same compact key turns up, which for a new file is seldom.
+    std::optional<LedgerLineKeys> own;
+    bool ownRead = false;
+    Found found;
+    const auto slot = entries.findOf(keyIn(entry), [&](std::uint64_t earlier) {
+        const auto keys = ledgerLineKeysAt(lineAt, earlier);
+        if (keys) {
+            if (keys->entry != entry) {
+                return false;
+            }
+            if (!std::exchange(ownRead, true)) {
+                own = ledgerLineKeysAt(lineAt, offset);
+            }
+            if (own && (own->scope != keys->scope || own->path != keys->path)) {
+                return false;
+            }
         }
-        return;
-    }
-    for (std::uint32_t at = *list; records[at].next != none; at = records[at].next) {
-        if (records[at].next == slot) {
-            records[at].next = records[slot].next;
-            return;
-        }
-    }
-}
-
-std::optional<UploadLedgerIndex::Place> UploadLedgerIndex::byEntry(std::uint64_t entry) const {
-    const Shard& shard = shards_[shardOf(entry)];
-    const std::uint32_t* found = shard.entries.find(entry);
-    if (!found) {
+        // The same file, or a line that cannot be read back any more and so answers nothing.
+        found.identity = keys ? keys->identity : 0;
+        found.offset = earlier;
+        return true;
+    });
+    if (!slot) {
         return std::nullopt;
     }
-    const Record& record = shard.records[*found];
-    return Place{record.offset, record.length};
+    found.slot = *slot;
+    return found;
 }
 
-std::vector<UploadLedgerIndex::Place> UploadLedgerIndex::byIdentity(std::uint64_t identity) const {
-    // Each shard links its own entries in order; across shards the sequence numbers tell it.
-    std::vector<std::pair<std::int64_t, Place>> linked;
-    for (const Shard& shard : shards_) {
-        const std::uint32_t* list = shard.identities.find(identity);
-        if (!list) {
-            continue;
-        }
-        for (std::uint32_t at = *list; at != none; at = shard.records[at].next) {
-            const Record& record = shard.records[at];
-            linked.emplace_back(record.sequence, Place{record.offset, record.length});
-        }
+void UploadLedgerIndex::Shard::index(std::uint64_t entry, std::uint64_t identity, std::uint64_t offset,
+                                     const LineAt& lineAt) {
+    const auto earlier = live(entry, offset, lineAt);
+    if (earlier) {
+        unlink(earlier->identity, earlier->offset);
+        entries.replace(earlier->slot, offset);
+    } else {
+        entries.insert(keyIn(entry), offset);
     }
-    std::sort(linked.begin(), linked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<Place> places;
-    places.reserve(linked.size());
-    for (const auto& [sequence, place] : linked) {
-        places.push_back(place);
+    if (identity != 0) {
+        identities.insert(keyIn(identity), offset);
     }
-    return places;
 }
 
-std::vector<UploadLedgerIndex::Place> UploadLedgerIndex::liveInOrder() const {
-    std::vector<const Record*> live;
-    live.reserve(size());
+void UploadLedgerIndex::Shard::unindex(std::uint64_t entry, std::uint64_t offset, const LineAt& lineAt) {
+    if (const auto earlier = live(entry, offset, lineAt)) {
+        unlink(earlier->identity, earlier->offset);
+        entries.erase(earlier->slot);
+    }
+}
+
+void UploadLedgerIndex::Shard::unlink(std::uint64_t identity, std::uint64_t offset) {
+    if (identity == 0) {
+        return;
+    }
+    if (const auto slot =
+            identities.findOf(keyIn(identity), [&](std::uint64_t linked) { return linked == offset; })) {
+        identities.erase(*slot);
+    }
+}
+
+std::vector<std::uint64_t> UploadLedgerIndex::byEntry(std::uint64_t entry) const {
+    std::vector<std::uint64_t> offsets;
+    shards_[shardOf(entry)].entries.findOf(keyIn(entry), [&](std::uint64_t offset) {
+        offsets.push_back(offset);
+        return false;
+    });
+    return offsets;
+}
+
+bool UploadLedgerIndex::holds(std::uint64_t entry, std::uint64_t offset) const {
+    return shards_[shardOf(entry)]
+        .entries.findOf(keyIn(entry), [&](std::uint64_t live) { return live == offset; })
+        .has_value();
+}
+
+std::vector<std::uint64_t> UploadLedgerIndex::byIdentity(std::uint64_t identity) const {
+    // Each shard holds the identities of its own entries; an entry's line is where it was linked.
+    std::vector<std::uint64_t> offsets;
     for (const Shard& shard : shards_) {
-        shard.entries.forEach([&](std::uint32_t slot) { live.push_back(&shard.records[slot]); });
+        shard.identities.findOf(keyIn(identity), [&](std::uint64_t offset) {
+            offsets.push_back(offset);
+            return false;
+        });
     }
-    std::sort(live.begin(), live.end(),
-              [](const Record* a, const Record* b) { return a->sequence < b->sequence; });
-    std::vector<Place> places;
-    places.reserve(live.size());
-    for (const Record* record : live) {
-        places.push_back({record->offset, record->length});
+    std::sort(offsets.begin(), offsets.end());
+    return offsets;
+}
+
+std::vector<std::uint64_t> UploadLedgerIndex::liveInOrder() const {
+    std::vector<std::uint64_t> offsets;
+    offsets.reserve(size());
+    for (const Shard& shard : shards_) {
+        shard.entries.forEach([&](std::uint64_t offset) { offsets.push_back(offset); });
     }
-    return places;
+    // Every entry's latest line comes after those of the entries before it.
+    std::sort(offsets.begin(), offsets.end());
+    return offsets;
 }
 
 UploadLedgerContents::Step UploadLedgerContents::stepOf(const std::optional<UploadLedgerLine>& line,
@@ -320,7 +299,7 @@ UploadLedgerContents::Step UploadLedgerContents::stepOf(const std::optional<Uplo
     return step;
 }
 
-void UploadLedgerContents::apply(Step step, std::int64_t& sequence) {
+void UploadLedgerContents::apply(Step step, const UploadLedgerIndex::LineAt& lineAt) {
     using Kind = Step::Kind;
     switch (step.kind) {
     case Kind::header:
@@ -331,11 +310,11 @@ void UploadLedgerContents::apply(Step step, std::int64_t& sequence) {
         return;
     case Kind::entry:
         ++lines;
-        index.index(step.entry, step.identity, step.place, sequence);
+        index.index(step.entry, step.identity, step.place.offset, lineAt);
         return;
     case Kind::removal:
         ++lines;
-        index.unindex(step.entry);
+        index.unindex(step.entry, step.place.offset, lineAt);
         return;
     case Kind::foreign:
         ++lines;
@@ -357,23 +336,20 @@ struct ShardStep {
     std::uint64_t entry = 0;
     std::uint64_t identity = 0; // 0: none
     std::uint64_t offset = 0;
-    std::uint32_t length = 0;
-    std::uint32_t ordinal = 0; // the entry's count in its part, from 1; 0 for a removal
+    bool removal = false;
 };
 
 } // namespace
 
-void UploadLedgerContents::applyAll(std::vector<std::vector<Step>>& parts, std::int64_t& sequence,
-                                    std::size_t threads) {
+void UploadLedgerContents::applyAll(std::vector<std::vector<Step>>& parts, std::size_t threads,
+                                    const UploadLedgerIndex::LineAt& lineAt) {
     using Kind = Step::Kind;
     threads = std::clamp<std::size_t>(threads, 1, UploadLedgerIndex::shardCount);
-    // First each part's steps go to the threads of their shards, in file order, with their
-    // place among the part's entries; then each thread applies its own steps part after part,
-    // so the latest line of each entry wins as it does one by one, and every entry takes the
-    // sequence number it would have taken there.
+    // First each part's steps go to the threads of their shards, in file order; then each thread
+    // applies its own steps part after part, so the latest line of each entry wins as it does
+    // one by one.
     struct Sorted {
         std::vector<std::vector<ShardStep>> byThread;
-        std::int64_t entries = 0;
         std::int64_t lines = 0;
         std::int64_t invalid = 0;
         std::int64_t overlong = 0;
@@ -392,15 +368,14 @@ void UploadLedgerContents::applyAll(std::vector<std::vector<Step>>& parts, std::
             case Kind::header:
                 break;
             case Kind::entry:
-                ++out.entries;
                 ++out.lines;
                 out.byThread[UploadLedgerIndex::shardOf(step.entry) % threads].push_back(
-                    {step.entry, step.identity.value_or(0), step.place.offset, step.place.length,
-                     static_cast<std::uint32_t>(out.entries)});
+                    {step.entry, step.identity.value_or(0), step.place.offset, false});
                 break;
             case Kind::removal:
                 ++out.lines;
-                out.byThread[UploadLedgerIndex::shardOf(step.entry) % threads].push_back({step.entry});
+                out.byThread[UploadLedgerIndex::shardOf(step.entry) % threads].push_back(
+                    {step.entry, 0, step.place.offset, true});
                 break;
             case Kind::invalid:
                 ++out.lines;
@@ -418,10 +393,7 @@ void UploadLedgerContents::applyAll(std::vector<std::vector<Step>>& parts, std::
             }
         }
     });
-    std::vector<std::int64_t> base(parts.size());
     for (std::size_t part = 0; part < parts.size(); ++part) {
-        base[part] = sequence;
-        sequence += sorted[part].entries;
         lines += sorted[part].lines;
         invalid += sorted[part].invalid;
         overlong += sorted[part].overlong;
@@ -440,12 +412,11 @@ void UploadLedgerContents::applyAll(std::vector<std::vector<Step>>& parts, std::
                                    coming.identity != 0 ? std::optional(coming.identity) : std::nullopt);
                 }
                 const ShardStep& step = steps[i];
-                if (step.ordinal == 0) {
-                    index.unindex(step.entry);
+                if (step.removal) {
+                    index.unindex(step.entry, step.offset, lineAt);
                 } else {
-                    index.indexAt(step.entry,
-                                  step.identity != 0 ? std::optional(step.identity) : std::nullopt,
-                                  {step.offset, step.length}, base[part] + step.ordinal);
+                    index.index(step.entry, step.identity != 0 ? std::optional(step.identity) : std::nullopt,
+                                step.offset, lineAt);
                 }
             }
         }
@@ -512,31 +483,33 @@ public:
         : text_(text)
         , key_(key) {}
 
-    std::optional<UploadLedgerContents::Step> step(UploadLedgerIndex::Place place) {
-        using Step = UploadLedgerContents::Step;
-        std::string_view scope, path, at;
-        if (!literal("{\"v\":1,\"scope\":") || !string(scope) || !literal(",\"path\":") || !string(path) ||
-            scope.empty() || path.empty()) {
+    // The strings of a line in that form, each as it stands in the line.
+    struct Fields {
+        bool removal = false;
+        std::string_view scope, path, name, capturedAt; // capturedAt empty: none
+    };
+
+    std::optional<Fields> fields() {
+        Fields fields;
+        std::string_view at;
+        if (!literal("{\"v\":1,\"scope\":") || !string(fields.scope) || !literal(",\"path\":") ||
+            !string(fields.path) || fields.scope.empty() || fields.path.empty()) {
             return std::nullopt;
         }
-        Step step;
-        step.place = place;
         if (literal(",\"removed\":true,\"at\":")) {
             if (!string(at) || !end()) {
                 return std::nullopt;
             }
-            step.kind = Step::Kind::removal;
-            step.entry = hash({scope, path});
-            return step;
+            fields.removal = true;
+            return fields;
         }
         double size = 0, mtimeMs = 0;
-        std::string_view name, capturedAt;
         if (!literal(",\"size\":") || !number(size) || !literal(",\"mtimeMs\":") || !number(mtimeMs, true) ||
-            !literal(",\"name\":") || !string(name)) {
+            !literal(",\"name\":") || !string(fields.name)) {
             return std::nullopt;
         }
         const bool captured = literal(",\"capturedAt\":");
-        if (captured && (!string(capturedAt) || capturedAt.empty())) {
+        if (captured && (!string(fields.capturedAt) || fields.capturedAt.empty())) {
             return std::nullopt;
         }
         if (literal(",\"imageId\":")) {
@@ -550,14 +523,25 @@ public:
             !literal(",\"at\":") || !string(at) || !end()) {
             return std::nullopt;
         }
-        if (!std::isfinite(size) || size < 0 || !std::isfinite(mtimeMs) || name.empty() ||
+        if (!std::isfinite(size) || size < 0 || !std::isfinite(mtimeMs) || fields.name.empty() ||
             (ack != "server" && ack != "transfer") || (source != "upload" && source != "remote")) {
             return std::nullopt;
         }
-        step.kind = Step::Kind::entry;
-        step.entry = hash({scope, path});
-        if (captured) {
-            step.identity = hash({scope, name, capturedAt});
+        return fields;
+    }
+
+    std::optional<UploadLedgerContents::Step> step(UploadLedgerIndex::Place place) {
+        using Step = UploadLedgerContents::Step;
+        const auto read = fields();
+        if (!read) {
+            return std::nullopt;
+        }
+        Step step;
+        step.place = place;
+        step.kind = read->removal ? Step::Kind::removal : Step::Kind::entry;
+        step.entry = hash({read->scope, read->path});
+        if (!read->capturedAt.empty()) {
+            step.identity = hash({read->scope, read->name, read->capturedAt});
         }
         return step;
     }
@@ -800,10 +784,11 @@ std::size_t readPieces(const POSIX::ReadHandle& file, std::uint64_t offset, char
 
 } // namespace
 
-std::uint64_t lines(const POSIX::ReadHandle& file, std::uint64_t from, std::uint64_t to,
-                    const std::function<void(std::vector<std::vector<UploadLedgerContents::Step>>& parts,
-                                             std::size_t threads)>& each,
-                    std::size_t longestLine) {
+std::uint64_t
+lines(const POSIX::ReadHandle& file, std::uint64_t from, std::uint64_t to,
+      const std::function<void(std::vector<std::vector<UploadLedgerContents::Step>>& parts,
+                               std::size_t threads, std::string_view round, std::uint64_t roundOffset)>& each,
+      std::size_t longestLine) {
     // A place's length has 32 bits.
     longestLine = std::clamp<std::size_t>(longestLine, 1, UINT32_MAX);
     const std::size_t parts =
@@ -889,7 +874,7 @@ std::uint64_t lines(const POSIX::ReadHandle& file, std::uint64_t from, std::uint
         for (auto& helper : helpers) {
             helper.join();
         }
-        each(steps, bounds.size());
+        each(steps, bounds.size(), complete, start);
         for (auto& part : steps) {
             part.clear();
         }
@@ -900,30 +885,87 @@ std::uint64_t lines(const POSIX::ReadHandle& file, std::uint64_t from, std::uint
     }
     if (!steps[0].empty()) {
         // An overlong line that ended the complete lines.
-        each(steps, 1);
+        each(steps, 1, {}, start);
     }
     // A line passed over up to the end of the file is not complete yet: it is read again, as a
     // whole line, once its line feed is there.
     return (passing ? passingFrom : start) - from;
 }
 
-std::optional<UploadLedgerLine> lineAt(const POSIX::ReadHandle& file, UploadLedgerIndex::Place place) {
+std::optional<std::string> lineTextAt(const POSIX::ReadHandle& file, std::uint64_t offset,
+                                      std::size_t longestLine) {
+    // A real line is a few hundred bytes: one read nearly always takes it whole.
+    std::string text;
+    std::size_t wanted = 1024;
     try {
-        const auto bytes = POSIX::readBytes(file, static_cast<std::int64_t>(place.offset),
-                                            static_cast<std::int64_t>(place.length));
-        if (bytes.size() != place.length) {
-            return std::nullopt;
+        while (true) {
+            const std::size_t had = text.size();
+            text.resize(had + wanted);
+            const std::size_t got =
+                POSIX::readAt(file, static_cast<std::int64_t>(offset + had), text.data() + had, wanted);
+            text.resize(had + got);
+            if (const std::size_t feed = text.find('\n', had); feed != std::string::npos) {
+                text.resize(feed);
+                return text;
+            }
+            if (got < wanted || text.size() > longestLine) {
+                return std::nullopt;
+            }
+            wanted = std::min<std::size_t>(wanted * 4, longestLine + 1);
         }
-        const auto text = textOf(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        if (!text) {
-            return std::nullopt;
-        }
-        return UploadLedgerLine::parse(*text);
     } catch (const std::exception&) {
         return std::nullopt;
     }
 }
 
+std::optional<UploadLedgerLine> lineAt(const POSIX::ReadHandle& file, std::uint64_t offset,
+                                       std::size_t longestLine) {
+    const auto bytes = lineTextAt(file, offset, longestLine);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    const auto text = textOf(*bytes);
+    if (!text) {
+        return std::nullopt;
+    }
+    return UploadLedgerLine::parse(*text);
+}
+
 } // namespace UploadLedgerScan
+
+namespace {
+
+std::optional<LedgerLineKeys> ledgerLineKeys(std::string_view bytes) {
+    std::string key;
+    if (const auto fields = UploadLedgerScan::QuickLine(bytes, key).fields()) {
+        LedgerLineKeys keys{std::string(fields->scope), std::string(fields->path)};
+        keys.entry = UploadLedgerIndex::hashOfEntry(keys.scope, keys.path);
+        if (!fields->removal && !fields->capturedAt.empty()) {
+            keys.identity = UploadLedgerIndex::hashOfIdentity(keys.scope, fields->name, fields->capturedAt);
+        }
+        return keys;
+    }
+    const auto text = UploadLedgerScan::textOf(bytes);
+    const auto line = text ? UploadLedgerLine::parse(*text) : std::nullopt;
+    if (!line) {
+        return std::nullopt;
+    }
+    if (const auto* entry = std::get_if<UploadLedgerEntry>(&line->value)) {
+        LedgerLineKeys keys{entry->scope, entry->path};
+        keys.entry = UploadLedgerIndex::hashOfEntry(keys.scope, keys.path);
+        if (entry->capturedAt && !entry->capturedAt->empty()) {
+            keys.identity = UploadLedgerIndex::hashOfIdentity(keys.scope, entry->name, *entry->capturedAt);
+        }
+        return keys;
+    }
+    if (const auto* removed = std::get_if<UploadLedgerLine::Removed>(&line->value)) {
+        LedgerLineKeys keys{removed->scope, removed->path};
+        keys.entry = UploadLedgerIndex::hashOfEntry(keys.scope, keys.path);
+        return keys;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 } // namespace korvane

@@ -14,10 +14,12 @@
 namespace korvane {
 
 // Where the ledger's live entries are, not the entries themselves: a ledger sent over years holds
-// a million lines, and holding them decoded took more than a gigabyte. Each entry is its keys
-// hashed to 64 bits and the place of its latest line in the file; a lookup reads that line back
-// and checks it against what was asked, so that a hash shared by two keys can only ever make a
-// file look unsent, never sent.
+// millions of lines, and holding them decoded took more than a gigabyte. Each live entry is one
+// word: a part of its key's hash and where its latest line starts in the file, in a flat table
+// probed in line; an entry with a capture time has one more word under its identity. Two keys may
+// share the part of the hash a word keeps: every answer is read back from the file and checked
+// against what was asked, and a line that shares a word with an earlier one replaces it only when
+// the two lines name the same file.
 class UploadLedgerIndex {
 public:
     // Where one line lies in the file the index was built from: its bytes up to, not including,
@@ -28,10 +30,24 @@ public:
         bool operator==(const Place&) const = default;
     };
 
+    // A word holds offsets below this; the ledger refuses any larger file.
+    static constexpr int offsetBits = 35;
+    static constexpr std::uint64_t offsetLimit = (std::uint64_t(1) << offsetBits) - 1;
+
+    // The line starting at an offset of the file, read back up to its line feed; nothing when it
+    // cannot be read. The index reads a line back only to tell apart two keys its words confuse,
+    // and when a later line replaces or removes an entry.
+    using LineAt = std::function<std::optional<std::string>(std::uint64_t offset)>;
+
     // The entries are split by their key's hash into shards that share nothing, so that a large
     // read fills them on threads of their own, each walking the lines in file order.
     static constexpr std::size_t shardCount = 8;
     static std::size_t shardOf(std::uint64_t entry) noexcept { return entry >> 61; }
+    // What of a key's hash the index keeps: two keys with the same compact key are told apart
+    // only by their lines. An entry's shard is part of it.
+    static std::uint32_t compactKeyOf(std::uint64_t hash) noexcept {
+        return static_cast<std::uint32_t>(hash >> 32);
+    }
 
     static std::uint64_t hashOf(std::string_view key);
     // hashOf the keys of uploadLedgerEntryKey and uploadLedgerIdentityKey, made in a buffer the
@@ -41,87 +57,109 @@ public:
                                         std::string_view capturedAt);
 
     std::size_t size() const noexcept;
+    // How many of them have a capture time.
+    std::size_t identities() const noexcept;
     void clear();
-    // Room for about this many entries, so that a full read does not grow the tables step by step.
-    void reserve(std::size_t entries);
+    // Room for about this many entries, of which `identities` have a capture time, so that a
+    // full read does not grow the tables step by step.
+    void reserve(std::size_t entries, std::size_t identities);
 
-    // The entry's latest line; `identity` is absent for an entry without a capture time. The
-    // sequence numbers go on from `sequence`, which the caller keeps across resets.
-    void index(std::uint64_t entry, std::optional<std::uint64_t> identity, Place place,
-               std::int64_t& sequence);
-    void unindex(std::uint64_t entry);
-    // The same within the entry's own shard, with the sequence number the line takes: calls for
-    // different shards may run at the same time.
-    void indexAt(std::uint64_t entry, std::optional<std::uint64_t> identity, Place place,
-                 std::int64_t sequence);
-    // Brings the slots a coming indexAt for these keys touches into the cache.
+    // The entry line at `offset`, of the key `entry` and the identity `identity` (absent for an
+    // entry without a capture time); it takes the place of the earlier line of the same file.
+    // Calls for entries of different shards may run at the same time.
+    void index(std::uint64_t entry, std::optional<std::uint64_t> identity, std::uint64_t offset,
+               const LineAt& lineAt);
+    // The removal line at `offset` of the key `entry`.
+    void unindex(std::uint64_t entry, std::uint64_t offset, const LineAt& lineAt);
+    // Brings the slots a coming index or unindex for these keys touches into the cache.
     void prefetch(std::uint64_t entry, std::optional<std::uint64_t> identity) const noexcept;
 
-    std::optional<Place> byEntry(std::uint64_t entry) const;
-    // In the order the entries were linked to the identity.
-    std::vector<Place> byIdentity(std::uint64_t identity) const;
-    // Every live entry, oldest first.
-    std::vector<Place> liveInOrder() const;
+    // Where the live entries whose key may be this one start: at most one of them is of this key.
+    std::vector<std::uint64_t> byEntry(std::uint64_t entry) const;
+    // Whether the live entry of this key may start at the offset.
+    bool holds(std::uint64_t entry, std::uint64_t offset) const;
+    // Where the live entries whose identity may be this one start, in the order they were linked
+    // to it, which is the order of their lines in the file.
+    std::vector<std::uint64_t> byIdentity(std::uint64_t identity) const;
+    // Where every live entry starts, oldest first.
+    std::vector<std::uint64_t> liveInOrder() const;
 
 private:
-    static constexpr std::uint32_t none = 0xffffffffu;
-    struct Record {
-        std::uint64_t identity = 0; // 0: none
-        std::int64_t sequence = 0;
-        std::uint64_t offset = 0;
-        std::uint32_t length = 0;
-        std::uint32_t next = none; // the next record of the same identity
-    };
-    // A record's number by a 64-bit hash, in one flat array probed in line: the keys are hashes
-    // already, so nothing else is kept per entry, and a slot can be fetched ahead of its use.
+    // Words by a compact key, in one flat array probed in line. Several words may share a key;
+    // where a key's probe begins follows from the key alone, so that a word can be moved back
+    // into a freed slot without anything else kept beside it.
     class Table {
     public:
         std::size_t size() const noexcept { return size_; }
         void reserve(std::size_t count);
-        std::uint32_t* find(std::uint64_t key) noexcept;
-        const std::uint32_t* find(std::uint64_t key) const noexcept;
-        // The key's value, and whether it was added (with `value`) just now. 0 is not a key.
-        std::pair<std::uint32_t*, bool> insert(std::uint64_t key, std::uint32_t value);
-        void erase(std::uint64_t key) noexcept;
-        void prefetch(std::uint64_t key) const noexcept;
+        // each(slot, offset) for the words of this key until it returns true; the slot found.
+        template <class F> std::optional<std::size_t> findOf(std::uint32_t key, F each) const {
+            if (slots_.empty()) {
+                return std::nullopt;
+            }
+            for (std::size_t at = home(key); slots_[at] != 0; at = after(at)) {
+                if (keyOf(slots_[at]) == key && each(offsetOf(slots_[at]))) {
+                    return at;
+                }
+            }
+            return std::nullopt;
+        }
+        void insert(std::uint32_t key, std::uint64_t offset);
+        void replace(std::size_t slot, std::uint64_t offset) noexcept;
+        void erase(std::size_t slot) noexcept;
+        void prefetch(std::uint32_t key) const noexcept;
         template <class F> void forEach(F each) const {
-            for (const Slot& slot : slots_) {
-                if (slot.key != 0) {
-                    each(slot.value);
+            for (const std::uint64_t word : slots_) {
+                if (word != 0) {
+                    each(offsetOf(word));
                 }
             }
         }
 
     private:
-        // Twelve bytes, not sixteen: a slot is most of what the index holds per entry.
-#pragma pack(push, 4)
-        struct Slot {
-            std::uint64_t key = 0; // 0: free
-            std::uint32_t value = 0;
-        };
-#pragma pack(pop)
-        static_assert(sizeof(Slot) == 12);
-        std::size_t home(std::uint64_t key) const noexcept {
-            return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15u) >> shift_);
+        // 0: free. Otherwise the key above the offset plus one, which is never 0.
+        static std::uint32_t keyOf(std::uint64_t word) noexcept {
+            return static_cast<std::uint32_t>(word >> offsetBits);
         }
+        static std::uint64_t offsetOf(std::uint64_t word) noexcept { return (word & offsetLimit) - 1; }
+        static constexpr int keyBits = 64 - offsetBits;
+        static std::uint64_t wordOf(std::uint32_t key, std::uint64_t offset) noexcept {
+            return std::uint64_t(key) << offsetBits | (offset + 1);
+        }
+        std::size_t home(std::uint32_t key) const noexcept {
+            return static_cast<std::size_t>((std::uint64_t(key) * slots_.size()) >> keyBits);
+        }
+        std::size_t after(std::size_t at) const noexcept { return at + 1 == slots_.size() ? 0 : at + 1; }
         void grow(std::size_t capacity);
 
-        std::vector<Slot> slots_;
+        std::vector<std::uint64_t> slots_;
         std::size_t size_ = 0;
-        int shift_ = 64;
     };
 
     // Apart on cache lines, since each is written by its own thread during a large read.
     struct alignas(64) Shard {
-        std::vector<Record> records;
-        std::vector<std::uint32_t> free;
         Table entries;
-        // The first record of each identity; the others follow through `next`.
+        // The identities of this shard's entries.
         Table identities;
 
-        void index(std::uint64_t entry, std::uint64_t identity, Place place, std::int64_t sequence);
-        void unindex(std::uint64_t entry);
+        void index(std::uint64_t entry, std::uint64_t identity, std::uint64_t offset, const LineAt& lineAt);
+        void unindex(std::uint64_t entry, std::uint64_t offset, const LineAt& lineAt);
+        // Takes the entry at the offset off its identity's list (0: it has none).
+        void unlink(std::uint64_t identity, std::uint64_t offset);
+        // The slot of the live entry of the key of the line at `offset`, and its identity's hash
+        // (0: none) and offset.
+        struct Found {
+            std::size_t slot = 0;
+            std::uint64_t identity = 0;
+            std::uint64_t offset = 0;
+        };
+        std::optional<Found> live(std::uint64_t entry, std::uint64_t offset, const LineAt& lineAt) const;
     };
+
+    // The index's compact key of a hash, within its table.
+    static std::uint32_t keyIn(std::uint64_t hash) noexcept {
+        return compactKeyOf(hash) & ((std::uint32_t(1) << (64 - offsetBits)) - 1);
+    }
 
     std::array<Shard, shardCount> shards_;
 };
@@ -157,10 +195,12 @@ struct UploadLedgerContents {
     std::int64_t overlongMayBeLines = 0;
 
     static Step stepOf(const std::optional<UploadLedgerLine>& line, UploadLedgerIndex::Place place);
-    void apply(Step step, std::int64_t& sequence);
+    // `lineAt` reads lines of the file the steps are of.
+    void apply(Step step, const UploadLedgerIndex::LineAt& lineAt);
     // The steps of a run of lines, parts in order, as applying them one by one would, with the
-    // index's shards filled on up to `threads` threads.
-    void applyAll(std::vector<std::vector<Step>>& parts, std::int64_t& sequence, std::size_t threads);
+    // index's shards filled on up to `threads` threads (`lineAt` is called on them too).
+    void applyAll(std::vector<std::vector<Step>>& parts, std::size_t threads,
+                  const UploadLedgerIndex::LineAt& lineAt);
     void clear();
 };
 
@@ -175,16 +215,23 @@ inline constexpr std::size_t defaultLongestLine = 1 << 20;
 // What each complete line from `from` up to `to` does to the index (its trimmed text read as
 // UploadLedgerLine::parse reads it), blank lines left out, handed over a run of lines at a time:
 // the parts of a run follow each other in file order, and `threads` is how many threads read
-// them (a run of several parts is worth applying on as many). A line of more than `longestLine`
+// them (a run of several parts is worth applying on as many), with the round's bytes from which
+// they were read and where those lie in the file. A line of more than `longestLine`
 // bytes is never held whole: it is passed over and becomes an `overlong` step, or nothing when
 // it is blank. The result is the byte count read, up to and including the last line feed.
-std::uint64_t lines(const POSIX::ReadHandle& file, std::uint64_t from, std::uint64_t to,
-                    const std::function<void(std::vector<std::vector<UploadLedgerContents::Step>>& parts,
-                                             std::size_t threads)>& each,
-                    std::size_t longestLine = defaultLongestLine);
+std::uint64_t
+lines(const POSIX::ReadHandle& file, std::uint64_t from, std::uint64_t to,
+      const std::function<void(std::vector<std::vector<UploadLedgerContents::Step>>& parts,
+                               std::size_t threads, std::string_view round, std::uint64_t roundOffset)>& each,
+      std::size_t longestLine = defaultLongestLine);
 
-// The line at the place, read again; nothing when it cannot be read or is invalid.
-std::optional<UploadLedgerLine> lineAt(const POSIX::ReadHandle& file, UploadLedgerIndex::Place place);
+// The bytes of the line starting at the offset, up to its line feed; nothing when they cannot be
+// read or there is no line feed within `longestLine` bytes.
+std::optional<std::string> lineTextAt(const POSIX::ReadHandle& file, std::uint64_t offset,
+                                      std::size_t longestLine);
+// The same line read as UploadLedgerLine::parse reads it; nothing when it is invalid.
+std::optional<UploadLedgerLine> lineAt(const POSIX::ReadHandle& file, std::uint64_t offset,
+                                       std::size_t longestLine);
 
 } // namespace UploadLedgerScan
 
