@@ -226,15 +226,6 @@ std::string pngChunk(std::string_view type, std::string_view data) {
     return bigEndian(static_cast<std::uint32_t>(data.size())) + body + bigEndian(crc32Of(body));
 }
 
-std::string pngClaiming(int width, int height) {
-    // Eight bits of grey, no interlace; the data is a zlib stream of nothing.
-    const std::string header = bigEndian(static_cast<std::uint32_t>(width)) +
-                               bigEndian(static_cast<std::uint32_t>(height)) +
-                               std::string("\x08\x00\x00\x00\x00", 5);
-    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
-           pngChunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + pngChunk("IEND", "");
-}
-
 std::string makeFlatPicture(const std::string& folder, const std::string& name, int width, int height,
                             int bands, bool interlaced) {
     const std::string path = folder + "/" + name;

@@ -69,9 +69,6 @@ std::vector<std::string> makeJPEGFrames(const std::string& folder, int count, in
                                         int noise = 40, int quality = 4);
 // One chunk of a PNG: its length, its type (four letters), the data and their CRC.
 std::string pngChunk(std::string_view type, std::string_view data);
-// A PNG of a few dozen bytes whose header claims a picture of width × height and whose data holds
-// no row of it.
-std::string pngClaiming(int width, int height);
 // A picture of one flat colour made by the vips program, JPEG or PNG by the name's extension, of
 // `bands` bands (1 grey, 3 colour, 4 with alpha), interlaced (a progressive JPEG, an Adam7 PNG)
 // when asked: small on disk however many pixels it holds.

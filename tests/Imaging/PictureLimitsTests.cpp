@@ -2,6 +2,7 @@
 #include "Imaging/ImageSource.h"
 #include "Imaging/PictureLimits.h"
 #include "testing/FileContents.h"
+#include "testing/HostilePictures.h"
 #include "testing/MediaFixtures.h"
 #include "testing/PeakMemory.h"
 #include "testing/TemporaryDirectory.h"
@@ -32,31 +33,28 @@ std::pair<int, int> sizeOf(const std::optional<Bitmap>& bitmap) {
 // Few bytes that claim, or hold, far more pixels than the place allows, or than a decoder that
 // must hold the picture whole can keep: refused from the header, before a row is decoded.
 TEST(PictureLimits, PictureBombsAreRefusedFromTheirHeaders) {
-    fixtures::TemporaryDirectory folder;
     struct Case {
         const char* name;
         std::string bytes;
         PictureLimits limits;
     };
     const Case cases[] = {
-        {"a PNG whose header claims 60000 × 60000", fixtures::pngClaiming(60000, 60000), shownSmall},
+        {"a PNG whose header claims 60000 × 60000", fixtures::pngClaimingAHugeSize(), shownSmall},
+        {"a grey PNG of 30000 × 30000", fixtures::greyPNGBomb(), shownSmall},
+        {"a JPEG of 20000 × 20000", fixtures::jpegBomb(), shownSmall},
         {"a grey PNG of 12000 × 12000 where a hundred thousand pixels are allowed",
-         fixtures::readText(fixtures::makeFlatPicture(folder.path(), "grey.png", 12000, 12000)),
+         fixtures::greyPNGBomb(12000),
          {.shownSize = 256, .maxPixels = 100'000}},
         {"an interlaced PNG of 9000 × 9000 with alpha, held whole to be decoded",
-         fixtures::readText(fixtures::makeFlatPicture(folder.path(), "adam7.png", 9000, 9000, 4, true)),
-         shownSmall},
+         fixtures::interlacedRGBAPNGBomb(9000), shownSmall},
         {"a progressive JPEG of 10000 × 10000, its coefficients held whole",
-         fixtures::readText(
-             fixtures::makeFlatPicture(folder.path(), "progressive.jpg", 10000, 10000, 3, true)),
-         shownSmall},
-        {"a GIF of 9000 × 9000, held whole to be decoded",
-         fixtures::readText(fixtures::makeFlatPicture(folder.path(), "flat.gif", 9000, 9000)), shownSmall},
+         fixtures::progressiveJPEGBomb(10000), shownSmall},
+        {"a GIF of 9000 × 9000, held whole to be decoded", fixtures::gifBomb(9000), shownSmall},
     };
     fixtures::TemporaryFolderWatch temporary;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_LT(c.bytes.size(), std::size_t{2} << 20);
+        ASSERT_LT(c.bytes.size(), std::size_t{8} << 20);
         const fixtures::PeakMemoryWatch memory;
         const auto start = std::chrono::steady_clock::now();
         const LimitedPicture upright = ImageFile::orientedPicture(c.bytes, c.limits);
@@ -72,7 +70,7 @@ TEST(PictureLimits, PictureBombsAreRefusedFromTheirHeaders) {
     }
     // The callers without limits of their own are held to the wrapper's.
     EXPECT_FALSE(ImageFile::orientedThumbnail(cases[0].bytes, 256));
-    EXPECT_FALSE(ImageFile::orientedThumbnail(cases[2].bytes, 256));
+    EXPECT_FALSE(ImageFile::orientedThumbnail(cases[4].bytes, 256));
     EXPECT_FALSE(ImageFile::uprightJPEG(cases[0].bytes, 256, 80));
     EXPECT_EQ(temporary.created(), std::vector<std::string>());
 }

@@ -3,6 +3,7 @@
 #include "Imaging/ImageSource.h"
 #include "KorvaneApp/Camera/CameraFrameDecoder.h"
 #include "testing/FileContents.h"
+#include "testing/HostilePictures.h"
 #include "testing/MediaFixtures.h"
 #include "testing/PeakMemory.h"
 #include "testing/TemporaryDirectory.h"
@@ -174,7 +175,7 @@ TEST(CameraFrameDecoder, DecodesOnTheWorkerPoolWithTheImagingLibrary) {
 // far beyond any camera's screen is dropped without being decoded, and the next frame shows.
 TEST(CameraFrameDecoder, APictureBombAsLiveViewFrameIsDroppedAndTheNextFrameDecodes) {
     testing::TemporaryDirectory made;
-    const std::string claims = testing::pngClaiming(60000, 60000);
+    const std::string claims = testing::pngClaimingAHugeSize();
     const std::string bomb =
         testing::readText(testing::makeFlatPicture(made.path(), "bomb.jpg", 20000, 20000, 3));
     TestLoop loop;

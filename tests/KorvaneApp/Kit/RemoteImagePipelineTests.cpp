@@ -5,6 +5,7 @@
 #include "Text/ASCIICase.h"
 #include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
+#include "testing/HostilePictures.h"
 #include "testing/MediaFixtures.h"
 #include "testing/PeakMemory.h"
 #include "testing/TemporaryDirectory.h"
@@ -164,8 +165,7 @@ TEST_F(RemoteImagePipelineTest, APictureBombAsThumbnailGivesNoPictureWithoutDeco
         const char* path;
         std::string bytes;
     } bombs[] = {
-        {"a PNG whose header claims 60000 × 60000", "/claims.png",
-         korvane::testing::pngClaiming(60000, 60000)},
+        {"a PNG whose header claims 60000 × 60000", "/claims.png", korvane::testing::pngClaimingAHugeSize()},
         {"a grey PNG of 20000 × 20000", "/grey.png",
          korvane::testing::readText(
              korvane::testing::makeFlatPicture(made.path(), "grey.png", 20000, 20000))},

@@ -9,6 +9,7 @@
 #include "UI/Animation.h"
 #include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
+#include "testing/HostilePictures.h"
 #include "testing/LocalService/LocalServiceTiles.h"
 #include "testing/MediaFixtures.h"
 #include "testing/PeakMemory.h"
@@ -478,7 +479,7 @@ TEST_F(TileMapViewTest, APictureBombAsTileShowsTheBackgroundWithoutDecodingIt) {
         const char* name;
         std::string bytes;
     } bombs[] = {
-        {"a PNG whose header claims 60000 × 60000", korvane::testing::pngClaiming(60000, 60000)},
+        {"a PNG whose header claims 60000 × 60000", korvane::testing::pngClaimingAHugeSize()},
         {"a grey PNG of 8192 × 8192",
          korvane::testing::readText(korvane::testing::makeFlatPicture(made.path(), "grey.png", 8192, 8192))},
     };

@@ -4,6 +4,7 @@
 #include "KorvaneApp/SignIn/UploadErrorText.h"
 #include "testing/ChildProcess.h"
 #include "testing/FileContents.h"
+#include "testing/HostilePictures.h"
 #include "testing/MediaFixtures.h"
 #include "testing/PeakMemory.h"
 #include "testing/TemporaryDirectory.h"
@@ -196,7 +197,7 @@ TEST_F(ImagingTest, APictureBombAsProfileSourceIsRefusedAsTooLargeToEdit) {
         const char* name;
         std::string bytes;
     } bombs[] = {
-        {"a PNG whose header claims 60000 × 60000", fixtures::pngClaiming(60000, 60000)},
+        {"a PNG whose header claims 60000 × 60000", fixtures::pngClaimingAHugeSize()},
         {"a JPEG of 20000 × 20000",
          fixtures::readText(fixtures::makeFlatPicture(folder.path(), "bomb.jpg", 20000, 20000, 3))},
         {"a grey PNG of 20000 × 20000",

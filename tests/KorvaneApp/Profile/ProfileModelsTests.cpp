@@ -9,6 +9,7 @@
 #include "KorvaneApp/Profile/ProfileTesting.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
 #include "testing/FileContents.h"
+#include "testing/HostilePictures.h"
 #include "testing/MediaFixtures.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -361,7 +362,7 @@ TEST_F(CropTest, AnUnreadableFileShowsWhyInTheEditor) {
 TEST_F(CropTest, AFileTooLargeToEditShowsWhyInTheEditor) {
     korvane::testing::TemporaryDirectory folder;
     const std::string path = folder.path() + "/huge.png";
-    korvane::testing::writeText(path, korvane::testing::pngClaiming(60000, 60000));
+    korvane::testing::writeText(path, korvane::testing::pngClaimingAHugeSize());
     auto model = editor(ProfilePickerSource::ofFile(path));
     loop.run(model->prepare());
     EXPECT_EQ(model->error(), "Error: This image is too large to edit");
