@@ -318,12 +318,6 @@ TEST_F(HostileServerProgram, APictureBombAsProfileSourceIsRefusedAndA24MPJPEGBec
     judge("a 24 MP JPEG as avatar", 5ull * 6000 * 4000 * 4);
 }
 
-// Where things are on the camera's pages, in the window's own pixels.
-constexpr std::pair<int, int> liveTab{1021, 83};
-constexpr std::pair<int, int> cardTab{1088, 83};
-constexpr std::pair<int, int> saveButton{1150, 259};
-constexpr std::pair<int, int> tileChecks[] = {{310, 310}, {505, 310}, {699, 310}};
-
 struct HostileCamera : HostileServerProgram {
     // IMG_0003.JPG is a card file of 1 GB: its picture, then a sparse run of zeros.
     static constexpr std::uintmax_t largeFile = 1024ull * 1024 * 1024;
@@ -354,20 +348,6 @@ struct HostileCamera : HostileServerProgram {
         ASSERT_TRUE(session.click("Camera", cardTab.first, cardTab.second));
         ASSERT_TRUE(session.click("Camera", liveTab.first, liveTab.second));
         ASSERT_TRUE(waitUntil([&] { return liveStreams() > before; }, 20s)) << log();
-    }
-
-    // The selected photos saved to a new folder through the chooser.
-    void saveTo(const std::string& saved) {
-        fs::create_directories(saved);
-        ASSERT_TRUE(session.click("Camera", saveButton.first, saveButton.second));
-        ASSERT_TRUE(waitForWindowCount(2)) << ::testing::PrintToString(windowTitles());
-        focus("Save photos to");
-        press("Tab");
-        press("ctrl+a");
-        EXPECT_TRUE(session.type(saved));
-        press("Return");
-        ASSERT_TRUE(waitForWindowCount(1)) << ::testing::PrintToString(windowTitles());
-        focus("Camera");
     }
 
     bool sameAsOnCard(const std::string& saved, const char* name) const {
@@ -427,7 +407,8 @@ TEST_F(HostileCamera, ALiveViewOfBombFramesAndCameraDownloadsLongerThanAnnounced
     std::size_t logged = session.programLog().size();
     camera->setDownload({.announcedLength = 20ull * 1024 * 1024 * 1024, .only = "sd/100EMU/IMG_0001.JPG"});
     const std::string lying = folder / "Pictures/lying";
-    ASSERT_NO_FATAL_FAILURE(saveTo(lying));
+    fs::create_directories(lying);
+    ASSERT_NO_FATAL_FAILURE(saveCheckedTo(lying));
     ASSERT_TRUE(waitUntil([&] { return sameAsOnCard(lying, "IMG_0003.JPG"); }, 120s)) << log();
     EXPECT_TRUE(sameAsOnCard(lying, "IMG_0002.JPG"));
     EXPECT_TRUE(waitUntil(
@@ -448,7 +429,8 @@ TEST_F(HostileCamera, ALiveViewOfBombFramesAndCameraDownloadsLongerThanAnnounced
     logged = session.programLog().size();
     camera->setDownload({.endless = true, .only = "sd/100EMU/IMG_0002.JPG"});
     const std::string endless = folder / "Pictures/endless";
-    ASSERT_NO_FATAL_FAILURE(saveTo(endless));
+    fs::create_directories(endless);
+    ASSERT_NO_FATAL_FAILURE(saveCheckedTo(endless));
     ASSERT_TRUE(waitUntil([&] { return sameAsOnCard(endless, "IMG_0003.JPG"); }, 120s)) << log();
     EXPECT_TRUE(sameAsOnCard(endless, "IMG_0001.JPG"));
     EXPECT_TRUE(waitUntil(
