@@ -5,6 +5,8 @@
 #include "testing/LocalService/LocalServiceStore.h"
 #include "testing/LocalService/LocalServiceTiles.h"
 
+#include <atomic>
+
 namespace korvane::testing::localservice {
 
 std::optional<ScriptedResponse> hostileTurn(const RecordedRequest& request, std::string& operation) {
@@ -22,7 +24,15 @@ std::optional<ScriptedResponse> hostileTurn(const RecordedRequest& request, std:
         }
     if (named) {
         operation = "hostile " + named->name;
-        return named->answer();
+        ScriptedResponse answer = named->answer();
+        // Each turn's reply is a message of its own, as the service names them: the rows share one id.
+        static std::atomic<int> turns{0};
+        const std::string shared = R"("messageId":"hostile")";
+        if (!answer.stream.empty())
+            if (const auto at = answer.stream.front().data.find(shared); at != std::string::npos)
+                answer.stream.front().data.replace(
+                    at, shared.size(), R"("messageId":"hostile-)" + std::to_string(++turns) + "\"");
+        return answer;
     }
     return std::nullopt;
 }

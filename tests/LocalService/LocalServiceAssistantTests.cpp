@@ -738,6 +738,8 @@ TEST_F(AssistantTest, AsAHostileServerATurnNamingAHostileReplyStreamsItAndEveryP
     EXPECT_EQ(typesOf(events), (std::vector<std::string>{"start", "text-start", "text-delta", "finish"}));
     ASSERT_EQ(events.size(), 4u);
     EXPECT_GT(events[2].size(), 15u * 1024 * 1024);
+    // Each turn's reply is a message of its own.
+    EXPECT_NE(events[0].find(R"("messageId":"hostile-)"), std::string::npos) << events[0];
     EXPECT_EQ(turnEntries(Kind::request).back().operation, "hostile aNearLimitDelta");
     // A client that leaves the stream is journalled as leaving it.
     {
