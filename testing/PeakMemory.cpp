@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <sys/resource.h>
 
@@ -9,9 +10,13 @@ namespace korvane::testing {
 
 namespace {
 
-// A field of /proc/self/status in bytes ("VmHWM", "VmRSS"); 0 when absent.
-std::uint64_t statusBytes(const char* field) {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
+std::string procFile(int pid, const char* name) {
+    return (pid == 0 ? std::string("/proc/self/") : "/proc/" + std::to_string(pid) + "/") + name;
+}
+
+// A field of /proc/<pid>/status in bytes ("VmHWM", "VmRSS"); 0 when absent.
+std::uint64_t statusBytes(int pid, const char* field) {
+    std::FILE* status = std::fopen(procFile(pid, "status").c_str(), "r");
     if (!status)
         return 0;
     char line[256];
@@ -37,21 +42,29 @@ long peakMemoryKilobytes() {
     return usage.ru_maxrss;
 }
 
-PeakMemoryWatch::PeakMemoryWatch() {
+std::uint64_t residentBytes(int pid) {
+    return statusBytes(pid, "VmRSS");
+}
+
+PeakMemoryWatch::PeakMemoryWatch()
+    : PeakMemoryWatch(0) {}
+
+PeakMemoryWatch::PeakMemoryWatch(int pid)
+    : pid_(pid) {
     // Writing 5 resets the peak resident size to the present one; where the kernel refuses, the
     // watch tells nothing rather than a peak of something else.
-    std::FILE* refs = std::fopen("/proc/self/clear_refs", "w");
+    std::FILE* refs = std::fopen(procFile(pid, "clear_refs").c_str(), "w");
     if (!refs)
         return;
     const bool reset = std::fputs("5", refs) >= 0;
     if (std::fclose(refs) == 0 && reset)
-        start_ = statusBytes("VmRSS");
+        start_ = statusBytes(pid, "VmRSS");
 }
 
 std::uint64_t PeakMemoryWatch::grownBytes() const {
     if (start_ == 0)
         return 0;
-    const std::uint64_t peak = statusBytes("VmHWM");
+    const std::uint64_t peak = statusBytes(pid_, "VmHWM");
     return peak > start_ ? peak - start_ : 0;
 }
 

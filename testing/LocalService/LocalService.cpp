@@ -11,6 +11,7 @@
 #include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
 #include "testing/LocalService/LocalServiceAssistant.h"
+#include "testing/LocalService/LocalServiceHostile.h"
 #include "testing/LocalService/LocalServiceKeeping.h"
 #include "testing/LocalService/LocalServiceProfile.h"
 #include "testing/LocalService/LocalServiceSpots.h"
@@ -968,6 +969,22 @@ struct LocalService::State {
                                              const std::vector<std::string>& segments,
                                              std::string& operation) {
         std::optional<ScriptedResponse> response;
+        if (options.hostileReplies && path == localservice::assistantTurnPath && authorized(request))
+            if (auto hostile = localservice::hostileTurn(request, operation)) {
+                hostile->clientLeft = [this, operation, connection = request.connectionID] {
+                    record({.kind = LocalServiceEntry::Kind::disconnect,
+                            .method = "POST",
+                            .path = localservice::assistantTurnPath,
+                            .operation = operation,
+                            .connectionID = connection});
+                };
+                return hostile;
+            }
+        if (!options.hostilePicture.empty() && request.method == "GET" &&
+            localservice::asksForPicture(path)) {
+            operation = "hostile picture";
+            return localservice::hostilePicture(options.hostilePicture, options.hostilePictureType);
+        }
         if (path == graphQLPath) {
             response = graphQL(request, operation);
         } else if (path == "/api/v1/app/version" && request.method == "GET") {

@@ -122,6 +122,14 @@ public:
         // Three journeys with an article each, one of the three secret, for the assistant's
         // library picker.
         bool pickerLibrary = false;
+        // A hostile server for the cases of the hostile tables: a turn whose text names a row of
+        // the hostile assistant replies ("aReplyFlood") streams that row instead of a script.
+        bool hostileReplies = false;
+        // When not empty, every picture the service serves (map tiles, the library's files and the
+        // pictures made from them, profile pictures, the assistant's and the spots' pictures) is
+        // these bytes, as `hostilePictureType`: a picture bomb wherever the program shows one.
+        std::string hostilePicture{};
+        std::string hostilePictureType = "image/png";
     };
 
     explicit LocalService(Options options);

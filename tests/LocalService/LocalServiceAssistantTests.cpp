@@ -725,5 +725,45 @@ TEST_F(AssistantTest, AnAttachmentTheServiceCannotTakeIsRefused) {
     EXPECT_TRUE(service->entries(Kind::attachment).empty());
 }
 
+// As a hostile server: a turn naming a row of the hostile replies streams that row (the newest
+// name in the body wins: the earlier come along as the chat's history), any other turn plays its
+// script, and every picture is the bomb, whatever it names.
+TEST_F(AssistantTest, AsAHostileServerATurnNamingAHostileReplyStreamsItAndEveryPictureIsTheBomb) {
+    const std::string bomb = std::string("\x89PNG\r\n\x1a\n", 8) + "a bomb of a picture";
+    service.reset();
+    start({.hostileReplies = true, .hostilePicture = bomb});
+
+    const auto [status, events] = play(turnBody("First aReplyFlood, now aNearLimitDelta"));
+    ASSERT_EQ(status, 200);
+    EXPECT_EQ(typesOf(events), (std::vector<std::string>{"start", "text-start", "text-delta", "finish"}));
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_GT(events[2].size(), 15u * 1024 * 1024);
+    // Each turn's reply is a message of its own.
+    EXPECT_NE(events[0].find(R"("messageId":"hostile-)"), std::string::npos) << events[0];
+    EXPECT_EQ(turnEntries(Kind::request).back().operation, "hostile aNearLimitDelta");
+    // A client that leaves the stream is journalled as leaving it.
+    {
+        auto client = postTurn(turnBody("aReplyFlood"), turnHeaders());
+        ASSERT_EQ(client->head(), 200);
+        ASSERT_TRUE(client->next());
+    }
+    EXPECT_TRUE(service->waitFor([&](const auto&) { return !turnEntries(Kind::disconnect).empty(); }, 10s));
+    EXPECT_EQ(turnEntries(Kind::disconnect).front().operation, "hostile aReplyFlood");
+
+    EXPECT_EQ(turnEntries(Kind::request).size(), 2u);
+    const auto ordinary = typesOf(play(turnBody("Make a picture")).second);
+    EXPECT_NE(std::find(ordinary.begin(), ordinary.end(), "tool-output-available"), ordinary.end());
+
+    for (const char* path : {"/tiles/3/4/2.png", "/media/photos/1/thumbnail", "/media/profile/avatar-1.jpg",
+                             "/media/assistant/pictures/1.png", "/spots-media/1.jpg"}) {
+        SCOPED_TRACE(path);
+        PlainHTTP client(service->webURL());
+        client.send("GET", path, {});
+        EXPECT_EQ(client.head(), 200);
+        EXPECT_EQ(client.header("Content-Type"), "image/png");
+        EXPECT_EQ(client.rest(), bomb);
+    }
+}
+
 } // namespace
 } // namespace korvane::testing

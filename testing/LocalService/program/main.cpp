@@ -2,6 +2,7 @@
 // person trying the application. Prints where it listens, the seeded account and the variables
 // that point the application at it; stops on Ctrl-C. Started again on the same folder, it goes on
 // where it stopped, unless --fresh.
+#include "testing/FileContents.h"
 #include "testing/LocalService/LocalService.h"
 
 #include <chrono>
@@ -23,12 +24,15 @@ void stop(int) {
 int usage() {
     std::cerr << "usage: korvane-local-service [--folder DIR] [--fresh] [--email ADDRESS] [--password TEXT]\n"
                  "                             [--second-factor CODE] [--video-part-size BYTES]\n"
-                 "                             [--ai-features on|off]\n"
+                 "                             [--ai-features on|off] [--hostile replies|PICTURE]\n"
                  "What the service holds is kept in its folder and taken up again by the next start\n"
                  "there; --fresh empties it first.\n"
                  "The password is made for the folder's first run unless given (or set in\n"
                  "KORVANE_LOCAL_PASSWORD).\n"
-                 "The account's AI switch starts off, as a new account's does, unless --ai-features on.\n";
+                 "The account's AI switch starts off, as a new account's does, unless --ai-features on.\n"
+                 "--hostile replies: a turn whose text names a hostile reply (aReplyFlood, manyParts,\n"
+                 "aNearLimitDelta, ...) streams it; --hostile PICTURE: the file PICTURE (a PNG, or a\n"
+                 "JPEG by its name) is served as every picture.\n";
     return 2;
 }
 
@@ -64,6 +68,11 @@ int main(int argc, char** argv) {
             options.videoPartSize = std::stoull(value);
         else if (flag == "--ai-features" && (value == "on" || value == "off"))
             options.aiFeaturesEnabled = value == "on";
+        else if (flag == "--hostile" && value == "replies")
+            options.hostileReplies = true;
+        else if (flag == "--hostile" && !(options.hostilePicture = korvane::testing::readText(value)).empty())
+            options.hostilePictureType =
+                value.ends_with(".jpg") || value.ends_with(".jpeg") ? "image/jpeg" : "image/png";
         else
             return usage();
     }

@@ -7,6 +7,8 @@
 #include "testing/CameraEmulator/CameraEmulator.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <functional>
+
 namespace korvane::endtoend {
 
 using korvane::testing::CameraEmulator;
@@ -20,6 +22,11 @@ struct CameraRoad : ProgramRoad, ::testing::WithParamInterface<const char*> {
     static constexpr std::pair<int, int> portField{1113, 282};
     static constexpr std::pair<int, int> userField{657, 344};
     static constexpr std::pair<int, int> passwordField{657, 375};
+    // The hub's tabs, the album's Save button and the check boxes of its first row of tiles.
+    static constexpr std::pair<int, int> liveTab{1021, 83};
+    static constexpr std::pair<int, int> cardTab{1088, 83};
+    static constexpr std::pair<int, int> saveButton{1150, 259};
+    static constexpr std::pair<int, int> tileChecks[] = {{310, 310}, {505, 310}, {699, 310}};
 
     // The card holds `photos` photos and a movie.
     void SetUpCamera(int photos) {
@@ -53,6 +60,24 @@ struct CameraRoad : ProgramRoad, ::testing::WithParamInterface<const char*> {
         ASSERT_TRUE(camera->waitForRequest(
             [](const auto& request) { return request.target.ends_with("/deviceinformation"); }, 20s))
             << log();
+    }
+
+    // The album's checked photos saved to the folder `saved`, typed into the chooser that Save
+    // opens; `chooserOpen` runs while the chooser has the keyboard. Call it in
+    // ASSERT_NO_FATAL_FAILURE.
+    void saveCheckedTo(const std::string& saved, const std::function<void()>& chooserOpen = {}) {
+        ASSERT_TRUE(session.click("Camera", saveButton.first, saveButton.second));
+        ASSERT_TRUE(waitForWindowCount(2)) << ::testing::PrintToString(windowTitles());
+        focus("Save photos to");
+        if (chooserOpen)
+            chooserOpen();
+        // The list has the keys first; Tab reaches the path field.
+        press("Tab");
+        press("ctrl+a");
+        EXPECT_TRUE(session.type(saved));
+        press("Return");
+        ASSERT_TRUE(waitForWindowCount(1)) << ::testing::PrintToString(windowTitles());
+        focus("Camera");
     }
 };
 

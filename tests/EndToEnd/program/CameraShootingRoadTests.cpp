@@ -40,9 +40,6 @@ struct CameraShoot : CameraRoad {
 };
 
 // Where things are in the window, in its own pixels.
-constexpr std::pair<int, int> liveTab{1021, 83};
-constexpr std::pair<int, int> cardTab{1088, 83};
-constexpr std::pair<int, int> saveButton{1150, 259};
 constexpr std::pair<int, int> shutterButton{696, 802};
 constexpr std::pair<int, int> firstTile{384, 380};
 constexpr std::pair<int, int> menuButton{1187, 83};
@@ -50,7 +47,6 @@ constexpr std::pair<int, int> adjustStyle{369, 418};
 // In the picture style's sheet.
 constexpr std::pair<int, int> contrastHandle{282, 115};
 constexpr std::pair<int, int> applyButton{390, 307};
-constexpr std::pair<int, int> tileChecks[] = {{310, 310}, {505, 310}, {699, 310}};
 
 TEST_P(CameraShoot, PhotosSavedLiveViewFollowsTheWindowAndAShotIsPreviewed) {
     const std::string appearance = GetParam();
@@ -65,17 +61,9 @@ TEST_P(CameraShoot, PhotosSavedLiveViewFollowsTheWindowAndAShotIsPreviewed) {
     for (const auto& [x, y] : tileChecks)
         ASSERT_TRUE(session.click("Camera", x, y));
     settledScreenshot("korvane-camera-album-selected-" + appearance);
-    ASSERT_TRUE(session.click("Camera", saveButton.first, saveButton.second));
-    ASSERT_TRUE(waitForWindowCount(2)) << ::testing::PrintToString(windowTitles());
-    focus("Save photos to");
-    EXPECT_FALSE(holdsBlackPatch(shot("korvane-camera-save-chooser-" + appearance, "Save photos to")));
-    // The list has the keys first; Tab reaches the path field.
-    press("Tab");
-    press("ctrl+a");
-    EXPECT_TRUE(session.type(saved));
-    press("Return");
-    ASSERT_TRUE(waitForWindowCount(1)) << ::testing::PrintToString(windowTitles());
-    focus("Camera");
+    ASSERT_NO_FATAL_FAILURE(saveCheckedTo(saved, [&] {
+        EXPECT_FALSE(holdsBlackPatch(shot("korvane-camera-save-chooser-" + appearance, "Save photos to")));
+    }));
     // The three photos in the folder, each byte for byte the card's.
     const auto savedAsOnCard = [&] {
         for (const char* name : {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"}) {

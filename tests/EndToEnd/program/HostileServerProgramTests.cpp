@@ -1,0 +1,449 @@
+// The built program against the local service and the camera emulator answering as hostile servers:
+// the assistant's reply flood, a great many parts and a delta just under the event limit; a picture
+// bomb served as every picture (map tiles, the library's thumbnails, the avatar, the assistant's
+// generated picture); a live view of bomb frames and camera downloads longer than announced or
+// without end. Beside each, the ordinary road in the same launch: a 20 KB streamed reply, live view at
+// the camera's own sizes, a 1 GB card file. While each case runs the program's resident size is
+// read every half second and its window pinged through the X server; each case is judged by the
+// program still running, its peak against its idle figure, the longest ping, what it says and an
+// empty temporary folder.
+#include "CameraRoadTesting.h"
+#include "testing/HostilePictures.h"
+#include "testing/ProgramVitals.h"
+#include "testing/TemporaryFolderWatch.h"
+
+#include <cstdio>
+#include <optional>
+
+// Named, not anonymous: the points and bounds below are the program tests' own words for other
+// places, and the files of a target are compiled together.
+namespace hostileserver {
+
+using namespace korvane::endtoend;
+using korvane::testing::ProgramVitals;
+
+// Far above what the ordinary road of each case takes (tens of megabytes) and far below what the
+// unbounded program took (gigabytes).
+constexpr std::uint64_t growthBound = 300ull * 1024 * 1024;
+// How long the window may take to answer a ping. The program's own work never holds its main
+// thread for more than a quarter of a second (the in-process watchdog's bound); a ping's round
+// trip adds the X server, which answers a picture of the screen before the ping, and a machine
+// shared by several builds. A second is four times the program's bound and far under the issue's
+// freezes (7.5 to 47 s).
+constexpr std::chrono::milliseconds answerBound{1000};
+
+struct HostileServerProgram : CameraRoad {
+    std::optional<korvane::testing::TemporaryFolderWatch> temporary;
+    std::unique_ptr<ProgramVitals> vitals;
+
+    // Launched signed in, the window up and settled on its first screen; from here the program's
+    // temporary folder is watched and its vital signs read.
+    void launchWatched() {
+        temporary.emplace();
+        signInThroughSharedFile();
+        launch();
+        ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
+        const auto shown = shownWindows();
+        ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(windowTitles());
+        focus(shown.front().second);
+        settledScreenshot("hostile-start");
+        vitals = std::make_unique<ProgramVitals>(display, shown.front().first, session.launched(0).pid());
+        ASSERT_EQ(vitals->failure(), "");
+        ASSERT_TRUE(waitUntil([&] { return vitals->answeredPings() >= 2; }, 10s))
+            << "the window never answered a ping"
+            << runCommand({"xprop", "-display", display, "-id", shown.front().first}).output
+            << runCommand({"xwininfo", "-display", display, "-id", shown.front().first}).output;
+    }
+
+    // The figures since `vitals->restart()`, printed for the record, and the bounds every case keeps.
+    void judge(const std::string& name, std::uint64_t bound = growthBound) {
+        // The window answers after the case too: a case shorter than a ping's period still sees one.
+        waitUntil([&] { return vitals->answeredPings() >= 2; }, 10s);
+        const double grown = double(vitals->grownBytes()) / (1024 * 1024);
+        const double idle = double(vitals->idleBytes()) / (1024 * 1024);
+        std::printf("[ case ] %s: idle %.0f MB, peak +%.0f MB, longest ping %lld ms, %llu pings\n",
+                    name.c_str(), idle, grown, static_cast<long long>(vitals->longestWait().count()),
+                    static_cast<unsigned long long>(vitals->answeredPings()));
+        std::fflush(stdout);
+        EXPECT_FALSE(session.launched(0).exited()) << name << ": the program is gone\n" << log();
+        EXPECT_LE(vitals->grownBytes(), bound) << name;
+        EXPECT_LE(vitals->longestWait(), answerBound) << name;
+        EXPECT_GE(vitals->answeredPings(), 2u) << name;
+        EXPECT_EQ(temporary->created(), std::vector<std::string>{})
+            << name << ": files in the temporary folder";
+    }
+
+    // The log's lines since `from` that hold all of `words`.
+    std::size_t logLines(std::size_t from, std::initializer_list<std::string> words) {
+        const std::string text = session.programLog();
+        std::size_t count = 0;
+        for (std::size_t at = std::min(from, text.size()); at < text.size();) {
+            const std::size_t end = std::min(text.find('\n', at), text.size());
+            const std::string_view line(text.data() + at, end - at);
+            count += std::all_of(words.begin(), words.end(), [&](const std::string& word) {
+                return line.find(word) != std::string_view::npos;
+            });
+            at = end + 1;
+        }
+        return count;
+    }
+
+    // The assistant's turns the service answered.
+    std::vector<LocalServiceEntry> turns() const {
+        std::vector<LocalServiceEntry> out;
+        for (const LocalServiceEntry& entry : service->journal())
+            if (entry.kind == Kind::request && entry.path == "/api/assistant")
+                out.push_back(entry);
+        return out;
+    }
+};
+
+// The pixels of a picture on the light red ground of a failed turn's notice.
+int noticePixels(const QImage& shot) {
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            count +=
+                c.red() >= 235 && c.green() >= 200 && c.red() - c.green() >= 12 && c.red() - c.blue() >= 12;
+        }
+    return count;
+}
+
+// Where things are in the windows, as the pictures show them.
+constexpr std::pair<int, int> homeInput{568, 432};
+// The same over the library's recent photos.
+constexpr std::pair<int, int> homeInputOverPhotos{568, 367};
+// The profile's avatar, and the button of its sheet that opens the file chooser.
+constexpr std::pair<int, int> profileAvatar{384, 499};
+constexpr std::pair<int, int> uploadFromComputer{120, 80};
+constexpr std::pair<int, int> sheetCancel{607, 647};
+constexpr std::pair<int, int> conversationInput{666, 758};
+
+TEST_F(HostileServerProgram, AReplyFloodManyPartsAndANearLimitDeltaLeaveTheWindowAnsweringAndBounded) {
+    serve({.aiFeaturesEnabled = true, .hostileReplies = true});
+    ASSERT_NO_FATAL_FAILURE(launchWatched());
+    press("ctrl+1");
+    ASSERT_TRUE(waitForTitle("Tobrin")) << ::testing::PrintToString(windowTitles());
+    settledScreenshot("hostile-assistant-home");
+
+    // The ordinary road first: a reply of about 20 KB streamed in small deltas, shown whole.
+    vitals->restart();
+    ASSERT_TRUE(session.click("Tobrin", homeInput.first, homeInput.second));
+    EXPECT_TRUE(session.type("Write me an essay"));
+    press("Return");
+    ASSERT_TRUE(waitForJournal([&] { return asked("AssistantChatList").size() >= 2; }, 60s)) << log();
+    ASSERT_EQ(service->assistantChats().size(), 1u);
+    EXPECT_GE(service->assistantChats().front().messages.size(), 20'000u);
+    const std::string window = service->assistantChats().front().title;
+    ASSERT_TRUE(waitForTitle(window)) << ::testing::PrintToString(windowTitles());
+    EXPECT_EQ(noticePixels(settledScreenshot("hostile-assistant-essay")), 0)
+        << "a notice after an ordinary reply";
+    judge("a 20 KB streamed reply");
+
+    for (const char* hostile : {"aReplyFlood", "manyParts", "aNearLimitDelta"}) {
+        SCOPED_TRACE(hostile);
+        vitals->restart();
+        const std::size_t before = turns().size();
+        const std::size_t left = service->entries(Kind::disconnect).size();
+        ASSERT_TRUE(session.click(window, conversationInput.first, conversationInput.second));
+        EXPECT_TRUE(session.type(std::string("Now ") + hostile));
+        press("Return");
+        ASSERT_TRUE(waitForJournal([&] { return turns().size() > before; })) << log();
+        EXPECT_EQ(turns().back().operation, std::string("hostile ") + hostile);
+        // The notice under the transcript, on its light red ground (its words are the in-process
+        // table's to read).
+        EXPECT_TRUE(waitUntil(
+            [&] { return noticePixels(screenshot(std::string("hostile-assistant-") + hostile)) > 5000; },
+            60s))
+            << "no notice under the transcript";
+        // Past its caps the program stops reading: a stream far longer than what is read is left
+        // before its end (the near-limit delta's stream is whole once its one delta is read).
+        if (std::string_view(hostile) != "aNearLimitDelta")
+            EXPECT_TRUE(waitForJournal([&] { return service->entries(Kind::disconnect).size() > left; }, 20s))
+                << "the program read the whole stream";
+        settledScreenshot(std::string("hostile-assistant-") + hostile);
+        judge(hostile);
+    }
+}
+
+TEST_F(HostileServerProgram, APictureBombAsTileThumbnailAvatarAndGeneratedPictureIsNeverDecoded) {
+    const std::string bomb = korvane::testing::greyPNGBomb();
+    serve({.seeded = true,
+           .aiFeaturesEnabled = true,
+           .hostilePicture = bomb,
+           .hostilePictureType = "image/png"});
+    // An avatar of the account's own, for the profile to fetch.
+    service->changeProfilePicture(
+        "avatar", readIfAny(korvane::testing::makeHalvesJPEG(folder.path(), "avatar.jpg", 800, 800)));
+    ASSERT_NO_FATAL_FAILURE(launchWatched());
+    const auto bombsServed = [&](const std::string& prefix) {
+        std::size_t count = 0;
+        for (const LocalServiceEntry& entry : service->journal())
+            count += entry.operation == "hostile picture" && entry.path.starts_with(prefix);
+        return count;
+    };
+
+    // As thumbnails: the library's grid.
+    vitals->restart();
+    press("ctrl+2");
+    ASSERT_TRUE(waitForTitle("Library")) << ::testing::PrintToString(windowTitles());
+    ASSERT_TRUE(waitForJournal([&] { return bombsServed("/media/photos/") >= 3; })) << log();
+    settledScreenshot("hostile-picture-library");
+    judge("a picture bomb as thumbnail");
+
+    // As map tiles: the spots screen.
+    vitals->restart();
+    press("ctrl+5");
+    ASSERT_TRUE(waitForTitle("Spots")) << ::testing::PrintToString(windowTitles());
+    ASSERT_TRUE(waitForJournal([&] { return bombsServed("/tiles/") >= 4; })) << log();
+    settledScreenshot("hostile-picture-spots");
+    judge("a picture bomb as map tile");
+
+    // As the avatar: the profile, from the account menu.
+    vitals->restart();
+    const auto shown = shownWindows();
+    ASSERT_EQ(shown.size(), 1u);
+    const QImage whole = screenshot("hostile-picture-window", shown.front().first);
+    ASSERT_TRUE(session.click(shown.front().second, 120, whole.height() - 30));
+    ASSERT_TRUE(waitUntil([&] { return session.shownPopups() > 0; }, 20s));
+    press("Down");
+    press("Return");
+    ASSERT_TRUE(waitForTitle("Profile")) << ::testing::PrintToString(windowTitles());
+    ASSERT_TRUE(waitForJournal([&] { return bombsServed("/media/profile/") >= 1; })) << log();
+    settledScreenshot("hostile-picture-profile");
+    judge("a picture bomb as avatar");
+
+    // As the assistant's generated picture.
+    vitals->restart();
+    press("ctrl+1");
+    ASSERT_TRUE(waitForTitle("Tobrin")) << ::testing::PrintToString(windowTitles());
+    ASSERT_TRUE(session.click("Tobrin", homeInputOverPhotos.first, homeInputOverPhotos.second));
+    EXPECT_TRUE(session.type("Make a picture of the shore"));
+    press("Return");
+    ASSERT_TRUE(waitForJournal([&] { return bombsServed("/media/assistant/pictures/") >= 1; }, 60s)) << log();
+    ASSERT_TRUE(waitForJournal([&] { return asked("AssistantChatList").size() >= 2; }, 60s)) << log();
+    settledScreenshot("hostile-picture-assistant");
+    judge("a picture bomb as generated picture");
+}
+
+// The profile picker: a picture bomb chosen from this computer as the avatar's source is refused
+// without being decoded, and then a real 24 MP JPEG goes through the editor to the service.
+TEST_F(HostileServerProgram, APictureBombAsProfileSourceIsRefusedAndA24MPJPEGBecomesTheAvatar) {
+    const std::string pictures = folder / "Pictures";
+    fs::create_directories(pictures);
+    const std::string bomb = pictures + "/bomb.jpg";
+    korvane::testing::writeText(bomb, korvane::testing::jpegBomb());
+    const std::string photo = korvane::testing::makeHalvesJPEG(pictures, "photo.jpg", 6000, 4000);
+    ASSERT_NO_FATAL_FAILURE(launchWatched());
+    const auto shown = shownWindows();
+    const QImage whole = screenshot("hostile-profile-window", shown.front().first);
+    ASSERT_TRUE(session.click(shown.front().second, 120, whole.height() - 30));
+    ASSERT_TRUE(waitUntil([&] { return session.shownPopups() > 0; }, 20s));
+    press("Down");
+    press("Return");
+    ASSERT_TRUE(waitForTitle("Profile")) << ::testing::PrintToString(windowTitles());
+    settledScreenshot("hostile-profile");
+    const auto avatarUploads = [&] {
+        std::size_t count = 0;
+        for (const LocalServiceEntry& entry : service->journal())
+            count += entry.method == "POST" && entry.path == "/api/v1/upload/avatar";
+        return count;
+    };
+    // The file chooser of the avatar's sheet, a path typed into it.
+    const auto choose = [&](const std::string& path) {
+        if (!session.hasTitle("Change avatar")) {
+            ASSERT_TRUE(session.click("Profile", profileAvatar.first, profileAvatar.second));
+            ASSERT_TRUE(waitForTitle("Change avatar")) << ::testing::PrintToString(windowTitles());
+        }
+        ASSERT_TRUE(session.click("Change avatar", uploadFromComputer.first, uploadFromComputer.second));
+        ASSERT_TRUE(waitForTitle("Choose profile image")) << ::testing::PrintToString(windowTitles());
+        focus("Choose profile image");
+        press("Tab");
+        press("ctrl+a");
+        EXPECT_TRUE(session.type(path));
+        press("Return");
+        ASSERT_TRUE(waitUntil([&] { return !session.hasTitle("Choose profile image"); }, 20s));
+    };
+
+    vitals->restart();
+    ASSERT_NO_FATAL_FAILURE(choose(bomb));
+    // The sheet says so in red under the editor, which stays empty ("This image is too large to
+    // edit": its words are the imaging tests' to read), and saves nothing.
+    const QImage refused = shot("hostile-profile-bomb", "Change avatar");
+    int red = 0;
+    for (int y = 0; y < refused.height(); ++y)
+        for (int x = 0; x < refused.width(); ++x) {
+            const QColor c = refused.pixelColor(x, y);
+            red += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+        }
+    EXPECT_GT(red, 100) << "no error under the editor";
+    judge("a picture bomb as profile source");
+    EXPECT_EQ(avatarUploads(), 0u);
+    ASSERT_TRUE(session.click("Change avatar", sheetCancel.first, sheetCancel.second));
+    ASSERT_TRUE(waitUntil([&] { return !session.hasTitle("Change avatar"); }, 20s));
+
+    vitals->restart();
+    ASSERT_NO_FATAL_FAILURE(choose(photo));
+    // The editor holds the photo's red and blue halves once it is prepared.
+    const auto holds = [](const QImage& picture, int red, int green, int blue) {
+        int count = 0;
+        for (int y = 0; y < picture.height(); y += 2)
+            for (int x = 0; x < picture.width(); x += 2) {
+                const QColor c = picture.pixelColor(x, y);
+                count += std::abs(c.red() - red) < 40 && std::abs(c.green() - green) < 40 &&
+                         std::abs(c.blue() - blue) < 40;
+            }
+        return count > 1000;
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QImage editor = shot("hostile-profile-photo", "Change avatar");
+            return holds(editor, 255, 0, 0) && holds(editor, 0, 0, 255);
+        },
+        60s))
+        << "the photo never showed in the editor";
+    focus("Change avatar");
+    press("Return");
+    ASSERT_TRUE(waitForJournal([&] { return avatarUploads() == 1; }, 60s)) << log();
+    ASSERT_TRUE(waitUntil([&] { return !session.hasTitle("Change avatar"); }, 30s));
+    for (const LocalServiceEntry& entry : service->journal())
+        if (entry.path == "/api/v1/upload/avatar") {
+            EXPECT_EQ(entry.status, 200);
+            ASSERT_TRUE(entry.body);
+            EXPECT_NE(entry.body->find("\xff\xd8\xff"), std::string::npos) << "no JPEG in the upload";
+        }
+    // An ordinary photo is edited at its own size: the source, what is drawn of it and the export
+    // each hold its 24 million pixels (about 96 MB a copy), as they did before the bounds.
+    judge("a 24 MP JPEG as avatar", 5ull * 6000 * 4000 * 4);
+}
+
+struct HostileCamera : HostileServerProgram {
+    // IMG_0003.JPG is a card file of 1 GB: its picture, then a sparse run of zeros.
+    static constexpr std::uintmax_t largeFile = 1024ull * 1024 * 1024;
+    std::string large;
+
+    void SetUp() override {
+        ProgramRoad::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        CameraEmulator::makeCard(card.path(), 3);
+        large = card.path() + "/sd/100EMU/IMG_0003.JPG";
+        fs::resize_file(large, largeFile);
+        camera = std::make_unique<CameraEmulator>(CameraEmulator::Options{.cardFolder = card.path()});
+    }
+
+    std::size_t liveStreams() const {
+        const auto requests = camera->requests();
+        return std::size_t(std::count_if(requests.begin(), requests.end(), [](const auto& request) {
+            return request.method == "GET" &&
+                   request.target.find("/shooting/liveview/") != std::string::npos &&
+                   request.target.find("/flip") == std::string::npos;
+        }));
+    }
+
+    // The live view opened anew (from the card's page), showing what the camera now sends.
+    void openLiveView() {
+        const std::size_t before = liveStreams();
+        ASSERT_TRUE(session.click("Camera", cardTab.first, cardTab.second));
+        ASSERT_TRUE(session.click("Camera", liveTab.first, liveTab.second));
+        ASSERT_TRUE(waitUntil([&] { return liveStreams() > before; }, 20s)) << log();
+    }
+
+    bool sameAsOnCard(const std::string& saved, const char* name) const {
+        const fs::path copy = fs::path(saved) / name;
+        return fs::exists(copy) &&
+               runCommand({"cmp", "-s", copy.string(), card.path() + "/sd/100EMU/" + name}).exitCode == 0;
+    }
+};
+
+TEST_F(HostileCamera, ALiveViewOfBombFramesAndCameraDownloadsLongerThanAnnouncedAreBounded) {
+    // Live view at the camera's own sizes first, then 20000² JPEG frames at five a second.
+    const std::string frames = folder / "frames";
+    fs::create_directories(frames);
+    const std::vector<std::string> ordinaryFrames{
+        readIfAny(korvane::testing::makeHalvesJPEG(frames, "small.jpg", 960, 640)),
+        readIfAny(korvane::testing::makeHalvesJPEG(frames, "large.jpg", 1920, 1280))};
+    const std::string bomb = korvane::testing::jpegBomb();
+    camera->setLiveView({.pictures = ordinaryFrames, .frames = 25, .interval = 200ms});
+    ASSERT_NO_FATAL_FAILURE(launchWatched());
+    press("ctrl+8");
+    ASSERT_TRUE(waitForTitle("Camera")) << ::testing::PrintToString(windowTitles());
+    focus("Camera");
+    ASSERT_NO_FATAL_FAILURE(connectByAddress());
+    settledScreenshot("hostile-camera-hub");
+
+    vitals->restart();
+    ASSERT_NO_FATAL_FAILURE(openLiveView());
+    // The halves of the frames on the screen: red on the left, blue on the right.
+    const auto showsHalves = [&](const QImage& shot) {
+        int red = 0, blue = 0;
+        for (int y = 0; y < shot.height(); y += 4)
+            for (int x = 0; x < shot.width(); x += 4) {
+                const QColor c = shot.pixelColor(x, y);
+                red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+                blue += c.blue() > 200 && c.red() < 60 && c.green() < 60;
+            }
+        return red > 500 && blue > 500;
+    };
+    EXPECT_TRUE(waitUntil([&] { return showsHalves(screenshot("hostile-camera-live")); }, 20s))
+        << "the live view's frames never showed";
+    judge("live view at the camera's own sizes");
+
+    vitals->restart();
+    camera->setLiveView({.pictures = {bomb}, .frames = 50, .interval = 200ms});
+    ASSERT_NO_FATAL_FAILURE(openLiveView());
+    // Ten seconds of bomb frames; a window that stops answering is judged below.
+    waitUntil([&] { return vitals->answeredPings() >= 20; }, 30s);
+    settledScreenshot("hostile-camera-live-bomb");
+    judge("a picture bomb as live-view frame");
+
+    // Downloads: every tile checked, saved to a folder; the first file's answer says 20 GB.
+    ASSERT_TRUE(session.click("Camera", cardTab.first, cardTab.second));
+    settledScreenshot("hostile-camera-album");
+    for (const auto& [x, y] : tileChecks)
+        ASSERT_TRUE(session.click("Camera", x, y));
+    vitals->restart();
+    std::size_t logged = session.programLog().size();
+    camera->setDownload({.announcedLength = 20ull * 1024 * 1024 * 1024, .only = "sd/100EMU/IMG_0001.JPG"});
+    const std::string lying = folder / "Pictures/lying";
+    fs::create_directories(lying);
+    ASSERT_NO_FATAL_FAILURE(saveCheckedTo(lying));
+    ASSERT_TRUE(waitUntil([&] { return sameAsOnCard(lying, "IMG_0003.JPG"); }, 120s)) << log();
+    EXPECT_TRUE(sameAsOnCard(lying, "IMG_0002.JPG"));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return logLines(logged, {"camera.download_failed", "IMG_0001.JPG"}) == 1;
+        },
+        20s))
+        << log();
+    EXPECT_FALSE(fs::exists(fs::path(lying) / "IMG_0001.JPG")) << "the refused file was kept";
+    settledScreenshot("hostile-camera-lying");
+    judge("a camera download longer than announced, beside a 1 GB card file");
+    fs::remove_all(lying);
+
+    // The second file's answer has no length and never ends (a save clears the selection).
+    for (const auto& [x, y] : tileChecks)
+        ASSERT_TRUE(session.click("Camera", x, y));
+    vitals->restart();
+    logged = session.programLog().size();
+    camera->setDownload({.endless = true, .only = "sd/100EMU/IMG_0002.JPG"});
+    const std::string endless = folder / "Pictures/endless";
+    fs::create_directories(endless);
+    ASSERT_NO_FATAL_FAILURE(saveCheckedTo(endless));
+    ASSERT_TRUE(waitUntil([&] { return sameAsOnCard(endless, "IMG_0003.JPG"); }, 120s)) << log();
+    EXPECT_TRUE(sameAsOnCard(endless, "IMG_0001.JPG"));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return logLines(logged, {"camera.download_failed", "IMG_0002.JPG",
+                                     "The camera sent more than the file"}) == 1;
+        },
+        20s))
+        << log();
+    EXPECT_FALSE(fs::exists(fs::path(endless) / "IMG_0002.JPG")) << "the partial file was kept";
+    settledScreenshot("hostile-camera-endless");
+    judge("a camera download without end, beside a 1 GB card file");
+    fs::remove_all(endless);
+}
+
+} // namespace hostileserver
