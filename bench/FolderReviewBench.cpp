@@ -3,10 +3,11 @@
 // the ledger in a home of the bench's own, capture times read from each photo's EXIF by the
 // application's own reader) and a video half that is never handed anything. From the add until
 // the batch is reviewed and every file is an item, with the process's peak resident size over the
-// review, the resident size 5 s and 60 s after it, and the size of the photo queue's file once it
-// is saved. The service's answer is a stand-in that holds none of the photos and has room for all
-// of them. Beside it, what the same walk costs without the review: `find DIR -type f | wc -l` and
-// a walk of this bench's own that reads the status of every file.
+// review, the resident size 5 s and 60 s after it (and how much of it the allocator has handed
+// out then, by its own count), and the size of the photo queue's file once it is saved. The service's answer
+// is a stand-in that holds none of the photos and has room for all of them. Beside it, what the same walk
+// costs without the review: `find DIR -type f | wc -l` and a walk of this bench's own that reads the status
+// of every file.
 //
 // The review reads of each photo its status and its EXIF capture time, nothing of its pixels: the
 // photos are hard links to a few small JPEGs with a capture time, so the folder costs a few files'
@@ -46,6 +47,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ftw.h>
+#include <malloc.h>
 #include <map>
 #include <sstream>
 #include <string>
@@ -90,6 +92,13 @@ double processorSeconds() {
     ::getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// What the allocator has handed out and not had back, in MB, by its own count: of the resident
+// size, what the program holds, apart from the allocator's free room and what is not the heap.
+double heapInUseMB() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return double(info.uordblks + info.hblkhd) / 1e6;
 }
 
 // Starts the peak resident size afresh, so that it tells what the review itself needed.
@@ -189,6 +198,7 @@ int runRound(const std::string& media, const std::string& scratch, int files) {
     states = 0;
 
     const double idleMB = statusMB("VmRSS");
+    const double idleHeapMB = heapInUseMB();
     resetPeak();
     const double processorBefore = processorSeconds();
     at = Steady::now();
@@ -211,12 +221,14 @@ int runRound(const std::string& media, const std::string& scratch, int files) {
     // over: what it then holds is what it keeps.
     loop.runUntil([] { return false; }, 55s);
     const double minuteMB = statusMB("VmRSS");
+    const double minuteHeapMB = heapInUseMB();
 
     std::printf(
         "round find=%.6f walk=%.6f review=%.6f add=%.6f processor=%.6f states=%zu idle=%.3f peak=%.3f "
-        "after=%.3f minute=%.3f state=%.3f statted=%zu found=%s",
+        "after=%.3f minute=%.3f idleheap=%.3f minuteheap=%.3f state=%.3f statted=%zu found=%s",
         findSeconds, walkSeconds, reviewSeconds, addSeconds, reviewProcessor, states, idleMB, peakMB, afterMB,
-        minuteMB, stateMB, statted, found.output.substr(0, found.output.find('\n')).c_str());
+        minuteMB, idleHeapMB, minuteHeapMB, stateMB, statted,
+        found.output.substr(0, found.output.find('\n')).c_str());
     for (std::size_t i = 0; i < stages.size(); ++i)
         std::printf(" %s=%.6f", stages[i].first.c_str(),
                     std::chrono::duration<double>(stages[i].second - at).count());
@@ -329,6 +341,8 @@ int main(int argc, char** argv) {
         "5 s after it %.0f MB median; 60 s after it %.0f MB median, %.0f MB highest (goal ≤ 150)\n",
         medianOf(all("idle")), medianOf(all("peak")), maximumOf(all("peak")), medianOf(all("after")),
         medianOf(all("minute")), maximumOf(all("minute")));
+    std::printf("allocated and not freed: idle %.1f MB; 60 s after the review %.1f MB median\n",
+                medianOf(all("idleheap")), medianOf(all("minuteheap")));
     std::printf("upload-state.json %.1f MB (%.0f bytes a task)\n", first.figures.at("state"),
                 first.figures.at("state") * 1e6 / files);
     std::fflush(stdout);

@@ -267,9 +267,18 @@ public:
     bool liveConcurrency = true;
     // The state `prepare` answers; the current one when not set.
     std::optional<UploadQueueState> prepareAnswer;
+    // The id each `prepare` offered a batch it begins, oldest first.
+    std::vector<std::optional<std::string>> offeredBatchIds() const {
+        std::lock_guard guard(lock_);
+        return offeredBatchIds_;
+    }
 
-    Async<UploadQueueState> prepare(std::vector<std::string> paths,
-                                    std::vector<std::string> replacing) override {
+    Async<UploadQueueState> prepare(std::vector<std::string> paths, std::vector<std::string> replacing,
+                                    std::optional<std::string> newBatchId) override {
+        {
+            std::lock_guard guard(lock_);
+            offeredBatchIds_.push_back(newBatchId);
+        }
         co_await arrive("prepare",
                         joined(paths) + (replacing.empty() ? "" : " replacing " + joined(replacing)));
         co_return prepareAnswer ? *prepareAnswer : current();
@@ -318,6 +327,8 @@ private:
         co_await arrive(std::move(operation), std::move(arguments));
         co_return current();
     }
+
+    std::vector<std::optional<std::string>> offeredBatchIds_;
 };
 
 // The video half, scripted.

@@ -255,6 +255,48 @@ TEST(StoredUploadTask, RefusesWhatTheFilesRulesRefuse) {
     EXPECT_TRUE(StoredUploadTask::fromJSON(OrderedJSON::parse("{" + required + R"(,"capturedAt":""})")));
 }
 
+// A task reads its canonical path and name off its path where they are what the path says, and
+// writes them back as it read them; when the path changes they keep their own texts, and one set
+// alone leaves the others as they read.
+TEST(StoredUploadTask, TextsReadOffThePathKeepTheirOwnWhenItChanges) {
+    using Change = std::function<void(StoredUploadTask&)>;
+    const std::vector<std::tuple<std::string, Change, std::optional<OrderedJSON>, std::string, std::string>>
+        cases = {
+            {"a new path", [](auto& t) { t.setMember("path", "/q/b.jpg"); }, OrderedJSON("/q/b.jpg"),
+             "/p/a.jpg", "a.jpg"},
+            {"a path of another type", [](auto& t) { t.setMember("path", 5); }, OrderedJSON(5), "/p/a.jpg",
+             "a.jpg"},
+            {"no path", [](auto& t) { t.setMember("path", std::nullopt); }, std::nullopt, "/p/a.jpg",
+             "a.jpg"},
+            {"the canonical path alone", [](auto& t) { t.setCanonicalPath("/real/a.jpg"); },
+             OrderedJSON("/p/a.jpg"), "/real/a.jpg", "a.jpg"},
+            {"the canonical path set to itself", [](auto& t) { t.setCanonicalPath(t.canonicalPathView()); },
+             OrderedJSON("/p/a.jpg"), "/p/a.jpg", "a.jpg"},
+            {"the name alone", [](auto& t) { t.setMember("name", "b.jpg"); }, OrderedJSON("/p/a.jpg"),
+             "/p/a.jpg", "b.jpg"},
+        };
+    for (const auto& [name, change, path, canonicalPath, fileName] : cases) {
+        const OrderedJSON read = OrderedJSON::parse("{" + required + "}");
+        auto task = StoredUploadTask::fromJSON(read);
+        ASSERT_TRUE(task);
+        EXPECT_EQ(task->canonicalPath(), "/p/a.jpg");
+        EXPECT_EQ(task->name(), "a.jpg");
+        change(*task);
+        OrderedJSON::Object object = *read.objectValue();
+        object.setValue("path", path);
+        object.setValue("canonicalPath", canonicalPath);
+        object.setValue("name", fileName);
+        EXPECT_EQ(task->canonicalPath(), canonicalPath) << name;
+        EXPECT_EQ(task->name(), fileName) << name;
+        expectWritesAsObject(*task, object, name);
+        // A copy and a move read the same.
+        const StoredUploadTask copy = *task;
+        EXPECT_EQ(copy, *task) << name;
+        const StoredUploadTask moved = std::move(*task);
+        expectWritesAsObject(moved, object, name + ", moved");
+    }
+}
+
 // A photo queued to be sent takes its capture time and what its landing records without its
 // texts moving: a finished batch's tasks stay where the add made them, side by side.
 TEST(StoredUploadTask, AQueuedPhotoLandsWithoutItsTextsMoving) {

@@ -140,6 +140,67 @@ TEST(MergedTransfers, AKeptMergeRemakesOnlyWhatChanged) {
         EXPECT_EQ(merged.batchId, "run-2");
 }
 
+// The photo half's items of a batch named by the run read as the merge would make them: the merged
+// state holds the half's very objects, follows each change the half makes, lets go of what the
+// half removed, and makes an item of its own only where it has something to add.
+TEST(MergedTransfers, ItemsThatReadAsMergedAreTheHalfsOwnAndFollowItsChanges) {
+    std::vector<UploadItem> items;
+    for (const char* id : {"a", "b", "c"}) {
+        items.push_back(item(id, "run", UploadItemStatus::ready, 1));
+        items.back().thumbnailed = true;
+    }
+    items.push_back(item("other", "pb", UploadItemStatus::ready, 1)); // another batch of the run
+    items.back().thumbnailed = true;
+    const UploadQueueState photo = half("run", UploadPhase::review, items);
+    MergedTransfers::Items made;
+    MergedTransfers::Inputs inputs = run({"run", "pb"});
+    const MergedTransfers first = MergedTransfers::merge(photo, UploadQueueState{}, inputs, made);
+    ASSERT_EQ(ids(first.state.items), (std::vector<std::string>{"a", "b", "c", "other"}));
+    for (std::size_t at = 0; at < 3; ++at)
+        EXPECT_TRUE(first.state.items.holds(at, &photo.items.at(at))) << at;
+    EXPECT_FALSE(first.state.items.holds(3, &photo.items.at(3)));
+    EXPECT_EQ(first.state.items.at(3).batchId, "run");
+    EXPECT_EQ(photo.items.at(3).batchId, "pb");
+
+    // Changed in the half: seen changed, still the half's own. Removed there: gone here.
+    UploadQueueState next = photo;
+    next.items[0].status = UploadItemStatus::uploading;
+    next.items.erase(next.items.begin() + 1);
+    const UploadItems& changed = next.items; // read without taking copies of its own
+    const MergedTransfers second = MergedTransfers::merge(next, UploadQueueState{}, inputs, made);
+    ASSERT_EQ(ids(second.state.items), (std::vector<std::string>{"a", "c", "other"}));
+    EXPECT_EQ(second.state.items.at(0).status, UploadItemStatus::uploading);
+    EXPECT_TRUE(second.state.items.holds(0, &changed.at(0)));
+    EXPECT_TRUE(second.state.items.holds(1, &photo.items.at(2)));
+    EXPECT_EQ(second.state.counts.count(UploadItemStatus::uploading), 1);
+    EXPECT_EQ(first.state.items.at(0).status, UploadItemStatus::ready);
+    EXPECT_EQ(photo.items.at(0).status, UploadItemStatus::ready);
+
+    // What only the merge knows goes on a copy; the half's item keeps its own facts.
+    inputs.missing = {"c"};
+    inputs.sentBefore = {"a"};
+    const MergedTransfers third = MergedTransfers::merge(next, UploadQueueState{}, inputs, made);
+    EXPECT_TRUE(third.state.items.at(1).missing);
+    EXPECT_FALSE(changed.at(1).missing);
+    EXPECT_EQ(third.state.items.at(0).skipReason, std::optional(UploadSkipReason::duplicate));
+    EXPECT_EQ(changed.at(0).skipReason, std::nullopt);
+    EXPECT_EQ(third, MergedTransfers::merge(next, UploadQueueState{}, inputs));
+    // And once it no longer applies, the half's own again.
+    inputs.missing.clear();
+    inputs.sentBefore.clear();
+    const MergedTransfers fourth = MergedTransfers::merge(next, UploadQueueState{}, inputs, made);
+    EXPECT_TRUE(fourth.state.items.holds(0, &changed.at(0)));
+    EXPECT_TRUE(fourth.state.items.holds(1, &changed.at(1)));
+
+    // Under another run they are copies carrying its id.
+    MergedTransfers::Inputs other = run({"run"});
+    other.runId = "run-2";
+    const MergedTransfers fifth = MergedTransfers::merge(next, UploadQueueState{}, other, made);
+    ASSERT_EQ(fifth.state.items.size(), 2u);
+    EXPECT_EQ(fifth.state.items.at(0).batchId, "run-2");
+    EXPECT_FALSE(fifth.state.items.holds(0, &changed.at(0)));
+}
+
 // A large batch is merged in stretches side by side: its order, counts and sizes, and the items it
 // keeps from the merge before, are those of one merge over the whole, across the stretches' seams.
 TEST(MergedTransfers, ALargeBatchMergesAsOneAcrossItsStretches) {

@@ -38,7 +38,7 @@ protected:
             },
             .hasOpenTasks = [this](const std::string&, const std::set<std::string>&) { return open; },
             .beginBatch =
-                [this] {
+                [this](const std::optional<std::string>&) {
                     ++batchesBegun;
                     batchId = "b" + std::to_string(batchesBegun);
                 },

@@ -419,6 +419,33 @@ TEST_F(PhotoUploadManagerTest, PhotosWithTheSameNameAndCaptureTimeAreOneInTheQue
     EXPECT_EQ(state.items[2].status, UploadItemStatus::ready); // no capture time: nothing to compare
 }
 
+// The hub names a batch an add begins after its session, so that the batch's items read as its
+// merged state shows them; an id the queue's batch had once is not taken again, or that batch's
+// tasks would count as the new one's.
+TEST_F(PhotoUploadManagerTest, ABatchAnAddBeginsTakesTheIdGivenUnlessTheQueueHadItBefore) {
+    makeManager();
+    const auto first = run(manager->prepare({photo("a.jpg", 10, 1)}, {}, "session-1"));
+    EXPECT_EQ(first.currentBatchId, std::optional<std::string>("session-1"));
+    ASSERT_EQ(first.items.size(), 1u);
+    EXPECT_EQ(first.items[0].batchId, "session-1");
+    EXPECT_EQ(first.items[0].thumbnailUrl(), UploadItem::thumbnailAddress(first.items[0].id));
+
+    // An add to the open batch stays in it whatever it is given.
+    const auto joined = run(manager->prepare({photo("b.jpg", 11, 2)}, {}, "session-2"));
+    EXPECT_EQ(joined.currentBatchId, std::optional<std::string>("session-1"));
+
+    // Both ended, the batch's tasks stay in the queue.
+    run(manager->cancel(joined.items[0].id));
+    run(manager->cancel(joined.items[1].id));
+    const auto again = run(manager->prepare({photo("c.jpg", 12, 3)}, {}, "session-1"));
+    ASSERT_TRUE(again.currentBatchId);
+    EXPECT_NE(*again.currentBatchId, "session-1");
+    ASSERT_EQ(again.items.size(), 3u);
+    EXPECT_EQ(again.items[2].batchId, *again.currentBatchId);
+    EXPECT_EQ(again.counts.count(UploadItemStatus::ready), 1);
+    EXPECT_EQ(again.counts.count(UploadItemStatus::cancelled), 0);
+}
+
 TEST_F(PhotoUploadManagerTest, ALargeAddKeepsTheOrderOfItsPathsAndFindsItsDuplicates) {
     // More files than are examined at once: each stretch of them is examined apart from the
     // others, and the queue still lists them as the paths and the folders' name order give them.

@@ -69,6 +69,34 @@ TEST_F(UploadHubTest, APhotoReviewFailureIsAFailedCheckUntilAPhotoAddSucceeds) {
     EXPECT_EQ(state().blocked, std::nullopt);
 }
 
+// The photo batch an add begins is offered the session's id, so that its items read as the merged
+// state shows them and are listed there as the half holds them; an add joining the session's
+// batch offers none.
+TEST_F(UploadHubTest, ThePhotoBatchOfASessionsFirstAddIsOfferedTheSessionsId) {
+    photos->onCall("prepare", [this] {
+        const auto offered = photos->offeredBatchIds();
+        auto made = hubItem("p-" + std::to_string(offered.size()), offered.front().value_or("none"),
+                            UploadItemStatus::ready);
+        made.thumbnailed = true;
+        auto items = photos->current().items;
+        items.push_back(made);
+        photos->publish(halfState(offered.front().value_or("none"), std::vector<UploadItem>(items)));
+    });
+    run(hub->enqueue({file("a/one.jpg")}));
+    const auto first = state();
+    ASSERT_TRUE(first.currentBatchId);
+    EXPECT_EQ(photos->offeredBatchIds(), (std::vector<std::optional<std::string>>{first.currentBatchId}));
+    ASSERT_EQ(first.items.size(), 1u);
+    EXPECT_EQ(first.items[0].batchId, *first.currentBatchId);
+
+    run(hub->enqueue({file("b/two.jpg")}));
+    EXPECT_EQ(photos->offeredBatchIds(),
+              (std::vector<std::optional<std::string>>{first.currentBatchId, std::nullopt}));
+    const auto second = state();
+    EXPECT_EQ(second.currentBatchId, first.currentBatchId);
+    EXPECT_EQ(second.items.size(), 2u);
+}
+
 TEST_F(UploadHubTest, DuplicateCheckingUnavailableInAnyCaseRaisesTheFlag) {
     for (const auto* message :
          {"Duplicate checking was unavailable for 2 photos.", "duplicate CHECKING was unavailable"}) {

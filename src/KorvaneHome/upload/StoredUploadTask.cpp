@@ -65,7 +65,8 @@ StoredUploadTask::StoredUploadTask(const StoredUploadTask& other)
     , stamp_(other.stamp_)
     , orderCount_(other.orderCount_)
     , present_(other.present_)
-    , status_(other.status_) {}
+    , status_(other.status_)
+    , derived_(other.derived_) {}
 
 StoredUploadTask& StoredUploadTask::operator=(const StoredUploadTask& other) {
     if (this != &other)
@@ -81,7 +82,8 @@ StoredUploadTask::StoredUploadTask(StoredUploadTask&& other) noexcept
     , stamp_(std::exchange(other.stamp_, nextStamp()))
     , orderCount_(std::exchange(other.orderCount_, 0))
     , present_(std::exchange(other.present_, 0))
-    , status_(other.status_) {
+    , status_(other.status_)
+    , derived_(std::exchange(other.derived_, 0)) {
     other.data_.clear();
     other.textEnds_.fill(0);
 }
@@ -97,6 +99,7 @@ StoredUploadTask& StoredUploadTask::operator=(StoredUploadTask&& other) noexcept
     orderCount_ = std::exchange(other.orderCount_, 0);
     present_ = std::exchange(other.present_, 0);
     status_ = other.status_;
+    derived_ = std::exchange(other.derived_, 0);
     other.data_.clear();
     other.textEnds_.fill(0);
     return *this;
@@ -228,8 +231,18 @@ StoredUploadTask::StoredUploadTask(std::string_view id, std::string_view batchId
     assign(order, texts, status == UploadItemStatus::ready ? captureTimeRoom + landingRoom : 0);
 }
 
-void StoredUploadTask::assign(std::string_view order, const std::array<std::string_view, textCount>& texts,
+void StoredUploadTask::assign(std::string_view order, std::array<std::string_view, textCount> texts,
                               std::size_t room) {
+    derived_ = 0;
+    if (has(Field::path)) {
+        for (const Field key : {Field::canonicalPath, Field::name}) {
+            auto& text = texts[std::size_t(key)];
+            if (has(key) && !text.empty() && text == derivedText(key, texts[std::size_t(Field::path)])) {
+                derived_ |= std::uint8_t(1u << unsigned(key == Field::name));
+                text = {};
+            }
+        }
+    }
     std::size_t textSize = 0;
     for (const auto text : texts)
         textSize += text.size();
@@ -250,9 +263,22 @@ void StoredUploadTask::changed() noexcept {
     stamp_ = nextStamp();
 }
 
+std::string_view StoredUploadTask::derivedText(Field key, std::string_view path) noexcept {
+    if (key != Field::name)
+        return path;
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 std::string_view StoredUploadTask::text(Field key) const {
     if (!has(key))
         return {};
+    if (derivesFromPath(key) && derived(key))
+        return derivedText(key, heldText(Field::path));
+    return heldText(key);
+}
+
+std::string_view StoredUploadTask::heldText(Field key) const {
     const auto f = std::size_t(key);
     const std::uint32_t start = f == 0 ? 0 : textEnds_[f - 1];
     return std::string_view(data_).substr(orderCount_ + start, textEnds_[f] - start);
@@ -365,6 +391,25 @@ void StoredUploadTask::removePlace(std::size_t place) {
 }
 
 void StoredUploadTask::replaceText(Field key, std::string_view value) {
+    if (key == Field::path && derived_ != 0) {
+        const std::string path(heldText(Field::path));
+        for (const Field read : {Field::canonicalPath, Field::name}) {
+            if (derived(read)) {
+                derived_ &= std::uint8_t(~(1u << unsigned(read == Field::name)));
+                if (has(read))
+                    storeText(read, derivedText(read, path));
+            }
+        }
+    } else if (derivesFromPath(key) && derived(key)) {
+        // Set to what it reads as already (it may be a view of the path itself): still read off it.
+        if (has(key) && value == text(key))
+            return;
+        derived_ &= std::uint8_t(~(1u << unsigned(key == Field::name)));
+    }
+    storeText(key, value);
+}
+
+void StoredUploadTask::storeText(Field key, std::string_view value) {
     const auto f = std::size_t(key);
     const std::uint32_t start = f == 0 ? 0 : textEnds_[f - 1];
     const std::uint32_t length = textEnds_[f] - start;

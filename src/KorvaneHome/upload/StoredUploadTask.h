@@ -144,8 +144,7 @@ private:
     bool passesRules() const;
     // Takes the order of the members and the texts of the text fields, in the order of Field, with
     // room for `room` bytes more.
-    void assign(std::string_view order, const std::array<std::string_view, textCount>& texts,
-                std::size_t room = 0);
+    void assign(std::string_view order, std::array<std::string_view, textCount> texts, std::size_t room = 0);
     // A capture time's place and text, as a photo's metadata gives it: in UTC, to the microsecond
     // ("2024-05-01T10:00:00.000000Z").
     static constexpr std::size_t captureTimeRoom = 1 + 27;
@@ -155,6 +154,8 @@ private:
 
     bool has(Field key) const noexcept { return (present_ >> unsigned(key)) & 1u; }
     std::string_view text(Field key) const;
+    // The field's text as held, present or not.
+    std::string_view heldText(Field key) const;
     std::optional<std::string> optionalText(Field key) const;
     double number(Field key) const;
     void setText(Field key, std::string_view value);
@@ -175,7 +176,16 @@ private:
     void insertPlace(std::uint8_t code);
     void removePlace(std::size_t place);
     void makeRoom(std::size_t more);
+    // Every change of a text goes through here: a text read off the path takes one of its own
+    // before the path changes, and stops being read off it once changed itself.
     void replaceText(Field key, std::string_view value);
+    void storeText(Field key, std::string_view value);
+    // Whether the text may be read off the path, and what it reads as then.
+    static bool derivesFromPath(Field key) noexcept {
+        return key == Field::canonicalPath || key == Field::name;
+    }
+    static std::string_view derivedText(Field key, std::string_view path) noexcept;
+    bool derived(Field key) const noexcept { return derived_ & (1u << unsigned(key == Field::name)); }
     void removeOther(std::size_t index);
     void changed() noexcept;
     std::string_view orderView() const noexcept { return std::string_view(data_).substr(0, orderCount_); }
@@ -193,6 +203,10 @@ private:
     // One bit per Field present typed.
     std::uint32_t present_ = 0;
     UploadItemStatus status_ = UploadItemStatus::failed;
+    // The canonical path (bit 0) and the name (bit 1) read off the path instead of held: nearly
+    // every photo's canonical path is its path and its name the path's last part, and a queue of
+    // 100,000 photos held each of them again, about a fifth of its texts.
+    std::uint8_t derived_ = 0;
 };
 
 } // namespace korvane

@@ -163,15 +163,23 @@ Async<void> HubIntakeReview::review(std::vector<std::string> paths,
     // waiters a copy of its value, and a large batch's state was copied whole for that one fact.
     Task<bool> photoTask;
     Task<void> videoTask;
+    // A batch the photo half begins for the add is named by the session: its items then read as
+    // the merged state shows them, and the merged state holds the half's items themselves, where
+    // it held a copy of each (a third of what a reviewed folder of 100,000 photos took).
+    std::optional<std::string> photoBatchId;
+    if (const auto& session = batches.session(); session && !session->batches.contains(session->id)) {
+        photoBatchId = session->id;
+    }
     if (!photoPaths.empty()) {
         photoTask = work_.spawn(
             executor_,
             [owner = context_.owner(), photos = context_.photos, photoPaths = copiedInStretches(photoPaths),
-             replacedPhotos = std::vector<std::string>(replacedPhotos)]() mutable -> Async<bool> {
+             replacedPhotos = std::vector<std::string>(replacedPhotos),
+             photoBatchId = std::move(photoBatchId)]() mutable -> Async<bool> {
                 // This copy goes to the half, which lets go of it once its scan has listed the
                 // files (the constant list captured as it is would be copied again here).
-                const auto prepared =
-                    co_await photos->prepare(std::move(photoPaths), std::move(replacedPhotos));
+                const auto prepared = co_await photos->prepare(
+                    std::move(photoPaths), std::move(replacedPhotos), std::move(photoBatchId));
                 co_return reportsNoDuplicateCheck(prepared);
             });
     }

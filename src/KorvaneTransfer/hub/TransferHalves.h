@@ -100,8 +100,11 @@ public:
     // `replacing` names earlier entries of the same files that the add takes the place of: during
     // the review they hold no place in the queue, and each goes once its file is queued again. One
     // whose file the review does not queue again (the ledger or the service already has it) stays.
+    // A batch the add begins takes `newBatchId` when given, unless a batch of the half's queue
+    // ever had it.
     virtual Async<UploadQueueState> prepare(std::vector<std::string> paths,
-                                            std::vector<std::string> replacing) = 0;
+                                            std::vector<std::string> replacing,
+                                            std::optional<std::string> newBatchId) = 0;
     virtual Async<UploadQueueState> start() = 0;
     virtual Async<UploadQueueState> pause() = 0;
     virtual Async<UploadQueueState> resume() = 0;

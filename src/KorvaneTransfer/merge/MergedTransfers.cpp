@@ -58,7 +58,7 @@ void addSize(UploadKindSummary& summary, std::int64_t size) {
 // What a stretch of a half's merged items holds for the current add: its items in order, whether
 // they come sorted by when they were added, and their counts and sizes.
 struct Gathered {
-    std::vector<std::shared_ptr<UploadItem>> current;
+    std::vector<std::shared_ptr<const UploadItem>> current;
     bool sorted = true;
     std::array<int, RawValues<UploadItemStatus>::cases.size()> counts{};
     UploadKindSummary photo;
@@ -67,7 +67,7 @@ struct Gathered {
     std::int64_t transferredBytes = 0;
     std::int64_t completedBytes = 0;
 
-    void add(std::shared_ptr<UploadItem> item) {
+    void add(std::shared_ptr<const UploadItem> item) {
         if (!current.empty() && item->addedAt < current.back()->addedAt)
             sorted = false;
         counts[std::size_t(item->status)] += 1;
@@ -174,6 +174,15 @@ MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const Uplo
                         entry.source = source;
                     return;
                 }
+                // An item that already reads as the merge would make it (the photo half's items of
+                // a session's first photo batch, which carries the session's id) is the half's very
+                // object: a copy of each was a third of what a reviewed folder of 100,000 photos
+                // held. A change in the half is a new object there, and so merged again here.
+                if (source->thumbnailed && source->missing == missing && !sentBefore &&
+                    (!current || source->batchId == *inputs.runId)) {
+                    entry = Items::Made{source, source, missing, sentBefore, current};
+                    return;
+                }
                 auto item = std::make_shared<UploadItem>(*source);
                 item->thumbnailed = true;
                 item->missing = missing;
@@ -210,10 +219,11 @@ MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const Uplo
         // added, so they mostly come sorted already.
         auto& current = gathered.current;
         if (!gathered.sorted)
-            std::stable_sort(current.begin(), current.end(),
-                             [](const std::shared_ptr<UploadItem>& a, const std::shared_ptr<UploadItem>& b) {
-                                 return a->addedAt < b->addedAt;
-                             });
+            std::stable_sort(
+                current.begin(), current.end(),
+                [](const std::shared_ptr<const UploadItem>& a, const std::shared_ptr<const UploadItem>& b) {
+                    return a->addedAt < b->addedAt;
+                });
         UploadQueueState& items = part.state;
         items.items.reserve(current.size());
         for (auto& item : current)

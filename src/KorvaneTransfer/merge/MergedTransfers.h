@@ -42,7 +42,8 @@ struct MergedTransfers {
     public:
         struct Made {
             std::shared_ptr<const UploadItem> source;
-            std::shared_ptr<UploadItem> item;
+            // The source itself where the merge adds nothing to it.
+            std::shared_ptr<const UploadItem> item;
             bool missing = false;
             bool sentBefore = false;
             bool current = false;

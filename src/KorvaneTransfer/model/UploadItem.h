@@ -40,14 +40,15 @@ struct UploadItem {
     // Sent, but this computer's upload ledger could not record it yet: kept and tried again until
     // it does, and held as sent by the queue's file meanwhile.
     bool unrecorded = false;
-    // Whether the thumbnail loader answers for the item, set when the halves' states are merged.
-    // Its address follows from the id alone (`thumbnailUrl`), so no item holds a text of it: each
-    // merged item of a large batch once held one, a tenth of what the item took.
+    // Whether the thumbnail loader answers for the item: set by the photo half, whose photos it
+    // always answers for, and for the others when the halves' states are merged. Its address
+    // follows from the id alone (`thumbnailUrl`), so no item holds a text of it: each merged item
+    // of a large batch once held one, a tenth of what the item took.
     bool thumbnailed = false;
     std::string addedAt;
     std::optional<std::string> finishedAt;
 
-    // The address the thumbnail loader answers for the item; none until it is merged.
+    // The address the thumbnail loader answers for the item; none when it answers for none.
     std::optional<std::string> thumbnailUrl() const {
         return thumbnailed ? std::optional<std::string>(thumbnailAddress(id)) : std::nullopt;
     }

@@ -13,8 +13,8 @@ namespace korvane {
 
 using enum UploadItemStatus;
 
-Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths,
-                                              std::set<std::string> replacing) {
+Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths, std::set<std::string> replacing,
+                                              std::optional<std::string> newBatchId) {
     const auto account = co_await owner_.account();
     auto& message = owner_.message();
     // Between its steps the review asks for saves, and each would write the whole queue on the
@@ -30,7 +30,7 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths,
     const std::set<std::string> setAside =
         PhotoReplacement::setAside(owner_.tasks, replacing, account.id, owner_.isRunning);
     if (!owner_.hasOpenTasks(account.id, setAside)) {
-        owner_.beginBatch();
+        owner_.beginBatch(newBatchId);
         owner_.run.setPhase(UploadPhase::idle);
         owner_.run.setPaused(false);
     }

@@ -51,8 +51,9 @@ public:
         // The signed-in account, which becomes the current one; fails when none may manage.
         std::function<Async<UploadAccount>()> account;
         std::function<bool(const std::string& accountId, const std::set<std::string>& setAside)> hasOpenTasks;
-        // Starts a new batch: its id, with the last batch's words and figures forgotten.
-        std::function<void()> beginBatch;
+        // Starts a new batch: its id (the one given, unless the queue has known a batch of it),
+        // with the last batch's words and figures forgotten.
+        std::function<void(const std::optional<std::string>& id)> beginBatch;
         std::function<std::optional<std::string>()> batchId;
         // Whether a batch and an account are current.
         std::function<bool()> hasBatch;
@@ -81,8 +82,10 @@ public:
         : owner_(std::move(owner)) {}
 
     // Adds `paths` to the current batch, in place of the entries `replacing` names, and reviews
-    // the batch; answers the state after the review.
-    Async<UploadQueueState> run(std::vector<std::string> paths, std::set<std::string> replacing);
+    // the batch; answers the state after the review. A batch the add begins takes `newBatchId`
+    // when given.
+    Async<UploadQueueState> run(std::vector<std::string> paths, std::set<std::string> replacing,
+                                std::optional<std::string> newBatchId = std::nullopt);
 
     bool reviewing() const { return reviewing_; }
     // Whether the review blocks the batch from starting.

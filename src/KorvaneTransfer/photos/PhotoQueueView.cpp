@@ -47,6 +47,8 @@ void forEachMadeField(Item& item, const Entry& entry, const StoredUploadTask& ta
     field(item.skipReason, skipReasonOf(task));
     field(item.addedAt, task.addedAtView());
     field(item.finishedAt, task.finishedAt());
+    // The thumbnail loader answers for every photo of the queue.
+    field(item.thumbnailed, true);
 }
 
 template <class Entry> UploadItem madeItem(const Entry& entry, const StoredUploadTask& task) {
@@ -94,7 +96,7 @@ bool PhotoQueueView::showsUnchanged(const UploadItem& item, const Entry& entry, 
     forEachMadeField(item, entry, task,
                      [&](const auto& member, const auto& value) { same = same && member == value; });
     return same && !item.videoId && !item.stage && item.video == std::nullopt && !item.missing &&
-           !item.thumbnailed && !differs(item, knownOf(item, task, context));
+           !differs(item, knownOf(item, task, context));
 }
 
 bool PhotoQueueView::isContextual(const UploadItem& item) {

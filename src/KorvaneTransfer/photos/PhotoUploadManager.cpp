@@ -168,8 +168,13 @@ PhotoAddSequence::Owner PhotoUploadManager::addOwner() {
                 return hasOpenTasks(accountId, setAside);
             },
         .beginBatch =
-            [this] {
-                currentBatchId_ = Crypto::randomUUID();
+            [this](const std::optional<std::string>& id) {
+                // An id a batch of this queue once had would take that batch's tasks in again.
+                const bool known =
+                    !id || id->empty() || currentBatchId_ == id ||
+                    std::any_of(tasks_.begin(), tasks_.end(),
+                                [&](const StoredUploadTask& task) { return task.batchIdView() == *id; });
+                currentBatchId_ = known ? Crypto::randomUUID() : *id;
                 rate_.samples.clear();
                 unconfirmedIds_.clear();
             },
@@ -583,16 +588,22 @@ StoredUploadTask* PhotoUploadManager::task(const std::string& id) {
 // MARK: - Adding photos and reviewing the batch
 
 Async<UploadQueueState> PhotoUploadManager::prepare(std::vector<std::string> paths,
-                                                    std::vector<std::string> replacing) {
+                                                    std::vector<std::string> replacing,
+                                                    std::optional<std::string> newBatchId) {
     return isolated([self = shared_from_this(), paths = std::move(paths),
-                     replacing = std::set<std::string>(
-                         replacing.begin(), replacing.end())]() mutable -> Async<UploadQueueState> {
-        co_return co_await self->adds_.run(std::move(paths), std::move(replacing));
+                     replacing = std::set<std::string>(replacing.begin(), replacing.end()),
+                     newBatchId = std::move(newBatchId)]() mutable -> Async<UploadQueueState> {
+        co_return co_await self->adds_.run(std::move(paths), std::move(replacing), std::move(newBatchId));
     });
 }
 
+Async<UploadQueueState> PhotoUploadManager::prepare(std::vector<std::string> paths,
+                                                    std::vector<std::string> replacing) {
+    return prepare(std::move(paths), std::move(replacing), std::nullopt);
+}
+
 Async<UploadQueueState> PhotoUploadManager::prepare(std::vector<std::string> paths) {
-    return prepare(std::move(paths), {});
+    return prepare(std::move(paths), {}, std::nullopt);
 }
 
 // MARK: - The ledger and the service's confirmation

@@ -84,8 +84,10 @@ public:
     Async<UploadQueueState> state() override;
     Async<std::optional<std::string>> localPath(std::string id) override;
     Async<std::map<std::string, std::string>> localPaths(std::vector<std::string> ids) override;
-    Async<UploadQueueState> prepare(std::vector<std::string> paths,
-                                    std::vector<std::string> replacing) override;
+    Async<UploadQueueState> prepare(std::vector<std::string> paths, std::vector<std::string> replacing,
+                                    std::optional<std::string> newBatchId) override;
+    // An add whose new batch, if it begins one, takes an id of its own.
+    Async<UploadQueueState> prepare(std::vector<std::string> paths, std::vector<std::string> replacing);
     // An add that replaces nothing.
     Async<UploadQueueState> prepare(std::vector<std::string> paths);
     Async<UploadQueueState> start() override;
