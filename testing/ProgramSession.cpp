@@ -253,6 +253,13 @@ bool ProgramSession::drag(const std::string& title, int fromX, int fromY, int to
     return false;
 }
 
+std::string ProgramSession::scratchPath(const std::string& name) const {
+    const std::string scratch = folder_ + "/.session";
+    std::error_code ignored;
+    std::filesystem::create_directories(scratch, ignored);
+    return scratch + "/" + name;
+}
+
 bool ProgramSession::screenshot(const std::string& pngPath, const std::string& window) const {
     // On a busy machine the display now and then refuses to read its screen (BadMatch) while the
     // program maps or unmaps a window; the next attempt is taken.
@@ -265,7 +272,7 @@ bool ProgramSession::screenshot(const std::string& pngPath, const std::string& w
     };
     // The layers are this session's own files: sessions running side by side may keep their
     // pictures under one name.
-    std::vector<std::string> layers{path("screenshot.xwd")};
+    std::vector<std::string> layers{scratchPath("screenshot.xwd")};
     if (!grab(layers.front(), window.empty() ? "-root" : window))
         return false;
     std::vector<std::string> command{"ffmpeg", "-loglevel", "error", "-y", "-i", layers.front()};
@@ -282,7 +289,7 @@ bool ProgramSession::screenshot(const std::string& pngPath, const std::string& w
         for (auto popup = popups.rbegin(); popup != popups.rend(); ++popup) {
             const std::string info = runCommand({"xwininfo", "-id", popup->first}).output;
             std::smatch match;
-            const std::string layer = path("screenshot-" + std::to_string(layers.size()) + ".xwd");
+            const std::string layer = scratchPath("screenshot-" + std::to_string(layers.size()) + ".xwd");
             // A popup gone meanwhile leaves its place as the root's picture shows it.
             if (!std::regex_search(info, match, corner) || !grab(layer, popup->first))
                 continue;

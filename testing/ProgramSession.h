@@ -40,6 +40,9 @@ public:
     const std::string& folder() const { return folder_; }
     const std::string& display() const { return display_; }
     std::string path(const std::string& name) const { return folder_ + "/" + name; }
+    // A file of the session's own work (pictures of the screen and their layers), in a hidden
+    // folder of the home that a file chooser does not list.
+    std::string scratchPath(const std::string& name) const;
     // The program's own log (`~/.korvane/logs/desktop.1.log`), or empty while it has none.
     std::string programLog() const;
     static std::string readIfAny(const std::string& path);

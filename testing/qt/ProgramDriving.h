@@ -131,9 +131,11 @@ struct ProgramDriving : ::testing::Test {
 
     // A picture of the whole screen, or of one window, kept under the build folder for a look.
     // It is taken into the test's own folder and read from there, then put in place whole: runs
-    // side by side keep theirs under the same name.
+    // side by side keep theirs under the same name. The session's folder is the program's home,
+    // which a file chooser on screen lists: the pictures go to a hidden folder of it, or each
+    // picture taken would change the listing it shows and the screen never settle.
     QImage screenshot(const std::string& name, const std::string& window = "") {
-        const std::string taken = session.path(name + ".png");
+        const std::string taken = session.scratchPath(name + ".png");
         EXPECT_TRUE(session.screenshot(taken, window)) << name;
         QImage shot(QString::fromStdString(taken));
         const std::filesystem::path kept = std::filesystem::path(KORVANE_TEST_BINARY_DIR) / (name + ".png");
