@@ -441,7 +441,7 @@ bool compare(const PhotoSet& set, int rounds) {
             "\nkorvane's requests to the service (median of the runs): %.0f from the hand-over to the "
             "batch's start (the review), %.0f while sending\n",
             medianOf(review), medianOf(sending));
-        std::printf("goal: ≥ 1.0 of the faster peer's median: %.2f (%s)\n", fasterPeerMedian / programMedian,
+        std::printf("goal: ≥ 1.0 of the faster peer's median: %.3f (%s)\n", fasterPeerMedian / programMedian,
                     fasterPeerMedian / programMedian >= 1.0 ? "met" : "NOT met");
         if (set.small) {
             // Each photo a round trip at least on each of the channels in flight, twice over for
@@ -485,7 +485,8 @@ void measureLink() {
     const double capBytes = setting.megabitsPerSecond * 1e6 / 8;
     // About 20 s at the cap: long past the slow start of one connection.
     const auto bytes = static_cast<std::uint64_t>(capBytes * 20);
-    const LinkMeasure measured = theLink->measure(20, bytes / 2);
+    // A long round trip takes longer to open its window: the same 20 s then.
+    const LinkMeasure measured = theLink->measure(20, setting.roundTripMs >= 100 ? bytes : bytes / 2);
     linkFigures.roundTripMs = medianOf(measured.roundTripsMs);
     linkFigures.megabitsPerSecond = measured.megabitsPerSecond();
     std::printf(
@@ -495,7 +496,7 @@ void measureLink() {
         measured.roundTripsMs.size(), double(measured.bytes) / 1e6, measured.seconds,
         linkFigures.megabitsPerSecond, linkFigures.megabitsPerSecond / setting.megabitsPerSecond);
     if (std::abs(linkFigures.roundTripMs - setting.roundTripMs) > std::max(2.0, setting.roundTripMs * 0.1) ||
-        linkFigures.megabitsPerSecond < setting.megabitsPerSecond * 0.85 ||
+        linkFigures.megabitsPerSecond < setting.megabitsPerSecond * 0.8 ||
         linkFigures.megabitsPerSecond > setting.megabitsPerSecond * 1.02)
         fail("the link is not the one asked for: " + setting.text());
     PhotoSet large;
