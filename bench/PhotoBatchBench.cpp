@@ -11,21 +11,36 @@
 // /proc over the batch), and over the small photos the program's peak resident size and its
 // resident size 30 s after the batch.
 //
+// Across a link (--link=RTT/MBIT, as 40/200): the clients and the program run in a network
+// namespace of the bench's own, the service and its SFTP host in another, joined by an emulated
+// link with that round trip and bandwidth cap (EmulatedLink.h), measured on its own first (its round
+// trip and one large TCP transfer). The link's ceiling is one large file sent by the faster of
+// rclone and lftp, or the bare TCP transfer where that carried more; every figure is then also told as a
+// share of it, with the goals for the link: the 500 photos within 0.9 of the ceiling, and the small photos in
+// at most 2 × (photos × round trip ÷ channels in flight) + their bytes at the link's rate. The requests the
+// program's review made of the service are counted from the service's journal.
+//
 // Options: --rounds=N (5), --photos=A,B (500,2000: the sets of large photos, 0 for none),
-// --small=N (5000, 0 for none). Other arguments are for the other benches.
+// --small=N (5000, 0 for none), --link=RTT/MBIT (none: loopback). Other arguments are for the
+// other benches.
 #include "BenchFigures.h"
+#include "EmulatedLink.h"
 #include "ProgramRun.h"
 #include "testing/FileContents.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <sys/prctl.h>
@@ -49,6 +64,32 @@ namespace {
 
 enum class Client { korvane, rclone, lftp };
 constexpr Client clients[] = {Client::korvane, Client::rclone, Client::lftp};
+
+// The program's photos in flight: its default of 8 photos at a time, one SFTP channel each.
+constexpr int programChannels = 8;
+
+// Set for a run across an emulated link; destroyed at exit, so that a run that fails takes its
+// link down too.
+std::unique_ptr<EmulatedLink> theLink;
+
+// Where the service is started: inside the link's server side when there is a link.
+ServicePlace servicePlace() {
+    if (!theLink)
+        return {};
+    return [](const std::function<void()>& body) { theLink->server().run(body); };
+}
+
+// Runs `body` where the clients run: the link's client side, or here.
+void onClientSide(const std::function<void()>& body) {
+    if (theLink)
+        theLink->client().run(body);
+    else
+        body();
+}
+
+std::string hostAddress() {
+    return theLink ? EmulatedLink::serverAddress : "127.0.0.1";
+}
 
 const char* clientName(Client client) {
     switch (client) {
@@ -82,6 +123,10 @@ struct Run {
     double reviewSeconds = -1;
     double keySeconds = -1;
     double sendSeconds = -1;
+    // The program: the requests the service took from the hand-over to the batch's start (the
+    // review's, each at least one round trip) and from then until the last photo landed.
+    long reviewRequests = -1;
+    long sendRequests = -1;
 };
 
 // When the journal took its last whole photo, as the bench saw it.
@@ -104,30 +149,34 @@ void judge(Run& run, const std::vector<LocalServiceEntry>& journal, const PhotoS
 }
 
 Run sendWithProgram(const PhotoSet& set) {
-    ProgramRun program;
-    program.start();
-    const double cpuBefore = processCPUSeconds(program.pid);
-    const Wall::time_point handedOver = program.send(set.folder, set.files.size(), 3600s);
     Run run;
-    run.cpuSeconds = processCPUSeconds(program.pid) - cpuBefore;
-    const auto journal = program.service->journal();
-    const Wall::time_point landed = lastLanding(journal, program.seen);
-    run.seconds = seconds(handedOver, landed);
-    const auto events = program.events();
-    if (events.contains("upload.batch.prepared") && events.contains("upload.batch.start")) {
-        const Wall::time_point prepared = events.at("upload.batch.prepared").front();
-        const Wall::time_point started = events.at("upload.batch.start").front();
-        run.reviewSeconds = seconds(handedOver, prepared);
-        run.keySeconds = seconds(prepared, started);
-        run.sendSeconds = seconds(started, landed);
-    }
-    judge(run, journal, set);
-    if (set.small) {
-        run.peakKB = statusKB(program.pid, "VmHWM");
-        const Wall::time_point done = program.events().at("upload.batch.done").front();
-        std::this_thread::sleep_until(done + 30s);
-        run.afterKB = statusKB(program.pid, "VmRSS");
-    }
+    onClientSide([&] {
+        ProgramRun program(LocalService::Options{.address = hostAddress()}, servicePlace());
+        program.start();
+        const double cpuBefore = processCPUSeconds(program.pid);
+        const Wall::time_point handedOver = program.send(set.folder, set.files.size(), 3600s);
+        run.cpuSeconds = processCPUSeconds(program.pid) - cpuBefore;
+        const auto journal = program.service->journal();
+        const Wall::time_point landed = lastLanding(journal, program.seen);
+        run.seconds = seconds(handedOver, landed);
+        const auto events = program.events();
+        if (events.contains("upload.batch.prepared") && events.contains("upload.batch.start")) {
+            const Wall::time_point prepared = events.at("upload.batch.prepared").front();
+            const Wall::time_point started = events.at("upload.batch.start").front();
+            run.reviewSeconds = seconds(handedOver, prepared);
+            run.keySeconds = seconds(prepared, started);
+            run.sendSeconds = seconds(started, landed);
+        }
+        run.reviewRequests = long(program.requestsBetween(program.journalAtHandOver, program.journalAtStart));
+        run.sendRequests = long(program.requestsBetween(program.journalAtStart, program.journalAtLanded));
+        judge(run, journal, set);
+        if (set.small) {
+            run.peakKB = statusKB(program.pid, "VmHWM");
+            const Wall::time_point done = program.events().at("upload.batch.done").front();
+            std::this_thread::sleep_until(done + 30s);
+            run.afterKB = statusKB(program.pid, "VmRSS");
+        }
+    });
     return run;
 }
 
@@ -188,78 +237,82 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 }
 
 Run sendWithPeer(Client client, const PhotoSet& set) {
-    TemporaryDirectory folder;
-    ServiceAccount account(LocalService::Options{.folder = folder / "service"});
-    const SFTPLogin login = account.sftpLogin(client == Client::rclone ? "rclone" : "lftp");
-    // Neither reads the user's own settings or leaves files in the user's home.
-    const std::vector<std::string> common{"HOME=" + folder.path()};
-    std::vector<std::string> argv, environment(common);
-    if (client == Client::rclone) {
-        const auto obscured = korvane::testing::runCommand({"rclone", "obscure", "-"}, login.password + "\n");
-        if (obscured.exitCode != 0)
-            fail("rclone obscure failed", obscured.output);
-        std::string password = obscured.output;
-        while (!password.empty() && (password.back() == '\n' || password.back() == '\r'))
-            password.pop_back();
-        korvane::testing::writeText(folder / "rclone.conf", "");
-        environment.push_back("RCLONE_SFTP_PASS=" + password);
-        argv = {"rclone",      "copy",
-                set.folder,    ":sftp:",
-                "--transfers", "8",
-                "--checkers",  "8",
-                "--config",    folder / "rclone.conf",
-                "--sftp-host", "127.0.0.1",
-                "--sftp-port", std::to_string(login.port),
-                "--sftp-user", login.user,
-                "-q"};
-    } else {
-        environment.push_back("LFTP_PASSWORD=" + login.password);
-        // The host's key is made for this run: nothing to pin it against.
-        const std::string script =
-            "set cmd:fail-exit yes; set net:max-retries 2; set sftp:connect-program 'ssh -a -x -o "
-            "StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o PubkeyAuthentication=no -o "
-            "PreferredAuthentications=password'; open --env-password -u " +
-            login.user + " -p " + std::to_string(login.port) + " sftp://127.0.0.1; mirror -R --parallel=8 '" +
-            set.folder + "' /";
-        argv = {"lftp", "-c", script};
-    }
-    const std::string log = folder / "client.log";
-    std::vector<Wall::time_point> seen;
-    const Wall::time_point start = Wall::now();
-    const pid_t pid = spawn(argv, environment, log);
-    rusage usage{};
-    std::optional<int> status;
-    std::optional<std::chrono::steady_clock::time_point> exitedAt;
-    const bool finished = watchJournal(
-        *account.service, seen,
-        [&](const auto& journal) { return status && photoLandings(journal).first >= set.files.size(); },
-        3600s,
-        [&] {
-            if (!status) {
-                int code = 0;
-                if (::wait4(pid, &code, WNOHANG, &usage) == pid) {
-                    status = code;
-                    exitedAt = std::chrono::steady_clock::now();
-                }
-            }
-            if (status && (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0))
-                fail(std::string(clientName(client)) + " failed", korvane::testing::readText(log));
-            // Every file it closed lands within moments of its exit.
-            if (exitedAt && std::chrono::steady_clock::now() - *exitedAt > 60s)
-                fail(std::string(clientName(client)) + " ended before every photo landed",
-                     korvane::testing::readText(log));
-        });
-    if (!finished) {
-        ::kill(pid, SIGKILL);
-        ::wait4(pid, nullptr, 0, nullptr);
-        fail(std::string(clientName(client)) + " did not finish", korvane::testing::readText(log));
-    }
     Run run;
-    const auto journal = account.service->journal();
-    run.seconds = seconds(start, lastLanding(journal, seen));
-    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    judge(run, journal, set);
+    onClientSide([&] {
+        TemporaryDirectory folder;
+        ServiceAccount account(LocalService::Options{.folder = folder / "service", .address = hostAddress()},
+                               servicePlace());
+        const SFTPLogin login = account.sftpLogin(client == Client::rclone ? "rclone" : "lftp");
+        // Neither reads the user's own settings or leaves files in the user's home.
+        const std::vector<std::string> common{"HOME=" + folder.path()};
+        std::vector<std::string> argv, environment(common);
+        if (client == Client::rclone) {
+            const auto obscured =
+                korvane::testing::runCommand({"rclone", "obscure", "-"}, login.password + "\n");
+            if (obscured.exitCode != 0)
+                fail("rclone obscure failed", obscured.output);
+            std::string password = obscured.output;
+            while (!password.empty() && (password.back() == '\n' || password.back() == '\r'))
+                password.pop_back();
+            korvane::testing::writeText(folder / "rclone.conf", "");
+            environment.push_back("RCLONE_SFTP_PASS=" + password);
+            argv = {"rclone",      "copy",
+                    set.folder,    ":sftp:",
+                    "--transfers", "8",
+                    "--checkers",  "8",
+                    "--config",    folder / "rclone.conf",
+                    "--sftp-host", hostAddress(),
+                    "--sftp-port", std::to_string(login.port),
+                    "--sftp-user", login.user,
+                    "-q"};
+        } else {
+            environment.push_back("LFTP_PASSWORD=" + login.password);
+            // The host's key is made for this run: nothing to pin it against.
+            const std::string script =
+                "set cmd:fail-exit yes; set net:max-retries 2; set sftp:connect-program 'ssh -a -x -o "
+                "StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o PubkeyAuthentication=no -o "
+                "PreferredAuthentications=password'; open --env-password -u " +
+                login.user + " -p " + std::to_string(login.port) + " sftp://" + hostAddress() +
+                "; mirror -R --parallel=8 '" + set.folder + "' /";
+            argv = {"lftp", "-c", script};
+        }
+        const std::string log = folder / "client.log";
+        std::vector<Wall::time_point> seen;
+        const Wall::time_point start = Wall::now();
+        const pid_t pid = spawn(argv, environment, log);
+        rusage usage{};
+        std::optional<int> status;
+        std::optional<std::chrono::steady_clock::time_point> exitedAt;
+        const bool finished = watchJournal(
+            *account.service, seen,
+            [&](const auto& journal) { return status && photoLandings(journal).first >= set.files.size(); },
+            3600s,
+            [&] {
+                if (!status) {
+                    int code = 0;
+                    if (::wait4(pid, &code, WNOHANG, &usage) == pid) {
+                        status = code;
+                        exitedAt = std::chrono::steady_clock::now();
+                    }
+                }
+                if (status && (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0))
+                    fail(std::string(clientName(client)) + " failed", korvane::testing::readText(log));
+                // Every file it closed lands within moments of its exit.
+                if (exitedAt && std::chrono::steady_clock::now() - *exitedAt > 60s)
+                    fail(std::string(clientName(client)) + " ended before every photo landed",
+                         korvane::testing::readText(log));
+            });
+        if (!finished) {
+            ::kill(pid, SIGKILL);
+            ::wait4(pid, nullptr, 0, nullptr);
+            fail(std::string(clientName(client)) + " did not finish", korvane::testing::readText(log));
+        }
+        const auto journal = account.service->journal();
+        run.seconds = seconds(start, lastLanding(journal, seen));
+        run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        judge(run, journal, set);
+    });
     return run;
 }
 
@@ -277,6 +330,15 @@ std::string loadAverage() {
     in >> one >> five >> fifteen;
     return one + " " + five + " " + fifteen;
 }
+
+// The link as measured on its own and its ceiling for a whole client: one large file sent by the
+// faster of rclone and lftp.
+struct LinkFigures {
+    double roundTripMs = 0;
+    double megabitsPerSecond = 0;
+    double ceilingBytesPerSecond = 0;
+};
+LinkFigures linkFigures;
 
 // Sends the set `rounds` times by every client and prints the figures; false when a run did not
 // land every photo whole and once.
@@ -307,6 +369,9 @@ bool compare(const PhotoSet& set, int rounds) {
             if (run.reviewSeconds >= 0)
                 std::printf(" [review %.2f, key %.2f, send %.2f]", run.reviewSeconds, run.keySeconds,
                             run.sendSeconds);
+            if (run.reviewRequests >= 0)
+                std::printf(" [requests to the service: %ld review, %ld sending]", run.reviewRequests,
+                            run.sendRequests);
             if (run.peakKB >= 0)
                 std::printf(" (RSS peak %.1f MB, 30 s after %.1f MB)", double(run.peakKB) / 1024,
                             double(run.afterKB) / 1024);
@@ -353,6 +418,48 @@ bool compare(const PhotoSet& set, int rounds) {
                     "batch (VmRSS) %.1f MB median, %.1f MB highest (goal ≤ 110)\n",
                     medianOf(peaks), maximumOf(peaks), medianOf(afters), maximumOf(afters));
     }
+    if (theLink) {
+        // What the link itself allows for these bytes, and each client as a share of it.
+        const double ceilingSeconds = double(set.bytes) / linkFigures.ceilingBytesPerSecond;
+        std::printf("\nacross the link (%s; measured %.1f ms round trip, %.1f Mbit/s; ceiling %.1f MB/s, "
+                    "%.2f s for these bytes):\n\n| client | faster peer's median ÷ median | ÷ min | "
+                    "ceiling ÷ median | ÷ min |\n|---|---|---|---|---|\n",
+                    theLink->setting().text().c_str(), linkFigures.roundTripMs, linkFigures.megabitsPerSecond,
+                    linkFigures.ceilingBytesPerSecond / 1e6, ceilingSeconds);
+        for (Client client : clients) {
+            const double med = medianOf(field(client, &Run::seconds));
+            const double least = minimumOf(field(client, &Run::seconds));
+            std::printf("| %s | %.2f | %.2f | %.2f | %.2f |\n", clientName(client), fasterPeerMedian / med,
+                        fasterPeerMedian / least, ceilingSeconds / med, ceilingSeconds / least);
+        }
+        std::vector<double> review, sending;
+        for (const Run& run : runs[int(Client::korvane)]) {
+            review.push_back(double(run.reviewRequests));
+            sending.push_back(double(run.sendRequests));
+        }
+        std::printf(
+            "\nkorvane's requests to the service (median of the runs): %.0f from the hand-over to the "
+            "batch's start (the review), %.0f while sending\n",
+            medianOf(review), medianOf(sending));
+        std::printf("goal: ≥ 1.0 of the faster peer's median: %.3f (%s)\n", fasterPeerMedian / programMedian,
+                    fasterPeerMedian / programMedian >= 1.0 ? "met" : "NOT met");
+        if (set.small) {
+            // Each photo a round trip at least on each of the channels in flight, twice over for
+            // slack, plus its bytes at the rate the link carried.
+            const double bound = 2 * (count * linkFigures.roundTripMs / 1e3 / programChannels) +
+                                 double(set.bytes) / (linkFigures.megabitsPerSecond * 1e6 / 8);
+            std::printf(
+                "goal: within 2 × (%.0f × %.1f ms ÷ %d channels) + bytes at the link's rate = %.1f s: "
+                "median %.2f s (%s)\n",
+                count, linkFigures.roundTripMs, programChannels, bound, programMedian,
+                programMedian <= bound ? "met" : "NOT met");
+        } else {
+            std::printf("goal: ≥ 0.9 of the link's ceiling: %.2f of the median (%s), %.2f of the minimum\n",
+                        ceilingSeconds / programMedian,
+                        ceilingSeconds / programMedian >= 0.9 ? "met" : "NOT met",
+                        ceilingSeconds / minimumOf(field(Client::korvane, &Run::seconds)));
+        }
+    }
     std::printf("every photo landed byte-identical and none twice, in every run: %s\n\n",
                 sound ? "yes" : "NO");
     std::fflush(stdout);
@@ -369,6 +476,66 @@ std::vector<int> counts(std::string_view list) {
         list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
     }
     return values;
+}
+
+// The link on its own: round trips of a byte, one large TCP transfer; then one large file by each
+// of the peers; the ceiling is the fastest of the three. Fails when the link is not what was asked.
+void measureLink() {
+    const LinkSetting& setting = theLink->setting();
+    const double capBytes = setting.megabitsPerSecond * 1e6 / 8;
+    // About 20 s at the cap: long past the slow start of one connection.
+    const auto bytes = static_cast<std::uint64_t>(capBytes * 20);
+    // A long round trip takes longer to open its window: the same 20 s then.
+    const LinkMeasure measured = theLink->measure(20, setting.roundTripMs >= 100 ? bytes : bytes / 2);
+    linkFigures.roundTripMs = medianOf(measured.roundTripsMs);
+    linkFigures.megabitsPerSecond = measured.megabitsPerSecond();
+    std::printf(
+        "## the link: %s\n\nround trip of one byte over TCP: %.1f ms median, %.1f ms least (of %zu); one "
+        "TCP transfer of %.0f MB: %.2f s, %.1f Mbit/s (%.2f of the cap; the cap counts Ethernet frames)\n",
+        setting.text().c_str(), linkFigures.roundTripMs, minimumOf(measured.roundTripsMs),
+        measured.roundTripsMs.size(), double(measured.bytes) / 1e6, measured.seconds,
+        linkFigures.megabitsPerSecond, linkFigures.megabitsPerSecond / setting.megabitsPerSecond);
+    if (std::abs(linkFigures.roundTripMs - setting.roundTripMs) > std::max(2.0, setting.roundTripMs * 0.1) ||
+        linkFigures.megabitsPerSecond < setting.megabitsPerSecond * 0.8 ||
+        linkFigures.megabitsPerSecond > setting.megabitsPerSecond * 1.02)
+        fail("the link is not the one asked for: " + setting.text());
+    PhotoSet large;
+    large.folder = large.directory / "Large";
+    std::filesystem::create_directories(large.folder);
+    large.files.push_back(large.folder + "/ceiling.bin");
+    {
+        std::mt19937_64 random(7);
+        std::string block(std::size_t(1) << 20, '\0');
+        std::ofstream out(large.files.back(), std::ios::binary);
+        for (std::uint64_t written = 0; written < bytes; written += block.size()) {
+            for (std::size_t i = 0; i + 8 <= block.size(); i += 8) {
+                const std::uint64_t word = random();
+                std::memcpy(block.data() + i, &word, 8);
+            }
+            out.write(block.data(), std::streamsize(std::min<std::uint64_t>(block.size(), bytes - written)));
+        }
+    }
+    large.bytes = std::filesystem::file_size(large.files.back());
+    double best = 0;
+    for (Client client : {Client::rclone, Client::lftp}) {
+        const Run run = send(client, large);
+        if (!run.sound)
+            fail("the ceiling's file did not land whole: " + run.fault);
+        const double rate = double(large.bytes) / run.seconds;
+        std::printf("one file of %.0f MB by %s: %.2f s, %.1f MB/s (%.1f Mbit/s)\n", double(large.bytes) / 1e6,
+                    clientName(client), run.seconds, rate / 1e6, rate * 8 / 1e6);
+        best = std::max(best, rate);
+    }
+    // One SFTP file is held back by the client's requests in flight and by the host's hand-over at
+    // its close; where the bare TCP connection carried more, that is the link's limit.
+    const double tcp = linkFigures.megabitsPerSecond * 1e6 / 8;
+    linkFigures.ceilingBytesPerSecond = std::max(best, tcp);
+    std::printf("the link's ceiling: %.1f MB/s (%s); load average %s\n\n",
+                linkFigures.ceilingBytesPerSecond / 1e6,
+                tcp > best ? "the bare TCP transfer, faster than either client's one file"
+                           : "the faster client's one file",
+                loadAverage().c_str());
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -392,7 +559,19 @@ int main(int argc, char** argv) {
             large = counts(arg.substr(9));
         else if (arg.starts_with("--small="))
             small = counts(arg.substr(8));
+        else if (arg.starts_with("--link=")) {
+            EmulatedLink::removeLeftOvers();
+            if (const std::string reason = EmulatedLink::unavailableReason(); !reason.empty())
+                fail(reason);
+            try {
+                theLink = std::make_unique<EmulatedLink>(LinkSetting::parse(std::string(arg.substr(7))));
+            } catch (const std::exception& error) {
+                fail(std::string("cannot make the link: ") + error.what());
+            }
+        }
     }
+    if (theLink)
+        measureLink();
     bool sound = true;
     const auto measure = [&](int count, bool isSmall) {
         PhotoSet set;
@@ -408,5 +587,6 @@ int main(int argc, char** argv) {
         measure(count, false);
     for (int count : small)
         measure(count, true);
+    theLink.reset();
     return sound ? 0 : 1;
 }

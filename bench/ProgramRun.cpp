@@ -199,8 +199,12 @@ bool watchJournal(const LocalService& service, std::vector<Wall::time_point>& se
     }
 }
 
-ServiceAccount::ServiceAccount(LocalService::Options options)
-    : service(std::make_unique<LocalService>(std::move(options))) {
+ServiceAccount::ServiceAccount(LocalService::Options options, const ServicePlace& place) {
+    const auto make = [&] { service = std::make_unique<LocalService>(std::move(options)); };
+    if (place)
+        place(make);
+    else
+        make();
     std::tie(accessToken, refreshToken) = service->issueSignIn();
 }
 
@@ -231,9 +235,9 @@ SFTPLogin ServiceAccount::sftpLogin(const std::string& name) const {
     return {user, password, service->sftpPort()};
 }
 
-ProgramRun::ProgramRun(LocalService::Options options)
+ProgramRun::ProgramRun(LocalService::Options options, const ServicePlace& servicePlace)
     : session(folder.path(), KORVANE_PROGRAM)
-    , account(inFolder(std::move(options), folder / "service"))
+    , account(inFolder(std::move(options), folder / "service"), servicePlace)
     , service(account.service.get()) {
     if (auto failed = session.startDisplay())
         fail(*failed);
@@ -283,6 +287,7 @@ bool ProgramRun::watch(const std::function<bool(const std::vector<LocalServiceEn
 
 Wall::time_point ProgramRun::send(const std::string& photos, std::size_t count, std::chrono::seconds limit,
                                   const std::function<void(std::size_t)>& sending) {
+    journalAtHandOver = service->journal().size();
     const Wall::time_point handedOver = Wall::now();
     auto& second = session.launch({"--upload", photos});
     if (ProgramSession::waitForExit(second, 30s) != 0)
@@ -299,6 +304,7 @@ Wall::time_point ProgramRun::send(const std::string& photos, std::size_t count, 
         30s);
     if (!started)
         fail("Ctrl+U never started the batch", session.programLog());
+    journalAtStart = service->journal().size();
     const bool landed = watch(
         [&](const auto& journal) {
             const std::size_t names = photoLandings(journal).first;
@@ -309,10 +315,20 @@ Wall::time_point ProgramRun::send(const std::string& photos, std::size_t count, 
         limit);
     if (!landed)
         fail("not every photo landed", session.programLog());
+    journalAtLanded = service->journal().size();
     if (!korvane::testing::waitUntil([&] { return hasEvent("upload.batch.done"); }, 60s))
         fail("the batch never finished", session.programLog());
     watch([](const auto&) { return false; }, 0s);
     return handedOver;
+}
+
+std::size_t ProgramRun::requestsBetween(std::size_t from, std::size_t to) const {
+    const auto journal = service->journal();
+    std::size_t requests = 0;
+    for (std::size_t i = from; i < to && i < journal.size(); ++i)
+        if (journal[i].kind == Kind::request || journal[i].kind == Kind::unexpected)
+            ++requests;
+    return requests;
 }
 
 } // namespace korvane::bench

@@ -66,13 +66,18 @@ struct SFTPLogin {
     int port = 0;
 };
 
+// Runs what it is given where the service is to live (inside a network namespace of its own, for
+// a bench across an emulated link) and waits for it.
+using ServicePlace = std::function<void(const std::function<void()>&)>;
+
 // The local service in a folder of its own, its account signed in once.
 struct ServiceAccount {
     std::unique_ptr<korvane::testing::LocalService> service;
     std::string accessToken;
     std::string refreshToken;
 
-    explicit ServiceAccount(korvane::testing::LocalService::Options options);
+    // Started inside `place` when given, so that its hosts listen there.
+    explicit ServiceAccount(korvane::testing::LocalService::Options options, const ServicePlace& place = {});
 
     OrderedJSON graphQL(const std::string& operation, const std::string& variables) const;
     // A new credential named `name`.
@@ -89,8 +94,14 @@ struct ProgramRun {
     korvane::testing::ChildProcess* program = nullptr;
     // When the bench saw each journal entry, by its index.
     std::vector<Wall::time_point> seen;
+    // The journal's length at the last hand-over, when the batch started after it and when its last
+    // photo landed: the requests between the first two are the review's.
+    std::size_t journalAtHandOver = 0;
+    std::size_t journalAtStart = 0;
+    std::size_t journalAtLanded = 0;
 
-    explicit ProgramRun(korvane::testing::LocalService::Options options = {});
+    explicit ProgramRun(korvane::testing::LocalService::Options options = {},
+                        const ServicePlace& servicePlace = {});
 
     std::map<std::string, std::vector<Wall::time_point>> events() const;
     bool hasEvent(const std::string& name) const;
@@ -111,6 +122,9 @@ struct ProgramRun {
     OrderedJSON graphQL(const std::string& operation, const std::string& variables) const {
         return account.graphQL(operation, variables);
     }
+
+    // The requests the service took between journal entries `from` and `to`.
+    std::size_t requestsBetween(std::size_t from, std::size_t to) const;
 };
 
 } // namespace korvane::bench

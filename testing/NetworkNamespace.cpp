@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <filesystem>
 #include <mutex>
 #include <random>
 #include <sched.h>
@@ -31,12 +34,16 @@ CommandResult ip(std::vector<std::string> arguments) {
     return runCommand(arguments);
 }
 
-std::string uniqueName() {
+std::string namePrefix(const std::string& purpose) {
+    return "korvane-" + purpose + "-";
+}
+
+std::string uniqueName(const std::string& purpose = "test") {
     static std::atomic<unsigned> counter{0};
     std::random_device random;
     char suffix[9];
     std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-    return "korvane-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + suffix;
+    return namePrefix(purpose) + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + suffix;
 }
 
 std::string namespacePath(const std::string& name) {
@@ -60,7 +67,29 @@ std::optional<std::string> NetworkNamespace::unavailableReason() {
 }
 
 NetworkNamespace::NetworkNamespace()
-    : name_(uniqueName()) {
+    : NetworkNamespace("test") {}
+
+std::vector<std::string> NetworkNamespace::removeLeftOvers(const std::string& purpose) {
+    std::vector<std::string> removed;
+    const std::string prefix = namePrefix(purpose);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/run/netns", error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(prefix))
+            continue;
+        // "<prefix><pid>-<count>-<random>": the process that made it, still alive or not.
+        const std::string rest = name.substr(prefix.size());
+        const pid_t maker = static_cast<pid_t>(std::strtol(rest.c_str(), nullptr, 10));
+        if (maker <= 0 || maker == ::getpid() || ::kill(maker, 0) == 0 || errno != ESRCH)
+            continue;
+        if (ip({"netns", "delete", name}).exitCode == 0)
+            removed.push_back(name);
+    }
+    return removed;
+}
+
+NetworkNamespace::NetworkNamespace(const std::string& purpose)
+    : name_(uniqueName(purpose)) {
     const CommandResult added = ip({"netns", "add", name_});
     if (added.exitCode != 0)
         throw std::runtime_error("ip netns add " + name_ + " failed: " + added.output);

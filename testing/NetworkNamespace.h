@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace korvane::testing {
 
@@ -19,8 +20,15 @@ public:
     // when it can. The answer is found once and kept.
     static std::optional<std::string> unavailableReason();
 
-    // Makes the namespace; throws std::runtime_error when that fails.
+    // Makes the namespace; throws std::runtime_error when that fails. Its name tells `purpose`
+    // ("test" unless given) and this process's id, so that what a killed run left behind can be
+    // told apart from a live run's (`removeLeftOvers`).
     NetworkNamespace();
+    explicit NetworkNamespace(const std::string& purpose);
+
+    // Deletes the namespaces of `purpose` whose making process is gone (a run killed before it
+    // could remove its own); the names of what was deleted.
+    static std::vector<std::string> removeLeftOvers(const std::string& purpose);
     ~NetworkNamespace();
     NetworkNamespace(const NetworkNamespace&) = delete;
     NetworkNamespace& operator=(const NetworkNamespace&) = delete;

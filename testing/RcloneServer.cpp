@@ -60,6 +60,7 @@ RcloneServer::RcloneServer()
 RcloneServer::RcloneServer(Kept kept)
     : root_(std::move(kept.root))
     , storeURL_(std::move(kept.storeURL))
+    , address_(std::move(kept.address))
     , port_(kept.port)
     , username_(std::move(kept.username))
     , password_(std::move(kept.password)) {
@@ -115,7 +116,7 @@ void RcloneServer::launch(bool orAnyPort) {
                                                                     "sftp",
                                                                     served,
                                                                     "--addr",
-                                                                    "127.0.0.1:" + std::to_string(port_),
+                                                                    address_ + ":" + std::to_string(port_),
                                                                     "--user",
                                                                     username_,
                                                                     "--pass",

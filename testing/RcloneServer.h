@@ -9,8 +9,8 @@
 
 namespace korvane::testing {
 
-// `rclone serve sftp` over a fresh folder, on 127.0.0.1 and a free port, with a user, a password
-// and a host key made for this run and a configuration file of its own (so no user setting leaks
+// `rclone serve sftp` over a fresh folder, on 127.0.0.1 (or `Kept::address`) and a free port, with a user, a
+// password and a host key made for this run and a configuration file of its own (so no user setting leaks
 // in). The server's "/" is `directory()`, or the WebDAV store a kept server is given
 // (`Kept::storeURL`): rclone then hands each file it was sent to the store in one PUT before it answers the
 // file's close, so that whoever keeps the store sees every file as it was written, however soon the next of
@@ -30,6 +30,9 @@ public:
         int port = 0;
         // The WebDAV store served as "/" instead of `directory()` when given (see above).
         std::optional<std::string> storeURL{};
+        // Where it listens: loopback, or the address of a network namespace's own link for a
+        // client in another namespace.
+        std::string address = "127.0.0.1";
     };
     // The folder a server kept in `root` serves, known before it starts.
     static std::string directoryIn(const std::string& root) { return root + "/served"; }
@@ -41,7 +44,7 @@ public:
     RcloneServer(const RcloneServer&) = delete;
     RcloneServer& operator=(const RcloneServer&) = delete;
 
-    std::string address() const { return "127.0.0.1"; }
+    const std::string& address() const { return address_; }
     int port() const { return port_; }
     const std::string& username() const { return username_; }
     const std::string& password() const { return password_; }
@@ -61,6 +64,7 @@ private:
     std::optional<TemporaryDirectory> temporary_;
     std::string root_;
     std::optional<std::string> storeURL_;
+    std::string address_ = "127.0.0.1";
     int port_ = 0;
     std::string username_;
     std::string password_;

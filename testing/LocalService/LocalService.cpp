@@ -1303,6 +1303,9 @@ LocalService::LocalService(Options options)
     : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.options = std::move(options);
+    if (s.options.address != "127.0.0.1" && (s.options.gates || s.options.sftpUpstreamBytesPerSecond != 0 ||
+                                             s.options.httpUpstreamBytesPerSecond != 0))
+        throw std::invalid_argument("the local service's gates are on loopback only");
     const std::string& folder = s.options.folder;
     s.receivedFolder = folder + "/received";
     s.journalPath = folder + "/journal.jsonl";
@@ -1353,7 +1356,8 @@ LocalService::LocalService(Options options)
                            .username = kept ? textMember(&*kept, "sftpUser") : std::string(),
                            .password = kept ? textMember(&*kept, "sftpPassword") : std::string(),
                            .port = sftpGated ? 0 : keptSFTPPort,
-                           .storeURL = s.hostStoreServer->baseURL() + "/"});
+                           .storeURL = s.hostStoreServer->baseURL() + "/",
+                           .address = s.options.address});
 
     // The ports of the run before when they are free, so that a program pointed at the service
     // then finds it again; others when they are not.
@@ -1370,9 +1374,9 @@ LocalService::LocalService(Options options)
             return std::make_unique<FaultProxy>("127.0.0.1", upstream, std::vector<ProxyFault>{}, port);
         };
     };
-    http_ = onKeptPort(httpGated ? 0 : keptHTTPPort, [](int port) {
+    http_ = onKeptPort(httpGated ? 0 : keptHTTPPort, [&](int port) {
         return std::make_unique<HTTPTestServer>(
-            HTTPTestServer::Options{.port = static_cast<std::uint16_t>(port)});
+            HTTPTestServer::Options{.address = s.options.address, .port = static_cast<std::uint16_t>(port)});
     });
     s.baseURL = http_->baseURL();
     if (httpGated) {
@@ -1501,7 +1505,7 @@ std::string LocalService::slug() const {
 }
 
 std::string LocalService::sftpEndpoint() const {
-    return "sftp://127.0.0.1:" + std::to_string(sftpPort());
+    return "sftp://" + state_->options.address + ":" + std::to_string(sftpPort());
 }
 
 const std::string& LocalService::email() const {

@@ -95,6 +95,10 @@ public:
         std::optional<std::string> secondFactorCode{};
         // The part size of the video plans; small in tests so that short videos have several parts.
         std::uint64_t videoPartSize = 5 * 1024 * 1024;
+        // Where its HTTP and SFTP hosts listen and what it advertises: loopback, or the address of
+        // a network namespace's own link, for a client in another namespace across an emulated
+        // link (no gates then: they are loopback's).
+        std::string address = "127.0.0.1";
         // When set, the HTTP and SFTP ports the service advertises are gates in front of its
         // servers, so that a test can take the network or the whole service away and bring it back
         // on the same ports (`cutSFTP`, `stop`); a little slower, so off unless asked.
