@@ -22,6 +22,7 @@ namespace {
 using vips::asRGBA;
 using vips::Image;
 using vips::made;
+using vips::pixelsOf;
 
 // Pictures made from pixels in memory, and JPEGs written: libvips needs no codec of ours.
 void startVips() {
@@ -32,48 +33,38 @@ std::uint8_t premultiplied(std::uint8_t colour, std::uint8_t alpha) {
     return static_cast<std::uint8_t>((colour * alpha + 127) / 255);
 }
 
+// Straight RGBA turned into premultiplied BGRA where it lies: each pixel reads only itself.
+void premultiplyRGBAInPlace(std::vector<std::uint8_t>& pixels) {
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+        std::uint8_t* p = &pixels[i];
+        const std::uint8_t alpha = p[3];
+        const std::uint8_t red = p[0];
+        p[0] = premultiplied(p[2], alpha);
+        p[1] = premultiplied(p[1], alpha);
+        p[2] = premultiplied(red, alpha);
+    }
+}
+
 // Straight or premultiplied pixels of any layout as premultiplied BGRA.
 std::vector<std::uint8_t> premultipliedBGRA(const Bitmap& bitmap) {
+    if (bitmap.layout != Bitmap::Layout::rgb) {
+        std::vector<std::uint8_t> out = bitmap.pixels;
+        if (bitmap.layout == Bitmap::Layout::rgba)
+            premultiplyRGBAInPlace(out);
+        return out;
+    }
     const std::size_t count =
         static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(bitmap.height);
     std::vector<std::uint8_t> out(count * 4);
     const std::uint8_t* in = bitmap.pixels.data();
     for (std::size_t i = 0; i < count; ++i) {
         std::uint8_t* p = &out[i * 4];
-        switch (bitmap.layout) {
-        case Bitmap::Layout::rgb:
-            p[0] = in[i * 3 + 2];
-            p[1] = in[i * 3 + 1];
-            p[2] = in[i * 3];
-            p[3] = 255;
-            break;
-        case Bitmap::Layout::rgba: {
-            const std::uint8_t alpha = in[i * 4 + 3];
-            p[0] = premultiplied(in[i * 4 + 2], alpha);
-            p[1] = premultiplied(in[i * 4 + 1], alpha);
-            p[2] = premultiplied(in[i * 4], alpha);
-            p[3] = alpha;
-            break;
-        }
-        case Bitmap::Layout::bgraPremultiplied:
-            std::memcpy(p, in + i * 4, 4);
-            break;
-        }
+        p[0] = in[i * 3 + 2];
+        p[1] = in[i * 3 + 1];
+        p[2] = in[i * 3];
+        p[3] = 255;
     }
     return out;
-}
-
-std::optional<std::vector<std::uint8_t>> pixelsOf(VipsImage* image) {
-    std::size_t size = 0;
-    void* memory = vips_image_write_to_memory(image, &size);
-    if (!memory) {
-        vips_error_clear();
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> pixels(static_cast<std::uint8_t*>(memory),
-                                     static_cast<std::uint8_t*>(memory) + size);
-    g_free(memory);
-    return pixels;
 }
 
 } // namespace
@@ -130,11 +121,11 @@ std::optional<Bitmap> thumbnailBitmap(Image made) {
     auto pixels = pixelsOf(image.get());
     if (!pixels)
         return std::nullopt;
-    Bitmap straight{image->Xsize, image->Ysize, Bitmap::Layout::rgba, std::move(*pixels)};
-    if (!straight.isWellFormed())
+    premultiplyRGBAInPlace(*pixels);
+    Bitmap bitmap{image->Xsize, image->Ysize, Bitmap::Layout::bgraPremultiplied, std::move(*pixels)};
+    if (!bitmap.isWellFormed())
         return std::nullopt;
-    return Bitmap{straight.width, straight.height, Bitmap::Layout::bgraPremultiplied,
-                  premultipliedBGRA(straight)};
+    return bitmap;
 }
 
 } // namespace
@@ -308,23 +299,46 @@ std::optional<Bitmap> ImageFile::orientedThumbnailOfFile(const std::string& path
 }
 
 std::optional<Bitmap> ImageFile::drawn(const Bitmap& bitmap, int width, int height) {
-    if (!bitmap.isWellFormed() || width < 1 || height < 1)
+    return drawnPart(bitmap, 0, 0, bitmap.width, bitmap.height, width, height);
+}
+
+std::optional<Bitmap> ImageFile::drawnPart(const Bitmap& bitmap, int left, int top, int partWidth,
+                                           int partHeight, int width, int height) {
+    if (!bitmap.isWellFormed() || width < 1 || height < 1 || partWidth < 1 || partHeight < 1 || left < 0 ||
+        top < 0 || left > bitmap.width - partWidth || top > bitmap.height - partHeight)
         return std::nullopt;
-    std::vector<std::uint8_t> source = premultipliedBGRA(bitmap);
-    if (width == bitmap.width && height == bitmap.height)
-        return Bitmap{width, height, Bitmap::Layout::bgraPremultiplied, std::move(source)};
+    const bool whole = partWidth == bitmap.width && partHeight == bitmap.height;
+    if (width == partWidth && height == partHeight) {
+        std::optional<Bitmap> part =
+            whole ? std::optional<Bitmap>(bitmap) : cropped(bitmap, left, top, width, height);
+        if (part && part->layout != Bitmap::Layout::bgraPremultiplied) {
+            part->pixels = premultipliedBGRA(*part);
+            part->layout = Bitmap::Layout::bgraPremultiplied;
+        }
+        return part;
+    }
+    // A premultiplied picture is read where it lies; any other is converted once.
+    std::vector<std::uint8_t> converted;
+    if (bitmap.layout != Bitmap::Layout::bgraPremultiplied)
+        converted = premultipliedBGRA(bitmap);
+    const std::vector<std::uint8_t>& source = converted.empty() ? bitmap.pixels : converted;
     startVips();
-    Image image(vips_image_new_from_memory(source.data(), source.size(), bitmap.width, bitmap.height, 4,
-                                           VIPS_FORMAT_UCHAR));
-    if (!image) {
+    Image picture(vips_image_new_from_memory(source.data(), source.size(), bitmap.width, bitmap.height, 4,
+                                             VIPS_FORMAT_UCHAR));
+    if (!picture) {
         vips_error_clear();
         return std::nullopt;
     }
+    Image image = whole ? std::move(picture) : made([&](VipsImage** out) {
+        return vips_extract_area(picture.get(), out, left, top, partWidth, partHeight, nullptr);
+    });
+    if (!image)
+        return std::nullopt;
     // The colours are premultiplied already: the bands are plain numbers to resample, never an
     // alpha channel libvips should apply again.
     image->Type = VIPS_INTERPRETATION_MULTIBAND;
-    const double horizontal = static_cast<double>(width) / bitmap.width;
-    const double vertical = static_cast<double>(height) / bitmap.height;
+    const double horizontal = static_cast<double>(width) / partWidth;
+    const double vertical = static_cast<double>(height) / partHeight;
     Image resized = made([&](VipsImage** out) {
         return vips_resize(image.get(), out, horizontal, "vscale", vertical, nullptr);
     });

@@ -54,6 +54,10 @@ struct ImageFile {
     // The whole bitmap drawn into exactly width × height pixels (stretched as needed), as
     // premultiplied sRGB BGRA. None for a malformed bitmap or a size below 1.
     static std::optional<Bitmap> drawn(const Bitmap& bitmap, int width, int height);
+    // The rectangle of the bitmap (origin top left) drawn so, read where it lies: no copy of the
+    // rectangle is made first. None as for `drawn`, or for a rectangle not wholly inside it.
+    static std::optional<Bitmap> drawnPart(const Bitmap& bitmap, int left, int top, int partWidth,
+                                           int partHeight, int width, int height);
     // The pixels of the rectangle (origin top left), in the bitmap's own layout. None for a
     // malformed bitmap or a rectangle not wholly inside it or below 1 pixel.
     static std::optional<Bitmap> cropped(const Bitmap& bitmap, int left, int top, int width, int height);

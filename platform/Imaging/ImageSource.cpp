@@ -80,16 +80,10 @@ std::optional<Bitmap> bitmapOf(VImage image) {
     image = asRGBA(std::move(image));
     if (!image || image->Bands != 4)
         return std::nullopt;
-    std::size_t size = 0;
-    void* memory = vips_image_write_to_memory(image.get(), &size);
-    if (!memory) {
-        vips_error_clear();
+    auto pixels = vips::pixelsOf(image.get());
+    if (!pixels)
         return std::nullopt;
-    }
-    Bitmap bitmap{image->Xsize, image->Ysize, Bitmap::Layout::rgba,
-                  std::vector<std::uint8_t>(static_cast<std::uint8_t*>(memory),
-                                            static_cast<std::uint8_t*>(memory) + size)};
-    g_free(memory);
+    Bitmap bitmap{image->Xsize, image->Ysize, Bitmap::Layout::rgba, std::move(*pixels)};
     if (!bitmap.isWellFormed())
         return std::nullopt;
     return bitmap;

@@ -135,6 +135,37 @@ TEST(ImageFile, DrawsABitmapIntoAnySize) {
     EXPECT_FALSE(ImageFile::drawn(straight, 0, 1));
 }
 
+// A rectangle drawn where it lies comes out as the same rectangle cut out and then drawn, in every
+// layout and at a smaller, the same and a larger size; a rectangle reaching outside is refused.
+TEST(ImageFile, APartDrawnWhereItLiesIsTheCutOutPartDrawn) {
+    const int width = 40;
+    const int height = 30;
+    for (const Bitmap::Layout layout :
+         {Bitmap::Layout::rgb, Bitmap::Layout::rgba, Bitmap::Layout::bgraPremultiplied}) {
+        const int pixel = Bitmap::bytesPerPixel(layout);
+        Bitmap picture{width, height, layout, std::vector<std::uint8_t>(std::size_t{width} * height * pixel)};
+        for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+            picture.pixels[i] = static_cast<std::uint8_t>((i * 37 + i / 97) % 256);
+        if (layout != Bitmap::Layout::rgb)
+            for (std::size_t i = 3; i < picture.pixels.size(); i += 4)
+                picture.pixels[i] = 255;
+        const auto part = ImageFile::cropped(picture, 7, 5, 24, 16);
+        ASSERT_TRUE(part);
+        for (const auto& [outWidth, outHeight] : {std::pair{6, 4}, std::pair{24, 16}, std::pair{48, 32}}) {
+            const auto expected = ImageFile::drawn(*part, outWidth, outHeight);
+            const auto drawn = ImageFile::drawnPart(picture, 7, 5, 24, 16, outWidth, outHeight);
+            ASSERT_TRUE(expected);
+            ASSERT_TRUE(drawn) << static_cast<int>(layout) << " " << outWidth;
+            EXPECT_EQ(*drawn, *expected) << static_cast<int>(layout) << " " << outWidth;
+        }
+        EXPECT_EQ(ImageFile::drawnPart(picture, 0, 0, width, height, 10, 8),
+                  ImageFile::drawn(picture, 10, 8));
+        EXPECT_FALSE(ImageFile::drawnPart(picture, 17, 5, 24, 16, 6, 4));
+        EXPECT_FALSE(ImageFile::drawnPart(picture, -1, 0, 24, 16, 6, 4));
+        EXPECT_FALSE(ImageFile::drawnPart(picture, 0, 0, 0, 16, 6, 4));
+    }
+}
+
 namespace {
 
 // The peak resident size of this process so far, in bytes.

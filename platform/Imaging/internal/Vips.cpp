@@ -200,6 +200,17 @@ Image made(const std::function<int(VipsImage**)>& call) {
     return Image(out);
 }
 
+std::optional<std::vector<std::uint8_t>> pixelsOf(VipsImage* image) {
+    std::vector<std::uint8_t> pixels(VIPS_IMAGE_SIZEOF_IMAGE(image));
+    Image target(vips_image_new_from_memory(pixels.data(), pixels.size(), image->Xsize, image->Ysize,
+                                            image->Bands, image->BandFmt));
+    if (!target || vips_image_write(image, target.get()) != 0) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+    return pixels;
+}
+
 Image asRGBA(Image image) {
     if (!image)
         return nullptr;

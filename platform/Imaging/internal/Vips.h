@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 typedef struct _VipsImage VipsImage;
 typedef struct _VipsSource VipsSource;
@@ -46,6 +47,11 @@ Image made(const std::function<int(VipsImage**)>& call);
 
 // An image libvips made, as 8-bit sRGB with alpha.
 Image asRGBA(Image image);
+
+// The image's pixels computed straight into the vector that keeps them: a picture of megapixels is
+// never held twice, once by libvips and once by us. None when it cannot be made (a damaged
+// picture fails here).
+std::optional<std::vector<std::uint8_t>> pixelsOf(VipsImage* image);
 
 // Bytes from outside, held to their limits: the header read first and a picture beyond them
 // refused (`tooLarge`), else the picture shrunk while it loads, turned upright by its orientation

@@ -79,7 +79,7 @@ Bitmap decode(std::string_view bytes, int rotation) {
         fail("This image is too large to edit");
     if (!picture.bitmap)
         fail("This image could not be decoded");
-    return upright(*picture.bitmap, rotation);
+    return upright(std::move(*picture.bitmap), rotation);
 }
 
 std::optional<std::string> typeOfFile(const std::string& path) {
@@ -108,6 +108,13 @@ Bitmap upright(const Bitmap& image, int rotation) {
     if (!turned)
         fail("Image editing is unavailable");
     return std::move(*turned);
+}
+
+Bitmap upright(Bitmap&& image, int rotation) {
+    if (((rotation % 360) + 360) % 360 == 0)
+        return std::move(image);
+    const Bitmap& kept = image;
+    return upright(kept, rotation);
 }
 
 Bitmap preview(const Bitmap& image, int largestSide) {
@@ -152,10 +159,9 @@ std::string exportJPEG(const Bitmap& image, ProfileImageKind kind, double x, dou
     const int height = std::clamp(static_cast<int>(std::lround(geometry.height)), 1, image.height);
     const int left = std::clamp(static_cast<int>(std::lround(geometry.left)), 0, image.width - width);
     const int top = std::clamp(static_cast<int>(std::lround(geometry.top)), 0, image.height - height);
-    auto crop = ImageFile::cropped(image, left, top, width, height);
-    if (!crop)
-        fail("Image editing is unavailable");
-    auto drawn = ImageFile::drawn(*crop, geometry.outputWidth, geometry.outputHeight);
+    // Drawn from the picture where it lies: a crop of a 24-megapixel photo is tens of megabytes.
+    auto drawn =
+        ImageFile::drawnPart(image, left, top, width, height, geometry.outputWidth, geometry.outputHeight);
     if (!drawn)
         fail("Unable to export the image");
     return jpegData(overWhite(std::move(*drawn)), 0.95);

@@ -67,7 +67,10 @@ std::optional<std::string> typeOfFile(const std::string& path);
 // A chosen file, checked as `validateFile` does with its type by its first bytes and its size,
 // read whole and decoded upright by its own orientation.
 Bitmap decodeFile(const std::string& path);
+// The picture turned clockwise by the rotation (degrees, quarter turns only); a picture handed over
+// whole is kept as it is when there is no turn, never copied.
 Bitmap upright(const Bitmap& image, int rotation);
+Bitmap upright(Bitmap&& image, int rotation);
 Bitmap preview(const Bitmap& image, int largestSide);
 CropGeometry cropGeometry(ProfileImageKind kind, double width, double height, double x, double y,
                           double zoom);

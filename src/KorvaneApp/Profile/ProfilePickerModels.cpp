@@ -126,42 +126,44 @@ bool CropEditorModel::isWorking() const {
 Task<void> CropEditorModel::prepare() {
     const std::int64_t generation = ++generation_;
     const int rotation = rotation_.get();
-    std::shared_ptr<const Bitmap> base = upright_;
-    if (!base && source_.kind() == ProfilePickerSource::Kind::image)
-        base = source_.image();
+    // A turn is made from the picture in the editor: quarter turns lose nothing, and the editor
+    // keeps one whole picture, not a second one as it came.
+    const Working current = working_.get();
+    const int from = current ? workingRotation_ : 0;
+    std::shared_ptr<const Bitmap> image;
+    if (!current && source_.kind() == ProfilePickerSource::Kind::image)
+        image = source_.image();
     const std::string path = source_.path();
     std::weak_ptr<CropEditorModel> weak = weak_from_this();
-    return spawn(MainActor::executor(), [weak, generation, rotation, base, path]() -> Async<void> {
-        struct Prepared {
-            std::shared_ptr<const Bitmap> base;
-            Working working;
-        };
-        std::optional<Prepared> prepared;
-        std::exception_ptr failure;
-        try {
-            prepared = co_await WorkerPool::shared().run([base, path, rotation] {
-                std::shared_ptr<const Bitmap> decoded =
-                    base ? base : std::make_shared<const Bitmap>(ProfileImaging::decodeFile(path));
-                Bitmap full = ProfileImaging::upright(*decoded, rotation);
-                Bitmap shown = ProfileImaging::preview(full, 2048);
-                return Prepared{decoded, std::make_shared<const ProfileImaging::Working>(
-                                             ProfileImaging::Working{std::move(full), std::move(shown)})};
-            });
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        auto self = weak.lock();
-        if (!self || self->generation_ != generation)
-            co_return;
-        if (prepared) {
-            self->upright_ = prepared->base;
-            self->working_.set(prepared->working);
-            self->error_.set("");
-        } else {
-            self->error_.set("Error: " + describeError(failure, "This image could not be decoded"));
-        }
-        self->preparing_.set(false);
-    });
+    return spawn(
+        MainActor::executor(), [weak, generation, rotation, from, current, image, path]() -> Async<void> {
+            Working prepared;
+            std::exception_ptr failure;
+            try {
+                prepared = co_await WorkerPool::shared().run([current, image, path, rotation, from] {
+                    Bitmap full = current ? ProfileImaging::upright(current->full, rotation - from)
+                                  : image
+                                      ? ProfileImaging::upright(*image, rotation)
+                                      : ProfileImaging::upright(ProfileImaging::decodeFile(path), rotation);
+                    Bitmap shown = ProfileImaging::preview(full, 2048);
+                    return std::make_shared<const ProfileImaging::Working>(
+                        ProfileImaging::Working{std::move(full), std::move(shown)});
+                });
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            auto self = weak.lock();
+            if (!self || self->generation_ != generation)
+                co_return;
+            if (prepared) {
+                self->workingRotation_ = rotation;
+                self->working_.set(prepared);
+                self->error_.set("");
+            } else {
+                self->error_.set("Error: " + describeError(failure, "This image could not be decoded"));
+            }
+            self->preparing_.set(false);
+        });
 }
 
 void CropEditorModel::setValue(double value, CropAxis axis) {

@@ -150,7 +150,8 @@ private:
     Observable<std::string> error_;
     Observable<bool> busy_{false};
     ProfilePickerSource source_;
-    std::shared_ptr<const Bitmap> upright_;
+    // The rotation the working picture is turned by.
+    int workingRotation_ = 0;
     std::int64_t generation_ = 0;
     bool running_ = false;
     Save save_;

@@ -329,7 +329,9 @@ TEST_F(CropTest, FourTurnsComeBackUprightEachCentredAndTheFileIsReadOnce) {
     loop.run(model->prepare());
     ASSERT_TRUE(model->working());
     EXPECT_EQ(model->working()->full.width, 60);
-    // Turning again works from the picture read before, not from the file.
+    const Bitmap first = model->working()->full;
+    // Turning again works from the picture read before, not from the file: each turn from the
+    // picture in the editor, whose pixels are exactly the same turn of the first.
     std::filesystem::remove(path);
     for (int turn = 1; turn <= 4; ++turn) {
         model->setValue(2, CropAxis::zoom);
@@ -341,11 +343,23 @@ TEST_F(CropTest, FourTurnsComeBackUprightEachCentredAndTheFileIsReadOnce) {
         loop.run(*preparing);
         EXPECT_EQ(model->rotation(), (turn * 90) % 360);
         EXPECT_EQ(model->working()->full.width, turn % 2 ? 20 : 60) << turn;
+        EXPECT_EQ(model->working()->full, ProfileImaging::upright(first, turn * 90)) << turn;
         EXPECT_EQ(model->error(), "");
     }
     model->setValue(0.2, CropAxis::horizontal);
     EXPECT_EQ(model->reset(), std::nullopt); // no turn to undo: nothing to prepare
     EXPECT_EQ(model->position(), CropPosition{});
+    // A reset from a turn comes back to the first picture itself.
+    for (int turn = 1; turn <= 3; ++turn) {
+        auto preparing = model->rotate();
+        ASSERT_TRUE(preparing);
+        loop.run(*preparing);
+    }
+    auto undone = model->reset();
+    ASSERT_TRUE(undone);
+    loop.run(*undone);
+    EXPECT_EQ(model->rotation(), 0);
+    EXPECT_EQ(model->working()->full, first);
 }
 
 TEST_F(CropTest, AnUnreadableFileShowsWhyInTheEditor) {

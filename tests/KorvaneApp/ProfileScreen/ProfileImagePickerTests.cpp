@@ -219,8 +219,6 @@ namespace {
 
 struct HostileProfileSources : PickerSheetTest, ::testing::WithParamInterface<HostilePicture> {};
 
-constexpr std::uint64_t photoBound = std::uint64_t{512} << 20;
-
 } // namespace
 
 // A file of the computer chosen as the avatar's source: a bomb is refused in the editor with the
@@ -248,9 +246,9 @@ TEST_P(HostileProfileSources, AreRefusedOrEditedWithTheWindowResponsiveAndTheMem
             // Saved, the sheet closes.
             ASSERT_TRUE(settleUntil([&] { return picker.isNull(); }));
         }
-        // The photo itself is edited at its own size: 96 MB of pixels, which its decode to the editor's
-        // colours holds a few times over for a moment.
-        watch.expectBounded(row.name, row.shown ? photoBound : HostileCaseWatch::memoryBound);
+        // The photo is edited at its own size, 96 MB of pixels, held once: decoded into the editor's
+        // picture, shown and exported from it.
+        watch.expectBounded(row.name, HostileCaseWatch::memoryBound);
     }
     if (row.shown) {
         ASSERT_EQ(uploads.size(), 1u);
