@@ -313,9 +313,9 @@ TEST_F(HostileServerProgram, APictureBombAsProfileSourceIsRefusedAndA24MPJPEGBec
             ASSERT_TRUE(entry.body);
             EXPECT_NE(entry.body->find("\xff\xd8\xff"), std::string::npos) << "no JPEG in the upload";
         }
-    // An ordinary photo is edited at its own size: the source, what is drawn of it and the export
-    // each hold its 24 million pixels (about 96 MB a copy), as they did before the bounds.
-    judge("a 24 MP JPEG as avatar", 5ull * 6000 * 4000 * 4);
+    // An ordinary photo is edited at its own size, its 24 million pixels held once from the
+    // decode to the export: within the same bound as every hostile case.
+    judge("a 24 MP JPEG as avatar");
 }
 
 struct HostileCamera : HostileServerProgram {
