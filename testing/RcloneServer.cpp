@@ -59,7 +59,7 @@ RcloneServer::RcloneServer()
 
 RcloneServer::RcloneServer(Kept kept)
     : root_(std::move(kept.root))
-    , storeURL_(std::move(kept.storeURL))
+    , store_(std::move(kept.store))
     , address_(std::move(kept.address))
     , port_(kept.port)
     , username_(std::move(kept.username))
@@ -103,36 +103,48 @@ void RcloneServer::changePassword() {
 void RcloneServer::launch(bool orAnyPort) {
     const bool anyPort = port_ == 0;
     const std::string logPath = root_ + "/rclone.log";
-    // Names are sent to the store as they came, as the folder would have them.
-    const std::string served =
-        storeURL_ ? ":webdav,url='" + *storeURL_ + "',vendor=other,encoding=Slash:" : directory();
+    // Names are sent to the store as they came, as the folder would have them; every file goes in
+    // one PUT, whatever its size; nothing is signed, and the bucket is known to be there.
+    const std::string served = store_
+                                   ? ":s3,provider=Other,endpoint='" + store_->endpoint +
+                                         "',force_path_style=true,no_check_bucket=true,list_url_encode=true,"
+                                         "upload_cutoff=5G,encoding=Slash:" +
+                                         store_->bucket
+                                   : directory();
     for (int attempt = 0;; ++attempt) {
         if (anyPort || (orAnyPort && attempt > 0))
             port_ = freeLoopbackPort();
         writeText(logPath, "");
-        rclone_ =
-            std::make_unique<ChildProcess>(std::vector<std::string>{"rclone",
-                                                                    "serve",
-                                                                    "sftp",
-                                                                    served,
-                                                                    "--addr",
-                                                                    address_ + ":" + std::to_string(port_),
-                                                                    "--user",
-                                                                    username_,
-                                                                    "--pass",
-                                                                    password_,
-                                                                    "--key",
-                                                                    root_ + "/host_key",
-                                                                    "--config",
-                                                                    root_ + "/rclone.conf",
-                                                                    "--cache-dir",
-                                                                    root_ + "/cache",
-                                                                    "--vfs-cache-mode",
-                                                                    "writes",
-                                                                    "--vfs-write-back",
-                                                                    "0s",
-                                                                    "-v"},
-                                           logPath);
+        std::vector<std::string> command{"rclone",
+                                         "serve",
+                                         "sftp",
+                                         served,
+                                         "--addr",
+                                         address_ + ":" + std::to_string(port_),
+                                         "--user",
+                                         username_,
+                                         "--pass",
+                                         password_,
+                                         "--key",
+                                         root_ + "/host_key",
+                                         "--config",
+                                         root_ + "/rclone.conf",
+                                         "--cache-dir",
+                                         root_ + "/cache",
+                                         "--vfs-cache-mode",
+                                         "writes",
+                                         "--vfs-write-back",
+                                         "0s",
+                                         "-v"};
+        if (store_) {
+            // A CA bundle named for the machine's own object stores is nothing the store here
+            // answers by (rclone refuses to start with one over plain HTTP).
+            command.insert(command.begin(), {"env", "-u", "AWS_CA_BUNDLE"});
+            // Nothing the service keeps depends on the times a client sets; each would be one
+            // more request to the store (a copy in place).
+            command.push_back("--no-modtime");
+        }
+        rclone_ = std::make_unique<ChildProcess>(command, logPath);
         const bool up = waitUntil(
             [&] {
                 return readText(logPath).find("listening") != std::string::npos ||

@@ -11,14 +11,19 @@ namespace korvane::testing {
 
 // `rclone serve sftp` over a fresh folder, on 127.0.0.1 (or `Kept::address`) and a free port, with a user, a
 // password and a host key made for this run and a configuration file of its own (so no user setting leaks
-// in). The server's "/" is `directory()`, or the WebDAV store a kept server is given
-// (`Kept::storeURL`): rclone then hands each file it was sent to the store in one PUT before it answers the
-// file's close, so that whoever keeps the store sees every file as it was written, however soon the next of
-// the same name follows. Needs no root.
+// in). The server's "/" is `directory()`, or the bucket of an object store (of the S3 kind, signing nothing)
+// a kept server is given (`Kept::store`): rclone then hands each file it was sent to the store in one PUT
+// before it answers the file's close, so that whoever keeps the store sees every file as it was written,
+// however soon the next of the same name follows. Needs no root.
 class RcloneServer {
 public:
     static std::optional<std::string> unavailableReason();
 
+    struct Store {
+        // "http://<address>:<port>"
+        std::string endpoint;
+        std::string bucket;
+    };
     // A server that outlives its process: its folder, host key, user and password kept in `root`.
     struct Kept {
         // Holds the served folder, the host key and the configuration; made when missing.
@@ -28,8 +33,8 @@ public:
         std::string password;
         // Taken when it is free; another free port when it is not (or when 0).
         int port = 0;
-        // The WebDAV store served as "/" instead of `directory()` when given (see above).
-        std::optional<std::string> storeURL{};
+        // The store's bucket served as "/" instead of `directory()` when given (see above).
+        std::optional<Store> store{};
         // Where it listens: loopback, or the address of a network namespace's own link for a
         // client in another namespace.
         std::string address = "127.0.0.1";
@@ -63,7 +68,7 @@ private:
 
     std::optional<TemporaryDirectory> temporary_;
     std::string root_;
-    std::optional<std::string> storeURL_;
+    std::optional<Store> store_;
     std::string address_ = "127.0.0.1";
     int port_ = 0;
     std::string username_;

@@ -17,6 +17,7 @@
 #include "testing/LocalService/LocalServiceSpots.h"
 #include "testing/LocalService/LocalServiceStore.h"
 #include "testing/LocalService/LocalServiceTiles.h"
+#include "testing/MD5.h"
 #include "testing/RcloneServer.h"
 #include "testing/SSHServer.h"
 
@@ -331,8 +332,14 @@ struct LocalService::State {
     std::unique_ptr<localservice::Assistant> assistant;
     std::deque<LocalServiceAnswer> cameraVoiceAnswers;
 
-    // What the SFTP host's store holds: each name with the size last written to it.
-    std::map<std::string, std::uint64_t> hostStore;
+    // What the SFTP host's store holds: each name with the size and digest last written to it.
+    struct HeldObject {
+        std::uint64_t size = 0;
+        std::string md5;
+    };
+    static constexpr const char* hostStoreModified = "2024-01-01T00:00:00.000Z";
+    const std::string hostBucket = "store";
+    std::map<std::string, HeldObject> hostStore;
     std::unique_ptr<HTTPTestServer> hostStoreServer;
 
     std::string slug() const { return sftp->username(); }
@@ -1096,38 +1103,59 @@ struct LocalService::State {
 
     // ---- the SFTP host's landings ----
 
-    // The SFTP host keeps what it is sent in this store: every file arrives here whole, in one PUT,
-    // before the host answers its close, so each is taken with its own bytes however soon the next
-    // of the same name follows it to the same remote path. The host also asks what the store holds
-    // (PROPFIND), to know a name is there and to check the size it wrote.
+    // The SFTP host keeps what it is sent in this store, an object store of the S3 kind with one
+    // bucket: every file arrives here whole, in one PUT, before the host answers its close, so each
+    // is taken with its own bytes however soon the next of the same name follows it to the same
+    // remote path. The host also lists the bucket and asks after a name (HEAD), to know it is there
+    // and to check the size and digest it wrote. An object store rather than WebDAV because the
+    // host paces every WebDAV request it makes to one each 10 ms, two a file: no more than about
+    // 50 files a second could land whoever sent them.
     ScriptedResponse hostStoreAnswer(const RecordedRequest& request) {
-        const std::string name = percentDecoded(request.path().substr(1));
+        const std::string path = request.path();
+        if (path != "/" + hostBucket && !path.starts_with("/" + hostBucket + "/"))
+            return ScriptedResponse::text(404, "");
+        const std::string name =
+            percentDecoded(std::string_view(path).substr(std::min(path.size(), hostBucket.size() + 2)));
+        if (name.empty()) {
+            if (request.method == "GET")
+                return hostStoreListing(request);
+            // The bucket is there.
+            return ScriptedResponse::text(200, "");
+        }
         if (request.method == "PUT") {
+            // A copy in place only sets what is said about an object (as a time it was changed):
+            // nothing was sent, and nothing lands.
+            if (request.hasHeader("x-amz-copy-source")) {
+                std::lock_guard lock(mutex);
+                const auto found = hostStore.find(name);
+                if (found == hostStore.end())
+                    return ScriptedResponse::text(404, "");
+                return ScriptedResponse::text(
+                    200, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><CopyObjectResult><LastModified>" +
+                             std::string(hostStoreModified) + "</LastModified><ETag>\"" + found->second.md5 +
+                             "\"</ETag></CopyObjectResult>");
+            }
             // The host's own names (a dot file, a part being written) are nobody's photo.
-            if (!name.empty() && !name.starts_with(".") && name.find(".partial") == std::string::npos &&
+            if (!name.starts_with(".") && name.find(".partial") == std::string::npos &&
                 name.find('/') == std::string::npos)
                 land(name, request.body);
+            HeldObject held{request.body.size(), md5Hex(request.body)};
+            ScriptedResponse answer = ScriptedResponse::text(200, "");
+            answer.headers = {{"ETag", "\"" + held.md5 + "\""}};
             std::lock_guard lock(mutex);
-            hostStore[name] = request.body.size();
-            return ScriptedResponse::text(201, "");
+            hostStore[name] = std::move(held);
+            return answer;
         }
-        if (request.method == "PROPFIND") {
+        if (request.method == "HEAD") {
             std::lock_guard lock(mutex);
-            std::string listing;
-            if (name.empty()) {
-                listing = storeEntry("/", std::nullopt);
-                if (request.header("Depth").value_or("") != "0")
-                    for (const auto& [held, size] : hostStore)
-                        listing += storeEntry("/" + IdentifierText::uriComponentEncoded(held), size);
-            } else if (auto found = hostStore.find(name); found != hostStore.end()) {
-                listing = storeEntry(request.path(), found->second);
-            } else {
+            const auto found = hostStore.find(name);
+            if (found == hostStore.end())
                 return ScriptedResponse::text(404, "");
-            }
-            ScriptedResponse answer = ScriptedResponse::text(
-                207, "<?xml version=\"1.0\" encoding=\"utf-8\"?><d:multistatus xmlns:d=\"DAV:\">" + listing +
-                         "</d:multistatus>");
-            answer.headers = {{"Content-Type", "application/xml; charset=utf-8"}};
+            ScriptedResponse answer = ScriptedResponse::text(200, "");
+            answer.headers = {{"Content-Length", std::to_string(found->second.size)},
+                              {"ETag", "\"" + found->second.md5 + "\""},
+                              {"Last-Modified", "Mon, 01 Jan 2024 00:00:00 GMT"},
+                              {"Content-Type", "application/octet-stream"}};
             return answer;
         }
         if (request.method == "DELETE") {
@@ -1135,17 +1163,49 @@ struct LocalService::State {
             hostStore.erase(name);
             return ScriptedResponse::text(204, "");
         }
-        // Nothing is read back, and the store has no folders to make.
+        // Nothing is read back.
         return ScriptedResponse::text(405, "");
     }
 
-    static std::string storeEntry(const std::string& href, std::optional<std::uint64_t> size) {
-        const std::string type =
-            size ? "<d:resourcetype/><d:getcontentlength>" + std::to_string(*size) + "</d:getcontentlength>"
-                 : "<d:resourcetype><d:collection/></d:resourcetype>";
-        return "<d:response><d:href>" + href + "</d:href><d:propstat><d:prop>" + type +
-               "<d:getlastmodified>Mon, 01 Jan 2024 00:00:00 GMT</d:getlastmodified></d:prop>"
-               "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
+    // The bucket's names under the asked prefix, all in one answer; a name with a "/" past the
+    // prefix stands as its folder. Names are URL-encoded, as the host asks them to be.
+    ScriptedResponse hostStoreListing(const RecordedRequest& request) {
+        const std::string prefix = percentDecoded(queryValue(request.target, "prefix"), true);
+        const std::string delimiter = percentDecoded(queryValue(request.target, "delimiter"), true);
+        std::string contents;
+        std::set<std::string> folders;
+        std::size_t count = 0;
+        {
+            std::lock_guard lock(mutex);
+            for (auto it = hostStore.lower_bound(prefix);
+                 it != hostStore.end() && it->first.starts_with(prefix); ++it) {
+                const auto& [held, object] = *it;
+                if (const std::size_t cut =
+                        delimiter.empty() ? std::string::npos : held.find(delimiter, prefix.size());
+                    cut != std::string::npos) {
+                    folders.insert(held.substr(0, cut + delimiter.size()));
+                    continue;
+                }
+                ++count;
+                contents += "<Contents><Key>" + IdentifierText::uriComponentEncoded(held) +
+                            "</Key><LastModified>" + hostStoreModified + "</LastModified><ETag>&quot;" +
+                            object.md5 + "&quot;</ETag><Size>" + std::to_string(object.size) +
+                            "</Size><StorageClass>STANDARD</StorageClass></Contents>";
+            }
+        }
+        for (const std::string& folder : folders)
+            contents += "<CommonPrefixes><Prefix>" + IdentifierText::uriComponentEncoded(folder) +
+                        "</Prefix></CommonPrefixes>";
+        ScriptedResponse answer = ScriptedResponse::text(
+            200, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ListBucketResult "
+                 "xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\"><Name>" +
+                     hostBucket + "</Name><Prefix>" + IdentifierText::uriComponentEncoded(prefix) +
+                     "</Prefix><KeyCount>" + std::to_string(count + folders.size()) + "</KeyCount><MaxKeys>" +
+                     std::to_string(count + folders.size() + 1000) +
+                     "</MaxKeys><EncodingType>url</EncodingType><IsTruncated>false</IsTruncated>" + contents +
+                     "</ListBucketResult>");
+        answer.headers = {{"Content-Type", "application/xml"}};
+        return answer;
     }
 
     // A file the SFTP host was sent, kept in the store under a name of its own. Its bytes are on
@@ -1356,7 +1416,7 @@ LocalService::LocalService(Options options)
                            .username = kept ? textMember(&*kept, "sftpUser") : std::string(),
                            .password = kept ? textMember(&*kept, "sftpPassword") : std::string(),
                            .port = sftpGated ? 0 : keptSFTPPort,
-                           .storeURL = s.hostStoreServer->baseURL() + "/",
+                           .store = RcloneServer::Store{s.hostStoreServer->baseURL(), s.hostBucket},
                            .address = s.options.address});
 
     // The ports of the run before when they are free, so that a program pointed at the service
