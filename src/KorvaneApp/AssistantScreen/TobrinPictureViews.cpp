@@ -436,18 +436,23 @@ void TobrinPictureResultView::measureIfNeeded(const ChatEntityPresentation::Imag
         !TobrinPictureDownload::isFetchable(image.url))
         return;
     ++measurements_;
+    ++measuring_;
     QPointer<TobrinPictureResultView> self(this);
     const std::string url = image.url;
     const std::int64_t rotation = image.rotation;
     RemoteImagePipeline* pipeline = pipeline_;
     tasks_.push_back(spawn(MainActor::executor(), [self, pipeline, url, rotation]() -> Async<void> {
         RemoteImagePipeline::Image bitmap;
+        bool failed = false;
         try {
             bitmap = co_await pipeline->image(url, measureSize);
         } catch (...) {
-            co_return;
+            failed = true;
         }
-        if (!bitmap || !self)
+        if (!self)
+            co_return;
+        --self->measuring_;
+        if (failed || !bitmap)
             co_return;
         const auto measured = computeAspectRatio(bitmap->width, bitmap->height, rotation);
         if (!measured)

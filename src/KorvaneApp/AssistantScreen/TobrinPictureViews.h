@@ -118,6 +118,8 @@ public:
     std::optional<double> aspect(const ChatEntityPresentation::ImageSource& image) const;
     // Measurements started so far (each picture of unknown size at most once).
     int measurements() const { return measurements_; }
+    // Whether a measurement started has not ended yet (measured, refused or failed).
+    bool measuring() const { return measuring_ > 0; }
 
     TobrinClickableView* stage() const { return stage_; }
     RemoteImageView* picture() const { return picture_; }
@@ -156,6 +158,7 @@ private:
     ChatPictureCard::Showing showing_ = ChatPictureCard::Showing::edited;
     std::map<std::string, double> measured_;
     int measurements_ = 0;
+    int measuring_ = 0;
     TobrinClickableView* stage_;
     RemoteImageView* picture_;
     TobrinGlassButton* fullScreen_;

@@ -627,7 +627,7 @@ TEST_P(HostileGeneratedPictures, AreRefusedOrShownWithTheWindowResponsiveAndTheM
         ASSERT_TRUE(loop.runUntil(
             [&] {
                 QApplication::processEvents();
-                return !server.requests("/made").empty() && card->measurements() > 0 &&
+                return !server.requests("/made").empty() && card->measurements() > 0 && !card->measuring() &&
                        pipeline->runningLoads() == 0 && !card->picture()->loadingSize();
             },
             std::chrono::seconds(20)));
