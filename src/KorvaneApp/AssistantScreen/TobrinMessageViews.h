@@ -95,7 +95,7 @@ public:
     // Whether every block of the message has its view; a reply of very many blocks gets them a
     // batch at a time, the window getting its events between batches.
     bool showsEveryBlock() const { return !moreBlocksAsked_; }
-    static constexpr std::size_t newViewsPerStep = 24;
+    static constexpr std::size_t newViewsPerStep = 8;
 
 private:
     void showCopyGlyph(bool copied);
