@@ -75,7 +75,8 @@ public:
     Async<std::optional<std::string>> connect() override {
         co_return std::string("SHA256:n4bQgYhMfWWaL+qgxVrQFaO/TxsrC4Is0V1sFbDwCgg");
     }
-    Async<void> upload(std::string file, std::string, Progress progress) override {
+    using UploadTransport::upload;
+    Async<void> upload(std::string file, std::string, Progress progress, HandedOver) override {
         const auto size = std::int64_t(fs::file_size(file));
         if (progress) {
             progress(size / 2, size);

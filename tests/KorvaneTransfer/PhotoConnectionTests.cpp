@@ -68,7 +68,8 @@ public:
         }
         co_return wire_->fingerprint;
     }
-    Async<void> upload(std::string, std::string, Progress) override { co_return; }
+    using UploadTransport::upload;
+    Async<void> upload(std::string, std::string, Progress, HandedOver) override { co_return; }
     Async<void> close() override {
         ++wire_->closesBegun;
         if (wire_->closeTakes > Clock::Duration::zero())

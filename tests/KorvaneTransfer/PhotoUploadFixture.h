@@ -79,7 +79,11 @@ public:
             co_await record_->afterConnect();
         co_return observed;
     }
-    Async<void> upload(std::string file, std::string remotePath, Progress progress) override {
+    using UploadTransport::upload;
+    // A photo counts as in flight until its last bytes and its close are on their way; its remote
+    // path counts as being written until the server has answered them.
+    Async<void> upload(std::string file, std::string remotePath, Progress progress,
+                       HandedOver handedOver) override {
         if (record_->beforeUpload)
             co_await record_->beforeUpload(remotePath);
         {
@@ -90,15 +94,28 @@ public:
                 record_->overlappingPath = true;
             record_->writing.insert(remotePath);
         }
+        auto counted = std::make_shared<std::atomic<bool>>(true);
+        const auto leaveFlight = [record = record_, counted] {
+            if (!counted->exchange(false)) {
+                return;
+            }
+            std::lock_guard lock(record->mutex);
+            record->inFlight -= 1;
+        };
         std::exception_ptr failure;
         try {
-            co_await inner_->upload(file, prefix_ + remotePath, progress);
+            co_await inner_->upload(file, prefix_ + remotePath, progress, [leaveFlight, handedOver] {
+                leaveFlight();
+                if (handedOver) {
+                    handedOver();
+                }
+            });
         } catch (...) {
             failure = std::current_exception();
         }
+        leaveFlight();
         {
             std::lock_guard lock(record_->mutex);
-            record_->inFlight -= 1;
             record_->writing.erase(record_->writing.find(remotePath));
             if (!failure)
                 record_->uploaded.push_back(remotePath);

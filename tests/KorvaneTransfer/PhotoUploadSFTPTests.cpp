@@ -526,7 +526,13 @@ TEST_F(PhotoUploadRcloneTest, AFileRemovedAheadOfTheOneBeingSentLeavesTheRestOfT
     ASSERT_EQ(prepared.items.size(), 4u);
     ASSERT_EQ(prepared.items[0].name, "a.jpg");
     run(manager->start());
-    ASSERT_TRUE(loop.runUntil([&] { return bool(*holding); }, 20s));
+    // c.jpg may begin while b.jpg's close is still being answered.
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            std::lock_guard lock(transports->mutex);
+            return *holding && std::ranges::count(transports->uploaded, "/b.jpg") == 1;
+        },
+        20s));
     auto sending = run(manager->state());
     ASSERT_EQ(item(sending, "b.jpg")->status, UploadItemStatus::success);
     ASSERT_EQ(item(sending, "c.jpg")->status, UploadItemStatus::uploading);

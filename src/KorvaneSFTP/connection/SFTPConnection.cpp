@@ -552,26 +552,38 @@ bool SFTPConnection::mapUploadError(std::exception_ptr failure, const Channel& c
     return !channel->isActive();
 }
 
-Async<void> SFTPConnection::upload(std::string file, std::string remotePath, Progress progress) {
-    return uploadBody(shared_from_this(), std::move(file), std::move(remotePath), std::move(progress));
+Async<void> SFTPConnection::upload(std::string file, std::string remotePath, Progress progress,
+                                   HandedOver handedOver) {
+    return uploadBody(shared_from_this(), std::move(file), std::move(remotePath), std::move(progress),
+                      std::move(handedOver));
 }
 
 // Not on the actor: the pool, the links and the log sink are safe from any thread, and the
 // actor's strand, shared by every upload, would be one more hop before and after each step of
 // each photo. The steps themselves run on the I/O thread of the channel's connection.
 Async<void> SFTPConnection::uploadBody(std::shared_ptr<SFTPConnection> self, std::string file,
-                                       std::string remotePath, Progress progress) {
+                                       std::string remotePath, Progress progress, HandedOver handedOver) {
     if (!self->client())
         throw SFTPTransportError::notConnected();
     Channel channel = co_await self->pool_.acquire();
     auto link = self->linkOf(channel);
     if (link)
         link->uploading.fetch_add(1);
-    std::exception_ptr failure =
-        (co_await attempt(self->writeFile(channel, file, remotePath, progress))).error();
+    // The channel goes back to the pool as soon as the file's last requests are queued on it: the
+    // next file's open then follows them on the wire while this one's answers are still to come.
+    auto given = std::make_shared<std::atomic<bool>>(false);
+    const auto giveBack = [self, channel, given] {
+        if (!given->exchange(true))
+            self->pool_.release(channel);
+    };
+    std::exception_ptr failure = (co_await attempt(self->writeFile(channel, file, remotePath, progress, [&] {
+                                     giveBack();
+                                     if (handedOver)
+                                         handedOver();
+                                 }))).error();
     if (link)
         link->uploading.fetch_sub(1);
-    self->pool_.release(channel);
+    giveBack();
     if (!failure)
         co_return;
     if (isCancellationFailure(failure))
@@ -618,20 +630,21 @@ SFTPConnection::LocalFile SFTPConnection::openLocalFile(const std::string& file,
 // operations run: each request to the server is sent, and its answer taken, without leaving that
 // thread, and the task comes back to the caller once, at the end.
 Async<void> SFTPConnection::writeFile(const Channel& channel, const std::string& file,
-                                      const std::string& remotePath, const Progress& progress) {
+                                      const std::string& remotePath, const Progress& progress,
+                                      const HandedOver& handedOver) {
     Executor& back = *currentTask().executor();
     co_await withCleanup(
         [&]() -> Async<void> {
             co_await switchTo(WorkerPool::shared().executor());
             LocalFile local = openLocalFile(file, options_.writeWindow);
             co_await switchTo(channel->executor());
-            co_await sendFile(channel, std::move(local), remotePath, progress);
+            co_await sendFile(channel, std::move(local), remotePath, progress, handedOver);
         },
         [&back] { return switchTo(back); });
 }
 
 Async<void> SFTPConnection::sendFile(const Channel& channel, LocalFile opened, const std::string& remotePath,
-                                     const Progress& progress) {
+                                     const Progress& progress, const HandedOver& handedOver) {
     auto& workers = WorkerPool::shared();
     const std::int64_t size = opened.size;
     auto local = std::move(opened.handle);
@@ -671,11 +684,23 @@ Async<void> SFTPConnection::sendFile(const Channel& channel, LocalFile opened, c
                 checkCancellation();
                 continue;
             }
-            if (window.allAcknowledged()) {
-                if (ended)
-                    break;
-                continue;
+            if (ended && !reading) {
+                // Everything is read: the rest of the bytes and the close go out together, and
+                // the channel may carry the next file while their answers come.
+                const auto last = window.pending();
+                const std::int64_t from = window.acknowledgedEnd();
+                co_await remote->finish(last, handedOver, [&](std::size_t done) {
+                    while (progress && from + std::int64_t(done) >= nextReport) {
+                        progress(nextReport, size);
+                        reported = nextReport;
+                        nextReport += chunkSize;
+                    }
+                });
+                window.acknowledged(last.size());
+                break;
             }
+            if (window.allAcknowledged())
+                continue;
             // While reads go on, a window less one read stays with the server as the next read's
             // bytes go out after it; at the file's end every byte is waited for.
             window.acknowledged(
@@ -689,7 +714,6 @@ Async<void> SFTPConnection::sendFile(const Channel& channel, LocalFile opened, c
         }
         if (progress && window.readEnd() != reported && window.readEnd() > 0)
             progress(window.readEnd(), size);
-        co_await remote->close();
     } catch (...) {
         failure = std::current_exception();
     }

@@ -40,7 +40,9 @@ public:
     ~SFTPConnection() override;
 
     Async<std::optional<std::string>> connect() override;
-    Async<void> upload(std::string file, std::string remotePath, Progress progress) override;
+    using UploadTransport::upload;
+    Async<void> upload(std::string file, std::string remotePath, Progress progress,
+                       HandedOver handedOver) override;
     Async<void> close() override;
     Async<void> setChannelCount(int count) override;
 
@@ -84,12 +86,12 @@ private:
     SFTPTransportError mapConnectError(std::exception_ptr failure, const HostKeyVerifier& verifier);
     bool mapUploadError(std::exception_ptr failure, const Channel& channel) const;
     static Async<void> uploadBody(std::shared_ptr<SFTPConnection> self, std::string file,
-                                  std::string remotePath, Progress progress);
+                                  std::string remotePath, Progress progress, HandedOver handedOver);
     Async<void> writeFile(const Channel& channel, const std::string& file, const std::string& remotePath,
-                          const Progress& progress);
+                          const Progress& progress, const HandedOver& handedOver);
     static LocalFile openLocalFile(const std::string& file, int writeWindow);
     Async<void> sendFile(const Channel& channel, LocalFile local, const std::string& remotePath,
-                         const Progress& progress);
+                         const Progress& progress, const HandedOver& handedOver);
     void log(SFTPLogRecord::Level level, std::string event, std::string message,
              std::map<std::string, std::string> fields) const;
     std::shared_ptr<SSHSession> client() const;

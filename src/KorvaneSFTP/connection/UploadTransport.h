@@ -23,9 +23,18 @@ public:
     // Connects when not connected; answers the fingerprint of the host key the server presented
     // (the connection's in use when already connected). Fails with SFTPTransportError.
     virtual Async<std::optional<std::string>> connect() = 0;
+    // Told once, on the transport's own threads, when every byte of the file and its close are on
+    // their way and only the server's answers are awaited: the transport can carry the next file
+    // meanwhile, so a caller that keeps a number of files going may start one more then.
+    using HandedOver = std::function<void()>;
+
     // Sends the local file to the remote path, used unchanged. Fails with SFTPTransportError or
     // CancellationError.
-    virtual Async<void> upload(std::string file, std::string remotePath, Progress progress) = 0;
+    virtual Async<void> upload(std::string file, std::string remotePath, Progress progress,
+                               HandedOver handedOver) = 0;
+    Async<void> upload(std::string file, std::string remotePath, Progress progress) {
+        return upload(std::move(file), std::move(remotePath), std::move(progress), {});
+    }
     // Never fails.
     virtual Async<void> close() = 0;
     // Fails with the first failure to open a new channel.

@@ -4,6 +4,7 @@
 #include "Concurrency/Attempt.h"
 #include "Concurrency/IoThread.h"
 #include "Concurrency/Task.h"
+#include "KorvaneSFTP/ssh/SFTPPackets.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +19,8 @@
 #include <libssh2.h>
 #include <libssh2_sftp.h>
 #include <mutex>
+#include <optional>
+#include <unordered_map>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <string_view>
@@ -65,6 +68,8 @@ void preferAlgorithms(LIBSSH2_SESSION* session) {
     for (int type : {LIBSSH2_METHOD_MAC_CS, LIBSSH2_METHOD_MAC_SC})
         preferMethods(session, type, {"hmac-sha2-256-etm@openssh.com", "hmac-sha2-512-etm@openssh.com"});
 }
+
+constexpr const char* sftpStartFailed = "could not start the SFTP subsystem";
 
 void initLibrary() {
     static std::once_flag once;
@@ -152,14 +157,71 @@ bool isTransportCode(int code) {
 
 } // namespace
 
+// One SFTP conversation over an SSH channel of its own. Requests are queued whole on the channel's
+// outgoing stream in the order they are made and answered by id, so one file's writes and close, and
+// the next file's open, can all be on their way at once; each operation waits only for its own
+// answers, and whichever operation is waiting moves every queued byte and reads every answer.
 struct SFTPChannel::State {
-    LIBSSH2_SFTP* sftp = nullptr;
+    LIBSSH2_CHANNEL* channel = nullptr;
     std::atomic<bool> active{true};
-    // Touched on the I/O thread only.
+    // Everything below is touched on the I/O thread only.
     int busy = 0;
     bool shutDown = false;
     // Closed by its owner: an operation under way on it ends at its next step.
     bool closing = false;
+
+    // Requests not yet taken by the SSH client: `out` from `outSent` on.
+    std::vector<std::uint8_t> out;
+    std::size_t outSent = 0;
+    // The SSH client keeps a packet it could send only in part for the call that began it, which
+    // must be the next call made on the connection.
+    enum class HalfSent { none, writing, reading } halfSent = HalfSent::none;
+    sftp::ReplyReader reader;
+    // Every request sent and not yet answered, and the answers nobody has taken yet. A request
+    // whose caller has gone keeps its place until its answer comes, which is then dropped.
+    struct Request {
+        bool answered = false;
+        bool abandoned = false;
+        sftp::Reply reply;
+    };
+    std::unordered_map<std::uint32_t, Request> requests;
+    std::uint32_t nextId = 1;
+    // Why the conversation can no longer go on (the server broke the protocol or ended the
+    // channel); every operation on it fails with this.
+    std::optional<SSHError> broken;
+
+    std::uint32_t request() {
+        const std::uint32_t id = nextId++;
+        requests[id] = {};
+        return id;
+    }
+    // The answer to `id` once it came; the request is done with then.
+    std::optional<sftp::Reply> take(std::uint32_t id) {
+        auto found = requests.find(id);
+        if (found == requests.end() || !found->second.answered)
+            return std::nullopt;
+        sftp::Reply reply = std::move(found->second.reply);
+        requests.erase(found);
+        return reply;
+    }
+    bool answered(std::uint32_t id) const {
+        auto found = requests.find(id);
+        return found != requests.end() && found->second.answered;
+    }
+    void abandon(std::uint32_t id) {
+        auto found = requests.find(id);
+        if (found == requests.end())
+            return;
+        if (found->second.answered)
+            requests.erase(found);
+        else
+            found->second.abandoned = true;
+    }
+    void fail(SSHError error) {
+        if (!broken)
+            broken = std::move(error);
+        active = false;
+    }
 };
 
 struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
@@ -386,7 +448,7 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
     void checkOpen(const SFTPChannel::State* channel = nullptr) const {
         if (closed)
             throw closedError();
-        if (channel && (channel->shutDown || channel->closing))
+        if (channel && channel->shutDown)
             throw SSHError(SSHError::Kind::transport, LIBSSH2_ERROR_CHANNEL_CLOSED,
                            "the SFTP channel was closed");
     }
@@ -430,7 +492,118 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
         }
     }
 
-    SSHError failure(long rc, const std::string& what, LIBSSH2_SFTP* sftp = nullptr) {
+    // Moves the channel's queued requests to the SSH client and its answers into its requests, as
+    // far as the socket allows without waiting. Answers LIBSSH2_ERROR_EAGAIN when a packet the SSH
+    // client began is still half sent (the same call must come next), another failure of the SSH
+    // client, or 0.
+    long pump(SFTPChannel::State& s) {
+        using HalfSent = SFTPChannel::State::HalfSent;
+        const auto halfSent = [&](long rc) {
+            return rc == LIBSSH2_ERROR_EAGAIN &&
+                   (libssh2_session_block_directions(session) & LIBSSH2_SESSION_BLOCK_OUTBOUND);
+        };
+        const bool readFirst = s.halfSent == HalfSent::reading;
+        for (int pass = 0; pass < 2; ++pass) {
+            if ((pass == 0) != readFirst) {
+                while (s.outSent < s.out.size()) {
+                    const ssize_t n = libssh2_channel_write(
+                        s.channel, reinterpret_cast<const char*>(s.out.data() + s.outSent), s.out.size() - s.outSent);
+                    if (halfSent(n)) {
+                        s.halfSent = HalfSent::writing;
+                        return n;
+                    }
+                    s.halfSent = HalfSent::none;
+                    if (n == LIBSSH2_ERROR_EAGAIN || n == 0)
+                        break; // the server's window is full, or the socket's buffer
+                    if (n < 0)
+                        return n;
+                    s.outSent += std::size_t(n);
+                }
+                if (s.outSent == s.out.size()) {
+                    s.out.clear();
+                    s.outSent = 0;
+                } else if (s.outSent >= s.out.size() / 2) {
+                    s.out.erase(s.out.begin(), s.out.begin() + std::ptrdiff_t(s.outSent));
+                    s.outSent = 0;
+                }
+                continue;
+            }
+            for (;;) {
+                std::uint8_t buffer[32 * 1024];
+                const ssize_t n = libssh2_channel_read(s.channel, reinterpret_cast<char*>(buffer), sizeof buffer);
+                if (halfSent(n)) {
+                    s.halfSent = HalfSent::reading;
+                    return n;
+                }
+                s.halfSent = HalfSent::none;
+                if (n == LIBSSH2_ERROR_EAGAIN)
+                    break;
+                if (n < 0)
+                    return n;
+                if (n == 0) {
+                    if (libssh2_channel_eof(s.channel))
+                        s.fail(SSHError(SSHError::Kind::transport, LIBSSH2_ERROR_CHANNEL_CLOSED,
+                                        "the server ended the SFTP channel"));
+                    break;
+                }
+                s.reader.feed({buffer, std::size_t(n)});
+                try {
+                    while (auto reply = s.reader.next())
+                        deliver(s, std::move(*reply));
+                } catch (const SSHError& e) {
+                    s.fail(e);
+                }
+                if (s.broken)
+                    break;
+            }
+        }
+        return 0;
+    }
+
+    static void deliver(SFTPChannel::State& s, sftp::Reply reply) {
+        auto found = s.requests.find(reply.id);
+        if (found == s.requests.end() || found->second.answered) {
+            s.fail(SSHError(SSHError::Kind::sftpProtocol, 0,
+                            "the server answered an SFTP request it was not sent"));
+            return;
+        }
+        if (found->second.abandoned) {
+            s.requests.erase(found);
+            return;
+        }
+        found->second.answered = true;
+        found->second.reply = std::move(reply);
+    }
+
+    // Moves the channel's requests and answers until `ready` holds. Fails with what stopped the
+    // conversation; a failure of the connection also ends the channel.
+    template <class Ready> Async<void> converse(SFTPChannel::State& s, Ready ready, std::string what) {
+        const long rc = co_await drive(
+            [&] {
+                if (s.broken)
+                    return 0L;
+                const long moved = pump(s);
+                if (moved < 0)
+                    return moved;
+                return s.broken || ready() ? 0L : long(LIBSSH2_ERROR_EAGAIN);
+            },
+            &s);
+        if (rc < 0) {
+            auto failed = failure(rc, what);
+            if (failed.kind() == SSHError::Kind::transport || failed.kind() == SSHError::Kind::peerClosed)
+                s.fail(failed);
+            throw failed;
+        }
+        if (s.broken)
+            throw SSHError(s.broken->kind(), s.broken->code(), what + ": " + s.broken->what());
+    }
+
+    static SSHError statusFailure(const std::string& what, std::uint32_t status) {
+        return SSHError(SSHError::Kind::sftpStatus, LIBSSH2_ERROR_SFTP_PROTOCOL, what + ": " + statusText(status),
+                        status);
+    }
+
+    SSHError failure(long rc, const std::string& what) {
         if (closed)
             return closedError();
         char* text = nullptr;
@@ -438,12 +611,6 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
         libssh2_session_last_error(session, &text, &length, 0);
         std::string detail = text ? std::string(text, std::size_t(length)) : std::string();
         const int code = int(rc);
-        if (code == LIBSSH2_ERROR_SFTP_PROTOCOL && sftp) {
-            const unsigned long status = libssh2_sftp_last_error(sftp);
-            if (status != LIBSSH2_FX_OK)
-                return SSHError(SSHError::Kind::sftpStatus, code, what + ": " + statusText(status), status);
-            return SSHError(SSHError::Kind::sftpProtocol, code, what + ": " + detail);
-        }
         if (code == LIBSSH2_ERROR_AUTHENTICATION_FAILED)
             return SSHError(SSHError::Kind::authentication, code, what + ": " + detail);
         if (isTransportCode(code)) {
@@ -474,9 +641,9 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
                 channel->active = false;
                 if (channel->shutDown)
                     continue;
+                // Freed with the session below.
                 channel->shutDown = true;
-                for (int i = 0; i < 8 && libssh2_sftp_shutdown(channel->sftp) == LIBSSH2_ERROR_EAGAIN; ++i) {
-                }
+                channel->fail(closedError());
             }
             for (int i = 0; i < 8 && libssh2_session_free(session) == LIBSSH2_ERROR_EAGAIN; ++i) {
             }
@@ -581,21 +748,51 @@ Async<std::shared_ptr<SFTPChannel>> SSHSession::openSFTP() {
         }
         impl->checkOpen();
         impl->opening = true;
-        LIBSSH2_SFTP* sftp = nullptr;
+        LIBSSH2_CHANNEL* opened = nullptr;
         long rc = 0;
         try {
             rc = co_await impl->drive([&] {
-                sftp = libssh2_sftp_init(impl->session);
-                return sftp ? 0L : long(libssh2_session_last_errno(impl->session));
+                opened = libssh2_channel_open_ex(impl->session, "session", sizeof "session" - 1,
+                                                 LIBSSH2_CHANNEL_WINDOW_DEFAULT, LIBSSH2_CHANNEL_PACKET_DEFAULT,
+                                                 nullptr, 0);
+                return opened ? 0L : long(libssh2_session_last_errno(impl->session));
             });
         } catch (...) {
             impl->endTurn();
             throw;
         }
         impl->endTurn();
-        if (!sftp)
-            throw impl->failure(rc, "could not start the SFTP subsystem");
-        auto channel = std::make_shared<SFTPChannel>(impl, sftp);
+        if (!opened)
+            throw impl->failure(rc, sftpStartFailed);
+        auto channel = std::make_shared<SFTPChannel>(impl, opened);
+        auto& state = *channel->state_;
+        std::exception_ptr failure;
+        try {
+            rc = co_await impl->drive(
+                [&] { return long(libssh2_channel_process_startup(opened, "subsystem", 9, "sftp", 4)); }, &state);
+            if (rc == 0)
+                rc = co_await impl->drive(
+                    [&] {
+                        return long(libssh2_channel_handle_extended_data2(opened, LIBSSH2_CHANNEL_EXTENDED_DATA_IGNORE));
+                    },
+                    &state);
+            if (rc != 0)
+                throw impl->failure(rc, sftpStartFailed);
+            // The version exchange is the one answer without a request id of its own.
+            sftp::appendInit(state.out);
+            state.requests[0] = {};
+            co_await impl->converse(state, [&] { return state.answered(0); }, sftpStartFailed);
+            const auto version = state.take(0);
+            if (version->type != sftp::version || version->status < 3)
+                throw SSHError(SSHError::Kind::sftpProtocol, 0,
+                               std::string(sftpStartFailed) + ": the server does not speak SFTP version 3");
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            (void)co_await attempt(channel->close());
+            std::rethrow_exception(failure);
+        }
         co_return channel;
     });
 }
@@ -642,10 +839,10 @@ Async<std::string> SSHSession::negotiatedMAC() {
     });
 }
 
-SFTPChannel::SFTPChannel(std::shared_ptr<SSHSession::Impl> session, void* sftp)
+SFTPChannel::SFTPChannel(std::shared_ptr<SSHSession::Impl> session, void* channel)
     : session_(std::move(session))
     , state_(std::make_shared<State>()) {
-    state_->sftp = static_cast<LIBSSH2_SFTP*>(sftp);
+    state_->channel = static_cast<LIBSSH2_CHANNEL*>(channel);
     session_->channels.push_back(state_);
 }
 
@@ -665,32 +862,38 @@ Async<std::unique_ptr<SFTPFile>> SFTPChannel::openForWriting(std::string path) {
     co_return co_await onExecutor(
         impl->executor(), [impl, self, path = std::move(path)]() -> Async<std::unique_ptr<SFTPFile>> {
             auto& state = *self->state_;
-            ++state.busy;
-            LIBSSH2_SFTP_HANDLE* handle = nullptr;
-            long rc = 0;
-            auto driven = co_await attempt(impl->drive(
-                [&] {
-                    handle = libssh2_sftp_open_ex(state.sftp, path.data(), unsigned(path.size()),
-                                                  LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_TRUNC,
-                                                  0644, LIBSSH2_SFTP_OPENFILE);
-                    return handle ? 0L : long(libssh2_session_last_errno(impl->session));
-                },
-                &state));
-            const std::exception_ptr error = driven.error();
-            if (driven.ok())
-                rc = driven.value();
-            --state.busy;
-            if (error)
-                std::rethrow_exception(error);
-            if (!handle) {
-                auto failure = impl->failure(rc, "Couldn't open " + path, state.sftp);
-                if (failure.kind() == SSHError::Kind::transport ||
-                    failure.kind() == SSHError::Kind::peerClosed)
-                    state.active = false;
-                throw failure;
+            impl->checkOpen(&state);
+            if (state.closing)
+                throw SSHError(SSHError::Kind::transport, LIBSSH2_ERROR_CHANNEL_CLOSED, "the SFTP channel was closed");
+            const std::string what = "Couldn't open " + path;
+            const std::uint32_t id = state.request();
+            sftp::appendOpenForWriting(state.out, id, path);
+            SFTPChannel::Use use(self);
+            auto conversed = co_await attempt(impl->converse(state, [&] { return state.answered(id); }, what));
+            if (!conversed.ok()) {
+                state.abandon(id);
+                std::rethrow_exception(conversed.error());
             }
-            co_return std::make_unique<SFTPFile>(impl, self, handle, path);
+            auto reply = *state.take(id);
+            if (reply.type == sftp::status)
+                throw SSHSession::Impl::statusFailure(what, reply.status);
+            if (reply.type != sftp::handle)
+                throw SSHError(SSHError::Kind::sftpProtocol, 0, what + ": the server answered without a handle");
+            co_return std::make_unique<SFTPFile>(impl, self, std::move(reply.handle), path);
         });
+}
+
+SFTPChannel::Use::Use(std::shared_ptr<SFTPChannel> channel)
+    : channel_(std::move(channel)) {
+    ++channel_->state_->busy;
+}
+
+SFTPChannel::Use::~Use() {
+    auto& state = *channel_->state_;
+    if (--state.busy > 0 || !state.closing || state.shutDown)
+        return;
+    // Closed while answers were awaited on it: it goes once the last of them came.
+    (void)spawn(channel_->executor(), [channel = channel_]() -> Async<void> { co_await channel->close(); });
 }
 
 Async<void> SFTPChannel::close() {
@@ -698,31 +901,74 @@ Async<void> SFTPChannel::close() {
     auto state = state_;
     co_await onExecutor(impl->executor(), [impl, state]() -> Async<void> {
         state->active = false;
-        // A transfer under way on the channel stops at its next step rather than run to its end.
+        // Nothing new goes out on it; what was sent already is still answered, and it goes then.
         state->closing = true;
         if (impl->closed || state->shutDown || state->busy > 0)
             co_return;
+        state->shutDown = true;
         try {
-            const long rc = co_await impl->drive([&] { return long(libssh2_sftp_shutdown(state->sftp)); });
+            const long rc = co_await impl->drive([&] { return long(libssh2_channel_free(state->channel)); });
             (void)rc;
         } catch (...) {
             // A channel that cannot shut down cleanly is dropped all the same.
         }
         if (impl->closed)
             co_return; // the teardown has freed it
-        state->shutDown = true;
         std::erase(impl->channels, state);
     });
 }
 
 SFTPFile::SFTPFile(std::shared_ptr<SSHSession::Impl> session, std::shared_ptr<SFTPChannel> channel,
-                   void* handle, std::string path)
+                   std::string handle, std::string path)
     : session_(std::move(session))
     , channel_(std::move(channel))
-    , handle_(handle)
+    , handle_(std::move(handle))
+    , open_(true)
     , path_(std::move(path)) {}
 
 SFTPFile::~SFTPFile() = default;
+
+void SFTPFile::queueWrites(std::span<const std::uint8_t> pending) {
+    auto& state = *channel_->state_;
+    for (std::size_t at = inFlight_; at < pending.size();) {
+        const std::size_t length = std::min(sftp::mostWriteData, pending.size() - at);
+        const std::uint32_t id = state.request();
+        sftp::appendWrite(state.out, id, handle_, offset_, pending.subspan(at, length));
+        writes_.push_back({id, length});
+        offset_ += length;
+        inFlight_ += length;
+        at += length;
+    }
+}
+
+std::size_t SFTPFile::takeAcknowledged(std::optional<SSHError>& failed) {
+    auto& state = *channel_->state_;
+    std::size_t acknowledged = 0;
+    while (!writes_.empty() && state.answered(writes_.front().id)) {
+        const auto reply = *state.take(writes_.front().id);
+        const std::size_t length = writes_.front().length;
+        writes_.pop_front();
+        inFlight_ -= length;
+        if (failed)
+            continue;
+        if (reply.type != sftp::status)
+            failed = SSHError(SSHError::Kind::sftpProtocol, 0,
+                              "Couldn't write to " + path_ + ": the server answered a write without a status");
+        else if (reply.status != sftp::statusOK)
+            failed = SSHSession::Impl::statusFailure("Couldn't write to " + path_, reply.status);
+        else
+            acknowledged += length;
+    }
+    return acknowledged;
+}
+
+void SFTPFile::abandonWrites() {
+    auto& state = *channel_->state_;
+    for (const auto& write : writes_)
+        state.abandon(write.id);
+    writes_.clear();
+    inFlight_ = 0;
+}
 
 Async<std::size_t> SFTPFile::send(std::span<const std::uint8_t> pending, std::size_t atLeast) {
     if (pending.empty())
@@ -732,37 +978,74 @@ Async<std::size_t> SFTPFile::send(std::span<const std::uint8_t> pending, std::si
     // in batches and not once per request.
     co_return co_await onExecutor(impl->executor(), [this, impl, pending, atLeast]() -> Async<std::size_t> {
         auto& state = *channel_->state_;
-        if (!handle_)
+        if (!open_)
             throw SSHError(SSHError::Kind::other, 0, "the remote file " + path_ + " is closed");
+        impl->checkOpen(&state);
         const std::size_t wanted = std::clamp<std::size_t>(atLeast, 1, pending.size());
-        ++state.busy;
-        std::exception_ptr error;
+        queueWrites(pending);
+        SFTPChannel::Use use(channel_);
         std::size_t done = 0;
-        try {
-            while (done < wanted) {
-                const long n = co_await impl->drive(
-                    [&] {
-                        return long(libssh2_sftp_write(static_cast<LIBSSH2_SFTP_HANDLE*>(handle_),
-                                                       reinterpret_cast<const char*>(pending.data()) + done,
-                                                       pending.size() - done));
-                    },
-                    &state);
-                if (n < 0) {
-                    auto failure = impl->failure(n, "Couldn't write to " + path_, state.sftp);
-                    if (failure.kind() == SSHError::Kind::transport ||
-                        failure.kind() == SSHError::Kind::peerClosed)
-                        state.active = false;
-                    throw failure;
-                }
-                done += std::size_t(n);
-            }
-        } catch (...) {
-            error = std::current_exception();
+        std::optional<SSHError> failed;
+        auto conversed = co_await attempt(impl->converse(
+            state,
+            [&] {
+                done += takeAcknowledged(failed);
+                return failed || done >= wanted;
+            },
+            "Couldn't write to " + path_));
+        if (!conversed.ok() || failed) {
+            // What is still out is of no use now: a later close tells the server the file's end.
+            abandonWrites();
+            if (!conversed.ok())
+                std::rethrow_exception(conversed.error());
+            throw *failed;
         }
-        --state.busy;
-        if (error)
-            std::rethrow_exception(error);
         co_return done;
+    });
+}
+
+Async<void> SFTPFile::finish(std::span<const std::uint8_t> pending, std::function<void()> handedOver,
+                             std::function<void(std::size_t)> acknowledged) {
+    auto impl = session_;
+    co_await onExecutor(impl->executor(), [this, impl, pending, handedOver, acknowledged]() -> Async<void> {
+        auto& state = *channel_->state_;
+        if (!open_)
+            throw SSHError(SSHError::Kind::other, 0, "the remote file " + path_ + " is closed");
+        impl->checkOpen(&state);
+        queueWrites(pending);
+        const std::uint32_t closeId = state.request();
+        sftp::appendClose(state.out, closeId, handle_);
+        // The server closes the handle after the writes before it, whatever their answers.
+        open_ = false;
+        SFTPChannel::Use use(channel_);
+        if (handedOver)
+            handedOver();
+        std::optional<SSHError> failed;
+        std::size_t done = 0;
+        auto conversed = co_await attempt(impl->converse(
+            state,
+            [&] {
+                if (const std::size_t more = takeAcknowledged(failed); more > 0 && !failed) {
+                    done += more;
+                    if (acknowledged)
+                        acknowledged(done);
+                }
+                return writes_.empty() && state.answered(closeId);
+            },
+            "Couldn't write to " + path_));
+        if (!conversed.ok()) {
+            abandonWrites();
+            state.abandon(closeId);
+            std::rethrow_exception(conversed.error());
+        }
+        const auto closed = *state.take(closeId);
+        if (failed)
+            throw *failed;
+        if (closed.type != sftp::status)
+            throw SSHError(SSHError::Kind::sftpProtocol, 0,
+                           "Couldn't close " + path_ + ": the server answered the close without a status");
+        if (closed.status != sftp::statusOK)
+            throw SSHSession::Impl::statusFailure("Couldn't close " + path_, closed.status);
     });
 }
 
@@ -770,24 +1053,27 @@ Async<void> SFTPFile::close() {
     auto impl = session_;
     co_await onExecutor(impl->executor(), [this, impl]() -> Async<void> {
         auto& state = *channel_->state_;
-        if (!handle_)
+        if (!open_)
             co_return;
-        ++state.busy;
-        long rc = 0;
-        auto driven = co_await attempt(impl->drive(
-            [&] { return long(libssh2_sftp_close_handle(static_cast<LIBSSH2_SFTP_HANDLE*>(handle_))); },
-            &state));
-        const std::exception_ptr error = driven.error();
-        if (driven.ok())
-            rc = driven.value();
-        --state.busy;
-        if (error)
-            std::rethrow_exception(error);
-        // Whatever the answer, libssh2 is done with the handle (a handle it could not close is
-        // freed with its connection).
-        handle_ = nullptr;
-        if (rc != 0)
-            throw impl->failure(rc, "Couldn't close " + path_, state.sftp);
+        impl->checkOpen(&state);
+        abandonWrites();
+        const std::uint32_t id = state.request();
+        sftp::appendClose(state.out, id, handle_);
+        // Whatever the answer, the handle is done with.
+        open_ = false;
+        SFTPChannel::Use use(channel_);
+        auto conversed =
+            co_await attempt(impl->converse(state, [&] { return state.answered(id); }, "Couldn't close " + path_));
+        if (!conversed.ok()) {
+            state.abandon(id);
+            std::rethrow_exception(conversed.error());
+        }
+        const auto reply = *state.take(id);
+        if (reply.type != sftp::status)
+            throw SSHError(SSHError::Kind::sftpProtocol, 0,
+                           "Couldn't close " + path_ + ": the server answered the close without a status");
+        if (reply.status != sftp::statusOK)
+            throw SSHSession::Impl::statusFailure("Couldn't close " + path_, reply.status);
     });
 }
 

@@ -63,7 +63,7 @@ StoredUploadTask*
 PhotoTransferSlots::next(std::span<StoredUploadTask> tasks,
                          const std::function<bool(const StoredUploadTask&)>& inBatch,
                          const std::function<const StoredUploadTask*(const std::string&)>& find) const {
-    if (int(running_.size()) >= limit_)
+    if (sending() >= limit_)
         return nullptr;
     return firstFree(running_, tasks, AllPlaces{tasks.size()}, inBatch, find);
 }
@@ -72,7 +72,7 @@ StoredUploadTask*
 PhotoTransferSlots::next(std::span<StoredUploadTask> tasks, const std::set<std::size_t>& queued,
                          const std::function<bool(const StoredUploadTask&)>& inBatch,
                          const std::function<const StoredUploadTask*(const std::string&)>& find) const {
-    if (int(running_.size()) >= limit_)
+    if (sending() >= limit_)
         return nullptr;
     return firstFree(running_, tasks, queued, inBatch, find);
 }
@@ -83,6 +83,7 @@ std::optional<Task<void>> PhotoTransferSlots::take(const std::string& id) {
         return std::nullopt;
     Task<void> task = std::move(running->second);
     running_.erase(running);
+    handedOver_.erase(id);
     return task;
 }
 

@@ -872,14 +872,25 @@ void PhotoUploadManager::leaseLost() {
     run_.setPaused(true);
     message_ = busy.message();
     failureMessage_ = std::pair{*message_, messageCauseOf(std::make_exception_ptr(busy))};
-    // Stop writing at once: the other process now sends for this account.
-    for (const auto& [id, running] : transfers_.running())
-        if (!running.isCurrent())
+    // Stop writing at once: the other process now sends for this account. A photo already on
+    // its way whole writes nothing more; it is let land and recorded before the connection goes.
+    std::vector<Task<void>> landing;
+    for (const auto& [id, running] : transfers_.running()) {
+        if (running.isCurrent())
+            continue;
+        if (transfers_.isHandedOver(id))
+            landing.push_back(running);
+        else
             running.cancel();
+    }
     run_.setPhase(UploadPhase::pausing);
     // Forget the lease without touching its directory, which now belongs to the other holder.
     lease_.forget();
-    detached([self = shared_from_this()]() -> Async<void> { co_await self->releaseResources(); });
+    detached([self = shared_from_this(), landing = std::move(landing)]() -> Async<void> {
+        for (const auto& transfer : landing)
+            (void)co_await attempt(transfer);
+        co_await self->releaseResources();
+    });
     publishSnapshot();
     saves_.schedule();
 }
@@ -923,6 +934,16 @@ Async<void> PhotoUploadManager::transfer(std::string id) {
                 self->detached([weak, id, attempt, sent, size]() -> Async<void> {
                     if (auto self = weak.lock())
                         self->progressTick(id, attempt, sent, size);
+                    co_return;
+                });
+            }, [weak, id, attempt] {
+                // Only the host's answers are awaited now: the next photo may take the channel.
+                auto self = weak.lock();
+                if (!self)
+                    return;
+                self->detached([weak, id, attempt]() -> Async<void> {
+                    if (auto self = weak.lock())
+                        self->handedOver(id, attempt);
                     co_return;
                 });
             });
@@ -979,6 +1000,13 @@ Async<void> PhotoUploadManager::transfer(std::string id) {
         saves_.schedule();
         co_return;
     }
+}
+
+void PhotoUploadManager::handedOver(const std::string& id, int attempt) {
+    if (!transfers_.isCurrentAttempt(id, attempt) || closed_)
+        return;
+    transfers_.handedOver(id);
+    fillSlots();
 }
 
 void PhotoUploadManager::progressTick(const std::string& id, int attempt, std::int64_t sent,

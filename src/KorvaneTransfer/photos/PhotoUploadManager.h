@@ -174,6 +174,8 @@ private:
     // transfer's task goes on with.
     std::optional<std::string> transferEnded(const std::string& id);
     Async<void> transfer(std::string id);
+    // A transfer's photo is on its way whole; its slot may carry the next one.
+    void handedOver(const std::string& id, int attempt);
     void progressTick(const std::string& id, int attempt, std::int64_t sent, std::int64_t size);
     void leaseLost();
 

@@ -43,9 +43,11 @@ public:
         , sentLog_(std::move(sentLog))
         , pace_(pace) {}
     Async<std::optional<std::string>> connect() override { return inner_->connect(); }
-    Async<void> upload(std::string file, std::string remotePath, Progress progress) override {
+    using UploadTransport::upload;
+    Async<void> upload(std::string file, std::string remotePath, Progress progress,
+                       HandedOver handedOver) override {
         co_await ContinuousClock::shared().sleep(pace_);
-        co_await inner_->upload(file, remotePath, progress);
+        co_await inner_->upload(file, remotePath, progress, std::move(handedOver));
         POSIX::appendFile(sentLog_, remotePath.substr(1) + "\n", 0600);
     }
     Async<void> close() override { return inner_->close(); }
