@@ -10,11 +10,16 @@
 #include "testing/TemporaryDirectory.h"
 
 #include <atomic>
+#include <cctype>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <pwd.h>
 #include <set>
+#include <sys/stat.h>
 
 using namespace korvane;
 using korvane::sftptest::LogRecorder;
@@ -498,3 +503,123 @@ TEST_F(LiveConnection, AFileThatGrowsWhileItTravelsIsSentWhole) {
 }
 
 } // namespace
+
+// On one channel each photo is started as the one before it hands over its last writes and its
+// close: its open follows them on the wire while their answers are still to come, and every file
+// lands whole (sizes around the writes' length, an empty one, and one of several windows).
+TEST_F(LiveConnection, PhotosStartedAsTheOneBeforeHandsOverLandWholeOnOneChannel) {
+    auto connection = SFTPConnection::make(options(HostKeyPolicy::verify(std::nullopt), 1));
+    loop.run(connecting(loop, connection), 30s);
+    const std::vector<std::size_t> sizes = {8'200, 0, 1, 32'768, 32'769, 65'537, 2'500'000, 8'200, 300, 12'000};
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        files.push_back(localFile("p" + std::to_string(i), patternBytes(sizes[i], unsigned(i + 1))));
+    std::mutex mutex;
+    std::vector<Task<void>> uploads;
+    std::vector<int> handedOver(sizes.size(), 0);
+    int travelling = 0;
+    int most = 0;
+    std::function<void(std::size_t)> start = [&](std::size_t i) {
+        std::lock_guard lock(mutex);
+        most = std::max(most, ++travelling);
+        uploads.push_back(spawn(loop, [&, i]() -> Async<void> {
+            co_await connection->upload(files[i], remote("p" + std::to_string(i)), {}, [&, i] {
+                {
+                    std::lock_guard lock(mutex);
+                    ++handedOver[i];
+                }
+                if (i + 1 < sizes.size())
+                    start(i + 1);
+            });
+            std::lock_guard lock(mutex);
+            --travelling;
+        }));
+    };
+    start(0);
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            return uploads.size() == sizes.size();
+        },
+        60s));
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        Task<void> upload;
+        {
+            std::lock_guard lock(mutex);
+            upload = uploads[i];
+        }
+        loop.run(upload, 60s);
+        EXPECT_EQ(readText(remote("p" + std::to_string(i))), patternBytes(sizes[i], unsigned(i + 1))) << i;
+        EXPECT_EQ(handedOver[i], 1) << i;
+    }
+    EXPECT_GE(most, 2) << "each photo's open should go out while the one before awaits its answers";
+    EXPECT_EQ(server->countInLog("subsystem 'sftp'"), 1u);
+    run([&]() -> Async<void> { co_await connection->close(); });
+}
+
+// A write the server refuses fails the upload, in the file's last writes sent with its close as
+// in the windows before them; the channel goes on with the next file.
+TEST_F(LiveConnection, AWriteTheServerRefusesFailsTheUploadWhereverItFalls) {
+    auto connection = SFTPConnection::make(options());
+    loop.run(connecting(loop, connection), 30s);
+    for (std::size_t size : {std::size_t(10'000), std::size_t(3'000'000)}) {
+        auto failure = failureOf(
+            loop, uploading(loop, connection, localFile("full" + std::to_string(size), patternBytes(size)),
+                            "/dev/full"));
+        EXPECT_EQ(failure.kind(), SFTPTransportError::Kind::transferFailed) << size;
+        EXPECT_NE(std::string(failure.what()).find("Couldn't write to /dev/full"), std::string::npos)
+            << failure.what();
+    }
+    EXPECT_TRUE(recorder.named("sftp.connection_lost").empty());
+    loop.run(uploading(loop, connection, localFile("after", "after"), remote("after")), 30s);
+    EXPECT_EQ(readText(remote("after")), "after");
+    run([&]() -> Async<void> { co_await connection->close(); });
+}
+
+// The server's processes for the signed-in user (its sessions), to hold their answers back.
+std::vector<pid_t> sessionProcesses() {
+    std::vector<pid_t> found;
+    const passwd* user = ::getpwnam(std::string(SSHServer::username).c_str());
+    if (!user)
+        return found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0])))
+            continue;
+        struct stat status {};
+        if (::stat(entry.path().c_str(), &status) == 0 && status.st_uid == user->pw_uid)
+            found.push_back(pid_t(std::stoi(name)));
+    }
+    return found;
+}
+
+// The pool may retire a channel as soon as a photo hands it back with its answers still to come:
+// those answers are still awaited on it, and the photo lands.
+TEST_F(LiveConnection, AChannelRetiredWhileAPhotosAnswersAreAwaitedStillCarriesThem) {
+    auto connection = SFTPConnection::make(options(HostKeyPolicy::verify(std::nullopt), 2, 4));
+    loop.run(connecting(loop, connection), 30s);
+    const auto sessions = sessionProcesses();
+    ASSERT_FALSE(sessions.empty());
+    const std::string bytes = patternBytes(3'000'000, 4);
+    std::atomic<bool> handedOver{false};
+    auto upload = spawn(loop, [&]() -> Async<void> {
+        co_await connection->upload(localFile("kept", bytes), remote("kept"), {}, [&] {
+            // The server answers nothing until the channel is retired.
+            for (pid_t pid : sessions)
+                ::kill(pid, SIGSTOP);
+            handedOver = true;
+        });
+    });
+    ASSERT_TRUE(loop.runUntil([&] { return handedOver.load(); }, 30s));
+    run([&]() -> Async<void> { co_await connection->setChannelCount(1); });
+    for (pid_t pid : sessions)
+        ::kill(pid, SIGCONT);
+    loop.run(upload, 30s);
+    EXPECT_EQ(readText(remote("kept")), bytes);
+    EXPECT_EQ(connection->channelCount(), 1);
+    EXPECT_TRUE(recorder.named("sftp.upload_failed").empty());
+    EXPECT_TRUE(recorder.named("sftp.connection_lost").empty());
+    loop.run(uploading(loop, connection, localFile("after", "after"), remote("after")), 30s);
+    EXPECT_EQ(readText(remote("after")), "after");
+    run([&]() -> Async<void> { co_await connection->close(); });
+}

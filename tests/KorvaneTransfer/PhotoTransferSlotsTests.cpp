@@ -92,6 +92,32 @@ TEST(PhotoTransferSlots, TheNextTransferIsTheFirstQueuedOfTheBatchThatWritesNoBu
     }
 }
 
+// A photo whose bytes and close are all on their way leaves its slot to the next one, but its
+// remote file is still being written until the host answers: a photo of its name still waits.
+TEST(PhotoTransferSlots, AHandedOverPhotoLeavesItsSlotButKeepsItsName) {
+    TestLoop loop;
+    PhotoTransferSlots slots(1);
+    auto tasks = queueOf({{"a", "x.jpg"}, {"b", "x.jpg"}, {"c", "y.jpg"}, {"d", "z.jpg"}});
+    EXPECT_EQ(startAll(slots, tasks, loop), (std::vector<std::string>{"a"}));
+    slots.handedOver("a");
+    EXPECT_EQ(slots.sending(), 0);
+    EXPECT_EQ(startAll(slots, tasks, loop), (std::vector<std::string>{"c"}));
+    // Sent again after a dropped connection, it takes a slot again.
+    (void)slots.beginAttempt("a");
+    EXPECT_EQ(slots.sending(), 2);
+    slots.handedOver("c");
+    EXPECT_TRUE(startAll(slots, tasks, loop).empty());
+    slots.ended("a");
+    EXPECT_EQ(startAll(slots, tasks, loop), (std::vector<std::string>{"b"}));
+    // Only a running transfer is handed over, and only once it ends is it forgotten.
+    slots.handedOver("nobody");
+    EXPECT_FALSE(slots.isHandedOver("nobody"));
+    EXPECT_TRUE(slots.isHandedOver("c"));
+    (void)slots.take("c");
+    EXPECT_FALSE(slots.isHandedOver("c"));
+    loop.runUntilIdle();
+}
+
 TEST(PhotoTransferSlots, TheLimitStaysBetweenOneAndSixteen) {
     struct Case {
         int wanted;
