@@ -510,7 +510,8 @@ TEST_F(LiveConnection, AFileThatGrowsWhileItTravelsIsSentWhole) {
 TEST_F(LiveConnection, PhotosStartedAsTheOneBeforeHandsOverLandWholeOnOneChannel) {
     auto connection = SFTPConnection::make(options(HostKeyPolicy::verify(std::nullopt), 1));
     loop.run(connecting(loop, connection), 30s);
-    const std::vector<std::size_t> sizes = {8'200, 0, 1, 32'768, 32'769, 65'537, 2'500'000, 8'200, 300, 12'000};
+    const std::vector<std::size_t> sizes = {8'200,  0,         1,     32'768, 32'769,
+                                            65'537, 2'500'000, 8'200, 300,    12'000};
     std::vector<std::string> files;
     for (std::size_t i = 0; i < sizes.size(); ++i)
         files.push_back(localFile("p" + std::to_string(i), patternBytes(sizes[i], unsigned(i + 1))));
@@ -563,9 +564,9 @@ TEST_F(LiveConnection, AWriteTheServerRefusesFailsTheUploadWhereverItFalls) {
     auto connection = SFTPConnection::make(options());
     loop.run(connecting(loop, connection), 30s);
     for (std::size_t size : {std::size_t(10'000), std::size_t(3'000'000)}) {
-        auto failure = failureOf(
-            loop, uploading(loop, connection, localFile("full" + std::to_string(size), patternBytes(size)),
-                            "/dev/full"));
+        auto failure = failureOf(loop, uploading(loop, connection,
+                                                 localFile("full" + std::to_string(size), patternBytes(size)),
+                                                 "/dev/full"));
         EXPECT_EQ(failure.kind(), SFTPTransportError::Kind::transferFailed) << size;
         EXPECT_NE(std::string(failure.what()).find("Couldn't write to /dev/full"), std::string::npos)
             << failure.what();

@@ -51,13 +51,13 @@ TEST(SFTPPackets, RequestsAreLaidOutAsTheProtocolSays) {
     out.clear();
     appendOpenForWriting(out, 7, "/a");
     // id, path, WRITE|CREAT|TRUNC, permissions 0100644 as the only attribute
-    EXPECT_EQ(out, bytesOf({0, 0, 0, 23, 3, 0, 0, 0, 7, 0, 0, 0, 2, '/', 'a', 0, 0, 0, 0x1a, 0, 0, 0, 4, 0, 0,
-                            0x81, 0xa4}));
+    EXPECT_EQ(out, bytesOf({0,   0, 0, 23, 3,    0, 0, 0, 7, 0, 0, 0,    2,   '/',
+                            'a', 0, 0, 0,  0x1a, 0, 0, 0, 4, 0, 0, 0x81, 0xa4}));
     out.clear();
     const Bytes data = bytesOf({9, 8, 7});
     appendWrite(out, 8, "h1", 0x100000002ull, data);
-    EXPECT_EQ(out, bytesOf({0, 0, 0, 26, 6, 0, 0, 0, 8, 0, 0, 0, 2, 'h', '1', 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3,
-                            9, 8, 7}));
+    EXPECT_EQ(out, bytesOf({0, 0, 0, 26, 6, 0, 0, 0, 8, 0, 0, 0, 2, 'h', '1',
+                            0, 0, 0, 1,  0, 0, 0, 2, 0, 0, 0, 3, 9, 8,   7}));
     out.clear();
     appendClose(out, 9, "h1");
     EXPECT_EQ(out, bytesOf({0, 0, 0, 11, 4, 0, 0, 0, 9, 0, 0, 0, 2, 'h', '1'}));
@@ -106,8 +106,10 @@ TEST(SFTPPackets, AStreamNoAnswerCouldMakeBreaksForGood) {
         {"longer than any answer", u32(ReplyReader::mostPacket + 1), "an SFTP packet of 262145 bytes"},
         {"empty", u32(0), "an SFTP packet of 0 bytes"},
         {"status without a code", packet(status, u32(1)), "without its code"},
-        {"handle too long", packet(handle, concat({u32(1), u32(257), Bytes(257, 'h')})), "handle of 257 bytes"},
-        {"handle past its packet", packet(handle, concat({u32(1), u32(9), Bytes(4, 'h')})), "handle of 9 bytes"},
+        {"handle too long", packet(handle, concat({u32(1), u32(257), Bytes(257, 'h')})),
+         "handle of 257 bytes"},
+        {"handle past its packet", packet(handle, concat({u32(1), u32(9), Bytes(4, 'h')})),
+         "handle of 9 bytes"},
         {"no request id", packet(status, {}), "without a request id"},
     };
     for (const auto& c : cases) {

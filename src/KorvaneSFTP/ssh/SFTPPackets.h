@@ -40,8 +40,8 @@ void appendClose(std::vector<std::uint8_t>& out, std::uint32_t id, std::string_v
 struct Reply {
     std::uint8_t type = 0;
     std::uint32_t id = 0;
-    std::uint32_t status = 0;   // for `status`
-    std::string handle;         // for `handle`
+    std::uint32_t status = 0; // for `status`
+    std::string handle;       // for `handle`
 };
 
 // Cuts the server's byte stream into answers. A packet longer than any answer to these requests

@@ -19,12 +19,12 @@
 #include <libssh2.h>
 #include <libssh2_sftp.h>
 #include <mutex>
-#include <optional>
-#include <unordered_map>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <optional>
 #include <string_view>
 #include <sys/socket.h>
+#include <unordered_map>
 #include <vector>
 
 namespace korvane {
@@ -507,7 +507,8 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
             if ((pass == 0) != readFirst) {
                 while (s.outSent < s.out.size()) {
                     const ssize_t n = libssh2_channel_write(
-                        s.channel, reinterpret_cast<const char*>(s.out.data() + s.outSent), s.out.size() - s.outSent);
+                        s.channel, reinterpret_cast<const char*>(s.out.data() + s.outSent),
+                        s.out.size() - s.outSent);
                     if (halfSent(n)) {
                         s.halfSent = HalfSent::writing;
                         return n;
@@ -530,7 +531,8 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
             }
             for (;;) {
                 std::uint8_t buffer[32 * 1024];
-                const ssize_t n = libssh2_channel_read(s.channel, reinterpret_cast<char*>(buffer), sizeof buffer);
+                const ssize_t n =
+                    libssh2_channel_read(s.channel, reinterpret_cast<char*>(buffer), sizeof buffer);
                 if (halfSent(n)) {
                     s.halfSent = HalfSent::reading;
                     return n;
@@ -599,8 +601,8 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
     }
 
     static SSHError statusFailure(const std::string& what, std::uint32_t status) {
-        return SSHError(SSHError::Kind::sftpStatus, LIBSSH2_ERROR_SFTP_PROTOCOL, what + ": " + statusText(status),
-                        status);
+        return SSHError(SSHError::Kind::sftpStatus, LIBSSH2_ERROR_SFTP_PROTOCOL,
+                        what + ": " + statusText(status), status);
     }
 
     SSHError failure(long rc, const std::string& what) {
@@ -753,8 +755,8 @@ Async<std::shared_ptr<SFTPChannel>> SSHSession::openSFTP() {
         try {
             rc = co_await impl->drive([&] {
                 opened = libssh2_channel_open_ex(impl->session, "session", sizeof "session" - 1,
-                                                 LIBSSH2_CHANNEL_WINDOW_DEFAULT, LIBSSH2_CHANNEL_PACKET_DEFAULT,
-                                                 nullptr, 0);
+                                                 LIBSSH2_CHANNEL_WINDOW_DEFAULT,
+                                                 LIBSSH2_CHANNEL_PACKET_DEFAULT, nullptr, 0);
                 return opened ? 0L : long(libssh2_session_last_errno(impl->session));
             });
         } catch (...) {
@@ -769,11 +771,13 @@ Async<std::shared_ptr<SFTPChannel>> SSHSession::openSFTP() {
         std::exception_ptr failure;
         try {
             rc = co_await impl->drive(
-                [&] { return long(libssh2_channel_process_startup(opened, "subsystem", 9, "sftp", 4)); }, &state);
+                [&] { return long(libssh2_channel_process_startup(opened, "subsystem", 9, "sftp", 4)); },
+                &state);
             if (rc == 0)
                 rc = co_await impl->drive(
                     [&] {
-                        return long(libssh2_channel_handle_extended_data2(opened, LIBSSH2_CHANNEL_EXTENDED_DATA_IGNORE));
+                        return long(libssh2_channel_handle_extended_data2(
+                            opened, LIBSSH2_CHANNEL_EXTENDED_DATA_IGNORE));
                     },
                     &state);
             if (rc != 0)
@@ -781,7 +785,8 @@ Async<std::shared_ptr<SFTPChannel>> SSHSession::openSFTP() {
             // The version exchange is the one answer without a request id of its own.
             sftp::appendInit(state.out);
             state.requests[0] = {};
-            co_await impl->converse(state, [&] { return state.answered(0); }, sftpStartFailed);
+            co_await impl->converse(
+                state, [&] { return state.answered(0); }, sftpStartFailed);
             const auto version = state.take(0);
             if (version->type != sftp::version || version->status < 3)
                 throw SSHError(SSHError::Kind::sftpProtocol, 0,
@@ -864,12 +869,14 @@ Async<std::unique_ptr<SFTPFile>> SFTPChannel::openForWriting(std::string path) {
             auto& state = *self->state_;
             impl->checkOpen(&state);
             if (state.closing)
-                throw SSHError(SSHError::Kind::transport, LIBSSH2_ERROR_CHANNEL_CLOSED, "the SFTP channel was closed");
+                throw SSHError(SSHError::Kind::transport, LIBSSH2_ERROR_CHANNEL_CLOSED,
+                               "the SFTP channel was closed");
             const std::string what = "Couldn't open " + path;
             const std::uint32_t id = state.request();
             sftp::appendOpenForWriting(state.out, id, path);
             SFTPChannel::Use use(self);
-            auto conversed = co_await attempt(impl->converse(state, [&] { return state.answered(id); }, what));
+            auto conversed = co_await attempt(impl->converse(
+                state, [&] { return state.answered(id); }, what));
             if (!conversed.ok()) {
                 state.abandon(id);
                 std::rethrow_exception(conversed.error());
@@ -878,7 +885,8 @@ Async<std::unique_ptr<SFTPFile>> SFTPChannel::openForWriting(std::string path) {
             if (reply.type == sftp::status)
                 throw SSHSession::Impl::statusFailure(what, reply.status);
             if (reply.type != sftp::handle)
-                throw SSHError(SSHError::Kind::sftpProtocol, 0, what + ": the server answered without a handle");
+                throw SSHError(SSHError::Kind::sftpProtocol, 0,
+                               what + ": the server answered without a handle");
             co_return std::make_unique<SFTPFile>(impl, self, std::move(reply.handle), path);
         });
 }
@@ -952,8 +960,9 @@ std::size_t SFTPFile::takeAcknowledged(std::optional<SSHError>& failed) {
         if (failed)
             continue;
         if (reply.type != sftp::status)
-            failed = SSHError(SSHError::Kind::sftpProtocol, 0,
-                              "Couldn't write to " + path_ + ": the server answered a write without a status");
+            failed =
+                SSHError(SSHError::Kind::sftpProtocol, 0,
+                         "Couldn't write to " + path_ + ": the server answered a write without a status");
         else if (reply.status != sftp::statusOK)
             failed = SSHSession::Impl::statusFailure("Couldn't write to " + path_, reply.status);
         else
@@ -1062,8 +1071,8 @@ Async<void> SFTPFile::close() {
         // Whatever the answer, the handle is done with.
         open_ = false;
         SFTPChannel::Use use(channel_);
-        auto conversed =
-            co_await attempt(impl->converse(state, [&] { return state.answered(id); }, "Couldn't close " + path_));
+        auto conversed = co_await attempt(impl->converse(
+            state, [&] { return state.answered(id); }, "Couldn't close " + path_));
         if (!conversed.ok()) {
             state.abandon(id);
             std::rethrow_exception(conversed.error());

@@ -70,8 +70,8 @@ private:
 // One remote file open for writing.
 class SFTPFile {
 public:
-    SFTPFile(std::shared_ptr<SSHSession::Impl> session, std::shared_ptr<SFTPChannel> channel, std::string handle,
-             std::string path);
+    SFTPFile(std::shared_ptr<SSHSession::Impl> session, std::shared_ptr<SFTPChannel> channel,
+             std::string handle, std::string path);
     ~SFTPFile();
     SFTPFile(const SFTPFile&) = delete;
     SFTPFile& operator=(const SFTPFile&) = delete;

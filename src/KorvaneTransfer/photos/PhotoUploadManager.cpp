@@ -923,30 +923,33 @@ Async<void> PhotoUploadManager::transfer(std::string id) {
             const std::string remote = PhotoTransferSlots::remotePathOf(*found);
             fromUpload = true;
             auto weak = weak_from_this();
-            co_await used->upload(local, remote, [weak, id, attempt, size](std::int64_t sent, std::int64_t) {
-                // The file's end is told by its landing, which follows at once: a job of its own
-                // for it was one more per photo on the strand.
-                if (sent >= size)
-                    return;
-                auto self = weak.lock();
-                if (!self)
-                    return;
-                self->detached([weak, id, attempt, sent, size]() -> Async<void> {
-                    if (auto self = weak.lock())
-                        self->progressTick(id, attempt, sent, size);
-                    co_return;
+            co_await used->upload(
+                local, remote,
+                [weak, id, attempt, size](std::int64_t sent, std::int64_t) {
+                    // The file's end is told by its landing, which follows at once: a job of its own
+                    // for it was one more per photo on the strand.
+                    if (sent >= size)
+                        return;
+                    auto self = weak.lock();
+                    if (!self)
+                        return;
+                    self->detached([weak, id, attempt, sent, size]() -> Async<void> {
+                        if (auto self = weak.lock())
+                            self->progressTick(id, attempt, sent, size);
+                        co_return;
+                    });
+                },
+                [weak, id, attempt] {
+                    // Only the host's answers are awaited now: the next photo may take the channel.
+                    auto self = weak.lock();
+                    if (!self)
+                        return;
+                    self->detached([weak, id, attempt]() -> Async<void> {
+                        if (auto self = weak.lock())
+                            self->handedOver(id, attempt);
+                        co_return;
+                    });
                 });
-            }, [weak, id, attempt] {
-                // Only the host's answers are awaited now: the next photo may take the channel.
-                auto self = weak.lock();
-                if (!self)
-                    return;
-                self->detached([weak, id, attempt]() -> Async<void> {
-                    if (auto self = weak.lock())
-                        self->handedOver(id, attempt);
-                    co_return;
-                });
-            });
         } catch (...) {
             failure = std::current_exception();
         }
