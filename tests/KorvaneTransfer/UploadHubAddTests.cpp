@@ -72,7 +72,8 @@ TEST_F(UploadHubTest, APhotoReviewFailureIsAFailedCheckUntilAPhotoAddSucceeds) {
 // An add whose review the batch's start will follow has the photo half begin its connection before
 // the review, and hears it let go of what no start took up once the add is in, however the review
 // ended; an add that waits for the user, or for nothing but videos, begins none, nor one into a
-// session the user paused (a start asked for with it connects by itself, as it always did).
+// session the user paused (a start asked for with it connects by itself, as it always did), nor one
+// beside a photo batch being sent, which is connected already.
 TEST_F(UploadHubTest, AnAddThatWillStartTheBatchHasThePhotoHalfConnectAheadOfItsReview) {
     struct Case {
         std::string name;
@@ -82,6 +83,7 @@ TEST_F(UploadHubTest, AnAddThatWillStartTheBatchHasThePhotoHalfConnectAheadOfIts
         bool photo = true;
         bool reviewFails = false;
         std::string calls; // of the calls below, in order
+        bool underWay = false;
     };
     const std::vector<Case> cases{
         {"asked to start", true, false, false, true, false, "connectAhead prepare start releaseAhead"},
@@ -90,6 +92,7 @@ TEST_F(UploadHubTest, AnAddThatWillStartTheBatchHasThePhotoHalfConnectAheadOfIts
         {"paused by the user", true, false, true, true, false, "prepare start"},
         {"only a video", true, false, false, false, false, ""},
         {"a review that failed", true, false, false, true, true, "connectAhead prepare releaseAhead"},
+        {"a photo half under way", true, false, false, true, false, "prepare start", true},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -111,6 +114,12 @@ TEST_F(UploadHubTest, AnAddThatWillStartTheBatchHasThePhotoHalfConnectAheadOfIts
             run(hub->pause());
             photos->clearCalls();
             options.rejoin = true;
+        }
+        if (c.underWay) {
+            // Connected already: its earlier batch is being sent.
+            photos->publish(halfState("p0", {hubItem("p-0", "p0", UploadItemStatus::uploading)},
+                                      UploadPhase::running, true));
+            loop.runUntilIdle();
         }
         if (c.reviewFails) {
             photos->fail("prepare", std::make_exception_ptr(UploadFailure("The library check timed out")));
