@@ -283,6 +283,8 @@ public:
                         joined(paths) + (replacing.empty() ? "" : " replacing " + joined(replacing)));
         co_return prepareAnswer ? *prepareAnswer : current();
     }
+    Async<void> connectAhead() override { co_await arrive("connectAhead"); }
+    Async<void> releaseAhead() override { co_await arrive("releaseAhead"); }
     Async<UploadQueueState> start() override { return answering("start"); }
     Async<UploadQueueState> pause() override { return answering("pause"); }
     Async<UploadQueueState> resume() override { return answering("resume"); }

@@ -600,6 +600,38 @@ protected:
                       server->password(), std::nullopt};
     }
     std::string hostKey() const { return "127.0.0.1:" + std::to_string(server->port()); }
+    // Holds the review's question to the service open until the test lets it go.
+    struct HeldReview {
+        std::atomic<bool> held{true};
+        std::atomic<bool> asked{false};
+        std::atomic<int> connected{0};
+    };
+    std::shared_ptr<HeldReview> holdReview() {
+        auto review = std::make_shared<HeldReview>();
+        transports->afterConnect = [review]() -> Async<void> {
+            review->connected += 1;
+            co_return;
+        };
+        preflight = [review](UploadAccount signedIn,
+                             std::vector<UploadPreflightCandidate>) -> Async<UploadPreflightResult> {
+            review->asked = true;
+            while (review->held)
+                co_await ContinuousClock::shared().sleep(2ms);
+            UploadPreflightResult result;
+            result.accountId = signedIn.id;
+            result.storageQuotaBytes = 1'000'000'000;
+            co_return result;
+        };
+        return review;
+    }
+    // An add reviewed as the hub has it when the batch's start will follow: the connection is
+    // begun ahead, the review runs while the test holds it, and what no start took up is let go.
+    Task<UploadQueueState> reviewAhead(std::vector<std::string> paths) {
+        return spawn(loop, [this, paths]() -> Async<UploadQueueState> {
+            co_await manager->connectAhead();
+            co_return co_await manager->prepare(paths);
+        });
+    }
     std::string leasePath() const {
         return ProperLockfile::lockDirectoryPath(
             store().leasePath(UploadStateStore::uploadScope("42", credential.endpoint)));
@@ -744,6 +776,122 @@ TEST_F(PhotoUploadSSHTest, APauseWhileConnectingSignsInNoFurther) {
     korvane::testing::waitUntil([] { return false; }, 200ms); // let sshd write what it would
     EXPECT_EQ(server->countInLog("Accepted password"), 1u) << server->log();
     EXPECT_FALSE(POSIX::fileStatusIfExists(leasePath()));
+}
+
+// The connection the start needs is set up while the review asks the service about the files: the
+// host has signed the account in before the review ends, and the start sends over that same
+// connection, with no second sign-in.
+TEST_F(PhotoUploadSSHTest, AConnectionBegunAheadOfTheStartIsTheOneItsBatchSendsOver) {
+    auto review = holdReview();
+    makeManager();
+    auto reviewing = reviewAhead({photo("a.jpg", 5000, 1), photo("b.jpg", 6000, 2)});
+    ASSERT_TRUE(loop.runUntil([&] { return review->asked.load(); }, 10s));
+    ASSERT_TRUE(loop.runUntil([&] { return review->connected == 1; }, 20s))
+        << "not connected while the review ran";
+    EXPECT_TRUE(POSIX::fileStatusIfExists(leasePath()));
+    EXPECT_FALSE(reviewing.isFinished());
+    const auto meanwhile = run(manager->state());
+    EXPECT_NE(meanwhile.phase, UploadPhase::connecting) << "the connect ahead shows nothing";
+    EXPECT_EQ(meanwhile.message, std::nullopt);
+
+    review->held = false;
+    const auto reviewed = loop.run(reviewing, 30s);
+    EXPECT_EQ(reviewed.counts.count(UploadItemStatus::ready), 2);
+    run(manager->start());
+    run(manager->releaseAhead()); // the hub's word once the add is in: the batch holds it now
+    const auto state = waitForCompletion();
+    EXPECT_EQ(state.counts.count(UploadItemStatus::success), 2);
+    EXPECT_EQ(state.message, std::nullopt);
+    EXPECT_EQ(readText(server->uploadDirectory() + "/a.jpg"), photoBytes(5000, 1));
+    EXPECT_EQ(readText(server->uploadDirectory() + "/b.jpg"), photoBytes(6000, 2));
+    EXPECT_EQ(transports->made.size(), 1u);
+    korvane::testing::waitUntil([] { return false; }, 200ms); // let sshd write what it would
+    EXPECT_EQ(server->countInLog("Accepted password"), 1u) << server->log();
+    EXPECT_EQ(logRecords("upload.batch.start_failed").size(), 0u);
+}
+
+// A review that ends with nothing to send leaves no connection behind: none is begun for files
+// this computer's ledger knows, and the one begun for files the service turns out to hold is closed,
+// the lease given back, as after a finished batch.
+TEST_F(PhotoUploadSSHTest, AReviewWithNothingToSendLeavesNoConnectionBehind) {
+    const std::string known = photo("known.jpg", 3000, 4);
+    const auto status = POSIX::fileStatus(known, true);
+    run(ledger->record(
+        {UploadLedgerRecord{UploadLedger::scope(apiHost, "42"), POSIX::realPath(known), double(status.size),
+                            status.modifiedMilliseconds, "known.jpg", std::nullopt, 777,
+                            UploadAcknowledgement::server, UploadLedgerSource::upload, std::nullopt}}));
+    auto review = holdReview();
+    review->held = false;
+    makeManager();
+    auto reviewing = reviewAhead({known});
+    const auto fromTheLedger = loop.run(reviewing, 30s);
+    ASSERT_EQ(fromTheLedger.counts.count(UploadItemStatus::skipped), 1);
+    run(manager->releaseAhead());
+    EXPECT_TRUE(transports->made.empty()) << "connected for a photo the ledger knows";
+
+    // The service holds the other photo already.
+    const std::string held = photo("held.jpg", 3000, 5);
+    auto answer = preflight;
+    preflight = [answer](UploadAccount signedIn,
+                         std::vector<UploadPreflightCandidate> candidates) -> Async<UploadPreflightResult> {
+        auto result = co_await answer(signedIn, candidates);
+        for (const auto& candidate : candidates)
+            result.existingCandidateIds.push_back(candidate.id);
+        co_return result;
+    };
+    review->held = true;
+    reviewing = reviewAhead({held});
+    ASSERT_TRUE(loop.runUntil([&] { return review->connected == 1; }, 20s));
+    loop.runUntilIdle();
+    review->held = false;
+    const auto fromTheService = loop.run(reviewing, 30s);
+    ASSERT_EQ(fromTheService.counts.count(UploadItemStatus::skipped), 1);
+    EXPECT_EQ(fromTheService.counts.count(UploadItemStatus::ready), 0);
+    EXPECT_EQ(transports->made.size(), 1u);
+    EXPECT_EQ(transports->closesBegun, 0);
+
+    run(manager->releaseAhead());
+    EXPECT_EQ(transports->closesBegun, 1);
+    EXPECT_EQ(transports->closesEnded, 1);
+    EXPECT_FALSE(POSIX::fileStatusIfExists(leasePath()));
+    const auto state = run(manager->state());
+    EXPECT_EQ(state.message, std::nullopt);
+    EXPECT_FALSE(state.paused);
+    run(manager->releaseAhead());
+    EXPECT_EQ(transports->closesBegun, 1) << "let go twice";
+    EXPECT_TRUE(transports->uploaded.empty());
+}
+
+// A connect begun ahead that the host refused (it was not there while the review ran) tells
+// nothing by itself; the start then connects with its own attempts and sends the photos.
+TEST_F(PhotoUploadSSHTest, AConnectBegunAheadThatTheHostRefusedIsTriedAgainByTheStart) {
+    FaultProxy proxy(
+        "127.0.0.1", server->port(),
+        {ProxyFault::closeBeforeBanner(), ProxyFault::closeBeforeBanner(), ProxyFault::closeBeforeBanner()});
+    credential.endpoint = "sftp://127.0.0.1:" + std::to_string(proxy.port());
+    auto review = holdReview();
+    makeManager();
+    auto reviewing = reviewAhead({photo("a.jpg", 4000, 7)});
+    ASSERT_TRUE(
+        loop.runUntil([&] { return transports->made.size() == 3 && transports->closesEnded == 3; }, 20s))
+        << "the connect ahead made " << transports->made.size() << " attempts";
+    loop.runUntilIdle();
+    auto waiting = run(manager->state());
+    EXPECT_EQ(waiting.message, std::nullopt) << "the early failure was told";
+    EXPECT_FALSE(waiting.paused);
+    review->held = false;
+    loop.run(reviewing, 30s);
+
+    run(manager->start());
+    const auto state = waitForCompletion();
+    EXPECT_EQ(state.counts.count(UploadItemStatus::success), 1);
+    EXPECT_EQ(state.message, std::nullopt);
+    EXPECT_EQ(readText(server->uploadDirectory() + "/a.jpg"), photoBytes(4000, 7));
+    EXPECT_EQ(transports->made.size(), 4u);
+    EXPECT_EQ(proxy.connections(), 4);
+    EXPECT_EQ(logRecords("upload.batch.start_failed").size(), 0u);
+    korvane::testing::waitUntil([] { return false; }, 200ms); // let sshd write what it would
+    EXPECT_EQ(server->countInLog("Accepted password"), 1u) << server->log();
 }
 
 } // namespace

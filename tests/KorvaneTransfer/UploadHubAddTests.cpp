@@ -69,6 +69,77 @@ TEST_F(UploadHubTest, APhotoReviewFailureIsAFailedCheckUntilAPhotoAddSucceeds) {
     EXPECT_EQ(state().blocked, std::nullopt);
 }
 
+// An add whose review the batch's start will follow has the photo half begin its connection before
+// the review, and hears it let go of what no start took up once the add is in, however the review
+// ended; an add that waits for the user, or for nothing but videos, begins none, nor one into a
+// session the user paused (a start asked for with it connects by itself, as it always did), nor one
+// beside a photo batch being sent, which is connected already.
+TEST_F(UploadHubTest, AnAddThatWillStartTheBatchHasThePhotoHalfConnectAheadOfItsReview) {
+    struct Case {
+        std::string name;
+        bool start = false;
+        bool autoStart = false;
+        bool pausedFirst = false;
+        bool photo = true;
+        bool reviewFails = false;
+        std::string calls; // of the calls below, in order
+        bool underWay = false;
+    };
+    const std::vector<Case> cases{
+        {"asked to start", true, false, false, true, false, "connectAhead prepare start releaseAhead"},
+        {"starting by itself", false, true, false, true, false, "connectAhead prepare start releaseAhead"},
+        {"waiting for the user", false, false, false, true, false, "prepare"},
+        {"paused by the user", true, false, true, true, false, "prepare start"},
+        {"only a video", true, false, false, false, false, ""},
+        {"a review that failed", true, false, false, true, true, "connectAhead prepare releaseAhead"},
+        {"a photo half under way", true, false, false, true, false, "prepare start", true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        // Each case on a hub of its own: a pause or a failed check stays with the hub.
+        run(hub->dispose());
+        hub = makeHub();
+        photos->clearCalls();
+        run(preferences->update({std::nullopt, c.autoStart, true}));
+        const std::string batch = "p" + std::to_string(++n);
+        photos->onCall("prepare", [this, batch] {
+            photos->publish(halfState(batch, {hubItem("p-" + batch, batch, UploadItemStatus::ready)},
+                                      UploadPhase::review));
+        });
+        EnqueueOptions options;
+        options.start = c.start;
+        if (c.pausedFirst) {
+            // A new session forgets the pause: the add joins the paused one.
+            run(hub->enqueue({file(batch + "/first.jpg")}));
+            run(hub->pause());
+            photos->clearCalls();
+            options.rejoin = true;
+        }
+        if (c.underWay) {
+            // Connected already: its earlier batch is being sent.
+            photos->publish(halfState("p0", {hubItem("p-0", "p0", UploadItemStatus::uploading)},
+                                      UploadPhase::running, true));
+            loop.runUntilIdle();
+        }
+        if (c.reviewFails) {
+            photos->fail("prepare", std::make_exception_ptr(UploadFailure("The library check timed out")));
+        }
+        run(hub->enqueue({file(batch + "/" + (c.photo ? "a.jpg" : "clip.mp4"))}, options));
+        loop.runUntilIdle();
+        std::string calls;
+        for (const auto& call : photos->calls()) {
+            for (const std::string kind : {"connectAhead", "prepare", "start", "releaseAhead"}) {
+                if (call == kind || call.starts_with(kind + " ")) {
+                    calls += (calls.empty() ? "" : " ") + kind;
+                }
+            }
+        }
+        EXPECT_EQ(calls, c.calls) << c.name;
+        photos->publish(halfState(batch, {}, UploadPhase::completed));
+        loop.runUntilIdle();
+    }
+}
+
 // The photo batch an add begins is offered the session's id, so that its items read as the merged
 // state shows them and are listed there as the half holds them; an add joining the session's
 // batch offers none.

@@ -1,6 +1,7 @@
 #include "KorvaneTransfer/hub/HubIntakeReview.h"
 
 #include "Concurrency/Attempt.h"
+#include "Concurrency/Cleanup.h"
 #include "Concurrency/OnThreads.h"
 #include "Concurrency/WorkerPool.h"
 #include "KorvaneHome/files/POSIX.h"
@@ -153,6 +154,31 @@ Async<void> HubIntakeReview::review(std::vector<std::string> paths,
     }
     const auto replacedPhotos = co_await replaceEarlier(photoPaths, videoPaths);
 
+    // A review that the batch's start will follow has the photo half set up its connection while
+    // the service is asked about the files: over a link with delay that is a dozen round trips
+    // less in front of the first photo sent. What the start did not take up is let go once the
+    // add is in, however the review ended.
+    const bool ahead = !photoPaths.empty() && context_.startsAfterReview && context_.startsAfterReview(flags);
+    if (ahead) {
+        (void)co_await attempt(context_.photos->connectAhead());
+    }
+    const auto videoFailure =
+        co_await withCleanup([&] { return reviewHalves(photoPaths, videoPaths, replacedPhotos, flags); },
+                             [ahead, photos = context_.photos]() -> Async<void> {
+                                 if (ahead) {
+                                     (void)co_await attempt(photos->releaseAhead());
+                                 }
+                             });
+    if (videoFailure) {
+        std::rethrow_exception(videoFailure);
+    }
+}
+
+Async<std::exception_ptr> HubIntakeReview::reviewHalves(const std::vector<std::string>& photoPaths,
+                                                        const std::vector<std::string>& videoPaths,
+                                                        const std::vector<std::string>& replacedPhotos,
+                                                        Flags flags) {
+    auto& batches = *context_.batches;
     std::set<std::string> knownIds;
     for (const auto& item : context_.mirror->read().photo().items) {
         knownIds.insert(item.id);
@@ -232,9 +258,7 @@ Async<void> HubIntakeReview::review(std::vector<std::string> paths,
     }
     context_.progressed();
     co_await context_.reviewed(flags);
-    if (videoFailure) {
-        std::rethrow_exception(videoFailure);
-    }
+    co_return videoFailure;
 }
 
 Async<void> HubIntakeReview::reviewAgain(bool start) {

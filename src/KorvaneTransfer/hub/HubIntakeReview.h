@@ -69,6 +69,9 @@ public:
         std::function<void()> settled;
         // The review's progress changed.
         std::function<void()> progressed;
+        // Whether the batch will start by itself once the review ends, as far as is known before
+        // it: the add or the user asked for it and nothing that holds a start back stands.
+        std::function<bool(Flags)> startsAfterReview;
         // The add is in: the owner's start rules after a change.
         std::function<Async<void>(Flags)> reviewed;
     };
@@ -112,6 +115,11 @@ private:
     Async<std::vector<std::string>> replaceEarlier(const std::vector<std::string>& photos,
                                                    const std::vector<std::string>& videos);
     Async<void> markSentBefore(const std::set<std::string>& knownIds);
+    // The halves review the scanned files, the photos sent before are marked and the owner
+    // decides on a start; answers the video half's failure.
+    Async<std::exception_ptr> reviewHalves(const std::vector<std::string>& photoPaths,
+                                           const std::vector<std::string>& videoPaths,
+                                           const std::vector<std::string>& replacedPhotos, Flags flags);
 
     Executor& executor_;
     Context context_;

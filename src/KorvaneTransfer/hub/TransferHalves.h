@@ -105,6 +105,14 @@ public:
     virtual Async<UploadQueueState> prepare(std::vector<std::string> paths,
                                             std::vector<std::string> replacing,
                                             std::optional<std::string> newBatchId) = 0;
+    // The review of an add that its batch's start will follow begins next: once the half's own
+    // checks leave files to send, it may set up the connection that start will need while the
+    // service is asked about them. Never fails and shows nothing; what no start took up is let go
+    // by `releaseAhead`.
+    virtual Async<void> connectAhead() = 0;
+    // The add is in and its start, if any, has begun: a connection begun ahead that no batch took
+    // up is let go.
+    virtual Async<void> releaseAhead() = 0;
     virtual Async<UploadQueueState> start() = 0;
     virtual Async<UploadQueueState> pause() = 0;
     virtual Async<UploadQueueState> resume() = 0;

@@ -652,6 +652,14 @@ HubIntakeReview::Context UploadHub::intakeReviewContext() {
     context.changed = [this] { scheduleEmit(); };
     context.settled = [this] { emitNow(); };
     context.progressed = [this] { yieldEvent(); };
+    context.startsAfterReview = [this](HubIntakeReview::Flags flags) {
+        // What the automatic start after the review checks, as far as it stands before it; the
+        // rest (the review's own block, files that need the user) lets the connection go after.
+        // A photo half under way has its connection already.
+        return (flags.start || options_.preferences->get().autoStart) && !conditions_.pausedByUser &&
+               !conditions_.stopped && !conditions_.checkFailed && !conditions_.storageBlock &&
+               !mirror_->read().photo().active;
+    };
     context.reviewed = [this](HubIntakeReview::Flags flags) -> Async<void> {
         co_await afterChange_.follow(flags.start);
     };

@@ -102,6 +102,8 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths, st
     if (owner_.hasBatch())
         PhotoDuplicates::skipSameCapture(owner_.tasks.items(), owner_.inBatch, setAside, owner_.now());
 
+    if (owner_.reviewedLocally)
+        owner_.reviewedLocally();
     if (owner_.dependencies.preflight) {
         std::exception_ptr failure;
         PreflightOutcome outcome;

@@ -75,6 +75,8 @@ public:
         // Entries were dropped for the files queued again.
         std::function<void()> replacedDropped;
         std::function<void(const VideoPreflightResult&)> preflightAnswered;
+        // The queue, the ledger and the files have been looked at, and the service is asked next.
+        std::function<void()> reviewedLocally;
         std::function<std::string()> now;
     };
 

@@ -55,19 +55,58 @@ std::optional<std::string> PhotoConnection::knownHostFingerprint(const std::stri
     return std::nullopt;
 }
 
-Async<void> PhotoConnection::ensureConnected() {
-    if (transport_)
-        co_return;
-    if (connecting_) {
-        auto running = *connecting_;
-        co_await running;
-        co_return;
-    }
+Task<void> PhotoConnection::beginOpening() {
     // A task of its own, so that every transfer that needs the connection meanwhile waits for
     // this one connect rather than each opening a session.
     auto opening =
         work_.spawn(strand_, [this, owner = owner_.lock()]() -> Async<void> { co_await openConnection(); });
     connecting_ = opening;
+    return opening;
+}
+
+void PhotoConnection::connectAhead() {
+    if (transport_ || connecting_)
+        return;
+    auto opening = beginOpening();
+    ahead_ = opening;
+    heldAhead_ = true;
+    // Nobody awaits the connect begun ahead until a start needs it: this one clears it away when
+    // it ends, so that the next caller connects anew rather than meeting its outcome.
+    work_.spawn(strand_, [this, owner = owner_.lock(), opening]() -> Async<void> {
+        (void)co_await attempt(opening);
+        if (connecting_ && *connecting_ == opening)
+            connecting_.reset();
+        if (ahead_ && *ahead_ == opening)
+            ahead_.reset();
+    });
+}
+
+Async<void> PhotoConnection::ensureConnected() {
+    heldAhead_ = false;
+    if (transport_)
+        co_return;
+    if (connecting_ && ahead_ && *connecting_ == *ahead_) {
+        // Begun ahead of this caller, who has not tried yet: a connect that failed while the
+        // review ran (the host was not reachable then, or it was given up) is tried again here,
+        // with its own attempts. A refused password is the exception: this connect would send it
+        // once more and meet the same refusal.
+        const auto early = *ahead_;
+        const auto outcome = co_await attempt(early);
+        if (connecting_ && *connecting_ == early)
+            connecting_.reset();
+        if (ahead_ && *ahead_ == early)
+            ahead_.reset();
+        if (transport_)
+            co_return;
+        if (!outcome.ok() && isRefusedLogin(outcome.error()))
+            std::rethrow_exception(outcome.error());
+    }
+    if (connecting_) {
+        auto running = *connecting_;
+        co_await running;
+        co_return;
+    }
+    auto opening = beginOpening();
     std::exception_ptr failure = (co_await attempt(opening)).error();
     if (connecting_ && *connecting_ == opening)
         connecting_.reset();
@@ -216,6 +255,7 @@ Async<void> PhotoConnection::drop(std::shared_ptr<UploadTransport> used) {
 
 Async<void> PhotoConnection::release() {
     ++epoch_;
+    heldAhead_ = false;
     auto transport = std::move(transport_);
     transport_.reset();
     appliedChannels_.reset();

@@ -24,9 +24,11 @@ namespace korvane {
 // The photo half's one SFTP connection: the transport, the channel count it was last given, the
 // closes of the transports let go of, and the epoch that tells a connect under way whether it is
 // still wanted. Connects are shared: whoever needs the connection while one is being made waits
-// for that one. A host key is trusted on first use and checked on every later connect. A password
-// the host refuses is never sent again within the connect: a new credential is asked for once and
-// tried once, and a second refusal ends the connect.
+// for that one. A connect may be begun ahead of the start that will need it (while the add it
+// follows is reviewed): the start then joins it, and connects again itself when it failed. A host
+// key is trusted on first use and checked on every later connect. A password the host refuses is
+// never sent again within the connect: a new credential is asked for once and tried once, and a
+// second refusal ends the connect.
 //
 // Part of its owner, an actor: every call is made on the owner's strand, and its connects,
 // resizes and closes run there as its own work. `release` lets go of the transport and awaits
@@ -69,6 +71,12 @@ public:
     // failed with; a connect given up by `release` or by the owner no longer wanting it fails as
     // an interrupted connection.
     Async<void> ensureConnected();
+    // Begins a connect ahead of a start that is about to need it, unless connected or connecting.
+    // Nobody waits for it and nobody hears of its failure: the start connects again itself, except
+    // after a refused password, which the start's own connect would only send again.
+    void connectAhead();
+    // A connection (or a connect under way) begun ahead that no caller has taken up yet.
+    bool heldAhead() const { return heldAhead_; }
     // The transport, when connected.
     const std::shared_ptr<UploadTransport>& transport() const { return transport_; }
     bool isConnected() const { return transport_ != nullptr; }
@@ -95,6 +103,8 @@ public:
 
 private:
     Async<void> openConnection();
+    // A new connect, as `connecting_`.
+    Task<void> beginOpening();
     Async<std::shared_ptr<UploadTransport>> connectTransport(UploadCredential credential, int channels,
                                                              std::uint64_t epoch);
     // Connects once more with the credential given in place of `refused`.
@@ -115,6 +125,9 @@ private:
     std::vector<Task<void>> closes_;
     std::optional<Task<void>> resizing_;
     std::optional<Task<void>> connecting_;
+    // The connect begun ahead, while it runs.
+    std::optional<Task<void>> ahead_;
+    bool heldAhead_ = false;
     std::uint64_t epoch_ = 0;
     std::vector<KnownHost> knownHosts_;
     TaskScope work_;

@@ -202,6 +202,7 @@ PhotoAddSequence::Owner PhotoUploadManager::addOwner() {
                 if (preflightListener_)
                     preflightListener_(result);
             },
+        .reviewedLocally = [this] { connectAheadOfStart(); },
         .now = [this] { return now(); },
     };
 }
@@ -755,6 +756,44 @@ void PhotoUploadManager::pruneUnconfirmed(const std::string& accountId) {
 }
 
 // MARK: - Start, pause, resume
+
+Async<void> PhotoUploadManager::connectAhead() {
+    return isolated(&PhotoUploadManager::beginConnectAhead);
+}
+
+Async<void> PhotoUploadManager::releaseAhead() {
+    return isolated(&PhotoUploadManager::letGoOfAhead);
+}
+
+void PhotoUploadManager::beginConnectAhead() {
+    aheadWanted_ = !closed_;
+}
+
+void PhotoUploadManager::connectAheadOfStart() {
+    if (!aheadWanted_)
+        return;
+    aheadWanted_ = false;
+    // Only where the start would connect at once: a paused run takes no connection until a start
+    // unpauses it, a blocked one is refused its start, and one under way is connected already.
+    if (closed_ || !currentAccountId_ || run_.paused() || run_.active() || adds_.blocked())
+        return;
+    // An add whose files the queue or this computer's ledger all knew sends nothing: that is known
+    // before the service is asked, and no connection is set up for it.
+    const auto batch = accountTasks();
+    if (std::none_of(batch.begin(), batch.end(),
+                     [](const StoredUploadTask& task) { return task.status() == ready; }))
+        return;
+    connection_.connectAhead();
+}
+
+Async<void> PhotoUploadManager::letGoOfAhead() {
+    aheadWanted_ = false;
+    if (!connection_.heldAhead() || run_.active())
+        co_return;
+    // No batch took it up: let go as a finished batch lets go of its connection, the lease with it.
+    co_await connection_.leaveConnect();
+    co_await releaseResources();
+}
 
 Async<UploadQueueState> PhotoUploadManager::start() {
     return isolated(

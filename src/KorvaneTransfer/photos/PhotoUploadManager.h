@@ -90,6 +90,8 @@ public:
     Async<UploadQueueState> prepare(std::vector<std::string> paths, std::vector<std::string> replacing);
     // An add that replaces nothing.
     Async<UploadQueueState> prepare(std::vector<std::string> paths);
+    Async<void> connectAhead() override;
+    Async<void> releaseAhead() override;
     Async<UploadQueueState> start() override;
     Async<UploadQueueState> pause() override;
     Async<UploadQueueState> resume() override;
@@ -163,6 +165,11 @@ private:
     void pruneUnconfirmed(const std::string& accountId);
 
     // Running a batch.
+    void beginConnectAhead();
+    // Begins the connection ahead of the start, when the hub asked for it and the add's review
+    // leaves files to send.
+    void connectAheadOfStart();
+    Async<void> letGoOfAhead();
     Async<void> interruptBatch(std::string message);
     Async<void> stopTransfers();
     void fillSlots();
@@ -246,6 +253,8 @@ private:
     std::optional<std::vector<std::string>> migratedFrom_;
     bool ledgerScopeWarned_ = false;
     bool settling_ = false;
+    // The hub asked for the connection ahead of the start that follows the add under review.
+    bool aheadWanted_ = false;
     std::set<std::string> unconfirmedIds_;
     UploadPreflightHandler preflightListener_;
     std::optional<std::string> restoredFor_;
