@@ -553,7 +553,9 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
                     while (auto reply = s.reader.next())
                         deliver(s, std::move(*reply));
                 } catch (const SSHError& e) {
-                    s.fail(e);
+                    // Nothing more can be read off the channel: the connection is treated as lost,
+                    // so that a new one is made rather than this channel tried again.
+                    s.fail(SSHError(SSHError::Kind::transport, LIBSSH2_ERROR_CHANNEL_FAILURE, e.what()));
                 }
                 if (s.broken)
                     break;
@@ -565,7 +567,7 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
     static void deliver(SFTPChannel::State& s, sftp::Reply reply) {
         auto found = s.requests.find(reply.id);
         if (found == s.requests.end() || found->second.answered) {
-            s.fail(SSHError(SSHError::Kind::sftpProtocol, 0,
+            s.fail(SSHError(SSHError::Kind::transport, LIBSSH2_ERROR_CHANNEL_FAILURE,
                             "the server answered an SFTP request it was not sent"));
             return;
         }
