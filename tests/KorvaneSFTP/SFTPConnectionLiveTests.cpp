@@ -66,6 +66,23 @@ protected:
 
 using Reports = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
+// The server's processes for the signed-in user (its sessions), to hold their answers back.
+std::vector<pid_t> sessionProcesses() {
+    std::vector<pid_t> found;
+    const passwd* user = ::getpwnam(std::string(SSHServer::username).c_str());
+    if (!user)
+        return found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0])))
+            continue;
+        struct stat status {};
+        if (::stat(entry.path().c_str(), &status) == 0 && status.st_uid == user->pw_uid)
+            found.push_back(pid_t(std::stoi(name)));
+    }
+    return found;
+}
+
 template <class T> SFTPTransportError failureOf(TestLoop& loop, const Task<T>& task) {
     try {
         loop.run(task, std::chrono::seconds(60));
@@ -376,14 +393,23 @@ TEST_F(LiveConnection, ChannelCountsWhileDisconnectedAreKeptForTheNextConnect) {
 TEST_F(LiveConnection, CloseFailsTheUploadsWaitingForAChannel) {
     auto connection = SFTPConnection::make(options(HostKeyPolicy::verify(std::nullopt), 1));
     loop.run(connecting(loop, connection), 30s);
+    // Once the big file moves the server takes nothing more, so it is still under way at the close.
+    const auto sessions = sessionProcesses();
+    ASSERT_FALSE(sessions.empty());
     std::atomic<bool> moving{false};
     auto holder = uploading(loop, connection, localFile("big", patternBytes(40'000'000)), remote("big"),
-                            [&](std::int64_t, std::int64_t) { moving = true; });
+                            [&](std::int64_t, std::int64_t) {
+                                if (!moving.exchange(true))
+                                    for (pid_t pid : sessions)
+                                        ::kill(pid, SIGSTOP);
+                            });
     ASSERT_TRUE(loop.runUntil([&] { return moving.load(); }, 30s));
     auto first = uploading(loop, connection, localFile("w1", "one"), remote("w1"));
     auto second = uploading(loop, connection, localFile("w2", "two"), remote("w2"));
     ASSERT_TRUE(loop.runUntil([&] { return connection->waitingUploadCount() == 2; }, 30s));
     run([&]() -> Async<void> { co_await connection->close(); });
+    for (pid_t pid : sessions)
+        ::kill(pid, SIGCONT);
     EXPECT_EQ(failureOf(loop, first).kind(), SFTPTransportError::Kind::notConnected);
     EXPECT_EQ(failureOf(loop, second).kind(), SFTPTransportError::Kind::notConnected);
     // The upload on the closed channel fails as a dropped connection.
@@ -575,23 +601,6 @@ TEST_F(LiveConnection, AWriteTheServerRefusesFailsTheUploadWhereverItFalls) {
     loop.run(uploading(loop, connection, localFile("after", "after"), remote("after")), 30s);
     EXPECT_EQ(readText(remote("after")), "after");
     run([&]() -> Async<void> { co_await connection->close(); });
-}
-
-// The server's processes for the signed-in user (its sessions), to hold their answers back.
-std::vector<pid_t> sessionProcesses() {
-    std::vector<pid_t> found;
-    const passwd* user = ::getpwnam(std::string(SSHServer::username).c_str());
-    if (!user)
-        return found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0])))
-            continue;
-        struct stat status {};
-        if (::stat(entry.path().c_str(), &status) == 0 && status.st_uid == user->pw_uid)
-            found.push_back(pid_t(std::stoi(name)));
-    }
-    return found;
 }
 
 // The pool may retire a channel as soon as a photo hands it back with its answers still to come:

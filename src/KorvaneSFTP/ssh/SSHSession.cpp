@@ -445,22 +445,25 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
             return SSHError(SSHError::Kind::timedOut, 0, "the connection timed out");
         return SSHError(SSHError::Kind::closed, 0, "the connection was closed");
     }
-    void checkOpen(const SFTPChannel::State* channel = nullptr) const {
+    // A channel closed by its owner stops every operation on it at its next step, but for one
+    // that only awaits a file's last answers (`finishing`): that file's close is already sent.
+    void checkOpen(const SFTPChannel::State* channel = nullptr, bool finishing = false) const {
         if (closed)
             throw closedError();
-        if (channel && channel->shutDown)
+        if (channel && (channel->shutDown || (channel->closing && !finishing)))
             throw SSHError(SSHError::Kind::transport, LIBSSH2_ERROR_CHANNEL_CLOSED,
                            "the SFTP channel was closed");
     }
 
     // Calls `call` (one libssh2 function) until it no longer answers "would block", waiting in
     // between for the socket or for another operation's progress.
-    template <class F> Async<long> drive(F call, const SFTPChannel::State* channel = nullptr) {
+    template <class F>
+    Async<long> drive(F call, const SFTPChannel::State* channel = nullptr, bool finishing = false) {
         const std::uint64_t me = nextOperation++;
         for (;;) {
             // A packet this operation has begun to send is finished first whatever the channel's
             // state: libssh2 sends nothing else on the connection until it is.
-            checkOpen(sender == me ? nullptr : channel);
+            checkOpen(sender == me ? nullptr : channel, finishing);
             // A packet half-sent by another operation must be finished by it before anything
             // else is sent: libssh2 keeps one outgoing packet per connection and refuses a
             // different one meanwhile ("Unable to send channel data").
@@ -581,7 +584,8 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
 
     // Moves the channel's requests and answers until `ready` holds. Fails with what stopped the
     // conversation; a failure of the connection also ends the channel.
-    template <class Ready> Async<void> converse(SFTPChannel::State& s, Ready ready, std::string what) {
+    template <class Ready>
+    Async<void> converse(SFTPChannel::State& s, Ready ready, std::string what, bool finishing = false) {
         const long rc = co_await drive(
             [&] {
                 if (s.broken)
@@ -591,7 +595,7 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
                     return moved;
                 return s.broken || ready() ? 0L : long(LIBSSH2_ERROR_EAGAIN);
             },
-            &s);
+            &s, finishing);
         if (rc < 0) {
             auto failed = failure(rc, what);
             if (failed.kind() == SSHError::Kind::transport || failed.kind() == SSHError::Kind::peerClosed)
@@ -911,7 +915,8 @@ Async<void> SFTPChannel::close() {
     auto state = state_;
     co_await onExecutor(impl->executor(), [impl, state]() -> Async<void> {
         state->active = false;
-        // Nothing new goes out on it; what was sent already is still answered, and it goes then.
+        // A transfer under way on it stops at its next step; a file whose close is already sent
+        // still hears its answers, and the channel goes then.
         state->closing = true;
         if (impl->closed || state->shutDown || state->busy > 0)
             co_return;
@@ -1043,7 +1048,7 @@ Async<void> SFTPFile::finish(std::span<const std::uint8_t> pending, std::functio
                 }
                 return writes_.empty() && state.answered(closeId);
             },
-            "Couldn't write to " + path_));
+            "Couldn't write to " + path_, true));
         if (!conversed.ok()) {
             abandonWrites();
             state.abandon(closeId);

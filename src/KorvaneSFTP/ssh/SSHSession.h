@@ -131,8 +131,9 @@ public:
     // Opens the remote path for writing, creating it or truncating what is there. Several files
     // may be open on one channel at once, each with its requests under way.
     Async<std::unique_ptr<SFTPFile>> openForWriting(std::string path);
-    // Ends the channel; failures are ignored. Nothing new starts on it from now on; a channel
-    // with answers still awaited on it (a file's last writes and close) goes once they came.
+    // Ends the channel; failures are ignored. A transfer under way on it stops at its next step,
+    // but a file whose last writes and close are sent still hears their answers, and the channel
+    // goes once they came.
     Async<void> close();
 
     struct State;
