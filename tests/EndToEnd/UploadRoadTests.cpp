@@ -235,14 +235,16 @@ TEST_F(UploadRoadTest, ARunStoppedMidBatchIsFinishedByTheNextWithNothingLostOrSe
     ASSERT_TRUE(loop.runUntil([&] { return count(Kind::photo) >= 3; }, 60s));
     stop();
     const auto landedBeforeRestart = service->entries(Kind::photo);
-    // The photo being sent when the run stopped is kept as such in the stored queue; it may have
-    // reached the host whole without its sender hearing so, and that one alone may land twice.
+    // The photos being sent when the run stopped are kept as such in the stored queue: the one
+    // sending its bytes, and the one before it whose last writes and close were out but not yet
+    // answered. Either may have reached the host whole without its sender hearing so, and those
+    // alone may land twice.
     std::set<std::string> inFlight;
     for (const StoredUploadTask& task :
          loop.run(UploadStateStore(KorvaneHomePaths().uploadStatePath()).read()).tasks)
         if (task.status() == UploadItemStatus::uploading)
             inFlight.insert(task.name());
-    EXPECT_LE(inFlight.size(), 1u) << "one file is sent at a time";
+    EXPECT_LE(inFlight.size(), 2u) << "one file is sent at a time, and one awaits its answers";
     EXPECT_LT(landedBeforeRestart.size(), photos.size()) << "the stop fell after the batch";
 
     // The next run signs in with the stored pair and resumes the stored queue by itself.
