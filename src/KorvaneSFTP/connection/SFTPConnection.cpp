@@ -671,8 +671,16 @@ Async<void> SFTPConnection::sendFile(const Channel& channel, LocalFile opened, c
         remote = co_await channel->openForWriting(remotePath);
         if (size == 0 && progress)
             progress(0, 0);
+        // Progress once per 1 MiB acknowledged, and at the end.
         std::int64_t reported = 0;
         std::int64_t nextReport = chunkSize;
+        const auto reportUpTo = [&](std::int64_t acknowledgedEnd) {
+            while (progress && acknowledgedEnd >= nextReport) {
+                progress(nextReport, size);
+                reported = nextReport;
+                nextReport += chunkSize;
+            }
+        };
         for (;;) {
             readNext();
             if (reading && (reading->isFinished() || window.allAcknowledged())) {
@@ -689,13 +697,8 @@ Async<void> SFTPConnection::sendFile(const Channel& channel, LocalFile opened, c
                 // the channel may carry the next file while their answers come.
                 const auto last = window.pending();
                 const std::int64_t from = window.acknowledgedEnd();
-                co_await remote->finish(last, handedOver, [&](std::size_t done) {
-                    while (progress && from + std::int64_t(done) >= nextReport) {
-                        progress(nextReport, size);
-                        reported = nextReport;
-                        nextReport += chunkSize;
-                    }
-                });
+                co_await remote->finish(last, handedOver,
+                                        [&](std::size_t done) { reportUpTo(from + std::int64_t(done)); });
                 window.acknowledged(last.size());
                 break;
             }
@@ -705,12 +708,7 @@ Async<void> SFTPConnection::sendFile(const Channel& channel, LocalFile opened, c
             // bytes go out after it; at the file's end every byte is waited for.
             window.acknowledged(
                 co_await remote->send(window.pending(), window.acknowledgementsToAwait(!ended)));
-            // Progress once per 1 MiB acknowledged, and at the end.
-            while (progress && window.acknowledgedEnd() >= nextReport) {
-                progress(nextReport, size);
-                reported = nextReport;
-                nextReport += chunkSize;
-            }
+            reportUpTo(window.acknowledgedEnd());
         }
         if (progress && window.readEnd() != reported && window.readEnd() > 0)
             progress(window.readEnd(), size);

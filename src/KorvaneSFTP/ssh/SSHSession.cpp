@@ -610,6 +610,17 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
         return SSHError(SSHError::Kind::sftpStatus, LIBSSH2_ERROR_SFTP_PROTOCOL,
                         what + ": " + statusText(status), status);
     }
+    // What an answer that should be a status of success says otherwise; the text ("Couldn't
+    // write to", the path) is only put together for a failure.
+    static std::optional<SSHError> statusError(const sftp::Reply& reply, std::string_view doing,
+                                               const std::string& path) {
+        if (reply.type == sftp::status && reply.status == sftp::statusOK)
+            return std::nullopt;
+        const std::string what = std::string(doing) + " " + path;
+        if (reply.type != sftp::status)
+            return SSHError(SSHError::Kind::sftpProtocol, 0, what + ": the server answered without a status");
+        return statusFailure(what, reply.status);
+    }
 
     SSHError failure(long rc, const std::string& what) {
         if (closed)
@@ -874,9 +885,6 @@ Async<std::unique_ptr<SFTPFile>> SFTPChannel::openForWriting(std::string path) {
         impl->executor(), [impl, self, path = std::move(path)]() -> Async<std::unique_ptr<SFTPFile>> {
             auto& state = *self->state_;
             impl->checkOpen(&state);
-            if (state.closing)
-                throw SSHError(SSHError::Kind::transport, LIBSSH2_ERROR_CHANNEL_CLOSED,
-                               "the SFTP channel was closed");
             const std::string what = "Couldn't open " + path;
             const std::uint32_t id = state.request();
             sftp::appendOpenForWriting(state.out, id, path);
@@ -959,20 +967,17 @@ void SFTPFile::queueWrites(std::span<const std::uint8_t> pending) {
 std::size_t SFTPFile::takeAcknowledged(std::optional<SSHError>& failed) {
     auto& state = *channel_->state_;
     std::size_t acknowledged = 0;
-    while (!writes_.empty() && state.answered(writes_.front().id)) {
-        const auto reply = *state.take(writes_.front().id);
+    while (!writes_.empty()) {
+        const auto reply = state.take(writes_.front().id);
+        if (!reply)
+            break;
         const std::size_t length = writes_.front().length;
         writes_.pop_front();
         inFlight_ -= length;
         if (failed)
             continue;
-        if (reply.type != sftp::status)
-            failed =
-                SSHError(SSHError::Kind::sftpProtocol, 0,
-                         "Couldn't write to " + path_ + ": the server answered a write without a status");
-        else if (reply.status != sftp::statusOK)
-            failed = SSHSession::Impl::statusFailure("Couldn't write to " + path_, reply.status);
-        else
+        failed = SSHSession::Impl::statusError(*reply, "Couldn't write to", path_);
+        if (!failed)
             acknowledged += length;
     }
     return acknowledged;
@@ -1055,13 +1060,10 @@ Async<void> SFTPFile::finish(std::span<const std::uint8_t> pending, std::functio
             std::rethrow_exception(conversed.error());
         }
         const auto closed = *state.take(closeId);
+        if (!failed)
+            failed = SSHSession::Impl::statusError(closed, "Couldn't close", path_);
         if (failed)
             throw *failed;
-        if (closed.type != sftp::status)
-            throw SSHError(SSHError::Kind::sftpProtocol, 0,
-                           "Couldn't close " + path_ + ": the server answered the close without a status");
-        if (closed.status != sftp::statusOK)
-            throw SSHSession::Impl::statusFailure("Couldn't close " + path_, closed.status);
     });
 }
 
@@ -1084,12 +1086,8 @@ Async<void> SFTPFile::close() {
             state.abandon(id);
             std::rethrow_exception(conversed.error());
         }
-        const auto reply = *state.take(id);
-        if (reply.type != sftp::status)
-            throw SSHError(SSHError::Kind::sftpProtocol, 0,
-                           "Couldn't close " + path_ + ": the server answered the close without a status");
-        if (reply.status != sftp::statusOK)
-            throw SSHSession::Impl::statusFailure("Couldn't close " + path_, reply.status);
+        if (auto failed = SSHSession::Impl::statusError(*state.take(id), "Couldn't close", path_))
+            throw *failed;
     });
 }
 

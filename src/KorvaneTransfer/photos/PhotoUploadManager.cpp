@@ -961,33 +961,28 @@ Async<void> PhotoUploadManager::transfer(std::string id) {
             const std::string local = found->path();
             const std::string remote = PhotoTransferSlots::remotePathOf(*found);
             fromUpload = true;
-            auto weak = weak_from_this();
+            // The transport tells of progress and of the hand-over on its own threads; each is
+            // taken up on the strand.
+            const auto onStrand = [weak = weak_from_this()](auto call) {
+                if (auto self = weak.lock())
+                    self->detached([weak, call]() -> Async<void> {
+                        if (auto self = weak.lock())
+                            call(*self);
+                        co_return;
+                    });
+            };
             co_await used->upload(
                 local, remote,
-                [weak, id, attempt, size](std::int64_t sent, std::int64_t) {
+                [onStrand, id, attempt, size](std::int64_t sent, std::int64_t) {
                     // The file's end is told by its landing, which follows at once: a job of its own
                     // for it was one more per photo on the strand.
-                    if (sent >= size)
-                        return;
-                    auto self = weak.lock();
-                    if (!self)
-                        return;
-                    self->detached([weak, id, attempt, sent, size]() -> Async<void> {
-                        if (auto self = weak.lock())
-                            self->progressTick(id, attempt, sent, size);
-                        co_return;
-                    });
+                    if (sent < size)
+                        onStrand(
+                            [=](PhotoUploadManager& self) { self.progressTick(id, attempt, sent, size); });
                 },
-                [weak, id, attempt] {
-                    // Only the host's answers are awaited now: the next photo may take the channel.
-                    auto self = weak.lock();
-                    if (!self)
-                        return;
-                    self->detached([weak, id, attempt]() -> Async<void> {
-                        if (auto self = weak.lock())
-                            self->handedOver(id, attempt);
-                        co_return;
-                    });
+                // Only the host's answers are awaited now: the next photo may take the channel.
+                [onStrand, id, attempt] {
+                    onStrand([=](PhotoUploadManager& self) { self.handedOver(id, attempt); });
                 });
         } catch (...) {
             failure = std::current_exception();
