@@ -55,9 +55,12 @@ struct FaultProxy::Impl {
     // on once the chunks before it, from any connection, and its own bytes have had their time.
     std::uint64_t upstreamRate = 0;
     std::chrono::steady_clock::time_point upstreamFree{};
+    // Where a hold asked for stops the clients' bytes (a total of `toServer`), until the cut.
+    std::optional<std::uint64_t> holdAt;
+    std::atomic<bool> held{false};
     std::thread thread;
     // Stalled connections are kept here until the proxy goes.
-    std::vector<std::shared_ptr<tcp::socket>> held;
+    std::vector<std::shared_ptr<tcp::socket>> stalled;
     struct Link;
     std::vector<std::weak_ptr<Link>> links;
     // Links gone dark, kept open until the proxy cuts them.
@@ -125,25 +128,34 @@ struct FaultProxy::Impl {
                     pass = std::size_t(self->fault.bytes - self->forwarded);
                     drop = true;
                 }
+                bool hold = false;
+                if (const auto at = self->owner.holdAt; at && self->owner.toServer + pass >= *at) {
+                    pass = std::size_t(*at - std::min(*at, self->owner.toServer.load()));
+                    hold = true;
+                    self->owner.held = true;
+                }
                 self->forwarded += pass;
                 self->owner.toServer += pass;
                 const auto due = self->owner.arrivalOf(pass);
                 if (!due)
-                    return self->passUp(pass, drop);
+                    return self->passUp(pass, drop, hold);
                 self->pace.expires_at(*due);
-                self->pace.async_wait([self, pass, drop](boost::system::error_code e) {
+                self->pace.async_wait([self, pass, drop, hold](boost::system::error_code e) {
                     if (e)
                         return self->cut();
-                    self->passUp(pass, drop);
+                    self->passUp(pass, drop, hold);
                 });
             });
         }
-        void passUp(std::size_t pass, bool drop) {
+        // With `hold`, nothing more is read from the client: the link stays open until it is cut.
+        void passUp(std::size_t pass, bool drop, bool hold) {
             auto self = shared_from_this();
             asio::async_write(server, asio::buffer(up.data(), pass),
-                              [self, drop](boost::system::error_code e, std::size_t) {
+                              [self, drop, hold](boost::system::error_code e, std::size_t) {
                                   if (e)
                                       return self->cut();
+                                  if (hold)
+                                      return;
                                   if (drop && self->fault.kind == ProxyFault::Kind::darkAfter)
                                       return self->goDark();
                                   if (drop)
@@ -206,9 +218,11 @@ struct FaultProxy::Impl {
         else
             acceptor.close(ignored);
         open = false;
-        for (auto& s : held)
+        holdAt.reset();
+        held = false;
+        for (auto& s : stalled)
             s->close(ignored);
-        held.clear();
+        stalled.clear();
         for (auto& link : darkLinks)
             link->cut();
         darkLinks.clear();
@@ -247,7 +261,7 @@ struct FaultProxy::Impl {
                 break;
             }
             case ProxyFault::Kind::stall:
-                self->held.push_back(std::make_shared<tcp::socket>(std::move(socket)));
+                self->stalled.push_back(std::make_shared<tcp::socket>(std::move(socket)));
                 break;
             default: {
                 auto link = std::make_shared<Link>(*self, std::move(socket), fault);
@@ -302,6 +316,14 @@ int FaultProxy::darkConnections() const {
 
 void FaultProxy::limitUpstream(std::uint64_t bytesPerSecond) {
     impl_->onThread([impl = impl_.get(), bytesPerSecond] { impl->upstreamRate = bytesPerSecond; });
+}
+
+void FaultProxy::holdUpstreamAfter(std::uint64_t bytes) {
+    impl_->onThread([impl = impl_.get(), bytes] { impl->holdAt = impl->toServer.load() + bytes; });
+}
+
+bool FaultProxy::upstreamHeld() const {
+    return impl_->held.load();
 }
 
 void FaultProxy::close(Closing how) {

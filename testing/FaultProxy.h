@@ -54,6 +54,12 @@ public:
     // over all connections together, as one home connection's upstream carries it; 0: as fast as
     // loopback goes.
     void limitUpstream(std::uint64_t bytesPerSecond);
+    // From now on, once `bytes` more have gone from clients to the server, over all connections
+    // together, nothing more does: the connections stay open and the server's answers still come
+    // down, as an upload stuck on a failing link, until `close`.
+    void holdUpstreamAfter(std::uint64_t bytes);
+    // Whether a hold asked for has been reached.
+    bool upstreamHeld() const;
     // Connections that went dark as planned so far.
     int darkConnections() const;
     // Waits (bounded) until this many connections have been accepted.

@@ -1541,6 +1541,14 @@ void LocalService::restoreSFTP() {
     gate(sftpGate_).reopen();
 }
 
+void LocalService::holdSFTPAfter(std::uint64_t bytes) {
+    gate(sftpGate_).holdUpstreamAfter(bytes);
+}
+
+bool LocalService::sftpHeld() const {
+    return gate(sftpGate_).upstreamHeld();
+}
+
 void LocalService::stop() {
     gate(httpGate_).close();
     gate(sftpGate_).close();

@@ -178,6 +178,11 @@ public:
     // `restoreSFTP` takes connections on the same port again.
     void cutSFTP(bool silently = false);
     void restoreSFTP();
+    // With `Options::gates` only. Once `bytes` more from the program have reached the SFTP host,
+    // nothing more does, the connections staying open, until `cutSFTP`: whatever the machine's
+    // speed, the port closes with that much of a batch sent. `sftpHeld` tells when it is reached.
+    void holdSFTPAfter(std::uint64_t bytes);
+    bool sftpHeld() const;
     // The SFTP host takes a new password from now on and refuses the one before, as when the
     // account's credential was revoked on the web. With `issued`, the credentials the service
     // creates from now on carry the new password; without, one the host refuses too.

@@ -156,7 +156,7 @@ TEST_F(FaultRoadTest, TheGatesRefuseWhileClosedAndComeBackOnTheSamePorts) {
 }
 
 TEST_F(FaultRoadTest, AnSFTPOutageMidBatchStopsTheBatchUntilTriedAgainAndSendsNothingTwice) {
-    // Photos large enough that the batch is still sending when the port closes.
+    // Photos large enough that the port closes in the middle of some of them.
     const std::string base = makeNoiseJPEG(folder.path() + "/base", "base.jpg", 1400, "2024:05:01 10:00:00");
     std::vector<std::string> photos;
     fs::create_directories(media());
@@ -169,14 +169,13 @@ TEST_F(FaultRoadTest, AnSFTPOutageMidBatchStopsTheBatchUntilTriedAgainAndSendsNo
     }
     start();
     signIn();
+    // The port closes with a third of the batch sent.
+    std::uintmax_t total = 0;
+    for (const std::string& photo : photos)
+        total += fs::file_size(photo);
+    service->holdSFTPAfter(total / 3);
     addAndStart({media()}, photos.size());
-    // The port closes while the first files are a third of the way through.
-    ASSERT_TRUE(loop.runUntil(
-        [&] {
-            return std::any_of(state().items.begin(), state().items.end(),
-                               [](const UploadItem& item) { return item.progress >= 33; });
-        },
-        60s));
+    ASSERT_TRUE(loop.runUntil([&] { return service->sftpHeld(); }, 60s));
     service->cutSFTP();
     const auto cut = std::chrono::steady_clock::now();
     std::set<std::string> confirmedAtCut;
@@ -229,7 +228,8 @@ TEST_F(FaultRoadTest, AnSFTPOutageMidBatchStopsTheBatchUntilTriedAgainAndSendsNo
 
     // Nothing is sent twice but the files whose last bytes were on their way when the port closed:
     // they landed whole without the application hearing so, and the Parts send a dropped file
-    // again from its first byte. Those are at most the files in flight, one per slot.
+    // again from its first byte. Those are at most the files in flight: per slot, the one sending
+    // its bytes and the one before it whose last writes and close were out but not yet answered.
     std::size_t resent = 0;
     for (const std::string& photo : photos) {
         const std::string name = fs::path(photo).filename().string();
@@ -243,7 +243,7 @@ TEST_F(FaultRoadTest, AnSFTPOutageMidBatchStopsTheBatchUntilTriedAgainAndSendsNo
             EXPECT_LE(landings, 2u) << name;
         resent += landings > 1 ? landings - 1 : 0;
     }
-    EXPECT_LE(resent, 8u) << "more files sent again than were in flight";
+    EXPECT_LE(resent, 16u) << "more files sent again than were in flight";
     std::cerr << "sent again after the outage: " << resent << " of " << photos.size() << "\n";
     expectNothingUnexpected();
 }

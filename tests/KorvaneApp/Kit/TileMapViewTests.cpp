@@ -529,9 +529,16 @@ TEST_F(TileMapViewTest, LargeTilesAreShrunkAndTheHeldTilesStayWithinTheirBytes) 
             keys.push_back({4, x, y});
     layer.show(keys);
     ASSERT_TRUE(loop.runUntil([&] { return layer.loading().empty(); }, std::chrono::seconds(60)));
-    const QImage* last = layer.image(keys.back());
-    ASSERT_TRUE(last);
-    EXPECT_EQ(last->size(), QSize(512, 512));
+    // Which tiles are still held depends on the order their decodes finished in.
+    std::size_t held = 0;
+    for (const TileKey& key : keys) {
+        EXPECT_FALSE(layer.hasFailed(key)) << key.x << "," << key.y;
+        if (const QImage* image = layer.image(key)) {
+            ++held;
+            EXPECT_EQ(image->size(), QSize(512, 512));
+        }
+    }
+    EXPECT_LT(held, keys.size());
     EXPECT_LE(layer.memoryCost(), std::size_t{64} << 20);
     EXPECT_GT(layer.memoryCost(), std::size_t{48} << 20);
 }
