@@ -451,6 +451,21 @@ private:
         co_return true;
     }
 
+    // One piece of a streamed body, as a chunk of its own when `chunked`.
+    awaitable<bool> writePiece(const std::string& data, bool chunked) {
+        if (data.empty())
+            co_return true; // an empty chunk would end the body
+        if (!chunked)
+            co_return co_await write(data);
+        char size[32];
+        auto [end, ec] = std::to_chars(size, size + sizeof size, data.size(), 16);
+        std::string frame(size, end);
+        frame += "\r\n";
+        frame += data;
+        frame += "\r\n";
+        co_return co_await write(frame);
+    }
+
     awaitable<bool> holdUntilClientLeaves() {
         while (!stopped())
             co_await waitUntilKicked();
@@ -494,7 +509,7 @@ private:
 
         // Steps under a Content-Length of their own go out as they are, for a body of known length
         // written at a pace.
-        const bool streamed = !response.stream.empty();
+        const bool streamed = !response.stream.empty() || response.streamMore;
         bool chunked = (streamed && !findHeader(response.headers, "Content-Length")) ||
                        (response.generatedBodySize && response.generatedChunked);
         std::uint64_t length = response.generatedBodySize ? *response.generatedBodySize
@@ -516,7 +531,7 @@ private:
         if (!co_await write(head))
             co_return false;
 
-        if (chunked && !headOnly && response.stream.empty()) {
+        if (chunked && !headOnly && !streamed) {
             std::vector<char> block(256 * 1024);
             for (std::size_t i = 0; i < block.size(); ++i)
                 block[i] = generatedBodyByte(i);
@@ -539,22 +554,13 @@ private:
             for (const auto& step : response.stream) {
                 if (!co_await waitFor(step.gate, step.delay))
                     co_return false;
-                if (step.data.empty())
-                    continue; // an empty chunk would end the body
-                if (!chunked) {
-                    if (!co_await write(step.data))
-                        co_return false;
-                    continue;
-                }
-                char size[32];
-                auto [end, ec] = std::to_chars(size, size + sizeof size, step.data.size(), 16);
-                std::string frame(size, end);
-                frame += "\r\n";
-                frame += step.data;
-                frame += "\r\n";
-                if (!co_await write(frame))
+                if (!co_await writePiece(step.data, chunked))
                     co_return false;
             }
+            if (response.streamMore)
+                while (const std::optional<std::string> piece = response.streamMore())
+                    if (!co_await writePiece(*piece, chunked))
+                        co_return false;
         } else if (!headOnly && response.generatedBodySize) {
             std::vector<char> block(256 * 1024);
             for (std::size_t i = 0; i < block.size(); ++i)

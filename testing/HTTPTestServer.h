@@ -75,6 +75,10 @@ struct ScriptedResponse {
     // When not empty, the body is sent with chunked transfer encoding as these steps (`body` unused);
     // with a Content-Length among `headers`, as they are under that length.
     std::vector<StreamStep> stream{};
+    // After `stream`'s steps, the pieces this makes, each written as soon as it is made, until it
+    // makes none: a stream longer than what a client and the system around it can buffer, without
+    // holding it in memory. Called on the server's thread.
+    std::function<std::optional<std::string>()> streamMore{};
     Ending ending = Ending::complete;
     std::chrono::milliseconds delay{0}; // before the head is written
     std::string gate{};                 // when not empty, the head waits for this gate

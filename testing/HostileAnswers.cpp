@@ -1,5 +1,8 @@
 #include "testing/HostileAnswers.h"
 
+#include <memory>
+#include <optional>
+
 namespace korvane::testing {
 
 namespace {
@@ -39,6 +42,30 @@ ScriptedResponse markdownReply(const std::string& markdown, std::size_t delta = 
     return streamed(body);
 }
 
+// A stream that opens with `opening`, goes on with `events` events, the i-th `event(i)`, and ends
+// with `closing`, made as it is written in pieces of about 64 KiB rather than held whole.
+ScriptedResponse generatedStream(std::string opening, std::size_t events,
+                                 std::function<std::string(std::size_t)> event, std::string closing) {
+    ScriptedResponse response;
+    response.headers = {{"Content-Type", "text/event-stream"}};
+    response.stream.push_back(StreamStep{std::move(opening)});
+    auto made = std::make_shared<std::size_t>(0);
+    auto closed = std::make_shared<bool>(false);
+    response.streamMore = [=]() -> std::optional<std::string> {
+        if (*made == events) {
+            if (*closed)
+                return std::nullopt;
+            *closed = true;
+            return closing;
+        }
+        std::string piece;
+        while (*made < events && piece.size() < 64 * 1024)
+            piece += event((*made)++);
+        return piece;
+    };
+    return response;
+}
+
 std::string repeated(const std::string& piece, std::size_t times) {
     std::string out;
     out.reserve(piece.size() * times);
@@ -52,25 +79,31 @@ std::string repeated(const std::string& piece, std::size_t times) {
 std::vector<HostileAnswer> hostileAssistantReplies() {
     const std::string tooLarge = "The reply was too large to show in full.";
     std::vector<HostileAnswer> rows;
-    // Small deltas as fast as they are read, 16 MB of them, well past what is read of a reply.
+    // The two streams a reader must leave early are far longer than the client's own read-ahead
+    // and the system's socket buffers between the two ends together (tens of megabytes at most), so
+    // that a reader that stops is seen to leave before the end.
+    // Small deltas as fast as they are read, 256 MiB of them, well past what is read of a reply.
     rows.push_back({"aReplyFlood",
                     [] {
-                        return streamed(
-                            replyStart + sseEvent(R"({"type":"text-start","id":"t"})") +
-                            repeated(textDelta("t", "flood flood flood "), 16 * 1024 * 1024 / 18));
+                        const std::string delta = textDelta("t", "flood flood flood ");
+                        return generatedStream(
+                            replyStart + sseEvent(R"({"type":"text-start","id":"t"})"),
+                            (std::size_t{256} << 20) / delta.size(), [delta](std::size_t) { return delta; },
+                            "");
                     },
                     tooLarge});
-    // 100,000 tiny text parts.
+    // Two million tiny text parts, about 300 MB.
     rows.push_back({"manyParts",
                     [] {
-                        std::string body = replyStart;
-                        for (int i = 0; i < 100000; ++i) {
-                            const std::string id = "p" + std::to_string(i);
-                            body += sseEvent(R"({"type":"text-start","id":")" + id + R"("})") +
-                                    textDelta(id, "x") +
-                                    sseEvent(R"({"type":"text-end","id":")" + id + R"("})");
-                        }
-                        return streamed(body + replyFinish);
+                        return generatedStream(
+                            replyStart, 2'000'000,
+                            [](std::size_t i) {
+                                const std::string id = "p" + std::to_string(i);
+                                return sseEvent(R"({"type":"text-start","id":")" + id + R"("})") +
+                                       textDelta(id, "x") +
+                                       sseEvent(R"({"type":"text-end","id":")" + id + R"("})");
+                            },
+                            replyFinish);
                     },
                     tooLarge});
     // One delta of 15 MiB, just under the 16 MiB event limit.
