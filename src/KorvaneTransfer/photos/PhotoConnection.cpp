@@ -74,11 +74,15 @@ void PhotoConnection::connectAhead() {
     // it ends, so that the next caller connects anew rather than meeting its outcome.
     work_.spawn(strand_, [this, owner = owner_.lock(), opening]() -> Async<void> {
         (void)co_await attempt(opening);
-        if (connecting_ && *connecting_ == opening)
-            connecting_.reset();
-        if (ahead_ && *ahead_ == opening)
-            ahead_.reset();
+        forgetOpening(opening);
     });
+}
+
+void PhotoConnection::forgetOpening(const Task<void>& opening) {
+    if (connecting_ && *connecting_ == opening)
+        connecting_.reset();
+    if (ahead_ && *ahead_ == opening)
+        ahead_.reset();
 }
 
 Async<void> PhotoConnection::ensureConnected() {
@@ -92,10 +96,7 @@ Async<void> PhotoConnection::ensureConnected() {
         // once more and meet the same refusal.
         const auto early = *ahead_;
         const auto outcome = co_await attempt(early);
-        if (connecting_ && *connecting_ == early)
-            connecting_.reset();
-        if (ahead_ && *ahead_ == early)
-            ahead_.reset();
+        forgetOpening(early);
         if (transport_)
             co_return;
         if (!outcome.ok() && isRefusedLogin(outcome.error()))
@@ -108,8 +109,7 @@ Async<void> PhotoConnection::ensureConnected() {
     }
     auto opening = beginOpening();
     std::exception_ptr failure = (co_await attempt(opening)).error();
-    if (connecting_ && *connecting_ == opening)
-        connecting_.reset();
+    forgetOpening(opening);
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -105,6 +105,8 @@ private:
     Async<void> openConnection();
     // A new connect, as `connecting_`.
     Task<void> beginOpening();
+    // A connect that ended is neither the one under way nor the one begun ahead any more.
+    void forgetOpening(const Task<void>& opening);
     Async<std::shared_ptr<UploadTransport>> connectTransport(UploadCredential credential, int channels,
                                                              std::uint64_t epoch);
     // Connects once more with the credential given in place of `refused`.
