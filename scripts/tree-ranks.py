@@ -56,7 +56,7 @@ MODULES = {
                                          "Observation", "Places", "Text", "UI"]),
     "testingTransfer": (7, "testing/transfer", ["Concurrency", "KorvaneTransfer"]),
     "bench": (9, "bench", ["Concurrency", "Defaults", "Imaging", "KorvaneApp", "KorvaneCCAPI", "KorvaneCore",
-                           "KorvaneHome", "KorvaneKit",
+                           "KorvaneGraphQL", "KorvaneHome", "KorvaneKit",
                            "KorvaneSFTP",
                            "KorvaneTransfer", "Networking", "Observation", "Text", "testing", "testingLocalService",
                            "testingCameraEmulator", "testingQt", "testingTransfer"]),

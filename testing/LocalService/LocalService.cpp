@@ -290,6 +290,12 @@ struct LocalService::State {
     std::atomic<bool> keeping = false;
     std::mutex saving;
     std::string savedText;
+    // The writer behind the requests (`persist`).
+    std::thread keeper;
+    std::mutex keeperMutex;
+    std::condition_variable keeperWake;
+    bool keepWanted = false;
+    bool keeperStopping = false;
     // The photo and video landings in the journal: those after the kept state's count are taken
     // into the library again as the service starts (it was killed between the two writes).
     std::size_t landingsRecorded = 0;
@@ -331,6 +337,9 @@ struct LocalService::State {
 
     std::unique_ptr<localservice::Assistant> assistant;
     std::deque<LocalServiceAnswer> cameraVoiceAnswers;
+    // The photos made up for trying the application at scale live here (`Options::seedPhotos`).
+    std::string madeUpFolder;
+    std::map<std::string, PhotoPlacement> placements; // by stored path
 
     // What the SFTP host's store holds: each name with the size and digest last written to it.
     struct HeldObject {
@@ -363,10 +372,63 @@ struct LocalService::State {
         changed.notify_all();
     }
 
+    // Asks for what the service holds to be written soon, behind the request that changed it:
+    // made on every request, the whole state (megabytes at the size of a real library) cost each
+    // request seconds. Changes that come together are written once. A photo or video that landed
+    // meanwhile is in the journal, which is written at once, so a kill loses none of them.
+    void persist() {
+        if (!keeping)
+            return;
+        {
+            std::lock_guard lock(keeperMutex);
+            keepWanted = true;
+        }
+        keeperWake.notify_one();
+    }
+
+    void startKeeper() {
+        keeper = std::thread([this] {
+            std::unique_lock lock(keeperMutex);
+            for (;;) {
+                keeperWake.wait(lock, [&] { return keepWanted || keeperStopping; });
+                if (keeperStopping)
+                    return;
+                keeperWake.wait_for(lock, std::chrono::milliseconds(100), [&] { return keeperStopping; });
+                keepWanted = false;
+                lock.unlock();
+                writeKept();
+                lock.lock();
+            }
+        });
+    }
+
+    // What was asked for written now, and no more writes behind: the service is going.
+    void stopKeeper() {
+        {
+            std::lock_guard lock(keeperMutex);
+            keeperStopping = true;
+        }
+        keeperWake.notify_one();
+        if (keeper.joinable())
+            keeper.join();
+        writeKept();
+    }
+
+    ~State() {
+        if (keeper.joinable()) {
+            {
+                std::lock_guard lock(keeperMutex);
+                keeperStopping = true;
+            }
+            keeperWake.notify_one();
+            keeper.join();
+        }
+    }
+
     // Everything the service holds but its journal, as one file replaced whole, so that a kill at
     // any moment leaves either the state before a change or the one after it. Written only when
     // it changed.
-    void persist() {
+    void writeKept() {
         if (!keeping)
             return;
         std::lock_guard keepingOne(saving);
@@ -729,12 +791,31 @@ struct LocalService::State {
             return *answer;
         if (isSpotsOperation(operation)) {
             std::vector<ReceivedPhoto> received;
+            received.reserve(photos.size());
             for (const Photo& photo : photos)
-                received.push_back({photo.imageId, photo.name, photo.storedPath});
+                received.push_back({photo.imageId, photo.name, placementOf(photo)});
             return graphQLData(spotsData(operation, variables, received, baseURL));
         }
         operation = operation.empty() ? "(none)" : operation;
         return graphQLError(404, "Unknown operation");
+    }
+
+    // Where a photo was taken, read from its file once (a file's bytes never change under its
+    // name): the photo map is asked for at every pan, and reading every file's EXIF each time
+    // took seconds at the size of a real library. The made-up photos share a few pictures, so
+    // they are placed where they say. The caller holds the lock.
+    PhotoPlacement placementOf(const Photo& photo) {
+        if (photo.storedPath.starts_with(madeUpFolder + "/")) {
+            PhotoPlacement placement{.position = std::nullopt, .size = std::pair(photo.width, photo.height)};
+            if (photo.latitude && photo.longitude)
+                placement.position = std::pair(*photo.latitude, *photo.longitude);
+            return placement;
+        }
+        auto found = placements.find(photo.storedPath);
+        if (found == placements.end())
+            found =
+                placements.emplace(photo.storedPath, korvane::testing::placementOf(photo.storedPath)).first;
+        return found->second;
     }
 
     // The preferences with the fields a selection names; the caller holds the lock.
@@ -1401,6 +1482,9 @@ LocalService::LocalService(Options options)
         localservice::seedLibrary(s.media, s.nextID, s.receivedFolder + "/seeded");
     if (s.options.pickerLibrary && !kept)
         localservice::seedPickerLibrary(s.media, s.nextID);
+    s.madeUpFolder = s.receivedFolder + "/seeded-many";
+    if (s.options.seedPhotos > 0)
+        localservice::seedManyPhotos(s.media, s.nextID, s.madeUpFolder, s.options.seedPhotos);
 
     // The library is whole before the host is up: a program that finds the host on its kept port
     // may send a photo at once.
@@ -1474,7 +1558,8 @@ LocalService::LocalService(Options options)
         if (const OrderedJSON* assistant = kept->member("assistant"); assistant && assistant->objectValue())
             s.assistant->restore(*assistant);
     s.keeping = true;
-    s.persist();
+    s.writeKept();
+    s.startKeeper();
     http_->fallback(
         [state = state_.get()](const RecordedRequest& request) { return state->answer(request); });
 }
@@ -1485,7 +1570,7 @@ LocalService::~LocalService() {
     http_.reset();
     // Kept while the host still names its sign-in; a file it hands the store after this is in
     // the journal, taken in as the next service starts, or unanswered, so it is sent again.
-    state_->persist();
+    state_->stopKeeper();
     // The host before its store: it may be handing the store a file as it goes.
     state_->sftp.reset();
     state_->hostStoreServer.reset();
@@ -1625,6 +1710,22 @@ std::int64_t LocalService::addLibraryPhoto(const std::string& name) {
     writeText(stored, bytes);
     s.photos.push_back(localservice::receivedPhoto(id, name, std::nullopt, stored, bytes.size()));
     s.storageUsed += static_cast<std::int64_t>(bytes.size());
+    lock.unlock();
+    s.persist();
+    return id;
+}
+
+std::int64_t LocalService::addLibraryPhotoFile(const std::string& path) {
+    State& s = *state_;
+    std::unique_lock lock(s.mutex);
+    const std::int64_t id = s.nextID++;
+    const std::string name = fs::path(path).filename().string();
+    fs::create_directories(s.receivedFolder + "/photos");
+    const std::string stored = s.receivedFolder + "/photos/added-" + std::to_string(id) + "-" + name;
+    fs::copy_file(path, stored, fs::copy_options::overwrite_existing);
+    const std::uint64_t size = fs::file_size(stored);
+    s.photos.push_back(localservice::receivedPhoto(id, name, std::nullopt, stored, size));
+    s.storageUsed += static_cast<std::int64_t>(size);
     lock.unlock();
     s.persist();
     return id;

@@ -115,6 +115,11 @@ public:
         // anything is uploaded (when it starts empty); off where a test counts what the account
         // holds.
         bool seeded = false;
+        // Photos the library holds beside the rest, made up as the service starts (names, capture
+        // times, cameras and places of their own, a few pictures shared between them), for trying
+        // the application at the size of a real library. A service taken up where it stopped makes
+        // only those it lacks.
+        std::size_t seedPhotos = 0;
         // How long the pauses of the assistant's scripts last, as a share of what they say; small in
         // tests.
         double assistantPauseScale = 1.0;
@@ -195,6 +200,9 @@ public:
     // A photo taken into the library as if it had landed whole on the upload road, newer than
     // every photo before it (it has no capture time); answers its id.
     std::int64_t addLibraryPhoto(const std::string& name);
+    // The file at `path` taken into the library the same way, under its file name, with the facts
+    // its EXIF names (its position among them, for the photo map); answers its id.
+    std::int64_t addLibraryPhotoFile(const std::string& path);
     // The file at `path` taken into the library as a video that completed on the upload road,
     // under its file name; answers its id.
     std::int64_t addLibraryVideo(const std::string& path);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -646,6 +647,101 @@ void seedLibrary(MediaStore& store, std::int64_t& nextID, const std::string& fol
     const std::string video = folder + "/seeded-Harbour.mp4";
     writeText(video, std::string(4096, '\x5a'));
     store.videos.push_back({nextID++, "Harbour.mp4", 4096, video, 1767225600});
+}
+
+void seedManyPhotos(MediaStore& store, std::int64_t& nextID, const std::string& folder, std::size_t count) {
+    const std::string prefix = folder + "/";
+    std::size_t held = 0;
+    for (const StoredPhoto& photo : store.photos)
+        held += photo.storedPath.starts_with(prefix) ? 1 : 0;
+    if (held >= count)
+        return;
+    fs::create_directories(folder);
+    // Sixteen pictures of colours of their own, each shared by every sixteenth photo: enough for a
+    // grid that does not look like one picture, without thousands of files.
+    constexpr int pictures = 16;
+    std::vector<std::pair<std::string, std::uint64_t>> files;
+    for (int index = 0; index < pictures; ++index) {
+        Bitmap bitmap{.width = 96, .height = 64, .layout = Bitmap::Layout::rgb, .pixels = {}};
+        bitmap.pixels.resize(static_cast<std::size_t>(bitmap.width * bitmap.height * 3));
+        for (int y = 0; y < bitmap.height; ++y)
+            for (int x = 0; x < bitmap.width; ++x) {
+                auto* pixel = &bitmap.pixels[static_cast<std::size_t>((y * bitmap.width + x) * 3)];
+                pixel[0] = static_cast<std::uint8_t>((37 * index + x) % 256);
+                pixel[1] = static_cast<std::uint8_t>((91 * index + 2 * y) % 256);
+                pixel[2] = static_cast<std::uint8_t>((255 - 13 * index) % 256);
+            }
+        const std::string path = prefix + "picture-" + std::to_string(index) + ".jpg";
+        if (!fs::exists(path))
+            writeText(path, ImageFile::jpegData(bitmap).value_or(""));
+        files.emplace_back(path, fs::file_size(path));
+    }
+    struct Camera {
+        const char* make;
+        const char* model;
+        const char* lens;
+        double focal, aperture;
+        const char* exposure;
+        std::int64_t iso;
+    };
+    const Camera cameras[] = {
+        {"FUJIFILM", "X-T5", "XF16-55mmF2.8 R LM WR", 23, 4, "1/250", 160},
+        {"Canon", "EOS R6", "RF24-105mm F4 L IS USM", 105, 8, "1/500", 100},
+        {"SONY", "ILCE-7M4", "FE 35mm F1.8", 35, 1.8, "1/1000", 200},
+        {"NIKON CORPORATION", "NIKON Z 6_2", "NIKKOR Z 50mm f/1.8 S", 50, 2.8, "1/125", 400},
+    };
+    struct Place {
+        const char* city;
+        const char* state;
+        const char* country;
+        const char* countryCode;
+        double latitude, longitude;
+    };
+    const Place places[] = {
+        {"Lisbon", "Lisbon", "Portugal", "PT", 38.7223, -9.1393},
+        {"Bergen", "Vestland", "Norway", "NO", 60.3913, 5.3221},
+        {"Kyoto", "Kyoto", "Japan", "JP", 35.0116, 135.7681},
+        {"Reykjavík", "Capital Region", "Iceland", "IS", 64.1466, -21.9426},
+        {"Cape Town", "Western Cape", "South Africa", "ZA", -33.9249, 18.4241},
+        {"Vancouver", "British Columbia", "Canada", "CA", 49.2827, -123.1207},
+    };
+    // Newest first from the last day of 2025, about five hours apart, so that the days of the grid
+    // hold a few photos each.
+    constexpr std::int64_t newest = 1767225599;
+    for (std::size_t i = held; i < count; ++i) {
+        const std::int64_t captured = newest - static_cast<std::int64_t>(i) * 17'713;
+        const std::time_t seconds = static_cast<std::time_t>(captured);
+        std::tm utc{};
+        ::gmtime_r(&seconds, &utc);
+        char capturedText[32];
+        std::strftime(capturedText, sizeof capturedText, "%Y-%m-%dT%H:%M:%S", &utc);
+        char name[32];
+        std::snprintf(name, sizeof name, "KRV_%06zu.JPG", i + 1);
+        const auto& [path, size] = files[i % files.size()];
+        StoredPhoto photo = receivedPhoto(nextID++, name, std::string(capturedText), path, size);
+        photo.createdAt = captured;
+        photo.measured = true;
+        photo.width = 96;
+        photo.height = 64;
+        const Camera& camera = cameras[i % std::size(cameras)];
+        photo.cameraMake = camera.make;
+        photo.cameraModel = camera.model;
+        photo.lensModel = camera.lens;
+        photo.focalLength = camera.focal;
+        photo.aperture = camera.aperture;
+        photo.exposureTime = camera.exposure;
+        photo.iso = camera.iso;
+        const Place& place = places[(i / 7) % std::size(places)];
+        photo.city = place.city;
+        photo.state = place.state;
+        photo.country = place.country;
+        photo.countryCode = place.countryCode;
+        // Spread over a few kilometres around the town.
+        photo.latitude = place.latitude + static_cast<double>(static_cast<int>(i * 37 % 101) - 50) * 0.0004;
+        photo.longitude = place.longitude + static_cast<double>(static_cast<int>(i * 53 % 101) - 50) * 0.0004;
+        photo.rate = static_cast<double>(i % 6);
+        store.photos.push_back(std::move(photo));
+    }
 }
 
 std::optional<ScriptedResponse> mediaFile(std::mutex& mutex, const MediaStore& store,

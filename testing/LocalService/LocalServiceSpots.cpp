@@ -264,22 +264,11 @@ struct PlacedPhoto {
     std::optional<std::pair<int, int>> size;
 };
 
-std::optional<GeoPoint> gpsPosition(const std::string& path) {
-    const auto properties = ImageSource::properties(path);
-    const auto position = properties ? localservice::exifPosition(*properties) : std::nullopt;
-    if (!position)
-        return std::nullopt;
-    return GeoPoint{position->first, position->second};
-}
-
 std::vector<PlacedPhoto> placed(const std::vector<ReceivedPhoto>& received) {
     std::vector<PlacedPhoto> out;
-    for (const ReceivedPhoto& photo : received) {
-        if (photo.storedPath.empty())
-            continue;
-        if (auto at = gpsPosition(photo.storedPath))
-            out.push_back({&photo, *at, ImageSource::pixelSize(photo.storedPath)});
-    }
+    for (const ReceivedPhoto& photo : received)
+        if (const auto& position = photo.placement.position)
+            out.push_back({&photo, GeoPoint{position->first, position->second}, photo.placement.size});
     return out;
 }
 
@@ -524,6 +513,16 @@ std::optional<std::string> spotMediaJPEG(std::string_view path) {
         }
     }
     return ImageSource::encoded(bitmap, ImageSource::Encoding::jpeg);
+}
+
+PhotoPlacement placementOf(const std::string& storedPath) {
+    if (storedPath.empty())
+        return {};
+    const auto properties = ImageSource::properties(storedPath);
+    auto position = properties ? localservice::exifPosition(*properties) : std::nullopt;
+    if (!position)
+        return {};
+    return {.position = position, .size = ImageSource::pixelSize(storedPath)};
 }
 
 bool isSpotsOperation(std::string_view operation) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korvane {
@@ -12,11 +13,20 @@ class OrderedJSON;
 
 namespace korvane::testing {
 
-// A photo the service took in, as the photo map reads it: its position comes from the file.
+// Where a photo was taken and its pixel size, as its file tells them.
+struct PhotoPlacement {
+    std::optional<std::pair<double, double>> position; // latitude, longitude
+    std::optional<std::pair<int, int>> size;
+};
+// Read from the file's EXIF; nothing for a file that names no position.
+PhotoPlacement placementOf(const std::string& storedPath);
+
+// A photo the service took in, as the photo map reads it, with where it was taken (read from its
+// file once by the caller, who keeps it).
 struct ReceivedPhoto {
     std::int64_t imageId = 0;
     std::string name;
-    std::string storedPath;
+    PhotoPlacement placement;
 };
 
 // Whether the operation is one of the spots map's, the photo map's or the sun plans'.

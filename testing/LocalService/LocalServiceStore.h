@@ -128,6 +128,10 @@ StoredPhoto receivedPhoto(std::int64_t id, std::string name, std::optional<std::
 void measureMedia(MediaStore& store);
 // A few photos with camera, lens and place facts and one video, their bytes made in `folder`.
 void seedLibrary(MediaStore& store, std::int64_t& nextID, const std::string& folder);
+// Made-up photos until the library holds `count` of them (those it already has in `folder` are
+// counted): names, capture times over the last years, cameras and places of their own, and a few
+// small pictures in `folder` that they share.
+void seedManyPhotos(MediaStore& store, std::int64_t& nextID, const std::string& folder, std::size_t count);
 
 // GET /media/photos/<id>/{original,thumbnail,fullsize} and /media/videos/<id>/{original,thumbnail}:
 // the received bytes (a video's in the range the request asks for), or pictures made from them

@@ -172,6 +172,40 @@ TEST_F(LocalServiceKeepingTest, aRestartGoesOnWithWhatTheServiceBeforeHeld) {
         << "a fresh service knows none of the sign-ins before";
 }
 
+// Photos made up for a library of a real size are made once: a restart with the same count adds
+// none, a larger one only those lacking. They and a received photo with a GPS position are on the
+// photo map, the received one's position read from its file again after the restart.
+TEST_F(LocalServiceKeepingTest, madeUpPhotosAreMadeOnceAndAreOnThePhotoMap) {
+    const auto startWith = [&](std::size_t count) {
+        service.reset();
+        service = std::make_unique<LocalService>(
+            LocalService::Options{.folder = folder.path(), .seedPhotos = count});
+    };
+    const auto onTheMap = [&](const std::string& token) {
+        return text(graphQL(token, "DesktopPhotoMapSummary", "query DesktopPhotoMapSummary"),
+                    {"photoMapSummary", "photoCount"});
+    };
+    startWith(40);
+    const std::string token = service->issueSignIn().first;
+    EXPECT_EQ(photoCount(token), "40");
+    const std::string placed = makeNoiseJPEG(media.path(), "Placed.jpg", 64, "2024:03:09 10:11:12");
+    setExifTags(placed, {{"Exif.GPSInfo.GPSLatitude", "Rational", "38/1 42/1 2000/100"},
+                         {"Exif.GPSInfo.GPSLatitudeRef", "Ascii", "N"},
+                         {"Exif.GPSInfo.GPSLongitude", "Rational", "9/1 8/1 2100/100"},
+                         {"Exif.GPSInfo.GPSLongitudeRef", "Ascii", "W"}});
+    service->addLibraryPhotoFile(placed);
+    EXPECT_EQ(onTheMap(token), "41");
+
+    startWith(40);
+    EXPECT_EQ(photoCount(token), "41");
+    EXPECT_EQ(onTheMap(token), "41");
+    startWith(60);
+    EXPECT_EQ(photoCount(token), "61");
+    startWith(0);
+    EXPECT_EQ(photoCount(token), "61");
+    EXPECT_EQ(onTheMap(token), "61");
+}
+
 // Two things a kill can leave: a landing in the journal that the kept state does not count yet,
 // known after the restart once; and the bytes of a photo whose landing never reached the journal,
 // which the host never answered for (its sender sends it again), so it is not in the library and

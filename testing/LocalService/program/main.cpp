@@ -25,8 +25,13 @@ int usage() {
     std::cerr << "usage: korvane-local-service [--folder DIR] [--fresh] [--email ADDRESS] [--password TEXT]\n"
                  "                             [--second-factor CODE] [--video-part-size BYTES]\n"
                  "                             [--ai-features on|off] [--hostile replies|PICTURE]\n"
+                 "                             [--seed-photos N]\n"
                  "What the service holds is kept in its folder and taken up again by the next start\n"
                  "there; --fresh empties it first.\n"
+                 "--seed-photos N: the library holds N made-up photos beside the rest (names, capture\n"
+                 "times, cameras and places of their own; a few small pictures shared between them),\n"
+                 "for trying the application at the size of a real library: 20000, say. A service\n"
+                 "taken up again makes only those it lacks.\n"
                  "The password is made for the folder's first run unless given (or set in\n"
                  "KORVANE_LOCAL_PASSWORD).\n"
                  "The account's AI switch starts off, as a new account's does, unless --ai-features on.\n"
@@ -66,6 +71,9 @@ int main(int argc, char** argv) {
             options.secondFactorCode = value;
         else if (flag == "--video-part-size")
             options.videoPartSize = std::stoull(value);
+        else if (flag == "--seed-photos" && !value.empty() && value.size() <= 7 &&
+                 value.find_first_not_of("0123456789") == std::string::npos)
+            options.seedPhotos = std::stoul(value);
         else if (flag == "--ai-features" && (value == "on" || value == "off"))
             options.aiFeaturesEnabled = value == "on";
         else if (flag == "--hostile" && value == "replies")
