@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -251,6 +252,79 @@ bool ProgramSession::drag(const std::string& title, int fromX, int fromY, int to
             return runCommand({"xdotool", "mouseup", "1"}).exitCode == 0 && moved;
         }
     return false;
+}
+
+namespace {
+
+// The values of xdotool's `--shell` answers (`X=12` lines), by name.
+std::map<std::string, int> shellValues(const std::string& output) {
+    std::map<std::string, int> values;
+    std::size_t at = 0;
+    while (at < output.size()) {
+        const std::size_t end = std::min(output.find('\n', at), output.size());
+        const std::string line = output.substr(at, end - at);
+        if (const auto equals = line.find('='); equals != std::string::npos)
+            try {
+                values[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
+            } catch (const std::exception&) {
+                // Not a number (the screen's or window's name): not asked for.
+            }
+        at = end + 1;
+    }
+    return values;
+}
+
+} // namespace
+
+std::optional<ProgramSession::WindowFrame> ProgramSession::windowFrame(const std::string& title) const {
+    for (const auto& [id, shown] : shownWindows())
+        if (shown.starts_with(title)) {
+            const auto answer = runCommand({"xdotool", "getwindowgeometry", "--shell", id});
+            auto values = shellValues(answer.output);
+            if (answer.exitCode != 0 || !values.contains("WIDTH"))
+                return std::nullopt;
+            return WindowFrame{values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
+        }
+    return std::nullopt;
+}
+
+bool ProgramSession::holdPointer(const std::string& title, int x, int y) const {
+    for (const auto& [id, shown] : shownWindows())
+        if (shown.starts_with(title))
+            return runCommand({"xdotool", "mousemove", "--window", id, std::to_string(x + 1),
+                               std::to_string(y + 1), "mousemove", "--sync", "--window", id,
+                               std::to_string(x), std::to_string(y), "mousedown", "1"})
+                       .exitCode == 0;
+    return false;
+}
+
+bool ProgramSession::carryPointer(const std::string& title, int x, int y, int steps) const {
+    const auto frame = windowFrame(title);
+    const auto location = runCommand({"xdotool", "getmouselocation", "--shell"});
+    auto from = shellValues(location.output);
+    if (!frame || location.exitCode != 0 || !from.contains("X"))
+        return false;
+    const int toX = frame->x + x;
+    const int toY = frame->y + y;
+    int lastX = from["X"];
+    int lastY = from["Y"];
+    for (int step = 1; step <= steps; ++step) {
+        const int stepX = from["X"] + (toX - from["X"]) * step / steps;
+        const int stepY = from["Y"] + (toY - from["Y"]) * step / steps;
+        // `--sync` waits for a move: a step that goes nowhere is left out.
+        if (stepX == lastX && stepY == lastY)
+            continue;
+        if (runCommand({"xdotool", "mousemove", "--sync", std::to_string(stepX), std::to_string(stepY)})
+                .exitCode != 0)
+            return false;
+        lastX = stepX;
+        lastY = stepY;
+    }
+    return true;
+}
+
+bool ProgramSession::releasePointer() const {
+    return runCommand({"xdotool", "mouseup", "1"}).exitCode == 0;
 }
 
 std::string ProgramSession::scratchPath(const std::string& name) const {

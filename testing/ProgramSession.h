@@ -104,6 +104,21 @@ public:
     // Brings a minimised window back: WM_STATE normal, mapped again.
     bool restore(const std::string& id) const;
 
+    // Where the first shown window whose title begins so lies on the screen, and its size.
+    struct WindowFrame {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+    std::optional<WindowFrame> windowFrame(const std::string& title) const;
+    // A drag held open, as a hand holds one from another program: the left button pressed at a
+    // point of one window and kept down (`holdPointer`), the pointer carried in `steps` to a point
+    // of another (`carryPointer`, any number of times) and the button let go (`releasePointer`).
+    bool holdPointer(const std::string& title, int x, int y) const;
+    bool carryPointer(const std::string& title, int x, int y, int steps = 8) const;
+    bool releasePointer() const;
+
     // A picture of the whole screen, or of one window, written as PNG to `pngPath`; false when a
     // tool failed.
     bool screenshot(const std::string& pngPath, const std::string& window = "") const;

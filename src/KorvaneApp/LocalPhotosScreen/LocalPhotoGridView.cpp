@@ -1,19 +1,25 @@
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoGridView.h"
 
 #include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/SpinnerView.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosText.h"
+#include "UI/Accessibility.h"
 #include "UI/Animation.h"
 #include "UI/Appearance.h"
+#include "UI/Label.h"
+#include "UI/SymbolImage.h"
 #include "UI/SystemColor.h"
 
 #include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <chrono>
 #include <memory>
@@ -21,6 +27,28 @@
 namespace korvane {
 
 namespace {
+
+constexpr double photoCornerRadius = 8;
+
+// The selection ring, 2 points outside a tile's photo on every side: it reaches into the gap
+// between the tiles, beyond the tile's own bounds, so it is a sibling just above the tile.
+class LocalTileRing final : public QWidget {
+public:
+    LocalTileRing() {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        Accessibility::setElement(this, false);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Brand::accent().resolve(this), 3));
+        painter.setBrush(Qt::NoBrush);
+        // A border 3 wide inside the ring's edge, its outer corners rounded by 10.
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 8.5, 8.5);
+    }
+};
 
 // One tile: the photo in a 3:4 area, the name and caption below, the badges in the photo's
 // corner and the selection ring. It draws itself; the grid takes its mouse events.
@@ -32,12 +60,17 @@ public:
         , fades_(this) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
+    ~LocalPhotoTile() override { delete ring_.data(); }
 
     void apply(const LocalImageSummary& image, const std::string& caption) {
         image_ = image;
         caption_ = caption;
+        // The grid shows it over the name line.
+        setToolTip(QString::fromStdString(image.filename));
         QWidget::update();
     }
+    // Where the file name is drawn.
+    QRect nameRect() const { return QRect(0, photoRect().bottom() + 1 + 8, width(), 18); }
     // A new preview key: whatever showed before goes.
     void showKey(std::string key) {
         key_ = std::move(key);
@@ -64,6 +97,7 @@ public:
         if (selected_ == selected)
             return;
         selected_ = selected;
+        updateRing();
         QWidget::update();
     }
     void reset() {
@@ -81,13 +115,28 @@ public:
     }
 
 protected:
+    bool event(QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::ParentChange:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            updateRing();
+            break;
+        default:
+            break;
+        }
+        return QWidget::event(event);
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const QRectF photo = photoRect();
         QPainterPath clip;
-        clip.addRoundedRect(photo, 10, 10);
+        clip.addRoundedRect(photo, photoCornerRadius, photoCornerRadius);
         if (picture_.isNull())
             painter.fillPath(clip, Brand::surfaceMuted().resolve(this));
         if (!picture_.isNull()) {
@@ -95,7 +144,8 @@ protected:
             // then a blit.
             const QSize device = (photo.size() * devicePixelRatioF()).toSize();
             if (scaledFor_ != device) {
-                scaled_ = cuts_.cut(picture_, device, 10 * devicePixelRatioF(), devicePixelRatioF());
+                scaled_ =
+                    cuts_.cut(picture_, device, photoCornerRadius * devicePixelRatioF(), devicePixelRatioF());
                 scaledFor_ = device;
             }
             painter.save();
@@ -103,15 +153,12 @@ protected:
             painter.drawImage(photo.topLeft(), scaled_);
             painter.restore();
         } else if (failed_) {
-            painter.setPen(SystemColor::tertiaryLabel().resolve(this));
-            QFont font = painter.font();
-            font.setPixelSize(12);
-            painter.setFont(font);
-            painter.drawText(photo, Qt::AlignCenter, "\u25a8");
-        }
-        if (selected_) {
-            painter.setPen(QPen(Brand::accent().resolve(this), 3));
-            painter.drawRoundedRect(photo.adjusted(1.5, 1.5, -1.5, -1.5), 9, 9);
+            static const std::optional<Image> symbol = SymbolImage::named("photo", 23);
+            if (symbol) {
+                QRectF area(QPointF(), symbol->size());
+                area.moveCenter(photo.center());
+                symbol->paint(painter, area, SystemColor::tertiaryLabel().resolve(this));
+            }
         }
         // Badges, right to left from the corner: the service's first, then RAW before it.
         static const QFont badgeFont = Brand::font(10, FontWeight::semibold()).qfont();
@@ -156,7 +203,25 @@ protected:
     }
 
 private:
+    void updateRing() {
+        QWidget* parent = parentWidget();
+        const bool shown = parent && selected_ && isVisible();
+        if (!shown) {
+            if (ring_)
+                ring_->hide();
+            return;
+        }
+        if (!ring_)
+            ring_ = new LocalTileRing;
+        if (ring_->parentWidget() != parent)
+            ring_->setParent(parent);
+        ring_->setGeometry(photoRect().translated(pos()).adjusted(-2, -2, 2, 2));
+        ring_->show();
+        ring_->raise();
+    }
+
     LocalTileCuts& cuts_;
+    QPointer<LocalTileRing> ring_;
     LocalImageSummary image_;
     std::string caption_;
     std::string key_;
@@ -167,6 +232,63 @@ private:
     bool selected_ = false;
     int generation_ = 0;
     KeyedAnimations fades_;
+};
+
+// Under the last row: a spinner while the next page loads, beside the paging text.
+class LocalGridFooterView final : public QWidget {
+public:
+    LocalGridFooterView()
+        : spinner_(new SpinnerView(16, 3.5, 7, 1.6, 8))
+        , label_(new Label) {
+        setObjectName("LocalGridFooter");
+        label_->setFont(Brand::textStyleFont(TextStyle::caption1));
+        label_->setTextColor(SystemColor::secondaryLabel());
+        label_->setAlignment(Label::Alignment::center);
+        label_->setLineBreakMode(Label::LineBreakMode::byWordWrapping);
+        label_->setMaximumNumberOfLines(0);
+        spinner_->hide();
+        Accessibility::setElement(spinner_, false);
+        Accessibility::setElement(label_, false);
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        row->addWidget(spinner_, 0, Qt::AlignVCenter);
+        row->addWidget(label_, 0, Qt::AlignVCenter);
+        auto* holder = new QWidget;
+        holder->setLayout(row);
+        auto* outer = new QHBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addStretch();
+        outer->addWidget(holder);
+        outer->addStretch();
+        AccessibilityTraits traits;
+        traits.role = QAccessible::StaticText;
+        traits.label = [this] { return label_->text(); };
+        Accessibility::setTraits(this, std::move(traits));
+    }
+
+    void update(const std::string& text, bool loadingMore) {
+        label_->setText(text);
+        setAccessibleName(QString::fromStdString(text));
+        spinner_->setVisible(loadingMore);
+        // Still under reduce motion, as the kit's spinner keeps itself.
+        if (loadingMore)
+            spinner_->start();
+        else
+            spinner_->stop();
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        // A hidden spinner stops; a footer scrolled back into view turns it again.
+        if (spinner_->isVisibleTo(this))
+            spinner_->start();
+    }
+
+private:
+    SpinnerView* spinner_;
+    Label* label_;
 };
 
 std::string tileCaption(const LocalImageSummary& image) {
@@ -411,30 +533,34 @@ bool LocalPhotoGridView::keyPressed(QKeyEvent* event) {
 }
 
 QWidget* LocalPhotoGridView::footer() {
-    if (!footer_) {
-        footer_ = new QLabel();
-        footer_->setAlignment(Qt::AlignCenter);
-        footer_->setObjectName("LocalGridFooter");
-        footer_->setFont(Brand::font(12, FontWeight::regular()).qfont());
-    }
+    if (!footer_)
+        footer_ = new LocalGridFooterView;
     return footer_;
 }
 
 bool LocalPhotoGridView::event(QEvent* event) {
-    if (event->type() == static_cast<QEvent::Type>(Appearance::changeEventType()))
-        updateFooter();
+    if (event->type() == QEvent::ToolTip) {
+        // The tiles let the pointer through to the grid: the file name's tooltip is found here,
+        // over the name line of the tile under the pointer.
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QPoint inViewport = grid_->viewport()->mapFrom(this, help->pos());
+        const int item = grid_->itemAtPoint(inViewport);
+        auto* tile = item >= 0 ? static_cast<LocalPhotoTile*>(grid_->cellOfItem(item)) : nullptr;
+        const QPoint inTile = tile ? tile->mapFrom(this, help->pos()) : QPoint();
+        if (tile && tile->nameRect().contains(inTile) && !tile->toolTip().isEmpty())
+            QToolTip::showText(help->globalPos(), tile->toolTip(), tile, tile->nameRect());
+        else
+            QToolTip::hideText();
+        return true;
+    }
     return QWidget::event(event);
 }
 
 void LocalPhotoGridView::updateFooter() {
     if (!footer_)
         return;
-    const auto text = QString::fromStdString(localGridFooterText(model_.footer(), Text::Locale::current()));
-    footer_->setText(text);
-    footer_->setAccessibleName(text);
-    QPalette palette = footer_->palette();
-    palette.setColor(QPalette::WindowText, SystemColor::secondaryLabel().resolve(footer_));
-    footer_->setPalette(palette);
+    static_cast<LocalGridFooterView*>(footer_)->update(
+        localGridFooterText(model_.footer(), Text::Locale::current()), model_.footer().loadingMore);
 }
 
 QString LocalPhotoGridView::accessibleText(int item) const {

@@ -15,7 +15,6 @@
 #include <tuple>
 #include <vector>
 
-class QLabel;
 class QMenu;
 
 namespace korvane {
@@ -103,7 +102,7 @@ private:
     LocalTileImages images_;
     LocalGridSelection model_;
     RecyclingGrid* grid_;
-    QLabel* footer_ = nullptr;
+    QWidget* footer_ = nullptr;
     std::map<std::string, std::string> captions_;
     LocalTileCuts cuts_;
 };

@@ -10,17 +10,17 @@
 #include "KorvaneApp/Kit/StateMessageView.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailNavigation.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosText.h"
+#include "KorvaneApp/LocalPhotosScreen/LocalPhotosViews.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "UI/Alerts.h"
 #include "UI/Appearance.h"
 #include "UI/FileChooser.h"
 #include "UI/RunFileChooser.h"
 #include "UI/SystemColor.h"
+#include "UI/WidgetFade.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -48,31 +48,6 @@ protected:
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     }
 };
-
-// Grey tiles in the grid's measures while the first page loads.
-QWidget* makeSkeleton(QWidget* parent) {
-    auto* holder = new QWidget(parent);
-    auto* grid = new QGridLayout(holder);
-    grid->setContentsMargins(32, 4, 32, 0);
-    grid->setHorizontalSpacing(13);
-    grid->setVerticalSpacing(55);
-    for (int i = 0; i < 8; ++i) {
-        auto* block = new SkeletonView(holder);
-        block->setMinimumHeight(140);
-        grid->addWidget(block, i / 4, i % 4);
-    }
-    grid->setRowStretch(2, 1);
-    return holder;
-}
-
-QLabel* makeNotice(QWidget* parent) {
-    auto* notice = new QLabel(parent);
-    notice->setWordWrap(true);
-    notice->setContentsMargins(12, 8, 12, 8);
-    notice->setFont(Brand::font(12, FontWeight::regular()).qfont());
-    notice->hide();
-    return notice;
-}
 
 } // namespace
 
@@ -203,8 +178,10 @@ LocalPhotosViewController::LocalPhotosViewController(LocalPhotosShell shell,
             commands_->selectFolder(id.toStdString());
     });
 
-    scanNotice_ = makeNotice(list_);
-    errorNotice_ = makeNotice(list_);
+    scanNotice_ = new LocalNoticeView(list_);
+    errorNotice_ = new LocalNoticeView(list_);
+    scanNotice_->hide();
+    errorNotice_->hide();
     errorNotice_->setObjectName("LocalErrorNotice");
     scanNotice_->setObjectName("LocalScanNotice");
 
@@ -214,12 +191,18 @@ LocalPhotosViewController::LocalPhotosViewController(LocalPhotosShell shell,
     stateHolder_ = new QWidget(contentHolder);
     new QVBoxLayout(stateHolder_);
     stateHolder_->layout()->setContentsMargins(0, 0, 0, 0);
-    skeleton_ = nullptr;
-    QWidget* skeleton = makeSkeleton(contentHolder);
+    // The skeleton lies where the grid's first tiles will: 4 below the top, 32 in from the sides.
+    auto* skeletonHolder = new QWidget(contentHolder);
+    skeleton_ = new LocalSkeletonView(skeletonHolder);
+    auto* skeletonInsets = new QVBoxLayout(skeletonHolder);
+    skeletonInsets->setContentsMargins(static_cast<int>(LocalGridMetrics::sideInset),
+                                       static_cast<int>(LocalGridMetrics::topInset),
+                                       static_cast<int>(LocalGridMetrics::sideInset), 0);
+    skeletonInsets->addWidget(skeleton_);
     grid_ = new LocalPhotoGridView(std::move(images), contentHolder);
     content_->addWidget(blank_);
     content_->addWidget(stateHolder_);
-    content_->addWidget(skeleton);
+    content_->addWidget(skeletonHolder);
     content_->addWidget(grid_);
 
     auto* column = new QVBoxLayout(list_);
@@ -236,6 +219,8 @@ LocalPhotosViewController::LocalPhotosViewController(LocalPhotosShell shell,
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(list_);
+    // Made last: it lies above the list, and above a detail once it shows.
+    dropOverlay_ = new LocalDropOverlayView(this);
 
     grid_->onOpen = [self](const LocalImageSummary& image) {
         if (self)
@@ -397,14 +382,14 @@ void LocalPhotosViewController::render() {
 
     if (scanning) {
         const auto& scan = service_->scan();
-        scanNotice_->setText(QString::fromStdString(localScanNoticeTitle(scan.phase).value_or("") + "\n" +
-                                                    LocalPhotosText::scanProgress(scan, locale)));
+        scanNotice_->showProgress(localScanNoticeTitle(scan.phase).value_or(""),
+                                  LocalPhotosText::scanProgress(scan, locale));
         scanNotice_->show();
     } else {
         scanNotice_->hide();
     }
     if (auto error = localErrorNoticeText(commands_->actionError(), service_->scan())) {
-        errorNotice_->setText(QString::fromStdString(*error));
+        errorNotice_->showError(*error);
         errorNotice_->show();
     } else {
         errorNotice_->hide();
@@ -495,8 +480,6 @@ void LocalPhotosViewController::applyColours() {
     };
     tint(folderLabel_, SystemColor::secondaryLabel().resolve(this));
     tint(pathLabel_, SystemColor::secondaryLabel().resolve(this));
-    tint(scanNotice_, SystemColor::label().resolve(this));
-    tint(errorNotice_, Brand::danger().resolve(this));
     update();
 }
 
@@ -559,34 +542,66 @@ void LocalPhotosViewController::addDroppedFolders(const std::vector<std::string>
 }
 
 std::vector<std::string> LocalPhotosViewController::droppedFolders(const QMimeData* data) const {
-    std::vector<std::string> folders;
+    std::vector<std::string> paths;
     if (!data)
-        return folders;
+        return paths;
     for (const QUrl& url : data->urls())
-        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir())
-            folders.push_back(url.toLocalFile().toStdString());
-    return folders;
+        if (url.isLocalFile())
+            paths.push_back(url.toLocalFile().toStdString());
+    return localDroppedFolders(paths);
+}
+
+bool LocalPhotosViewController::acceptsDrop() const {
+    return !detail_ && !commands_->busy();
 }
 
 void LocalPhotosViewController::dragEnterEvent(QDragEnterEvent* event) {
-    // A drag from inside the application (its own tiles) is not a folder to add.
-    if (!event->source() && !commands_->busy() && !droppedFolders(event->mimeData()).empty())
-        event->acceptProposedAction();
+    MainActor::assertIsolated("LocalPhotosViewController::dragEnter");
+    // The folders are read only for a drag the screen could take.
+    const bool fromInside = event->source() != nullptr;
+    const bool accepts = !fromInside && acceptsDrop();
+    const auto operation = drop_.entered(
+        fromInside, accepts, accepts ? droppedFolders(event->mimeData()) : std::vector<std::string>{});
+    // Taken either way: a drag this screen refuses is not the window's to upload either.
+    event->setDropAction(operation == LocalDropOperation::copy ? Qt::CopyAction : Qt::IgnoreAction);
+    event->accept();
+    if (drop_.overlayShown())
+        dropOverlay_->showOver();
 }
 
 void LocalPhotosViewController::dragMoveEvent(QDragMoveEvent* event) {
-    if (!event->source() && !commands_->busy() && !droppedFolders(event->mimeData()).empty())
-        event->acceptProposedAction();
+    if (drop_.updated() == LocalDropOperation::copy) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void LocalPhotosViewController::dragLeaveEvent(QDragLeaveEvent* event) {
+    drop_.exited();
+    dropOverlay_->hide();
+    event->accept();
 }
 
 void LocalPhotosViewController::dropEvent(QDropEvent* event) {
-    if (event->source())
+    MainActor::assertIsolated("LocalPhotosViewController::drop");
+    dropOverlay_->hide();
+    auto folders = drop_.perform(droppedFolders(event->mimeData()));
+    drop_.concluded();
+    if (folders.empty()) {
+        event->ignore();
         return;
-    auto folders = droppedFolders(event->mimeData());
-    if (folders.empty())
-        return;
-    event->acceptProposedAction();
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
     addDroppedFolders(folders);
+}
+
+void LocalPhotosViewController::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (detail_)
+        detail_->setGeometry(rect());
 }
 
 void LocalPhotosViewController::openDetail(const LocalImageSummary& image) {
@@ -621,23 +636,51 @@ void LocalPhotosViewController::openDetail(const LocalImageSummary& image) {
     if (!detail)
         return;
     detail_ = detail;
-    layout()->addWidget(detail);
-    list_->hide();
-    detail->show();
-    detail->setFocus();
+    // Over the list, which stays live beneath it; the drop overlay stays above both.
+    detail->hide();
+    detail->setParent(this);
+    detail->setGeometry(rect());
+    detail->stackUnder(dropOverlay_);
+    crossfade(detail, list_, {});
+    if (window())
+        detail->setFocus();
     render();
 }
 
 void LocalPhotosViewController::closeDetail(const std::string& shownImageId) {
     if (!detail_)
         return;
-    detail_->hide();
-    detail_->deleteLater();
+    QPointer<QWidget> closed = detail_.data();
     detail_ = nullptr;
-    list_->show();
+    // The detail may be inside its own back action: it goes once the fade has ended.
+    crossfade(list_, closed, [closed] {
+        if (closed)
+            closed->deleteLater();
+    });
+    // The toolbar items come back, and what is already in the service is asked once more: the
+    // detail may have sent its photo meanwhile.
+    refreshedFolders_.clear();
+    sync();
     grid_->select(shownImageId);
-    grid_->grid()->setFocus();
-    render();
+    if (window())
+        grid_->grid()->setFocus();
+}
+
+void LocalPhotosViewController::crossfade(QWidget* shown, QWidget* hidden, std::function<void()> done) {
+    // The detail lies above the list: opening fades it in over the list, closing shows the list
+    // at once under a fading picture of the detail. Under reduce motion both are immediate.
+    if (hidden == list_) {
+        fadeWidget(shown, FadeDirection::in, crossfadeDuration,
+                   [hidden = QPointer<QWidget>(hidden), done = std::move(done)] {
+                       if (hidden)
+                           hidden->hide();
+                       if (done)
+                           done();
+                   });
+        return;
+    }
+    shown->show();
+    fadeWidget(hidden, FadeDirection::out, crossfadeDuration, std::move(done));
 }
 
 void LocalPhotosViewController::presentPreview(const LocalImageSummary& image, bool toggle) {

@@ -5,10 +5,12 @@
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoPager.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosHooks.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosScreenRules.h"
+#include "KorvaneApp/LocalPhotosScreen/LocalPhotosViewsRules.h"
 #include "UI/CommandRouting.h"
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -22,15 +24,19 @@ namespace korvane {
 
 class ChipPopUpButton;
 class LocalCatalogService;
+class LocalDropOverlayView;
+class LocalNoticeView;
+class LocalSkeletonView;
 class Observing;
 class PillButton;
 class StateMessageView;
-class SkeletonView;
 
 // The local photos screen: the header with the folder pop-up, path, Rescan and Forget, the scan
 // and error notices, and below them nothing, a state, a skeleton or the grid of the selected
 // folder. It follows the catalog and its pager through one observation; its commands go through
-// `LocalPhotosCommands`. Folders dropped on it are added. Main actor only.
+// `LocalPhotosCommands`. Folders dragged in from outside are highlighted and added when
+// dropped, unless a photo is open or an action runs. Opening a photo crossfades the list into
+// its detail view and back. Main actor only.
 class LocalPhotosViewController final : public QWidget, public ScreenChrome, public CommandResponder {
 public:
     LocalPhotosViewController(LocalPhotosShell shell, std::shared_ptr<LocalCatalogService> service,
@@ -59,6 +65,14 @@ public:
     LocalPhotoGridView* grid() const { return grid_; }
     LocalPhotosContent shownContent() const { return shownContent_; }
     QWidget* detail() const { return detail_; }
+    QWidget* list() const { return list_; }
+    LocalNoticeView* scanNotice() const { return scanNotice_; }
+    LocalNoticeView* errorNotice() const { return errorNotice_; }
+    LocalSkeletonView* skeleton() const { return skeleton_; }
+    LocalDropOverlayView* dropOverlay() const { return dropOverlay_; }
+
+    // How long the list and a photo's detail take to fade into each other.
+    static constexpr double crossfadeDuration = 0.18;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -68,7 +82,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void sync();
@@ -78,10 +94,12 @@ private:
     void refreshPresenceOnce();
     void openDetail(const LocalImageSummary& image);
     void closeDetail(const std::string& shownImageId);
+    void crossfade(QWidget* shown, QWidget* hidden, std::function<void()> done);
     void presentPreview(const LocalImageSummary& image, bool toggle);
     void followSelection();
     void loadPager(std::optional<std::string> folderId);
     std::vector<std::string> droppedFolders(const QMimeData* data) const;
+    bool acceptsDrop() const;
 
     LocalPhotosShell shell_;
     std::shared_ptr<LocalCatalogService> service_;
@@ -107,13 +125,15 @@ private:
     QLabel* pathLabel_;
     PillButton* rescanButton_;
     PillButton* forgetButton_;
-    QLabel* scanNotice_;
-    QLabel* errorNotice_;
+    LocalNoticeView* scanNotice_;
+    LocalNoticeView* errorNotice_;
     QStackedLayout* content_;
     QWidget* blank_;
     QWidget* stateHolder_;
     StateMessageView* stateView_ = nullptr;
-    SkeletonView* skeleton_;
+    LocalSkeletonView* skeleton_;
+    LocalFolderDrop drop_;
+    LocalDropOverlayView* dropOverlay_;
     LocalPhotoGridView* grid_;
     QPointer<QWidget> detail_;
     PillButton* addFolderButton_;

@@ -1,11 +1,15 @@
 // The built program's local photos screen on the road a person takes: a folder of photos added
 // from the no-folder state, three of them picked in the grid and added to the upload, the
-// Uploads screen sending exactly those, and the grid then marking them as already in the
-// service. Judged from the service's journal and pictures of the screen.
+// Uploads screen sending exactly those, the grid then marking them as already in the service,
+// and a second folder dragged in from a file manager's window: refused while a photo is open,
+// highlighted and added over the grid. Judged from the service's journal, the program's log and
+// pictures of the screen.
 #include "ProgramRoadTesting.h"
 
+#include <QImage>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -33,6 +37,66 @@ struct LocalPhotosRoad : ProgramRoad {
         }
         return paths;
     }
+
+    // How often the program's log names an event.
+    std::size_t logged(const std::string& event) {
+        const std::string log = session.programLog();
+        const std::string needle = "\"event\":\"" + event + "\"";
+        std::size_t count = 0;
+        for (std::size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1))
+            ++count;
+        return count;
+    }
+
+    // Whether a picture of the screen shows the drop overlay: its accent border draws a line
+    // down the whole screen's height, far longer than any selection ring.
+    bool showsDropOverlay(const std::string& appearance, const std::string& name) {
+        const QImage shot = screenshot(name).convertToFormat(QImage::Format_RGB32);
+        const QColor accent = appearance == "dark" ? QColor(0xa8, 0xa6, 0xff) : QColor(0x57, 0x53, 0xd4);
+        const auto isAccent = [&](int x, int y) {
+            const QColor pixel = shot.pixelColor(x, y);
+            return std::abs(pixel.red() - accent.red()) < 14 &&
+                   std::abs(pixel.green() - accent.green()) < 14 &&
+                   std::abs(pixel.blue() - accent.blue()) < 14;
+        };
+        for (int x = 0; x < shot.width(); ++x) {
+            int run = 0;
+            for (int y = 0; y < shot.height(); ++y) {
+                run = isAccent(x, y) ? run + 1 : 0;
+                if (run >= 400)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // Drags `paths` from a file manager's window into the middle of the screen's content; with the
+    // button still down `over` runs, then the button comes up. Whether the drop was taken, as the
+    // file manager heard it, or none when the drag could not be made.
+    std::optional<bool> dragIn(const std::vector<std::string>& paths, const std::function<void()>& over) {
+        const std::string out = session.path("drag-source-" + std::to_string(++drags) + ".log");
+        std::vector<std::string> argv{KORVANE_DRAG_SOURCE};
+        argv.insert(argv.end(), paths.begin(), paths.end());
+        // Kept until the next drag: the program reads the dropped URLs from it after the drop.
+        dragSource = std::make_unique<ChildProcess>(argv, out);
+        const auto frame = session.windowFrame("Local Photos");
+        if (!frame || !waitForTitle("Files to drag") || !session.holdPointer("Files to drag", 80, 60))
+            return std::nullopt;
+        const bool started =
+            waitUntil([&] { return readIfAny(out).find("dragging") != std::string::npos; }, 20s);
+        // Right of the sidebar, over the grid or the photo.
+        const bool carried =
+            started && session.carryPointer("Local Photos", frame->width * 3 / 5, frame->height / 2, 12);
+        if (carried)
+            over();
+        session.releasePointer();
+        if (!carried || !waitUntil([&] { return readIfAny(out).find("dropped") != std::string::npos; }, 20s))
+            return std::nullopt;
+        return readIfAny(out).find("dropped copy") != std::string::npos;
+    }
+
+    int drags = 0;
+    std::unique_ptr<ChildProcess> dragSource;
 };
 
 struct LocalPhotosRoadIn : LocalPhotosRoad, ::testing::WithParamInterface<const char*> {};
@@ -93,6 +157,42 @@ TEST_P(LocalPhotosRoadIn, ThreePhotosPickedInTheGridLandAndThenReadAlreadyInKorv
     ASSERT_TRUE(waitForTitle("Local Photos"));
     service->waitFor([&](const auto&) { return false; }, 3s);
     settledScreenshot("korvane-local-already-in-korvane-" + appearance);
+
+    // A second folder dragged in from a file manager while a photo is open: refused, no highlight.
+    const std::string more = folder / "Pictures/More";
+    photos(more, 4);
+    ASSERT_EQ(logged("local.folder.add"), 1u);
+    // A double click on the third tile opens its photo.
+    const auto frame = session.windowFrame("Local Photos");
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(session.click("Local Photos", frame->width * 3 / 5, frame->height * 3 / 10, 1, 2));
+    settledScreenshot("korvane-local-detail-before-drop-" + appearance);
+    const auto refused = dragIn({more}, [&] {
+        // The drag's messages are answered at once; a moment for a wrong highlight to show.
+        service->waitFor([&](const auto&) { return false; }, 1s);
+        EXPECT_FALSE(showsDropOverlay(appearance, "korvane-local-drop-refused-" + appearance))
+            << "a highlight over the open photo";
+    });
+    ASSERT_TRUE(refused.has_value()) << "the drag over the open photo could not be made";
+    EXPECT_FALSE(*refused);
+    focus("Local Photos");
+    press("Escape");
+    settledScreenshot("korvane-local-detail-closed-again-" + appearance);
+    EXPECT_EQ(logged("local.folder.add"), 1u) << "a folder dropped on an open photo was added";
+
+    // Over the grid it lights up, and dropping it adds the folder and scans it.
+    EXPECT_FALSE(showsDropOverlay(appearance, "korvane-local-grid-before-drop-" + appearance));
+    const auto taken = dragIn({more}, [&] {
+        EXPECT_TRUE(waitUntil(
+            [&] { return showsDropOverlay(appearance, "korvane-local-drop-overlay-" + appearance); }, 20s))
+            << "no highlight while the folder is over the grid";
+    });
+    ASSERT_TRUE(taken.has_value()) << "the drag over the grid could not be made";
+    EXPECT_TRUE(*taken);
+    ASSERT_TRUE(waitUntil([&] { return logged("local.scan.done") >= 2; }, 120s)) << log();
+    EXPECT_EQ(logged("local.folder.add"), 2u);
+    EXPECT_NE(log().find("\"files\":4,"), std::string::npos) << "the dropped folder was scanned";
+    settledScreenshot("korvane-local-dropped-folder-" + appearance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, LocalPhotosRoadIn, ::testing::Values("light", "dark"));

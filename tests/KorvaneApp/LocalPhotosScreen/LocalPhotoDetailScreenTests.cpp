@@ -75,12 +75,30 @@ struct LocalPhotoDetailScreenTest : korvane::testing::LocalCatalogFixture {
 
 TEST_F(LocalPhotoDetailScreenTest, TheGridOpensTheDetailWhichZoomsStepsAndGoesBack) {
     const auto& listed = screen->pager().images();
+    const QString folder = QStringLiteral(KORVANE_TEST_BINARY_DIR "/screenshots");
+    QDir().mkpath(folder);
+    const auto shoot = [&](const QString& name) {
+        for (auto [appearance, suffix] :
+             {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+            Appearance::setSystem(appearance);
+            settle();
+            ASSERT_TRUE(screen->grab().toImage().save(folder + "/" + name + "-" + suffix + ".png"));
+        }
+        Appearance::setSystem(AppearanceName::aqua);
+    };
+    // The fades end when the test says.
+    AnimationClock::setManual(true);
     screen->grid()->select(listed[0].id);
     press(screen->grid()->grid(), Qt::Key_Return);
     settle();
     auto* detail = dynamic_cast<LocalPhotoDetailView*>(screen->detail());
     ASSERT_TRUE(detail);
     loop.runUntil([&] { return detail->rules().detail() && !detail->rules().canvasImage().isNull(); }, 10s);
+    AnimationClock::advance(1);
+    settle();
+    AnimationClock::setManual(false);
+    EXPECT_FALSE(screen->list()->isVisible()) << "the list is hidden once the detail has faded in";
+    shoot("local-photos-detail");
     EXPECT_FALSE(detail->rules().look().previousEnabled);
     EXPECT_TRUE(detail->rules().look().nextEnabled);
 
@@ -95,14 +113,7 @@ TEST_F(LocalPhotoDetailScreenTest, TheGridOpensTheDetailWhichZoomsStepsAndGoesBa
     press(detail, Qt::Key_Equal, Qt::ControlModifier);
     EXPECT_EQ(detail->rules().zoom().magnification, 2.25);
     settle();
-    const QString folder = QStringLiteral("/tmp/shots/localdetail50");
-    QDir().mkpath(folder);
-    for (auto [appearance, suffix] :
-         {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
-        Appearance::setSystem(appearance);
-        settle();
-        ASSERT_TRUE(screen->grab().toImage().save(folder + "/screen-detail-2.25x-" + suffix + ".png"));
-    }
+    shoot("local-photos-detail-2.25x");
 
     press(detail, Qt::Key_Escape);
     settle();

@@ -96,7 +96,7 @@ struct LocalPhotoDetailViewTest : korvane::testing::LocalCatalogFixture {
         QApplication::sendEvent(view, &event);
     }
     void shoot(QWidget* widget, const std::string& name) {
-        const QString folder = QStringLiteral("/tmp/shots/localdetail50");
+        const QString folder = QStringLiteral(KORVANE_TEST_BINARY_DIR "/screenshots");
         QDir().mkpath(folder);
         for (auto [appearance, suffix] :
              {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {

@@ -8,9 +8,13 @@
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/KitTesting.h"
 #include "KorvaneApp/Kit/ScreenTesting.h"
+#include "KorvaneApp/Kit/SpinnerView.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosText.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosViewController.h"
+#include "KorvaneApp/LocalPhotosScreen/LocalPhotosViews.h"
+#include "UI/Animation.h"
 #include "UI/Appearance.h"
+#include "UI/WidgetFade.h"
 #include "testing/MediaFixtures.h"
 #include "testing/SessionBus.h"
 #include "testing/TemporaryDirectory.h"
@@ -27,8 +31,11 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QThread>
+#include <QToolTip>
 #include <QUrl>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -74,6 +81,8 @@ struct LocalPhotosScreenTest : ::testing::Test {
     std::map<std::string, std::string> uploadPaths;
     std::vector<std::string> reports;
     int uploadsShown = 0;
+    // The service's answers of what it already holds, asked by presence refreshes.
+    int duplicateChecks = 0;
     std::shared_ptr<int> loading = std::make_shared<int>(0);
     std::shared_ptr<LocalCatalogService> service;
     std::unique_ptr<LocalPhotosViewController> screen;
@@ -100,7 +109,8 @@ struct LocalPhotosScreenTest : ::testing::Test {
         d.renderPreview = renderLocalPreview;
         d.account = [] { return std::optional<std::string>("acct"); };
         d.existingUploads =
-            [](std::vector<UploadIdentityQuery>) -> Async<std::map<std::string, std::int64_t>> {
+            [this](std::vector<UploadIdentityQuery>) -> Async<std::map<std::string, std::int64_t>> {
+            ++duplicateChecks;
             co_return std::map<std::string, std::int64_t>{};
         };
         d.enqueue = [this](std::vector<std::string> paths,
@@ -128,14 +138,14 @@ struct LocalPhotosScreenTest : ::testing::Test {
         loop.run(service->dispose());
     }
 
-    void addPhotos(int count) {
+    void addPhotos(int count, const std::string& where = {}) {
         for (int i = 0; i < count; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "IMG_%04d.jpg", i);
-            korvane::testing::makeHalvesJPEG(photos, name, 400, 300);
+            korvane::testing::makeHalvesJPEG(where.empty() ? photos : where, name, 400, 300);
         }
     }
-    void open(int width = 1280, int height = 820) {
+    void open(int width = 1280, int height = 820, LocalPhotosDetailAndPreview hooks = {}) {
         LocalPhotosShell shell;
         shell.report = [this](std::exception_ptr, std::string text) { reports.push_back(std::move(text)); };
         shell.showUploads = [this] { ++uploadsShown; };
@@ -158,7 +168,8 @@ struct LocalPhotosScreenTest : ::testing::Test {
                 done(std::move(picture));
             });
         };
-        screen = std::make_unique<LocalPhotosViewController>(std::move(shell), service, std::move(images));
+        screen = std::make_unique<LocalPhotosViewController>(std::move(shell), service, std::move(images),
+                                                             std::move(hooks));
         screen->resize(width, height);
         screen->show();
         settle();
@@ -173,18 +184,24 @@ struct LocalPhotosScreenTest : ::testing::Test {
         }
         return done();
     }
-    void shoot(const std::string& name) {
-        QDir out(QStringLiteral("/tmp/shots/localgrid50"));
+    void shoot(const std::string& name, QWidget* widget = nullptr) {
+        QDir out(QStringLiteral(KORVANE_TEST_BINARY_DIR "/screenshots"));
         out.mkpath(".");
         for (auto [appearance, suffix] :
              {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
             Appearance::set(screen.get(), appearance);
             settle();
-            const QImage image = screen->grab().toImage();
-            ASSERT_TRUE(image.save(out.filePath(QString::fromStdString(name + "-" + suffix + ".png"))));
+            const QImage image = (widget ? widget : screen.get())->grab().toImage();
+            ASSERT_TRUE(image.save(
+                out.filePath(QString::fromStdString("local-photos-" + name + "-" + suffix + ".png"))));
         }
         Appearance::set(screen.get(), std::nullopt);
     }
+    // A drag from outside the application over the screen, as the window hands it on.
+    static QDragEnterEvent dragEnter(const QMimeData& data, QPoint at = {300, 300}) {
+        return QDragEnterEvent(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    }
+    void deliver(QEvent& event) { static_cast<QObject*>(screen.get())->event(&event); }
     QAbstractButton* stateButton() {
         auto buttons = screen->findChild<QWidget*>("LocalStateView")->findChildren<QAbstractButton*>();
         return buttons.isEmpty() ? nullptr : buttons.front();
@@ -303,18 +320,300 @@ TEST_F(LocalPhotosScreenTest, ShowInFilesAsksTheFileManagerOnTheSessionBus) {
     thread.wait();
 }
 
-TEST_F(LocalPhotosScreenTest, ADroppedFolderIsAddedAndShown) {
+// Outside a real drag the application routes no drag events: they go straight to the screen.
+TEST_F(LocalPhotosScreenTest, AFolderDraggedInIsHighlightedAndOnlyTheFoldersOfTheDragAreAdded) {
     addPhotos(2);
+    korvane::testing::makeHalvesJPEG(folder.path(), "loose.jpg", 40, 30);
     open();
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(photos))});
-    QDropEvent external(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    // Straight to the screen: outside a real drag the application routes no drop events.
-    static_cast<QObject*>(screen.get())->event(&external);
-    EXPECT_TRUE(external.isAccepted());
+    auto* overlay = screen->dropOverlay();
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(folder / "loose.jpg"))});
+    QMimeData mixed;
+    mixed.setUrls({QUrl::fromLocalFile(QString::fromStdString(folder / "loose.jpg")),
+                   QUrl::fromLocalFile(QString::fromStdString(photos))});
+
+    // Files only: taken, so that the window does not upload them, but refused without a highlight.
+    auto refused = dragEnter(files);
+    deliver(refused);
+    EXPECT_TRUE(refused.isAccepted());
+    EXPECT_EQ(refused.dropAction(), Qt::IgnoreAction);
+    EXPECT_FALSE(overlay->isVisible());
+    QDragMoveEvent refusedMove(QPoint(310, 300), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    deliver(refusedMove);
+    EXPECT_FALSE(refusedMove.isAccepted());
+    QDropEvent refusedDrop(QPointF(310, 300), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    deliver(refusedDrop);
+    EXPECT_FALSE(refusedDrop.isAccepted());
+
+    auto enter = dragEnter(mixed);
+    deliver(enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    ASSERT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->geometry(), screen->rect().adjusted(12, 12, -12, -12));
+    EXPECT_EQ(overlay->accessibleName(), "Add to Local Photos");
+    shoot("drop-overlay");
+    // It keeps its insets as the window is resized under the drag.
+    screen->resize(1100, 760);
+    settle();
+    EXPECT_EQ(overlay->geometry(), screen->rect().adjusted(12, 12, -12, -12));
+    QDragLeaveEvent leave;
+    deliver(leave);
+    EXPECT_FALSE(overlay->isVisible());
+
+    auto again = dragEnter(mixed);
+    deliver(again);
+    EXPECT_TRUE(overlay->isVisible());
+    QDragMoveEvent move(QPoint(320, 300), Qt::CopyAction, &mixed, Qt::LeftButton, Qt::NoModifier);
+    deliver(move);
+    EXPECT_TRUE(move.isAccepted());
+    QDropEvent drop(QPointF(320, 300), Qt::CopyAction, &mixed, Qt::LeftButton, Qt::NoModifier);
+    deliver(drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_FALSE(overlay->isVisible());
     EXPECT_TRUE(screen->commands().busy().has_value());
     ASSERT_TRUE(settleUntil([&] { return service->folders().size() == 1 && !screen->commands().busy(); }));
+    EXPECT_EQ(service->folders().front().name, "photos");
     EXPECT_TRUE(settleUntil([&] { return screen->shownContent() == LocalPhotosContent::grid; }));
+    EXPECT_EQ(screen->pager().images().size(), 2u) << "the loose photo beside the folder is not added";
+}
+
+// The list and a photo's detail fade into each other over 0.18 s (at once under reduce motion);
+// while the detail shows no folder can be dropped, and going back asks the service once more
+// what it already holds of the folder, as each appearance of the screen does.
+TEST_F(LocalPhotosScreenTest, ADetailFadesInAndOutRefusesDropsAndGoingBackChecksThePresenceAgain) {
+    const std::string other = folder / "other";
+    std::filesystem::create_directories(other);
+    addPhotos(3);
+    addPhotos(2, other);
+    loop.run(service->addFolder(photos), std::chrono::seconds(20));
+    loop.run(service->addFolder(other), std::chrono::seconds(20));
+    // The folder shown is not the one a scan has just covered.
+    for (const auto& added : service->folders())
+        if (added.name == "photos")
+            loop.run(service->selectFolder(added.id), std::chrono::seconds(20));
+    ASSERT_EQ(service->selectedFolder()->name, "photos");
+    std::optional<LocalPhotoDetailContext> context;
+    QPointer<QWidget> detail;
+    LocalPhotosDetailAndPreview hooks;
+    hooks.makeDetail = [&](LocalPhotoDetailContext made) -> QWidget* {
+        context = std::move(made);
+        detail = new QWidget;
+        detail->setAutoFillBackground(true);
+        detail->setFocusPolicy(Qt::StrongFocus);
+        return detail;
+    };
+    AccessibilitySettings::setReduceMotion(false);
+    AnimationClock::setManual(true);
+    open(1280, 820, std::move(hooks));
+    ASSERT_TRUE(settleUntil([&] {
+        return screen->shownContent() == LocalPhotosContent::grid && screen->pager().images().size() == 3u &&
+               !service->scan().isActive();
+    }));
+    const int checksOnAppearing = duplicateChecks;
+    EXPECT_GE(checksOnAppearing, 1) << "the appearance asks once";
+    settle();
+    EXPECT_EQ(duplicateChecks, checksOnAppearing) << "and only once";
+
+    const auto listed = screen->pager().images();
+    screen->grid()->select(listed[0].id);
+    QTest::keyClick(screen->grid()->grid(), Qt::Key_Return);
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(screen->detail(), detail.data());
+    EXPECT_TRUE(detail->isVisible());
+    EXPECT_EQ(detail->geometry(), screen->rect());
+    EXPECT_TRUE(screen->list()->isVisible()) << "the list stays beneath while the detail fades in";
+    ASSERT_TRUE(fadeOverlay(detail));
+    EXPECT_FALSE(screen->toolbarItems()[0]->isVisible());
+    AnimationClock::advance(LocalPhotosViewController::crossfadeDuration / 2);
+    EXPECT_TRUE(fadeOverlay(detail));
+    AnimationClock::advance(LocalPhotosViewController::crossfadeDuration);
+    EXPECT_FALSE(fadeOverlay(detail));
+    EXPECT_FALSE(screen->list()->isVisible());
+
+    QMimeData folders;
+    folders.setUrls({QUrl::fromLocalFile(QString::fromStdString(other))});
+    auto enter = dragEnter(folders);
+    deliver(enter);
+    EXPECT_EQ(enter.dropAction(), Qt::IgnoreAction);
+    EXPECT_FALSE(screen->dropOverlay()->isVisible());
+    QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &folders, Qt::LeftButton, Qt::NoModifier);
+    deliver(drop);
+    EXPECT_FALSE(drop.isAccepted());
+    EXPECT_FALSE(screen->commands().busy());
+
+    // Back with another photo shown last: the list is live at once under the fading detail.
+    context->close(listed[1].id);
+    EXPECT_FALSE(screen->detail());
+    EXPECT_TRUE(screen->list()->isVisible());
+    EXPECT_TRUE(screen->toolbarItems()[0]->isVisible());
+    ASSERT_TRUE(detail);
+    EXPECT_FALSE(detail->isVisible());
+    EXPECT_TRUE(fadeOverlay(detail));
+    EXPECT_EQ(screen->grid()->selectedImages().size(), 1u);
+    EXPECT_EQ(screen->grid()->currentImage()->id, listed[1].id);
+    AnimationClock::advance(LocalPhotosViewController::crossfadeDuration * 1.5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(detail) << "the detail goes once its fade has ended";
+    EXPECT_TRUE(settleUntil([&] { return duplicateChecks > checksOnAppearing; }))
+        << "the presence of the folder is checked again";
+
+    AccessibilitySettings::setReduceMotion(true);
+    QTest::keyClick(screen->grid()->grid(), Qt::Key_Return);
+    ASSERT_TRUE(detail);
+    EXPECT_FALSE(fadeOverlay(detail));
+    EXPECT_FALSE(screen->list()->isVisible());
+    context->close(listed[1].id);
+    EXPECT_TRUE(screen->list()->isVisible());
+    EXPECT_FALSE(fadeOverlay(detail));
+    AnimationClock::setManual(false);
+    AccessibilitySettings::setReduceMotion(false);
+}
+
+// Each tile names its file in a tooltip over its name line, shows the photo symbol when its
+// preview cannot be had, and rings its photo from outside when selected; the footer turns a
+// spinner while the next page loads.
+TEST_F(LocalPhotosScreenTest, TilesTooltipsFailedPreviewsRingsAndTheLoadingFooter) {
+    addPhotos(3);
+    {
+        std::ofstream broken(photos + "/IMG_0009.jpg", std::ios::binary);
+        broken << "not a picture";
+    }
+    loop.run(service->addFolder(photos), std::chrono::seconds(20));
+    // The previews' fade-in ends when the test says.
+    AnimationClock::setManual(true);
+    open(1280, 820);
+    ASSERT_TRUE(settleUntil([&] { return screen->pager().images().size() == 4u; }));
+    auto* grid = screen->grid()->grid();
+    const auto& listed = screen->pager().images();
+    int brokenItem = -1;
+    for (int i = 0; i < 4; ++i)
+        if (listed[static_cast<std::size_t>(i)].filename == "IMG_0009.jpg")
+            brokenItem = i;
+    ASSERT_GE(brokenItem, 0);
+    ASSERT_TRUE(settleUntil([&] { return *loading == 0; }));
+    settle();
+    AnimationClock::advance(1);
+    settle();
+
+    // The tooltip: over the name line, not over the photo.
+    const QRect tile = grid->rectOfItem(brokenItem).translated(0, -grid->scrollOffset());
+    const int photoHeight = static_cast<int>(std::round(tile.width() * 0.75));
+    const auto hover = [&](QPoint at) {
+        QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &help);
+    };
+    hover(tile.topLeft() + QPoint(20, photoHeight / 2));
+    EXPECT_FALSE(QToolTip::isVisible());
+    hover(tile.topLeft() + QPoint(20, photoHeight + 16));
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), "IMG_0009.jpg");
+    QToolTip::hideText();
+
+    // The failed preview's symbol is drawn in the middle of the grey photo area.
+    Appearance::set(screen.get(), AppearanceName::aqua);
+    settle();
+    const QImage shown = grid->viewport()->grab().toImage();
+    const QColor grey = shown.pixelColor(tile.left() + 6, tile.top() + photoHeight / 2);
+    int marked = 0;
+    for (int x = -15; x <= 15; ++x)
+        for (int y = -15; y <= 15; ++y)
+            marked += shown.pixelColor(tile.left() + tile.width() / 2 + x,
+                                       tile.top() + photoHeight / 2 + y) != grey;
+    EXPECT_GT(marked, 20) << "no symbol on the failed preview";
+    const int loadedItem = brokenItem == 0 ? 1 : 0;
+    const QRect loaded = grid->rectOfItem(loadedItem).translated(0, -grid->scrollOffset());
+
+    // The ring lies outside the photo: on the gap beside it, not over the picture's edge.
+    const QColor accent = Brand::accent().resolve(AppearanceName::aqua);
+    const QPoint besideLeft(loaded.left() - 1, loaded.top() + photoHeight / 2);
+    const QPoint above(loaded.left() + loaded.width() / 2, loaded.top() - 1);
+    EXPECT_NE(shown.pixelColor(besideLeft), accent);
+    grid->setSelectedItems({loadedItem, brokenItem});
+    settle();
+    const QImage ringed = grid->viewport()->grab().toImage();
+    EXPECT_EQ(ringed.pixelColor(besideLeft), accent);
+    EXPECT_EQ(ringed.pixelColor(above), accent);
+    EXPECT_EQ(ringed.pixelColor(loaded.left() + 4, loaded.top() + photoHeight / 2),
+              shown.pixelColor(loaded.left() + 4, loaded.top() + photoHeight / 2))
+        << "the ring covers no more than the photo's outermost point";
+    shoot("tiles-failed-and-selected");
+
+    // The footer, as a next page loads.
+    screen->grid()->update(listed, listed[0].folderId, 500, true, true);
+    settle();
+    auto* footer = screen->grid()->findChild<QWidget*>("LocalGridFooter");
+    ASSERT_TRUE(footer);
+    SpinnerView* spinner = nullptr;
+    for (QWidget* part : footer->findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<SpinnerView*>(part))
+            spinner = found;
+    ASSERT_TRUE(spinner);
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_TRUE(spinner->running());
+    EXPECT_EQ(footer->accessibleName(), "Loading more local photos…");
+    shoot("footer-loading-more");
+    screen->grid()->update(listed, listed[0].folderId, 500, true, false);
+    EXPECT_FALSE(spinner->isVisible());
+    EXPECT_FALSE(spinner->running());
+    EXPECT_EQ(footer->accessibleName(), "Scroll to load more");
+    AccessibilitySettings::setReduceMotion(true);
+    screen->grid()->update(listed, listed[0].folderId, 500, true, true);
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_FALSE(spinner->running());
+    AccessibilitySettings::setReduceMotion(false);
+    AnimationClock::setManual(false);
+    Appearance::set(screen.get(), std::nullopt);
+}
+
+// A failed action shows its message in the error notice; a scan, its progress in the other.
+TEST_F(LocalPhotosScreenTest, TheNoticesShowAScansProgressAndAFailedAction) {
+    open();
+    auto* scanning = screen->scanNotice();
+    auto* failed = screen->errorNotice();
+    EXPECT_FALSE(scanning->isVisible());
+    EXPECT_FALSE(failed->isVisible());
+    screen->addDroppedFolders({folder / "gone"});
+    ASSERT_TRUE(settleUntil([&] { return !screen->commands().busy(); }));
+    ASSERT_TRUE(failed->isVisible());
+    EXPECT_EQ(failed->look().tone, LocalNoticeTone::error);
+    EXPECT_FALSE(failed->look().title.empty());
+    EXPECT_EQ(reports.size(), 1u);
+
+    // The scan's progress as the catalog publishes it; no worker runs a scan to move it on.
+    service->publishScanProgress({LocalScanPhase::extracting, std::nullopt, 4, 12, 1, std::nullopt});
+    settle();
+    ASSERT_TRUE(scanning->isVisible());
+    EXPECT_EQ(scanning->look().title, "Reading photo metadata");
+    EXPECT_EQ(scanning->look().detail, "4 of 12 \u00b7 1 metadata errors");
+    EXPECT_TRUE(scanning->look().readsAsProgress);
+    shoot("notices-scanning-and-error");
+    service->publishScanProgress({LocalScanPhase::complete, std::nullopt, 12, 12, 1, std::nullopt});
+    settle();
+    EXPECT_FALSE(scanning->isVisible());
+}
+
+// While the first page loads the screen shows the skeleton in the grid's place.
+TEST_F(LocalPhotosScreenTest, TheSkeletonStandsInForTheFirstPage) {
+    const std::string other = folder / "other";
+    std::filesystem::create_directories(other);
+    addPhotos(2);
+    addPhotos(1, other);
+    loop.run(service->addFolder(other), std::chrono::seconds(20));
+    const std::string otherId = *service->selectedFolderId();
+    loop.run(service->addFolder(photos), std::chrono::seconds(20));
+    open();
+    ASSERT_TRUE(settleUntil([&] { return screen->shownContent() == LocalPhotosContent::grid; }));
+    // Held on the skeleton, as it is while the pager has not yet listed the folder shown.
+    spawn(loop, [pager = &screen->pager(), otherId]() -> Async<void> { co_await pager->load(otherId); });
+    ASSERT_TRUE(settleUntil([&] { return screen->shownContent() == LocalPhotosContent::skeleton; }));
+    auto* skeleton = screen->skeleton();
+    EXPECT_TRUE(skeleton->isVisible());
+    const QPoint topLeft = skeleton->mapTo(screen.get(), QPoint(0, 0));
+    const QPoint content = screen->grid()->mapTo(screen.get(), QPoint(0, 0));
+    EXPECT_EQ(topLeft - content, QPoint(32, 4));
+    EXPECT_EQ(skeleton->width(), screen->grid()->width() - 64);
+    shoot("skeleton");
 }
 
 } // namespace
