@@ -66,6 +66,13 @@ public:
         selected_ = selected;
         QWidget::update();
     }
+    // Under a drag selection that will select it: the ring shows before the tile is selected.
+    void setHighlighted(bool highlighted) {
+        if (highlighted_ == highlighted)
+            return;
+        highlighted_ = highlighted;
+        QWidget::update();
+    }
     void reset() {
         key_.clear();
         picture_ = QImage();
@@ -109,7 +116,7 @@ protected:
             painter.setFont(font);
             painter.drawText(photo, Qt::AlignCenter, "\u25a8");
         }
-        if (selected_) {
+        if (selected_ || highlighted_) {
             painter.setPen(QPen(Brand::accent().resolve(this), 3));
             painter.drawRoundedRect(photo.adjusted(1.5, 1.5, -1.5, -1.5), 9, 9);
         }
@@ -165,6 +172,7 @@ private:
     QSize scaledFor_;
     bool failed_ = false;
     bool selected_ = false;
+    bool highlighted_ = false;
     int generation_ = 0;
     KeyedAnimations fades_;
 };
@@ -211,6 +219,7 @@ LocalPhotoGridView::LocalPhotoGridView(LocalTileImages images, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(grid_);
     grid_->setAccessibleName("Local Photos");
+    grid_->setDragSelects(true);
     grid_->setDataSource(this);
 }
 
@@ -326,6 +335,10 @@ void LocalPhotoGridView::configureCell(QWidget* cell, int item) {
 
 void LocalPhotoGridView::setCellSelected(QWidget* cell, bool selected) {
     static_cast<LocalPhotoTile*>(cell)->setSelected(selected);
+}
+
+void LocalPhotoGridView::setCellHighlight(QWidget* cell, RecyclingGrid::Highlight highlight) {
+    static_cast<LocalPhotoTile*>(cell)->setHighlighted(highlight == RecyclingGrid::Highlight::forSelection);
 }
 
 void LocalPhotoGridView::cellDidEndDisplay(QWidget* cell) {
