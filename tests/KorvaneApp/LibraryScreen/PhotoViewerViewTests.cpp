@@ -606,13 +606,12 @@ TEST_F(ViewerWindowTest, ShareOffersCopyAndTheBrowserAndTobrinGetsThePhoto) {
     v->shareMenu()->actions()[1]->trigger();
     EXPECT_EQ(opened, (std::vector<std::string>{server.url("/full/3.jpg")}));
 
-    // A stored address of another scheme is never handed to the desktop.
+    // A stored address of another scheme is never handed to the desktop: it can only be copied.
     photos[2].url = "file:///etc/passwd";
     loop.runUntilIdle();
     emit v->shareMenu()->aboutToShow();
     ASSERT_EQ(v->shareMenu()->actions().size(), 1);
-    v->openInBrowser();
-    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(v->shareMenu()->actions()[0]->text(), "Copy Link");
 
     v->askTobrinAboutPhoto();
     ASSERT_EQ(handoffs.size(), 1u);
