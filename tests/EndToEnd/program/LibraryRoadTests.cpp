@@ -1,8 +1,8 @@
 // The built program's library on the road a person takes: a folder of photos with their cameras,
 // lenses and places sent, the library showing them by day with the service's thumbnails, a lens
-// chosen in the filter bar, a photo opened, stepped through, zoomed and shown with its map, two
-// archived and found under Archived, three added to a new journey and an original downloaded
-// into a folder. Judged from the service's journal and pictures of the screen.
+// chosen in the filter bar, three taken with a dragged rectangle and shared, a photo opened, stepped through,
+// zoomed and shown with its map, two archived and found under Archived, three added to a new journey and an
+// original downloaded into a folder. Judged from the service's journal and pictures of the screen.
 #include "ProgramRoadTesting.h"
 
 #include <algorithm>
@@ -115,6 +115,11 @@ constexpr std::pair<int, int> lensChip{413, 80};
 constexpr std::pair<int, int> archivedChip{742, 80};
 constexpr std::pair<int, int> firstTile{367, 218};
 constexpr std::pair<int, int> stage{500, 380};
+// Beside the first day's first row (the margin under its heading), and in its third tile.
+constexpr std::pair<int, int> besideFirstRow{270, 140};
+constexpr std::pair<int, int> thirdTile{700, 240};
+// The selection bar's Share button, the bar centred under the grid.
+constexpr std::pair<int, int> shareButton{784, 826};
 
 TEST_P(LibraryRoadIn, PhotosSentAreBrowsedFilteredViewedArchivedAddedToAJourneyAndDownloaded) {
     const std::string appearance = GetParam();
@@ -144,6 +149,29 @@ TEST_P(LibraryRoadIn, PhotosSentAreBrowsedFilteredViewedArchivedAddedToAJourneyA
     press("Return");
     ASSERT_TRUE(waitForJournal([&] { return !libraryFilters("lensModel").empty(); })) << log();
     EXPECT_EQ(libraryFilters("lensModel").back(), "[\"RF50mm F1.8 STM\"]");
+
+    // Three taken with a rectangle dragged from beside the first row: ringed while the button is
+    // down, selected when it comes up. The menu's download asks a folder for the three; the
+    // bar's Share offers their links.
+    ASSERT_TRUE(session.drag("Library", besideFirstRow.first, besideFirstRow.second, thirdTile.first,
+                             thirdTile.second, 8, false));
+    settledScreenshot("korvane-library-drag-" + appearance);
+    ASSERT_TRUE(session.releaseMouse());
+    press("Menu");
+    ASSERT_TRUE(waitForMenu()) << log();
+    for (int i = 0; i < 4; ++i)
+        press("Down");
+    press("Return");
+    ASSERT_TRUE(waitForTitle("Choose a folder for the 3 originals."))
+        << ::testing::PrintToString(windowTitles());
+    focus("Choose a folder for the 3 originals.");
+    press("Escape");
+    ASSERT_TRUE(waitForWindowCount(1)) << ::testing::PrintToString(windowTitles());
+    ASSERT_TRUE(session.click("Library", shareButton.first, shareButton.second));
+    ASSERT_TRUE(waitForMenu()) << log();
+    settledScreenshot("korvane-library-share-menu-" + appearance);
+    press("Escape");
+    ASSERT_TRUE(waitUntil([&] { return session.shownPopups() == 0; }, 20s));
 
     // Two picked in the grid: the chip, the bar and the inspector of the last.
     const std::size_t detailsBefore = asked("MacPhoto").size();

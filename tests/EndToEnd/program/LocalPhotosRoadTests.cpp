@@ -1,7 +1,7 @@
 // The built program's local photos screen on the road a person takes: a folder of photos added
-// from the no-folder state, three of them picked in the grid and added to the upload, the
-// Uploads screen sending exactly those, and the grid then marking them as already in the
-// service. Judged from the service's journal and pictures of the screen.
+// from the no-folder state, three of them taken in the grid with a dragged rectangle and added to
+// the upload, the Uploads screen sending exactly those, and the grid then marking them as already
+// in the service. Judged from the service's journal and pictures of the screen.
 #include "ProgramRoadTesting.h"
 
 #include <algorithm>
@@ -72,10 +72,12 @@ TEST_P(LocalPhotosRoadIn, ThreePhotosPickedInTheGridLandAndThenReadAlreadyInKorv
     press("Escape");
     settledScreenshot("korvane-local-detail-closed-" + appearance);
 
-    // The three newest: the first three tiles, picked with the arrows from the one selected.
+    // The three newest: the first row's first three tiles, taken with a rectangle dragged from the
+    // margin beside them, ringed while the button is down.
     focus("Local Photos");
-    press("shift+Right");
-    press("shift+Right");
+    ASSERT_TRUE(session.drag("Local Photos", 276, 150, 908, 280, 8, false));
+    settledScreenshot("korvane-local-drag-" + appearance);
+    ASSERT_TRUE(session.releaseMouse());
     press("Menu");
     press("Down");
     press("Down");
