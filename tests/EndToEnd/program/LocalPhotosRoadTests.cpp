@@ -73,9 +73,10 @@ TEST_P(LocalPhotosRoadIn, ThreePhotosPickedInTheGridLandAndThenReadAlreadyInKorv
     settledScreenshot("korvane-local-detail-closed-" + appearance);
 
     // The three newest: the first row's first three tiles, taken with a rectangle dragged from the
-    // margin beside them, ringed while the button is down.
+    // margin beside them, ringed while the button is down. It ends left of the third tile's
+    // middle, where the keyboard's menu opens: a pointer resting over the menu would pick a row.
     focus("Local Photos");
-    ASSERT_TRUE(session.drag("Local Photos", 276, 150, 908, 280, 8, false));
+    ASSERT_TRUE(session.drag("Local Photos", 276, 150, 830, 290, 8, false));
     settledScreenshot("korvane-local-drag-" + appearance);
     ASSERT_TRUE(session.releaseMouse());
     press("Menu");
