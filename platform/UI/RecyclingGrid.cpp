@@ -817,6 +817,11 @@ void RecyclingGrid::mouseReleaseEvent(QMouseEvent* event) {
     QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
+void RecyclingGrid::hideEvent(QHideEvent* event) {
+    endBand(false);
+    QAbstractScrollArea::hideEvent(event);
+}
+
 void RecyclingGrid::setDragSelects(bool on) {
     dragSelects_ = on;
     if (!on)

@@ -192,6 +192,9 @@ protected:
     // Runs a drag made from an item; the drag deletes itself once it has run.
     virtual void runDrag(QDrag* drag);
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // A drag selection under way ends with the grid, selecting nothing: its release would come
+    // to no one.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     struct Frame {

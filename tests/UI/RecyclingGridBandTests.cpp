@@ -131,6 +131,16 @@ TEST(RecyclingGridBand, ADragFromBesideTheItemsHighlightsWhatItMeetsAndSelectsIt
     g.release(margin + QPoint(1, 1));
     EXPECT_TRUE(g.grid.selectedItems().empty());
 
+    // A grid hidden during a drag ends it without selecting.
+    g.press(margin);
+    g.move(g.centre(5));
+    g.grid.hide();
+    EXPECT_FALSE(g.bandShows());
+    EXPECT_TRUE(g.items.highlighted(Highlight::forSelection).empty());
+    g.grid.show();
+    g.release(g.centre(5));
+    EXPECT_TRUE(g.grid.selectedItems().empty());
+
     // Items that leave the grid during a drag are not selected by it.
     g.press(margin);
     g.move(g.centre(9));
