@@ -236,7 +236,8 @@ bool ProgramSession::click(const std::string& title, int x, int y, int button, i
     return false;
 }
 
-bool ProgramSession::drag(const std::string& title, int fromX, int fromY, int toX, int toY, int steps) const {
+bool ProgramSession::drag(const std::string& title, int fromX, int fromY, int toX, int toY, int steps,
+                          bool release) const {
     for (const auto& [id, shown] : shownWindows())
         if (shown.starts_with(title)) {
             const auto move = [&id](int x, int y) {
@@ -249,7 +250,9 @@ bool ProgramSession::drag(const std::string& title, int fromX, int fromY, int to
             bool moved = true;
             for (int step = 1; step <= steps && moved; ++step)
                 moved = move(fromX + (toX - fromX) * step / steps, fromY + (toY - fromY) * step / steps);
-            return runCommand({"xdotool", "mouseup", "1"}).exitCode == 0 && moved;
+            if (!release)
+                return moved;
+            return releaseMouse() && moved;
         }
     return false;
 }

@@ -94,8 +94,10 @@ public:
     bool click(const std::string& title, int x, int y, int button = 1, int times = 1,
                const std::string& held = "") const;
     // Presses the left button at one point of that window, moves in `steps` to another and
-    // releases there, as a hand drags.
-    bool drag(const std::string& title, int fromX, int fromY, int toX, int toY, int steps = 8) const;
+    // releases there, as a hand drags; without `release` the button stays down there (for a
+    // picture mid-drag) until `releasePointer`.
+    bool drag(const std::string& title, int fromX, int fromY, int toX, int toY, int steps = 8,
+              bool release = true) const;
 
     // Minimises the first shown window whose title begins so, as a window manager does when a
     // person asks (there is none on this display): its WM_STATE says iconic and it is unmapped.

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <algorithm>
@@ -104,6 +105,31 @@ private:
     mutable std::map<int, QAccessible::Id> items_;
 };
 
+// The drag selection's rectangle over the cells: a faint wash of the selection colour inside a
+// line of it. The pointer goes through to the grid.
+class SelectionBandView final : public QWidget {
+public:
+    explicit SelectionBandView(QWidget* parent)
+        : QWidget(parent) {
+        setObjectName("SelectionBand");
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QColor tint = palette().color(QPalette::Highlight);
+        QColor wash = tint;
+        wash.setAlphaF(0.18);
+        QColor line = tint;
+        line.setAlphaF(0.8);
+        painter.fillRect(rect(), wash);
+        painter.setPen(QPen(line, 1));
+        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+};
+
 QAccessibleInterface* gridAccessibleFactory(const QString&, QObject* object) {
     // The grid and its subclasses are told apart by type; they add no meta-object of their own.
     if (auto* grid = dynamic_cast<RecyclingGrid*>(object))
@@ -112,6 +138,21 @@ QAccessibleInterface* gridAccessibleFactory(const QString&, QObject* object) {
 }
 
 } // namespace
+
+struct RecyclingGrid::Band {
+    // On its own in place of the selection, added to it (Shift), or turning it over (Ctrl).
+    enum class Mode { replace, extend, toggle };
+    Mode mode = Mode::replace;
+    // Where the button went down, in content coordinates: it stays put as the grid scrolls.
+    QPoint anchor;
+    // Where the pointer is now, in the viewport.
+    QPoint pointer;
+    // The pointer went past the drag distance: until then the press is a click.
+    bool started = false;
+    // The selection the drag works on, and the items under the rectangle.
+    std::set<int> base;
+    std::set<int> touched;
+};
 
 RecyclingGrid::RecyclingGrid(QWidget* parent)
     : QAbstractScrollArea(parent) {
@@ -132,6 +173,7 @@ RecyclingGrid::RecyclingGrid(QWidget* parent)
 
 RecyclingGrid::~RecyclingGrid() {
     slide_.reset();
+    autoScroll_.reset();
     // The cells go before the maps that track them: the widget base would delete them later.
     std::vector<QWidget*> cells;
     for (const auto& [cell, key] : keys_)
@@ -149,6 +191,7 @@ RecyclingGrid::~RecyclingGrid() {
 }
 
 void RecyclingGrid::setDataSource(DataSource* source) {
+    endBand(false);
     source_ = source;
     selected_.clear();
     footer_ = source_ ? source_->footer() : nullptr;
@@ -333,6 +376,13 @@ void RecyclingGrid::reload(const std::set<QString>& changed) {
     }
     liveHeaders_.clear();
     layoutCells();
+    if (band_) {
+        // The items under a running drag are those at its rectangle now.
+        for (auto* items : {&band_->base, &band_->touched})
+            for (auto it = items->begin(); it != items->end();)
+                it = *it >= count_ ? items->erase(it) : std::next(it);
+        updateBand();
+    }
     viewport()->update();
 }
 
@@ -521,6 +571,7 @@ void RecyclingGrid::layoutCells(const std::set<QString>&) {
         if (auto found = live_.find(item); found != live_.end()) {
             place(item, found->second);
             source_->setCellSelected(found->second, selected_.contains(item));
+            source_->setCellHighlight(found->second, highlightOfItem(item));
             continue;
         }
         QWidget* cell = takeFreeCell();
@@ -528,6 +579,7 @@ void RecyclingGrid::layoutCells(const std::set<QString>&) {
         keys_[cell] = source_->keyOfItem(item);
         source_->configureCell(cell, item);
         source_->setCellSelected(cell, selected_.contains(item));
+        source_->setCellHighlight(cell, highlightOfItem(item));
         place(item, cell);
         source_->willDisplayItem(item);
     }
@@ -581,6 +633,8 @@ void RecyclingGrid::resizeEvent(QResizeEvent* event) {
 
 void RecyclingGrid::scrollContentsBy(int, int) {
     layoutCells();
+    // The rectangle keeps its corner on the content and its other corner under the pointer.
+    updateBand();
 }
 
 void RecyclingGrid::keyPressEvent(QKeyEvent* event) {
@@ -591,6 +645,26 @@ void RecyclingGrid::keyPressEvent(QKeyEvent* event) {
         for (int item = 0; item < count_; ++item)
             all.insert(item);
         userSelect(std::move(all));
+        return;
+    }
+    if (event->key() == Qt::Key_Home || event->key() == Qt::Key_End) {
+        // The first or the last item, and the grid scrolled to its very top or end (the heading
+        // over the first row, the footer under the last); Shift selects everything on the way.
+        if (count_ == 0)
+            return;
+        const bool home = event->key() == Qt::Key_Home;
+        const int target = home ? 0 : count_ - 1;
+        std::set<int> items;
+        if ((event->modifiers() & Qt::ShiftModifier) && cursor_ >= 0) {
+            items = selected_;
+            for (int i = std::min(cursor_, target); i <= std::max(cursor_, target); ++i)
+                items.insert(i);
+        }
+        items.insert(target);
+        cursor_ = target;
+        userSelect(std::move(items));
+        cursor_ = target;
+        scrollToOffset(home ? 0 : contentHeight());
         return;
     }
     int step = 0;
@@ -655,6 +729,9 @@ void RecyclingGrid::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
     if (event->button() != Qt::LeftButton)
         return;
+    // A drag whose release never came (the pointer was taken away meanwhile) ends without
+    // selecting.
+    endBand(false);
     const int item = itemAtPoint(event->position().toPoint());
     if (item >= 0 && source_ && source_->pressTaken(item, event->position().toPoint())) {
         pressedItem_ = -1;
@@ -663,7 +740,21 @@ void RecyclingGrid::mousePressEvent(QMouseEvent* event) {
     pressedItem_ = item;
     pressPoint_ = event->position().toPoint();
     if (item < 0) {
-        userSelect({});
+        if (!dragSelects_ || !source_) {
+            userSelect({});
+            return;
+        }
+        auto band = std::make_unique<Band>();
+        if (event->modifiers() & Qt::ControlModifier)
+            band->mode = Band::Mode::toggle;
+        else if (event->modifiers() & Qt::ShiftModifier)
+            band->mode = Band::Mode::extend;
+        else
+            userSelect({});
+        band->base = selected_;
+        band->anchor = pressPoint_ + QPoint(0, scrollOffset());
+        band->pointer = pressPoint_;
+        band_ = std::move(band);
         return;
     }
     if (source_)
@@ -686,6 +777,17 @@ void RecyclingGrid::mousePressEvent(QMouseEvent* event) {
 }
 
 void RecyclingGrid::mouseMoveEvent(QMouseEvent* event) {
+    if (band_ && (event->buttons() & Qt::LeftButton)) {
+        band_->pointer = event->position().toPoint();
+        if (!band_->started) {
+            if ((band_->pointer - pressPoint_).manhattanLength() < QApplication::startDragDistance())
+                return;
+            band_->started = true;
+        }
+        updateBand();
+        updateAutoScroll();
+        return;
+    }
     if (!(event->buttons() & Qt::LeftButton) || pressedItem_ < 0 || !source_) {
         QAbstractScrollArea::mouseMoveEvent(event);
         return;
@@ -710,7 +812,160 @@ void RecyclingGrid::mouseMoveEvent(QMouseEvent* event) {
 
 void RecyclingGrid::mouseReleaseEvent(QMouseEvent* event) {
     pressedItem_ = -1;
+    if (band_ && event->button() == Qt::LeftButton)
+        endBand(true);
     QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void RecyclingGrid::hideEvent(QHideEvent* event) {
+    endBand(false);
+    QAbstractScrollArea::hideEvent(event);
+}
+
+void RecyclingGrid::setDragSelects(bool on) {
+    dragSelects_ = on;
+    if (!on)
+        endBand(false);
+}
+
+QRect RecyclingGrid::selectionRect() const {
+    if (!band_ || !band_->started)
+        return {};
+    return QRect(band_->anchor, band_->pointer + QPoint(0, scrollOffset())).normalized();
+}
+
+RecyclingGrid::Highlight RecyclingGrid::highlightOfItem(int item) const {
+    if (!band_ || !band_->started || !band_->touched.contains(item))
+        return Highlight::none;
+    const bool selected = band_->base.contains(item);
+    switch (band_->mode) {
+    case Band::Mode::replace:
+        return Highlight::forSelection;
+    case Band::Mode::extend:
+        return selected ? Highlight::none : Highlight::forSelection;
+    case Band::Mode::toggle:
+        break;
+    }
+    return selected ? Highlight::forDeselection : Highlight::forSelection;
+}
+
+std::vector<int> RecyclingGrid::itemsInRect(const QRect& rect) const {
+    std::vector<int> items;
+    if (rect.isEmpty())
+        return items;
+    for (const Frame& frame : frames_) {
+        if (frame.items == 0 || frame.bottom <= rect.top() || frame.rowsTop > rect.bottom())
+            continue;
+        const int pitch = frame.rowHeight + layout_.rowSpacing;
+        const int rows = (frame.items + frame.columns - 1) / frame.columns;
+        const int firstRow = std::clamp((rect.top() - frame.rowsTop) / pitch, 0, rows - 1);
+        const int lastRow = std::clamp((rect.bottom() - frame.rowsTop) / pitch, 0, rows - 1);
+        const int to = std::min(frame.first + frame.items, frame.first + (lastRow + 1) * frame.columns);
+        for (int item = frame.first + firstRow * frame.columns; item < to; ++item)
+            if (rectOfItem(item).intersects(rect))
+                items.push_back(item);
+    }
+    return items;
+}
+
+void RecyclingGrid::updateBand() {
+    if (!band_ || !band_->started || !source_)
+        return;
+    const QRect rect = selectionRect();
+    const std::vector<int> items = itemsInRect(rect);
+    band_->touched = std::set<int>(items.begin(), items.end());
+    for (const auto& [item, cell] : live_)
+        source_->setCellHighlight(cell, highlightOfItem(item));
+    if (!bandView_)
+        bandView_ = new SelectionBandView(viewport());
+    bandView_->setGeometry(
+        rect.translated(0, -scrollOffset()).intersected(viewport()->rect().adjusted(0, -1, 0, 1)));
+    // Over every cell and header, also those made since it last showed.
+    bandView_->raise();
+    bandView_->show();
+}
+
+void RecyclingGrid::endBand(bool select) {
+    if (!band_)
+        return;
+    const std::unique_ptr<Band> band = std::move(band_);
+    if (autoScroll_)
+        autoScroll_->removeAll();
+    if (bandView_)
+        bandView_->hide();
+    if (!band->started || !source_)
+        return;
+    for (const auto& [item, cell] : live_)
+        source_->setCellHighlight(cell, Highlight::none);
+    if (!select)
+        return;
+    std::set<int> items = band->base;
+    for (const int item : band->touched)
+        if (band->mode != Band::Mode::toggle || !items.erase(item))
+            items.insert(item);
+    // Shift-clicks go on from the item at the pointer's end of the rectangle.
+    int cursor = cursor_;
+    if (!band->touched.empty())
+        cursor = band->pointer.y() + scrollOffset() < band->anchor.y() ? *band->touched.begin()
+                                                                       : *band->touched.rbegin();
+    cursor_ = cursor;
+    userSelect(std::move(items));
+    cursor_ = cursor;
+}
+
+double RecyclingGrid::autoScrollSpeed() const {
+    if (!band_ || !band_->started)
+        return 0;
+    const int y = band_->pointer.y();
+    const int height = viewport()->height();
+    double depth = 0;
+    if (y < autoScrollBand)
+        depth = -(autoScrollBand - y);
+    else if (y >= height - autoScrollBand)
+        depth = y - (height - autoScrollBand) + 1;
+    if (depth == 0)
+        return 0;
+    // Slow at the band's inner edge, faster the further out the pointer goes.
+    const double speed = std::min(autoScrollFastest, 60 + 40 * std::abs(depth));
+    return depth < 0 ? -speed : speed;
+}
+
+void RecyclingGrid::updateAutoScroll() {
+    if (autoScrollSpeed() == 0) {
+        if (autoScroll_)
+            autoScroll_->removeAll();
+        return;
+    }
+    if (!autoScroll_) {
+        autoScroll_ = std::make_unique<KeyedAnimations>();
+        autoScroll_->onFrame = [this] { autoScrollFrame(); };
+    }
+    if (autoScroll_->contains("scroll"))
+        return;
+    autoScrollAt_ = AnimationClock::now();
+    autoScrollCarry_ = 0;
+    autoScroll_->add("scroll", Animation{.keyPath = "scroll",
+                                         .from = {0},
+                                         .to = {1},
+                                         .duration = 1,
+                                         .repeatCount = Animation::repeatsForever});
+}
+
+void RecyclingGrid::autoScrollFrame() {
+    const double now = AnimationClock::now();
+    // A frame late after a stall scrolls no further than a short one would.
+    const double elapsed = std::clamp(now - autoScrollAt_, 0.0, 0.1);
+    autoScrollAt_ = now;
+    const double speed = autoScrollSpeed();
+    if (speed == 0) {
+        autoScroll_->removeAll();
+        return;
+    }
+    autoScrollCarry_ += speed * elapsed;
+    const int step = static_cast<int>(autoScrollCarry_);
+    autoScrollCarry_ -= step;
+    if (step != 0)
+        scrollToOffset(scrollOffset() + step);
 }
 
 void RecyclingGrid::runDrag(QDrag* drag) {

@@ -20,11 +20,16 @@ class KeyedAnimations;
 // and row height. A reload keeps the cells of keys that
 // stay in view (configuring again only those named as changed) and hands the others back for the
 // next items that scroll in. Any number of items is selected (click, Ctrl and Shift, arrows with
-// Shift, Ctrl+A). An item whose data source gives drag data is dragged out with the mouse, as a
+// Shift, Home and End, Ctrl+A), and, where the owner allows it, by dragging a rectangle from
+// beside the items. An item whose data source gives drag data is dragged out with the mouse, as a
 // copy, its cell's picture under the pointer. An optional header widget fills the top inset and an optional
 // footer widget follows the last row. Main actor only.
 class RecyclingGrid : public QAbstractScrollArea {
 public:
+    // How an item under a drag selection's rectangle shows before the button comes up: it will
+    // be selected, or (Ctrl held over a selected item) taken out of the selection.
+    enum class Highlight { none, forSelection, forDeselection };
+
     // A run of consecutive items; the sections of a layout follow each other down the grid.
     struct Section {
         int items = 0;
@@ -66,6 +71,9 @@ public:
         // Fills a cell, new or reused, for the item.
         virtual void configureCell(QWidget* cell, int item) = 0;
         virtual void setCellSelected(QWidget* cell, bool selected) { (void)cell, (void)selected; }
+        // Told with the selection whenever a cell is placed, and as a drag selection's rectangle
+        // comes over its item or leaves it.
+        virtual void setCellHighlight(QWidget* cell, Highlight highlight) { (void)cell, (void)highlight; }
         // A cell leaves the view and waits to be reused.
         virtual void cellDidEndDisplay(QWidget* cell) { (void)cell; }
         // An item came into view.
@@ -156,6 +164,23 @@ public:
     void selectItemsByUser(std::set<int> items) { userSelect(std::move(items)); }
     QString accessibleTextOfItem(int item) const;
 
+    // Whether a press beside the items starts a drag selection: a rectangle from the press to the
+    // pointer whose items are selected when the button comes up, in place of the selection, with
+    // Shift held added to it, with Ctrl held each one's selection turned over. While the pointer
+    // is near or past the top or bottom edge the grid scrolls that way and the rectangle follows.
+    // Off at first (a press beside the items only clears the selection).
+    void setDragSelects(bool on);
+    bool dragSelects() const { return dragSelects_; }
+    // The running drag selection's rectangle in content coordinates; empty while none runs.
+    QRect selectionRect() const;
+    Highlight highlightOfItem(int item) const;
+    // The items whose frames meet a rectangle of content coordinates, in order.
+    std::vector<int> itemsInRect(const QRect& rect) const;
+    // How far into the edge band (or past the edge) the pointer may be before the grid scrolls at
+    // its fastest, and that speed in points a second.
+    static constexpr int autoScrollBand = 24;
+    static constexpr double autoScrollFastest = 3000;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -167,6 +192,9 @@ protected:
     // Runs a drag made from an item; the drag deletes itself once it has run.
     virtual void runDrag(QDrag* drag);
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // A drag selection under way ends with the grid, selecting nothing: its release would come
+    // to no one.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     struct Frame {
@@ -192,6 +220,14 @@ private:
     void endSlide();
     void slideFrame();
     void userSelect(std::set<int> items);
+    // The drag selection: its rectangle and highlights follow the pointer and the scroll; its end
+    // selects.
+    struct Band;
+    void updateBand();
+    void endBand(bool select);
+    void updateAutoScroll();
+    void autoScrollFrame();
+    double autoScrollSpeed() const;
 
     DataSource* source_ = nullptr;
     int count_ = 0;
@@ -214,6 +250,13 @@ private:
     // place as the slide's progress runs from 0 to 1.
     std::map<QWidget*, QRect> slideFrom_;
     std::unique_ptr<KeyedAnimations> slide_;
+    bool dragSelects_ = false;
+    std::unique_ptr<Band> band_;
+    QWidget* bandView_ = nullptr;
+    std::unique_ptr<KeyedAnimations> autoScroll_;
+    // When the last auto-scroll frame ran, and the part of a point it has yet to scroll.
+    double autoScrollAt_ = 0;
+    double autoScrollCarry_ = 0;
 };
 
 } // namespace korvane

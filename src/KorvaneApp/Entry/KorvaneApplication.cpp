@@ -21,6 +21,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -88,8 +89,35 @@ void watchSignals(AppDelegate& delegate, QObject* context) {
 
 } // namespace
 
+std::string usage() {
+    return "Usage: korvane [--upload | --ask-tobrin] [--] [FILE | LINK]...\n"
+           "Starts Korvane, or hands the files and links to the Korvane already running.\n"
+           "\n"
+           "  FILE           a photo, a video or a folder of them, to upload\n"
+           "  LINK           a korvane-desktop: link, such as korvane-desktop://upload\n"
+           "  --upload       the files go to the uploads\n"
+           "  --ask-tobrin   the files go to a new chat with Tobrin\n"
+           "  --             every argument after it is a file or a link\n"
+           "  -h, --help     print this help and exit\n";
+}
+
+bool asksForUsage(const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments) {
+        if (argument == "--")
+            return false;
+        if (argument == "-h" || argument == "--help")
+            return true;
+    }
+    return false;
+}
+
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    // Before anything starts: the usage needs no display, no instance and no home.
+    if (asksForUsage(arguments)) {
+        std::fputs(usage().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     const std::string workingDirectory = POSIX::currentDirectory().value_or("");
     Desktop::InstanceRequest request = Desktop::InstanceRequest::parse(arguments, workingDirectory);
     // A second launch: the first one takes its links and files (or, with none, shows itself).

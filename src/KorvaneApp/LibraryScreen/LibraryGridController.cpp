@@ -90,6 +90,7 @@ LibraryGridController::LibraryGridController(std::shared_ptr<LibraryModel> model
     , pill_(new LibraryDatePill(this))
     , selectionBar_(new LibrarySelectionBar(selectionActions_, clock_, this)) {
     grid_->setAccessibleName("Photos");
+    grid_->setDragSelects(true);
     selectionBar_->hide();
     QPointer<LibraryGridController> self(this);
     grid_->onOpen = [self] {
@@ -400,6 +401,12 @@ void LibraryGridController::configureCell(QWidget* widget, int item) {
 void LibraryGridController::setCellSelected(QWidget* widget, bool selected) {
     if (auto* tile = static_cast<LibraryGridCell*>(widget)->tile(); tile && !tile->isHidden())
         tile->setSelected(selected, true);
+}
+
+void LibraryGridController::setCellHighlight(QWidget* widget, RecyclingGrid::Highlight highlight) {
+    // Only the highlight for selection shows: one for deselection leaves the tile as it is.
+    if (auto* tile = static_cast<LibraryGridCell*>(widget)->tile(); tile && !tile->isHidden())
+        tile->setHighlighted(highlight == RecyclingGrid::Highlight::forSelection, true);
 }
 
 void LibraryGridController::cellDidEndDisplay(QWidget* widget) {

@@ -76,6 +76,7 @@ private:
     QWidget* makeCell() override;
     void configureCell(QWidget* cell, int item) override;
     void setCellSelected(QWidget* cell, bool selected) override;
+    void setCellHighlight(QWidget* cell, RecyclingGrid::Highlight highlight) override;
     void cellDidEndDisplay(QWidget* cell) override;
     void selectionDidChange(const std::set<int>& added) override;
     bool pressTaken(int item, QPoint viewportPoint) override;

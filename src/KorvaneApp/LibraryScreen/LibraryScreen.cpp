@@ -182,10 +182,7 @@ LibraryScreen::LibraryScreen(std::shared_ptr<LibraryModel> model, LibraryScreenH
             return weak->currentViewer_->currentID();
         };
         actions_ = new LibrarySelectionActions(model_, std::move(selection), this);
-        LibrarySelectionBar::Actions bar = actions_->barActions();
-        if (hooks_.selectionActions.share)
-            bar.share = hooks_.selectionActions.share;
-        hooks_.selectionActions = std::move(bar);
+        hooks_.selectionActions = actions_->barActions();
         hooks_.contextMenu = [actions = QPointer<LibrarySelectionActions>(actions_)]() -> QMenu* {
             return actions ? actions->makeMenu(true) : nullptr;
         };

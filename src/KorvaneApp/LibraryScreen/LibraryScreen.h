@@ -111,7 +111,7 @@ struct LibraryScreenHooks {
     std::function<QMenu*()> contextMenu;
     // When given, the screen runs the selection's actions itself: the bar's commands and the
     // grid's menu come from them (`open` and `viewerPhoto` are the screen's own), in place of
-    // `selectionActions` and `contextMenu` (the bar's `share` stays the screen's).
+    // `selectionActions` and `contextMenu`.
     std::optional<LibrarySelectionHooks> selection;
     std::function<void()> addFiles;
     PhotoViewerHooks viewer;

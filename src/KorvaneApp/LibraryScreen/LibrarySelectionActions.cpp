@@ -3,8 +3,10 @@
 #include "Concurrency/MainActor.h"
 #include "Desktop/FileManager.h"
 #include "KorvaneApp/Kit/ChromeLabels.h"
+#include "KorvaneApp/Kit/ShareMenu.h"
 #include "KorvaneApp/Library/LibraryActions.h"
 #include "KorvaneApp/Library/LibraryModel.h"
+#include "KorvaneApp/LibraryScreen/PhotoViewerWindowRules.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/ErrorReporter.h"
 #include "UI/Alerts.h"
@@ -100,6 +102,10 @@ LibrarySelectionBar::Actions LibrarySelectionActions::barActions() {
         if (self)
             self->addToJourney();
     };
+    actions.share = [self](QWidget* anchor) {
+        if (self)
+            self->share(anchor);
+    };
     actions.download = [self] {
         if (self)
             self->downloadOriginals();
@@ -141,6 +147,7 @@ QMenu* LibrarySelectionActions::makeMenu(bool full) {
 void LibrarySelectionActions::popup(QPoint globalPosition) {
     QMenu* menu = makeMenu(true);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    shownMenu_ = menu;
     menu->popup(globalPosition);
 }
 
@@ -149,8 +156,18 @@ void LibrarySelectionActions::popupAbove(QWidget* anchor) {
         return;
     QMenu* menu = makeMenu(false);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    shownMenu_ = menu;
     const int height = menu->sizeHint().height();
     menu->popup(anchor->mapToGlobal(QPoint(0, -(height + 6))));
+}
+
+void LibrarySelectionActions::share(QWidget* anchor) {
+    std::vector<std::string> links;
+    for (const PhotoSummary& photo : model_->selectedPhotos())
+        if (auto link = viewerShareLink(photo))
+            links.push_back(std::move(*link));
+    if (QMenu* menu = popUpShareMenu(links, anchor, hooks_.openURL))
+        shownMenu_ = menu;
 }
 
 void LibrarySelectionActions::run(LibrarySelectionCommand command) {

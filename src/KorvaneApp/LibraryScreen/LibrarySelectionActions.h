@@ -76,6 +76,8 @@ struct LibrarySelectionHooks {
     std::function<void(const std::string& text)> announce;
     std::function<void(const std::vector<std::string>& paths)> showFiles;
     std::function<void()> beep;
+    // Where the share menu's "Open in Browser" goes; the desktop's browser when none.
+    std::function<void(const std::string& url)> openURL;
 };
 
 // The library screen's actions on the selected photos: the selection menus, asking the assistant,
@@ -88,7 +90,7 @@ public:
     LibrarySelectionActions(std::shared_ptr<LibraryModel> model, LibrarySelectionHooks hooks, QWidget* view);
     ~LibrarySelectionActions() override;
 
-    // The bar's commands, each holding this object weakly (`share` is left to the screen).
+    // The bar's commands, each holding this object weakly.
     LibrarySelectionBar::Actions barActions();
     // The bar the notes and the spinner go to; may be set after the bar was made with `barActions`.
     void setSelectionBar(LibrarySelectionBar* bar) { bar_ = bar; }
@@ -98,6 +100,11 @@ public:
     // Pops up the full menu at a global point, the short one 6 points above `anchor`.
     void popup(QPoint globalPosition);
     void popupAbove(QWidget* anchor);
+    // The share menu over the links of the selected photos that have one, above `anchor`;
+    // nothing without any.
+    void share(QWidget* anchor);
+    // The menu popped up last, while it is open; tests read its entries.
+    QMenu* shownMenu() const { return shownMenu_; }
 
     void run(LibrarySelectionCommand command);
     void askTobrin();
@@ -119,6 +126,7 @@ private:
     LibrarySelectionHooks hooks_;
     QPointer<QWidget> view_;
     QPointer<LibrarySelectionBar> bar_;
+    QPointer<QMenu> shownMenu_;
     bool downloading_ = false;
     Task<void> downloadTask_;
 };

@@ -7,8 +7,11 @@
 #include "UI/Accessibility.h"
 #include "UI/Animation.h"
 
+#include <QGestureEvent>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
+#include <QPinchGesture>
 #include <QPointer>
 #include <QWheelEvent>
 #include <QWindow>
@@ -99,6 +102,9 @@ PhotoStageView::PhotoStageView(QWidget* parent, RemoteImagePipeline& pipeline)
     traits.role = QAccessible::Graphic;
     Accessibility::setTraits(this, traits);
     zoom_.onFrame = [this] { zoomFrame(); };
+    // A touchpad's pinch comes as the platform's zoom gesture or, from a touch screen, as Qt's
+    // own pinch recognised over the stage and its picture.
+    grabGesture(Qt::PinchGesture);
     placePicture();
 }
 
@@ -265,6 +271,43 @@ void PhotoStageView::resizeEvent(QResizeEvent* event) {
 void PhotoStageView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     ensureFullImage();
+}
+
+void PhotoStageView::pinch(double factor, QPointF at) {
+    // The fingers take over from a running double-click zoom.
+    zoom_.remove("magnification");
+    zoomTarget_.reset();
+    applyMagnification(StageZoom::clamp(magnification_ * factor), at);
+}
+
+bool PhotoStageView::event(QEvent* event) {
+    // Larger pictures are asked for once the fingers are lifted, not at every step of a pinch.
+    if (event->type() == QEvent::NativeGesture) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            // Where the fingers are, whichever of the stage and its picture the event reached.
+            pinch(1 + gesture->value(), mapFromGlobal(gesture->globalPosition()));
+            event->accept();
+            return true;
+        }
+        if (gesture->gestureType() == Qt::EndNativeGesture) {
+            ensureFullImage();
+            event->accept();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::Gesture) {
+        auto* gestures = static_cast<QGestureEvent*>(event);
+        if (auto* gesture = static_cast<QPinchGesture*>(gestures->gesture(Qt::PinchGesture))) {
+            if (gesture->changeFlags() & QPinchGesture::ScaleFactorChanged)
+                pinch(gesture->scaleFactor(), mapFromGlobal(gesture->centerPoint()));
+            if (gesture->state() == Qt::GestureFinished || gesture->state() == Qt::GestureCanceled)
+                ensureFullImage();
+            gestures->accept(gesture);
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void PhotoStageView::wheelEvent(QWheelEvent* event) {

@@ -55,8 +55,8 @@ private:
 
 // The zoomable picture area of the viewer: a 768-pixel preview first, then a full-size picture of
 // the pixel size the visible area needs at the current zoom, requested again only when more is
-// needed. Zooms 1× to 6× with the wheel (Ctrl or Alt held) and with a double-click; pans a zoomed
-// picture with the wheel. Main actor only.
+// needed. Zooms 1× to 6× with a pinch, with the wheel (Ctrl or Alt held) and with a double-click;
+// pans a zoomed picture with the wheel. Main actor only.
 class PhotoStageView : public QWidget {
 public:
     static constexpr int previewSize = 768;
@@ -86,11 +86,14 @@ public:
     void ensureFullImage();
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    // One step of a pinch: the magnification times `factor`, about a point of the visible area.
+    void pinch(double factor, QPointF at);
     void placePicture();
     void applyMagnification(double magnification, QPointF at);
     void zoomFrame();

@@ -2,6 +2,7 @@
 
 #include "Defaults/UserDefaults.h"
 #include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/ShareMenu.h"
 #include "KorvaneApp/Kit/ToolbarSymbolButton.h"
 #include "KorvaneApp/LibraryScreen/PhotoFilmstripRules.h"
 #include "KorvaneApp/LibraryScreen/PhotoFilmstripView.h"
@@ -18,14 +19,10 @@
 #include "UI/SymbolImage.h"
 
 #include <QAction>
-#include <QClipboard>
-#include <QDesktopServices>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QToolButton>
-#include <QUrl>
 #include <cmath>
 
 namespace korvane {
@@ -405,31 +402,10 @@ QMenu* PhotoViewerController::shareMenu() {
 }
 
 void PhotoViewerController::rebuildShareMenu() {
-    shareMenu_->clear();
-    const auto link = viewerShareLink(viewer_->current());
-    if (!link)
-        return;
-    QAction* copy = shareMenu_->addAction(QStringLiteral("Copy Link"));
-    QObject::connect(copy, &QAction::triggered, this, [this] { copyLink(); });
-    if (opensInBrowser(*link)) {
-        QAction* open = shareMenu_->addAction(QStringLiteral("Open in Browser"));
-        QObject::connect(open, &QAction::triggered, this, [this] { openInBrowser(); });
-    }
-}
-
-void PhotoViewerController::copyLink() {
+    std::vector<std::string> links;
     if (const auto link = viewerShareLink(viewer_->current()))
-        QGuiApplication::clipboard()->setText(QString::fromStdString(*link));
-}
-
-void PhotoViewerController::openInBrowser() {
-    const auto link = viewerShareLink(viewer_->current());
-    if (!link || !opensInBrowser(*link))
-        return;
-    if (hooks_.openURL)
-        hooks_.openURL(*link);
-    else
-        QDesktopServices::openUrl(QUrl(QString::fromStdString(*link)));
+        links.push_back(*link);
+    fillShareMenu(shareMenu_, links, hooks_.openURL);
 }
 
 std::optional<QString> PhotoViewerController::chromeTitle() const {

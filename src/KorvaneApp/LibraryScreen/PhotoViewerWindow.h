@@ -125,10 +125,6 @@ public:
     StageRoundButton* nextButton() const { return nextButton_; }
     QMenu* shareMenu();
 
-    // The menu's two commands on the shared link.
-    void copyLink();
-    void openInBrowser();
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;

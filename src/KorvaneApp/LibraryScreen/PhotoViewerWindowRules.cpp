@@ -29,14 +29,6 @@ std::optional<std::string> viewerShareLink(const std::optional<PhotoSummary>& ph
     return *photo->url;
 }
 
-bool opensInBrowser(const std::string& text) {
-    const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    return scheme == u"http" || scheme == u"https";
-}
-
 std::string viewerTitleText(const std::optional<PhotoSummary>& photo,
                             const std::optional<PhotoDetail>& detail) {
     if (!photo)

@@ -20,9 +20,6 @@ ViewerKey viewerKeyAction(const ViewerKeyPress& press);
 
 // The photo's own address to share: its `url` text when it is an absolute URL; none otherwise.
 std::optional<std::string> viewerShareLink(const std::optional<PhotoSummary>& photo);
-// Whether a shared address may go to the web browser: only http and https with a host, so that a
-// stored address never opens a local file or another program.
-bool opensInBrowser(const std::string& url);
 
 // The viewer's title: the detail's title, else the original file name, else the file name (of the
 // detail's photo when a detail is stored); "Photo" without a photo.

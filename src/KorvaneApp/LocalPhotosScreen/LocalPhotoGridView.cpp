@@ -100,6 +100,14 @@ public:
         updateRing();
         QWidget::update();
     }
+    // Under a drag selection that will select it: the ring shows before the tile is selected.
+    void setHighlighted(bool highlighted) {
+        if (highlighted_ == highlighted)
+            return;
+        highlighted_ = highlighted;
+        updateRing();
+        QWidget::update();
+    }
     void reset() {
         key_.clear();
         picture_ = QImage();
@@ -205,7 +213,7 @@ protected:
 private:
     void updateRing() {
         QWidget* parent = parentWidget();
-        const bool shown = parent && selected_ && isVisible();
+        const bool shown = parent && (selected_ || highlighted_) && isVisible();
         if (!shown) {
             if (ring_)
                 ring_->hide();
@@ -230,6 +238,7 @@ private:
     QSize scaledFor_;
     bool failed_ = false;
     bool selected_ = false;
+    bool highlighted_ = false;
     int generation_ = 0;
     KeyedAnimations fades_;
 };
@@ -333,6 +342,7 @@ LocalPhotoGridView::LocalPhotoGridView(LocalTileImages images, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(grid_);
     grid_->setAccessibleName("Local Photos");
+    grid_->setDragSelects(true);
     grid_->setDataSource(this);
 }
 
@@ -448,6 +458,10 @@ void LocalPhotoGridView::configureCell(QWidget* cell, int item) {
 
 void LocalPhotoGridView::setCellSelected(QWidget* cell, bool selected) {
     static_cast<LocalPhotoTile*>(cell)->setSelected(selected);
+}
+
+void LocalPhotoGridView::setCellHighlight(QWidget* cell, RecyclingGrid::Highlight highlight) {
+    static_cast<LocalPhotoTile*>(cell)->setHighlighted(highlight == RecyclingGrid::Highlight::forSelection);
 }
 
 void LocalPhotoGridView::cellDidEndDisplay(QWidget* cell) {

@@ -87,6 +87,7 @@ private:
     QWidget* makeCell() override;
     void configureCell(QWidget* cell, int item) override;
     void setCellSelected(QWidget* cell, bool selected) override;
+    void setCellHighlight(QWidget* cell, RecyclingGrid::Highlight highlight) override;
     void cellDidEndDisplay(QWidget* cell) override;
     void willDisplayItem(int item) override;
     void selectionDidChange(const std::set<int>& added) override;

@@ -1,8 +1,8 @@
 // The built program's library on the road a person takes: a folder of photos with their cameras,
 // lenses and places sent, the library showing them by day with the service's thumbnails, a lens
-// chosen in the filter bar, a photo opened, stepped through, zoomed and shown with its map, two
-// archived and found under Archived, three added to a new journey and an original downloaded
-// into a folder. Judged from the service's journal and pictures of the screen.
+// chosen in the filter bar, three taken with a dragged rectangle and shared, a photo opened, stepped through,
+// zoomed and shown with its map, two archived and found under Archived, three added to a new journey and an
+// original downloaded into a folder. Judged from the service's journal and pictures of the screen.
 #include "ProgramRoadTesting.h"
 
 #include <algorithm>
@@ -101,6 +101,24 @@ struct LibraryRoad : ProgramRoad {
             }
         return out;
     }
+    // The popups on show now, by window; the upload island among them while it shows.
+    std::set<std::string> popupsShown() const {
+        std::set<std::string> ids;
+        for (const auto& [id, title] : session.shownPopupWindows())
+            ids.insert(id);
+        return ids;
+    }
+    // A popup that was not on show before: a menu just asked for, whatever the island does.
+    bool waitForNewPopup(const std::set<std::string>& before) {
+        return waitUntil(
+            [&] {
+                for (const std::string& id : popupsShown())
+                    if (!before.contains(id))
+                        return true;
+                return false;
+            },
+            20s);
+    }
     // The one window whose title begins so, once it stopped changing, kept as `name`.
     void windowShot(const std::string& name, const std::string& title) {
         ASSERT_TRUE(waitForTitle(title)) << ::testing::PrintToString(windowTitles());
@@ -115,6 +133,13 @@ constexpr std::pair<int, int> lensChip{413, 80};
 constexpr std::pair<int, int> archivedChip{742, 80};
 constexpr std::pair<int, int> firstTile{367, 218};
 constexpr std::pair<int, int> stage{500, 380};
+// Beside the first day's first row (the margin under its heading), and in its third tile left of
+// and below its middle: the keyboard's menu opens at the middle, and a pointer resting over the
+// menu would pick the row under it.
+constexpr std::pair<int, int> besideFirstRow{270, 140};
+constexpr std::pair<int, int> thirdTile{660, 265};
+// The selection bar's Share button, the bar centred under the grid.
+constexpr std::pair<int, int> shareButton{784, 826};
 
 TEST_P(LibraryRoadIn, PhotosSentAreBrowsedFilteredViewedArchivedAddedToAJourneyAndDownloaded) {
     const std::string appearance = GetParam();
@@ -135,15 +160,58 @@ TEST_P(LibraryRoadIn, PhotosSentAreBrowsedFilteredViewedArchivedAddedToAJourneyA
     ASSERT_TRUE(waitForTitle("Library")) << ::testing::PrintToString(windowTitles());
     ASSERT_TRUE(waitForJournal([&] { return served("thumbnail").size() >= 16; })) << log();
     settledScreenshot("korvane-library-grid-" + appearance);
+    const std::set<std::string> beforeLenses = popupsShown();
     ASSERT_TRUE(session.click("Library", lensChip.first, lensChip.second));
-    ASSERT_TRUE(waitForMenu()) << log();
+    ASSERT_TRUE(waitForNewPopup(beforeLenses)) << log();
     settledScreenshot("korvane-library-lens-menu-" + appearance);
     // The second lens by name: "RF50mm F1.8 STM".
+    const std::size_t thumbnailsUnfiltered = served("thumbnail").size();
     press("Down");
     press("Down");
     press("Return");
     ASSERT_TRUE(waitForJournal([&] { return !libraryFilters("lensModel").empty(); })) << log();
     EXPECT_EQ(libraryFilters("lensModel").back(), "[\"RF50mm F1.8 STM\"]");
+    // The grid shows the lens's photos (it asks for the pictures of those not shown before) and
+    // is still: a selection made on the photos before would leave with them.
+    ASSERT_TRUE(waitForJournal([&] { return served("thumbnail").size() > thumbnailsUnfiltered; })) << log();
+    settledScreenshot("korvane-library-lens-chosen-" + appearance);
+
+    // Three taken with a rectangle dragged from beside the first row: ringed while the button is
+    // down, selected when it comes up. The menu's download asks a folder for the three; the
+    // bar's Share offers their links.
+    ASSERT_TRUE(session.drag("Library", besideFirstRow.first, besideFirstRow.second, thirdTile.first,
+                             thirdTile.second, 8, false));
+    settledScreenshot("korvane-library-drag-" + appearance);
+    ASSERT_TRUE(session.releasePointer());
+    // The upload island is still up: the keys wait for the menu itself.
+    std::set<std::string> before = popupsShown();
+    press("Menu");
+    ASSERT_TRUE(waitForNewPopup(before)) << log();
+    for (int i = 0; i < 4; ++i)
+        press("Down");
+    press("Return");
+    ASSERT_TRUE(waitForTitle("Choose a folder for the 3 originals."))
+        << ::testing::PrintToString(windowTitles());
+    focus("Choose a folder for the 3 originals.");
+    press("Escape");
+    ASSERT_TRUE(waitForWindowCount(1)) << ::testing::PrintToString(windowTitles());
+    before = popupsShown();
+    ASSERT_TRUE(session.click("Library", shareButton.first, shareButton.second));
+    ASSERT_TRUE(waitForNewPopup(before)) << log();
+    settledScreenshot("korvane-library-share-menu-" + appearance);
+    std::set<std::string> menus;
+    for (const std::string& id : popupsShown())
+        if (!before.contains(id))
+            menus.insert(id);
+    press("Escape");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const std::string& id : popupsShown())
+                if (menus.contains(id))
+                    return false;
+            return true;
+        },
+        20s));
 
     // Two picked in the grid: the chip, the bar and the inspector of the last.
     const std::size_t detailsBefore = asked("MacPhoto").size();
@@ -192,8 +260,9 @@ TEST_P(LibraryRoadIn, PhotosSentAreBrowsedFilteredViewedArchivedAddedToAJourneyA
     // It and the next archived from the grid's menu, after the question.
     focus("Library");
     press("shift+Right");
+    before = popupsShown();
     press("Menu");
-    ASSERT_TRUE(waitForMenu()) << log();
+    ASSERT_TRUE(waitForNewPopup(before)) << log();
     settledScreenshot("korvane-library-menu-" + appearance);
     // Open, Ask Tobrin, Add to Journey…, Download Originals…, Archive 2 Photos….
     for (int i = 0; i < 5; ++i)
@@ -242,8 +311,9 @@ TEST_P(LibraryRoadIn, PhotosSentAreBrowsedFilteredViewedArchivedAddedToAJourneyA
     press("shift+Right");
     press("shift+Right");
     const std::size_t listsBefore = journeyLists();
+    before = popupsShown();
     press("Menu");
-    ASSERT_TRUE(waitForMenu()) << log();
+    ASSERT_TRUE(waitForNewPopup(before)) << log();
     for (int i = 0; i < 3; ++i)
         press("Down");
     press("Return");
@@ -271,8 +341,9 @@ TEST_P(LibraryRoadIn, PhotosSentAreBrowsedFilteredViewedArchivedAddedToAJourneyA
     fs::create_directories(downloads);
     focus("Library");
     ASSERT_TRUE(session.click("Library", firstTile.first, firstTile.second));
+    before = popupsShown();
     press("Menu");
-    ASSERT_TRUE(waitForMenu()) << log();
+    ASSERT_TRUE(waitForNewPopup(before)) << log();
     for (int i = 0; i < 4; ++i)
         press("Down");
     press("Return");

@@ -1,9 +1,9 @@
 // The built program's local photos screen on the road a person takes: a folder of photos added
-// from the no-folder state, three of them picked in the grid and added to the upload, the
-// Uploads screen sending exactly those, the grid then marking them as already in the service,
-// and a second folder dragged in from a file manager's window: refused while a photo is open,
-// highlighted and added over the grid. Judged from the service's journal, the program's log and
-// pictures of the screen.
+// from the no-folder state, three of them taken in the grid with a dragged rectangle and added to
+// the upload, the Uploads screen sending exactly those, the grid then marking them as already in
+// the service, and a second folder dragged in from a file manager's window: refused while a photo
+// is open, highlighted and added over the grid. Judged from the service's journal, the program's
+// log and pictures of the screen.
 #include "ProgramRoadTesting.h"
 
 #include <QImage>
@@ -136,10 +136,13 @@ TEST_P(LocalPhotosRoadIn, ThreePhotosPickedInTheGridLandAndThenReadAlreadyInKorv
     press("Escape");
     settledScreenshot("korvane-local-detail-closed-" + appearance);
 
-    // The three newest: the first three tiles, picked with the arrows from the one selected.
+    // The three newest: the first row's first three tiles, taken with a rectangle dragged from the
+    // margin beside them, ringed while the button is down. It ends left of the third tile's
+    // middle, where the keyboard's menu opens: a pointer resting over the menu would pick a row.
     focus("Local Photos");
-    press("shift+Right");
-    press("shift+Right");
+    ASSERT_TRUE(session.drag("Local Photos", 276, 150, 830, 290, 8, false));
+    settledScreenshot("korvane-local-drag-" + appearance);
+    ASSERT_TRUE(session.releasePointer());
     press("Menu");
     press("Down");
     press("Down");

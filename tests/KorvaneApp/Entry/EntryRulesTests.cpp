@@ -1,5 +1,6 @@
 #include "Concurrency/Continuation.h"
 #include "KorvaneApp/Entry/AppLink.h"
+#include "KorvaneApp/Entry/KorvaneApplication.h"
 #include "KorvaneApp/Entry/OpenedItems.h"
 #include "KorvaneApp/Entry/QuitRequests.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
@@ -11,6 +12,33 @@
 using namespace korvane;
 
 namespace {
+
+TEST(CommandLineTest, HelpIsAskedForOnlyBeforeTheEndOfTheOptions) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool asks;
+    } cases[] = {
+        {{"--help"}, true},
+        {{"-h"}, true},
+        {{"--upload", "a.jpg", "--help"}, true},
+        {{"--", "--help"}, false},
+        {{"--helpful"}, false},
+        {{"-help"}, false},
+        {{"a.jpg"}, false},
+        {{}, false},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const auto& argument : c.arguments)
+            line += argument + " ";
+        EXPECT_EQ(KorvaneApplication::asksForUsage(c.arguments), c.asks) << line;
+    }
+    // Every option the entry reads is told.
+    const std::string usage = KorvaneApplication::usage();
+    EXPECT_TRUE(usage.starts_with("Usage: korvane "));
+    for (const char* option : {"--upload", "--ask-tobrin", "  --  ", "-h, --help", "korvane-desktop:"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
 
 TEST(AppLinkTest, ParsesTheSchemeHostAndFirstPathPiece) {
     using Kind = AppLink::Kind;

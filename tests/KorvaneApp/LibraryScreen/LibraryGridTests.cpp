@@ -31,6 +31,7 @@
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
@@ -347,6 +348,79 @@ TEST_F(LibraryGridTest, TheCheckTogglesWithinItsGrownFrame) {
                       other->mapTo(viewport, other->check()->geometry().center()));
     settleLoopAndQt(loop);
     EXPECT_EQ(model->selection().ids, std::vector<std::int64_t>{3});
+}
+
+TEST_F(LibraryGridTest, ADragFromBesideTheTilesHighlightsThemAndSelectsThemOnRelease) {
+    photos = 12;
+    show(900, 480);
+    load();
+    ASSERT_TRUE(settleUntil([&] {
+        for (const std::int64_t id : {1, 2, 3, 12})
+            if (!grid->tileOf(id) || !grid->tileOf(id)->imageView()->hasImage())
+                return false;
+        return true;
+    }));
+    auto* view = grid->collectionView();
+    auto* viewport = view->viewport();
+    const auto move = [&](QPoint to, Qt::KeyboardModifiers modifiers = {}) {
+        QMouseEvent event(QEvent::MouseMove, QPointF(to), viewport->mapToGlobal(QPointF(to)), Qt::NoButton,
+                          Qt::LeftButton, modifiers);
+        QApplication::sendEvent(viewport, &event);
+        settleLoopAndQt(loop);
+    };
+    const auto ringed = [&](std::int64_t id) {
+        auto* tile = grid->tileOf(id);
+        return tile->ring()->isOn() && tile->check()->state() == SelectionCheckView::State::offered;
+    };
+    // The first day's photos are 1, 2 and 3. From the margin above and beside the first one to
+    // below the middle of the second: the first row's two tiles.
+    const QPoint margin(6, view->rectOfItem(grid->itemOf(1)).top() - view->scrollOffset() - 16);
+    const QPoint second = centreOf(2) + QPoint(0, 30);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, margin);
+    move(second);
+    EXPECT_TRUE(ringed(1));
+    EXPECT_TRUE(ringed(2));
+    EXPECT_FALSE(grid->tileOf(3)->ring()->isOn());
+    EXPECT_EQ(grid->tileOf(3)->check()->state(), SelectionCheckView::State::hidden);
+    EXPECT_TRUE(model->selection().ids.empty()) << "selected only when the button comes up";
+    EXPECT_FALSE(grid->selectionBar()->isVisible());
+    shootInBothAppearances(window.get(), QStringLiteral(KORVANE_TEST_BINARY_DIR "/shots"),
+                           "library-grid-drag", [&] { settleLoopAndQt(loop); });
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, second);
+    settleLoopAndQt(loop);
+    EXPECT_EQ(std::set<std::int64_t>(model->selection().ids.begin(), model->selection().ids.end()),
+              (std::set<std::int64_t>{1, 2}));
+    EXPECT_TRUE(grid->selectionBar()->isVisible());
+    EXPECT_EQ(grid->tileOf(1)->check()->state(), SelectionCheckView::State::checked);
+
+    // Ctrl over the two and the next: the selected ones stay as they are until the release
+    // takes them out, the other is highlighted and then added.
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::ControlModifier, margin);
+    move(centreOf(3), Qt::ControlModifier);
+    EXPECT_EQ(grid->tileOf(1)->check()->state(), SelectionCheckView::State::checked);
+    EXPECT_TRUE(ringed(3));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::ControlModifier, centreOf(3));
+    settleLoopAndQt(loop);
+    EXPECT_EQ(model->selection().ids, std::vector<std::int64_t>{3});
+    EXPECT_FALSE(grid->tileOf(1)->ring()->isOn());
+}
+
+TEST_F(LibraryGridTest, HomeAndEndGoToTheFirstAndTheLastPhoto) {
+    photos = 12;
+    show(760, 300);
+    load();
+    auto* view = grid->collectionView();
+    click(2);
+    QTest::keyClick(view, Qt::Key_End);
+    settleLoopAndQt(loop);
+    // The last photo of the second day, with the paging footer in view.
+    EXPECT_EQ(model->selection().ids, std::vector<std::int64_t>{12});
+    EXPECT_EQ(view->scrollOffset(), view->verticalScrollBar()->maximum());
+    EXPECT_GT(view->scrollOffset(), 0);
+    QTest::keyClick(view, Qt::Key_Home);
+    settleLoopAndQt(loop);
+    EXPECT_EQ(model->selection().ids, std::vector<std::int64_t>{1});
+    EXPECT_EQ(view->scrollOffset(), 0) << "the first day's heading shows";
 }
 
 TEST_F(LibraryGridTest, FilterBarChipsAndMenusFollowTheModel) {

@@ -13,8 +13,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -237,6 +239,46 @@ TEST_F(LibrarySelectionActionsTest, TheShortMenuOpensSixPointsAboveItsAnchor) {
     EXPECT_EQ(menu->geometry().left(), anchorTop.x());
     EXPECT_EQ(menu->geometry().bottom() + 1 + 6, anchorTop.y());
     menu->close();
+}
+
+TEST_F(LibrarySelectionActionsTest, TheBarsShareOffersTheSelectedPhotosLinksAboveTheButton) {
+    std::vector<std::string> opened;
+    hooks.openURL = [&](const std::string& url) { opened.push_back(url); };
+    // The second photo has no address that parses: it is left out.
+    start({photo(1, "a.jpg", "https://cdn.example/1.jpg"), photo(2, "b.jpg", "p/2.jpg"),
+           photo(3, "c.jpg", "https://cdn.example/3.jpg")},
+          {3, 2, 1});
+    bar->setGeometry(100, 400, 500, 44);
+    settleLoopAndQt(loop);
+    bar->shareButton()->click();
+    QMenu* menu = actions->shownMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isVisible());
+    // Several links are copied, one a line in grid order, and open nowhere at once.
+    EXPECT_EQ(titles(menu), std::vector<std::string>{"Copy Links"});
+    const QPoint anchorTop = bar->shareButton()->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(menu->geometry().bottom() + 1 + 6, anchorTop.y());
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://cdn.example/1.jpg\nhttps://cdn.example/3.jpg");
+    menu->close();
+    settleLoopAndQt(loop);
+
+    // One web link: copied or opened in the browser.
+    library->select({3});
+    bar->shareButton()->click();
+    menu = actions->shownMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(titles(menu), (std::vector<std::string>{"Copy Link", "Open in Browser"}));
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(opened, std::vector<std::string>{"https://cdn.example/3.jpg"});
+    menu->close();
+    settleLoopAndQt(loop);
+
+    // Nothing to share: no menu.
+    library->select({2});
+    bar->shareButton()->click();
+    settleLoopAndQt(loop);
+    EXPECT_EQ(actions->shownMenu(), nullptr);
 }
 
 TEST_F(LibrarySelectionActionsTest, WhileTheViewerIsShownTobrinIsAskedAboutItsPhoto) {

@@ -1,3 +1,4 @@
+#include "KorvaneApp/Kit/ShareMenu.h"
 #include "KorvaneApp/LibraryScreen/InspectorBlocks.h"
 #include "KorvaneApp/LibraryScreen/PhotoFilmstripRules.h"
 #include "KorvaneApp/LibraryScreen/PhotoHistogramViewRules.h"

@@ -30,7 +30,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QGestureEvent>
 #include <QMenu>
+#include <QNativeGestureEvent>
+#include <QPinchGesture>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -217,6 +220,48 @@ TEST_F(ViewerViewTest, CtrlWheelMultipliesByATenthWithinOneToSixAndADoubleClickA
     wheel(stage, {0, -40}, {0, -40}, Qt::NoModifier, &accepted);
     EXPECT_TRUE(accepted);
     EXPECT_EQ(stage->origin().y(), before.y() + 40);
+}
+
+TEST_F(ViewerViewTest, APinchZoomsAboutTheFingersWithinOneToSixAndAsksForMoreOnlyAtItsEnd) {
+    server.route("/full.jpg", picture(largeJPEG()));
+    auto* stage = new PhotoStageView(&window, *pipeline);
+    stage->setScaleOverride(1);
+    stage->resize(600, 400);
+    showWindow();
+    stage->show(summary(1, server.url("/full.jpg")));
+    const auto fitted = stage->loadedFullSize();
+    ASSERT_TRUE(fitted);
+    // The touchpad's gesture reaches the picture under the fingers, at a point of the stage.
+    const auto touchpad = [&](Qt::NativeGestureType type, double value, QPointF at) {
+        const QPointF local = stage->picture()->mapFrom(stage, at);
+        QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, local, local,
+                                  stage->mapToGlobal(at), value, QPointF());
+        QApplication::sendEvent(stage->picture(), &event);
+    };
+    touchpad(Qt::BeginNativeGesture, 0, {150, 100});
+    touchpad(Qt::ZoomNativeGesture, 0.5, {150, 100});
+    EXPECT_NEAR(stage->magnification(), 1.5, 1e-9);
+    EXPECT_NEAR(stage->origin().x(), 150 * 1.5 - 150, 1.0) << "what was under the fingers stays there";
+    EXPECT_NEAR(stage->origin().y(), 100 * 1.5 - 100, 1.0);
+    touchpad(Qt::ZoomNativeGesture, 1.0, {150, 100});
+    EXPECT_NEAR(stage->magnification(), 3.0, 1e-9);
+    touchpad(Qt::ZoomNativeGesture, 4.0, {150, 100});
+    EXPECT_EQ(stage->magnification(), 6.0);
+    EXPECT_EQ(stage->loadedFullSize(), fitted) << "nothing larger is asked for mid-pinch";
+    touchpad(Qt::EndNativeGesture, 0, {150, 100});
+    EXPECT_GT(stage->loadedFullSize().value_or(0), *fitted);
+    touchpad(Qt::ZoomNativeGesture, -0.9, {150, 100});
+    EXPECT_EQ(stage->magnification(), 1.0);
+
+    // Qt's own pinch (a touch screen) multiplies by its step's scale about its centre.
+    QPinchGesture gesture;
+    gesture.setChangeFlags(QPinchGesture::ScaleFactorChanged);
+    gesture.setScaleFactor(2);
+    gesture.setCenterPoint(stage->mapToGlobal(QPointF(300, 200)));
+    QGestureEvent pinch({&gesture});
+    QApplication::sendEvent(stage, &pinch);
+    EXPECT_NEAR(stage->magnification(), 2.0, 1e-9);
+    EXPECT_NEAR(stage->origin().x(), 300, 1.0);
 }
 
 TEST_F(ViewerViewTest, ADoubleClickZoomsSmoothlyToItsTargetAndAWheelOrReducedMotionTakesOverAtOnce) {
@@ -606,13 +651,12 @@ TEST_F(ViewerWindowTest, ShareOffersCopyAndTheBrowserAndTobrinGetsThePhoto) {
     v->shareMenu()->actions()[1]->trigger();
     EXPECT_EQ(opened, (std::vector<std::string>{server.url("/full/3.jpg")}));
 
-    // A stored address of another scheme is never handed to the desktop.
+    // A stored address of another scheme is never handed to the desktop: it can only be copied.
     photos[2].url = "file:///etc/passwd";
     loop.runUntilIdle();
     emit v->shareMenu()->aboutToShow();
     ASSERT_EQ(v->shareMenu()->actions().size(), 1);
-    v->openInBrowser();
-    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(v->shareMenu()->actions()[0]->text(), "Copy Link");
 
     v->askTobrinAboutPhoto();
     ASSERT_EQ(handoffs.size(), 1u);

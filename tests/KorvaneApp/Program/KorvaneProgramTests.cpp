@@ -274,4 +274,27 @@ TEST_F(ProgramTest, AddFilesOnTheUploadsOpensTheChooserOfPhotosAndVideos) {
     EXPECT_FALSE(first.exited());
 }
 
+// Asked for help, the program prints its usage and leaves at once: without a display to start
+// on (a start would fail there), without a home of its own and without reaching a running one.
+TEST(ProgramCommandLine, HelpPrintsTheUsageAndStartsNothing) {
+    korvane::testing::TemporaryDirectory folder;
+    korvane::testing::EnvironmentVariables environment{{"HOME", folder.path()},
+                                                       {"XDG_RUNTIME_DIR", folder / "run"},
+                                                       {"XDG_CONFIG_HOME", folder / "config"},
+                                                       {"XDG_DATA_HOME", folder / "data"},
+                                                       {"DISPLAY", std::nullopt},
+                                                       {"WAYLAND_DISPLAY", std::nullopt},
+                                                       {"QT_QPA_PLATFORM", "xcb"}};
+    for (const char* asked : {"--help", "-h"}) {
+        const auto result = runCommand({KORVANE_PROGRAM, "--upload", asked}, {}, 20s);
+        EXPECT_EQ(result.exitCode, 0) << asked << "\n" << result.output;
+        EXPECT_TRUE(result.output.starts_with("Usage: korvane ")) << result.output;
+        EXPECT_NE(result.output.find("--ask-tobrin"), std::string::npos) << result.output;
+    }
+    std::vector<std::string> made;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path()))
+        made.push_back(entry.path().string());
+    EXPECT_TRUE(made.empty()) << ::testing::PrintToString(made);
+}
+
 } // namespace
