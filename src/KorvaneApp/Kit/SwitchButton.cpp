@@ -1,6 +1,7 @@
 #include "KorvaneApp/Kit/SwitchButton.h"
 
 #include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/FocusRing.h"
 #include "UI/Appearance.h"
 
 #include <QPainter>
@@ -28,6 +29,7 @@ SwitchButton::SwitchButton(const std::string& label, std::function<void(bool)> c
     setCheckable(true);
     setAccessibleName(QString::fromStdString(label));
     setFocusPolicy(Qt::StrongFocus);
+    setFocusRingOutline(*this, FocusRingOutline::capsule());
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -66,12 +68,6 @@ void SwitchButton::paintEvent(QPaintEvent*) {
     const double x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
     painter.setBrush(QColor(255, 255, 255));
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    painter.setOpacity(1.0);
-    if (hasFocus()) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Brand::accent().resolve(this).lighter(130), 2));
-        painter.drawRoundedRect(track.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
-    }
 }
 
 bool SwitchButton::event(QEvent* event) {

@@ -142,7 +142,9 @@ void LibrarySplitController::restoreWidth() {
 
 LibraryRootView::LibraryRootView(QWidget* parent)
     : QWidget(parent) {
-    setFocusPolicy(Qt::StrongFocus);
+    // It holds the keyboard for the screen's commands and hands it on; it is no control Tab stops
+    // at, or Tab would jump from it past the filter bar.
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 void LibraryRootView::focusInEvent(QFocusEvent* event) {

@@ -131,6 +131,7 @@ OverlayButton::OverlayButton(const std::string& title, const std::string& symbol
     setFlat(true);
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::TabFocus);
+    setFocusRingOutline(*this, FocusRingOutline::rounded(8));
     setAccessibleName(QString::fromStdString(title));
     setFixedHeight(30);
     symbol_ = SymbolImage::named(symbol, 13, FontWeight::medium());
@@ -182,11 +183,6 @@ void OverlayButton::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen(Qt::white);
     painter.drawText(QRectF(x, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text);
-    if (hasFocus()) {
-        QPainterPath ring;
-        ring.addRoundedRect(QRectF(rect()), 8, 8);
-        paintFocusRing(painter, *this, ring);
-    }
 }
 
 // ---- Avatar ----
@@ -250,6 +246,7 @@ AvatarButton::AvatarButton(const std::optional<std::string>& avatar, QWidget* pa
     setToolTip(QStringLiteral("Change avatar"));
     setAccessibleName(QStringLiteral("Change avatar"));
     setFocusPolicy(AccessibilitySettings::fullKeyboardAccess() ? Qt::StrongFocus : Qt::ClickFocus);
+    setFocusRingOutline(*this, FocusRingOutline::oval());
     setAttribute(Qt::WA_Hover);
     Accessibility::setTraits(this, {.role = QAccessible::Button,
                                     .label = [] { return std::string("Change avatar"); },
@@ -346,16 +343,6 @@ void AvatarButton::setHovering(bool hovering) {
 void AvatarButton::press() {
     if (onPress)
         onPress();
-}
-
-void AvatarButton::paintEvent(QPaintEvent*) {
-    if (!hasFocus())
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath ring;
-    ring.addEllipse(QRectF(rect()));
-    paintFocusRing(painter, *this, ring);
 }
 
 // ---- Plan pill ----

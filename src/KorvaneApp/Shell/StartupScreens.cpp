@@ -142,7 +142,7 @@ RecoveryView::RecoveryView(std::shared_ptr<AppController> app, std::string messa
     stack->addWidget(makeLabel("The window will stay open while you fix the problem.",
                                Brand::textStyleFont(TextStyle::footnote), SystemColor::tertiaryLabel(),
                                this));
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 void RecoveryView::retryStartup() {

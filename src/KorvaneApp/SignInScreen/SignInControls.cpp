@@ -137,9 +137,6 @@ void SignInButton::paintEvent(QPaintEvent*) {
     if (symbolTrails_) {
         drawImage();
     }
-    QPainterPath ring;
-    ring.addRoundedRect(bounds, radius, radius);
-    paintFocusRing(p, *this, ring);
 }
 
 // MARK: SignInIconButton
@@ -148,6 +145,7 @@ SignInIconButton::SignInIconButton(QWidget* parent)
     : QAbstractButton(parent) {
     setFixedSize(28, 28);
     setFocusPolicy(Qt::TabFocus);
+    setFocusRingOutline(*this, FocusRingOutline::rounded(6));
 }
 
 void SignInIconButton::setSymbol(const std::string& symbol) {
@@ -164,9 +162,6 @@ void SignInIconButton::paintEvent(QPaintEvent*) {
         image_->paint(p, QRectF(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), s),
                       Brand::textSecondary().resolve(this));
     }
-    QPainterPath ring;
-    ring.addRoundedRect(QRectF(rect()), 6, 6);
-    paintFocusRing(p, *this, ring);
 }
 
 bool SignInIconButton::event(QEvent* event) {

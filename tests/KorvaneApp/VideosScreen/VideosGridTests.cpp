@@ -114,7 +114,7 @@ struct VideosGridTest : korvane::testing::VideoPlayerServiceTest {
         window.reset();
         AnimationClock::setManual(false);
         AccessibilitySettings::setReduceMotion(false);
-        AccessibilitySettings::setFullKeyboardAccess(false);
+        AccessibilitySettings::setFullKeyboardAccess(true);
         Appearance::setApplication(std::nullopt);
         VideoPlayerServiceTest::TearDown();
     }
