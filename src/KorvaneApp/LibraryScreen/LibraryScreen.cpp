@@ -11,7 +11,6 @@
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
 #include "UI/SymbolImage.h"
-#include "UI/SystemColor.h"
 #include "UI/WidgetFade.h"
 
 #include <QAction>
@@ -300,16 +299,7 @@ void LibraryScreen::makeToolbarItems() {
     size_->setToolTip("Thumbnail Size");
     size_->setAccessibleName("Thumbnail Size");
     size_->setSelectedSegment(static_cast<int>(model_->tileSize()));
-    const auto button = [](const char* symbol, const QString& label, const QString& tip) {
-        auto* control =
-            new ToolbarSymbolButton(symbol, 15, FontWeight::regular(), SystemColor::secondaryLabel());
-        control->setText(label);
-        control->setAccessibleName(label);
-        control->setToolTip(tip);
-        control->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        control->setAutoRaise(false); // bordered
-        return control;
-    };
+    const auto button = &ToolbarSymbolButton::bordered;
     auto* add = button("plus", "Add Files", "Add Files… (Ctrl+O)");
     connect(add, &QToolButton::clicked, this, [this] {
         if (hooks_.addFiles)

@@ -391,6 +391,8 @@ ProfileCardView::ProfileCardView(const MacUser& user, QWidget* parent)
                             "or your library.",
                             Brand::font(14, FontWeight::regular()), SystemColor::secondaryLabel(), this)) {
     setCornerRadius(cardCornerRadius);
+    name_->setSelectable(true);
+    email_->setSelectable(true);
     QPointer<ProfileCardView> self = this;
     changeBanner_->onPress = [self] {
         if (self && self->onChangeBanner)
@@ -462,6 +464,7 @@ MemoryCardView::MemoryCardView(const std::string& memory,
     , body_(makeWrappingLabel(memory, Brand::font(14, FontWeight::regular()), SystemColor::secondaryLabel(),
                               this)) {
     setCornerRadius(cardCornerRadius);
+    body_->setSelectable(true);
     auto* eyebrow = new Label({}, this);
     eyebrow->setAttributedText(eyebrowAttributedString("Your photography", Brand::accentText()));
     auto* title = makeSingleLineLabel("Photography memory", Brand::font(18, FontWeight::semibold()),

@@ -393,6 +393,7 @@ SignInInlineError::SignInInlineError(QWidget* parent)
     label_->setFont(Brand::font(13, FontWeight::regular()));
     label_->setTextColor(Brand::danger());
     label_->setHorizontalCompressionResistance(250);
+    label_->setSelectable(true);
     icon_->setImage(SymbolImage::named("exclamationmark.circle", 13, FontWeight::medium()));
     icon_->setTint(Brand::danger());
     icon_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -431,6 +432,8 @@ SignInNotice::SignInNotice(QWidget* parent)
     icon_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     for (FittingLabel* label : {title_, detail_}) {
         label->setHorizontalCompressionResistance(250);
+        // A server's refusal is copied into a message to its people.
+        label->setSelectable(true);
         label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }
     auto* texts = new QVBoxLayout;
