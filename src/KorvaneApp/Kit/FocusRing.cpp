@@ -45,13 +45,16 @@ QRectF outlineFrame(const QWidget& control, const FocusRingOutline& outline) {
 // its field asks for.
 std::string controlName(const QWidget& control) {
     QString name = control.accessibleName();
-    if (name.isEmpty())
-        name = control.property("text").toString();
+    if (!name.isEmpty())
+        return name.toStdString();
+    // A button's text marks its mnemonic with "&" and writes a real one twice.
+    name = control.property("text").toString().replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    name.remove(u'&').replace(u'\x01', u'&');
     if (name.isEmpty())
         name = control.property("placeholderText").toString();
     if (name.isEmpty())
         name = control.toolTip();
-    return name.remove(u'&').toStdString();
+    return name.toStdString();
 }
 
 } // namespace
@@ -163,8 +166,14 @@ void Overlay::follow(QWidget* control) {
 }
 
 void Overlay::report() {
+    // Each time a control takes the keyboard by Tab, also the one it held before a screen that
+    // is no stop had it.
     QWidget* control = ringed();
-    if (!control || control == reported_ || !reporter())
+    if (!control) {
+        reported_ = nullptr;
+        return;
+    }
+    if (control == reported_ || !reporter())
         return;
     reported_ = control;
     const QRectF frame = outlineFrame(*control, focusRingOutline(*control))
