@@ -140,6 +140,9 @@ TobrinInputTextView::TobrinInputTextView(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setUndoRedoEnabled(true);
+    // Tab and Shift+Tab leave the input for the composer's buttons and the rest of the window;
+    // a message has no use for tab characters.
+    setTabChangesFocus(true);
     document()->setDocumentMargin(0);
     // The text sits 2 points inside the input's top and bottom.
     setViewportMargins(0, 2, 0, 2);

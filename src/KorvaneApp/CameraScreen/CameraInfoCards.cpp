@@ -1,6 +1,8 @@
 #include "KorvaneApp/CameraScreen/CameraInfoCards.h"
 
 #include "KorvaneApp/CameraScreen/CameraPresentation.h"
+#include "KorvaneCore/format/DisplayFormat.h"
+#include "Text/Locale.h"
 
 namespace korvane {
 
@@ -54,7 +56,8 @@ CameraStorageCard cameraStorageCard(const CameraStorageSummary& storage, bool re
                                        : std::string("\u2014");
     card.usedPercent = CameraPresentation::usedPercent(storage);
     if (storage.contentsCount)
-        card.items = std::to_string(*storage.contentsCount) + " items";
+        card.items =
+            DisplayFormat::formatCount(*storage.contentsCount, "item", std::nullopt, Text::Locale::current());
     return card;
 }
 

@@ -6,6 +6,7 @@
 #include "KorvaneApp/Entry/MainMenu.h"
 #include "KorvaneApp/Entry/ThisMacSurfaces.h"
 #include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/FocusRing.h"
 #include "KorvaneApp/Runtime/AppInformation.h"
 #include "KorvaneApp/Runtime/MacLogging.h"
 #include "KorvaneApp/Runtime/ThisMacPreferences.h"
@@ -81,6 +82,7 @@ AppDelegate::AppDelegate(std::shared_ptr<AppController> app)
       }) {}
 
 AppDelegate::~AppDelegate() {
+    FocusRing::setReporter(nullptr);
     setUploadNotificationHandling({});
     app_->setShowMainWindow(nullptr);
     launch_.cancel();
@@ -92,6 +94,23 @@ AppDelegate::~AppDelegate() {
 void AppDelegate::willFinishLaunching() {
     MainActor::assertIsolated("AppDelegate");
     Brand::registerFonts();
+    FocusRing::install();
+    // Where Tab took the keyboard, in the debug log: what a user typed into is then known even
+    // when nothing on the screen said so.
+    FocusRing::setReporter([weak = std::weak_ptr(app_)](const KeyboardFocusReport& focus) {
+        std::shared_ptr<AppController> app = weak.lock();
+        if (!app || !app->logger() || !app->logger()->isEnabled(LogLevel::debug))
+            return;
+        app->logger()->debug("keyboard focus", {{"event", "ui.focus"},
+                                                {"control", focus.name},
+                                                {"kind", focus.kind},
+                                                {"window", focus.window},
+                                                {"x", focus.outline.x()},
+                                                {"y", focus.outline.y()},
+                                                {"width", focus.outline.width()},
+                                                {"height", focus.outline.height()},
+                                                {"ringed", focus.ringed}});
+    });
     // The controller's own hook shows the window through this delegate, as long as it lives.
     app_->setShowMainWindow([this] { showMainWindow(); });
     menuBar_ = buildMainMenu(this);

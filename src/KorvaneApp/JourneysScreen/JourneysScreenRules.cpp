@@ -1,6 +1,7 @@
 #include "KorvaneApp/JourneysScreen/JourneysScreenRules.h"
 
 #include "Concurrency/MainActor.h"
+#include "KorvaneCore/format/DisplayFormat.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
 
@@ -125,7 +126,7 @@ std::string addToJourneyTitle(std::size_t photoCount, const Text::Locale& locale
 }
 
 std::string journeyChoiceCountText(std::int64_t photoCount, bool secret, const Text::Locale& locale) {
-    std::string text = photoCount == 1 ? "1 photo" : locale.groupedInteger(photoCount) + " photos";
+    std::string text = DisplayFormat::formatPhotoCount(photoCount, locale);
     if (secret)
         text += " \u00b7 Secret";
     return text;

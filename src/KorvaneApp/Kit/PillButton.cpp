@@ -48,6 +48,7 @@ PillButton::PillButton(const std::string& title, std::optional<std::string> symb
     controlSize_ = size == Size::small ? ControlSize::small : ControlSize::regular;
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
+    setFocusRingOutline(*this, FocusRingOutline::capsule());
     setAttribute(Qt::WA_Hover, false);
     updateContent();
 }
@@ -157,12 +158,6 @@ QSize PillButton::sizeHint() const {
     return {static_cast<int>(std::ceil(naturalWidth())) + m.widthPadding, m.height};
 }
 
-QPainterPath PillButton::focusRingPath() const {
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    return path;
-}
-
 void PillButton::followDown() {
     if (isDown() != lastDown_) {
         lastDown_ = isDown();
@@ -237,7 +232,6 @@ void PillButton::paintEvent(QPaintEvent*) {
         double baseline = (height() - fm.height()) / 2 + fm.ascent();
         p.drawText(QPointF(x, baseline), QString::fromStdString(displayedTitle_));
     }
-    paintFocusRing(p, *this, focusRingPath());
 }
 
 } // namespace korvane

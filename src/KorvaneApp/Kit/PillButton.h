@@ -53,7 +53,6 @@ public:
     QColor titleColor() const;
     double alphaValue() const { return isEnabled() ? 1.0 : 0.45; }
     double cornerRadius() const { return height() / 2.0; }
-    QPainterPath focusRingPath() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -58,7 +58,7 @@ public:
         setAccessibleName(QString::fromUtf8(name));
         setToolTip(QString::fromUtf8(name));
         setFixedSize(28, 28);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::ArrowCursor);
     }
 

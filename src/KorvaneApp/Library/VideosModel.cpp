@@ -173,7 +173,7 @@ std::vector<VideoSummary> dedupeVideosByID(const std::vector<VideoSummary>& vide
 }
 
 std::string videoCountText(std::int64_t count, const Text::Locale& locale) {
-    return count == 1 ? "1 video" : locale.groupedInteger(count) + " videos";
+    return DisplayFormat::formatCount(count, "video", std::nullopt, locale);
 }
 
 Async<PageResult<VideoSummary>> loadVideosPage(std::shared_ptr<NetworkService> network, std::int64_t page) {

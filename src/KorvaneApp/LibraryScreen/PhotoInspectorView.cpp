@@ -220,7 +220,10 @@ QWidget* PhotoInspectorView::detailsBlock() {
             const Font font = row.kind == InspectorDetailRow::Kind::mono
                                   ? Brand::monoFont(11.5, FontWeight::regular())
                                   : Brand::font(12.5, FontWeight::regular());
-            values.push_back(wrapping(row.value, font, colors.main));
+            FittingLabel* value = wrapping(row.value, font, colors.main);
+            // Unlike other labels, a value is there to be copied.
+            value->setSelectable(true);
+            values.push_back(value);
             break;
         }
         case InspectorDetailRow::Kind::journeys:

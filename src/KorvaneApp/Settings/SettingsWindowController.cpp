@@ -2,6 +2,7 @@
 
 #include "Concurrency/MainActor.h"
 #include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/FocusRing.h"
 #include "KorvaneApp/Kit/KeptWindowFrame.h"
 #include "KorvaneApp/Runtime/ThisMacPreferences.h"
 #include "KorvaneApp/Settings/AccountSettingsPane.h"
@@ -168,6 +169,7 @@ public:
         setObjectName(QString::fromLatin1(autosaveName));
         setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                        Qt::CustomizeWindowHint);
+        FocusRing::install();
         panes_ = {new GeneralSettingsPane(host, std::move(updates), ThisMacPreferences::shared()),
                   new UploadsSettingsPane(host), new TobrinSettingsPane(host), new AccountSettingsPane(host),
                   new AdvancedSettingsPane(host)};
@@ -192,6 +194,7 @@ public:
             button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             button->setIconSize(QSize(24, 24));
             button->setFont(Brand::font(11, FontWeight::medium()).qfont());
+            setFocusRingOutline(*button, FocusRingOutline::rounded(7));
             group_->addButton(button, static_cast<int>(i));
             buttons_.push_back(button);
             barLayout->addWidget(button);
@@ -276,6 +279,8 @@ protected:
     }
     // Esc closes the window, as on any settings window; a field or sheet that uses the key
     // itself takes it first.
+    // Tab walks the window as it reads: the tabs, then the pane from the top.
+    bool focusNextPrevChild(bool next) override { return moveFocusInReadingOrder(*this, {this}, next); }
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
             close();

@@ -127,7 +127,7 @@ MainWindowController::MainWindowController(std::shared_ptr<AppController> app)
     window->setCentralWidget(root_->view());
     window->addToolBar(Qt::TopToolBarArea, chrome_->toolbar());
     window->toolbar = chrome_->toolbar();
-    new FocusRingOverlay(window);
+    FocusRing::install();
     chrome_->toggleSidebar = [this] { root_->toggleSidebar(); };
     root_->onSidebarWidth = [this](int width) { chrome_->setSidebarWidth(width); };
 

@@ -68,7 +68,7 @@ PlaceholderScreen::PlaceholderScreen(std::string name, std::string symbol, QWidg
     , symbol_(std::move(symbol)) {
     setObjectName(QString::fromStdString(name_));
     setAccessibleName(QString::fromStdString(name_));
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 void PlaceholderScreen::paintEvent(QPaintEvent*) {

@@ -162,7 +162,8 @@ SpotsMapViewController::SpotsMapViewController(std::shared_ptr<SpotsMapModel> mo
     , inspector_(std::move(inspector))
     , mapView_(new TileMapView(std::move(options), this))
     , status_(new SpotsMapStatusView(this)) {
-    setFocusPolicy(Qt::StrongFocus);
+    // It holds the keyboard for the screen's commands; the map in it is the control Tab stops at.
+    setFocusPolicy(Qt::ClickFocus);
     mapView_->setDelegate(this);
     mapView_->setAccessibleName("Spots map");
     mapView_->registerViewClass(SpotAnnotationView::reuseIdentifierSpot,

@@ -9,7 +9,6 @@
 #include "KorvaneApp/VideosScreen/VideosGridController.h"
 #include "Text/Locale.h"
 #include "UI/Animation.h"
-#include "UI/SystemColor.h"
 #include "UI/WidgetFade.h"
 
 #include <QAction>
@@ -132,16 +131,7 @@ void VideosScreen::makeToolbarItems() {
     // The flexible space puts the items at the window's trailing edge.
     auto* space = new QWidget;
     space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    const auto button = [](const char* symbol, const QString& label, const QString& tip) {
-        auto* control =
-            new ToolbarSymbolButton(symbol, 15, FontWeight::regular(), SystemColor::secondaryLabel());
-        control->setText(label);
-        control->setAccessibleName(label);
-        control->setToolTip(tip);
-        control->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        control->setAutoRaise(false); // bordered
-        return control;
-    };
+    const auto button = &ToolbarSymbolButton::bordered;
     auto* add = button("plus", "Add Files", "Add Files… (Ctrl+O)");
     connect(add, &QToolButton::clicked, this, [this] {
         if (hooks_.addFiles)

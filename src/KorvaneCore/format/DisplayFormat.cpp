@@ -40,11 +40,23 @@ std::string formatNumericDate(std::chrono::system_clock::time_point date, const 
     return zone.formatted(date, locale, "yMd").value_or("");
 }
 
-std::string formatPhotoCount(std::int64_t count, const Text::Locale& locale) {
+std::string formatCount(std::int64_t count, std::string_view singular, std::optional<std::string_view> plural,
+                        const Text::Locale& locale) {
+    std::string text = locale.groupedInteger(count);
+    text += ' ';
     if (count == 1) {
-        return "1 photo";
+        text += singular;
+    } else if (plural) {
+        text += *plural;
+    } else {
+        text += singular;
+        text += 's';
     }
-    return locale.groupedInteger(count) + " photos";
+    return text;
+}
+
+std::string formatPhotoCount(std::int64_t count, const Text::Locale& locale) {
+    return formatCount(count, "photo", std::nullopt, locale);
 }
 
 } // namespace korvane::DisplayFormat

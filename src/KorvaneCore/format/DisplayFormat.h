@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace korvane::Text {
 class Locale;
@@ -31,6 +33,12 @@ std::string formatClockDuration(double seconds);
 // the Gregorian calendar in the zone: "1/31/2025" in en_US, "31.1.2025" in de_DE.
 std::string formatNumericDate(std::chrono::system_clock::time_point date, const Text::TimeZone& zone,
                               const Text::Locale& locale);
+
+// The count in the locale's integer form, a space and the word: the singular for exactly 1, else
+// the plural when one is given, else the singular with "s" (so 0 and -1 take the plural). Every
+// count the application words goes through it: "1 photo", "1,234 photos", "0 items".
+std::string formatCount(std::int64_t count, std::string_view singular, std::optional<std::string_view> plural,
+                        const Text::Locale& locale);
 
 // "1 photo", else the count with the locale's grouping and " photos": "1,234 photos" in en_US,
 // "1.234 photos" in de_DE, "0 photos".

@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
@@ -825,3 +826,27 @@ TEST_F(TobrinComposerServiceTest, ADroppedPictureUploadsAndGoesWithTheNextMessag
 }
 
 } // namespace
+
+// Tab leaves the input for the composer's own buttons, "+" first, and Shift+Tab for what comes
+// before it in the window; neither types a tab character into the draft.
+TEST_F(TobrinComposerTest, TabAndShiftTabMoveTheKeyboardOutOfTheInput) {
+    open();
+    auto* before = new QLineEdit(window.get());
+    before->setAccessibleName(QStringLiteral("before"));
+    static_cast<QVBoxLayout*>(window->layout())->insertWidget(0, before);
+    settle();
+    focus();
+    type(QStringLiteral("Plan"));
+    key(Qt::Key_Tab);
+    QWidget* next = QApplication::focusWidget();
+    ASSERT_TRUE(next);
+    EXPECT_NE(next, composer->input());
+    EXPECT_TRUE(composer->isAncestorOf(next)) << next->accessibleName().toStdString();
+    EXPECT_EQ(next->accessibleName().toStdString(), "Add files and options");
+    EXPECT_EQ(composer->input()->toPlainText().toStdString(), "Plan");
+
+    focus();
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), before);
+    EXPECT_EQ(composer->input()->toPlainText().toStdString(), "Plan");
+}

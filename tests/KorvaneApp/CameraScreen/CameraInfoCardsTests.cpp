@@ -72,7 +72,7 @@ TEST(CameraInfoCardsTest, OnlyFactsWithAValueGetACardAndTheConnectionIsAlwaysThe
 
 TEST(CameraInfoCardsTest, AStorageCardSaysWhatIsFreeHowFullItIsAndHowManyItems) {
     CameraStorageSummary card{"card1", 1000, std::nullopt, 1, std::nullopt};
-    EXPECT_EQ(cameraStorageCard(card, false), (CameraStorageCard{"card1", "\u2014", std::nullopt, "1 items"}))
+    EXPECT_EQ(cameraStorageCard(card, false), (CameraStorageCard{"card1", "\u2014", std::nullopt, "1 item"}))
         << "no free size: an em dash and no meter";
     card.freeSizeBytes = std::int64_t{13421772800};
     card.maxSizeBytes = std::int64_t{53687091200};

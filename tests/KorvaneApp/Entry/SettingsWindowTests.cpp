@@ -2,6 +2,7 @@
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/App/RuntimeTesting.h"
 #include "KorvaneApp/Entry/SettingsHostOverApp.h"
+#include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Settings/AdvancedSettingsPane.h"
 #include "KorvaneApp/Settings/SettingsForm.h"
 #include "KorvaneApp/Settings/SettingsWindowController.h"
@@ -320,4 +321,47 @@ TEST_F(SettingsWindowTest, EscClosesTheWindow) {
         EXPECT_EQ(window->isHidden(), c.closes) << c.key << " on tab " << c.onTab;
         EXPECT_TRUE(settings.window()) << "the window lives on, hidden";
     }
+}
+
+// Tab walks the settings window as it reads: the pane switcher (at its chosen tab; the arrows
+// move among the tabs and choose them), then the General pane from the top. Every stop shows the
+// ring outside the control.
+TEST_F(SettingsWindowTest, TabReachesTheSwitcherAndEveryControlInReadingOrderWithItsRing) {
+    SettingsWindowController settings(makeSettingsHost(app), UpdateController::make({.clock = &clock}));
+    QWidget* window = settings.window();
+    settings.showWindow();
+    QApplication::setActiveWindow(window);
+    settle(settings, 0);
+    window->setFocus();
+    const QImage unfocused = window->grab().toImage();
+    auto expectRing = [&](QWidget* focused) {
+        const std::string name = focused->accessibleName().toStdString();
+        // The ring's line, 3 points above the control's middle, in the accent of the appearance.
+        const QPoint above = focused->mapTo(window, QPoint(focused->width() / 2, -3));
+        const QImage ringed = window->grab().toImage();
+        EXPECT_NE(ringed.pixel(above), unfocused.pixel(above)) << name;
+        EXPECT_EQ(QColor(ringed.pixel(above)), Brand::accent().resolve(window)) << name;
+    };
+    std::vector<std::string> stops;
+    for (int i = 0; i < 40; ++i) {
+        QWidget* at = QApplication::focusWidget();
+        QTest::keyClick(at ? at : window, Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        const std::string name = focused->accessibleName().toStdString();
+        if (!stops.empty() && name == stops.front())
+            break;
+        stops.push_back(name);
+        expectRing(focused);
+    }
+    EXPECT_EQ(stops, (std::vector<std::string>{"General", "Theme", "Open at login", "Show in the system tray",
+                                               "Show progress at the top of the screen",
+                                               "Show progress on the launcher icon"}));
+    // The right arrow on the switcher chooses the next pane, whose tab keeps the keyboard.
+    settings.tabButton(0)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(settings.tabButton(0), Qt::Key_Right);
+    settle(settings, 1);
+    EXPECT_EQ(settings.selectedTab(), 1);
+    ASSERT_EQ(QApplication::focusWidget(), settings.tabButton(1));
+    expectRing(settings.tabButton(1));
 }

@@ -14,12 +14,12 @@
 #include "testing/MediaFixtures.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMediaPlayer>
-#include <QPushButton>
 #include <QSlider>
 #include <QTest>
 #include <QVideoSink>
@@ -359,8 +359,8 @@ TEST_F(VideoPlayerViewTest, TheInspectorBesideTheStageFollowsTheVideoAndRetriesI
     EXPECT_FALSE(inspector->content()->loading);
     QWidget* failure = inspector->block(VideoInspectorBlock::error);
     ASSERT_NE(failure, nullptr);
-    QPushButton* again = nullptr;
-    for (QPushButton* b : failure->findChildren<QPushButton*>())
+    QAbstractButton* again = nullptr;
+    for (QAbstractButton* b : failure->findChildren<QAbstractButton*>())
         if (b->text() == "Try Again")
             again = b;
     ASSERT_NE(again, nullptr);

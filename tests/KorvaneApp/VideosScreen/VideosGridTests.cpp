@@ -114,7 +114,7 @@ struct VideosGridTest : korvane::testing::VideoPlayerServiceTest {
         window.reset();
         AnimationClock::setManual(false);
         AccessibilitySettings::setReduceMotion(false);
-        AccessibilitySettings::setFullKeyboardAccess(false);
+        AccessibilitySettings::setFullKeyboardAccess(true);
         Appearance::setApplication(std::nullopt);
         VideoPlayerServiceTest::TearDown();
     }
@@ -514,6 +514,8 @@ TEST_F(VideosGridTest, TheUploadingChipFollowsTheTransferModel) {
 // and Enter press it; its spinner turns only while it shows in a window with motion allowed.
 TEST_F(VideosGridTest, TheChipsKeysAndSpinner) {
     AccessibilitySettings::setReduceMotion(false);
+    // A desktop that keeps Tab to text fields and lists.
+    AccessibilitySettings::setFullKeyboardAccess(false);
     Backdrop host;
     auto* chip = new UploadingVideosChip(&host);
     int presses = 0;
