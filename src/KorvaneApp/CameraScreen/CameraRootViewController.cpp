@@ -70,6 +70,25 @@ QWidget* CameraRootViewController::divider() const {
     return divider_;
 }
 
+CommandResponder* CameraRootViewController::pageResponder(const QString& name) const {
+    auto* page = dynamic_cast<CommandResponder*>(child_);
+    return page && page->respondsTo(name) ? page : nullptr;
+}
+
+bool CameraRootViewController::respondsTo(const QString& name) const {
+    return pageResponder(name) != nullptr;
+}
+
+bool CameraRootViewController::validate(const Command& command) const {
+    CommandResponder* page = pageResponder(command.name);
+    return page && page->validate(command);
+}
+
+void CameraRootViewController::perform(const Command& command) {
+    if (CommandResponder* page = pageResponder(command.name))
+        page->perform(command);
+}
+
 void CameraRootViewController::render() {
     const CameraRoute route = model_->route();
     const CameraState& state = model_->state();

@@ -3,6 +3,7 @@
 #include "KorvaneApp/Camera/CameraModel.h"
 #include "KorvaneApp/CameraScreen/CameraPage.h"
 #include "KorvaneApp/CameraScreen/CameraRootRules.h"
+#include "UI/CommandRouting.h"
 
 #include <QWidget>
 #include <functional>
@@ -40,8 +41,9 @@ struct CameraRootPages {
 
 // The camera screen of the main window: a header bar (shown only while a camera is connected,
 // 52 points high) above one page at a time, chosen by the model's phase and route alone. Pages
-// never navigate themselves: they set the route and this screen swaps the page. Main actor only.
-class CameraRootViewController : public QWidget {
+// never navigate themselves: they set the route and this screen swaps the page. The page's own
+// commands (Refresh) are the screen's, wherever the keyboard is. Main actor only.
+class CameraRootViewController : public QWidget, public CommandResponder {
 public:
     CameraRootViewController(std::shared_ptr<CameraModel> model, CameraRootPages pages,
                              QWidget* parent = nullptr);
@@ -55,6 +57,11 @@ public:
     QWidget* child() const { return child_; }
     const std::optional<CameraRootPage>& page() const { return page_; }
 
+    // What the page shown answers.
+    bool respondsTo(const QString& name) const override;
+    bool validate(const Command& command) const override;
+    void perform(const Command& command) override;
+
 protected:
     // The window's ground under the header and the pages.
     void paintEvent(QPaintEvent* event) override;
@@ -63,6 +70,7 @@ private:
     void render();
     QWidget* make(const CameraRootPage& page);
     void install(QWidget* child);
+    CommandResponder* pageResponder(const QString& name) const;
 
     std::shared_ptr<CameraModel> model_;
     CameraRootPages pages_;

@@ -482,6 +482,36 @@ TEST_F(CameraAlbumPageTest, TheScreenKeepsOneAlbumPageForEverySearch) {
     page = nullptr;
 }
 
+// A card put into the camera while the album shows none: View > Refresh (Ctrl+R) is there for the
+// album wherever the keyboard is on the screen, and reads the cards again; the page stays.
+TEST_F(CameraAlbumPageTest, RefreshReadsTheCardsAgainWhereverTheKeyboardIs) {
+    for (const char* version : {"ver100", "ver110"})
+        camera->override(std::string("/ccapi/") + version + "/contents", {.body = R"({"path":[]})"});
+    connectSession();
+    CameraRootPages pages;
+    pages.album = [&](const CameraAlbumSearch& search) { return makeAlbum(search); };
+    CameraRootViewController* root = showRoot(std::move(pages), CameraRoute::album({}), 900, 640);
+    page = dynamic_cast<CameraAlbumViewController*>(root->child());
+    ASSERT_NE(page, nullptr);
+    settleUntil([&] { return page->state().storages.has_value(); });
+    EXPECT_TRUE(page->cards()->isHidden());
+    EXPECT_EQ(page->message()->text(), "Reading the card\u2026");
+
+    for (const char* version : {"ver100", "ver110"})
+        camera->clearOverride(std::string("/ccapi/") + version + "/contents");
+    EXPECT_TRUE(pressRefresh(root->header()));
+    waitForPage();
+    EXPECT_EQ(root->child(), page);
+    EXPECT_FALSE(page->state().failed);
+    EXPECT_EQ(page->cards()->segmentCount(), 2);
+    EXPECT_EQ(page->state().pageKey, "SD/101EMU/1/photos");
+    settleUntil(
+        [&] { return std::ranges::none_of(page->items(), [](auto* item) { return item->loading(); }); });
+    ground.resize(900, 640);
+    picture("camera-album-refreshed-light.png", AppearanceName::aqua);
+    picture("camera-album-refreshed-dark.png", AppearanceName::darkAqua);
+}
+
 // A hostile camera sending the first of two files: a body that runs on past the size the card gave
 // stops at that size and fails with the sentence that says so, its partial file removed, and the
 // second file is saved; the ordinary file is saved as it is. Without the limit the camera would
