@@ -415,6 +415,55 @@ std::string finderFrame(bool selected, int x, int y, int width, int height) {
 
 } // namespace
 
+void CameraEmulator::offerShootingSettings() {
+    const std::vector<std::pair<const char*, std::vector<std::string>>> settings = {
+        {"shootingmodedial", {}},
+        {"tv", {"1/30", "1/60", "1/125", "1/250", "1/500"}},
+        {"av", {"f2.8", "f4.0", "f5.6", "f8.0", "f11"}},
+        {"iso", {"auto", "100", "200", "400", "800", "1600"}},
+        {"exposure", {"-1.0", "-0.7", "-0.3", "+0.0", "+0.3", "+0.7", "+1.0"}},
+        {"wb", {"auto", "daylight", "shade", "cloudy", "tungsten", "flash"}},
+        {"picturestyle", {"auto", "standard", "portrait", "landscape", "neutral", "monochrome"}},
+        {"drive", {"single", "highspeedcontinuous", "lowspeedcontinuous", "self_10sec"}},
+        {"afmethod", {"face+tracking", "spot", "1point", "zone"}},
+        {"afoperation", {"oneshot", "servo"}},
+        {"metering", {"evaluative", "partial", "spot", "center_weighted_average"}},
+    };
+    const std::map<std::string, std::string> values = {
+        {"shootingmodedial", "m"},
+        {"tv", "1/125"},
+        {"av", "f5.6"},
+        {"iso", "400"},
+        {"exposure", "+0.0"},
+        {"wb", "auto"},
+        {"picturestyle", "standard"},
+        {"drive", "single"},
+        {"afmethod", "face+tracking"},
+        {"afoperation", "oneshot"},
+        {"metering", "evaluative"},
+    };
+    for (const auto& [key, ability] : settings)
+        offerSetting(std::string("shooting/settings/") + key, values.at(key), ability);
+    std::lock_guard lock(mutex_);
+    shootingSettings_ = true;
+    endpoints_.push_back({.version = "ver100", .suffix = "shooting/settings"});
+}
+
+std::string CameraEmulator::shootingSettings() const {
+    constexpr std::string_view prefix = "shooting/settings/";
+    std::string out;
+    for (const auto& [suffix, setting] : offered_) {
+        if (!suffix.starts_with(prefix) || suffix.find('/', prefix.size()) != std::string::npos)
+            continue;
+        std::string choices;
+        for (std::size_t i = 0; i < setting.ability.size(); ++i)
+            choices += (i ? "," : "") + jsonString(setting.ability[i]);
+        out += (out.empty() ? "" : ",") + jsonString(suffix.substr(prefix.size())) +
+               ":{\"value\":" + jsonString(setting.value) + ",\"ability\":[" + choices + "]}";
+    }
+    return "{" + out + "}";
+}
+
 void CameraEmulator::offerOpticalFinder() {
     offerSetting(std::string(finderPrefix) + "afareaselectionmode", "1point",
                  {"spot", "1point", "zone", "large_zone", "auto"});
@@ -759,6 +808,8 @@ ScriptedResponse CameraEmulator::ownAnswer(const RecordedRequest& request, std::
         r.body = caCertificatePEM;
         return r;
     }
+    if (shootingSettings_ && endpoint->suffix == "shooting/settings" && method == "GET")
+        return ScriptedResponse::json(200, shootingSettings());
     if (auto layout = opticalFinderLayout(endpoint->suffix))
         return ScriptedResponse::json(200, *layout);
     if (auto offered = offered_.find(endpoint->suffix); offered != offered_.end()) {

@@ -151,6 +151,11 @@ public:
     // view's picture on the card as the next IMG_<n>.JPG of its first folder (with that picture as
     // its previews) and sends an event naming it under "addedcontents".
     void offerShutter();
+    // The shooting settings of a camera in manual mode, each offered (`offerSetting`) under
+    // "shooting/settings/<key>" with its choices: the mode dial, shutter speed, aperture, ISO,
+    // exposure compensation, white balance, picture style, drive, AF method, AF operation and
+    // metering; "shooting/settings" answers all of them at once as they stand.
+    void offerShootingSettings();
     // The optical viewfinder's autofocus, listed under ver100: its area selection mode and the area
     // chosen, offered as settings (`offerSetting`: the modes "spot", "1point", "zone",
     // "large_zone" and "auto"; the nine frames "1" to "9", the middle one chosen), and where the
@@ -218,6 +223,8 @@ private:
     ScriptedResponse liveView(const std::string& suffix, std::string_view query);
     // Under the lock: the viewfinder's frames or areas as they stand, for the two layout reads.
     std::optional<std::string> opticalFinderLayout(const std::string& suffix) const;
+    // Under the lock: every offered shooting setting, as "shooting/settings" answers them.
+    std::string shootingSettings() const;
 
     Options options_;
     DigestVerifier digest_;
@@ -226,6 +233,7 @@ private:
     bool authentication_;
     bool shutter_ = false;
     bool opticalFinder_ = false;
+    bool shootingSettings_ = false;
     std::vector<Endpoint> endpoints_;
     std::string deviceInformation_;
     std::string lens_;
