@@ -808,6 +808,15 @@ Async<std::string> previewImage(std::shared_ptr<CameraClient> client, std::vecto
 
 } // namespace
 
+Async<void> CameraService::withinCardReadIdle(std::function<Async<void>()> read) {
+    const std::shared_ptr<Clock> clock = dependencies_.clock;
+    const Duration limit = dependencies_.timing.cardReadIdle;
+    const auto ended =
+        co_await race(std::move(read), [clock, limit]() -> Async<void> { co_await clock->sleep(limit); });
+    if (ended.index() == 1)
+        throw CameraServiceError::notReachable(cameraMessages::stoppedAnswering);
+}
+
 Async<std::vector<std::string>> CameraService::listStorages() {
     auto answer = co_await inContents<CCAPIPathList>(
         Lane::interactive, [](std::shared_ptr<CameraClient> client) { return client->storages(); });

@@ -54,6 +54,9 @@ public:
         Duration teardownRelease = std::chrono::milliseconds(1500);
         Duration progressInterval = std::chrono::milliseconds(250);
         Duration downloadIdle = std::chrono::seconds(30);
+        // A card read (a listing, a file's facts, a preview: each a small answer) not answered
+        // within this fails: a camera that stopped answering, far past the pauses of a busy one.
+        Duration cardReadIdle = std::chrono::seconds(30);
     };
 
     struct Dependencies {
@@ -391,14 +394,21 @@ private:
     void applyEventNotice(const CameraEventNotice& notice);
     // Why the camera is gone, or none when it still answers.
     Async<std::optional<std::string>> lostContactReason(std::shared_ptr<CameraClient> client);
-    // Runs `body` in the contents queue's `lane` with the client of each attempt.
+    // Runs `body` in the contents queue's `lane` with the client of each attempt, each attempt
+    // held to the card read idle limit.
     template <class T>
     Async<T> inContents(CameraContentsQueue::Lane lane,
                         std::function<Async<T>(std::shared_ptr<CameraClient>)> body) {
         return contents_->run(lane, [self = shared_from_this(), body = std::move(body)]() -> Async<T> {
-            return self->withClient<T>(body);
+            std::optional<T> read;
+            co_await self->withinCardReadIdle(
+                [&]() -> Async<void> { read.emplace(co_await self->withClient<T>(body)); });
+            co_return std::move(*read);
         });
     }
+    // Runs `read`; when it brings nothing back within the timing's `cardReadIdle`, it is given up
+    // and this fails with "The camera stopped answering.".
+    Async<void> withinCardReadIdle(std::function<Async<void>()> read);
     Async<std::string> pictureOnStrand(std::string contentId, CameraPictureKind kind);
     // Runs `request` as a camera write without waiting for the gate, inside the contents queue.
     Async<void> editContent(std::function<Async<void>(std::shared_ptr<CameraClient>)> request,
