@@ -70,6 +70,10 @@ public:
         std::function<Async<std::optional<std::string>>(std::string host, int port)> unreachableCause;
         // Forgets what was kept of a saved camera besides its record (its certificate pin).
         std::function<void(const std::string& id)> forgetCamera = [](const std::string&) {};
+        // Pins the certificate (its SHA-256) the user chose to trust for the camera `id`, in place
+        // of the one pinned before.
+        std::function<void(const std::string& id, const std::string& sha256)> trustCertificate =
+            [](const std::string&, const std::string&) {};
         Timing timing{};
         // The session's timers (the continuous clock in the application).
         std::shared_ptr<Clock> clock;
@@ -108,6 +112,11 @@ public:
     // after it. A request that fails its checks is thrown before anything changes; a failed
     // connect ends in phase failed with the sentence for the user and throws the camera's error.
     Async<CameraState> connect(CameraConnectRequest request);
+    // Trusts the certificate the camera showed in place of its pinned one, as the user was shown
+    // it (the state's `certificateChange`, and only that one), then connects again as the last
+    // connect did; its state, or the connect's failure. A change that is no longer the state's is
+    // refused and nothing is trusted.
+    Async<CameraState> trustCertificate(CameraCertificateChange change);
     Async<CameraState> disconnect();
     // Ends the session because the camera was lost: phase failed with `message`.
     Async<CameraState> handleConnectionLost(std::string message);
@@ -356,6 +365,9 @@ private:
     Async<Attempt> connectWithFallback(CameraClientOptions options);
     Async<Attempt> attemptConnect(CameraClientOptions options);
     Async<CameraState> disconnectOnStrand();
+    Async<CameraState> trustCertificateOnStrand(CameraCertificateChange change);
+    // The change to publish for a refusal, numbered as the run's next occasion.
+    std::optional<CameraCertificateChange> refusal(std::optional<CameraCertificateChange> change);
     Async<CameraState> handleConnectionLostOnStrand(std::string message);
     Async<void> teardownOnStrand();
     std::shared_ptr<CameraClient> requireClientOnStrand() const;
@@ -463,6 +475,11 @@ private:
 
     CameraPhase phase_ = CameraPhase::idle;
     std::optional<std::string> message_;
+    std::optional<CameraCertificateChange> certificateChange_;
+    std::int64_t certificateRefusals_ = 0;
+    // The last connect asked for (its password only in memory), for the one after a trusted
+    // certificate.
+    std::optional<CameraConnectRequest> lastConnect_;
     std::shared_ptr<CameraClient> client_;
     std::optional<CameraDeviceSummary> device_;
     std::optional<CameraCapabilities> capabilities_;

@@ -98,6 +98,8 @@ void CameraRootViewController::render() {
     header_->setFixedHeight(connected ? headerHeight : 0);
     header_->update(cameraHeaderName(state), route);
 
+    offerCertificate(state.certificateChange);
+
     const CameraRootPage chosen = cameraRootPage(state, route);
     auto* album = dynamic_cast<CameraAlbumPageView*>(child_);
     const std::optional<CameraAlbumSearch> shownSearch =
@@ -115,6 +117,28 @@ void CameraRootViewController::render() {
     }
     page_ = chosen;
     install(make(chosen));
+}
+
+void CameraRootViewController::offerCertificate(const std::optional<CameraCertificateChange>& change) {
+    if (change == offeredChange_)
+        return;
+    offeredChange_ = change;
+    if (!change || !pages_.confirm)
+        return;
+    // Asked from a task of its own, after the page the new state calls for is up; a cancelled
+    // question leaves the old certificate trusted, and the next connect that meets the new one
+    // asks again.
+    QPointer<CameraRootViewController> self(this);
+    spawn(MainActor::executor(), [self, change = *change]() -> Async<void> {
+        if (!self)
+            co_return;
+        std::weak_ptr<CameraModel> weak = self->model_;
+        (void)co_await self->pages_.confirm(self.data(), certificateChangeConfirmation(change),
+                                            [weak, change]() -> Async<void> {
+                                                if (auto model = weak.lock())
+                                                    (void)co_await model->service()->trustCertificate(change);
+                                            });
+    });
 }
 
 QWidget* CameraRootViewController::make(const CameraRootPage& page) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Async.h"
 #include "KorvaneApp/Camera/CameraModel.h"
 #include "KorvaneApp/CameraScreen/CameraPage.h"
 #include "KorvaneApp/CameraScreen/CameraRootRules.h"
@@ -37,6 +38,11 @@ struct CameraRootPages {
     std::function<QWidget*()> settings;
     std::function<QWidget*()> info;
     std::function<QWidget*()> controls;
+    // Asks the user to confirm, presented from `from`; `action` runs when the user confirms and its
+    // failure stays with the question. The screen asks it when a camera's certificate changed.
+    std::function<Async<bool>(QWidget* from, CameraConfirmation question,
+                              std::function<Async<void>()> action)>
+        confirm;
 };
 
 // The camera screen of the main window: a header bar (shown only while a camera is connected,
@@ -71,6 +77,8 @@ private:
     QWidget* make(const CameraRootPage& page);
     void install(QWidget* child);
     CommandResponder* pageResponder(const QString& name) const;
+    // Offers to trust the camera's new certificate, once for each change the state names.
+    void offerCertificate(const std::optional<CameraCertificateChange>& change);
 
     std::shared_ptr<CameraModel> model_;
     CameraRootPages pages_;
@@ -80,6 +88,7 @@ private:
     QVBoxLayout* contentLayout_;
     std::optional<CameraRootPage> page_;
     QWidget* child_ = nullptr;
+    std::optional<CameraCertificateChange> offeredChange_;
     std::unique_ptr<Observing> observing_;
 };
 
