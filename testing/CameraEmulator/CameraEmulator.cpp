@@ -416,34 +416,26 @@ std::string finderFrame(bool selected, int x, int y, int width, int height) {
 } // namespace
 
 void CameraEmulator::offerShootingSettings() {
-    const std::vector<std::pair<const char*, std::vector<std::string>>> settings = {
-        {"shootingmodedial", {}},
-        {"tv", {"1/30", "1/60", "1/125", "1/250", "1/500"}},
-        {"av", {"f2.8", "f4.0", "f5.6", "f8.0", "f11"}},
-        {"iso", {"auto", "100", "200", "400", "800", "1600"}},
-        {"exposure", {"-1.0", "-0.7", "-0.3", "+0.0", "+0.3", "+0.7", "+1.0"}},
-        {"wb", {"auto", "daylight", "shade", "cloudy", "tungsten", "flash"}},
-        {"picturestyle", {"auto", "standard", "portrait", "landscape", "neutral", "monochrome"}},
-        {"drive", {"single", "highspeedcontinuous", "lowspeedcontinuous", "self_10sec"}},
-        {"afmethod", {"face+tracking", "spot", "1point", "zone"}},
-        {"afoperation", {"oneshot", "servo"}},
-        {"metering", {"evaluative", "partial", "spot", "center_weighted_average"}},
+    struct Setting {
+        const char* key;
+        const char* value;
+        std::vector<std::string> ability;
     };
-    const std::map<std::string, std::string> values = {
-        {"shootingmodedial", "m"},
-        {"tv", "1/125"},
-        {"av", "f5.6"},
-        {"iso", "400"},
-        {"exposure", "+0.0"},
-        {"wb", "auto"},
-        {"picturestyle", "standard"},
-        {"drive", "single"},
-        {"afmethod", "face+tracking"},
-        {"afoperation", "oneshot"},
-        {"metering", "evaluative"},
+    const Setting settings[] = {
+        {"shootingmodedial", "m", {}},
+        {"tv", "1/125", {"1/30", "1/60", "1/125", "1/250", "1/500"}},
+        {"av", "f5.6", {"f2.8", "f4.0", "f5.6", "f8.0", "f11"}},
+        {"iso", "400", {"auto", "100", "200", "400", "800", "1600"}},
+        {"exposure", "+0.0", {"-1.0", "-0.7", "-0.3", "+0.0", "+0.3", "+0.7", "+1.0"}},
+        {"wb", "auto", {"auto", "daylight", "shade", "cloudy", "tungsten", "flash"}},
+        {"picturestyle", "standard", {"auto", "standard", "portrait", "landscape", "neutral", "monochrome"}},
+        {"drive", "single", {"single", "highspeedcontinuous", "lowspeedcontinuous", "self_10sec"}},
+        {"afmethod", "face+tracking", {"face+tracking", "spot", "1point", "zone"}},
+        {"afoperation", "oneshot", {"oneshot", "servo"}},
+        {"metering", "evaluative", {"evaluative", "partial", "spot", "center_weighted_average"}},
     };
-    for (const auto& [key, ability] : settings)
-        offerSetting(std::string("shooting/settings/") + key, values.at(key), ability);
+    for (const Setting& setting : settings)
+        offerSetting(std::string("shooting/settings/") + setting.key, setting.value, setting.ability);
     std::lock_guard lock(mutex_);
     shootingSettings_ = true;
     endpoints_.push_back({.version = "ver100", .suffix = "shooting/settings"});

@@ -3,8 +3,8 @@
 #include "Crypto/Crypto.h"
 
 #include <cstdint>
+#include <span>
 #include <utility>
-#include <vector>
 
 namespace korvane {
 
@@ -27,26 +27,11 @@ std::optional<CameraCertificateChange> certificateChangeOf(const std::exception_
 }
 
 std::string cameraCertificateFingerprint(const std::string& sha256) {
-    const auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
-    if (sha256.size() != 64)
+    const std::optional<std::string> digest = sha256.size() == 64 ? Crypto::hexDecoded(sha256) : std::nullopt;
+    if (!digest)
         return sha256;
-    std::vector<std::uint8_t> digest;
-    for (std::size_t i = 0; i < sha256.size(); i += 2) {
-        const int high = digit(sha256[i]);
-        const int low = digit(sha256[i + 1]);
-        if (high < 0 || low < 0)
-            return sha256;
-        digest.push_back(static_cast<std::uint8_t>(high * 16 + low));
-    }
-    std::string text = Crypto::base64Encoded(digest);
+    std::string text = Crypto::base64Encoded(
+        std::span(reinterpret_cast<const std::uint8_t*>(digest->data()), digest->size()));
     while (!text.empty() && text.back() == '=')
         text.pop_back();
     return "SHA256:" + text;

@@ -89,27 +89,41 @@ TEST(CameraCertificateTrust, AConnectFailingAfterThePinnedHandshakeIsNoCertifica
     EXPECT_THROW(std::rethrow_exception(failure), CCAPIError) << "the transport's own failure passes through";
 }
 
+// A session over the emulator on TLS whose clients keep to the pins and which pins what the user
+// trusts; the states it publishes are kept.
+class PinnedCameraSession : public ::testing::Test {
+protected:
+    PinnedCameraSession() {
+        camera.setEndpoints(testing::CameraEmulator::defaultEndpoints());
+        auto dependencies = testing::sessionDependencies(
+            [pins = pins](const CameraClientOptions& options) { return makeClient(options, pins); }, clock);
+        dependencies.trustCertificate = [pins = pins](const std::string& camera, const std::string& sha256) {
+            pins.store(camera, sha256);
+        };
+        CameraService::Output output;
+        output.state = [this](const CameraState& state) { states.push_back(state); };
+        service = CameraService::make(CameraConnectionsStore(folder / "cameras.json"), logger,
+                                      std::move(dependencies), std::move(output), loop);
+    }
+    ~PinnedCameraSession() override { loop.run(service->shutdown(), 20s); }
+
+    TestLoop loop;
+    testing::CameraEmulator camera{{.tls = true, .authentication = false}};
+    testing::TemporaryDirectory folder;
+    const CameraCertificatePins pins{folder / "camera-certificates.json"};
+    const std::string id = CameraCertificatePins::connectionID(camera.address(), camera.port());
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(loop.settler());
+    std::shared_ptr<MemoryLogDestination> log = std::make_shared<MemoryLogDestination>();
+    KorvaneLogger logger{LogLevel::debug, {}, {}, log};
+    std::vector<CameraState> states;
+    std::shared_ptr<CameraService> service;
+    const CameraConnectRequest request{.host = camera.address(), .port = camera.port(), .useTLS = true};
+};
+
 // The camera's certificate changes while a session runs (its held poll keeps the connection made
 // before): the first new connection is refused, and the session ends saying why instead of
 // showing a camera connected whose every read fails. The pin stays, and so does its refusal.
-TEST(CameraCertificateTrust, ACertificateChangedDuringASessionEndsItSayingSo) {
-    TestLoop loop;
-    testing::CameraEmulator camera({.tls = true, .authentication = false});
-    camera.setEndpoints(testing::CameraEmulator::defaultEndpoints());
-    testing::TemporaryDirectory folder;
-    const CameraCertificatePins pins(folder / "camera-certificates.json");
-    const std::string id = CameraCertificatePins::connectionID(camera.address(), camera.port());
-    auto clock = std::make_shared<ManualClock>(loop.settler());
-    KorvaneLogger logger{LogLevel::debug, {}, {}, std::make_shared<MemoryLogDestination>()};
-    std::vector<CameraState> states;
-    CameraService::Output output;
-    output.state = [&states](const CameraState& state) { states.push_back(state); };
-    auto service = CameraService::make(
-        CameraConnectionsStore(folder / "cameras.json"), logger,
-        testing::sessionDependencies(
-            [pins](const CameraClientOptions& options) { return makeClient(options, pins); }, clock),
-        std::move(output), loop);
-    const CameraConnectRequest request{.host = camera.address(), .port = camera.port(), .useTLS = true};
+TEST_F(PinnedCameraSession, ACertificateChangedDuringASessionEndsItSayingSo) {
     const CameraState connected = loop.run(service->connect(request), 20s);
     ASSERT_EQ(connected.phase, CameraPhase::connected) << connected.message.value_or("");
     const auto pin = pins.pin(id);
@@ -146,30 +160,12 @@ TEST(CameraCertificateTrust, ACertificateChangedDuringASessionEndsItSayingSo) {
     EXPECT_EQ(again.message, std::string(CameraCertificateChangedError().what()))
         << "a connect is refused too";
     EXPECT_EQ(camera.requests().size(), requestsBefore);
-    loop.run(service->shutdown(), 20s);
 }
 
 // A camera whose certificate changed (after a reset, say) is refused until the user trusts the new
 // one, exactly the one shown: then the camera is connected again as before and the pin is the new
 // certificate's. A change that is not the one shown trusts nothing.
-TEST(CameraCertificateTrust, TheNewCertificateIsTrustedOnlyAsShownAndThenConnects) {
-    TestLoop loop;
-    testing::CameraEmulator camera({.tls = true, .authentication = false});
-    camera.setEndpoints(testing::CameraEmulator::defaultEndpoints());
-    testing::TemporaryDirectory folder;
-    const CameraCertificatePins pins(folder / "camera-certificates.json");
-    const std::string id = CameraCertificatePins::connectionID(camera.address(), camera.port());
-    auto clock = std::make_shared<ManualClock>(loop.settler());
-    auto log = std::make_shared<MemoryLogDestination>();
-    KorvaneLogger logger{LogLevel::debug, {}, {}, log};
-    auto dependencies = testing::sessionDependencies(
-        [pins](const CameraClientOptions& options) { return makeClient(options, pins); }, clock);
-    dependencies.trustCertificate = [pins](const std::string& camera, const std::string& sha256) {
-        pins.store(camera, sha256);
-    };
-    auto service = CameraService::make(CameraConnectionsStore(folder / "cameras.json"), logger,
-                                       std::move(dependencies), {}, loop);
-    const CameraConnectRequest request{.host = camera.address(), .port = camera.port(), .useTLS = true};
+TEST_F(PinnedCameraSession, TheNewCertificateIsTrustedOnlyAsShownAndThenConnects) {
     const auto connect = [&] {
         try {
             return loop.run(service->connect(request), 20s);
@@ -214,7 +210,6 @@ TEST(CameraCertificateTrust, TheNewCertificateIsTrustedOnlyAsShownAndThenConnect
                                     }),
               1);
     EXPECT_NE(loop.failure(service->trustCertificate(shown), 20s), nullptr) << "trusted once";
-    loop.run(service->shutdown(), 20s);
 }
 
 TEST(CameraCertificateTrust, FingerprintsReadAsSSHShowsHostKeys) {
