@@ -31,9 +31,7 @@ constexpr std::pair<int, int> infoTab{1139, 83};
 constexpr std::pair<int, int> menuButton{1187, 83};
 constexpr std::pair<int, int> beepPopUp{1141, 416};
 constexpr std::pair<int, int> formatButton{1150, 541};
-constexpr std::pair<int, int> disconnectButton{1255, 83};
 constexpr std::pair<int, int> connectACamera{788, 514};
-constexpr std::pair<int, int> savedConnect{1078, 570};
 // The sidebar's badge beside Camera, on the screen (the window's corner is at 140, 70).
 constexpr std::pair<int, int> badge{382, 404};
 
