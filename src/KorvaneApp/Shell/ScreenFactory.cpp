@@ -422,9 +422,11 @@ QWidget* makeCameraScreen(const std::shared_ptr<AppController>& app,
     // The pages' questions go to the camera's confirm sheet over the page that asks.
     const auto confirm = [](QWidget* from, CameraConfirmation question, std::function<Async<void>()> action) {
         return CameraConfirmSheet::confirm(from, std::move(question.title), std::move(question.description),
-                                           std::move(question.confirm), std::move(action));
+                                           std::move(question.confirm), std::move(action),
+                                           std::move(question.facts));
     };
     CameraRootPages pages;
+    pages.confirm = confirm;
     pages.connect =
         reporting([model](ErrorReporter& errors) { return new CameraConnectViewController(errors, model); });
     pages.controls = reporting([model, confirm](ErrorReporter& errors) {

@@ -8,7 +8,9 @@
 // program still running, its peak against its idle figure, the longest ping, what it says and an
 // empty temporary folder.
 #include "CameraRoadTesting.h"
+#include "testing/CameraEmulator/HostileLiveViewInfo.h"
 #include "testing/HostilePictures.h"
+#include "testing/PeakMemory.h"
 #include "testing/ProgramVitals.h"
 #include "testing/TemporaryFolderWatch.h"
 
@@ -31,6 +33,8 @@ constexpr std::uint64_t growthBound = 300ull * 1024 * 1024;
 // shared by several builds. A second is four times the program's bound and far under the issue's
 // freezes (7.5 to 47 s).
 constexpr std::chrono::milliseconds answerBound{1000};
+// What a case may leave resident once it is over: the allocator keeps some of what it handed out.
+constexpr std::uint64_t heldBound = 64ull * 1024 * 1024;
 
 struct HostileServerProgram : CameraRoad {
     std::optional<korvane::testing::TemporaryFolderWatch> temporary;
@@ -398,13 +402,46 @@ TEST_F(HostileCamera, ALiveViewOfBombFramesAndCameraDownloadsLongerThanAnnounced
     settledScreenshot("hostile-camera-live-bomb");
     judge("a picture bomb as live-view frame");
 
+    // The information beside each ordinary frame nested a million deep after 200,000 AF frames: the
+    // pictures go on, the information is refused unread with a sentence in the log, and once the
+    // live view is left the program holds no more than it did before.
+    vitals->restart();
+    std::size_t logged = session.programLog().size();
+    camera->setLiveView({.pictures = ordinaryFrames,
+                         .frames = 50,
+                         .interval = 200ms,
+                         .detail = korvane::testing::liveViewInfoBomb()});
+    ASSERT_NO_FATAL_FAILURE(openLiveView());
+    EXPECT_TRUE(waitUntil([&] { return showsHalves(screenshot("hostile-camera-live-info")); }, 20s))
+        << "the live view's frames never showed";
+    waitUntil([&] { return vitals->answeredPings() >= 20; }, 30s);
+    settledScreenshot("hostile-camera-live-info");
+    EXPECT_EQ(
+        logLines(logged, {"camera.liveview_info_refused", "The camera sent an answer too large to read."}),
+        1u)
+        << log();
+    judge("live-view information a million deep with 200,000 AF frames");
+    const auto liveLeft = [&] {
+        const auto left = camera->streamsLeft();
+        return std::count_if(left.begin(), left.end(), [](const std::string& suffix) {
+            return suffix.starts_with("shooting/liveview/");
+        });
+    };
+    const auto leftBefore = liveLeft();
+    ASSERT_TRUE(session.click("Camera", cardTab.first, cardTab.second));
+    ASSERT_TRUE(waitUntil([&] { return liveLeft() > leftBefore; }, 20s)) << "the live view stayed open";
+    const std::uint64_t held = korvane::testing::residentBytes(session.launched(0).pid());
+    std::printf("[ case ] after the live view: %.0f MB held above idle\n",
+                (double(held) - double(vitals->idleBytes())) / (1024 * 1024));
+    EXPECT_LE(held, vitals->idleBytes() + heldBound) << "the refused information stayed held";
+
     // Downloads: every tile checked, saved to a folder; the first file's answer says 20 GB.
     ASSERT_TRUE(session.click("Camera", cardTab.first, cardTab.second));
     settledScreenshot("hostile-camera-album");
     for (const auto& [x, y] : tileChecks)
         ASSERT_TRUE(session.click("Camera", x, y));
     vitals->restart();
-    std::size_t logged = session.programLog().size();
+    logged = session.programLog().size();
     camera->setDownload({.announcedLength = 20ull * 1024 * 1024 * 1024, .only = "sd/100EMU/IMG_0001.JPG"});
     const std::string lying = folder / "Pictures/lying";
     fs::create_directories(lying);
