@@ -78,6 +78,10 @@ Async<std::optional<std::string>> HTTPResponse::nextChunk() {
     co_return state_->takeChunk();
 }
 
+void HTTPResponse::recycle(std::string piece) {
+    state_->recycle(std::move(piece));
+}
+
 Async<std::string> HTTPResponse::readAll() {
     // An answer that says it is too long is refused before a byte of it is read.
     std::uint64_t announcedLength = 0;

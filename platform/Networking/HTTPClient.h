@@ -32,6 +32,9 @@ public:
     // The next piece of the body as it arrived, or none at its end. Throws URLError when the
     // transfer fails midway, CancellationError when the waiting task is cancelled.
     Async<std::optional<std::string>> nextChunk();
+    // Hands a piece back once it has been read, for its room to take a later piece: a body read
+    // piece by piece then costs no new buffer for every piece.
+    void recycle(std::string piece);
     // The rest of the body; past the request's `maximumBodySize` (or an announced length beyond
     // it) the transfer stops and URLError::answerTooLarge is thrown.
     Async<std::string> readAll();

@@ -123,6 +123,13 @@ std::optional<std::string> TransferState::takeChunk() {
     return std::nullopt;
 }
 
+void TransferState::recycle(std::string buffer) {
+    buffer.clear();
+    std::lock_guard lock(mutex_);
+    if (!finished_ && spares_.size() < spareLimit)
+        spares_.push_back(std::move(buffer));
+}
+
 TransferState::Appended TransferState::appendChunks(std::string& body, std::size_t limit) {
     std::vector<std::string> arrived;
     {

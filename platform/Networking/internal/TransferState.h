@@ -48,6 +48,9 @@ public:
     std::exception_ptr error();
     // The next chunk, or none once the body has ended; rethrows the transfer's failure.
     std::optional<std::string> takeChunk();
+    // A chunk's buffer the reader is done with, kept to be filled again while the transfer goes
+    // on and fewer than two wait.
+    void recycle(std::string buffer);
     // Appends every chunk that has arrived to `body` and keeps their buffers for the transfer.
     // `ended`, with nothing appended, once the body has ended; `pastLimit`, with nothing appended,
     // when they would take the body beyond `limit`; rethrows the transfer's failure.
