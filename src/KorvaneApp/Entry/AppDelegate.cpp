@@ -8,11 +8,13 @@
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Runtime/AppInformation.h"
 #include "KorvaneApp/Runtime/MacLogging.h"
+#include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Runtime/ThisMacPreferences.h"
 #include "KorvaneApp/Settings/UpdateController.h"
 #include "KorvaneApp/Shell/MainWindowController.h"
 #include "KorvaneApp/Uploads/PostUploadNotification.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"
+#include "KorvaneHome/logging/KorvaneLogger.h"
 #include "KorvaneUploadText/UploadText.h"
 #include "UI/Alerts.h"
 
@@ -62,8 +64,7 @@ AppDelegate::AppDelegate(std::shared_ptr<AppController> app)
       })
     , quit_({
           .prompt = [this]() -> std::optional<UploadPresenter::QuitPrompt> {
-              std::shared_ptr<MacRuntime> runtime = app_->readyRuntime();
-              std::shared_ptr<UploadsSource> uploads = runtime ? runtime->transfers()->uploads() : nullptr;
+              std::shared_ptr<UploadsSource> uploads = this->uploads();
               if (!uploads)
                   return std::nullopt;
               if (uploads->adding() && !uploads->state().reviewing) {
@@ -76,6 +77,20 @@ AppDelegate::AppDelegate(std::shared_ptr<AppController> app)
               return UploadPresenter::quitPrompt(uploads->state(), UploadText::locale());
           },
           .ask = [this](UploadPresenter::QuitPrompt prompt) { return askBeforeQuitting(std::move(prompt)); },
+          .reword =
+              [this](const UploadPresenter::QuitPrompt& prompt) {
+                  if (std::shared_ptr<AlertControl> question = question_.lock())
+                      question->setTexts(QString::fromStdString(prompt.message),
+                                         QString::fromStdString(prompt.detail));
+              },
+          .withdraw =
+              [this] {
+                  if (std::shared_ptr<KorvaneLogger> logger = app_->logger())
+                      logger->info("quitting without asking: the uploads are done",
+                                   {{"event", "app.quit.unasked"}});
+                  if (std::shared_ptr<AlertControl> question = question_.lock())
+                      question->dismiss(1);
+              },
           .shutDown = [this] { return shutDown(); },
           .terminate = [](int code) { QCoreApplication::exit(code); },
       }) {}
@@ -160,13 +175,24 @@ bool AppDelegate::shouldPostUploadNotification() const {
 
 Async<int> AppDelegate::askBeforeQuitting(UploadPresenter::QuitPrompt prompt) {
     showMainWindow();
+    if (std::shared_ptr<KorvaneLogger> logger = app_->logger())
+        logger->info("asked before quitting", {{"event", "app.quit.asked"}, {"message", prompt.message}});
     AlertOptions options;
     options.style = AlertOptions::Style::warning;
     options.message = QString::fromStdString(prompt.message);
     options.informativeText = QString::fromStdString(prompt.detail);
     options.buttons = {QString::fromStdString(prompt.keep), QString::fromStdString(prompt.quit)};
     options.cancelIndex = 0;
-    co_return co_await runAlert(options, mainWindow_ ? mainWindow_->window() : nullptr);
+    auto question = std::make_shared<AlertControl>();
+    question_ = question;
+    Task<int> answer = spawn(MainActor::executor(),
+                             [options, question, window = mainWindow_ ? mainWindow_->window() : nullptr] {
+                                 return runAlert(options, window, question);
+                             });
+    // While it is up the question says what the uploads hold at the moment, and goes once they
+    // hold nothing a quit would lose.
+    Observing following([this] { quit_.uploadsChanged(); });
+    co_return co_await answer;
 }
 
 Async<void> AppDelegate::shutDown() {
@@ -239,6 +265,11 @@ void AppDelegate::perform(const Command& command) {
         else if (name == u"toggleFullScreen:")
             window->isFullScreen() ? window->showNormal() : window->showFullScreen();
     }
+}
+
+std::shared_ptr<UploadsSource> AppDelegate::uploads() const {
+    std::shared_ptr<MacRuntime> runtime = app_->readyRuntime();
+    return runtime ? runtime->transfers()->uploads() : nullptr;
 }
 
 void AppDelegate::showSettings(int tab) {
