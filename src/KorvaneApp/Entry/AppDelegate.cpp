@@ -5,6 +5,7 @@
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/Entry/MainMenu.h"
 #include "KorvaneApp/Entry/ThisMacSurfaces.h"
+#include "KorvaneApp/Kit/AddPanel.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Runtime/AppInformation.h"
 #include "KorvaneApp/Runtime/MacLogging.h"
@@ -39,6 +40,8 @@ const std::set<QString>& delegateCommands() {
         "showSettings:", "showUploadSettings:", "showAISettings:", "showUploads:", "newChat:", "searchChats:",
         "goTo:", "checkForUpdates:", "openHelp:", "revealLogs:", "terminate:",
         "orderFrontStandardAboutPanel:",
+        // Answered here for the screens that do not add files themselves: the uploads take them.
+        "addFiles:", "addFolder:",
         // What a window answers itself elsewhere, done here to the active window.
         "performClose:", "performMiniaturize:", "performZoom:", "toggleFullScreen:"};
     return commands;
@@ -210,6 +213,8 @@ bool AppDelegate::validate(const Command& command) const {
     const QString& name = command.name;
     if (name == u"goTo:")
         return app_->readyAndSignedIn();
+    if (name == u"addFiles:" || name == u"addFolder:")
+        return app_->readyAndSignedIn() && uploads();
     if (name == u"checkForUpdates:")
         return UpdateController::shared()->canCheck();
     if (isWindowCommand(name)) {
@@ -255,6 +260,11 @@ void AppDelegate::perform(const Command& command) {
         (void)requestQuit();
     } else if (name == u"orderFrontStandardAboutPanel:") {
         showAbout();
+    } else if (name == u"addFiles:" || name == u"addFolder:") {
+        if (std::shared_ptr<UploadsSource> chooser = uploads())
+            spawn(MainActor::executor(),
+                  [folder = name == u"addFolder:", chooser, app = std::weak_ptr<AppControlling>(app_)]()
+                      -> Async<void> { co_await runAddPanel(folder, chooser, app); });
     } else if (QWidget* window = QApplication::activeWindow()) {
         if (name == u"performClose:")
             window->close();
