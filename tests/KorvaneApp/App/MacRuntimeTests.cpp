@@ -315,6 +315,41 @@ TEST_F(MacRuntimeTest, TheScreensModelsStartOverForAnotherAccountAndReloadWhenUp
     runtime.reset();
 }
 
+// A finished batch has the account read again, for what it stores now: the sign-in service keeps
+// the new figures and the uploads take them. Signed out, a batch reads nothing.
+TEST_F(MacRuntimeTest, AFinishedBatchReadsTheAccountAgainForWhatItStoresNow) {
+    accept("token-7", 7);
+    storePair("token-7");
+    auto revisions = std::make_shared<FakeRevisions>();
+    prepare = [&](FakeTransfers& transfers, const MacRuntime::TransfersInputs&) {
+        transfers.revisionsSource = revisions;
+    };
+    runtime = make();
+    ASSERT_TRUE(loop.runUntil([&] { return runtime->accountWork().isFinished(); }));
+    EXPECT_EQ(runtime->auth()->user()->storageUsedBytes, 5);
+    calls.clear();
+    {
+        std::lock_guard lock(usersLock);
+        used[7] = 83'000'000;
+    }
+    revisions->batches.set(1);
+    ASSERT_TRUE(loop.runUntil([&] { return !calls.empty() && runtime->accountWork().isFinished(); }));
+    EXPECT_EQ(calls, std::vector<std::string>{"refreshed 7 83000000"});
+    EXPECT_EQ(runtime->auth()->user()->storageUsedBytes, 83'000'000);
+    EXPECT_EQ(runtime->auth()->user()->id, "7") << "the same account, not a sign-in";
+
+    // Signed out: nothing to read.
+    runtime->auth()->handleSessionEnded();
+    loop.runUntilIdle();
+    ASSERT_FALSE(runtime->auth()->user());
+    calls.clear();
+    revisions->batches.set(2);
+    loop.runUntilIdle();
+    ASSERT_TRUE(loop.runUntil([&] { return runtime->accountWork().isFinished(); }));
+    for (const std::string& call : calls)
+        EXPECT_FALSE(call.starts_with("refreshed")) << call;
+}
+
 TEST_F(MacRuntimeTest, ReturningToTheApplicationRefreshesAnUnconfirmedAccountOnceAndNothingElse) {
     accept("token-7", 7);
     storePair("token-7");
