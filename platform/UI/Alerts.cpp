@@ -13,11 +13,38 @@
 
 namespace korvane {
 
+struct AlertControlAccess {
+    static void attach(AlertControl& control, QMessageBox* box) { control.box_ = box; }
+    static std::optional<int> dismissed(const AlertControl& control) { return control.dismissed_; }
+};
+
+void AlertControl::setTexts(const QString& message, const QString& informativeText) {
+    if (!box_)
+        return;
+    if (box_->text() != message)
+        box_->setText(message);
+    if (box_->informativeText() != informativeText)
+        box_->setInformativeText(informativeText);
+}
+
+void AlertControl::dismiss(int answer) {
+    if (dismissed_)
+        return;
+    dismissed_ = answer;
+    if (box_)
+        box_->done(QMessageBox::Cancel);
+}
+
+bool AlertControl::shown() const {
+    return box_ && box_->isVisible();
+}
+
 namespace {
 
 // The alert's box with its texts and buttons, and waits for its answer; `prepare` runs before it
 // opens.
-Async<int> presentAlert(AlertOptions options, QWidget* window, std::function<void(QMessageBox&)> prepare) {
+Async<int> presentAlert(AlertOptions options, QWidget* window, std::function<void(QMessageBox&)> prepare,
+                        std::shared_ptr<AlertControl> control = nullptr) {
     QPointer<QMessageBox> box = new QMessageBox(window);
     box->setObjectName(QStringLiteral("KorvaneAlert"));
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -67,10 +94,23 @@ Async<int> presentAlert(AlertOptions options, QWidget* window, std::function<voi
 
     if (prepare)
         prepare(*box);
+    if (control) {
+        // Taken down before it could show: it never does.
+        if (const std::optional<int> dismissed = AlertControlAccess::dismissed(*control)) {
+            box->deleteLater();
+            co_return *dismissed;
+        }
+        AlertControlAccess::attach(*control, box);
+    }
 
     co_return co_await withContinuation<int>(
-        [box, buttons, cancel = options.cancelIndex](Continuation<int> answer) {
-            QObject::connect(box, &QMessageBox::finished, box, [box, buttons, cancel, answer](int) {
+        [box, buttons, cancel = options.cancelIndex, control](Continuation<int> answer) {
+            QObject::connect(box, &QMessageBox::finished, box, [box, buttons, cancel, answer, control](int) {
+                if (const std::optional<int> dismissed =
+                        control ? AlertControlAccess::dismissed(*control) : std::nullopt) {
+                    answer.resume(*dismissed);
+                    return;
+                }
                 QAbstractButton* clicked = box->clickedButton();
                 for (size_t i = 0; i < buttons.size(); ++i)
                     if (buttons[i] == clicked) {
@@ -88,8 +128,8 @@ Async<int> presentAlert(AlertOptions options, QWidget* window, std::function<voi
 
 } // namespace
 
-Async<int> runAlert(AlertOptions options, QWidget* window) {
-    return presentAlert(std::move(options), window, {});
+Async<int> runAlert(AlertOptions options, QWidget* window, std::shared_ptr<AlertControl> control) {
+    return presentAlert(std::move(options), window, {}, std::move(control));
 }
 
 Async<AlertFieldAnswer> runFieldAlert(AlertOptions options, AlertField field, QWidget* window) {

@@ -2,8 +2,12 @@
 
 #include "Concurrency/Async.h"
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -26,11 +30,27 @@ struct AlertOptions {
     bool returnChoosesCancel = false;
 };
 
+// What the one who asks may do to an alert while it is up: word it anew as what it asks about
+// changes, or take it down as if a button had been chosen (an alert taken down before it shows
+// never shows). Does nothing once the alert is gone. Main actor only.
+class AlertControl {
+public:
+    void setTexts(const QString& message, const QString& informativeText);
+    // Closes the alert; it answers `answer`.
+    void dismiss(int answer);
+    bool shown() const;
+
+private:
+    friend struct AlertControlAccess;
+    QPointer<QMessageBox> box_;
+    std::optional<int> dismissed_;
+};
+
 // Shows an alert as a sheet of `window` (window-modal) or, without one, application-modal, and
 // waits for its answer: the index of the button chosen, or `cancelIndex` for Escape. Never
 // spins a nested event loop. The alert's object name is "KorvaneAlert", so tests can find it.
-// Main actor only.
-Async<int> runAlert(AlertOptions options, QWidget* window);
+// With a control, the alert follows it while it is up. Main actor only.
+Async<int> runAlert(AlertOptions options, QWidget* window, std::shared_ptr<AlertControl> control = nullptr);
 
 // A one-line text field below an alert's texts, focused when the alert opens with its text
 // selected. The field's object name is "KorvaneAlertField".

@@ -90,6 +90,33 @@ TEST_F(AlertsTest, ReturnAndEscape) {
     }
 }
 
+// Its asker rewords an open alert and can take it down with an answer of its choosing; once it
+// is gone the control does nothing.
+TEST_F(AlertsTest, AControlledAlertIsRewordedWhileUpAndDismissedWithTheAnswerGiven) {
+    AlertOptions options;
+    options.message = QStringLiteral("Quit Korvane? 2 files haven’t uploaded yet.");
+    options.informativeText = QStringLiteral("“VID_6001.mp4” has 10.5 MB of 170 MB sent.");
+    options.buttons = {QStringLiteral("Keep Uploading"), QStringLiteral("Quit Korvane")};
+    options.cancelIndex = 0;
+    auto control = std::make_shared<AlertControl>();
+    auto answer =
+        spawn(loop, [&]() -> Async<int> { co_return co_await runAlert(options, &window, control); });
+    QPointer<QMessageBox> box = openAlert();
+    ASSERT_FALSE(box.isNull());
+    EXPECT_TRUE(control->shown());
+    control->setTexts(QStringLiteral("Quit Korvane? 1 file hasn’t uploaded yet."),
+                      QStringLiteral("“VID_6001.mp4” has 42 MB of 170 MB sent."));
+    EXPECT_EQ(box->text(), QStringLiteral("Quit Korvane? 1 file hasn’t uploaded yet."));
+    EXPECT_EQ(box->informativeText(), QStringLiteral("“VID_6001.mp4” has 42 MB of 170 MB sent."));
+    EXPECT_FALSE(answer.isFinished());
+    control->dismiss(1);
+    EXPECT_EQ(loop.run(answer), 1) << "the answer given, not Escape's";
+    (void)QTest::qWaitFor([&] { return box.isNull(); }, 1000);
+    EXPECT_FALSE(control->shown());
+    control->setTexts(QStringLiteral("late"), QString());
+    control->dismiss(0);
+}
+
 } // namespace
 
 TEST_F(AlertsTest, AFieldAlertAnswersTheButtonWithTheTextTypedBelowItsTexts) {

@@ -397,6 +397,25 @@ Async<void> TobrinStore::bootstrapping(std::weak_ptr<TobrinStore> weak,
     co_await home->load(network);
 }
 
+void TobrinStore::reloadHome() {
+    if (!signedIn_ || closed_)
+        return;
+    homeTask_.cancel();
+    // The home is held for its load: a change of account replaces it meanwhile.
+    homeTask_ = spawn(MainActor::executor(), [home = home_.get(), network = network_]() -> Async<void> {
+        co_await home->load(network);
+    });
+    keep(homeTask_);
+}
+
+void TobrinStore::watchBatches(std::weak_ptr<const UploadRevisions> transfers) {
+    batches_ = std::make_unique<UploadLandingWatch>(std::move(transfers), nullptr, nullptr,
+                                                    [weak = weak_from_this()] {
+                                                        if (auto self = weak.lock())
+                                                            self->reloadHome();
+                                                    });
+}
+
 void TobrinStore::reloadHistory() {
     if (!signedIn_ || closed_)
         return;
@@ -444,6 +463,7 @@ Async<bool> TobrinStore::deleteChat(std::string id) {
 void TobrinStore::tearDown() {
     bootstrapTask_.cancel();
     historyTask_.cancel();
+    homeTask_.cancel();
     handoffTask_.cancel();
     openTask_.cancel();
     for (Observing& observer : observers_)

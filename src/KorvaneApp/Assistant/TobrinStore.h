@@ -6,6 +6,7 @@
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Runtime/SidebarChatsModel.h"
 #include "KorvaneApp/Runtime/TobrinHandoff.h"
+#include "KorvaneApp/Runtime/UploadLandingWatch.h"
 #include "KorvaneAppCore/assistant/ChatLocationSharing.h"
 #include "Observation/Observable.h"
 
@@ -101,6 +102,11 @@ public:
 
     // Restarts the start-up load: the session's catalogs, then the home.
     void bootstrap();
+    // Loads the home's photos and journeys again; nothing while signed out.
+    void reloadHome();
+    // The home loads again each time a batch of uploads has finished: its newest photos are the
+    // batch's. Holds the upload model weakly.
+    void watchBatches(std::weak_ptr<const UploadRevisions> transfers);
     // Reloads the saved chats; nothing while signed out.
     void reloadHistory();
     // True when renamed; a blank title renames nothing.
@@ -159,6 +165,8 @@ private:
     Task<void> historyTask_;
     Task<void> handoffTask_;
     Task<void> openTask_;
+    Task<void> homeTask_;
+    std::unique_ptr<UploadLandingWatch> batches_;
     // Every task started, finished or not, so the take-down can wait for them.
     std::vector<Task<void>> running_;
 };

@@ -212,6 +212,14 @@ QWidget* makeLibraryScreen(const std::shared_ptr<AppController>& app,
     };
     hooks.viewer.askTobrin = askTobrinOf(weakApp);
     hooks.viewer.showRoute = hooks.showRoute;
+    // The toolbar's Add Files: the uploads take what is chosen.
+    std::weak_ptr<UploadsSource> weakUploads =
+        runtime->transfers() ? runtime->transfers()->uploads() : std::shared_ptr<UploadsSource>();
+    hooks.addFiles = [weakApp, weakUploads] {
+        if (auto uploads = weakUploads.lock())
+            spawn(MainActor::executor(),
+                  [uploads, weakApp]() -> Async<void> { co_await runAddPanel(false, uploads, weakApp); });
+    };
     LibrarySelectionHooks selection;
     selection.setTobrinHandoff = [weakApp](TobrinHandoff handoff) {
         if (auto app = weakApp.lock())

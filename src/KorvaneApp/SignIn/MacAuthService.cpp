@@ -498,6 +498,33 @@ void MacAuthService::updateUser(MacUser user, std::int64_t generation) {
     user_.set(std::move(user));
 }
 
+Async<std::optional<MacUser>> MacAuthService::refreshUser() {
+    auto keep = shared_from_this();
+    const std::optional<MacUser>& current = user_.get();
+    if (!current || status_.get() != Status::authenticated)
+        co_return std::nullopt;
+    const std::int64_t generation = generation_.get();
+    const std::string id = current->id;
+    auto loaded = co_await korvane::attempt(loadCurrentUser());
+    if (!loaded.ok()) {
+        const std::exception_ptr failure = loaded.error();
+        if (isCancellation(failure))
+            std::rethrow_exception(failure);
+        logger_->warn("the account could not be read again",
+                      {{"event", "auth.user.refresh_failed"},
+                       {"err", describeError(failure, "the account could not be read")}});
+        co_return std::nullopt;
+    }
+    MacUser user = std::move(loaded).value();
+    if (user.id != id)
+        co_return std::nullopt;
+    updateUser(user, generation);
+    const std::optional<MacUser>& now = user_.get();
+    if (generation != generation_.get() || !now || now->id != id)
+        co_return std::nullopt;
+    co_return now;
+}
+
 // ---- stored-session validation ----
 
 Async<void> MacAuthService::validateStoredCredentials(std::optional<StoredCredentials> pair, bool force) {

@@ -147,6 +147,10 @@ public:
     void stop();
     // The profile screen's reloaded user, kept only for the same account and generation.
     void updateUser(MacUser user, std::int64_t generation);
+    // The signed-in user read again from the service (what the account stores grows as uploads
+    // land), kept like `updateUser`. Answers the user now kept; none while signed out, when the
+    // account changed meanwhile or when the service could not answer (what was shown stays).
+    Async<std::optional<MacUser>> refreshUser();
 
     // Validates a stored pair (or its absence) and settles status and user; never fails.
     Async<void> validateStoredCredentials(std::optional<StoredCredentials> pair, bool force);

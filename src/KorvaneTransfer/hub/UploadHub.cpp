@@ -265,6 +265,14 @@ Async<void> UploadHub::handleAuthChange() {
     });
 }
 
+Async<void> UploadHub::preferAccountStorage() {
+    return isolated([self = shared_from_this()]() -> Async<void> {
+        co_await self->activate();
+        self->mirror_->change([](HubMirror::Value& value) { value.storage.reset(); });
+        self->scheduleEmit();
+    });
+}
+
 Async<void> UploadHub::signOut() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         co_await self->activate();

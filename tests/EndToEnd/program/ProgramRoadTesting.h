@@ -181,6 +181,21 @@ struct ProgramRoad : ProgramDriving {
         return picture;
     }
 
+    // Opens the account menu from the account row at the foot of the sidebar of the window whose
+    // title begins `title`; answers that window's id once the menu is up, empty otherwise.
+    std::string openAccountMenu(const std::string& title) {
+        std::string window;
+        for (const auto& [id, shownTitle] : shownWindows())
+            if (shownTitle.starts_with(title))
+                window = id;
+        EXPECT_FALSE(window.empty()) << title << ::testing::PrintToString(windowTitles());
+        const QImage shown = window.empty() ? QImage() : screenshot("korvane-account-row-window", window);
+        if (shown.isNull() || !session.click(title, 120, shown.height() - 30) ||
+            !waitUntil([&] { return session.shownPopups() > 0; }, 20s))
+            return {};
+        return window;
+    }
+
     // Signed in through the shared file and started, the program shows the sidebar's screen that
     // `keys` (its shortcut in the Go menu, "ctrl+3") opens, whose window title begins `title`, and
     // the window has the keyboard. Call it in ASSERT_NO_FATAL_FAILURE.
