@@ -277,12 +277,8 @@ TEST_P(JourneysRoadIn, ANewJourneyMadeInTheAddSheetShowsItsPhotosByTimeTaken) {
     ASSERT_TRUE(session.click("Library", 367, 218));
     press("shift+Right");
     press("shift+Right");
-    press("Menu");
-    ASSERT_TRUE(waitForMenu()) << log();
     // Open, Ask Tobrin, then Add to Journey….
-    for (int i = 0; i < 3; ++i)
-        press("Down");
-    press("Return");
+    ASSERT_NO_FATAL_FAILURE(chooseFromContextMenu(3));
     ASSERT_TRUE(waitForTitle("Add 3 Photos")) << ::testing::PrintToString(windowTitles());
     ASSERT_TRUE(waitForOperation("JourneysQuery")) << log();
     settleJournal();

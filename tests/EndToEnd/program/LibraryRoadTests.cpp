@@ -242,11 +242,7 @@ TEST_P(LibraryRoadIn, PhotosSentAreBrowsedFilteredViewedArchivedAddedToAJourneyA
     press("shift+Right");
     press("shift+Right");
     const std::size_t listsBefore = journeyLists();
-    press("Menu");
-    ASSERT_TRUE(waitForMenu()) << log();
-    for (int i = 0; i < 3; ++i)
-        press("Down");
-    press("Return");
+    ASSERT_NO_FATAL_FAILURE(chooseFromContextMenu(3));
     ASSERT_TRUE(waitForTitle("Add 3 Photos")) << ::testing::PrintToString(windowTitles());
     focus("Add 3 Photos");
     // The sheet lists the journeys once it has asked for them.

@@ -138,6 +138,14 @@ struct ProgramRoad : ProgramDriving {
     bool waitForMenu() {
         return waitUntil([&] { return session.shownPopups() >= 1; }, 20s);
     }
+    // The item at `position` (from 1) of the context menu of what has the keyboard, chosen.
+    void chooseFromContextMenu(int position) {
+        press("Menu");
+        ASSERT_TRUE(waitForMenu()) << log();
+        for (int i = 0; i < position; ++i)
+            press("Down");
+        press("Return");
+    }
 
     // Started without credentials, e-mail and password typed into the window; `typed` runs once
     // both are in, before they are sent.
