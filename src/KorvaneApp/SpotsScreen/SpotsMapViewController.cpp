@@ -369,6 +369,9 @@ MapAnnotationView* SpotsMapViewController::viewForAnnotation(TileMapView& map, M
 
 namespace {
 
+// A list of spots to pick from holds at most this many; more are parted by zooming in.
+constexpr std::size_t spotsListedAtMost = 12;
+
 bool isMerged(const SpotPin& pin) {
     const auto* kind = std::get_if<SpotPin::Spot>(&pin.kind);
     return kind && kind->spotCount > 1 && pin.bounds;
@@ -434,6 +437,16 @@ void SpotsMapViewController::openMerged(const SpotPin& pin, QPoint anchor) {
         model_->focus.set(focus);
         return;
     }
+    // Too many spots for a list while the map can still come closer: a level nearer their middle.
+    const MapCamera& camera = mapView_->camera();
+    if (static_cast<std::size_t>(std::get<SpotPin::Spot>(pin.kind).spotCount) > spotsListedAtMost &&
+        camera.zoom + 1 <= MapCamera::maxZoom) {
+        MapCamera closer = camera;
+        closer.center = pin.bounds->center();
+        closer.zoom = camera.zoom + 1;
+        mapView_->setCamera(closer, animate());
+        return;
+    }
     // Zooming brings its spots no further apart: the service's deepest answer for their box
     // names them. Should it have none to give, the pin itself is picked, as before.
     QPointer<SpotsMapViewController> weak(this);
@@ -470,7 +483,8 @@ void SpotsMapViewController::listMembers(const std::vector<SpotPin>& pins, QPoin
     memberMenu_->setFont(Brand::font(13, FontWeight::regular()).qfont());
     QPointer<SpotsMapViewController> weak(this);
     const auto items = spotsMemberItems(pins, Text::Locale::current());
-    for (std::size_t i = 0; i < pins.size(); ++i)
+    // However many the service answers, the list stays a list.
+    for (std::size_t i = 0; i < pins.size() && i < spotsListedAtMost; ++i)
         memberMenu_->addAction(QString::fromStdString(items[i].title + "\t" + items[i].subtitle), this,
                                [weak, pin = pins[i], anchor, deepest] {
                                    if (!weak)

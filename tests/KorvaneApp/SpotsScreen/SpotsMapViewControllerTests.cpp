@@ -152,6 +152,18 @@ TEST_F(SpotsMapControllerTest, AMergedPinOrAClusterZoomsInWhileItCanThenListsIts
     click(controller->annotation("spot:ribeira"));
     EXPECT_EQ(model->selection.get(), merged);
 
+    // Too many for a list: a level closer to their middle while the map can come closer.
+    model->select(std::nullopt);
+    SpotPin crowd = merged;
+    crowd.kind = SpotPin::Spot{"ribeira", 30};
+    loadPins({crowd});
+    const double zoomed = map.camera().zoom;
+    const std::size_t listsBefore = controller->memberMenu() ? 1 : 0;
+    click(controller->annotation("spot:ribeira"));
+    EXPECT_NEAR(map.camera().zoom, zoomed + 1, 1e-6);
+    EXPECT_EQ(controller->memberMenu() ? 1u : 0u, listsBefore);
+    EXPECT_FALSE(model->selection.get());
+
     // Two pins on one spot at the deepest zoom cluster; the cluster lists them.
     model->select(std::nullopt);
     deepestAnswer.reset();
