@@ -102,7 +102,7 @@ SUBFOLDERS = {
         "cache": (0, []),
         "upload": (0, []),
         "library": (0, []),
-        "photo": (0, []),
+        "photo": (1, ["json"]),
         "format": (0, []),
         "stream": (0, []),
         "client": (1, ["json"]),

@@ -340,6 +340,9 @@ struct LocalService::State {
     // The photos made up for trying the application at scale live here (`Options::seedPhotos`).
     std::string madeUpFolder;
     std::map<std::string, PhotoPlacement> placements; // by stored path
+    // The operations whose answers wait, each at a gate of its own hold.
+    std::map<std::string, std::string, std::less<>> heldOperations;
+    int holds = 0;
 
     // What the SFTP host's store holds: each name with the size and digest last written to it.
     struct HeldObject {
@@ -1075,6 +1078,9 @@ struct LocalService::State {
         }
         if (path == graphQLPath) {
             response = graphQL(request, operation);
+            std::lock_guard lock(mutex);
+            if (const auto held = heldOperations.find(operation); held != heldOperations.end())
+                response->gate = held->second;
         } else if (path == "/api/v1/app/version" && request.method == "GET") {
             response = ok(OrderedJSON::Object{{"version", "0.0.0-local"},
                                               {"commit", "local"},
@@ -1754,6 +1760,25 @@ void LocalService::changeProfilePicture(const std::string& kind, const std::stri
                                           state_->baseURL);
     }
     state_->persist();
+}
+
+void LocalService::holdOperation(const std::string& operation) {
+    std::lock_guard lock(state_->mutex);
+    state_->heldOperations.try_emplace(operation,
+                                       "held " + operation + " " + std::to_string(++state_->holds));
+}
+
+void LocalService::releaseOperation(const std::string& operation) {
+    std::string gate;
+    {
+        std::lock_guard lock(state_->mutex);
+        const auto held = state_->heldOperations.find(operation);
+        if (held == state_->heldOperations.end())
+            return;
+        gate = held->second;
+        state_->heldOperations.erase(held);
+    }
+    http_->openGate(gate);
 }
 
 void LocalService::scriptCameraVoice(std::vector<LocalServiceAnswer> answers) {

@@ -207,6 +207,11 @@ public:
     // under its file name; answers its id.
     std::int64_t addLibraryVideo(const std::string& path);
 
+    // The answers of a GraphQL operation asked from now on wait, journalled already, until
+    // `releaseOperation`: a slow service's answer, arriving when the test says.
+    void holdOperation(const std::string& operation);
+    void releaseOperation(const std::string& operation);
+
     // The assistant. Every later turn plays `script` whatever its text; none: a turn plays the
     // script its text names again.
     void scriptAssistant(std::optional<std::string> script);

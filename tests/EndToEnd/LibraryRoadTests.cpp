@@ -114,8 +114,9 @@ TEST_F(LibraryRoadTest, UploadedPhotosAreListedArchivedPutBackAddedToAJourneyAnd
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->imageCount, 2);
     ASSERT_EQ(detail->media.size(), 2u);
-    EXPECT_EQ(detail->media[0].photoId(), ids[0]);
-    EXPECT_EQ(detail->media[1].photoId(), ids[2]);
+    // By the time taken: the earlier of the two first, as the library lists the newest first.
+    EXPECT_EQ(detail->media[0].photoId(), ids[2]);
+    EXPECT_EQ(detail->media[1].photoId(), ids[0]);
 
     // Downloaded into a real folder, byte for byte what was uploaded.
     const std::string target = folder.path() + "/Downloads";

@@ -2,6 +2,7 @@
 
 #include "Concurrency/Async.h"
 #include "Concurrency/Task.h"
+#include "KorvaneApp/Assistant/TobrinEntityTexts.h"
 #include "KorvaneApp/Assistant/TobrinHome.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Runtime/SidebarChatsModel.h"
@@ -129,6 +130,8 @@ private:
     void installChatHooks();
     void startObserving();
     void tearDown();
+    // The sidebar's list from the history, each renamed chat at its kept place.
+    void writeSidebarEntries(const ChatHistoryModel& history);
     void takeHandoff();
     void acceptHandoff(const TobrinHandoff& handoff);
     void keep(Task<void> task);
@@ -161,6 +164,8 @@ private:
     std::vector<Observing> observers_;
     // What the list loop last wrote into the sidebar.
     std::vector<SidebarChatsModel::Entry> writtenEntries_;
+    // Chats renamed in this run, kept where they stood before.
+    std::map<std::string, TobrinEntityTexts::KeptPlace> keptPlaces_;
     Task<void> bootstrapTask_;
     Task<void> historyTask_;
     Task<void> handoffTask_;

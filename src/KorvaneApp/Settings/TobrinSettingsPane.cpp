@@ -141,7 +141,8 @@ AIConsentSheet::AIConsentSheet(std::shared_ptr<AIPreferenceClient> client, AIPre
 
     auto* document = new FlippedView;
     auto* paragraphs = new QVBoxLayout(document);
-    paragraphs->setContentsMargins(0, 0, 0, 0);
+    // A gap before the scroller, so the text never runs against it.
+    paragraphs->setContentsMargins(0, 0, consentTextGap, 0);
     paragraphs->setSpacing(10);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         // Only the endpoint can be selected, so it can be copied.

@@ -123,6 +123,21 @@ std::function<void(TobrinHandoff)> askTobrinOf(std::weak_ptr<AppController> weak
     };
 }
 
+// A journey made outside the journeys screen: the screen's list asks again when next shown.
+Async<std::int64_t> createJourneyOfRun(std::weak_ptr<MacRuntime> weakRuntime, JourneyDraft draft) {
+    auto runtime = weakRuntime.lock();
+    if (!runtime)
+        throw std::runtime_error("Journeys can't be made now");
+    auto client = runtime->journeyClient();
+    auto list = runtime->journeysList();
+    runtime.reset();
+    const std::int64_t id = co_await client->createJourney(draft.createInput());
+    list->query()->invalidate();
+    if (list->active)
+        (void)list->query()->refetch();
+    co_return id;
+}
+
 QWidget* placeholder(SidebarItem item) {
     return new PlaceholderScreen(std::string(title(item)), std::string(symbolName(item)));
 }
@@ -235,11 +250,15 @@ QWidget* makeLibraryScreen(const std::shared_ptr<AppController>& app,
         return runtime ? JourneyPickerModel::make(runtime->network()) : nullptr;
     };
     // The journeys screen's sheet, handed in here: screens do not include each other.
-    selection.makeAddToJourneySheet = [](std::shared_ptr<JourneyPickerModel> picker,
-                                         std::vector<std::int64_t> ids,
-                                         std::function<void(const JourneyAddResult&)> done) -> QDialog* {
+    selection.makeAddToJourneySheet =
+        [weakRuntime](std::shared_ptr<JourneyPickerModel> picker, std::vector<std::int64_t> ids,
+                      std::function<void(const JourneyAddResult&)> done) -> QDialog* {
+        AddToJourneySheet::CreateJourney create = [weakRuntime](JourneyDraft draft) {
+            return createJourneyOfRun(weakRuntime, std::move(draft));
+        };
         return new AddToJourneySheet(std::move(picker), std::move(ids), std::move(done),
-                                     ContinuousClock::shared());
+                                     ContinuousClock::shared(), Text::Locale::current(), nullptr,
+                                     std::move(create));
     };
     // The error centre reached through the controller while it lasts, kept by the screen.
     auto* errors = new WeakAppErrors(weakApp);

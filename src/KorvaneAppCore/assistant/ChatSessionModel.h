@@ -9,6 +9,7 @@
 #include "KorvaneAppCore/assistant/ChatPhotoCardStore.h"
 #include "KorvaneAppCore/assistant/ChatPictureCard.h"
 #include "KorvaneAppCore/assistant/ChatQuestionDraft.h"
+#include "KorvaneCore/assistant/AssistantChatSummary.h"
 #include "KorvaneCore/assistant/AssistantChoice.h"
 #include "KorvaneCore/assistant/AssistantContextRefData.h"
 #include "KorvaneCore/assistant/AssistantEffort.h"
@@ -246,7 +247,8 @@ public:
     Async<void> retryLoad();
     void didBecomeActive();
     Async<void> deleteChat(std::string id);
-    Async<void> renameChat(std::string id, std::string title);
+    // The chat as the service has it after the rename.
+    Async<AssistantChatSummary> renameChat(std::string id, std::string title);
     void retryLastTurn();
     void shutdown();
     Async<void> waitForTasks();

@@ -138,6 +138,33 @@ struct ProgramRoad : ProgramDriving {
     bool waitForMenu() {
         return waitUntil([&] { return session.shownPopups() >= 1; }, 20s);
     }
+    // The popups on show now, by window; the upload island among them while it shows.
+    std::set<std::string> popupsShown() const {
+        std::set<std::string> ids;
+        for (const auto& [id, title] : session.shownPopupWindows())
+            ids.insert(id);
+        return ids;
+    }
+    // A popup that was not on show before: a menu just asked for, whatever the island does.
+    bool waitForNewPopup(const std::set<std::string>& before) {
+        return waitUntil(
+            [&] {
+                for (const std::string& id : popupsShown())
+                    if (!before.contains(id))
+                        return true;
+                return false;
+            },
+            20s);
+    }
+    // The item at `position` (from 1) of the context menu of what has the keyboard, chosen.
+    void chooseFromContextMenu(int position) {
+        const std::set<std::string> before = popupsShown();
+        press("Menu");
+        ASSERT_TRUE(waitForNewPopup(before)) << log();
+        for (int i = 0; i < position; ++i)
+            press("Down");
+        press("Return");
+    }
 
     // Started without credentials, e-mail and password typed into the window; `typed` runs once
     // both are in, before they are sent.
