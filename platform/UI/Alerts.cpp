@@ -2,11 +2,16 @@
 
 #include "Concurrency/Continuation.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -15,6 +20,8 @@ namespace korvane {
 
 namespace {
 
+constexpr int alertIconSize = 48;
+
 // The alert's box with its texts and buttons, and waits for its answer; `prepare` runs before it
 // opens.
 Async<int> presentAlert(AlertOptions options, QWidget* window, std::function<void(QMessageBox&)> prepare) {
@@ -22,19 +29,31 @@ Async<int> presentAlert(AlertOptions options, QWidget* window, std::function<voi
     box->setObjectName(QStringLiteral("KorvaneAlert"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    switch (options.style) {
-    case AlertOptions::Style::informational:
-        box->setIcon(QMessageBox::Information);
-        break;
-    case AlertOptions::Style::warning:
+    if (options.style == AlertOptions::Style::critical) {
         box->setIcon(QMessageBox::Warning);
-        break;
-    case AlertOptions::Style::critical:
-        box->setIcon(QMessageBox::Critical);
-        break;
+    } else {
+        // The application speaks, not the desktop's warning sign: a question to rename a chat
+        // is no hazard.
+        const QIcon icon = QGuiApplication::windowIcon();
+        if (!icon.isNull())
+            box->setIconPixmap(icon.pixmap(QSize(alertIconSize, alertIconSize), box->devicePixelRatioF()));
     }
     box->setText(options.message);
     box->setInformativeText(options.informativeText);
+    box->ensurePolished();
+    if (auto* message = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        QFont font = message->font();
+        font.setWeight(QFont::DemiBold);
+        message->setFont(font);
+    }
+    // The box is otherwise as wide as its message, and a short message squeezes the
+    // explanation under it into a narrow column.
+    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        informative->setMinimumWidth(
+            alertTextColumnWidth(options.informativeText, QFontMetrics(informative->font())));
+        if (options.selectableText)
+            informative->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
     if (options.buttons.isEmpty())
         options.buttons.append(QStringLiteral("OK"));
 
@@ -87,6 +106,16 @@ Async<int> presentAlert(AlertOptions options, QWidget* window, std::function<voi
 }
 
 } // namespace
+
+int alertTextColumnWidth(const QString& text, const QFontMetrics& metrics) {
+    constexpr int narrowest = 260;
+    constexpr int widest = 420;
+    int natural = 0;
+    for (const QString& line : text.split(u'\n'))
+        natural = std::max(natural, metrics.horizontalAdvance(line));
+    // A little over the text's own width, so that a line that fits is never wrapped by rounding.
+    return std::clamp(natural + 4, narrowest, widest);
+}
 
 Async<int> runAlert(AlertOptions options, QWidget* window) {
     return presentAlert(std::move(options), window, {});

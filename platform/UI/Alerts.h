@@ -5,11 +5,14 @@
 #include <QString>
 #include <QStringList>
 
+class QFontMetrics;
 class QWidget;
 
 namespace korvane {
 
 struct AlertOptions {
+    // As the desktop's own alerts look: informational and warning alerts carry the application's
+    // icon (none while it has none), a critical one the warning sign.
     enum class Style { informational, warning, critical };
     Style style = Style::warning;
     QString message;
@@ -24,7 +27,13 @@ struct AlertOptions {
     // Return chooses the cancel button (with a destructive first choice, where it otherwise
     // chooses nothing).
     bool returnChoosesCancel = false;
+    // The informative text can be selected with the mouse (a link to copy by hand).
+    bool selectableText = false;
 };
+
+// The width an alert gives its informative text: the text's own on one line, kept between a
+// column that never looks squeezed and one that still reads at a glance.
+int alertTextColumnWidth(const QString& text, const QFontMetrics& metrics);
 
 // Shows an alert as a sheet of `window` (window-modal) or, without one, application-modal, and
 // waits for its answer: the index of the button chosen, or `cancelIndex` for Escape. Never
