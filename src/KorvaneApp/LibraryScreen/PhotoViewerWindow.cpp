@@ -2,6 +2,7 @@
 
 #include "Defaults/UserDefaults.h"
 #include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/OpenLink.h"
 #include "KorvaneApp/Kit/ToolbarSymbolButton.h"
 #include "KorvaneApp/LibraryScreen/PhotoFilmstripRules.h"
 #include "KorvaneApp/LibraryScreen/PhotoFilmstripView.h"
@@ -19,7 +20,6 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -429,7 +429,7 @@ void PhotoViewerController::openInBrowser() {
     if (hooks_.openURL)
         hooks_.openURL(*link);
     else
-        QDesktopServices::openUrl(QUrl(QString::fromStdString(*link)));
+        openLink(*link, this);
 }
 
 std::optional<QString> PhotoViewerController::chromeTitle() const {

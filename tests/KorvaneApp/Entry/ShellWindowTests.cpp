@@ -9,6 +9,7 @@
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/FocusRing.h"
 #include "KorvaneApp/Kit/KitTesting.h"
+#include "KorvaneApp/Kit/OpenLink.h"
 #include "KorvaneApp/LibraryScreen/LibraryScreen.h"
 #include "KorvaneApp/LibraryScreen/StageWindowChrome.h"
 #include "KorvaneApp/ProfileScreen/ProfileCards.h"
@@ -75,6 +76,10 @@ struct ShellTest : RuntimeFixture {
             opened.push_back(url);
             return true;
         });
+        setLinkOpener([this](const std::string& url, std::function<void(bool)> answer) {
+            opened.push_back(QUrl(QString::fromStdString(url)));
+            answer(true);
+        });
         prepare = [this](FakeTransfers& transfers, const MacRuntime::TransfersInputs&) {
             transfers.source = uploads;
         };
@@ -91,6 +96,7 @@ struct ShellTest : RuntimeFixture {
         if (app)
             loop.run(app->shutdown());
         setDesktopOpener(nullptr);
+        setLinkOpener(nullptr);
         AccessibilitySettings::setReduceMotion(false);
         RuntimeFixture::TearDown();
     }
