@@ -132,17 +132,25 @@ Async<AlertFieldAnswer> runFieldAlert(AlertOptions options, AlertField field, QW
         edit->selectAll();
         QObject::connect(edit, &QLineEdit::textChanged, edit, [text](const QString& now) { *text = now; });
         if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-            // Below the texts, above the buttons, in the texts' column.
+            // Below the texts, above the buttons, in the texts' column (past the icon's column
+            // and the gap beside it, when the alert has an icon).
+            int textColumn = 1;
+            if (auto* message = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                int row = 0, rowSpan = 0, columnSpan = 0;
+                if (const int at = grid->indexOf(message); at >= 0)
+                    grid->getItemPosition(at, &row, &textColumn, &rowSpan, &columnSpan);
+            }
+            const int textColumns = std::max(1, grid->columnCount() - textColumn);
             const int buttonsRow = grid->rowCount() - 1;
             QLayoutItem* buttons = grid->itemAtPosition(buttonsRow, 0);
             int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
             if (buttons) {
                 grid->getItemPosition(grid->indexOf(buttons), &row, &column, &rowSpan, &columnSpan);
                 grid->removeItem(buttons);
-                grid->addWidget(edit, buttonsRow, 1, 1, grid->columnCount() - 1);
+                grid->addWidget(edit, buttonsRow, textColumn, 1, textColumns);
                 grid->addItem(buttons, buttonsRow + 1, column, rowSpan, columnSpan);
             } else {
-                grid->addWidget(edit, grid->rowCount(), 1, 1, grid->columnCount() - 1);
+                grid->addWidget(edit, grid->rowCount(), textColumn, 1, textColumns);
             }
         }
         box.setFocusProxy(edit);

@@ -96,6 +96,10 @@ TEST_F(AlertsTest, ReturnAndEscape) {
 } // namespace
 
 TEST_F(AlertsTest, AFieldAlertAnswersTheButtonWithTheTextTypedBelowItsTexts) {
+    // With the application's icon beside the texts, whose column the field keeps to.
+    QPixmap icon(64, 64);
+    icon.fill(Qt::darkGreen);
+    QApplication::setWindowIcon(QIcon(icon));
     AlertOptions options;
     options.message = QStringLiteral("Rename Chat");
     options.informativeText = QStringLiteral("Give this chat a name.");
@@ -117,6 +121,10 @@ TEST_F(AlertsTest, AFieldAlertAnswersTheButtonWithTheTextTypedBelowItsTexts) {
     QAbstractButton* rename = button(box, QStringLiteral("Rename"));
     ASSERT_NE(rename, nullptr);
     EXPECT_LT(edit->mapTo(box, QPoint(0, 0)).y(), rename->mapTo(box, QPoint(0, 0)).y());
+    QLabel* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_NE(informative, nullptr);
+    EXPECT_EQ(edit->mapTo(box, QPoint(0, 0)).x(), informative->mapTo(box, QPoint(0, 0)).x());
+    QApplication::setWindowIcon(QIcon());
     edit->setText(QStringLiteral("Sunrise"));
     QTest::mouseClick(rename, Qt::LeftButton);
     const AlertFieldAnswer got = loop.run(answer);
