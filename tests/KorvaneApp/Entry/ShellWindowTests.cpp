@@ -3,21 +3,25 @@
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/App/RuntimeTesting.h"
 #include "KorvaneApp/CameraScreen/CameraRootViewController.h"
+#include "KorvaneApp/Entry/AboutBox.h"
 #include "KorvaneApp/Entry/MainMenu.h"
 #include "KorvaneApp/JourneysScreen/JourneysScreen.h"
 #include "KorvaneApp/Kit/ApplicationPalette.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/FocusRing.h"
 #include "KorvaneApp/Kit/KitTesting.h"
+#include "KorvaneApp/Kit/LinkButton.h"
 #include "KorvaneApp/Kit/OpenLink.h"
 #include "KorvaneApp/LibraryScreen/LibraryScreen.h"
 #include "KorvaneApp/LibraryScreen/StageWindowChrome.h"
 #include "KorvaneApp/ProfileScreen/ProfileCards.h"
 #include "KorvaneApp/ProfileScreen/ProfileImagePicker.h"
 #include "KorvaneApp/ProfileScreen/ProfileViewController.h"
+#include "KorvaneApp/Runtime/AppInformation.h"
 #include "KorvaneApp/Runtime/AppearanceApplier.h"
 #include "KorvaneApp/Runtime/SidebarChatsModel.h"
 #include "KorvaneApp/Shell/AccountViews.h"
+#include "KorvaneApp/Shell/AlertDriving.h"
 #include "KorvaneApp/Shell/ContentViewController.h"
 #include "KorvaneApp/Shell/MainSplitViewController.h"
 #include "KorvaneApp/Shell/MainWindowController.h"
@@ -33,6 +37,7 @@
 #include "KorvaneApp/SignInScreen/SignInControls.h"
 #include "KorvaneApp/SignInScreen/SignInViewController.h"
 #include "KorvaneApp/Uploads/ScriptedUploadsSource.h"
+#include "UI/Alerts.h"
 #include "UI/Animation.h"
 #include "UI/Appearance.h"
 #include "UI/Label.h"
@@ -42,8 +47,10 @@
 #include "testing/transfer/TransferStates.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -1252,6 +1259,34 @@ TEST_F(ShellTest, AccountViewsShowTheUserAndTheMeterNeverNarrowerThanTall) {
     EXPECT_EQ(meter.fillColor(), Brand::accent().resolve(&meter));
 }
 
+TEST_F(ShellTest, TheAboutBoxShowsTheApplicationItsVersionLicenceAndLinks) {
+    QApplication::setWindowIcon(Brand::applicationIcon());
+    AboutBox about("https://korvane.com");
+    about.show();
+    settle();
+    EXPECT_EQ(about.windowTitle(), "About Korvane");
+    ASSERT_FALSE(about.icon()->pixmap().isNull()) << "the application's icon";
+    EXPECT_GE(about.icon()->width(), 64);
+    EXPECT_EQ(about.name()->text(), "Korvane");
+    EXPECT_EQ(about.version()->text(), "Version " + appVersion() + " (" + appBuildNumber() + ")");
+    EXPECT_NE(about.licence()->text().find("SIL Open Font License"), std::string::npos);
+    EXPECT_EQ(about.webSiteLink()->linkText(), "korvane.com");
+    // Wide enough for its title to be read whole in any title bar, and its texts drawn whole.
+    const QFontMetrics title(about.font());
+    EXPECT_GT(about.width(), title.horizontalAdvance("About Korvane") + 120);
+    for (Label* label : {about.name(), about.version(), about.licence()})
+        for (const std::string& line : label->displayedLines())
+            EXPECT_EQ(line.find("\u2026"), std::string::npos) << line;
+    // Its links open in the browser.
+    opened.clear();
+    about.webSiteLink()->click();
+    about.licenceLink()->click();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].toString().toStdString(), "https://korvane.com");
+    EXPECT_EQ(opened[1].toString().toStdString(), AboutBox::fontLicenceURL);
+    QApplication::setWindowIcon(QIcon());
+}
+
 TEST_F(ShellTest, PicturesOfTheMainPhaseAndTheStartScreens) {
     const std::filesystem::path folder = std::filesystem::current_path() / "shell-pictures";
     std::filesystem::create_directories(folder);
@@ -1314,6 +1349,7 @@ TEST_F(ShellTest, PicturesOfTheMenusAndMessageBoxesLightAndDark) {
     const std::filesystem::path folder = std::filesystem::current_path() / "dark-pictures";
     std::filesystem::create_directories(folder);
     installApplicationPalette();
+    QApplication::setWindowIcon(Brand::applicationIcon());
     signIn();
     makeWindow();
     QMenuBar* bar = buildMainMenu(nullptr);
@@ -1345,19 +1381,63 @@ TEST_F(ShellTest, PicturesOfTheMenusAndMessageBoxesLightAndDark) {
         for (QAction* action : bar->actions())
             if (action->menu() && action->text() == "File")
                 save(menuPicture(action->menu()), "file-menu");
-        QMessageBox box(QMessageBox::Warning, "Korvane", "Sign out of Korvane?", QMessageBox::Cancel);
-        box.setInformativeText("You can sign in again at any time. Your photos stay in your library.");
-        box.addButton("Sign Out", QMessageBox::DestructiveRole);
-        box.ensurePolished();
-        box.adjustSize();
-        save(box.grab().toImage(), "message-box");
-        QMessageBox about(QMessageBox::NoIcon, "About Korvane", "Korvane", QMessageBox::Ok);
-        about.setInformativeText("Version 0.1.0 (1)");
-        about.adjustSize();
+        // The alerts as the application puts them up, each answered once pictured.
+        auto alertPicture = [&](std::function<Task<int>()> put, const std::string& what) {
+            Task<int> answer = put();
+            QMessageBox* box = korvane::testing::openAlert(loop, *window->window());
+            ASSERT_NE(box, nullptr) << what;
+            save(box->grab().toImage(), what);
+            box->reject();
+            loop.run(answer);
+        };
+        alertPicture(
+            [&] {
+                AlertOptions options;
+                options.message = "Sign out of Korvane?";
+                options.informativeText = "You can sign in again at any time. Your photos stay in your library.";
+                options.buttons = {"Sign Out", "Cancel"};
+                options.firstIsDestructive = true;
+                options.cancelIndex = 1;
+                return spawn(loop, [options, w = window->window()]() -> Async<int> {
+                    co_return co_await runAlert(options, w);
+                });
+            },
+            "message-box");
+        alertPicture(
+            [&] {
+                AlertOptions options;
+                options.message = "Delete this chat?";
+                options.informativeText =
+                    "“Packing list for Tromsø” and all of its messages will be removed. This cannot be undone.";
+                options.buttons = {"Delete", "Cancel"};
+                options.firstIsDestructive = true;
+                options.cancelIndex = 1;
+                return spawn(loop, [options, w = window->window()]() -> Async<int> {
+                    co_return co_await runAlert(options, w);
+                });
+            },
+            "delete-chat");
+        alertPicture(
+            [&] {
+                AlertOptions options;
+                options.message = "Rename Chat";
+                options.informativeText = "Give this chat a name you’ll recognise in the sidebar.";
+                options.buttons = {"Rename", "Cancel"};
+                options.cancelIndex = 1;
+                return spawn(loop, [options, w = window->window()]() -> Async<int> {
+                    co_return (co_await runFieldAlert(options, {"Sunrise at Belém Tower", "New Chat"}, w)).button;
+                });
+            },
+            "rename-chat");
+        AboutBox about("https://korvane.com");
+        about.show();
+        settle();
         save(about.grab().toImage(), "about-box");
+        about.close();
         save(window->window()->grab().toImage(), "window");
     }
     delete bar;
+    QApplication::setWindowIcon(QIcon());
     Appearance::setDesktopPreference(std::nullopt);
     Appearance::setApplication(std::nullopt);
     Appearance::setSystem(AppearanceName::aqua);
