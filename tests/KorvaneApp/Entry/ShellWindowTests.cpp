@@ -1192,6 +1192,27 @@ TEST_F(ShellTest, TheUploadRowShowsItsBadgeAndTheRingSweepsOrJumps) {
     badge.apply({UploadPresenter::SidebarBadge::Spinner{"Checking files"}});
     EXPECT_FALSE(badge.spinning()) << "reduce motion keeps the spinner still";
 
+    // The attention count sits on its pale orange capsule, in light and dark.
+    for (AppearanceName appearance : {AppearanceName::aqua, AppearanceName::darkAqua}) {
+        Appearance::setSystem(appearance);
+        badge.apply({UploadPresenter::SidebarBadge::Count{"!", "3 need attention"}});
+        badge.resize(badge.sizeHint());
+        badge.ensurePolished();
+        ASSERT_FALSE(badge.count()->isHidden());
+        const QColor orange = SystemColor::orange().resolve(appearance);
+        EXPECT_EQ(badge.countFill(), SystemColor::orange().withAlpha(0.14).resolve(appearance));
+        QImage picture(badge.count()->size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        badge.count()->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        // Beside the mark, at mid-height: the capsule's tint and nothing else.
+        const QColor fill = picture.pixelColor(2, picture.height() / 2);
+        EXPECT_NEAR(fill.alphaF(), 0.14, 0.02);
+        EXPECT_EQ(fill.toRgb().hue(), orange.hue());
+        EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0) << "the corners are round";
+        EXPECT_GE(badge.count()->height(), 16);
+    }
+    Appearance::setSystem(AppearanceName::aqua);
+
     AccessibilitySettings::setReduceMotion(false);
     AnimationClock::setManual(true);
     QWidget window;
@@ -1238,6 +1259,19 @@ TEST_F(ShellTest, AccountViewsShowTheUserAndTheMeterNeverNarrowerThanTall) {
     korvane::testing::sendMouse(&row, QEvent::MouseButtonRelease, {10, 90}, Qt::NoButton);
     EXPECT_FALSE(row.pressed());
     EXPECT_EQ(clicks, 3) << "released outside: no click";
+
+    // One element, a button that opens a menu, pressed through accessibility as by a click.
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&row);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::ButtonMenu);
+    ASSERT_NE(element->actionInterface(), nullptr);
+    EXPECT_TRUE(
+        element->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(clicks, 4);
+    for (int i = 0; i < element->childCount(); ++i)
+        EXPECT_EQ(element->child(i)->role(), QAccessible::NoRole)
+            << "a part of the row is an element of its own";
 
     MacUser user;
     user.name = "ann";
