@@ -1160,20 +1160,32 @@ TEST_F(ShellTest, AScreenShownBeforeTheMainPhaseAppearsHoldsTheKeyboardSoItsComm
     EXPECT_EQ(CommandRouting::targetFor("startUpload:"), dynamic_cast<CommandResponder*>(screen));
 }
 
-TEST_F(ShellTest, ClosingHidesAndTheFrameIsKeptForTheNextWindow) {
+// The test's screens are 800 × 600, smaller than the window's own size and its minimum.
+TEST_F(ShellTest, TheWindowOpensWithinTheScreenAndItsKeptFrameIsHeldToIt) {
     makeWindow();
-    const QPoint off = window->window()->geometry().center() -
-                       QGuiApplication::primaryScreen()->availableGeometry().center();
-    EXPECT_LE(off.manhattanLength(), 4) << "centred when nothing is kept";
-    EXPECT_EQ(window->window()->minimumSize(), QSize(980, 680));
-    EXPECT_EQ(window->window()->size(), QSize(1320, 860));
-    window->window()->setGeometry(40, 50, 1100, 700);
-    window->window()->close();
-    EXPECT_FALSE(window->window()->isVisible());
-    EXPECT_TRUE(window->window()) << "closing only hides";
-    window.reset();
-    makeWindow();
-    EXPECT_EQ(window->window()->geometry(), QRect(40, 50, 1100, 700));
+    QWidget* top = window->window();
+    const QRect primary = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(top->frameGeometry(), primary) << "centred on the primary screen, and as large as it is";
+    const QMargins frame(top->geometry().left() - top->frameGeometry().left(),
+                         top->geometry().top() - top->frameGeometry().top(),
+                         top->frameGeometry().right() - top->geometry().right(),
+                         top->frameGeometry().bottom() - top->geometry().bottom());
+    EXPECT_EQ(top->minimumSize(), primary.marginsRemoved(frame).size()) << "no more than the screen holds";
+    // Kept on a larger screen (or at a smaller scale), on each of the two screens.
+    ASSERT_EQ(QGuiApplication::screens().size(), 2);
+    for (const QRect kept : {QRect(40, 50, 1100, 700), QRect(850, 20, 1320, 860)}) {
+        const QScreen* screen = QGuiApplication::screenAt(kept.center());
+        ASSERT_NE(screen, nullptr);
+        top->setMinimumSize(0, 0);
+        top->setGeometry(kept);
+        top->close();
+        EXPECT_FALSE(top->isVisible());
+        EXPECT_TRUE(window->window()) << "closing only hides";
+        window.reset();
+        makeWindow();
+        top = window->window();
+        EXPECT_EQ(top->frameGeometry(), screen->availableGeometry());
+    }
 }
 
 TEST_F(ShellTest, TheUploadRowShowsItsBadgeAndTheRingSweepsOrJumps) {
