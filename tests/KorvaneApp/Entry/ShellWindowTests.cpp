@@ -1440,7 +1440,8 @@ TEST_F(ShellTest, PicturesOfTheMenusAndMessageBoxesLightAndDark) {
             [&] {
                 AlertOptions options;
                 options.message = "Sign out of Korvane?";
-                options.informativeText = "You can sign in again at any time. Your photos stay in your library.";
+                options.informativeText =
+                    "You can sign in again at any time. Your photos stay in your library.";
                 options.buttons = {"Sign Out", "Cancel"};
                 options.firstIsDestructive = true;
                 options.cancelIndex = 1;
@@ -1453,8 +1454,8 @@ TEST_F(ShellTest, PicturesOfTheMenusAndMessageBoxesLightAndDark) {
             [&] {
                 AlertOptions options;
                 options.message = "Delete this chat?";
-                options.informativeText =
-                    "“Packing list for Tromsø” and all of its messages will be removed. This cannot be undone.";
+                options.informativeText = "“Packing list for Tromsø” and all of its messages will be "
+                                          "removed. This cannot be undone.";
                 options.buttons = {"Delete", "Cancel"};
                 options.firstIsDestructive = true;
                 options.cancelIndex = 1;
@@ -1471,7 +1472,8 @@ TEST_F(ShellTest, PicturesOfTheMenusAndMessageBoxesLightAndDark) {
                 options.buttons = {"Rename", "Cancel"};
                 options.cancelIndex = 1;
                 return spawn(loop, [options, w = window->window()]() -> Async<int> {
-                    co_return (co_await runFieldAlert(options, {"Sunrise at Belém Tower", "New Chat"}, w)).button;
+                    co_return (co_await runFieldAlert(options, {"Sunrise at Belém Tower", "New Chat"}, w))
+                        .button;
                 });
             },
             "rename-chat");
