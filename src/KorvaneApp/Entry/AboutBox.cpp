@@ -9,7 +9,6 @@
 #include "UI/Label.h"
 #include "UI/SystemColor.h"
 
-#include <QDialogButtonBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -82,8 +81,13 @@ AboutBox::AboutBox(std::string webSite, QWidget* parent)
     links->addWidget(licenceLink_);
     links->addStretch(1);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    // A plain button: the standard one takes a picture from the desktop's icon theme.
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setDefault(true);
+    QObject::connect(ok, &QAbstractButton::clicked, this, &QDialog::accept);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(32, 24, 32, 18);
@@ -98,7 +102,7 @@ AboutBox::AboutBox(std::string webSite, QWidget* parent)
     column->addSpacing(10);
     column->addLayout(links);
     column->addSpacing(20);
-    column->addWidget(buttons);
+    column->addLayout(buttons);
     column->setSizeConstraint(QLayout::SetFixedSize);
 }
 
