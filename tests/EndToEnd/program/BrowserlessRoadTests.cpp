@@ -29,33 +29,6 @@ struct BrowserlessRoad : ProgramRoad {
         environment.set("PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin"));
     }
     std::string pagesAsked() const { return readIfAny(askedList); }
-
-    // The window that came up since `before`, once it holds still, pictured as `name`.
-    std::string noticeShown(const std::vector<std::pair<std::string, std::string>>& before,
-                            const std::string& name) {
-        std::string id;
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                for (const auto& shown : shownWindows())
-                    if (std::find(before.begin(), before.end(), shown) == before.end())
-                        id = shown.first;
-                return !id.empty();
-            },
-            20s))
-            << "no word in the window; " << ::testing::PrintToString(windowTitles()) << log();
-        if (id.empty())
-            return id;
-        QImage shot, previous;
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                previous = shot;
-                shot = screenshot(name, id);
-                return !shot.isNull() && shot == previous;
-            },
-            20s));
-        EXPECT_FALSE(holdsBlackPatch(shot)) << name;
-        return id;
-    }
 };
 
 struct BrowserlessHelp : BrowserlessRoad,
@@ -74,8 +47,9 @@ TEST_P(BrowserlessHelp, HelpSaysInTheWindowThatNoBrowserOpenedIt) {
     ASSERT_TRUE(waitUntil([&] { return !pagesAsked().empty(); }, 20s)) << log();
     EXPECT_EQ(pagesAsked(), "https://korvane.com\n");
     const std::string notice =
-        noticeShown(before, std::string("korvane-no-browser-help-") +
-                                (std::string(scale) == "1" ? "100" : "125") + "-" + appearance);
+        newWindowShot(std::string("korvane-no-browser-help-") + (std::string(scale) == "1" ? "100" : "125") +
+                          "-" + appearance,
+                      before);
     ASSERT_FALSE(notice.empty());
     // Escape closes it and leaves the window as it was.
     press("Escape");
@@ -113,7 +87,7 @@ TEST_F(BrowserlessRoad, OpenInMapsSaysInTheWindowThatNoBrowserOpenedIt) {
     ASSERT_TRUE(session.click("Spots", 1218, 830));
     ASSERT_TRUE(waitUntil([&] { return !pagesAsked().empty(); }, 20s)) << log();
     EXPECT_NE(pagesAsked().find("ll=38.691570,-9.215980"), std::string::npos) << pagesAsked();
-    ASSERT_FALSE(noticeShown(before, "korvane-no-browser-maps").empty());
+    ASSERT_FALSE(newWindowShot("korvane-no-browser-maps", before).empty());
 }
 
 } // namespace

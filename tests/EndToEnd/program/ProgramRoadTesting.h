@@ -12,6 +12,7 @@
 #include "testing/MediaFixtures.h"
 #include "testing/qt/ProgramDriving.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -179,6 +180,35 @@ struct ProgramRoad : ProgramDriving {
             20s))
             << name << " never settled";
         return picture;
+    }
+
+    // The window shown since `before` was taken (an alert, a sheet, a dialog), as drawn once it
+    // stopped changing, kept as `name`; its id, or empty when none came up.
+    std::string newWindowShot(const std::string& name,
+                              const std::vector<std::pair<std::string, std::string>>& before) {
+        std::string id;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                for (const auto& shown : shownWindows())
+                    if (std::find(before.begin(), before.end(), shown) == before.end())
+                        id = shown.first;
+                return !id.empty();
+            },
+            20s))
+            << name << ": no new window; " << ::testing::PrintToString(windowTitles());
+        if (id.empty())
+            return id;
+        QImage shot, previous;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                previous = shot;
+                shot = screenshot(name, id);
+                return !shot.isNull() && shot == previous;
+            },
+            20s))
+            << name << " never settled";
+        EXPECT_FALSE(holdsBlackPatch(shot)) << name;
+        return id;
     }
 
     // Signed in through the shared file and started, the program shows the sidebar's screen that
