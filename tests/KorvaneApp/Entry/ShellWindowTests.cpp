@@ -706,6 +706,43 @@ TEST_F(ShellTest, InTheDarkAppearanceTheAccountMenuReadsLightOnDark) {
     Appearance::setPaletteMaker(nullptr);
 }
 
+// The sidebar with files needing attention after a batch, light and dark, on a screen of each
+// density: the count on its capsule and the account row at the foot.
+TEST_F(ShellTest, PicturesOfTheSidebarsCountAndAccountRow) {
+    using korvane::testing::hubItem;
+    uploads->current = korvane::testing::halfState("b1",
+                                                   {hubItem("p1", "b1", UploadItemStatus::success),
+                                                    hubItem("p2", "b1", UploadItemStatus::failed),
+                                                    hubItem("p3", "b1", UploadItemStatus::failed)},
+                                                   UploadPhase::completed);
+    signIn();
+    makeWindow();
+    app->setSelection(SidebarItem::library);
+    settle();
+    SidebarCell* cell = sidebar()->itemCell(SidebarItem::upload);
+    ASSERT_TRUE(cell);
+    ASSERT_FALSE(cell->badge()->count()->isHidden()) << "no count for the files needing attention";
+    EXPECT_EQ(cell->badge()->count()->text(), "2");
+    const std::filesystem::path folder = std::filesystem::current_path() / "shell-pictures";
+    std::filesystem::create_directories(folder);
+    for (QScreen* screen : QGuiApplication::screens()) {
+        window->window()->setGeometry(
+            QRect(screen->availableGeometry().topLeft() + QPoint(10, 10), QSize(700, 560)));
+        for (auto [appearance, name] :
+             {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+            Appearance::setSystem(appearance);
+            settle();
+            const QImage picture = sidebar()->grab().toImage();
+            ASSERT_FALSE(picture.isNull());
+            EXPECT_TRUE(picture.save(
+                QString::fromStdString((folder / ("sidebar-count-" + std::string(name) + "-" +
+                                                  std::to_string(int(screen->devicePixelRatio())) + "x.png"))
+                                           .string())));
+        }
+    }
+    Appearance::setSystem(AppearanceName::aqua);
+}
+
 TEST_F(ShellTest, TheUploadRowShowsTheQueuesBadgeAndASignOutMidUploadWarnsEvenWhereItNeedNotAsk) {
     using korvane::testing::hubItem;
     uploads->current = korvane::testing::halfState(
