@@ -1,5 +1,6 @@
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
+#include "UI/AlertDriving.h"
 #include "UI/Alerts.h"
 
 #include <QApplication>
@@ -28,23 +29,9 @@ struct AlertsTest : ::testing::Test {
         window.show();
     }
 
-    QMessageBox* openAlert() {
-        QMessageBox* found = nullptr;
-        (void)QTest::qWaitFor(
-            [&] {
-                loop.runUntilIdle();
-                found = window.findChild<QMessageBox*>(QStringLiteral("KorvaneAlert"));
-                return found && found->isVisible();
-            },
-            2000);
-        return found;
-    }
-
+    QMessageBox* openAlert() { return korvane::testing::openAlert(loop, window); }
     QAbstractButton* button(QMessageBox* box, const QString& title) {
-        for (QAbstractButton* b : box->buttons())
-            if (b->text() == title)
-                return b;
-        return nullptr;
+        return korvane::testing::alertButton(box, title);
     }
 };
 

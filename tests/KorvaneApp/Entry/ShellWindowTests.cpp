@@ -21,7 +21,6 @@
 #include "KorvaneApp/Runtime/AppearanceApplier.h"
 #include "KorvaneApp/Runtime/SidebarChatsModel.h"
 #include "KorvaneApp/Shell/AccountViews.h"
-#include "KorvaneApp/Shell/AlertDriving.h"
 #include "KorvaneApp/Shell/ContentViewController.h"
 #include "KorvaneApp/Shell/MainSplitViewController.h"
 #include "KorvaneApp/Shell/MainWindowController.h"
@@ -37,6 +36,7 @@
 #include "KorvaneApp/SignInScreen/SignInControls.h"
 #include "KorvaneApp/SignInScreen/SignInViewController.h"
 #include "KorvaneApp/Uploads/ScriptedUploadsSource.h"
+#include "UI/AlertDriving.h"
 #include "UI/Alerts.h"
 #include "UI/Animation.h"
 #include "UI/Appearance.h"
@@ -1465,55 +1465,36 @@ TEST_F(ShellTest, PicturesOfTheMenusAndMessageBoxesLightAndDark) {
             if (action->menu() && action->text() == "File")
                 save(menuPicture(action->menu()), "file-menu");
         // The alerts as the application puts them up, each answered once pictured.
-        auto alertPicture = [&](std::function<Task<int>()> put, const std::string& what) {
-            Task<int> answer = put();
+        // An alert with a destructive first choice and Cancel, or one with a field, as the
+        // application puts it up; answered once pictured.
+        auto alertPicture = [&](const std::string& what, const char* message, const char* text,
+                                QStringList buttons, std::optional<AlertField> field) {
+            AlertOptions options;
+            options.message = message;
+            options.informativeText = text;
+            options.buttons = std::move(buttons);
+            options.firstIsDestructive = !field;
+            options.cancelIndex = 1;
+            Task<int> answer = spawn(loop, [options, field, w = window->window()]() -> Async<int> {
+                if (field)
+                    co_return (co_await runFieldAlert(options, *field, w)).button;
+                co_return co_await runAlert(options, w);
+            });
             QMessageBox* box = korvane::testing::openAlert(loop, *window->window());
             ASSERT_NE(box, nullptr) << what;
             save(box->grab().toImage(), what);
             box->reject();
             loop.run(answer);
         };
+        alertPicture("message-box", "Sign out of Korvane?",
+                     "You can sign in again at any time. Your photos stay in your library.",
+                     {"Sign Out", "Cancel"}, std::nullopt);
         alertPicture(
-            [&] {
-                AlertOptions options;
-                options.message = "Sign out of Korvane?";
-                options.informativeText =
-                    "You can sign in again at any time. Your photos stay in your library.";
-                options.buttons = {"Sign Out", "Cancel"};
-                options.firstIsDestructive = true;
-                options.cancelIndex = 1;
-                return spawn(loop, [options, w = window->window()]() -> Async<int> {
-                    co_return co_await runAlert(options, w);
-                });
-            },
-            "message-box");
-        alertPicture(
-            [&] {
-                AlertOptions options;
-                options.message = "Delete this chat?";
-                options.informativeText = "“Packing list for Tromsø” and all of its messages will be "
-                                          "removed. This cannot be undone.";
-                options.buttons = {"Delete", "Cancel"};
-                options.firstIsDestructive = true;
-                options.cancelIndex = 1;
-                return spawn(loop, [options, w = window->window()]() -> Async<int> {
-                    co_return co_await runAlert(options, w);
-                });
-            },
-            "delete-chat");
-        alertPicture(
-            [&] {
-                AlertOptions options;
-                options.message = "Rename Chat";
-                options.informativeText = "Give this chat a name you’ll recognise in the sidebar.";
-                options.buttons = {"Rename", "Cancel"};
-                options.cancelIndex = 1;
-                return spawn(loop, [options, w = window->window()]() -> Async<int> {
-                    co_return (co_await runFieldAlert(options, {"Sunrise at Belém Tower", "New Chat"}, w))
-                        .button;
-                });
-            },
-            "rename-chat");
+            "delete-chat", "Delete this chat?",
+            "“Packing list for Tromsø” and all of its messages will be removed. This cannot be undone.",
+            {"Delete", "Cancel"}, std::nullopt);
+        alertPicture("rename-chat", "Rename Chat", "Give this chat a name you’ll recognise in the sidebar.",
+                     {"Rename", "Cancel"}, AlertField{"Sunrise at Belém Tower", "New Chat"});
         AboutBox about("https://korvane.com");
         about.show();
         settle();

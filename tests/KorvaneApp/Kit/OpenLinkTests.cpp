@@ -3,6 +3,7 @@
 #include "KorvaneApp/Kit/ApplicationPalette.h"
 #include "KorvaneApp/Kit/KitTesting.h"
 #include "KorvaneApp/Kit/OpenLink.h"
+#include "UI/AlertDriving.h"
 #include "UI/Appearance.h"
 #include "testing/EnvironmentVariables.h"
 #include "testing/FileContents.h"
@@ -49,23 +50,10 @@ struct OpenLinkTest : KitFixture {
         KitFixture::TearDown();
     }
 
-    // The sheet on the window, once it is up; none after two seconds.
-    QMessageBox* sheet(int limit = 2000) {
-        QMessageBox* found = nullptr;
-        (void)QTest::qWaitFor(
-            [&] {
-                loop.runUntilIdle();
-                found = window.findChild<QMessageBox*>(QStringLiteral("KorvaneAlert"));
-                return found && found->isVisible();
-            },
-            limit);
-        return found && found->isVisible() ? found : nullptr;
-    }
+    // The sheet on the window, once it is up.
+    QMessageBox* sheet(int limit = 2000) { return korvane::testing::openAlert(loop, window, limit); }
     static QAbstractButton* button(QMessageBox* box, const QString& title) {
-        for (QAbstractButton* b : box->buttons())
-            if (b->text() == title)
-                return b;
-        return nullptr;
+        return korvane::testing::alertButton(box, title);
     }
 };
 
