@@ -148,23 +148,12 @@ TEST_F(StatusNotifierItemTest, APanelReadsTheLabelIconAndToolTipAndHearsTheirCha
     pumpUntil([&] { return panel.heardSignals.size() == 2; });
     ASSERT_EQ(panel.heardSignals.size(), 2u);
     EXPECT_EQ(panel.heardSignals[1].member(), "NewIcon");
-    const QDBusArgument pixmaps =
-        panel.property(service, path, interface, "IconPixmap").value<QDBusArgument>();
-    std::vector<std::pair<int, QByteArray>> read;
-    pixmaps.beginArray();
-    while (!pixmaps.atEnd()) {
-        int width = 0, height = 0;
-        QByteArray bytes;
-        pixmaps.beginStructure();
-        pixmaps >> width >> height >> bytes;
-        pixmaps.endStructure();
-        EXPECT_EQ(width, height);
-        read.emplace_back(width, bytes);
-    }
-    pixmaps.endArray();
+    const auto read = panel.iconPixmaps(service);
     ASSERT_EQ(read.size(), 2u);
-    EXPECT_EQ(read[1].first, 4);
-    EXPECT_EQ(read[1].second, QByteArray(reinterpret_cast<const char*>(large.argb.data()), 64));
+    EXPECT_EQ(read[0].width, 2);
+    EXPECT_EQ(read[1].width, 4);
+    EXPECT_EQ(read[1].height, 4);
+    EXPECT_EQ(read[1].argb, QByteArray(reinterpret_cast<const char*>(large.argb.data()), 64));
 
     item.setToolTip("Korvane", "Korvane — Uploading 3 of 8");
     const QDBusArgument tip = panel.property(service, path, interface, "ToolTip").value<QDBusArgument>();

@@ -99,6 +99,26 @@ public:
         return property(service, Desktop::StatusNotifierItem::itemPath, "org.kde.StatusNotifierItem", name);
     }
 
+    // The icon's pictures as published: each one's width and height and its ARGB bytes.
+    struct Pixmap {
+        int width = 0, height = 0;
+        QByteArray argb;
+    };
+    std::vector<Pixmap> iconPixmaps(const std::string& service) {
+        const QDBusArgument pixmaps = itemProperty(service, "IconPixmap").value<QDBusArgument>();
+        std::vector<Pixmap> read;
+        pixmaps.beginArray();
+        while (!pixmaps.atEnd()) {
+            Pixmap pixmap;
+            pixmaps.beginStructure();
+            pixmaps >> pixmap.width >> pixmap.height >> pixmap.argb;
+            pixmaps.endStructure();
+            read.push_back(std::move(pixmap));
+        }
+        pixmaps.endArray();
+        return read;
+    }
+
     // The whole menu, or `depth` levels of it with only the properties named.
     PanelMenuEntry layout(const std::string& service, int depth = -1, const QStringList& names = {}) {
         const QDBusMessage reply = call(service, Desktop::StatusNotifierItem::menuPath,

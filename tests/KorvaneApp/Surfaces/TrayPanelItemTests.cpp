@@ -168,7 +168,7 @@ TEST_F(TrayPanelItemTest, AHeldUploadIsDrawnPausedOnThePanel) {
     PanelReader panel(bus->address());
     show(uploadingAt(84));
     EXPECT_FALSE(tray->paused());
-    const QVariant running = panel.itemProperty(service(), "IconPixmap");
+    const auto running = panel.iconPixmaps(service());
 
     const UploadQueueState held = uploadingAt(84, true);
     ASSERT_TRUE(DockProgress::make(held, std::nullopt, true, UploadText::locale()).muted)
@@ -176,26 +176,10 @@ TEST_F(TrayPanelItemTest, AHeldUploadIsDrawnPausedOnThePanel) {
     show(held);
     EXPECT_TRUE(tray->paused());
     // Another picture on the bus: the published pixels changed.
-    const QDBusArgument before = running.value<QDBusArgument>();
-    const QDBusArgument after = panel.itemProperty(service(), "IconPixmap").value<QDBusArgument>();
-    auto pixels = [](const QDBusArgument& argument) {
-        QByteArray all;
-        argument.beginArray();
-        while (!argument.atEnd()) {
-            int width = 0, height = 0;
-            QByteArray bytes;
-            argument.beginStructure();
-            argument >> width >> height >> bytes;
-            argument.endStructure();
-            all += bytes;
-        }
-        argument.endArray();
-        return all;
-    };
-    const QByteArray runningPixels = pixels(before);
-    const QByteArray heldPixels = pixels(after);
-    EXPECT_FALSE(heldPixels.isEmpty());
-    EXPECT_NE(runningPixels, heldPixels);
+    const auto heldPixmaps = panel.iconPixmaps(service());
+    ASSERT_EQ(heldPixmaps.size(), running.size());
+    ASSERT_FALSE(heldPixmaps.empty());
+    EXPECT_NE(heldPixmaps.back().argb, running.back().argb);
 
     // The held look: the arrow greyed, the pause bars in full ink beside it.
     const QImage shown =
