@@ -3,32 +3,17 @@
 // terminal.
 #include "ProgramRoadTesting.h"
 
-#include <cstdlib>
-
 namespace {
 
 using namespace korvane::endtoend;
 
 struct BrowserlessRoad : ProgramRoad {
-    // What xdg-open does on a desktop without a browser, writing down each address it is given.
-    fs::path askedList;
-
     void SetUp() override {
         ProgramRoad::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        const fs::path bin = folder / "bin";
-        fs::create_directories(bin);
-        askedList = bin / "asked.txt";
-        korvane::testing::writeText(bin / "xdg-open",
-                                    "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + askedList.string() +
-                                        "'\necho \"xdg-open: no method available for opening '$1'\" >&2\n"
-                                        "exit 3\n");
-        fs::permissions(bin / "xdg-open", fs::perms::owner_all, fs::perm_options::add);
-        const char* path = std::getenv("PATH");
-        environment.set("PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin"));
+        standInForTheBrowser(false);
     }
-    std::string pagesAsked() const { return readIfAny(askedList); }
 };
 
 struct BrowserlessHelp : BrowserlessRoad,

@@ -13,21 +13,10 @@ using Desktop = korvane::testing::ProgramSession::Desktop;
 struct IslandPlacementRoad : ProgramRoad, ::testing::WithParamInterface<std::tuple<bool, const char*>> {
     bool topPanel() const { return std::get<0>(GetParam()); }
 
-    void SetUp() override {
-        if (auto reason = LocalService::unavailableReason())
-            GTEST_SKIP() << *reason;
-        if (auto reason = korvane::testing::ProgramSession::unavailableReason())
-            GTEST_SKIP() << *reason;
-        const auto failed = session.startDisplay("1600x1000x24");
-        ASSERT_FALSE(failed) << *failed;
-        display = session.display();
-        Desktop desktop;
+    IslandPlacementRoad() {
+        desktop = Desktop{};
         if (topPanel())
-            desktop.panel = Desktop::Edge::top;
-        const auto started = session.startDesktop(desktop);
-        ASSERT_FALSE(started) << *started;
-        // A slow upstream, so that the batch runs long enough to be looked at.
-        serve({.sftpUpstreamBytesPerSecond = 64 * 1024});
+            desktop->panel = Desktop::Edge::top;
     }
 
     // The island: the one window that places itself near the top of the screen, no taller than its
@@ -72,6 +61,8 @@ TEST_P(IslandPlacementRoad, TheIslandHoldsNoWindowsControls) {
     const std::string appearance = std::get<1>(GetParam());
     setAppearance(appearance);
     environment.set("QT_SCALE_FACTOR", "1.25");
+    // A slow upstream, so that the batch runs long enough to be looked at.
+    serve({.sftpUpstreamBytesPerSecond = 64 * 1024});
     std::vector<std::string> photos;
     const std::string batch = folder / "Pictures/Card";
     for (int i = 0; i < 8; ++i)

@@ -13,6 +13,7 @@
 #include "testing/qt/ProgramDriving.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -63,6 +64,25 @@ struct ProgramRoad : ProgramDriving {
                       << readIfAny(folder / "xvfb.log") << "\n";
         }
     }
+
+    // The desktop's opener of web pages (xdg-open) stood in for, first on the program's PATH: it
+    // writes down each address it is given, and takes the page as a browser would, or finds no
+    // method for it as on a desktop without a browser.
+    fs::path pagesList;
+    void standInForTheBrowser(bool opens) {
+        const fs::path bin = folder / "bin";
+        fs::create_directories(bin);
+        pagesList = bin / "pages.txt";
+        const std::string answer =
+            opens ? "" : "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n";
+        korvane::testing::writeText(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" +
+                                                          pagesList.string() + "'\n" + answer);
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all, fs::perm_options::add);
+        const char* path = std::getenv("PATH");
+        environment.set("PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin"));
+    }
+    // The addresses given to it so far, one a line.
+    std::string pagesAsked() const { return readIfAny(pagesList); }
 
     // The service's journal holds still for a while.
     void settleJournal() {

@@ -10,18 +10,8 @@ using namespace korvane::endtoend;
 using Area = korvane::testing::ProgramSession::Area;
 
 struct SettingsFitRoad : ProgramRoad, ::testing::WithParamInterface<const char*> {
-    void SetUp() override {
-        if (auto reason = LocalService::unavailableReason())
-            GTEST_SKIP() << *reason;
-        if (auto reason = korvane::testing::ProgramSession::unavailableReason())
-            GTEST_SKIP() << *reason;
-        const auto failed = session.startDisplay("1600x1000x24");
-        ASSERT_FALSE(failed) << *failed;
-        display = session.display();
-        const auto desktop =
-            session.startDesktop({.panel = korvane::testing::ProgramSession::Desktop::Edge::bottom});
-        ASSERT_FALSE(desktop) << *desktop;
-        serve({});
+    SettingsFitRoad() {
+        desktop = korvane::testing::SessionDesktop{.panel = korvane::testing::SessionDesktop::Edge::bottom};
     }
 
     std::string settingsWindow() {

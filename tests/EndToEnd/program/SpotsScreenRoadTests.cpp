@@ -20,22 +20,13 @@ constexpr double nairobiLongitude = 36.8172;
 
 struct SpotsRoad : ProgramRoad {
     // The desktop's opener stands in for the browser: it writes down each address it is given.
-    fs::path openedList;
-
     void SetUp() override {
         ProgramRoad::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        const fs::path bin = folder / "bin";
-        fs::create_directories(bin);
-        openedList = bin / "opened.txt";
-        korvane::testing::writeText(bin / "xdg-open",
-                                    "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + openedList.string() + "'\n");
-        fs::permissions(bin / "xdg-open", fs::perms::owner_all, fs::perm_options::add);
-        const char* path = std::getenv("PATH");
-        environment.set("PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin"));
+        standInForTheBrowser(true);
     }
-    std::string opened() const { return readIfAny(openedList); }
+    std::string opened() const { return pagesAsked(); }
 
     std::size_t answered(std::string_view prefix) const {
         std::size_t n = 0;

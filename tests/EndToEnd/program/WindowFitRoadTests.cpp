@@ -16,19 +16,9 @@ struct Screen {
 };
 
 struct WindowFitRoad : ProgramRoad, ::testing::WithParamInterface<std::tuple<Screen, const char*>> {
-    void SetUp() override {
-        // The display is this test's own size, started below.
-        if (auto reason = LocalService::unavailableReason())
-            GTEST_SKIP() << *reason;
-        if (auto reason = korvane::testing::ProgramSession::unavailableReason())
-            GTEST_SKIP() << *reason;
-        const auto failed = session.startDisplay(std::get<0>(GetParam()).size);
-        ASSERT_FALSE(failed) << *failed;
-        display = session.display();
-        const auto desktop =
-            session.startDesktop({.panel = korvane::testing::ProgramSession::Desktop::Edge::bottom});
-        ASSERT_FALSE(desktop) << *desktop;
-        serve({});
+    WindowFitRoad() {
+        screenSize = std::get<0>(GetParam()).size;
+        desktop = korvane::testing::SessionDesktop{.panel = korvane::testing::SessionDesktop::Edge::bottom};
     }
 
     std::string mainWindow() {
