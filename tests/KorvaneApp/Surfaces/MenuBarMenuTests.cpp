@@ -27,15 +27,7 @@ using MenuBarModel::CommandID;
 namespace {
 
 UploadQueueState uploading(int percent) {
-    auto item = hubItem("a", "b1", UploadItemStatus::uploading, 100);
-    item.progress = percent;
-    item.transferredBytes = percent;
-    auto state = halfState("b1", {item, hubItem("q", "b1", UploadItemStatus::queued, 100)},
-                           UploadPhase::running, true);
-    state.totalBytes = 200;
-    state.transferredBytes = percent;
-    state.preferences.concurrency = 4;
-    return state;
+    return twoPhotosUploading(percent);
 }
 
 struct MenuBarMenuTest : MainActorFixture {

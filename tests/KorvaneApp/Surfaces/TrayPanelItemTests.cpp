@@ -27,18 +27,6 @@ using korvane::testing::PanelWatcher;
 
 namespace {
 
-UploadQueueState uploadingAt(int transferred, bool paused = false) {
-    auto item = hubItem("a", "b1", UploadItemStatus::uploading, 100);
-    item.progress = transferred;
-    item.transferredBytes = transferred;
-    auto state = halfState("b1", {item, hubItem("q", "b1", UploadItemStatus::queued, 100)},
-                           paused ? UploadPhase::paused : UploadPhase::running, !paused, paused);
-    state.totalBytes = 200;
-    state.transferredBytes = transferred;
-    state.preferences.concurrency = 4;
-    return state;
-}
-
 struct TrayPanelItemTest : MainActorFixture {
     korvane::testing::SessionBus* bus = nullptr;
     ObservedUploadsSource source;
@@ -88,7 +76,7 @@ TEST_F(TrayPanelItemTest, ThePanelShowsTheTitleBesideTheIconAndDrawsTheMenuWhose
     EXPECT_FALSE(tray->trayIcon().isVisible()) << "Qt's icon beside the panel's own: two icons";
 
     PanelReader panel(bus->address());
-    const UploadQueueState state = uploadingAt(84);
+    const UploadQueueState state = twoPhotosUploading(84);
     show(state);
     const MenuBarModel::Model model = MenuBarModel::model(state, std::nullopt, UploadText::locale());
     ASSERT_FALSE(model.title.empty());
@@ -142,7 +130,7 @@ TEST_F(TrayPanelItemTest, ThePanelShowsTheTitleBesideTheIconAndDrawsTheMenuWhose
     settle([&] { return tray->menu().menuOpen(); });
     ASSERT_TRUE(tray->menu().menuOpen());
     const int rebuilds = tray->menu().rebuilds();
-    const UploadQueueState later = uploadingAt(150);
+    const UploadQueueState later = twoPhotosUploading(150);
     show(later);
     EXPECT_EQ(tray->menu().rebuilds(), rebuilds);
     EXPECT_EQ(panel.itemProperty(service(), "XAyatanaLabel").toString().toStdString(),
@@ -166,11 +154,11 @@ TEST_F(TrayPanelItemTest, AHeldUploadIsDrawnPausedOnThePanel) {
     tray->setVisible(true);
     settle([&] { return tray->panelItem().registered(); });
     PanelReader panel(bus->address());
-    show(uploadingAt(84));
+    show(twoPhotosUploading(84));
     EXPECT_FALSE(tray->paused());
     const auto running = panel.iconPixmaps(service());
 
-    const UploadQueueState held = uploadingAt(84, true);
+    const UploadQueueState held = twoPhotosUploading(84, true);
     ASSERT_TRUE(DockProgress::make(held, std::nullopt, true, UploadText::locale()).muted)
         << "not a held upload";
     show(held);
