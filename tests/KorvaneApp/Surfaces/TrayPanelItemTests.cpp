@@ -9,7 +9,6 @@
 #include "KorvaneUploadText/MenuBarModel.h"
 #include "KorvaneUploadText/UploadText.h"
 #include "testing/SessionBus.h"
-#include "testing/transfer/TransferStates.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -19,8 +18,6 @@
 
 using namespace korvane;
 using namespace std::chrono_literals;
-using korvane::testing::halfState;
-using korvane::testing::hubItem;
 using korvane::testing::PanelMenuEntry;
 using korvane::testing::PanelReader;
 using korvane::testing::PanelWatcher;
