@@ -4,8 +4,8 @@
 #include "KorvaneApp/Kit/ChipPopUpButton.h"
 #include "KorvaneApp/Settings/AccountSettingsPane.h"
 #include "KorvaneApp/Settings/UploadsSettingsPane.h"
-#include "KorvaneApp/Shell/AlertDriving.h"
 #include "KorvaneApp/Uploads/ScriptedUploadsSource.h"
+#include "UI/AlertDriving.h"
 #include "testing/ChildProcess.h"
 #include "testing/transfer/TransferStates.h"
 
