@@ -56,8 +56,11 @@ VideoDetail detailOf(const VideoSummary& video) {
     d.video = video;
     d.frameRate = 29.97;
     d.containerFormat = "mov";
-    d.videoCodec = "hevc";
-    d.audioCodec = "aac";
+    // As a load gives them: the tags the upload sent, named as people know them.
+    d.videoCodec = "hvc1";
+    d.audioCodec = "mp4a";
+    d.videoCodecName = "HEVC";
+    d.audioCodecName = "AAC";
     d.hasAudio = true;
     d.bitrateBps = 8'400'000;
     d.recordedAt = 1718800000;
