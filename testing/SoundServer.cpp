@@ -105,6 +105,16 @@ std::vector<std::int16_t> SoundServer::Recording::last(int milliseconds) const {
     return all;
 }
 
+bool holdsTone(std::span<const std::int16_t> samples, double hertz, int level, int sampleRate) {
+    const std::size_t window = static_cast<std::size_t>(sampleRate) / 5;
+    for (std::size_t at = 0; at + window <= samples.size(); at += window / 2) {
+        const auto part = samples.subspan(at, window);
+        if (peakLevel(part) >= level && std::abs(toneFrequency(part, sampleRate) - hertz) < 25)
+            return true;
+    }
+    return false;
+}
+
 int peakLevel(std::span<const std::int16_t> samples) {
     int peak = 0;
     for (const std::int16_t sample : samples)

@@ -56,6 +56,10 @@ private:
     int recordings_ = 0;
 };
 
+// Whether some fifth of a second of the samples holds a steady tone within 25 Hz of `hertz`,
+// whose peak is at least `level`.
+bool holdsTone(std::span<const std::int16_t> samples, double hertz, int level,
+               int sampleRate = SoundServer::Recording::sampleRate);
 // The largest absolute sample; 0 for none.
 int peakLevel(std::span<const std::int16_t> samples);
 // The pitch of a steady tone, from how often the samples cross zero (at `sampleRate` samples a

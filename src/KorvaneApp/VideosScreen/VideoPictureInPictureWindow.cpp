@@ -34,6 +34,7 @@ VideoPictureInPictureWindow::VideoPictureInPictureWindow()
     , play_(new StageRoundButton("play.fill", "Play", this))
     , pause_(new StageRoundButton("pause", "Pause", this))
     , return_(new StageRoundButton("pip.exit", "Exit Picture in Picture", this)) {
+    setWindowTitle(QStringLiteral("Picture in Picture"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);

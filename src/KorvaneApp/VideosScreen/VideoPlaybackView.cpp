@@ -164,12 +164,6 @@ void VideoPlaybackView::syncSound() {
     volume_->setValue(available ? static_cast<int>(std::lround(sound_->loudness() * 100)) : 0);
 }
 
-void VideoPlaybackView::setTitle(const QString& title) {
-    title_ = title;
-    if (pip_)
-        pip_->setWindowTitle(title);
-}
-
 bool VideoPlaybackView::isPictureInPictureShown() const {
     return pip_ && pip_->picture();
 }
@@ -190,7 +184,6 @@ void VideoPlaybackView::setPictureInPictureShown(bool on) {
                     player_->pause();
             };
         }
-        pip_->setWindowTitle(title_);
         QScreen* screen = window()->screen() ? window()->screen() : QGuiApplication::primaryScreen();
         pip_->open(picture_, picture_->frame().size(),
                    screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800));

@@ -81,8 +81,6 @@ public:
     QLabel* pictureInPictureMessage() const { return elsewhere_; }
     // The floating window; none before picture in picture was first asked for.
     VideoPictureInPictureWindow* pictureInPicture() const { return pip_; }
-    // What the floating window is titled: the video's title.
-    void setTitle(const QString& title);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -108,7 +106,6 @@ private:
     QLabel* elsewhere_;
     QPointer<VideoSoundOutput> sound_;
     VideoPictureInPictureWindow* pip_ = nullptr;
-    QString title_;
     QWidget* homeParent_ = nullptr;
     QRect homeGeometry_;
     bool fullScreen_ = false;

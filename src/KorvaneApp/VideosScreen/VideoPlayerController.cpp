@@ -219,7 +219,6 @@ void VideoPlayerController::sync() {
     previousButton_->setVisible(!m.neighbours().previousHidden);
     nextButton_->setVisible(!m.neighbours().nextHidden);
     inspector_->show(m.inspectorContent());
-    playerView_->setTitle(QString::fromStdString(m.title()));
     layoutViews();
 }
 

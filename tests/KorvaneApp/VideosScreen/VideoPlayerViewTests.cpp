@@ -444,13 +444,11 @@ namespace {
 
 using korvane::testing::peakLevel;
 using korvane::testing::SoundServer;
-using korvane::testing::toneFrequency;
 
-// The clips' tone, heard in the last fifth of a second of a recording.
+// The clips' tone, heard in the last fifth of a second of a recording, as loud as asked.
 bool toneHeard(const SoundServer::Recording& recording, int atLeast = 1000, int below = 1 << 16) {
     const auto samples = recording.last(200);
-    const int peak = peakLevel(samples);
-    return peak >= atLeast && peak < below && std::abs(toneFrequency(samples) - 440) < 25;
+    return korvane::testing::holdsTone(samples, 440, atLeast) && peakLevel(samples) < below;
 }
 bool silence(const SoundServer::Recording& recording) {
     const auto samples = recording.last(200);
@@ -559,7 +557,7 @@ TEST_F(VideoPlayerViewTest, PictureInPictureFloatsThePictureInAWindowAndBringsIt
     EXPECT_TRUE(window->isWindow());
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Clip 1"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Picture in Picture"));
     EXPECT_EQ(picture->window(), window);
     EXPECT_EQ(picture->geometry(), window->rect());
     EXPECT_EQ(window->size(), QSize(400, 300));
