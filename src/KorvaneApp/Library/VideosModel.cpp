@@ -14,6 +14,7 @@
 #include "Media/MediaError.h"
 #include "Text/ASCIICase.h"
 #include "Text/Locale.h"
+#include "Text/NumberText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -75,12 +76,12 @@ std::string VideoSummary::displayTitle() const {
     return trimmed.empty() ? filename : std::string(trimmed);
 }
 
-std::string VideoSummary::fileSummary(const Text::Locale& locale) const {
+std::string VideoSummary::fileSummary() const {
     std::vector<std::string> parts;
     if (!filename.empty())
         parts.push_back(filename);
     if (sizeBytes > 0)
-        parts.push_back(DisplayFormat::formatByteCount(sizeBytes, locale));
+        parts.push_back(Text::byteCount(sizeBytes));
     return joined(parts);
 }
 
