@@ -91,6 +91,8 @@ TEST_P(VideosRoadIn, TwoVideosSentArePlayedInspectedAndOneDeleted) {
     serve({.videoPartSize = 64 * 1024, .httpUpstreamBytesPerSecond = 120 * 1024});
     setAppearance(appearance);
     // The program's sound goes to a sound server of the test's own, whose one output is recorded.
+    // The level a user runs at (the other roads ask for debugging): the terminal stays quiet.
+    environment.set("KORVANE_LOG_LEVEL", "info");
     sound = std::make_unique<korvane::testing::SoundServer>();
     environment.set("PULSE_SERVER", sound->address());
     const auto recording = sound->record();
@@ -181,6 +183,12 @@ TEST_P(VideosRoadIn, TwoVideosSentArePlayedInspectedAndOneDeleted) {
     EXPECT_TRUE(waitUntil([&] { return korvane::testing::holdsTone(recording->samples(), 440, 1000); }, 20s))
         << "no sound of the clip reached the output: " << recording->samples().size() << " samples, peak "
         << korvane::testing::peakLevel(recording->samples());
+    // Neither sending nor playing said anything on the terminal: the media libraries' own lines,
+    // such as their probing of decoders, are for a log level that asks for debugging.
+    const std::string terminal = readIfAny(session.launchLog(0));
+    EXPECT_EQ(terminal.find("Checking HW"), std::string::npos) << terminal.substr(0, 4000);
+    // FFmpeg's own lines, from the decoders tried or the sound the upload wrote, begin "[name @ 0x…]".
+    EXPECT_EQ(terminal.find(" @ 0x"), std::string::npos) << terminal.substr(0, 4000);
 
     // Picture in picture: the picture floats in a window of its own at the screen's bottom
     // trailing corner; Space there pauses, Escape brings the picture back to the stage.
