@@ -19,6 +19,7 @@
 #include "KorvaneKit/rest/AuthorizedSend.h"
 #include "Networking/URLError.h"
 #include "Text/ASCIICase.h"
+#include "Text/NumberText.h"
 
 #include <algorithm>
 
@@ -356,7 +357,8 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
         if (const std::size_t size = streamedSize(*chunk); size > 0) {
             std::size_t room = replyTextLimit - state.streamedBytes;
             if (size > room)
-                tooLarge = "The reply was longer than " + std::to_string(replyTextLimit / 1024) + " KB.";
+                tooLarge =
+                    "The reply was longer than " + Text::byteCount(static_cast<double>(replyTextLimit)) + ".";
             if (const std::string* text = shownDelta(*chunk)) {
                 const std::size_t lines = bytesWithLines(*text, replyLineLimit - state.streamedLines);
                 if (lines < text->size() && lines < room) {
