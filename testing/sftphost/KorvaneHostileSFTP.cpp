@@ -12,7 +12,9 @@
 //   behaved                 answers everything as it should
 //   breakAfterClose:<how>   sends each CLOSE answer with, in the same write, bytes that break the
 //                           stream: an answer to an id never sent (unknownId), a length of 2^32-1
-//                           (hugeLength) or the header of a 256 MiB packet (bigPacket)
+//                           (hugeLength) or the header of a 256 MiB packet (bigPacket); and behind
+//                           them the answer to the request that follows the CLOSE, when one comes
+//                           within 200 ms
 //   hugeVersion             answers INIT with a VERSION packet of 1 MiB
 //   closeUnanswered         never answers a CLOSE (the file is left as it is, not landed)
 //   endAfterFirstWrite      ends the channel at its first WRITE, unanswered
@@ -26,6 +28,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -157,6 +160,15 @@ public:
     // Serves the channel until the client ends it (0) or the host ends it on purpose (0 too).
     int serve() {
         for (;;) {
+            // A close answer held back goes out with the next request's answer, in one write,
+            // or alone once none came for a while.
+            if (!held_.empty()) {
+                pollfd in{0, POLLIN, 0};
+                if (::poll(&in, 1, 200) <= 0) {
+                    flush();
+                    continue;
+                }
+            }
             char header[4];
             if (!readAll(0, header, 4))
                 return 0;
@@ -167,8 +179,11 @@ public:
             std::string body(length, '\0');
             if (!readAll(0, body.data(), length))
                 return 0;
+            const bool holding = !held_.empty();
             if (!answer(std::uint8_t(body[0]), std::string_view(body).substr(1)))
                 return 0;
+            if (holding)
+                flush();
         }
     }
 
@@ -247,9 +262,13 @@ private:
             if (is("closeUnanswered"))
                 return true;
             std::string out = statusPacket(id, statusOK, "Success");
-            if (is("breakAfterClose"))
-                out += breakage();
             note("landed " + path + " " + std::to_string(size));
+            if (is("breakAfterClose")) {
+                // Held back, so that the answer to the request after it follows the breakage in
+                // the same write.
+                held_ = out + breakage();
+                return true;
+            }
             return send(out);
         }
         default:
@@ -272,7 +291,17 @@ private:
         return out;
     }
 
-    bool send(const std::string& bytes) { return writeAll(1, bytes); }
+    bool send(const std::string& bytes) {
+        if (!held_.empty()) {
+            held_ += bytes;
+            return true;
+        }
+        return writeAll(1, bytes);
+    }
+    void flush() {
+        writeAll(1, held_);
+        held_.clear();
+    }
 
     struct OpenFile {
         int fd;
@@ -285,6 +314,7 @@ private:
     std::map<std::string, OpenFile> files_;
     int nextHandle_ = 1;
     bool silent_ = false;
+    std::string held_;
 };
 
 } // namespace

@@ -101,6 +101,8 @@ TEST_P(BrokenAfterTheirAnswers, TheFileWhoseAnswersCameLandsAndOnlyTheNextOnTheC
     ASSERT_TRUE(loop.runUntil([&] { return next.has_value(); }, 10s));
     const auto failure = failureOf(*next);
     EXPECT_EQ(failure.kind(), SFTPTransportError::Kind::connectionLost) << failure.what();
+    // Nothing after the break is taken for an answer, its open's answer neither.
+    EXPECT_EQ(std::string(failure.what()).rfind("Couldn't open ", 0), 0u) << failure.what();
     const SSHError* ssh = sshFailure(failure);
     ASSERT_NE(ssh, nullptr) << failure.what();
     EXPECT_EQ(ssh->kind(), SSHError::Kind::serverFault) << ssh->what();

@@ -567,8 +567,13 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
                 }
                 s.reader.feed({buffer, std::size_t(n)});
                 try {
-                    while (auto reply = s.reader.next())
+                    // What comes after the conversation broke is not taken for an answer.
+                    while (!s.broken) {
+                        auto reply = s.reader.next();
+                        if (!reply)
+                            break;
                         deliver(s, std::move(*reply));
+                    }
                 } catch (const SSHError& e) {
                     // Nothing more can be read off the channel: a new one is made rather than this
                     // one tried again. The answers before the break were delivered.
