@@ -609,8 +609,6 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
     // waiting on the channel, not for this one. `ready` may be asked again after it held.
     template <class Ready>
     Async<void> converse(SFTPChannel::State& s, Ready ready, std::string what, bool finishing = false) {
-        if (ready())
-            co_return;
         long failedWith = 0;
         const auto driven = co_await attempt(drive(
             [&] {
