@@ -23,11 +23,24 @@ void spinFor(std::chrono::milliseconds length) {
         sum = sum + 1;
 }
 
+std::chrono::nanoseconds threadProcessorTime() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// Work that takes this thread `length` of a processor, however long the clock says it lasted.
+void workFor(std::chrono::milliseconds length) {
+    const auto start = threadProcessorTime();
+    while (threadProcessorTime() - start < length)
+        spinFor(1ms);
+}
+
 TEST(MainThreadWatchdog, SeesTheMainThreadKeptByWorkOrAWaitButNotByTheMachinesLoad) {
     {
         MainThreadWatchdog watchdog;
         QTest::qWait(30);
-        spinFor(300ms);
+        workFor(300ms);
         QTest::qWait(30);
         EXPECT_GE(watchdog.longestBlock(), 250ms) << "working";
     }
@@ -51,14 +64,7 @@ TEST(MainThreadWatchdog, SeesTheMainThreadKeptByWorkOrAWaitButNotByTheMachinesLo
         MainThreadWatchdog watchdog;
         QTest::qWait(30);
         const auto began = std::chrono::steady_clock::now();
-        const auto cpu = [] {
-            timespec now{};
-            ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-            return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-        };
-        const auto start = cpu();
-        while (cpu() - start < 80ms)
-            spinFor(1ms);
+        workFor(80ms);
         const auto lasted = std::chrono::steady_clock::now() - began;
         QTest::qWait(30);
         const auto longest = watchdog.longestBlock();
