@@ -252,7 +252,7 @@ bool ProgramSession::drag(const std::string& title, int fromX, int fromY, int to
                 moved = move(fromX + (toX - fromX) * step / steps, fromY + (toY - fromY) * step / steps);
             if (!release)
                 return moved;
-            return releaseMouse() && moved;
+            return releasePointer() && moved;
         }
     return false;
 }
