@@ -17,6 +17,8 @@
 #include "KorvaneAppCore/assistant/ChatLink.h"
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
 #include "KorvaneAppCore/assistant/TobrinTexts.h"
+#include "KorvaneHome/files/POSIX.h"
+#include "KorvaneKit/rest/RequestTimeLimit.h"
 #include "Networking/HTTPClient.h"
 #include "UI/Accessibility.h"
 #include "UI/Animation.h"
@@ -104,6 +106,10 @@ Async<bool> TobrinPictureDownload::save(HTTPClient& client, std::string url, std
     try {
         HTTPRequest request;
         request.url = url;
+        request.idleTimeout = RequestTimeLimit::idleLimit;
+        request.maximumFileSize = maximumSize;
+        if (const std::optional<std::uint64_t> room = POSIX::freeSpace(target.parent_path().string()))
+            request.maximumFileSize = std::min(maximumSize, *room);
         const HTTPResponseHead head = co_await client.download(std::move(request), partial);
         if (head.isSuccess()) {
             std::filesystem::rename(partial, target);
@@ -511,13 +517,20 @@ void TobrinPictureResultView::saveChosen(const QString& path) {
     HTTPClient* client = client_;
     std::string url = result_.edited.url;
     std::filesystem::path target = path.toStdString();
-    saving_ = spawn(MainActor::executor(), [self, client, url, target]() -> Async<void> {
+    Task<void> download = spawn(MainActor::executor(), [self, client, url, target]() -> Async<void> {
         const bool saved = co_await TobrinPictureDownload::save(*client, url, target);
         if (!self)
             co_return;
         self->saving_.reset();
         self->download_->setEnabled(true);
         self->showNotice(!saved);
+    });
+    saving_ = download;
+    // The conversation's to end: its take-down (a switch of account, the program's quit) cancels
+    // the download, which takes its partial file along.
+    host_.ask([&](TobrinHost& host) {
+        if (ChatSessionModel* session = host.session())
+            session->keepWhileOpen(std::move(download));
     });
 }
 

@@ -14,6 +14,7 @@
 #include "UI/Label.h"
 #include "testing/HTTPTestServer.h"
 #include "testing/HostilePictures.h"
+#include "testing/MountedFileSystem.h"
 #include "testing/qt/HostileCaseWatch.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -355,6 +357,82 @@ TEST_F(PictureViews, AFailedDownloadShowsTheNoticeUntilOneSucceeds) {
     saveAs(card, "c.png");
     EXPECT_TRUE(card->notice()->isHidden());
     EXPECT_EQ(filesIn(saves.path()), std::vector<std::string>{"c.png"});
+    delete card;
+}
+
+// A download is held to a size far above any picture, to what the chosen folder has room for and
+// to the length its answer announces: past any of them it stops, the card says so, and neither the
+// picture nor its hidden partial file is left. The conversation's take-down ends one still
+// running the same way.
+TEST_F(PictureViews, ADownloadPastItsLimitsOrTakenDownSaysSoAndLeavesNothing) {
+    enum Answer { whole, endless, announced, held };
+    std::atomic<int> answer = whole;
+    const std::string body = pngOf(32, 32);
+    server.route("/p.png", [&answer, body](const RecordedRequest&) {
+        switch (answer.load()) {
+        case endless:
+            return ScriptedResponse{.generatedBodySize = std::numeric_limits<std::uint64_t>::max(),
+                                    .generatedChunked = true};
+        case announced:
+            return ScriptedResponse{.generatedBodySize = TobrinPictureDownload::maximumSize + 1};
+        case held:
+            return ScriptedResponse{.stream = {{body.substr(0, 40)}, {body.substr(40), "never"}},
+                                    .ending = ScriptedResponse::Ending::holdOpen};
+        default:
+            return ScriptedResponse{.body = body};
+        }
+    });
+    auto* card = showResult(made(picture(server.url("/p.png"), 32, 32)));
+
+    TemporaryDirectory mountPoint;
+    MountedFileSystem small(mountPoint.path(), "tmpfs", "tmpfs", 0, "size=4m,mode=0700");
+    struct Case {
+        const char* name;
+        Answer answer;
+        std::filesystem::path folder;
+    } cases[] = {
+        {"a body without end", endless, saves.path()},
+        {"a length announced past the limit", announced, saves.path()},
+        {"a body past the folder's room", endless, mountPoint.path()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.folder == mountPoint.path() && small.refusal()) {
+            std::printf("[ skipped ] %s: %s\n", c.name, small.refusal()->c_str());
+            continue;
+        }
+        answer = c.answer;
+        card->downloadPressed();
+        QFileDialog* dialog = card->saveDialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(QString::fromStdString((c.folder / "a.png").string()));
+        static_cast<QDialog*>(dialog)->accept();
+        ASSERT_TRUE(loop.runUntil(
+            [&] {
+                QApplication::processEvents();
+                return !card->isSaving();
+            },
+            60s));
+        QApplication::processEvents();
+        EXPECT_FALSE(card->notice()->isHidden());
+        EXPECT_EQ(card->notice()->text(), "Couldn’t download the picture.");
+        EXPECT_TRUE(filesIn(c.folder).empty());
+    }
+
+    // Taken down mid-way, as at a switch of account or the program's quit.
+    answer = held;
+    card->downloadPressed();
+    ASSERT_NE(card->saveDialog(), nullptr);
+    card->saveDialog()->selectFile(
+        QString::fromStdString((std::filesystem::path(saves.path()) / "b.png").string()));
+    static_cast<QDialog*>(card->saveDialog())->accept();
+    QApplication::processEvents();
+    ASSERT_TRUE(card->isSaving());
+    ASSERT_TRUE(loop.runUntil([&] { return !filesIn(saves.path()).empty(); }));
+    session->shutdown();
+    loop.run(session->waitForTasks());
+    EXPECT_TRUE(filesIn(saves.path()).empty());
+    server.openGate("never");
     delete card;
 }
 
