@@ -13,6 +13,7 @@
 #include "UI/Appearance.h"
 #include "UI/Label.h"
 #include "testing/HTTPTestServer.h"
+#include "testing/HostileAnswers.h"
 #include "testing/HostilePictures.h"
 #include "testing/MountedFileSystem.h"
 #include "testing/qt/HostileCaseWatch.h"
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 using namespace korvane;
 using namespace korvane::chatsession;
@@ -360,53 +362,40 @@ TEST_F(PictureViews, AFailedDownloadShowsTheNoticeUntilOneSucceeds) {
     delete card;
 }
 
-// A download is held to a size far above any picture, to what the chosen folder has room for and
-// to the length its answer announces: past any of them it stops, the card says so, and neither the
-// picture nor its hidden partial file is left. The conversation's take-down ends one still
-// running the same way.
+// A download is held to a size far above any picture, to the length its answer announces and to
+// what the chosen folder has room for: each hostile answer of the table stops, the card says so,
+// and neither the picture nor its hidden partial file is left. The conversation's take-down ends
+// one still running the same way.
 TEST_F(PictureViews, ADownloadPastItsLimitsOrTakenDownSaysSoAndLeavesNothing) {
-    enum Answer { whole, endless, announced, held };
-    std::atomic<int> answer = whole;
+    std::mutex mutex;
+    std::optional<HostileAnswer> hostile;
     const std::string body = pngOf(32, 32);
-    server.route("/p.png", [&answer, body](const RecordedRequest&) {
-        switch (answer.load()) {
-        case endless:
-            return ScriptedResponse{.generatedBodySize = std::numeric_limits<std::uint64_t>::max(),
-                                    .generatedChunked = true};
-        case announced:
-            return ScriptedResponse{.generatedBodySize = TobrinPictureDownload::maximumSize + 1};
-        case held:
+    bool hold = false;
+    server.route("/p.png", [&](const RecordedRequest&) {
+        std::lock_guard lock(mutex);
+        if (hostile)
+            return hostile->answer();
+        if (hold)
             return ScriptedResponse{.stream = {{body.substr(0, 40)}, {body.substr(40), "never"}},
                                     .ending = ScriptedResponse::Ending::holdOpen};
-        default:
-            return ScriptedResponse{.body = body};
-        }
+        return ScriptedResponse{.body = body};
     });
     auto* card = showResult(made(picture(server.url("/p.png"), 32, 32)));
-
-    TemporaryDirectory mountPoint;
-    MountedFileSystem small(mountPoint.path(), "tmpfs", "tmpfs", 0, "size=4m,mode=0700");
-    struct Case {
-        const char* name;
-        Answer answer;
-        std::filesystem::path folder;
-    } cases[] = {
-        {"a body without end", endless, saves.path()},
-        {"a length announced past the limit", announced, saves.path()},
-        {"a body past the folder's room", endless, mountPoint.path()},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.folder == mountPoint.path() && small.refusal()) {
-            std::printf("[ skipped ] %s: %s\n", c.name, small.refusal()->c_str());
-            continue;
-        }
-        answer = c.answer;
+    // The card's own view of the picture has it whole; the downloads after it get the answers.
+    ASSERT_TRUE(loop.runUntil([&] {
+        QApplication::processEvents();
+        return !server.requests("/p.png").empty();
+    }));
+    ASSERT_TRUE(waitForNoPictureLoads(loop, *pipeline));
+    const auto download = [&](const std::filesystem::path& file, bool wait) {
         card->downloadPressed();
         QFileDialog* dialog = card->saveDialog();
         ASSERT_NE(dialog, nullptr);
-        dialog->selectFile(QString::fromStdString((c.folder / "a.png").string()));
+        dialog->selectFile(QString::fromStdString(file.string()));
         static_cast<QDialog*>(dialog)->accept();
+        QApplication::processEvents();
+        if (!wait)
+            return;
         ASSERT_TRUE(loop.runUntil(
             [&] {
                 QApplication::processEvents();
@@ -414,19 +403,39 @@ TEST_F(PictureViews, ADownloadPastItsLimitsOrTakenDownSaysSoAndLeavesNothing) {
             },
             60s));
         QApplication::processEvents();
+    };
+
+    TemporaryDirectory mountPoint;
+    MountedFileSystem small(mountPoint.path(), "tmpfs", "tmpfs", 0, "size=4m,mode=0700");
+    std::vector<std::pair<HostileAnswer, std::filesystem::path>> cases;
+    for (const HostileAnswer& row : hostilePictureDownloads())
+        cases.emplace_back(row, saves.path());
+    // The first row again, into a folder with room for a few megabytes.
+    if (small.refusal())
+        std::printf("[ skipped ] a download past the folder's room: %s\n", small.refusal()->c_str());
+    else
+        cases.emplace_back(hostilePictureDownloads().front(), mountPoint.path());
+    for (const auto& [row, folder] : cases) {
+        SCOPED_TRACE(row.name + " into " + folder.string());
+        {
+            std::lock_guard lock(mutex);
+            hostile = row;
+        }
+        HostileCaseWatch watch;
+        download(folder / "a.png", true);
         EXPECT_FALSE(card->notice()->isHidden());
-        EXPECT_EQ(card->notice()->text(), "Couldn’t download the picture.");
-        EXPECT_TRUE(filesIn(c.folder).empty());
+        EXPECT_EQ(card->notice()->text(), row.sentence);
+        EXPECT_TRUE(filesIn(folder).empty());
+        watch.expectBounded(row.name);
     }
 
     // Taken down mid-way, as at a switch of account or the program's quit.
-    answer = held;
-    card->downloadPressed();
-    ASSERT_NE(card->saveDialog(), nullptr);
-    card->saveDialog()->selectFile(
-        QString::fromStdString((std::filesystem::path(saves.path()) / "b.png").string()));
-    static_cast<QDialog*>(card->saveDialog())->accept();
-    QApplication::processEvents();
+    {
+        std::lock_guard lock(mutex);
+        hostile.reset();
+        hold = true;
+    }
+    download(std::filesystem::path(saves.path()) / "b.png", false);
     ASSERT_TRUE(card->isSaving());
     ASSERT_TRUE(loop.runUntil([&] { return !filesIn(saves.path()).empty(); }));
     session->shutdown();

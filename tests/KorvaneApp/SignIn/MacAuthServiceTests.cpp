@@ -3,6 +3,7 @@
 #include "KorvaneGraphQL/operations/queries/DesktopCurrentUserQuery.h"
 #include "KorvaneKit/graphql/GraphQLCachePolicy.h"
 #include "testing/ChildProcess.h"
+#include "testing/HostileAnswers.h"
 
 #include <filesystem>
 
@@ -273,37 +274,43 @@ TEST_F(SignInTest, OfflineAtStartRetriesAfterFiveToOneHundredTwentySecondsThenSt
     EXPECT_EQ(count("auth.validate_failed"), 9u); // the start, seven rechecks and the retry
 }
 
-// A service that takes the check's request and then answers a byte at a time, or never, holds
-// the check no longer than its limit: it fails as a service out of reach, with the retry and the
-// rechecks, and its connection is let go.
+// A service that takes the check's request and then answers a byte at a time, or never (the
+// hostile start answers), holds the check no longer than its limit: it fails as a service out of
+// reach, with its sentence, the retry and the rechecks, and its connection is let go.
 TEST_F(SignInTest, ACheckThatGetsNoWholeAnswerEndsAtItsLimitWithTheRetry) {
     toolSignsIn("token-7", "refresh-7");
     build();
-    server.route(graphQLPath, ScriptedResponse{.headers = {{"Content-Type", "application/json"},
-                                                           {"Content-Length", "4096"}},
-                                               .stream = {{"{\"da"}, {"ta\":", "", 50ms}, {"{", "never"}},
-                                               .ending = ScriptedResponse::Ending::holdOpen});
-    bool done = false;
-    auto check = spawn(loop, [&]() -> Async<void> {
-        co_await auth->validateStoredCredentials(session->current(), false);
-        done = true;
-    });
-    ASSERT_TRUE(loop.runUntil([&] {
-        return !server.requests(graphQLPath).empty() && nextWake() == MacAuthService::validationLimit;
-    }));
-    clock.advance(MacAuthService::validationLimit - 1s);
-    EXPECT_FALSE(done);
-    EXPECT_EQ(auth->status(), Status::loading);
-    clock.advance(1s);
-    ASSERT_TRUE(loop.runUntil([&] { return done; }));
-    EXPECT_EQ(auth->status(), Status::error);
-    EXPECT_TRUE(auth->canRetry());
-    EXPECT_EQ(auth->message(), "The request timed out.");
-    EXPECT_EQ(auth->retryableFailure(), auth->message());
-    EXPECT_EQ(nextWake(), 5s);
-    EXPECT_EQ(stored(), (StoredCredentials{"token-7", "refresh-7"}));
-    EXPECT_TRUE(server.waitForDisconnect(server.requests(graphQLPath).back().connectionID, 2s));
-    server.openGate("never");
+    for (const korvane::testing::HostileAnswer& row : korvane::testing::hostileStartAnswers()) {
+        SCOPED_TRACE(row.name);
+        server.route(graphQLPath, row.answer());
+        const std::size_t asked = server.requests(graphQLPath).size();
+        bool done = false;
+        // The start's check first, then the user's Try Again.
+        const bool first = asked == 0;
+        auto check = spawn(loop, [&]() -> Async<void> {
+            if (first)
+                co_await auth->validateStoredCredentials(session->current(), false);
+            else
+                co_await auth->retry();
+            done = true;
+        });
+        ASSERT_TRUE(loop.runUntil([&] {
+            return server.requests(graphQLPath).size() > asked &&
+                   nextWake() == MacAuthService::validationLimit;
+        }));
+        clock.advance(MacAuthService::validationLimit - 1s);
+        EXPECT_FALSE(done);
+        clock.advance(1s);
+        ASSERT_TRUE(loop.runUntil([&] { return done; }));
+        EXPECT_EQ(auth->status(), Status::error);
+        EXPECT_TRUE(auth->canRetry());
+        EXPECT_EQ(auth->message(), row.sentence);
+        EXPECT_EQ(auth->retryableFailure(), auth->message());
+        loop.runUntilIdle(); // the recheck's task goes to sleep
+        EXPECT_EQ(nextWake(), 5s);
+        EXPECT_EQ(stored(), (StoredCredentials{"token-7", "refresh-7"}));
+        EXPECT_TRUE(server.waitForDisconnect(server.requests(graphQLPath).back().connectionID, 2s));
+    }
 }
 
 TEST_F(SignInTest, ARefusedSessionEndsWithItsTextAndThatPairIsNotTriedAgain) {
