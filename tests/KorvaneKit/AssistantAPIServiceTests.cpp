@@ -593,6 +593,13 @@ TEST_F(AssistantServiceTest, AFloodThatChangesNothingIsLetGo) {
          flood(start + textStart + hello,
                event(R"({"type":"data-x","id":"same","data":")" + std::string(60 * 1024, 'r') + R"("})")),
          "failed reply_too_large"},
+        // Each change goes out at once, as a copy of a reply that holds megabytes.
+        {"small changes to a large reply without end",
+         flood(start + textStart + hello +
+                   event(R"({"type":"data-x","data":")" + std::string(7 * 1024 * 1024, 'l') + R"("})") +
+                   event(R"({"type":"tool-input-available","toolCallId":"c1","toolName":"t","input":{}})"),
+               event(R"({"type":"tool-output-available","toolCallId":"c1","output":1})")),
+         "failed reply_too_large"},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -93,6 +93,10 @@ struct TurnState {
     // gave up on it.
     Clock::Instant lastChunkAt{};
     bool waitingOnConsumer = false;
+    // A snapshot (or the start) went out since the reader last waited on the consumer, and what
+    // the snapshots put out at once held together.
+    bool putOut = false;
+    std::size_t copiedBytes = 0;
     AssistantStreamBody* body = nullptr;
     bool stalled = false;
 };
@@ -450,6 +454,7 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
         const bool isStart = chunk->kind() == AssistantStreamChunk::Case::start;
         if (isStart && !state.didStart) {
             state.didStart = true;
+            state.putOut = true;
             emitter->started(chunk->as<AssistantStreamChunk::Start>()->messageId,
                              state.reducer.message().metadata);
         }
@@ -492,6 +497,14 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
             emitter->submit(state.reducer.message(), true);
             emitter->finish(finishedEvent(state), grace);
         } else if (changed && structural) {
+            // Each goes out as a copy of the whole reply: a flood of small changes to a large one
+            // is let go once the copies come to far more than any reply makes.
+            state.copiedBytes += state.heldBytes;
+            if (state.copiedBytes > replyCopiedByteLimit) {
+                failTooLarge("The reply changed more often than is shown.", date);
+                return EventOutcome::ended;
+            }
+            state.putOut = true;
             emitter->submit(state.reducer.message(), true);
         } else if (changed) {
             // Read only when the paced snapshot goes out: a flood of tiny deltas costs no copy of
@@ -542,19 +555,23 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
                    }
                })};
 
+    // The body is read no faster than the consumer takes the events: what the server sends while
+    // it is busy waits in the socket, not in memory, and no more than one snapshot waits for the
+    // consumer however many events a read holds. A turn called off while it waits lets its
+    // connection go then and there, not once its executor gets to it.
+    auto waitForConsumer = [&]() -> Async<void> {
+        AssistantStreamBody* body = &stream.opened.body;
+        CancellationCallback abandon(currentTask(), [body] { body->abandonFromAnyThread(); });
+        state.waitingOnConsumer = true;
+        co_await emitter->drained();
+        state.waitingOnConsumer = false;
+        state.putOut = false;
+    };
+
     std::exception_ptr readFailure;
     try {
         for (;;) {
-            // The body is read no faster than the consumer takes the events: what the server
-            // sends while it is busy waits in the socket, not in memory. A turn called off while
-            // it waits lets its connection go then and there, not once its executor gets to it.
-            {
-                AssistantStreamBody* body = &stream.opened.body;
-                CancellationCallback abandon(currentTask(), [body] { body->abandonFromAnyThread(); });
-                state.waitingOnConsumer = true;
-                co_await emitter->drained();
-                state.waitingOnConsumer = false;
-            }
+            co_await waitForConsumer();
             std::optional<std::string> piece = co_await stream.opened.body.next();
             if (!piece)
                 break;
@@ -569,6 +586,8 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
                     conclude();
                     co_return;
                 }
+                if (state.putOut)
+                    co_await waitForConsumer();
             }
             // Whatever a server sends costs the reading: a flood of comments or of events that
             // place nothing is let go soon, any answer past what a reply is ever made of at last.

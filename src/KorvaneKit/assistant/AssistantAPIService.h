@@ -50,6 +50,9 @@ public:
     // The most that is read of one answer, whatever it holds: a reply at every limit above, in
     // the smallest deltas, is a few tens of megabytes.
     static constexpr std::size_t replyReadLimit = 128 * 1024 * 1024;
+    // What the snapshots put out at once may hold together, each a copy of the whole reply: a real
+    // reply changes its parts some dozens of times, mostly while it is small.
+    static constexpr std::size_t replyCopiedByteLimit = 512 * 1024 * 1024;
     // How long a reply may go without a chunk once its answer has begun: far above the pauses of
     // a real one (a tool that runs a while), and real servers' proxies drop streams silent for a
     // minute. Keep-alive comments are no chunks. Past it the turn fails as a lost connection.
