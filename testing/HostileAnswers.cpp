@@ -237,6 +237,17 @@ std::vector<HostileAnswer> hostilePictureDownloads() {
                                      .generatedBodySize = std::uint64_t{1} << 40};
          },
          failed},
+        // 64 KiB every 50 ms, without end: still coming long after the quit.
+        {"aSlowDownloadWithoutEnd",
+         [] {
+             ScriptedResponse response{.headers = {{"Content-Type", "image/png"}}};
+             response.streamMore = [piece = std::string(64 * 1024, 's')]() -> std::optional<std::string> {
+                 return piece;
+             };
+             response.streamMoreInterval = std::chrono::milliseconds(50);
+             return response;
+         },
+         ""},
     };
 }
 

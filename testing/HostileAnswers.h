@@ -27,8 +27,9 @@ struct HostileAnswer {
 // its first part, a flood of keep-alive comments, and markdown of deep nesting or huge blocks. The
 // path they answer is `assistantPath`.
 std::vector<HostileAnswer> hostileAssistantReplies();
-// A generated picture's download at its worst: a body without end, and one announced as longer
-// than any picture.
+// A generated picture's download at its worst: a body without end, one announced as longer than
+// any picture, and one without end that comes slowly, for a download taken down midway (the
+// program quits): it has no sentence, and leaves nothing either.
 std::vector<HostileAnswer> hostilePictureDownloads();
 // The start's check of the stored session (the current-user query) at its worst: an answer that
 // comes a byte a second, and none at all after the request was taken.

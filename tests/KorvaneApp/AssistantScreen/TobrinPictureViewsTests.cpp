@@ -370,14 +370,10 @@ TEST_F(PictureViews, ADownloadPastItsLimitsOrTakenDownSaysSoAndLeavesNothing) {
     std::mutex mutex;
     std::optional<HostileAnswer> hostile;
     const std::string body = pngOf(32, 32);
-    bool hold = false;
     server.route("/p.png", [&](const RecordedRequest&) {
         std::lock_guard lock(mutex);
         if (hostile)
             return hostile->answer();
-        if (hold)
-            return ScriptedResponse{.stream = {{body.substr(0, 40)}, {body.substr(40), "never"}},
-                                    .ending = ScriptedResponse::Ending::holdOpen};
         return ScriptedResponse{.body = body};
     });
     auto* card = showResult(made(picture(server.url("/p.png"), 32, 32)));
@@ -408,8 +404,13 @@ TEST_F(PictureViews, ADownloadPastItsLimitsOrTakenDownSaysSoAndLeavesNothing) {
     TemporaryDirectory mountPoint;
     MountedFileSystem small(mountPoint.path(), "tmpfs", "tmpfs", 0, "size=4m,mode=0700");
     std::vector<std::pair<HostileAnswer, std::filesystem::path>> cases;
+    std::optional<HostileAnswer> takenDown;
     for (const HostileAnswer& row : hostilePictureDownloads())
-        cases.emplace_back(row, saves.path());
+        if (row.sentence.empty())
+            takenDown = row;
+        else
+            cases.emplace_back(row, saves.path());
+    ASSERT_TRUE(takenDown);
     // The first row again, into a folder with room for a few megabytes.
     if (small.refusal())
         std::printf("[ skipped ] a download past the folder's room: %s\n", small.refusal()->c_str());
@@ -432,16 +433,16 @@ TEST_F(PictureViews, ADownloadPastItsLimitsOrTakenDownSaysSoAndLeavesNothing) {
     // Taken down mid-way, as at a switch of account or the program's quit.
     {
         std::lock_guard lock(mutex);
-        hostile.reset();
-        hold = true;
+        hostile = takenDown;
     }
+    HostileCaseWatch watch;
     download(std::filesystem::path(saves.path()) / "b.png", false);
     ASSERT_TRUE(card->isSaving());
     ASSERT_TRUE(loop.runUntil([&] { return !filesIn(saves.path()).empty(); }));
     session->shutdown();
     loop.run(session->waitForTasks());
     EXPECT_TRUE(filesIn(saves.path()).empty());
-    server.openGate("never");
+    watch.expectBounded(takenDown->name);
     delete card;
 }
 
