@@ -45,6 +45,9 @@ ChipPopUpButton::ChipPopUpButton(bool pullsDown, QWidget* parent)
     }) {
     setFont(chipFont().qfont());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Its width follows what it shows: an item added, removed or renamed (a pull-down's title is
+    // its first item) has the layout ask for its size again.
+    setSizeAdjustPolicy(QComboBox::AdjustToContents);
     setFocusPolicy(Qt::TabFocus);
     setFocusRingOutline(*this, FocusRingOutline::capsule());
     chevron_->setImage(SymbolImage::named("chevron.down", 8.5, FontWeight::semibold()));

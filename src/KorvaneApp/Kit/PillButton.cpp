@@ -78,6 +78,13 @@ void PillButton::setGlyph(std::optional<Image> glyph) {
     updateContent();
 }
 
+void PillButton::setImageTrailing(bool trailing) {
+    if (imageTrailing_ == trailing)
+        return;
+    imageTrailing_ = trailing;
+    updateContent();
+}
+
 void PillButton::setControlSize(ControlSize size) {
     controlSize_ = size;
     Size mapped = (size == ControlSize::small || size == ControlSize::mini) ? Size::small : Size::regular;
@@ -105,9 +112,12 @@ void PillButton::updateContent() {
     } else {
         image_.reset();
     }
-    displayedTitle_ = image_ && !text_.empty() ? " " + text_ : text_;
-    imagePosition_ = !image_ ? ImagePosition::noImage
-                             : (text_.empty() ? ImagePosition::imageOnly : ImagePosition::imageLeading);
+    const bool trailing = imageTrailing_ && image_ && !text_.empty();
+    displayedTitle_ = image_ && !text_.empty() ? (trailing ? text_ + " " : " " + text_) : text_;
+    imagePosition_ = !image_         ? ImagePosition::noImage
+                     : text_.empty() ? ImagePosition::imageOnly
+                     : trailing      ? ImagePosition::imageTrailing
+                                     : ImagePosition::imageLeading;
     // The button's own text stays the caller's title: it is what assistive technology reads,
     // and an icon-only pill has none of its own.
     QAbstractButton::setText(QString::fromStdString(text_));
@@ -221,17 +231,22 @@ void PillButton::paintEvent(QPaintEvent*) {
     QFontMetricsF fm(font);
     double contentWidth = naturalWidth();
     double x = (width() - contentWidth) / 2;
-    if (image_) {
+    const auto paintImage = [&] {
         QSizeF s = image_->size();
         image_->paint(p, QRectF(QPointF(x, (height() - s.height()) / 2), s), ink);
         x += s.width();
-    }
+    };
+    if (image_ && imagePosition_ != ImagePosition::imageTrailing)
+        paintImage();
     if (!displayedTitle_.empty()) {
         p.setFont(font);
         p.setPen(ink);
         double baseline = (height() - fm.height()) / 2 + fm.ascent();
         p.drawText(QPointF(x, baseline), QString::fromStdString(displayedTitle_));
+        x += fm.horizontalAdvance(QString::fromStdString(displayedTitle_));
     }
+    if (image_ && imagePosition_ == ImagePosition::imageTrailing)
+        paintImage();
 }
 
 } // namespace korvane
