@@ -2,6 +2,7 @@
 
 #include "testing/CameraEmulator/CameraEmulator.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -23,8 +24,10 @@ struct HostileLiveViewStream {
     int height = 0;
     // The share of one processor that a second of the stream may cost the program that shows it;
     // none for the stream sent as fast as loopback goes, whose second lasts only as long as the
-    // reading takes (its figure is told for the record).
+    // reading takes, which is held to processor time per gigabyte instead.
     std::optional<double> processorShare;
+    // For that stream: the processor seconds a gigabyte of its pictures may cost.
+    std::optional<double> processorSecondsPerGigabyte;
 };
 inline void PrintTo(const HostileLiveViewStream& row, std::ostream* out) {
     *out << row.name;
@@ -36,5 +39,9 @@ inline void PrintTo(const HostileLiveViewStream& row, std::ostream* out) {
 // of 4096 × 2048, the most a frame may hold, at 60 a second; and the ordinary road, 150 pictures at
 // a camera's own size (1024 × 680) at 30 a second.
 std::vector<HostileLiveViewStream> hostileLiveViewStreams();
+
+// The bytes of a stream's pictures as the emulator sends them (their framing aside), the one that
+// never ends included.
+std::uint64_t pictureBytes(const CameraEmulator::LiveView& stream);
 
 } // namespace korvane::testing

@@ -633,7 +633,8 @@ TEST_F(HostileCamera, ALiveViewOfBombFramesAndCameraDownloadsLongerThanAnnounced
 // detailed stream and once over the plain one (the camera refusing the detailed stream from then
 // on, as a camera that cannot serve it does). The program's own processor time, read from /proc
 // around each stream, is held to a share of one processor per second of stream; a stream sent as
-// fast as it can be read lasts as long as the program takes to read it. Beside it the window keeps
+// fast as it can be read lasts as long as the program takes to read it, and is held to processor
+// seconds per gigabyte instead. Beside it the window keeps
 // answering and the memory stays bounded.
 TEST_F(HostileCamera, LiveViewStreamsAtTheirWorstTakeABoundedShareOfTheProcessor) {
     const std::vector<korvane::testing::HostileLiveViewStream> rows =
@@ -666,12 +667,16 @@ TEST_F(HostileCamera, LiveViewStreamsAtTheirWorstTakeABoundedShareOfTheProcessor
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             const auto cpuAfter = program.cpuTime();
             ASSERT_TRUE(cpuBefore && cpuAfter);
-            const double share = std::chrono::duration<double>(*cpuAfter - *cpuBefore).count() / seconds;
-            std::printf("[ case ] %s: %.2f s of stream, %.0f %% of a processor\n", name.c_str(), seconds,
-                        share * 100);
+            const double processor = std::chrono::duration<double>(*cpuAfter - *cpuBefore).count();
+            const double share = processor / seconds;
+            const double perGigabyte = processor / (double(korvane::testing::pictureBytes(streams[i])) / 1e9);
+            std::printf("[ case ] %s: %.2f s of stream, %.0f %% of a processor, %.2f s of it a GB\n",
+                        name.c_str(), seconds, share * 100, perGigabyte);
             std::fflush(stdout);
             if (rows[i].processorShare)
                 EXPECT_LE(share, *rows[i].processorShare) << name;
+            if (rows[i].processorSecondsPerGigabyte)
+                EXPECT_LE(perGigabyte, *rows[i].processorSecondsPerGigabyte) << name;
             judge(name);
         }
     }
