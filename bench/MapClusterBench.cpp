@@ -7,6 +7,7 @@
 // neither shown on its own nor counted in exactly one cluster fails the bench.
 // `MapClusterBench [POINTS[,POINTS...]] [RUNS]` picks the sizes (2000,20000) and the rounds (3).
 
+#include "BenchFigures.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/Kit/TileMapView.h"
@@ -21,7 +22,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
@@ -46,19 +46,9 @@ struct Figures {
     double longest = 0;
 };
 
-Figures figures(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    auto at = [&](double share) {
-        return times[std::min(times.size() - 1, static_cast<std::size_t>(share * times.size()))];
-    };
-    return {at(0.5), at(0.9), at(0.99), times.back()};
-}
-
-std::string load() {
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
+Figures figures(const std::vector<double>& times) {
+    return {bench::medianOf(times), bench::percentileOf(times, 0.9), bench::percentileOf(times, 0.99),
+            bench::maximumOf(times)};
 }
 
 // A pin as the spots map draws one: a 24-point disc that clusters with its kind, painted from the
@@ -249,10 +239,10 @@ int main(int argc, char** argv) {
             sizes.push_back(std::max(1, std::atoi(size.c_str())));
     }
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    std::printf("load average before: %s\n", load().c_str());
+    std::printf("load average before: %s\n", bench::loadAverage().c_str());
     for (int size : sizes)
         if (!measure(size, runs))
             return 1;
-    std::printf("load average after: %s\n", load().c_str());
+    std::printf("load average after: %s\n", bench::loadAverage().c_str());
     return 0;
 }
