@@ -38,11 +38,15 @@ struct PlannedFile {
     bool unchanged = false;
 };
 
-// A file's metadata, or why it could not be read.
-struct MetadataRead {
+// What one child of a scan's run did: read a file's metadata (or found why it cannot be read),
+// or wrote the next files.
+struct ScanStep {
+    bool wrote = false;
     std::size_t at = 0;
     LocalPhotoMetadata metadata;
     std::optional<std::string> error;
+    int written = 0;
+    int failed = 0;
 };
 
 // Capture times of the files, read on the worker pool by `width` runs that each take the next
@@ -201,12 +205,15 @@ Async<void> LocalCatalogService::runScan(std::string folderId, std::shared_ptr<L
         lastLandedRevision_.reset();
 
         // At most `width` files are read at once, started in order and never further ahead of the
-        // writer than a few rounds of readers; each is written once every file before it is.
-        TaskGroup<MetadataRead> group;
+        // writer than a couple of batches (or a few rounds of readers): one slow read holds back
+        // the writes after it, not the reads. Each file is written once every file before it is,
+        // one write at a time, while the reads go on.
+        TaskGroup<ScanStep> group;
         const std::size_t width = static_cast<std::size_t>(std::max(1, metadataConcurrency_));
-        const std::size_t ahead = width * 4;
-        std::map<std::size_t, MetadataRead> readsDone;
+        const std::size_t ahead = std::max(width * 4, maximumBatch * 2);
+        std::map<std::size_t, ScanStep> readsDone;
         std::size_t nextRead = 0, nextWrite = 0, reading = 0;
+        bool writing = false;
         const auto startReads = [&] {
             while (nextRead < planned.size() && reading < width && nextRead < nextWrite + ahead) {
                 const std::size_t at = nextRead++;
@@ -214,9 +221,10 @@ Async<void> LocalCatalogService::runScan(std::string folderId, std::shared_ptr<L
                     continue;
                 ++reading;
                 group.spawn([read, at, path = planned[at].file.canonicalPath,
-                             extension = planned[at].file.fileExtension]() -> Async<MetadataRead> {
+                             extension = planned[at].file.fileExtension]() -> Async<ScanStep> {
                     checkCancellation();
-                    MetadataRead result{at, {}, std::nullopt};
+                    ScanStep result;
+                    result.at = at;
                     std::exception_ptr failure;
                     try {
                         result.metadata = co_await WorkerPool::shared().run(
@@ -232,52 +240,66 @@ Async<void> LocalCatalogService::runScan(std::string folderId, std::shared_ptr<L
                 });
             }
         };
+        // Every file from the next one on whose read is done (or needs none), in order, goes in
+        // one write.
+        const auto startWrite = [&] {
+            std::vector<LocalCatalogStore::ScannedFile> batch;
+            int metadataFailed = 0;
+            std::size_t end = nextWrite;
+            for (; end < planned.size() && batch.size() < maximumBatch; ++end) {
+                const PlannedFile& file = planned[end];
+                if (file.unchanged) {
+                    batch.push_back({file.id, file.file, std::nullopt, std::nullopt});
+                    continue;
+                }
+                auto done = readsDone.find(end);
+                if (done == readsDone.end())
+                    break;
+                if (done->second.error)
+                    ++metadataFailed;
+                else if (file.known)
+                    removePreviews({file.id});
+                batch.push_back({file.id, file.file, std::move(done->second.metadata), done->second.error});
+                readsDone.erase(done);
+            }
+            if (batch.empty())
+                return;
+            const int written = static_cast<int>(end - nextWrite);
+            nextWrite = end;
+            writing = true;
+            group.spawn([store, folderId, generation, batch = std::move(batch), written,
+                         metadataFailed]() mutable -> Async<ScanStep> {
+                co_await store->writeScanned(folderId, generation, std::move(batch));
+                ScanStep result;
+                result.wrote = true;
+                result.written = written;
+                result.failed = metadataFailed;
+                co_return result;
+            });
+        };
         std::exception_ptr runFailure;
         try {
             startReads();
-            while (nextWrite < planned.size()) {
+            while (nextWrite < planned.size() || writing) {
                 if (currentTask().isCancelled())
                     throw CancellationError();
-                // Every file from the next one on whose read is done (or needs none), in order,
-                // goes in one write.
-                std::vector<LocalCatalogStore::ScannedFile> batch;
-                int metadataFailed = 0;
-                std::size_t end = nextWrite;
-                for (; end < planned.size() && batch.size() < maximumBatch; ++end) {
-                    const PlannedFile& file = planned[end];
-                    if (file.unchanged) {
-                        batch.push_back({file.id, file.file, std::nullopt, std::nullopt});
-                        continue;
-                    }
-                    auto done = readsDone.find(end);
-                    if (done == readsDone.end())
-                        break;
-                    if (done->second.error)
-                        ++metadataFailed;
-                    else if (file.known)
-                        removePreviews({file.id});
-                    batch.push_back(
-                        {file.id, file.file, std::move(done->second.metadata), done->second.error});
-                    readsDone.erase(done);
-                }
-                if (batch.empty()) {
-                    auto finished = co_await group.next();
-                    // Every file not yet written that needs a read has one under way.
-                    if (!finished)
-                        throw LocalCatalogError(actionFailed);
+                if (!writing)
+                    startWrite();
+                auto step = co_await group.next();
+                // Every file not yet written that needs a read has one under way, or a write is.
+                if (!step)
+                    throw LocalCatalogError(actionFailed);
+                if (step->wrote) {
+                    writing = false;
+                    LocalScanState progress = scanProgress_;
+                    progress.processed += step->written;
+                    progress.failed += step->failed;
+                    publishScanProgress(progress);
+                    noteLanded(step->written);
+                } else {
                     --reading;
-                    readsDone.emplace(finished->at, std::move(*finished));
-                    startReads();
-                    continue;
+                    readsDone.emplace(step->at, std::move(*step));
                 }
-                co_await store->writeScanned(folderId, generation, std::move(batch));
-                const int written = static_cast<int>(end - nextWrite);
-                nextWrite = end;
-                LocalScanState progress = scanProgress_;
-                progress.processed += written;
-                progress.failed += metadataFailed;
-                publishScanProgress(progress);
-                noteLanded(written);
                 startReads();
             }
         } catch (...) {
