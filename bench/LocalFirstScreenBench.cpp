@@ -322,6 +322,9 @@ struct Frame {
 };
 
 constexpr int blockSide = 16;
+// gThumb's folder tree, at the left of its window, lists the folders beside the photos': /tmp,
+// which other programs change at any time. Only what lies right of it is compared.
+constexpr int folderTreeWidth = 304;
 
 Frame takeFrame(QScreen& screen) {
     Frame frame;
@@ -332,7 +335,7 @@ Frame takeFrame(QScreen& screen) {
     const int columns = picture.width() / blockSide, rows = picture.height() / blockSide;
     frame.blocks.resize(static_cast<std::size_t>(columns) * rows * 3);
     for (int by = 0; by < rows; ++by) {
-        for (int bx = 0; bx < columns; ++bx) {
+        for (int bx = folderTreeWidth / blockSide; bx < columns; ++bx) {
             int sum[3] = {0, 0, 0};
             for (int y = by * blockSide; y < (by + 1) * blockSide; ++y) {
                 const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
