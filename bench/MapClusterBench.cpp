@@ -4,6 +4,8 @@
 // in its BSP index, its view taken through the same frames and painted the same way (the scene
 // finds what a frame shows through its index; it clusters nothing). Prints the median and the 90th
 // percentile frame time of each and the ratio of the medians.
+//
+// Arguments: [runs] [frames] (3 runs of 240 frames by default).
 
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -25,8 +28,8 @@ using namespace korvane;
 namespace {
 
 constexpr int pinCount = 5000;
-constexpr int frames = 240;
-constexpr int runs = 3;
+int frames = 240;
+int runs = 3;
 const QSize viewport(1280, 820);
 
 double milliseconds(std::chrono::steady_clock::duration d) {
@@ -94,6 +97,10 @@ std::vector<MapCamera> path() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1)
+        runs = std::max(1, std::atoi(argv[1]));
+    if (argc > 2)
+        frames = std::max(2, std::atoi(argv[2]));
     const auto app = testing::makeWidgetApplication(argc, argv);
     TestLoop loop;
     ScopedMainExecutor main(loop);
