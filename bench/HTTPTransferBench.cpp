@@ -16,20 +16,18 @@
 #include "Networking/HTTPClient.h"
 #include "testing/ChildProcess.h"
 #include "testing/FileContents.h"
+#include "testing/LoopbackSockets.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <netinet/in.h>
 #include <stdexcept>
 #include <string>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -87,14 +85,10 @@ void makeFile(const std::filesystem::path& path) {
 }
 
 bool acceptsConnections(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
+    const int fd = korvane::testing::connectToLoopback(static_cast<std::uint16_t>(port));
+    if (fd >= 0)
+        ::close(fd);
+    return fd >= 0;
 }
 
 // nginx serving the folder of `file` on loopback: a static file server of no code of ours, one
