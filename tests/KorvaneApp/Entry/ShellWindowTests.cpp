@@ -99,9 +99,14 @@ struct ShellTest : RuntimeFixture {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<QMessageBox*>(top))
                 delete box;
+        const std::weak_ptr<MacRuntime> run = app ? app->readyRuntime() : nullptr;
         window.reset();
         if (app)
             loop.run(app->shutdown());
+        app.reset();
+        // What the run still had in flight (a request its take-down cancelled, whose end comes
+        // back from the network's thread) ends as the loop delivers it; then the run is gone.
+        EXPECT_TRUE(loop.runUntil([&] { return run.expired(); })) << "the run outlived its application";
         setDesktopOpener(nullptr);
         setLinkOpener(nullptr);
         AccessibilitySettings::setReduceMotion(false);
