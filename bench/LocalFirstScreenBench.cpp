@@ -91,15 +91,6 @@ std::optional<std::string> picturesFolder() {
     return std::string(folder);
 }
 
-std::string loadAverage() {
-    double load[3] = {0, 0, 0};
-    if (::getloadavg(load, 3) != 3)
-        return "?";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
-    return text;
-}
-
 // --- the folder -------------------------------------------------------------------------------
 
 // `count` JPEGs IMG_0001.jpg onwards, each taken (and last modified) a second after the one
@@ -466,7 +457,7 @@ int main(int argc, char** argv) {
 
     std::vector<double> full, tiles, scanned, theirs;
     for (int round = 0; round < rounds; ++round) {
-        std::printf("round %d, load %s\n", round + 1, loadAverage().c_str());
+        std::printf("round %d, load %s\n", round + 1, bench::loadAverages().c_str());
         std::fflush(stdout);
         for (int turn = 0; turn < 2; ++turn) {
             const bool oursNow = (turn == 0) == (round % 2 == 0);
@@ -489,7 +480,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
-    std::printf("\n%d photos, %d rounds, load %s at the end\n", files, rounds, loadAverage().c_str());
+    std::printf("\n%d photos, %d rounds, load %s at the end\n", files, rounds, bench::loadAverages().c_str());
     std::printf("| | min s | median s |\n|---|---|---|\n");
     std::printf("| korvane: folder chosen until the first tiles | %.3f | %.3f |\n", bench::minimumOf(tiles),
                 bench::medianOf(tiles));
