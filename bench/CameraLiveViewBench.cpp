@@ -11,7 +11,8 @@
 // reader's own, and its figure is the processor time of reading it all, told per gigabyte too.
 // ffmpeg has no row for the picture that never ends: it would wait for its end.
 //
-// Arguments: [rounds] (default 3).
+// Arguments: [rounds] (default 3) [pictures] (default: each stream's own): at most that many
+// pictures of each stream, and that many MiB of the picture that never ends, for a short run.
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/Camera/CameraFrameDecoder.h"
 #include "KorvaneCCAPI/endpoints/CCAPILiveViewEndpoints.h"
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -126,6 +128,8 @@ Run ffmpeg(const std::string& url, std::size_t frames) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const std::optional<std::size_t> pictures =
+        argc > 2 ? std::optional(std::size_t(std::max(1, std::atoi(argv[2])))) : std::nullopt;
 
     testing::CameraEmulator camera({.authentication = false});
     const std::string url = camera.baseURL() + "/ccapi/ver110/shooting/liveview/multipart";
@@ -143,6 +147,10 @@ int main(int argc, char** argv) {
         "|---|---|---|---|---|---|\n");
     for (const testing::HostileLiveViewStream& row : testing::hostileLiveViewStreams()) {
         testing::CameraEmulator::LiveView stream = row.liveView();
+        if (pictures) {
+            stream.frames = std::min(stream.frames, *pictures);
+            stream.endlessPictureBytes = std::min<std::uint64_t>(stream.endlessPictureBytes, *pictures << 20);
+        }
         const double megabytes = double(testing::pictureBytes(stream)) / 1e6;
         const bool endless = stream.endlessPictureBytes > 0;
         Figures oursShare, oursRate, theirsShare, theirsRate, oursPerGigabyte;

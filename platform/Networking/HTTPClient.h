@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace korvane {
 
@@ -35,6 +37,13 @@ public:
     // Hands a piece back once it has been read, for its room to take a later piece: a body read
     // piece by piece then costs no new buffer for every piece.
     void recycle(std::string piece);
+    // Hands the rest of the body to `take` piece by piece where it lands, without a copy, and
+    // resolves at its end: `take` runs on the network thread (or here, for what arrived before)
+    // while the awaiting task waits, so it must be quick and must not block. Answering false
+    // stops there: the rest is abandoned and the call returns. Throws as `nextChunk` does, and
+    // what `take` throws, which stops the transfer.
+    using PieceReader = std::function<bool(std::string_view)>;
+    Async<void> readPieces(PieceReader take);
     // The rest of the body; past the request's `maximumBodySize` (or an announced length beyond
     // it) the transfer stops and URLError::answerTooLarge is thrown.
     Async<std::string> readAll();
