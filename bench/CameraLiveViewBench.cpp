@@ -13,6 +13,7 @@
 //
 // Arguments: [rounds] (default 3) [pictures] (default: each stream's own): at most that many
 // pictures of each stream, and that many MiB of the picture that never ends, for a short run.
+#include "BenchFigures.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/Camera/CameraFrameDecoder.h"
 #include "KorvaneCCAPI/endpoints/CCAPILiveViewEndpoints.h"
@@ -26,10 +27,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <optional>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 using namespace korvane;
@@ -38,30 +37,8 @@ namespace {
 
 constexpr int stageSize = 900;
 
-struct Figures {
-    std::vector<double> values;
-    void add(double value) { values.push_back(value); }
-    double median() {
-        std::sort(values.begin(), values.end());
-        return values.empty() ? 0 : values[values.size() / 2];
-    }
-};
-
 double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
-}
-
-double processSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-double childrenSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 [[noreturn]] void fail(const std::string& what) {
@@ -82,7 +59,7 @@ Run ours(TestLoop& loop, testing::CameraEmulator& camera, const std::shared_ptr<
     decoder->setDeliver([&](CameraLiveFrame) { ++delivered; });
     const std::size_t sent = camera.liveViewsSent();
     const double processorBefore =
-        processSeconds() - std::chrono::duration<double>(camera.server().processorTime()).count();
+        bench::processorSeconds(RUSAGE_SELF) - seconds(camera.server().processorTime());
     const auto start = std::chrono::steady_clock::now();
     std::atomic<bool> done = false;
     auto reading = spawn(loop, [&]() -> Async<void> {
@@ -105,14 +82,13 @@ Run ours(TestLoop& loop, testing::CameraEmulator& camera, const std::shared_ptr<
     reading.cancel();
     loop.runUntil([&] { return reading.isFinished() && !decoder->isDecoding(); }, std::chrono::minutes(1));
     loop.runUntilIdle();
-    const double processor = processSeconds() -
-                             std::chrono::duration<double>(camera.server().processorTime()).count() -
-                             processorBefore;
+    const double processor =
+        bench::processorSeconds(RUSAGE_SELF) - seconds(camera.server().processorTime()) - processorBefore;
     return {elapsed, processor, delivered};
 }
 
 Run ffmpeg(const std::string& url, std::size_t frames) {
-    const double before = childrenSeconds();
+    const double before = bench::processorSeconds(RUSAGE_CHILDREN);
     const auto start = std::chrono::steady_clock::now();
     const auto result =
         testing::runCommand({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "mjpeg", "-i",
@@ -121,7 +97,7 @@ Run ffmpeg(const std::string& url, std::size_t frames) {
     const double elapsed = seconds(std::chrono::steady_clock::now() - start);
     if (result.exitCode != 0)
         fail("ffmpeg failed: " + result.output);
-    return {elapsed, childrenSeconds() - before, frames};
+    return {elapsed, bench::processorSeconds(RUSAGE_CHILDREN) - before, frames};
 }
 
 } // namespace
@@ -141,6 +117,7 @@ int main(int argc, char** argv) {
         "Each stream of the hostile table as a multipart stream over loopback, %d rounds, alternated; "
         "ours decodes for a stage of %d pixels at 60 a second\n",
         rounds, stageSize);
+    std::printf("load average before: %s\n", bench::loadAverages().c_str());
     std::printf(
         "| stream | MB | ours: %% of a processor per second of stream | ours: pictures decoded a second "
         "| ffmpeg: %% of a processor per second of stream | ffmpeg: pictures a second |\n"
@@ -153,7 +130,7 @@ int main(int argc, char** argv) {
         }
         const double megabytes = double(testing::pictureBytes(stream)) / 1e6;
         const bool endless = stream.endlessPictureBytes > 0;
-        Figures oursShare, oursRate, theirsShare, theirsRate, oursPerGigabyte;
+        std::vector<double> oursShare, oursRate, theirsShare, theirsRate, oursPerGigabyte;
         for (int round = 0; round <= rounds; ++round) {
             // One more than the frames for ffmpeg, which reads a picture to its next one's start.
             testing::CameraEmulator::LiveView sent = stream;
@@ -165,15 +142,15 @@ int main(int argc, char** argv) {
                     const Run run = ours(loop, camera, client);
                     if (round == 0)
                         continue; // once before counting
-                    oursShare.add(run.processor / run.seconds);
-                    oursRate.add(double(run.pictures) / run.seconds);
-                    oursPerGigabyte.add(run.processor / (megabytes / 1000));
+                    oursShare.push_back(run.processor / run.seconds);
+                    oursRate.push_back(double(run.pictures) / run.seconds);
+                    oursPerGigabyte.push_back(run.processor / (megabytes / 1000));
                 } else if (!endless) {
                     const Run run = ffmpeg(url, stream.frames);
                     if (round == 0)
                         continue;
-                    theirsShare.add(run.processor / run.seconds);
-                    theirsRate.add(double(run.pictures) / run.seconds);
+                    theirsShare.push_back(run.processor / run.seconds);
+                    theirsRate.push_back(double(run.pictures) / run.seconds);
                 }
             }
         }
@@ -181,17 +158,18 @@ int main(int argc, char** argv) {
         if (!row.processorShare) {
             char perGigabyte[64];
             std::snprintf(perGigabyte, sizeof perGigabyte, " (ours: %.2f s of processor a GB)",
-                          oursPerGigabyte.median());
+                          bench::medianOf(oursPerGigabyte));
             name += perGigabyte;
         }
         if (endless)
             std::printf("| %s | %.0f | %.0f | %.1f | — | — |\n", name.c_str(), megabytes,
-                        oursShare.median() * 100, oursRate.median());
+                        bench::medianOf(oursShare) * 100, bench::medianOf(oursRate));
         else
             std::printf("| %s | %.0f | %.0f | %.1f | %.0f | %.1f |\n", name.c_str(), megabytes,
-                        oursShare.median() * 100, oursRate.median(), theirsShare.median() * 100,
-                        theirsRate.median());
+                        bench::medianOf(oursShare) * 100, bench::medianOf(oursRate),
+                        bench::medianOf(theirsShare) * 100, bench::medianOf(theirsRate));
         std::fflush(stdout);
     }
+    std::printf("load average after: %s\n", bench::loadAverages().c_str());
     return 0;
 }
