@@ -1,33 +1,33 @@
-// The camera's live view as the camera screen gets it: the loopback camera emulator sends
-// 1920 × 1280 JPEG pictures back to back as a "multipart/x-mixed-replace" stream; the camera
-// client reads it, the multipart parser cuts it and CameraFrameDecoder decodes each picture to a
-// bitmap (straight RGBA, which the stage wraps as a QImage without copying) delivered on the main
-// executor. Side by side with ffmpeg reading the same stream from the same camera
-// (`ffmpeg -f mjpeg -i URL -frames:v N -f null -`) and decoding every picture. Frames per second
-// of each, alternated rounds; ratio, min and median.
+// The camera's live view at its worst for the processor, as the camera screen gets it: each stream
+// of the hostile table (testing/CameraEmulator/HostileLiveViewStreams) sent by the loopback camera
+// emulator as a "multipart/x-mixed-replace" stream, read by the camera client's multipart stream
+// and decoded by CameraFrameDecoder for a stage of 900 pixels on a screen of 60 a second, the
+// pictures delivered on the main executor. Beside it ffmpeg reading the same stream from the same
+// camera and decoding every picture (`ffmpeg -f mjpeg -i URL -frames:v N -f null -`), the order
+// alternated. For each: the processor time per second of stream (ours is this process's own, less
+// the emulator's thread; ffmpeg's is its process's) and the pictures decoded per second.
 //
-// The camera offers 100 pictures a second, more than either side decodes, so both are held back
-// by decoding alone. The decoder keeps only the newest picture waiting, so pictures the stream
-// brings during a decode are skipped: ours counts the pictures delivered to the screen, over the
-// time from asking for the stream until the last delivery, which is the rate the screen can show.
-// ffmpeg decodes every picture, to its own planar YUV; a second ffmpeg row converts to RGBA as
-// ours does.
+// A stream sent as fast as loopback goes lasts as long as its reader takes: its seconds are the
+// reader's own, and its figure is the processor time of reading it all, told per gigabyte too.
+// ffmpeg has no row for the picture that never ends: it would wait for its end.
 //
-// Arguments: [rounds] (default 5) [frames] (default 300).
+// Arguments: [rounds] (default 3) [pictures] (default: each stream's own): at most that many
+// pictures of each stream, and that many MiB of the picture that never ends, for a short run.
+#include "BenchFigures.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/Camera/CameraFrameDecoder.h"
 #include "KorvaneCCAPI/endpoints/CCAPILiveViewEndpoints.h"
 #include "KorvaneCCAPI/transport/CCAPIClient.h"
 #include "testing/CameraEmulator/CameraEmulator.h"
+#include "testing/CameraEmulator/HostileLiveViewStreams.h"
 #include "testing/ChildProcess.h"
-#include "testing/FileContents.h"
-#include "testing/MediaFixtures.h"
-#include "testing/TemporaryDirectory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,19 +35,7 @@ using namespace korvane;
 
 namespace {
 
-constexpr int width = 1920;
-constexpr int height = 1280;
-constexpr auto interval = std::chrono::milliseconds(10);
-
-struct Figures {
-    std::vector<double> values;
-    void add(double value) { values.push_back(value); }
-    double median() {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    }
-    double min() { return *std::min_element(values.begin(), values.end()); }
-};
+constexpr int stageSize = 900;
 
 double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -58,120 +46,130 @@ double seconds(std::chrono::steady_clock::duration d) {
     std::exit(1);
 }
 
-struct OursRun {
-    double framesPerSecond = 0;
-    std::size_t delivered = 0;
+struct Run {
+    double seconds = 0;
+    double processor = 0; // seconds of processor time
+    std::size_t pictures = 0;
 };
 
-OursRun ours(TestLoop& loop, const std::shared_ptr<CCAPIClient>& client, std::size_t frames) {
+Run ours(TestLoop& loop, testing::CameraEmulator& camera, const std::shared_ptr<CCAPIClient>& client) {
     auto decoder = CameraFrameDecoder::make(loop);
+    decoder->setShown(stageSize, CameraFrameDecoder::defaultRefresh);
     std::size_t delivered = 0;
-    bool wrongSize = false;
-    auto lastDelivery = std::chrono::steady_clock::now();
-    decoder->setDeliver([&](Bitmap bitmap) {
-        wrongSize |= bitmap.width != width || bitmap.height != height || !bitmap.isWellFormed();
-        ++delivered;
-        lastDelivery = std::chrono::steady_clock::now();
-    });
+    decoder->setDeliver([&](CameraLiveFrame) { ++delivered; });
+    const std::size_t sent = camera.liveViewsSent();
+    const double processorBefore =
+        bench::processorSeconds(RUSAGE_SELF) - seconds(camera.server().processorTime());
     const auto start = std::chrono::steady_clock::now();
-    loop.run(
-        [&]() -> Async<void> {
-            auto stream = co_await liveViewMultipartStream(client);
-            for (std::size_t i = 0; i < frames; ++i) {
-                auto body = co_await stream.next();
-                if (!body)
+    std::atomic<bool> done = false;
+    auto reading = spawn(loop, [&]() -> Async<void> {
+        auto stream = co_await liveViewMultipartStream(client);
+        while (!done) {
+            std::optional<std::string> picture = co_await stream.next();
+            if (!picture) {
+                // Let go of when the camera had sent it all.
+                if (!done)
                     fail("the live-view stream ended early");
-                decoder->submit(std::string(body->begin(), body->end()));
+                co_return;
             }
-        },
-        std::chrono::minutes(5));
-    if (!loop.runUntil([&] { return !decoder->isDecoding(); }, std::chrono::minutes(5)))
-        fail("the decoder did not finish");
+            decoder->submit(std::move(*picture));
+        }
+    });
+    if (!loop.runUntil([&] { return camera.liveViewsSent() > sent; }, std::chrono::minutes(5)))
+        fail("the camera did not send its stream");
+    const double elapsed = seconds(std::chrono::steady_clock::now() - start);
+    done = true;
+    reading.cancel();
+    loop.runUntil([&] { return reading.isFinished() && !decoder->isDecoding(); }, std::chrono::minutes(1));
     loop.runUntilIdle();
-    if (wrongSize || delivered == 0)
-        fail("the decoder delivered no picture of " + std::to_string(width) + " × " + std::to_string(height));
-    return {double(delivered) / seconds(lastDelivery - start), delivered};
+    const double processor =
+        bench::processorSeconds(RUSAGE_SELF) - seconds(camera.server().processorTime()) - processorBefore;
+    return {elapsed, processor, delivered};
 }
 
-double ffmpeg(const std::string& url, std::size_t frames, bool rgba) {
-    std::vector<std::string> command{
-        "ffmpeg", "-nostdin", "-hide_banner", "-loglevel",           "error", "-f", "mjpeg",
-        "-i",     url,        "-frames:v",    std::to_string(frames)};
-    if (rgba)
-        command.insert(command.end(), {"-pix_fmt", "rgba"});
-    command.insert(command.end(), {"-f", "null", "-"});
+Run ffmpeg(const std::string& url, std::size_t frames) {
+    const double before = bench::processorSeconds(RUSAGE_CHILDREN);
     const auto start = std::chrono::steady_clock::now();
-    const auto result = testing::runCommand(command, {}, std::chrono::minutes(5));
+    const auto result =
+        testing::runCommand({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "mjpeg", "-i",
+                             url, "-frames:v", std::to_string(frames), "-f", "null", "-"},
+                            {}, std::chrono::minutes(5));
     const double elapsed = seconds(std::chrono::steady_clock::now() - start);
     if (result.exitCode != 0)
         fail("ffmpeg failed: " + result.output);
-    return double(frames) / elapsed;
+    return {elapsed, bench::processorSeconds(RUSAGE_CHILDREN) - before, frames};
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const std::size_t frames = argc > 2 ? std::size_t(std::max(2, std::atoi(argv[2]))) : 300;
-
-    testing::TemporaryDirectory folder;
-    std::vector<std::string> pictures;
-    for (const auto& path : testing::makeJPEGFrames(folder / "frames", 8, width, height, 20, 5))
-        pictures.push_back(testing::readText(path));
-    std::size_t pictureBytes = 0;
-    for (const auto& picture : pictures)
-        pictureBytes += picture.size();
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const std::optional<std::size_t> pictures =
+        argc > 2 ? std::optional(std::size_t(std::max(1, std::atoi(argv[2])))) : std::nullopt;
 
     testing::CameraEmulator camera({.authentication = false});
-    // One picture more than either side reads: a reader that cuts a picture at the next one's
-    // start has it, and the stream then stays open as a camera's does.
-    camera.setLiveView({.pictures = pictures, .frames = frames + 1, .interval = interval});
     const std::string url = camera.baseURL() + "/ccapi/ver110/shooting/liveview/multipart";
-
     TestLoop loop;
     auto client = CCAPIClient::make({.host = camera.address(), .port = camera.port(), .useTLS = false});
     loop.run([&] { return client->discoverVersions(); }, std::chrono::minutes(1));
 
-    Figures oursFPS, theirsFPS, theirsRGBAFPS;
-    std::vector<std::size_t> deliveredCounts;
-    // Once each before counting.
-    ours(loop, client, frames);
-    ffmpeg(url, frames, false);
-    for (int round = 0; round < rounds; ++round) {
-        // Rotated, so that a busy moment of a shared machine falls on every side.
-        for (int turn = 0; turn < 3; ++turn) {
-            switch ((round + turn) % 3) {
-            case 0: {
-                const auto run = ours(loop, client, frames);
-                oursFPS.add(run.framesPerSecond);
-                deliveredCounts.push_back(run.delivered);
-                break;
-            }
-            case 1:
-                theirsFPS.add(ffmpeg(url, frames, false));
-                break;
-            default:
-                theirsRGBAFPS.add(ffmpeg(url, frames, true));
-                break;
+    std::printf(
+        "Each stream of the hostile table as a multipart stream over loopback, %d rounds, alternated; "
+        "ours decodes for a stage of %d pixels at 60 a second\n",
+        rounds, stageSize);
+    std::printf("load average before: %s\n", bench::loadAverages().c_str());
+    std::printf(
+        "| stream | MB | ours: %% of a processor per second of stream | ours: pictures decoded a second "
+        "| ffmpeg: %% of a processor per second of stream | ffmpeg: pictures a second |\n"
+        "|---|---|---|---|---|---|\n");
+    for (const testing::HostileLiveViewStream& row : testing::hostileLiveViewStreams()) {
+        testing::CameraEmulator::LiveView stream = row.liveView();
+        if (pictures) {
+            stream.frames = std::min(stream.frames, *pictures);
+            stream.endlessPictureBytes = std::min<std::uint64_t>(stream.endlessPictureBytes, *pictures << 20);
+        }
+        const double megabytes = double(testing::pictureBytes(stream)) / 1e6;
+        const bool endless = stream.endlessPictureBytes > 0;
+        std::vector<double> oursShare, oursRate, theirsShare, theirsRate, oursPerGigabyte;
+        for (int round = 0; round <= rounds; ++round) {
+            // One more than the frames for ffmpeg, which reads a picture to its next one's start.
+            testing::CameraEmulator::LiveView sent = stream;
+            if (!endless)
+                sent.frames += 1;
+            for (int turn = 0; turn < 2; ++turn) {
+                camera.setLiveView(sent);
+                if ((round + turn) % 2 == 0) {
+                    const Run run = ours(loop, camera, client);
+                    if (round == 0)
+                        continue; // once before counting
+                    oursShare.push_back(run.processor / run.seconds);
+                    oursRate.push_back(double(run.pictures) / run.seconds);
+                    oursPerGigabyte.push_back(run.processor / (megabytes / 1000));
+                } else if (!endless) {
+                    const Run run = ffmpeg(url, stream.frames);
+                    if (round == 0)
+                        continue;
+                    theirsShare.push_back(run.processor / run.seconds);
+                    theirsRate.push_back(double(run.pictures) / run.seconds);
+                }
             }
         }
+        std::string name = row.name;
+        if (!row.processorShare) {
+            char perGigabyte[64];
+            std::snprintf(perGigabyte, sizeof perGigabyte, " (ours: %.2f s of processor a GB)",
+                          bench::medianOf(oursPerGigabyte));
+            name += perGigabyte;
+        }
+        if (endless)
+            std::printf("| %s | %.0f | %.0f | %.1f | — | — |\n", name.c_str(), megabytes,
+                        bench::medianOf(oursShare) * 100, bench::medianOf(oursRate));
+        else
+            std::printf("| %s | %.0f | %.0f | %.1f | %.0f | %.1f |\n", name.c_str(), megabytes,
+                        bench::medianOf(oursShare) * 100, bench::medianOf(oursRate),
+                        bench::medianOf(theirsShare) * 100, bench::medianOf(theirsRate));
+        std::fflush(stdout);
     }
-    std::sort(deliveredCounts.begin(), deliveredCounts.end());
-    std::printf("%zu pictures of %d × %d, %.0f KB on average, multipart over loopback offered at %.0f a "
-                "second; frames/s over %d rounds, rotated\n",
-                frames, width, height, double(pictureBytes) / double(pictures.size()) / 1e3,
-                1000.0 / double(interval.count()), rounds);
-    std::printf("| decoded by | median frames/s | min frames/s |\n|---|---|---|\n");
-    std::printf("| CCAPIClient multipart stream + CameraFrameDecoder (pictures shown) | %.1f | %.1f |\n",
-                oursFPS.median(), oursFPS.min());
-    std::printf("| ffmpeg -f mjpeg -i URL -f null (every picture) | %.1f | %.1f |\n", theirsFPS.median(),
-                theirsFPS.min());
-    std::printf("| ffmpeg -f mjpeg -i URL -pix_fmt rgba -f null (every picture) | %.1f | %.1f |\n",
-                theirsRGBAFPS.median(), theirsRGBAFPS.min());
-    std::printf("ratio to ffmpeg (medians; mins): %.2f; %.2f; to ffmpeg with RGBA: %.2f; %.2f\n",
-                oursFPS.median() / theirsFPS.median(), oursFPS.min() / theirsFPS.min(),
-                oursFPS.median() / theirsRGBAFPS.median(), oursFPS.min() / theirsRGBAFPS.min());
-    std::printf("pictures shown of %zu read (newest wins): min %zu, median %zu\n", frames,
-                deliveredCounts.front(), deliveredCounts[deliveredCounts.size() / 2]);
+    std::printf("load average after: %s\n", bench::loadAverages().c_str());
     return 0;
 }

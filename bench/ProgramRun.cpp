@@ -116,24 +116,8 @@ long statusKB(pid_t pid, const std::string& key) {
 }
 
 double processCPUSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(in, line);
-    // The command name in parentheses may hold spaces; the fields after it are plain numbers,
-    // utime and stime the 12th and 13th of them.
-    const auto close = line.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    std::istringstream fields(line.substr(close + 2));
-    std::string field;
-    unsigned long long user = 0, system = 0;
-    for (int i = 1; i <= 13 && fields >> field; ++i) {
-        if (i == 12)
-            user = std::strtoull(field.c_str(), nullptr, 10);
-        if (i == 13)
-            system = std::strtoull(field.c_str(), nullptr, 10);
-    }
-    return double(user + system) / double(::sysconf(_SC_CLK_TCK));
+    const auto time = testing::processorTime(pid);
+    return time ? std::chrono::duration<double>(*time).count() : -1;
 }
 
 std::map<std::string, std::vector<Wall::time_point>> logEvents(const std::string& log) {

@@ -131,8 +131,18 @@ void ChildProcess::stop() {
 std::optional<std::chrono::milliseconds> ChildProcess::mainThreadCPUTime() const {
     if (pid_ < 0)
         return std::nullopt;
-    const std::string path = "/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/stat";
-    std::ifstream file(path);
+    return processorTime(pid_, pid_);
+}
+
+std::optional<std::chrono::milliseconds> ChildProcess::cpuTime() const {
+    if (pid_ < 0)
+        return std::nullopt;
+    return processorTime(pid_);
+}
+
+std::optional<std::chrono::milliseconds> processorTime(pid_t pid, std::optional<pid_t> thread) {
+    const std::string process = "/proc/" + std::to_string(pid);
+    std::ifstream file(thread ? process + "/task/" + std::to_string(*thread) + "/stat" : process + "/stat");
     std::string line;
     if (!std::getline(file, line))
         return std::nullopt;

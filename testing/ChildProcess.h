@@ -38,11 +38,17 @@ public:
     // the kernel's tick), read from /proc; none when it cannot be read. A program's event loop
     // runs on that thread: it tells whether the program rests while nothing happens.
     std::optional<std::chrono::milliseconds> mainThreadCPUTime() const;
+    // The same of all its threads together.
+    std::optional<std::chrono::milliseconds> cpuTime() const;
 
 private:
     pid_t pid_ = -1;
     std::optional<int> status_;
 };
+
+// The processor time a process (or one thread of it, by its id) has spent so far, in user and
+// system mode together, to the kernel's tick, read from /proc; none when it cannot be read.
+std::optional<std::chrono::milliseconds> processorTime(pid_t pid, std::optional<pid_t> thread = std::nullopt);
 
 // Polls `ready` every 2 ms until it holds or `limit` passes; for peers that must answer.
 bool waitUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit);

@@ -14,9 +14,11 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <pthread.h>
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <time.h>
 
 namespace korvane::testing {
 
@@ -558,11 +560,10 @@ private:
                     co_return false;
             }
             if (response.streamMore)
-                while (const std::optional<std::string> piece = response.streamMore()) {
-                    if (!co_await writePiece(*piece, chunked))
+                while (const std::optional<StreamStep> step = response.streamMore()) {
+                    if (!co_await waitFor(step->gate, step->delay))
                         co_return false;
-                    if (response.streamMoreInterval.count() > 0 &&
-                        !co_await waitFor("", response.streamMoreInterval))
+                    if (!co_await writePiece(step->data, chunked))
                         co_return false;
                 }
         } else if (!headOnly && response.generatedBodySize) {
@@ -795,6 +796,15 @@ HTTPTestServer::waitForRequest(const std::function<bool(const RecordedRequest&)>
         return false;
     });
     return found;
+}
+
+std::chrono::nanoseconds HTTPTestServer::processorTime() const {
+    clockid_t clock{};
+    timespec spent{};
+    if (pthread_getcpuclockid(state_->thread.native_handle(), &clock) != 0 ||
+        clock_gettime(clock, &spent) != 0)
+        return {};
+    return std::chrono::seconds(spent.tv_sec) + std::chrono::nanoseconds(spent.tv_nsec);
 }
 
 std::size_t HTTPTestServer::connectionsAccepted() const {

@@ -75,13 +75,11 @@ struct ScriptedResponse {
     // When not empty, the body is sent with chunked transfer encoding as these steps (`body` unused);
     // with a Content-Length among `headers`, as they are under that length.
     std::vector<StreamStep> stream{};
-    // After `stream`'s steps, the pieces this makes, each written as soon as it is made, until it
-    // makes none: a stream longer than what a client and the system around it can buffer, without
-    // holding it in memory. Called on the server's thread.
-    std::function<std::optional<std::string>()> streamMore{};
-    // How long each piece of `streamMore` waits after the one before: a body that comes at a pace,
-    // without end, never held.
-    std::chrono::milliseconds streamMoreInterval{0};
+    // After `stream`'s steps, the steps this makes, each made when the one before it has been
+    // written and written as its gate and delay say, until it makes none: a stream longer than
+    // what a client and the system around it can buffer, without holding it in memory. Called on
+    // the server's thread.
+    std::function<std::optional<StreamStep>()> streamMore{};
     Ending ending = Ending::complete;
     std::chrono::milliseconds delay{0}; // before the head is written
     std::string gate{};                 // when not empty, the head waits for this gate
@@ -173,6 +171,9 @@ public:
                                                   std::chrono::milliseconds timeout);
 
     std::size_t connectionsAccepted() const;
+    // The processor time the server's thread has spent so far: what the server itself costs a
+    // process that measures its own.
+    std::chrono::nanoseconds processorTime() const;
     // Connections the client closed or dropped, by id, in the order noticed.
     std::vector<std::uint64_t> disconnects() const;
     bool waitForDisconnect(std::uint64_t connectionID,

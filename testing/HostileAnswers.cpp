@@ -54,17 +54,17 @@ ScriptedResponse generatedStream(std::string opening, std::size_t events,
     response.stream.push_back(StreamStep{std::move(opening)});
     auto made = std::make_shared<std::size_t>(0);
     auto closed = std::make_shared<bool>(false);
-    response.streamMore = [=]() -> std::optional<std::string> {
+    response.streamMore = [=]() -> std::optional<StreamStep> {
         if (*made == events) {
             if (*closed)
                 return std::nullopt;
             *closed = true;
-            return closing;
+            return StreamStep{closing};
         }
         std::string piece;
         while (*made < events && piece.size() < 64 * 1024)
             piece += event((*made)++);
-        return piece;
+        return StreamStep{std::move(piece)};
     };
     return response;
 }
@@ -241,10 +241,9 @@ std::vector<HostileAnswer> hostilePictureDownloads() {
         {"aSlowDownloadWithoutEnd",
          [] {
              ScriptedResponse response{.headers = {{"Content-Type", "image/png"}}};
-             response.streamMore = [piece = std::string(64 * 1024, 's')]() -> std::optional<std::string> {
-                 return piece;
+             response.streamMore = [piece = std::string(64 * 1024, 's')]() -> std::optional<StreamStep> {
+                 return StreamStep{.data = piece, .delay = std::chrono::milliseconds(50)};
              };
-             response.streamMoreInterval = std::chrono::milliseconds(50);
              return response;
          },
          ""},

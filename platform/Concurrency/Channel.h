@@ -24,8 +24,15 @@ enum class ChannelBuffering {
 // nobody listens any more. Copies share one channel.
 template <class T> class Channel {
 public:
+    // Whether a value sent makes an unread one worth nothing (a newer picture of the same kind).
+    using Supersedes = std::function<bool(const T& sent, const T& unread)>;
+
     explicit Channel(ChannelBuffering buffering = ChannelBuffering::unbounded)
-        : state_(std::make_shared<State>(buffering)) {}
+        : state_(std::make_shared<State>(buffering, nullptr)) {}
+    // Keeps every value until it is read, unless a later one supersedes it: the newest of each
+    // kind waits, the values of other kinds stay in order beside it.
+    explicit Channel(Supersedes supersedes)
+        : state_(std::make_shared<State>(ChannelBuffering::unbounded, std::move(supersedes))) {}
 
     // False when the channel has terminated; the value is dropped.
     bool send(T value) const {
@@ -36,6 +43,9 @@ public:
                 return false;
             if (state_->buffering == ChannelBuffering::newest)
                 state_->buffer.clear();
+            else if (state_->supersedes)
+                std::erase_if(state_->buffer,
+                              [&](const T& unread) { return state_->supersedes(value, unread); });
             state_->buffer.push_back(std::move(value));
             waiter = std::move(state_->waiter);
         }
@@ -83,9 +93,11 @@ private:
         }
     };
     struct State {
-        explicit State(ChannelBuffering b)
-            : buffering(b) {}
+        State(ChannelBuffering b, Supersedes s)
+            : buffering(b)
+            , supersedes(std::move(s)) {}
         const ChannelBuffering buffering;
+        const Supersedes supersedes;
         std::mutex mutex;
         std::deque<T> buffer;
         bool finished = false;   // no more values will come
@@ -245,6 +257,20 @@ template <class T> class ThrowingStream {
 public:
     // What travels through the channel: a value, or the error the stream ends with.
     using Item = std::variant<T, std::exception_ptr>;
+    // Whether a value sent makes an unread one worth nothing; none: every value waits.
+    using Supersedes = std::function<bool(const T& sent, const T& unread)>;
+
+    // The channel a producer sends through: without a rule it keeps every value, with one only
+    // the values no later one superseded (the newest of each kind). The error always stays.
+    static Channel<Item> channel(Supersedes supersedes = nullptr) {
+        if (!supersedes)
+            return Channel<Item>(ChannelBuffering::unbounded);
+        return Channel<Item>([supersedes = std::move(supersedes)](const Item& sent, const Item& unread) {
+            const T* newer = std::get_if<T>(&sent);
+            const T* older = std::get_if<T>(&unread);
+            return newer && older && supersedes(*newer, *older);
+        });
+    }
 
     explicit ThrowingStream(Channel<Item> channel)
         : channel_(std::move(channel)) {}

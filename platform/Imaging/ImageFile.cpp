@@ -137,8 +137,9 @@ std::optional<Bitmap> ImageFile::orientedThumbnail(std::string_view bytes, int m
 LimitedPicture ImageFile::orientedPicture(std::string_view bytes, const PictureLimits& limits) {
     vips::Limited shrunk = vips::shrunkWithin(bytes, limits, true);
     if (!shrunk.image)
-        return {.tooLarge = shrunk.tooLarge};
-    return {.bitmap = thumbnailBitmap(std::move(shrunk.image))};
+        return {.tooLarge = shrunk.tooLarge, .width = shrunk.width, .height = shrunk.height};
+    return {
+        .bitmap = thumbnailBitmap(std::move(shrunk.image)), .width = shrunk.width, .height = shrunk.height};
 }
 
 std::optional<std::string> ImageFile::uprightJPEG(std::string_view bytes, int maxPixelSize, int quality) {

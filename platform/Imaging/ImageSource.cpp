@@ -700,7 +700,10 @@ std::optional<Bitmap> ImageSource::decode(std::string_view bytes) {
 LimitedPicture ImageSource::decode(std::string_view bytes, const PictureLimits& limits) {
     startLibraries();
     vips::Limited shrunk = vips::shrunkWithin(bytes, limits, false);
-    return {.bitmap = bitmapOf(std::move(shrunk.image)), .tooLarge = shrunk.tooLarge};
+    return {.bitmap = bitmapOf(std::move(shrunk.image)),
+            .tooLarge = shrunk.tooLarge,
+            .width = shrunk.width,
+            .height = shrunk.height};
 }
 
 } // namespace korvane

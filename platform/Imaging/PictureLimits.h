@@ -20,6 +20,11 @@ struct PictureLimits {
     // A picture that ends early, or whose data its decoder finds damaged, is refused instead of
     // being drawn grey where the data is missing.
     bool refuseDamaged = false;
+    // For a picture shown only until the next one comes (a live view's frame): a JPEG is shrunk
+    // only as far as its decoder goes while it loads, by a half, a quarter or an eighth, never to
+    // less than `shownSize`, so it may come out up to twice that size and the screen scales it.
+    // An exact resize costs more than the decode when the shrink is small.
+    bool loaderShrinkOnly = false;
 
     // A bound on memory rather than on pixels: far above any photo saved so, far below what a
     // picture of a few small bytes can claim.
@@ -27,10 +32,13 @@ struct PictureLimits {
 };
 
 // A picture decoded within its limits: its bitmap, or none, and then whether it was refused for
-// its size (else it is no picture that decodes).
+// its size (else it is no picture that decodes); and the picture's own pixel size as its header
+// gives it, before any shrinking or turning (0 × 0 when no header could be read).
 struct LimitedPicture {
     std::optional<Bitmap> bitmap;
     bool tooLarge = false;
+    int width = 0;
+    int height = 0;
 };
 
 } // namespace korvane

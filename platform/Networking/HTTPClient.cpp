@@ -78,6 +78,10 @@ Async<std::optional<std::string>> HTTPResponse::nextChunk() {
     co_return state_->takeChunk();
 }
 
+void HTTPResponse::recycle(std::string piece) {
+    state_->recycle(std::move(piece));
+}
+
 Async<void> HTTPResponse::readPieces(PieceReader take) {
     state_->readWith(std::move(take));
     co_await waitFor(state_, TransferState::Until::finished);

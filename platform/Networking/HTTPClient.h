@@ -34,6 +34,9 @@ public:
     // The next piece of the body as it arrived, or none at its end. Throws URLError when the
     // transfer fails midway, CancellationError when the waiting task is cancelled.
     Async<std::optional<std::string>> nextChunk();
+    // Hands a piece back once it has been read, for its room to take a later piece: a body read
+    // piece by piece then costs no new buffer for every piece.
+    void recycle(std::string piece);
     // Hands the rest of the body to `take` piece by piece where it lands, without a copy, and
     // resolves at its end: `take` runs on the network thread (or here, for what arrived before)
     // while the awaiting task waits, so it must be quick and must not block. Answering false

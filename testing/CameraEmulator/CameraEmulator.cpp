@@ -579,6 +579,16 @@ bool CameraEmulator::waitForStreamsLeft(std::size_t count, std::chrono::millisec
     return changed_.wait_for(lock, timeout, [&] { return streamsLeft_.size() >= count; });
 }
 
+std::size_t CameraEmulator::liveViewsSent() const {
+    std::lock_guard lock(mutex_);
+    return liveViewsSent_;
+}
+
+bool CameraEmulator::waitForLiveViewsSent(std::size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return liveViewsSent_ >= count; });
+}
+
 void CameraEmulator::override(const std::string& path, Override answer) {
     std::lock_guard lock(mutex_);
     overrides_[path] = std::move(answer);
@@ -852,7 +862,6 @@ ScriptedResponse CameraEmulator::liveView(const std::string& suffix, std::string
         return r;
     }
     ScriptedResponse r;
-    std::string framed; // what goes before, around and after each picture
     if (suffix == "shooting/liveview/multipart")
         r.headers = {{"Content-Type", "multipart/x-mixed-replace; boundary=frame"}};
     else if (suffix == "shooting/liveview/scroll")
@@ -873,36 +882,92 @@ ScriptedResponse CameraEmulator::liveView(const std::string& suffix, std::string
         r.ending = ScriptedResponse::Ending::closeAbruptly;
         return r;
     }
-    const auto unit = [](char type, std::string_view payload) {
+    const auto unitHead = [](char type, std::uint32_t size) {
         std::string out = {'\xff', '\x00', type};
-        const auto size = static_cast<std::uint32_t>(payload.size());
         for (int shift = 24; shift >= 0; shift -= 8)
             out += static_cast<char>((size >> shift) & 0xff);
-        out += payload;
-        return out + "\xff\xff";
+        return out;
+    };
+    const auto unit = [unitHead](char type, std::string_view payload) {
+        return unitHead(type, static_cast<std::uint32_t>(payload.size())) + std::string(payload) + "\xff\xff";
     };
     const bool withInfo = !queryItem(query, "kind") || queryItem(query, "kind") != "image";
-    for (std::size_t i = 0; i < view.frames; ++i) {
-        const std::string& picture = pictures[i % pictures.size()];
+    // One picture as the stream frames it.
+    auto framed = [=, partLength = view.partLength, junk = view.junk,
+                   detail = view.detail](std::size_t i, const std::string& picture) {
         std::string data;
         if (suffix == "shooting/liveview/multipart") {
             data = "--frame\r\nContent-Type: image/jpeg\r\n";
-            if (view.partLength)
+            if (partLength)
                 data += "Content-Length: " + std::to_string(picture.size()) + "\r\n";
             data += "\r\n" + picture + "\r\n";
         } else if (suffix == "shooting/liveview/scroll") {
-            data = (i ? view.junk : std::string()) + picture;
+            data = (i ? junk : std::string()) + picture;
         } else {
             data = unit('\x00', picture);
-            if (withInfo && !view.detail.empty())
-                data += unit('\x01', view.detail);
+            if (withInfo && !detail.empty())
+                data += unit('\x01', detail);
             else if (withInfo)
                 data += unit('\x01', "{\"afframe\":[{\"positionx\":" + std::to_string(100 + i) +
                                          ",\"positiony\":200,\"width\":80,\"height\":60}]}");
         }
-        r.stream.push_back(
-            {.data = std::move(data), .delay = i ? view.interval : std::chrono::milliseconds(0)});
-    }
+        return data;
+    };
+    // The head of a picture that never ends: a part without a length, a unit announcing the most
+    // a unit may carry, a JPEG whose compressed data runs on.
+    auto endlessHead = [=]() -> std::string {
+        if (suffix == "shooting/liveview/multipart")
+            return "--frame\r\nContent-Type: image/jpeg\r\n\r\n\xff\xd8";
+        if (suffix == "shooting/liveview/scroll")
+            return std::string("\xff\xd8\xff\xda\x00\x02", 6);
+        return unitHead('\x00', 16'777'216) + "\xff\xd8";
+    };
+    // Made as they go out, so that a long stream is never held whole: the pictures in turn, then
+    // the picture without end, then the body stays open.
+    struct Going {
+        std::size_t sent = 0;
+        std::uint64_t endlessLeft = 0;
+        bool endlessBegun = false;
+        std::uint64_t bytes = 0; // sent before the piece being made
+        std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    };
+    auto going = std::make_shared<Going>();
+    going->endlessLeft = view.endlessPictureBytes;
+    // At a link's pace a piece waits until the bytes before it have had their time.
+    const auto paced = [rate = view.bytesPerSecond, going](StreamStep step) {
+        if (rate > 0) {
+            const auto due = std::chrono::milliseconds(going->bytes * 1000 / rate);
+            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - going->start);
+            step.delay = std::max(step.delay, due - elapsed);
+            going->bytes += step.data.size();
+        }
+        return step;
+    };
+    r.streamMore = [this, going, paced, pictures = std::make_shared<const std::vector<std::string>>(pictures),
+                    frames = view.frames, interval = view.interval, framed = std::move(framed),
+                    endlessHead = std::move(endlessHead)]() -> std::optional<StreamStep> {
+        if (going->sent < frames) {
+            const std::size_t i = going->sent++;
+            return paced(StreamStep{.data = framed(i, (*pictures)[i % pictures->size()]),
+                                    .delay = i ? interval : std::chrono::milliseconds(0)});
+        }
+        if (going->endlessLeft > 0) {
+            std::string data = std::exchange(going->endlessBegun, true) ? std::string() : endlessHead();
+            // Bytes that hold no delimiter, no marker and no end.
+            const std::size_t more =
+                static_cast<std::size_t>(std::min<std::uint64_t>(going->endlessLeft, 256 * 1024));
+            data.append(more, 'U');
+            going->endlessLeft -= more;
+            return paced(StreamStep{.data = std::move(data)});
+        }
+        {
+            std::lock_guard lock(mutex_);
+            ++liveViewsSent_;
+        }
+        changed_.notify_all();
+        return std::nullopt;
+    };
     return r;
 }
 

@@ -84,13 +84,20 @@ public:
         std::vector<std::string> pictures{};
         std::size_t frames = 3;
         std::chrono::milliseconds interval{0}; // before each picture after the first
-        bool partLength = true;                // multipart parts say their Content-Length
-        std::string junk{};                    // bytes between the scroll stream's pictures
+        // The pace of a link that carries no more: each piece waits as long as its bytes take at
+        // this rate; 0: as fast as loopback goes.
+        std::uint64_t bytesPerSecond = 0;
+        bool partLength = true; // multipart parts say their Content-Length
+        std::string junk{};     // bytes between the scroll stream's pictures
         // The head goes out, then the connection is reset before any picture.
         bool failBeforeFirstFrame = false;
         // The information unit after each picture of the detailed stream (JSON); empty: one AF
         // frame that moves with the picture.
         std::string detail{};
+        // After the pictures, one more that never ends: its head, then this many bytes of its
+        // body that hold no delimiter and no marker (a part without a length, a unit announcing
+        // the 16,777,216 bytes a unit may carry, compressed data that runs on).
+        std::uint64_t endlessPictureBytes = 0;
     };
 
     // How the card's files go out (their bytes, whole or in a range; not the previews).
@@ -180,6 +187,11 @@ public:
     // Waits until this many streams' clients have left; false after the timeout.
     bool waitForStreamsLeft(std::size_t count,
                             std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    // Live-view streams that have sent all they had (their pictures and the one without end),
+    // now held open.
+    std::size_t liveViewsSent() const;
+    bool waitForLiveViewsSent(std::size_t count,
+                              std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
     void override(const std::string& path, Override answer);
     void clearOverride(const std::string& path);
@@ -251,6 +263,7 @@ private:
     Download download_;
     std::vector<std::string> cardPictures_; // the card's display previews, for the live view
     std::vector<std::string> streamsLeft_;
+    std::size_t liveViewsSent_ = 0;
     std::deque<std::string> events_;             // pushed and not yet answered
     std::deque<std::uint64_t> heldPolls_;        // by poll number, oldest first
     std::map<std::uint64_t, std::string> given_; // the event each released poll answers

@@ -120,6 +120,21 @@ TEST_F(CoordinationTest, NewestOnlyChannelKeepsTheLatestUnreadValue) {
     EXPECT_EQ(loop.run([channel]() -> Async<std::optional<int>> { co_return co_await channel.next(); }), 3);
 }
 
+// Values of other kinds stay in order beside the newest of each kind.
+TEST_F(CoordinationTest, AChannelThatKeepsTheNewestOfEachKindDropsOnlyWhatALaterValueSuperseded) {
+    Channel<int> channel([](const int& sent, const int& unread) { return sent % 10 == unread % 10; });
+    for (int value : {1, 2, 11, 3, 12, 21})
+        channel.send(value);
+    channel.finish();
+    const auto read = loop.run([channel]() -> Async<std::vector<int>> {
+        std::vector<int> out;
+        while (std::optional<int> value = co_await channel.next())
+            out.push_back(*value);
+        co_return out;
+    });
+    EXPECT_EQ(read, (std::vector<int>{3, 12, 21}));
+}
+
 // A producer that waits for the consumer goes on only once all it sent was read, when the channel
 // ends, or when the producer itself is cancelled.
 TEST_F(CoordinationTest, AProducerWaitingForTheConsumerGoesOnOnceItIsDrained) {

@@ -130,6 +130,40 @@ TEST(PictureLimits, PicturesWithinTheirLimitsAreShrunkWhileTheyLoad) {
     EXPECT_EQ(temporary.created(), std::vector<std::string>());
 }
 
+// A picture shown only until the next comes is shrunk only as far as its decoder goes while it
+// loads, never below the size shown (a JPEG by a power of two up to an eighth); another kind is
+// shrunk to the size shown. Each tells its own size as its header gives it.
+TEST(PictureLimits, APictureShrunkOnlyWhileItLoadsKeepsAtLeastTheSizeShown) {
+    fixtures::TemporaryDirectory folder;
+    const std::string jpeg =
+        fixtures::readText(fixtures::makeFlatPicture(folder.path(), "frame.jpg", 1920, 1280, 3));
+    const std::string png =
+        fixtures::readText(fixtures::makeFlatPicture(folder.path(), "frame.png", 1920, 1280, 3));
+    struct Case {
+        const std::string& bytes;
+        int shownSize;
+        std::pair<int, int> made;
+    };
+    const Case cases[] = {
+        {jpeg, 3840, {1920, 1280}}, {jpeg, 1920, {1920, 1280}}, {jpeg, 1000, {1920, 1280}},
+        {jpeg, 960, {960, 640}},    {jpeg, 600, {960, 640}},    {jpeg, 100, {240, 160}},
+        {png, 600, {600, 400}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(&c.bytes == &jpeg ? "JPEG" : "PNG") + " shown at " +
+                     std::to_string(c.shownSize));
+        const LimitedPicture picture = ImageSource::decode(
+            c.bytes, {.shownSize = c.shownSize, .maxPixels = 100'000'000, .loaderShrinkOnly = true});
+        EXPECT_EQ(sizeOf(picture.bitmap), c.made);
+        EXPECT_EQ(picture.width, 1920);
+        EXPECT_EQ(picture.height, 1280);
+    }
+    // Refused for its size, a picture still tells its own.
+    const LimitedPicture refused = ImageSource::decode(jpeg, {.shownSize = 600, .maxPixels = 1'000'000});
+    EXPECT_TRUE(refused.tooLarge);
+    EXPECT_EQ(std::pair(refused.width, refused.height), std::pair(1920, 1280));
+}
+
 // Turned upright for the screens that draw it so, kept as recorded for those that do not.
 TEST(PictureLimits, TheOrientationTagTurnsOnlyTheUprightPicture) {
     fixtures::TemporaryDirectory folder;

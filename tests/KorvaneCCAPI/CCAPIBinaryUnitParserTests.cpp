@@ -21,7 +21,7 @@ const testing::ParserFeeds<CCAPIBinaryUnitParser, Unit> feeds{
 };
 
 Unit unit(int type, std::string payload) {
-    return Unit{std::uint8_t(type), std::vector<std::uint8_t>(payload.begin(), payload.end())};
+    return Unit{std::uint8_t(type), std::move(payload)};
 }
 
 std::string framed(int type, std::string_view payload) {
@@ -114,7 +114,7 @@ TEST(CCAPIBinaryUnitParser, SizesUpToTheLimitAreAwaitedAndOneMoreIsRejectedAtOnc
         out = parser.feed(std::uint8_t(largest.back()));
         ASSERT_EQ(out.size(), 1U);
         EXPECT_EQ(out[0].type, 4);
-        EXPECT_TRUE(std::string(out[0].payload.begin(), out[0].payload.end()) == payload);
+        EXPECT_TRUE(out[0].payload == payload);
     }
     // 16,777,217 is dropped as soon as the header is there: the unit behind it comes out with
     // its own last byte, not 16 MB later.

@@ -77,7 +77,7 @@ TEST_F(CCAPILiveViewEndpointTest, EveryOperationSendsItsRequestUnderTheListedVer
         {"liveViewMultipartStream",
          [](Client c) -> Async<std::string> {
              auto frames = co_await liveViewMultipartStream(c);
-             co_return text(*co_await frames.next());
+             co_return *co_await frames.next();
          },
          "GET", "/multipart", "", "", picture},
         {"stopLiveViewMultipart", [](Client c) { return done(stopLiveViewMultipart(c)); }, "DELETE",

@@ -122,17 +122,32 @@ TEST(CCAPIMultipartParser, APartComesOutWithItsLastByteOrWithTheNextDelimiter) {
     EXPECT_EQ(firstPartAt(withoutLength), withoutLength.rfind("--frame") + 6);
 }
 
+// Whatever stalls, the bytes held are dropped once they pass the limit and the next delimiter
+// starts parts again; a part or a line that arrives in many pieces is walked once, however long it
+// runs, so byte by byte and in runs give the same parts.
 TEST(CCAPIMultipartParser, AStalledPartIsDroppedAtTheLimitAndTheNextDelimiterResumes) {
-    const std::string header = "--frame\r\nContent-Length: 30000000\r\n\r\n";
-    const std::string input = header + std::string(CCAPIMultipartParser::maximumBuffered, 'a') +
-                              "\r\n--frame\r\nContent-Length: 2\r\n\r\nOK\r\n--frame\r\n";
+    const std::size_t limit = CCAPIMultipartParser::maximumBuffered;
+    std::string headerLines = "--frame\r\n";
+    while (headerLines.size() <= limit)
+        headerLines += "X: y\r\n";
+    const std::pair<const char*, std::string> stalls[] = {
+        {"a part longer than what comes",
+         "--frame\r\nContent-Length: 30000000\r\n\r\n" + std::string(limit, 'a')},
+        {"a part without a length that never ends", "--frame\r\n\r\n" + std::string(limit, 'a')},
+        {"a header line without end", "--frame\r\nX-Long: " + std::string(limit, 'a')},
+        {"header lines without end", headerLines},
+        {"a first line without end", std::string(limit + 1, 'a')},
+    };
     const std::vector<Body> expected{body("OK")};
-    EXPECT_EQ(feeds.byByte(input), expected);
-    EXPECT_EQ(feeds.inRuns(input, {}), expected);
-    const std::size_t limitCrossed = CCAPIMultipartParser::maximumBuffered; // the byte that passes it
-    for (std::size_t cut : {limitCrossed - 1, limitCrossed, limitCrossed + 1, input.size() - 20})
-        EXPECT_EQ(feeds.inRuns(input, {cut}), expected) << cut;
-    EXPECT_EQ(feeds.randomly(input, 3, 1 << 20), expected);
+    for (const auto& [name, stall] : stalls) {
+        SCOPED_TRACE(name);
+        const std::string input = stall + "\r\n--frame\r\nContent-Length: 2\r\n\r\nOK\r\n--frame\r\n";
+        EXPECT_EQ(feeds.byByte(input), expected);
+        EXPECT_EQ(feeds.inRuns(input, {}), expected);
+        for (std::size_t cut : {limit - 1, limit, limit + 1, input.size() - 20})
+            EXPECT_EQ(feeds.inRuns(input, {cut}), expected) << cut;
+        EXPECT_EQ(feeds.randomly(input, 3, 1 << 20), expected);
+    }
 
     // Bytes after the closing delimiter only pile up until the limit empties the buffer; the
     // delimiter that arrives after that starts parts again.

@@ -27,6 +27,9 @@ using Ending = ScriptedResponse::Ending;
 std::string text(const std::vector<std::uint8_t>& data) {
     return {data.begin(), data.end()};
 }
+std::string text(const std::string& data) {
+    return data;
+}
 std::string text(const CCAPIBinaryUnitParser::Unit& unit) {
     return std::to_string(unit.type) + ":" + text(unit.payload);
 }

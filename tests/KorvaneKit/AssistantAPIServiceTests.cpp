@@ -569,10 +569,10 @@ TEST_F(AssistantServiceTest, EveryPartOfAReplyCountsTowardsWhatItMayHold) {
 TEST_F(AssistantServiceTest, AFloodThatChangesNothingIsLetGo) {
     const auto flood = [](std::string opening, std::string line) {
         ScriptedResponse response{.headers = {{"Content-Type", "text/event-stream"}}, .stream = {{opening}}};
-        response.streamMore = [line, piece = std::string()]() mutable -> std::optional<std::string> {
+        response.streamMore = [line, piece = std::string()]() mutable -> std::optional<StreamStep> {
             while (piece.size() < 64 * 1024)
                 piece += line;
-            return piece;
+            return StreamStep{piece};
         };
         return response;
     };

@@ -1,5 +1,6 @@
 #include "Networking/URLError.h"
 #include "Networking/internal/CurlEngine.h"
+#include "Networking/internal/TransferState.h"
 #include "testing/EnvironmentVariables.h"
 #include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
@@ -258,6 +259,24 @@ TEST_F(CurlEngineTest, StreamsChunksAsTheServerFlushesThem) {
     EXPECT_FALSE(state->ready(TransferState::Until::chunk));
     server.openGate("third");
     EXPECT_EQ(readAll(*state), c);
+}
+
+// A reader that hands back each chunk it has read leaves its room to the network thread for a
+// later one: a body read piece by piece makes no new buffer for every piece.
+TEST(TransferState, AChunkHandedBackIsFilledAgain) {
+    TransferState state;
+    std::string batch(300'000, 'a');
+    ASSERT_TRUE(state.deliverChunk(batch));
+    std::optional<std::string> first = state.takeChunk();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size(), 300'000u);
+    const char* room = first->data();
+    state.recycle(std::move(*first));
+    std::string next(200'000, 'b');
+    ASSERT_TRUE(state.deliverChunk(next));
+    EXPECT_EQ(next.data(), room) << "the network thread fills a new buffer";
+    EXPECT_TRUE(next.empty());
+    EXPECT_EQ(state.takeChunk(), std::string(200'000, 'b'));
 }
 
 TEST_F(CurlEngineTest, CancellingMidStreamClosesTheConnectionAtOnce) {

@@ -288,11 +288,26 @@ Limited shrunkWithin(std::string_view bytes, const PictureLimits& limits, bool u
     const std::uint64_t pixels =
         static_cast<std::uint64_t>(header->Xsize) * static_cast<std::uint64_t>(header->Ysize);
     if (pixels > limits.maxPixels || heldWhole(header.get()).value_or(0) > PictureLimits::wholeDecodeBytes)
-        return {.tooLarge = true};
+        return {.tooLarge = true, .width = header->Xsize, .height = header->Ysize};
     // libjpeg reports damaged data only as warnings; the other decoders fail on what is broken.
     const char* loading = !limits.refuseDamaged   ? ""
                           : type == "public.jpeg" ? "fail_on=warning"
                                                   : "fail_on=error";
+    if (limits.loaderShrinkOnly && !upright && type == "public.jpeg") {
+        const int longer = std::max(header->Xsize, header->Ysize);
+        int shrink = 1;
+        while (shrink < 8 && longer / (shrink * 2) >= limits.shownSize)
+            shrink *= 2;
+        const std::string options =
+            "shrink=" + std::to_string(shrink) + (limits.refuseDamaged ? ",fail_on=warning" : "");
+        return {.image = made([&](VipsImage** out) {
+                    *out = vips_image_new_from_buffer(bytes.data(), bytes.size(), options.c_str(), "access",
+                                                      VIPS_ACCESS_SEQUENTIAL, nullptr);
+                    return *out ? 0 : -1;
+                }),
+                .width = header->Xsize,
+                .height = header->Ysize};
+    }
     // Shrinks while loading, then turns the small picture by its orientation tag (when asked),
     // fitting the turned picture into the square box.
     return {.image = made([&](VipsImage** out) {
@@ -300,7 +315,9 @@ Limited shrunkWithin(std::string_view bytes, const PictureLimits& limits, bool u
                                              limits.shownSize, "height", limits.shownSize, "size",
                                              VIPS_SIZE_DOWN, "no_rotate", upright ? FALSE : TRUE,
                                              "option_string", loading, nullptr);
-            })};
+            }),
+            .width = header->Xsize,
+            .height = header->Ysize};
 }
 
 } // namespace korvane::vips

@@ -61,6 +61,9 @@ std::optional<std::vector<std::uint8_t>> pixelsOf(VipsImage* image);
 struct Limited {
     Image image;
     bool tooLarge = false;
+    // The picture's own size, from its header.
+    int width = 0;
+    int height = 0;
 };
 Limited shrunkWithin(std::string_view bytes, const PictureLimits& limits, bool upright);
 

@@ -2,6 +2,13 @@
 
 namespace korvane {
 
+namespace {
+
+// Empty buffers kept for the network thread: one to fill while the reader cuts another.
+constexpr std::size_t spareLimit = 2;
+
+} // namespace
+
 void TransferState::wake(std::unique_lock<std::mutex>& lock) {
     auto waiter = std::move(waiter_);
     waiter_ = nullptr;
@@ -115,6 +122,13 @@ std::optional<std::string> TransferState::takeChunk() {
     if (error_)
         std::rethrow_exception(error_);
     return std::nullopt;
+}
+
+void TransferState::recycle(std::string buffer) {
+    buffer.clear();
+    std::lock_guard lock(mutex_);
+    if (!finished_ && spares_.size() < spareLimit)
+        spares_.push_back(std::move(buffer));
 }
 
 void TransferState::readWith(PieceReader reader) {

@@ -52,6 +52,9 @@ public:
     std::exception_ptr error();
     // The next chunk, or none once the body has ended; rethrows the transfer's failure.
     std::optional<std::string> takeChunk();
+    // A chunk's buffer the reader is done with, kept to be filled again while the transfer goes
+    // on and fewer than two wait.
+    void recycle(std::string buffer);
 
     // Reader: the rest of the body goes to `reader`, on the network thread, which takes it over
     // (`takeReader`) with the chunks delivered before it, so that the pieces keep their order.

@@ -1,8 +1,11 @@
 #include "KorvaneApp/Camera/CameraFrameDecoder.h"
 
+#include "Concurrency/ContinuousClock.h"
+#include "Concurrency/Task.h"
 #include "Concurrency/WorkerPool.h"
 #include "Imaging/ImageSource.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace korvane {
@@ -10,24 +13,39 @@ namespace korvane {
 namespace {
 
 // A camera's live view is a picture of its own screen, a megapixel or so: a frame is decoded no
-// larger than a screen of 3840 pixels shows it, and one of more than 4096 × 2048 is no frame.
-constexpr PictureLimits frameLimits{.shownSize = 3840, .maxPixels = 4096 * 2048};
+// larger than a screen of 3840 pixels shows it, and one of more than 4096 × 2048 is no frame. It
+// is shown only until the next one comes: shrunk while it loads, and the stage scales the rest.
+constexpr PictureLimits frameLimits{.shownSize = 3840, .maxPixels = 4096 * 2048, .loaderShrinkOnly = true};
 
 } // namespace
 
+std::optional<CameraLiveFrame> CameraFrameDecoder::decodeWithImaging(std::string_view bytes, int shownSize) {
+    PictureLimits limits = frameLimits;
+    if (shownSize > 0)
+        limits.shownSize = std::min(shownSize, frameLimits.shownSize);
+    LimitedPicture decoded = ImageSource::decode(bytes, limits);
+    if (!decoded.bitmap)
+        return std::nullopt;
+    return CameraLiveFrame{std::move(*decoded.bitmap), decoded.width, decoded.height};
+}
+
 std::shared_ptr<CameraFrameDecoder> CameraFrameDecoder::make(Executor& main) {
     return make(main, WorkerPool::shared().executor(),
-                [](std::string_view bytes) { return ImageSource::decode(bytes, frameLimits).bitmap; });
+                std::shared_ptr<Clock>(&ContinuousClock::shared(), [](Clock*) {}), decodeWithImaging);
 }
 
 std::shared_ptr<CameraFrameDecoder> CameraFrameDecoder::make(Executor& main, Executor& worker,
-                                                             Decode decode) {
-    return std::shared_ptr<CameraFrameDecoder>(new CameraFrameDecoder(main, worker, std::move(decode)));
+                                                             std::shared_ptr<Clock> clock, Decode decode) {
+    return std::shared_ptr<CameraFrameDecoder>(
+        new CameraFrameDecoder(main, worker, std::move(clock), std::move(decode)));
 }
 
-CameraFrameDecoder::CameraFrameDecoder(Executor& main, Executor& worker, Decode decode)
+CameraFrameDecoder::CameraFrameDecoder(Executor& main, Executor& worker, std::shared_ptr<Clock> clock,
+                                       Decode decode)
     : main_(main.lifeline())
     , worker_(worker.lifeline())
+    , workerExecutor_(worker)
+    , clock_(std::move(clock))
     , decode_(std::move(decode)) {}
 
 void CameraFrameDecoder::submit(std::string frame) {
@@ -47,6 +65,12 @@ void CameraFrameDecoder::setDeliver(Deliver deliver) {
     slot_.deliver = std::move(deliver);
 }
 
+void CameraFrameDecoder::setShown(int shownSize, Clock::Duration refresh) {
+    std::lock_guard lock(mutex_);
+    slot_.shownSize = std::max(shownSize, 0);
+    slot_.refresh = refresh;
+}
+
 bool CameraFrameDecoder::isDecoding() const {
     std::lock_guard lock(mutex_);
     return slot_.decoding;
@@ -62,23 +86,50 @@ void CameraFrameDecoder::drain() {
     for (;;) {
         std::string frame;
         Deliver deliver;
+        int shownSize = 0;
+        std::optional<Clock::Instant> due;
         {
             std::lock_guard lock(mutex_);
             if (!slot_.pending) {
                 slot_.decoding = false;
                 return;
             }
-            frame = std::move(*slot_.pending);
-            slot_.pending.reset();
-            deliver = slot_.deliver;
+            const Clock::Instant now = clock_->now();
+            if (slot_.began && now < *slot_.began + slot_.pause) {
+                // Too soon: the frame waits, and any that comes meanwhile takes its place.
+                due = *slot_.began + slot_.pause;
+            } else {
+                slot_.began = now;
+                frame = std::move(*slot_.pending);
+                slot_.pending.reset();
+                deliver = slot_.deliver;
+                shownSize = slot_.shownSize;
+            }
         }
-        std::optional<Bitmap> image;
+        if (due) {
+            spawn(workerExecutor_, [self = shared_from_this(), at = *due]() -> Async<void> {
+                if (co_await self->clock_->sleepUntilReporting(at) == SleepEnd::cancelled) {
+                    self->stop();
+                    co_return;
+                }
+                self->drain();
+            });
+            return;
+        }
+        std::optional<CameraLiveFrame> image;
         try {
-            image = decode_(frame);
+            image = decode_(frame, shownSize);
         } catch (...) {
             // A frame that cannot be decoded is dropped like one that does not decode.
         }
         frame = {};
+        {
+            // The next decode waits for the screen's next refresh, and after a decode that took
+            // longer than a third of that (a frame far heavier than a camera's) twice as long as
+            // it took: decoding takes at most a third of a processor, however the camera sends.
+            std::lock_guard lock(mutex_);
+            slot_.pause = std::max(slot_.refresh, 3 * (clock_->now() - *slot_.began));
+        }
         if (!image || !deliver)
             continue;
         // The next frame waits until this one has been handed over.

@@ -54,7 +54,7 @@ std::shared_ptr<CameraModel> CameraModel::make(CameraConnectionsStore store, con
     CameraService::Output output;
     output.state = [states](const CameraState& state) { states.send(state); };
     output.event = [events](const CameraEventNotice& notice) { events.send(notice); };
-    output.frame = [frames = model->frames_](const std::string& bytes) { frames->submit(bytes); };
+    output.frame = [frames = model->frames_](std::string bytes) { frames->submit(std::move(bytes)); };
     output.liveViewInfo = [infos](const std::optional<CameraLiveViewInfo>& info) { infos.send(info); };
     output.transfer = [transfers](const CameraTransferState& transfer) { transfers.send(transfer); };
 
@@ -82,7 +82,7 @@ std::shared_ptr<CameraModel> CameraModel::make(CameraConnectionsStore store, con
         m.transfer_.set(std::move(transfer));
     }));
 
-    model->frames_->setDeliver([weak](Bitmap frame) {
+    model->frames_->setDeliver([weak](CameraLiveFrame frame) {
         auto model = weak.lock();
         if (model && model->frameSink_)
             model->frameSink_(std::move(frame));

@@ -92,7 +92,7 @@ struct CameraModelOptions {
 // take-down. Main actor only.
 class CameraModel : public std::enable_shared_from_this<CameraModel> {
 public:
-    using FrameSink = std::function<void(Bitmap)>;
+    using FrameSink = std::function<void(CameraLiveFrame)>;
     using EventHandler = std::function<void(const CameraEventNotice&)>;
     using ErrorHandler = std::function<void(std::exception_ptr)>;
 
@@ -140,6 +140,9 @@ public:
 
     // Receives each decoded live-view frame; none drops them.
     void setFrameSink(FrameSink sink) { frameSink_ = std::move(sink); }
+    // How the sink shows frames: the longer side of the picture on the screen, in pixels, and the
+    // screen's refresh period. Frames are decoded at that size and no more often than that.
+    void setFrameShown(int shownSize, Clock::Duration refresh) { frames_->setShown(shownSize, refresh); }
     bool hasFrameSink() const { return static_cast<bool>(frameSink_); }
 
     // Calls `handler` with every camera event until the returned token is let go.

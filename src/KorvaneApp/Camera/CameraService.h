@@ -87,7 +87,8 @@ public:
     struct Output {
         std::function<void(const CameraState&)> state = [](const CameraState&) {};
         std::function<void(const CameraEventNotice&)> event = [](const CameraEventNotice&) {};
-        std::function<void(const std::string&)> frame = [](const std::string&) {};
+        // Each live-view picture's bytes, handed over to be kept.
+        std::function<void(std::string)> frame = [](std::string) {};
         std::function<void(const std::optional<CameraLiveViewInfo>&)> liveViewInfo =
             [](const std::optional<CameraLiveViewInfo>&) {};
         std::function<void(const CameraTransferState&)> transfer = [](const CameraTransferState&) {};

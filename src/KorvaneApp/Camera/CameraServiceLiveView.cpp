@@ -91,7 +91,7 @@ Async<void> CameraService::runLiveView(std::int64_t session, CameraLiveViewSize 
                     co_return;
                 if (unit->kind == CCAPILiveViewUnit::Case::image) {
                     ++pictures;
-                    output_.frame(unit->payload);
+                    output_.frame(std::move(unit->payload));
                 } else if (unit->kind == CCAPILiveViewUnit::Case::info) {
                     const Clock::Instant now = dependencies_.clock->now();
                     if (lastInfo && now - *lastInfo < dependencies_.timing.liveViewInfoInterval)
@@ -123,7 +123,7 @@ Async<void> CameraService::runLiveView(std::int64_t session, CameraLiveViewSize 
             while (std::optional<CCAPIMultipartParser::Body> picture = co_await stream.next()) {
                 if (ended())
                     co_return;
-                output_.frame(std::string(picture->begin(), picture->end()));
+                output_.frame(std::move(*picture));
             }
         } catch (...) {
             failure = std::current_exception();

@@ -25,10 +25,12 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <utility>
 
 namespace korvane {
@@ -205,10 +207,14 @@ CameraLiveViewController::CameraLiveViewController(ErrorReporter& errors, std::s
             self->handleEvent(event);
     });
     // A frame still on its way when live view stopped is not shown over the emptied picture.
-    model_->setFrameSink([self](Bitmap frame) {
+    model_->setFrameSink([self](CameraLiveFrame frame) {
         if (self && self->running_)
             self->stage_->showFrame(std::move(frame));
     });
+    stage_->onResize = [self] {
+        if (self)
+            self->tellFrameShown();
+    };
     refreshSettings();
     loadShootingSettings();
 }
@@ -702,11 +708,21 @@ void CameraLiveViewController::buildDrawer() {
 
 // MARK: live view on and off
 
+void CameraLiveViewController::tellFrameShown() {
+    // A screen that gives no rate is taken for the usual 60 a second.
+    const QScreen* shownOn = screen();
+    const double rate = shownOn && shownOn->refreshRate() >= 1 ? shownOn->refreshRate() : 60;
+    model_->setFrameShown(stage_->shownSize(), std::chrono::duration_cast<Clock::Duration>(
+                                                   std::chrono::duration<double>(1 / rate)));
+}
+
 void CameraLiveViewController::setRunning(bool start, bool force) {
     if (running_ == start && !(start && force))
         return;
     running_ = start;
-    if (!start)
+    if (start)
+        tellFrameShown();
+    else
         stage_->clearPicture();
     const bool detail = overlays_ && capabilities().liveViewDetail;
     QPointer<CameraLiveViewController> self(this);
@@ -762,6 +778,7 @@ void CameraLiveViewController::watchWindow() {
             handle->installEventFilter(this);
             connect(handle, &QWindow::windowStateChanged, this, [this] { syncVisibility(); });
             connect(handle, &QWindow::visibleChanged, this, [this] { syncVisibility(); });
+            connect(handle, &QWindow::screenChanged, this, [this] { tellFrameShown(); });
         }
     }
 }

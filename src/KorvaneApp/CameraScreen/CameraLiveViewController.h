@@ -64,6 +64,9 @@ public:
     void handlePick(int x, int y);
     // Starts or stops live view; `force` restarts a running stream.
     void setRunning(bool start, bool force);
+    // Tells the model the stage's size on the screen and the screen's rate, which frames are
+    // decoded at.
+    void tellFrameShown();
     void syncVisibility();
     // Whether the page is on screen now: shown, in an exposed window that is not minimised.
     bool onScreen() const;

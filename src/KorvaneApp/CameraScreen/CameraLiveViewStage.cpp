@@ -165,10 +165,10 @@ CameraLiveViewStage::CameraLiveViewStage(QWidget* parent)
     histogram_->raise();
 }
 
-void CameraLiveViewStage::showFrame(Bitmap frame) {
-    frame_ = std::move(frame);
+void CameraLiveViewStage::showFrame(CameraLiveFrame frame) {
+    frame_ = std::move(frame.picture);
     picture_ = imageOfBitmap(frame_);
-    const QSize size(frame_.width, frame_.height);
+    const QSize size(frame.width, frame.height);
     if (size != frameSize_) {
         frameSize_ = size;
         overlay_->frameSize = QSizeF(size);
@@ -246,7 +246,7 @@ void CameraLiveViewStage::paintEvent(QPaintEvent*) {
     painter.setClipPath(clip);
     painter.fillRect(rect(), Qt::black);
     if (!picture_.isNull())
-        painter.drawImage(fittedRect(QRectF(rect()), QSizeF(picture_.size())), picture_);
+        painter.drawImage(fittedRect(QRectF(rect()), QSizeF(frameSize_)), picture_);
 }
 
 void CameraLiveViewStage::mouseReleaseEvent(QMouseEvent* event) {
@@ -256,9 +256,15 @@ void CameraLiveViewStage::mouseReleaseEvent(QMouseEvent* event) {
         onPick(pixel->x(), pixel->y());
 }
 
+int CameraLiveViewStage::shownSize() const {
+    return static_cast<int>(std::ceil(std::max(width(), height()) * devicePixelRatioF()));
+}
+
 void CameraLiveViewStage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeChildren();
+    if (onResize)
+        onResize();
 }
 
 void CameraLiveViewStage::placeChildren() {

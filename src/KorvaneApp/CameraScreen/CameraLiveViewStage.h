@@ -2,6 +2,7 @@
 
 #include "Imaging/Bitmap.h"
 #include "KorvaneApp/Camera/CameraAlbumTypes.h"
+#include "KorvaneApp/Camera/CameraFrameDecoder.h"
 #include "KorvaneApp/Camera/CameraSettingsTypes.h"
 #include "KorvaneApp/CameraScreen/CameraHUDBadge.h"
 #include "UI/DynamicColor.h"
@@ -58,7 +59,12 @@ class CameraLiveViewStage : public QWidget {
 public:
     explicit CameraLiveViewStage(QWidget* parent = nullptr);
 
-    void showFrame(Bitmap frame);
+    // The frame's picture fills the frame's place, whatever size it was decoded at.
+    void showFrame(CameraLiveFrame frame);
+    // The longer side of the stage in the screen's pixels: no picture on it needs more.
+    int shownSize() const;
+    // Told after the stage's size has changed.
+    std::function<void()> onResize;
     // Empties the picture (the frame size stays, so that the overlay keeps its place).
     void clearPicture();
     void showInfo(const std::optional<CameraLiveViewInfo>& info);

@@ -25,8 +25,7 @@ std::optional<CCAPIEvent> eventOf(const CCAPIBinaryUnitParser::Unit& unit) {
         return std::nullopt;
     }
     try {
-        return CCAPICoding::decodeBytes<CCAPIEvent>(
-            std::string_view(reinterpret_cast<const char*>(unit.payload.data()), unit.payload.size()));
+        return CCAPICoding::decodeBytes<CCAPIEvent>(std::string_view(unit.payload));
     } catch (const CCAPIError&) {
         CCAPILog::info(CCAPILogCategory::transport,
                        [&] { return CCAPILogText::undecodableEventUnit(unit.payload.size()); });

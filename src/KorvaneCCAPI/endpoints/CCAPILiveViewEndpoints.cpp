@@ -23,9 +23,14 @@ Async<CCAPIBinaryResponse> bytes(std::shared_ptr<CCAPIClient> client, std::strin
     co_return co_await client->getBytes(path, std::move(query));
 }
 
+// A live view's picture, or its report, is worth nothing once a newer one has come: only the
+// newest of each kind waits for a consumer that lags.
+template <class Unit> bool ofTheSameType(const Unit& sent, const Unit& unread) {
+    return sent.type == unread.type;
+}
+
 std::optional<CCAPILiveViewUnit> liveViewUnitOf(CCAPIBinaryUnitParser::Unit unit) {
-    return CCAPILiveViewUnit::fromStreamUnit(unit.type,
-                                             std::string(unit.payload.begin(), unit.payload.end()));
+    return CCAPILiveViewUnit::fromStreamUnit(unit.type, std::move(unit.payload));
 }
 
 } // namespace
@@ -48,7 +53,9 @@ Async<CCAPIBinaryResponse> liveViewFlipDetail(std::shared_ptr<CCAPIClient> clien
 Async<ThrowingStream<CCAPIMultipartParser::Body>>
 liveViewMultipartStream(std::shared_ptr<CCAPIClient> client) {
     std::string path = co_await ccapiEndpointPath(client, "shooting/liveview/multipart");
-    co_return streamMultipart(std::move(client), std::move(path));
+    co_return streamMultipart(
+        std::move(client), std::move(path), {},
+        [](const CCAPIMultipartParser::Body&, const CCAPIMultipartParser::Body&) { return true; });
 }
 
 Async<void> stopLiveViewMultipart(std::shared_ptr<CCAPIClient> client) {
@@ -57,7 +64,9 @@ Async<void> stopLiveViewMultipart(std::shared_ptr<CCAPIClient> client) {
 
 Async<ThrowingStream<CCAPIJPEGFrameParser::Image>> liveViewScrollStream(std::shared_ptr<CCAPIClient> client) {
     std::string path = co_await ccapiEndpointPath(client, "shooting/liveview/scroll");
-    co_return streamJPEGFrames(std::move(client), std::move(path));
+    co_return streamJPEGFrames(
+        std::move(client), std::move(path), {},
+        [](const CCAPIJPEGFrameParser::Image&, const CCAPIJPEGFrameParser::Image&) { return true; });
 }
 
 Async<CCAPILiveViewInfo> liveViewScrollInfo(std::shared_ptr<CCAPIClient> client) {
@@ -75,8 +84,10 @@ Async<ThrowingStream<CCAPILiveViewUnit>> liveViewScrollDetailStream(std::shared_
         query.push_back({"kind", std::move(*kind)});
     std::string path = co_await ccapiEndpointPath(client, "shooting/liveview/scrolldetail");
     Executor& strand = client->executor();
-    auto units = streamBinaryUnits(std::move(client), std::move(path), std::move(query));
-    co_return relayStream<CCAPILiveViewUnit>(strand, std::move(units), liveViewUnitOf);
+    auto units = streamBinaryUnits(std::move(client), std::move(path), std::move(query), std::nullopt,
+                                   ofTheSameType<CCAPIBinaryUnitParser::Unit>);
+    co_return relayStream<CCAPILiveViewUnit>(strand, std::move(units), liveViewUnitOf,
+                                             ofTheSameType<CCAPILiveViewUnit>);
 }
 
 Async<CCAPILiveViewInfo> liveViewScrollDetailInfo(std::shared_ptr<CCAPIClient> client) {

@@ -30,7 +30,8 @@ Async<CCAPIBinaryResponse> liveViewFlip(std::shared_ptr<CCAPIClient> client);
 Async<CCAPIBinaryResponse> liveViewFlipDetail(std::shared_ptr<CCAPIClient> client,
                                               std::optional<std::string> kind = std::nullopt);
 
-// Each part's body of the multipart stream, and each JPEG picture of the scroll stream.
+// Each part's body of the multipart stream, and each JPEG picture of the scroll stream: a picture
+// not yet taken is dropped when a newer one comes, so a consumer that lags takes the newest.
 Async<ThrowingStream<CCAPIMultipartParser::Body>>
 liveViewMultipartStream(std::shared_ptr<CCAPIClient> client);
 Async<void> stopLiveViewMultipart(std::shared_ptr<CCAPIClient> client);
@@ -38,7 +39,9 @@ Async<ThrowingStream<CCAPIJPEGFrameParser::Image>> liveViewScrollStream(std::sha
 Async<CCAPILiveViewInfo> liveViewScrollInfo(std::shared_ptr<CCAPIClient> client);
 Async<void> stopLiveViewScroll(std::shared_ptr<CCAPIClient> client);
 
-// The units of the detail stream (pictures, information and whatever else), none dropped.
+// The units of the detail stream (pictures, information and whatever else), in order; a unit not
+// yet taken is dropped when a newer one of its type comes, so a consumer that lags takes the
+// newest picture and the newest information.
 Async<ThrowingStream<CCAPILiveViewUnit>>
 liveViewScrollDetailStream(std::shared_ptr<CCAPIClient> client,
                            std::optional<std::string> kind = std::nullopt);

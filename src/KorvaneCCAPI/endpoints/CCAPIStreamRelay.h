@@ -11,13 +11,15 @@
 namespace korvane {
 
 // A stream made of another: a task on `executor` takes each element of `source` in order and
-// passes on what `map` makes of it (none: the element is skipped). The end of the source ends
-// the stream, its failure fails it; a consumer that leaves cancels the task, which lets go of
-// the source and so of its request.
+// passes on what `map` makes of it (none: the element is skipped), every one waiting for the
+// consumer unless a later one supersedes it. The end of the source ends the stream, its failure
+// fails it; a consumer that leaves cancels the task, which lets go of the source and so of its
+// request.
 template <class Out, class In, class Map>
-ThrowingStream<Out> relayStream(Executor& executor, ThrowingStream<In> source, Map map) {
+ThrowingStream<Out> relayStream(Executor& executor, ThrowingStream<In> source, Map map,
+                                typename ThrowingStream<Out>::Supersedes supersedes = nullptr) {
     using Item = typename ThrowingStream<Out>::Item;
-    Channel<Item> channel(ChannelBuffering::unbounded);
+    Channel<Item> channel = ThrowingStream<Out>::channel(std::move(supersedes));
     auto relay = spawn(executor, [source = std::move(source), channel, map = std::move(map)]() mutable {
         return [](ThrowingStream<In> from, Channel<Item> to, Map each) -> Async<void> {
             try {

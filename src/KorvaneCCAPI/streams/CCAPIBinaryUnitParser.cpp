@@ -38,7 +38,7 @@ void CCAPIBinaryUnitParser::drain(std::vector<Unit>& units) {
             if (available < std::size_t(size) + 9)
                 break;
             if (at[7 + size] == 0xFF && at[8 + size] == 0xFF) {
-                units.push_back(Unit{type, std::vector<std::uint8_t>(at + 7, at + 7 + size)});
+                units.push_back(Unit{type, std::string(reinterpret_cast<const char*>(at) + 7, size)});
                 head_ += std::size_t(size) + 9;
                 continue;
             }

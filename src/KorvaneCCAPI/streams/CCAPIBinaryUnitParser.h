@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,7 +17,8 @@ class CCAPIBinaryUnitParser {
 public:
     struct Unit {
         std::uint8_t type = 0;
-        std::vector<std::uint8_t> payload;
+        // Held as text, so that it goes on to where it is read without a copy.
+        std::string payload;
 
         bool operator==(const Unit&) const = default;
     };

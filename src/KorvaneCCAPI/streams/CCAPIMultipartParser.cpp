@@ -102,11 +102,17 @@ void CCAPIMultipartParser::limitBuffered() {
     const std::size_t held = fed_ - head_;
     if (held > maximumBuffered) {
         CCAPILog::warning(CCAPILogCategory::transport, [&] { return CCAPILogText::multipartOverflow(held); });
-        head_ = fed_;
+        consumeTo(fed_);
     }
 }
 
+void CCAPIMultipartParser::consumeTo(std::size_t head) {
+    head_ = head;
+    walk_ = {};
+}
+
 void CCAPIMultipartParser::compact() {
+    // The walk's offsets count from head_, so they hold across the move.
     if (head_ == buffer_.size()) {
         buffer_.clear();
         head_ = fed_ = 0;
@@ -133,63 +139,85 @@ std::optional<std::size_t> CCAPIMultipartParser::findBoundary(std::size_t from, 
     return std::size_t(static_cast<const std::uint8_t*>(found) - buffer_.data());
 }
 
+std::optional<std::size_t> CCAPIMultipartParser::seekBoundary(std::size_t from) {
+    const std::size_t start = std::max(from, head_ + walk_.searched);
+    auto found = findBoundary(start, fed_);
+    // A delimiter may still begin in the last bytes, completed by the next ones.
+    const std::size_t overlap = boundary_->size() - 1;
+    if (!found && fed_ > start + overlap)
+        walk_.searched = fed_ - overlap - head_;
+    return found;
+}
+
+const std::uint8_t* CCAPIMultipartParser::seekLineEnd() {
+    const std::uint8_t* const data = buffer_.data();
+    const std::uint8_t* lineEnd = findByte(data + head_ + walk_.searched, data + fed_, '\n');
+    if (!lineEnd)
+        walk_.searched = fed_ - head_;
+    return lineEnd;
+}
+
 // The part's headers when the held bytes begin with the delimiter and hold its whole header
 // block; none while they do not.
-std::optional<CCAPIMultipartParser::Head> CCAPIMultipartParser::readHead() const {
+std::optional<CCAPIMultipartParser::Head> CCAPIMultipartParser::readHead() {
     const std::uint8_t* const data = buffer_.data();
-    const std::uint8_t* const end = data + fed_;
-    const std::uint8_t* lineEnd = findByte(data + head_, end, '\n');
-    if (!lineEnd)
-        return std::nullopt;
-    // The first Content-Length line decides.
-    std::optional<std::optional<std::int64_t>> length;
-    for (const std::uint8_t* line = lineEnd + 1;;) {
-        lineEnd = findByte(line, end, '\n');
+    while (!walk_.bodyStart) {
+        const std::uint8_t* lineEnd = seekLineEnd();
         if (!lineEnd)
             return std::nullopt;
-        const std::uint8_t* textEnd = lineEnd > line && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
-        if (textEnd == line) {
-            Head head;
-            head.bodyStart = std::size_t(lineEnd + 1 - data);
-            // A negative length cannot cut the buffer: such a part ends at the next delimiter.
-            if (length && *length && **length >= 0)
-                head.length = std::size_t(**length);
-            return head;
+        const std::size_t next = std::size_t(lineEnd + 1 - data) - head_;
+        // The delimiter line runs to the first LF; the header lines follow it.
+        if (walk_.delimiterLineRead) {
+            const std::uint8_t* line = data + head_ + walk_.lineStart;
+            const std::uint8_t* textEnd = lineEnd > line && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
+            if (textEnd == line) {
+                walk_.bodyStart = walk_.searched = next;
+                break;
+            }
+            // The first Content-Length line decides.
+            if (!walk_.length)
+                walk_.length = lengthLine(
+                    std::string_view(reinterpret_cast<const char*>(line), std::size_t(textEnd - line)));
         }
-        if (!length)
-            length = lengthLine(
-                std::string_view(reinterpret_cast<const char*>(line), std::size_t(textEnd - line)));
-        line = lineEnd + 1;
+        walk_.delimiterLineRead = true;
+        walk_.lineStart = walk_.searched = next;
     }
+    Head head;
+    head.bodyStart = head_ + *walk_.bodyStart;
+    // A negative length cannot cut the buffer: such a part ends at the next delimiter.
+    if (walk_.length && *walk_.length && **walk_.length >= 0)
+        head.length = std::size_t(**walk_.length);
+    return head;
 }
 
 std::optional<CCAPIMultipartParser::Body> CCAPIMultipartParser::nextPart() {
     const std::uint8_t* const data = buffer_.data();
     while (!boundary_) {
-        const std::uint8_t* lineEnd = findByte(data + head_, data + fed_, '\n');
+        const std::uint8_t* lineEnd = seekLineEnd();
         if (!lineEnd)
             return std::nullopt;
         const std::uint8_t* line = data + head_;
         const std::uint8_t* textEnd = lineEnd > line && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
         if (textEnd - line >= 2 && line[0] == '-' && line[1] == '-') {
             boundary_.emplace(line, textEnd);
+            walk_ = {};
             break;
         }
         std::size_t hyphens = head_;
         while (hyphens + 1 < fed_ && !(data[hyphens] == '-' && data[hyphens + 1] == '-'))
             ++hyphens;
         if (hyphens + 1 < fed_ && hyphens > head_)
-            head_ = hyphens;
+            consumeTo(hyphens);
         else
-            head_ = std::size_t(lineEnd + 1 - data);
+            consumeTo(std::size_t(lineEnd + 1 - data));
     }
 
     const std::size_t delimiterSize = boundary_->size();
     if (!startsWithBoundary()) {
-        auto found = findBoundary(head_, fed_);
+        auto found = seekBoundary(head_);
         if (!found)
             return std::nullopt;
-        head_ = *found;
+        consumeTo(*found);
     }
     if (fed_ - head_ >= delimiterSize + 2 && data[head_ + delimiterSize] == '-' &&
         data[head_ + delimiterSize + 1] == '-')
@@ -199,7 +227,7 @@ std::optional<CCAPIMultipartParser::Body> CCAPIMultipartParser::nextPart() {
         return std::nullopt;
     const std::size_t bodyStart = head->bodyStart;
     if (!head->length) {
-        auto delimiter = findBoundary(bodyStart, fed_);
+        auto delimiter = seekBoundary(bodyStart);
         if (!delimiter)
             return std::nullopt;
         std::size_t bodyEnd = *delimiter;
@@ -208,20 +236,20 @@ std::optional<CCAPIMultipartParser::Body> CCAPIMultipartParser::nextPart() {
             if (bodyEnd > bodyStart && data[bodyEnd - 1] == '\r')
                 --bodyEnd;
         }
-        Body body(data + bodyStart, data + bodyEnd);
-        head_ = *delimiter;
+        Body body(reinterpret_cast<const char*>(data) + bodyStart, bodyEnd - bodyStart);
+        consumeTo(*delimiter);
         return body;
     }
     const std::size_t length = *head->length;
     if (fed_ - bodyStart < length)
         return std::nullopt;
     const std::size_t bodyEnd = bodyStart + length;
-    Body body(data + bodyStart, data + bodyEnd);
-    head_ = findBoundary(bodyEnd, fed_).value_or(bodyEnd);
+    Body body(reinterpret_cast<const char*>(data) + bodyStart, length);
+    consumeTo(findBoundary(bodyEnd, fed_).value_or(bodyEnd));
     return body;
 }
 
-std::size_t CCAPIMultipartParser::nextEvent() const {
+std::size_t CCAPIMultipartParser::nextEvent() {
     const std::size_t end = buffer_.size();
     // The byte that would make the held bytes pass the limit.
     const std::size_t cap = std::min(end, head_ + maximumBuffered + 1);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,7 +17,8 @@ namespace korvane {
 // part, a warning is logged and they are dropped too.
 class CCAPIMultipartParser {
 public:
-    using Body = std::vector<std::uint8_t>;
+    // Bytes, held as text so that they go on to where pictures are decoded without a copy.
+    using Body = std::string;
 
     static constexpr std::size_t maximumBuffered = 16'777'216;
 
@@ -40,11 +42,33 @@ private:
         std::optional<std::size_t> length;
     };
 
+    // How far the walk of the bytes held from head_ got, so that a part, a preamble or a run of
+    // bytes between parts that arrives in many pieces is walked once rather than again from its
+    // start at every piece (a part that never ends would otherwise cost the square of its size).
+    // Offsets are from head_; consuming bytes forgets them.
+    struct Walk {
+        // The bytes from head_ to here hold nothing the current search looks for: the end of the
+        // line being read, or the start of the delimiter (before the next part, or at the end
+        // of a body without a length).
+        std::size_t searched = 0;
+        // The part's header block, read line by line once the held bytes begin with the
+        // delimiter.
+        bool delimiterLineRead = false;
+        std::size_t lineStart = 0;
+        std::optional<std::optional<std::int64_t>> length; // the first Content-Length line's say
+        std::optional<std::size_t> bodyStart;
+    };
+
     std::optional<Body> nextPart();
-    std::size_t nextEvent() const;
+    std::size_t nextEvent();
     bool startsWithBoundary() const;
     std::optional<std::size_t> findBoundary(std::size_t from, std::size_t to) const;
-    std::optional<Head> readHead() const;
+    // The first delimiter at or after head_ + walk_.searched, remembering how far a miss looked.
+    std::optional<std::size_t> seekBoundary(std::size_t from);
+    // The first LF at or after head_ + walk_.searched, remembering how far a miss looked.
+    const std::uint8_t* seekLineEnd();
+    std::optional<Head> readHead();
+    void consumeTo(std::size_t head);
     void limitBuffered();
     void compact();
 
@@ -55,6 +79,7 @@ private:
     std::size_t head_ = 0;
     std::size_t fed_ = 0;
     std::optional<std::vector<std::uint8_t>> boundary_;
+    Walk walk_;
 };
 
 } // namespace korvane

@@ -32,12 +32,18 @@ Async<void> readStream(std::shared_ptr<CCAPIClient> client, StreamRequest reques
             std::move(request.accept), std::nullopt, request.timeout);
         const std::string failed = co_await CCAPIClient::errorBody(answer);
         ensureCCAPISuccess(answer.head.status, failed);
+        Executor& strand = client->executor();
         bool going = true;
         while (going) {
             std::optional<std::string> chunk = co_await answer.body->nextChunk();
             if (!chunk)
                 break;
             going = cut(*chunk, channel);
+            answer.body->recycle(std::move(*chunk));
+            // A chunk that has already arrived is taken without leaving the strand: a camera
+            // sending faster than the parser cuts would otherwise keep the client's other
+            // requests, and a relay of this stream, from their turn.
+            co_await switchTo(strand);
         }
         // Leaving the scope lets go of the answer: a body not read to its end is abandoned and
         // its connection closed.
@@ -48,9 +54,9 @@ Async<void> readStream(std::shared_ptr<CCAPIClient> client, StreamRequest reques
 }
 
 template <class T, class Cut>
-ThrowingStream<T> openStream(std::shared_ptr<CCAPIClient> client, StreamRequest request, Cut cut) {
-    using Item = typename ThrowingStream<T>::Item;
-    Channel<Item> channel(ChannelBuffering::unbounded);
+ThrowingStream<T> openStream(std::shared_ptr<CCAPIClient> client, StreamRequest request, Cut cut,
+                             typename ThrowingStream<T>::Supersedes supersedes = nullptr) {
+    Channel<typename ThrowingStream<T>::Item> channel = ThrowingStream<T>::channel(std::move(supersedes));
     Executor& strand = client->executor();
     auto reader = spawn(strand, [client = std::move(client), request = std::move(request), channel,
                                  cut = std::move(cut)]() mutable {
@@ -98,25 +104,28 @@ streamChunkedList(std::shared_ptr<CCAPIClient> client, std::string path, std::ve
 }
 
 ThrowingStream<CCAPIMultipartParser::Body>
-streamMultipart(std::shared_ptr<CCAPIClient> client, std::string path, std::vector<CCAPIQueryItem> query) {
+streamMultipart(std::shared_ptr<CCAPIClient> client, std::string path, std::vector<CCAPIQueryItem> query,
+                ThrowingStream<CCAPIMultipartParser::Body>::Supersedes supersedes) {
     return openStream<CCAPIMultipartParser::Body>(
         std::move(client), {std::move(path), std::move(query), "multipart/x-mixed-replace", std::nullopt},
-        everyElement<CCAPIMultipartParser>());
+        everyElement<CCAPIMultipartParser>(), std::move(supersedes));
 }
 
 ThrowingStream<CCAPIBinaryUnitParser::Unit>
 streamBinaryUnits(std::shared_ptr<CCAPIClient> client, std::string path, std::vector<CCAPIQueryItem> query,
-                  std::optional<std::chrono::milliseconds> timeout) {
+                  std::optional<std::chrono::milliseconds> timeout,
+                  ThrowingStream<CCAPIBinaryUnitParser::Unit>::Supersedes supersedes) {
     return openStream<CCAPIBinaryUnitParser::Unit>(
         std::move(client), {std::move(path), std::move(query), "application/octet-stream", timeout},
-        everyElement<CCAPIBinaryUnitParser>());
+        everyElement<CCAPIBinaryUnitParser>(), std::move(supersedes));
 }
 
 ThrowingStream<CCAPIJPEGFrameParser::Image>
-streamJPEGFrames(std::shared_ptr<CCAPIClient> client, std::string path, std::vector<CCAPIQueryItem> query) {
+streamJPEGFrames(std::shared_ptr<CCAPIClient> client, std::string path, std::vector<CCAPIQueryItem> query,
+                 ThrowingStream<CCAPIJPEGFrameParser::Image>::Supersedes supersedes) {
     return openStream<CCAPIJPEGFrameParser::Image>(
         std::move(client), {std::move(path), std::move(query), std::nullopt, std::nullopt},
-        everyElement<CCAPIJPEGFrameParser>());
+        everyElement<CCAPIJPEGFrameParser>(), std::move(supersedes));
 }
 
 } // namespace korvane

@@ -9,6 +9,7 @@
 // empty temporary folder.
 #include "CameraRoadTesting.h"
 #include "testing/CameraEmulator/HostileLiveViewInfo.h"
+#include "testing/CameraEmulator/HostileLiveViewStreams.h"
 #include "testing/HostilePictures.h"
 #include "testing/PeakMemory.h"
 #include "testing/ProgramVitals.h"
@@ -626,6 +627,59 @@ TEST_F(HostileCamera, ALiveViewOfBombFramesAndCameraDownloadsLongerThanAnnounced
     settledScreenshot("hostile-camera-endless");
     judge("a camera download without end, beside a 1 GB card file");
     fs::remove_all(endless);
+}
+
+// The live view at its worst for the processor: each stream of the table goes once over the
+// detailed stream and once over the plain one (the camera refusing the detailed stream from then
+// on, as a camera that cannot serve it does). The program's own processor time, read from /proc
+// around each stream, is held to a share of one processor per second of stream; a stream sent as
+// fast as it can be read lasts as long as the program takes to read it, and is held to processor
+// seconds per gigabyte instead. Beside it the window keeps
+// answering and the memory stays bounded.
+TEST_F(HostileCamera, LiveViewStreamsAtTheirWorstTakeABoundedShareOfTheProcessor) {
+    const std::vector<korvane::testing::HostileLiveViewStream> rows =
+        korvane::testing::hostileLiveViewStreams();
+    std::vector<CameraEmulator::LiveView> streams;
+    for (const auto& row : rows)
+        streams.push_back(row.liveView());
+    ASSERT_NO_FATAL_FAILURE(launchWatched());
+    press("ctrl+8");
+    ASSERT_TRUE(waitForTitle("Camera")) << ::testing::PrintToString(windowTitles());
+    focus("Camera");
+    ASSERT_NO_FATAL_FAILURE(connectByAddress());
+    korvane::testing::ChildProcess& program = session.launched(0);
+    for (const char* transport : {"detailed", "plain"}) {
+        if (std::string_view(transport) == "plain")
+            for (const char* version : {"ver100", "ver110"})
+                camera->override(std::string("/ccapi/") + version + "/shooting/liveview/scrolldetail",
+                                 {.status = 503, .body = R"({"message":"Device busy"})"});
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::string name = rows[i].name + " over the " + transport + " stream";
+            SCOPED_TRACE(name);
+            vitals->restart();
+            const std::size_t sent = camera->liveViewsSent();
+            camera->setLiveView(streams[i]);
+            const auto cpuBefore = program.cpuTime();
+            const auto start = std::chrono::steady_clock::now();
+            ASSERT_NO_FATAL_FAILURE(openLiveView());
+            ASSERT_TRUE(camera->waitForLiveViewsSent(sent + 1, 180s)) << log();
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const auto cpuAfter = program.cpuTime();
+            ASSERT_TRUE(cpuBefore && cpuAfter);
+            const double processor = std::chrono::duration<double>(*cpuAfter - *cpuBefore).count();
+            const double share = processor / seconds;
+            const double perGigabyte = processor / (double(korvane::testing::pictureBytes(streams[i])) / 1e9);
+            std::printf("[ case ] %s: %.2f s of stream, %.0f %% of a processor, %.2f s of it a GB\n",
+                        name.c_str(), seconds, share * 100, perGigabyte);
+            std::fflush(stdout);
+            if (rows[i].processorShare)
+                EXPECT_LE(share, *rows[i].processorShare) << name;
+            if (rows[i].processorSecondsPerGigabyte)
+                EXPECT_LE(perGigabyte, *rows[i].processorSecondsPerGigabyte) << name;
+            judge(name);
+        }
+    }
 }
 
 } // namespace hostileserver

@@ -1,3 +1,4 @@
+#include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/ThreadPool.h"
 #include "Imaging/ImageSource.h"
@@ -43,12 +44,15 @@ struct GatedDecode {
     }
 
     CameraFrameDecoder::Decode function() {
-        return [this](std::string_view bytes) {
+        return [this](std::string_view bytes, int) -> std::optional<CameraLiveFrame> {
             if (calls.fetch_add(1) == 0 && gateFirst) {
                 started.set_value();
                 released.wait();
             }
-            return ImageSource::decode(bytes);
+            std::optional<Bitmap> bitmap = ImageSource::decode(bytes);
+            if (!bitmap)
+                return std::nullopt;
+            return CameraLiveFrame{*bitmap, bitmap->width, bitmap->height};
         };
     }
     void waitUntilStarted() { ASSERT_EQ(started.get_future().wait_for(limit), std::future_status::ready); }
@@ -58,6 +62,7 @@ struct CameraFrameDecoding : ::testing::Test {
     // Outlives the worker, which calls it.
     GatedDecode decode;
     TestLoop loop;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(loop.settler());
     ThreadPool worker{1};
     std::vector<int> delivered;
     std::shared_ptr<CameraFrameDecoder> decoder;
@@ -65,15 +70,17 @@ struct CameraFrameDecoding : ::testing::Test {
     // Never leaves the worker waiting, even when a test stopped early.
     ~CameraFrameDecoding() override { decode.open(); }
 
-    void make(bool gateFirst) {
+    // A screen that takes every frame the decoder makes, unless the test gives its rate.
+    void make(bool gateFirst, Clock::Duration refresh = Clock::Duration::zero()) {
         decode.gateFirst = gateFirst;
-        decoder = CameraFrameDecoder::make(loop, worker, decode.function());
+        decoder = CameraFrameDecoder::make(loop, worker, clock, decode.function());
+        decoder->setShown(0, refresh);
     }
     CameraFrameDecoder::Deliver recorder(std::vector<int>& into) {
-        return [this, &into](Bitmap bitmap) {
+        return [this, &into](CameraLiveFrame frame) {
             EXPECT_TRUE(loop.isCurrent());
-            EXPECT_TRUE(bitmap.isWellFormed());
-            into.push_back(bitmap.width);
+            EXPECT_TRUE(frame.picture.isWellFormed());
+            into.push_back(frame.picture.width);
         };
     }
     void waitUntilIdle() {
@@ -151,18 +158,86 @@ TEST_F(CameraFrameDecoding, FrameGoesToTheCallbackCurrentWhenItWasTaken) {
     EXPECT_EQ(later, (std::vector<int>{16}));
 }
 
-TEST(CameraFrameDecoder, DecodesOnTheWorkerPoolWithTheImagingLibrary) {
+// A camera sending faster than the screen shows: of the frames that come within one refresh of
+// the last decode, none is decoded before the refresh is due, and then only the newest.
+TEST_F(CameraFrameDecoding, FramesFasterThanTheScreenAreDroppedBeforeTheyAreDecoded) {
+    make(false, 16ms);
+    decoder->setDeliver(recorder(delivered));
+    decoder->submit(jpegOfWidth(8));
+    waitUntilIdle();
+    EXPECT_EQ(delivered, (std::vector<int>{8}));
+
+    decoder->submit(jpegOfWidth(16));
+    ASSERT_TRUE(loop.runUntil([&] { return clock->sleeperCount() == 1; }, limit));
+    decoder->submit(jpegOfWidth(24));
+    decoder->submit(jpegOfWidth(32));
+    clock->advance(15ms);
+    loop.runUntilIdle();
+    EXPECT_EQ(decode.calls, 1) << "a frame decoded before the screen's next refresh";
+    EXPECT_TRUE(decoder->isDecoding());
+    clock->advance(1ms);
+    waitUntilIdle();
+    EXPECT_EQ(delivered, (std::vector<int>{8, 32}));
+    EXPECT_EQ(decode.calls, 2);
+
+    // A frame that comes once the refresh is past is decoded at once.
+    clock->advance(16ms);
+    decoder->submit(jpegOfWidth(40));
+    waitUntilIdle();
+    EXPECT_EQ(delivered, (std::vector<int>{8, 32, 40}));
+    EXPECT_EQ(clock->sleeperCount(), 0u);
+}
+
+// A frame far heavier than a camera's takes longer to decode than a refresh: the next decode
+// waits twice as long again, so decoding keeps to a third of a processor.
+TEST_F(CameraFrameDecoding, ADecodeLongerThanARefreshIsFollowedByTwiceAsLongARest) {
+    // The decoder's own clock, moved by the decode itself as a slow decode moves time.
+    auto slow = std::make_shared<ManualClock>();
+    decoder = CameraFrameDecoder::make(loop, worker, slow,
+                                       [slow, decode = decode.function()](std::string_view bytes, int shown) {
+                                           slow->advance(40ms);
+                                           return decode(bytes, shown);
+                                       });
+    decoder->setShown(0, 16ms);
+    decoder->setDeliver(recorder(delivered));
+    decoder->submit(jpegOfWidth(8));
+    waitUntilIdle();
+    decoder->submit(jpegOfWidth(16));
+    ASSERT_TRUE(loop.runUntil([&] { return slow->sleeperCount() == 1; }, limit));
+    EXPECT_EQ(slow->nextDeadline(), Clock::Instant(120ms));
+    slow->advance(79ms);
+    loop.runUntilIdle();
+    EXPECT_EQ(delivered, (std::vector<int>{8}));
+    slow->advance(1ms);
+    waitUntilIdle();
+    EXPECT_EQ(delivered, (std::vector<int>{8, 16}));
+}
+
+// Decoded by the imaging library at the size the screen shows (shrunk while it loads, never
+// below it), the frame keeping its own size.
+TEST(CameraFrameDecoder, DecodesOnTheWorkerPoolAtTheSizeShown) {
     TestLoop loop;
     auto decoder = CameraFrameDecoder::make(loop);
-    std::vector<Bitmap> delivered;
-    decoder->setDeliver([&](Bitmap bitmap) { delivered.push_back(std::move(bitmap)); });
-    decoder->submit(jpegOfWidth(24));
-    ASSERT_TRUE(loop.runUntil([&] { return !delivered.empty() && !decoder->isDecoding(); }, limit));
-    ASSERT_EQ(delivered.size(), 1u);
-    EXPECT_EQ(delivered[0].width, 24);
-    EXPECT_EQ(delivered[0].height, 8);
-    EXPECT_EQ(delivered[0].layout, Bitmap::Layout::rgba);
-    EXPECT_TRUE(delivered[0].isWellFormed());
+    std::vector<CameraLiveFrame> delivered;
+    decoder->setDeliver([&](CameraLiveFrame frame) { delivered.push_back(std::move(frame)); });
+    Bitmap large{1920, 1280, Bitmap::Layout::rgb,
+                 std::vector<std::uint8_t>(std::size_t{1920} * 1280 * 3, 90)};
+    const std::optional<std::string> jpeg = ImageSource::encoded(large, ImageSource::Encoding::jpeg);
+    ASSERT_TRUE(jpeg);
+    for (const int shown : {0, 600}) {
+        delivered.clear();
+        decoder->setShown(shown, CameraFrameDecoder::defaultRefresh);
+        decoder->submit(*jpeg);
+        ASSERT_TRUE(loop.runUntil([&] { return !delivered.empty() && !decoder->isDecoding(); }, limit));
+        ASSERT_EQ(delivered.size(), 1u);
+        const Bitmap& picture = delivered[0].picture;
+        EXPECT_EQ(picture.width, shown ? 960 : 1920) << shown;
+        EXPECT_EQ(picture.height, shown ? 640 : 1280) << shown;
+        EXPECT_EQ(picture.layout, Bitmap::Layout::rgba);
+        EXPECT_TRUE(picture.isWellFormed());
+        EXPECT_EQ(delivered[0].width, 1920);
+        EXPECT_EQ(delivered[0].height, 1280);
+    }
 }
 
 } // namespace

@@ -225,7 +225,7 @@ TEST_F(CameraLiveViewTest, PicturesOfEitherStreamReachTheFrameOutputUndecoded) {
     loop.run(service->startLiveView({.cameraDisplay = "on", .detail = false}));
     loop.runUntilIdle();
     ASSERT_EQ(camera->plainFeeds.size(), 1u);
-    feed(camera->plainFeeds[0], Picture{0xFF, 0xD8, 0x00, 0x01});
+    feed(camera->plainFeeds[0], Picture("\xFF\xD8\x00\x01", 4));
     EXPECT_EQ(frames.back(), std::string("\xFF\xD8\x00\x01", 4));
     // What the stopped detailed stream might still deliver goes nowhere.
     EXPECT_FALSE(detail.send(Unit::image("late")));
@@ -497,7 +497,7 @@ TEST_F(CameraLiveViewTest, DisconnectingEndsTheLoopWithoutAWordFromIt) {
 class CameraLiveViewEmulatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        emulator.setLiveView({.pictures = {"\xFF\xD8\xFF first", "\xFF\xD8\xFF second"}, .frames = 4});
+        emulator.setLiveView({.pictures = pictures, .frames = pictures.size()});
         CameraService::Dependencies dependencies;
         dependencies.makeClient = [](const CameraClientOptions& options) { return makeClient(options); };
         dependencies.unreachableCause = [](std::string, int) -> Async<std::optional<std::string>> {
@@ -523,6 +523,19 @@ protected:
         return found;
     }
 
+    // Until the last picture has come: the pictures that came are some of those sent, in their
+    // order (one superseded while it waited is dropped), and the last is among them.
+    void expectThePicturesInOrderUpToTheLast() {
+        ASSERT_TRUE(loop.runUntil([&] { return !frames.empty() && frames.back() == pictures.back(); }, 20s));
+        auto sent = pictures.begin();
+        for (const std::string& frame : frames) {
+            sent = std::find(sent, pictures.end(), frame);
+            ASSERT_NE(sent, pictures.end()) << ::testing::PrintToString(frames);
+        }
+    }
+
+    const std::vector<std::string> pictures{"\xFF\xD8\xFF first", "\xFF\xD8\xFF second", "\xFF\xD8\xFF third",
+                                            "\xFF\xD8\xFF fourth"};
     testing::CameraEmulator emulator{{.authentication = false}};
     TestLoop loop;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(loop.settler());
@@ -534,13 +547,10 @@ protected:
 };
 
 TEST_F(CameraLiveViewEmulatorTest, FramesOfBothStreamsReachTheFrameOutput) {
-    const std::vector<std::string> expected{"\xFF\xD8\xFF first", "\xFF\xD8\xFF second", "\xFF\xD8\xFF first",
-                                            "\xFF\xD8\xFF second"};
     loop.run(
         service->startLiveView({.size = CameraLiveViewSize::medium, .cameraDisplay = "on", .detail = true}),
         20s);
-    ASSERT_TRUE(loop.runUntil([&] { return frames.size() >= 4; }, 20s));
-    EXPECT_EQ(frames, expected);
+    ASSERT_NO_FATAL_FAILURE(expectThePicturesInOrderUpToTheLast());
     // Facts come beside the pictures, the first of them at once.
     ASSERT_FALSE(infos.empty());
     EXPECT_TRUE(infos.front().has_value());
@@ -558,8 +568,7 @@ TEST_F(CameraLiveViewEmulatorTest, FramesOfBothStreamsReachTheFrameOutput) {
 
     frames.clear();
     loop.run(service->startLiveView({.cameraDisplay = "on", .detail = false}), 20s);
-    ASSERT_TRUE(loop.runUntil([&] { return frames.size() >= 4; }, 20s));
-    EXPECT_EQ(frames, expected);
+    ASSERT_NO_FATAL_FAILURE(expectThePicturesInOrderUpToTheLast());
     loop.run(service->stopLiveView(), 20s);
     ASSERT_TRUE(loop.runUntil([&] { return emulator.streamsLeft().size() >= 2; }, 20s));
     EXPECT_EQ(deletes("shooting/liveview/multipart"), 1u);

@@ -60,12 +60,10 @@ protected:
     std::shared_ptr<CameraModel> model;
 
     // Decoding is the test's: a frame of n bytes is an n × 1 picture.
-    std::shared_ptr<CameraFrameDecoder> decoder =
-        CameraFrameDecoder::make(loop, loop, [](std::string_view bytes) -> std::optional<Bitmap> {
-            Bitmap bitmap;
-            bitmap.width = static_cast<int>(bytes.size());
-            bitmap.height = 1;
-            return bitmap;
+    std::shared_ptr<CameraFrameDecoder> decoder = CameraFrameDecoder::make(
+        loop, loop, clock, [](std::string_view bytes, int) -> std::optional<CameraLiveFrame> {
+            const int width = static_cast<int>(bytes.size());
+            return CameraLiveFrame{.picture = {.width = width, .height = 1}, .width = width, .height = 1};
         });
 
     void SetUp() override {
@@ -214,7 +212,7 @@ TEST_F(CameraModelTest, FramesReachTheSinkDecodedAndNothingArrivesAfterTheShutdo
     model = makeModel();
     connect();
     std::vector<int> widths;
-    model->setFrameSink([&](Bitmap frame) { widths.push_back(frame.width); });
+    model->setFrameSink([&](CameraLiveFrame frame) { widths.push_back(frame.width); });
     model->setLiveView(true, CameraLiveViewSize::small, false, nullptr);
     loop.runUntilIdle();
     ASSERT_TRUE(camera->frames.has_value());
@@ -229,7 +227,8 @@ TEST_F(CameraModelTest, FramesReachTheSinkDecodedAndNothingArrivesAfterTheShutdo
     EXPECT_EQ(model->state().phase, CameraPhase::connected); // the last state received stays
     const CameraState after = loop.run(model->service()->state());
     EXPECT_EQ(after.phase, CameraPhase::idle);
-    // The session is over: a late frame or event reaches nobody.
+    // The session is over: a late frame or event reaches nobody, however long after.
+    clock->advance(std::chrono::seconds(1));
     camera->frames->send(Body(9, 0xff));
     loop.runUntilIdle();
     EXPECT_EQ(widths, std::vector<int>{7});

@@ -10,11 +10,17 @@ namespace {
 
 using CameraLiveStageTest = MainActorFixture;
 
-Bitmap frameOf(int width, int height) {
-    return {.width = width,
-            .height = height,
-            .layout = Bitmap::Layout::rgb,
-            .pixels = std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3, 0x40)};
+// A frame of width × height whose picture was decoded at a quarter of its size, as a small stage
+// shows it: clicks and the overlay still count in the frame's own pixels.
+CameraLiveFrame frameOf(int width, int height) {
+    const int shownWidth = width / 4, shownHeight = height / 4;
+    return {.picture = {.width = shownWidth,
+                        .height = shownHeight,
+                        .layout = Bitmap::Layout::rgb,
+                        .pixels = std::vector<std::uint8_t>(
+                            static_cast<std::size_t>(shownWidth) * shownHeight * 3, 0x40)},
+            .width = width,
+            .height = height};
 }
 
 TEST_F(CameraLiveStageTest, AClickPicksTheFramePixelUnderItAndTheBarsPickNothing) {

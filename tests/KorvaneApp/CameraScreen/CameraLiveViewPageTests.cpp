@@ -9,12 +9,14 @@
 #include "KorvaneApp/Kit/SegmentedPicker.h"
 #include "KorvaneApp/Kit/SwitchButton.h"
 #include "UI/Label.h"
+#include "testing/CameraEmulator/HostileLiveViewStreams.h"
 #include "testing/HostilePictures.h"
 #include "testing/qt/HostileCaseWatch.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <algorithm>
 #include <ranges>
@@ -492,6 +494,55 @@ TEST_P(HostileLiveViewFrames, AreDroppedOrShownWithTheWindowResponsiveAndTheMemo
 INSTANTIATE_TEST_SUITE_P(CameraScreen, HostileLiveViewFrames,
                          ::testing::ValuesIn(testing::hostileLiveViewFrames()),
                          [](const ::testing::TestParamInfo<testing::HostilePicture>& info) {
+                             return info.param.name;
+                         });
+
+// A hostile camera's live view at its worst for the processor, each stream of the table into the
+// real page over the plain stream (the detailed one the program's road takes). However fast the
+// pictures come, no more of them are decoded than the screen shows, each at the size it is shown;
+// a picture that never ends is dropped at its limit and the one before it stays. The frame keeps
+// its own size, the window stays responsive, the memory bounded, and no word is said.
+class HostileLiveViewStreams : public CameraLiveViewPageTest,
+                               public ::testing::WithParamInterface<testing::HostileLiveViewStream> {};
+
+TEST_P(HostileLiveViewStreams, AreDecodedAtTheScreensRateAndSizeWithTheWindowResponsiveAndTheMemoryBounded) {
+    const testing::HostileLiveViewStream& row = GetParam();
+    CameraEmulator::LiveView liveView = row.liveView();
+    std::vector<CameraEmulator::Endpoint> plain;
+    for (const CameraEmulator::Endpoint& endpoint : CameraEmulator::defaultEndpoints())
+        if (endpoint.suffix != "shooting/liveview/scrolldetail")
+            plain.push_back(endpoint);
+    emulator.setEndpoints(std::move(plain));
+    double seconds = 0;
+    {
+        testing::HostileCaseWatch watch;
+        const auto start = std::chrono::steady_clock::now();
+        makePage(std::move(liveView));
+        ASSERT_TRUE(loop.runUntil(
+            [&] {
+                QApplication::processEvents();
+                return emulator.liveViewsSent() == 1 && hasFrame() && model->state().liveViewActive;
+            },
+            std::chrono::minutes(3)));
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        watch.expectBounded(row.name);
+    }
+    ASSERT_NE(streamsOpened(), 0u);
+    CameraLiveViewStage* stage = page->stage();
+    EXPECT_EQ(stage->frameSize(), QSize(row.width, row.height));
+    EXPECT_GT(stage->picture().width(), 0);
+    EXPECT_LT(std::max(stage->picture().width(), stage->picture().height()), 2 * stage->shownSize());
+    const double rate = page->screen()->refreshRate() >= 1 ? page->screen()->refreshRate() : 60;
+    std::printf("[ case ] %s: %.2f s of stream, %d pictures decoded\n", row.name.c_str(), seconds,
+                decodes->load());
+    EXPECT_LE(decodes->load(), seconds * rate + 2) << seconds << " s";
+    EXPECT_TRUE(page->running());
+    EXPECT_EQ(messages(), std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(CameraScreen, HostileLiveViewStreams,
+                         ::testing::ValuesIn(testing::hostileLiveViewStreams()),
+                         [](const ::testing::TestParamInfo<testing::HostileLiveViewStream>& info) {
                              return info.param.name;
                          });
 

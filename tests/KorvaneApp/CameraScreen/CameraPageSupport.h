@@ -1,9 +1,11 @@
 #pragma once
 
 #include "CameraScreenTesting.h"
+#include "Concurrency/ContinuousClock.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
+#include "Concurrency/WorkerPool.h"
 #include "KorvaneApp/Camera/CCAPICameraClient.h"
 #include "KorvaneApp/Camera/CameraModel.h"
 #include "KorvaneApp/Camera/CameraTestSupport.h"
@@ -25,6 +27,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
@@ -56,9 +59,18 @@ protected:
             [](const CameraClientOptions& options) { return makeClient(options); }, clock);
         if (adjust)
             adjust(dependencies);
+        // The application's decoder on the worker pool and the continuous clock, counting its
+        // decodes.
+        auto decoder =
+            CameraFrameDecoder::make(loop, WorkerPool::shared().executor(),
+                                     std::shared_ptr<Clock>(&ContinuousClock::shared(), [](Clock*) {}),
+                                     [decodes = decodes](std::string_view bytes, int shownSize) {
+                                         ++*decodes;
+                                         return CameraFrameDecoder::decodeWithImaging(bytes, shownSize);
+                                     });
         model =
             CameraModel::make(CameraConnectionsStore(home / "cameras.json"), logger, std::move(dependencies),
-                              {.serviceBase = &loop, .decoder = CameraFrameDecoder::make(loop)});
+                              {.serviceBase = &loop, .decoder = std::move(decoder)});
         settle();
     }
     // Connects the model's session to the emulator; a failed connect fails the test.
@@ -131,6 +143,8 @@ protected:
         saveCameraPicture(&ground, name, appearance);
     }
     CameraEmulator emulator{{.authentication = false}};
+    // The live-view frames decoded, on the worker pool.
+    std::shared_ptr<std::atomic<int>> decodes = std::make_shared<std::atomic<int>>(0);
     TestLoop loop;
     ScopedMainExecutor main{loop};
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(loop.settler());
