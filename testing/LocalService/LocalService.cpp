@@ -1790,6 +1790,13 @@ std::string LocalService::seedAssistantChat(const std::string& title, std::int64
     return id;
 }
 
+std::string LocalService::seedLongAssistantChat(const std::string& title, std::int64_t updatedAt,
+                                                std::size_t messages) {
+    std::string id = state_->assistant->seedLongChat(title, updatedAt, messages);
+    state_->persist();
+    return id;
+}
+
 std::vector<std::string> LocalService::assistantScripts() {
     return localservice::Assistant::scriptNames();
 }

@@ -38,6 +38,8 @@ struct TobrinStoreFixture : KitFixture {
     bool signedIn = true;
     // The service holds its seeded library (photos the assistant can find).
     bool seeded = false;
+    // Made-up photos the library holds besides.
+    std::size_t seedPhotos = 0;
     // The scripts' pauses of 60 ms become 30: a reply streams in several snapshots.
     double pauseScale = 0.5;
 
@@ -48,6 +50,7 @@ struct TobrinStoreFixture : KitFixture {
         Brand::registerFonts(brandFontsFolder());
         service = std::make_unique<LocalService>(LocalService::Options{.folder = folder.path(),
                                                                        .seeded = seeded,
+                                                                       .seedPhotos = seedPhotos,
                                                                        .assistantPauseScale = pauseScale,
                                                                        .aiFeaturesEnabled = true});
         configureTestClient(service->apiURL(), service->webURL(),

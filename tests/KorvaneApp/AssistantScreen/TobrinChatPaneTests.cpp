@@ -6,6 +6,7 @@
 #include "KorvaneApp/AssistantScreen/TobrinHomeView.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
 #include "KorvaneApp/AssistantScreen/TobrinMessageViews.h"
+#include "KorvaneApp/AssistantScreen/TobrinTranscriptColumn.h"
 #include "KorvaneApp/AssistantScreen/TobrinTranscriptRules.h"
 #include "KorvaneApp/Kit/ApplicationPalette.h"
 #include "KorvaneApp/Kit/RemoteImageView.h"
@@ -264,7 +265,7 @@ TEST_F(ChatPaneTest, TheStreamingAndTheFinishedReplyKeepOneRowViewAndTheWaitingS
     EXPECT_EQ(chat->rowView(userKey), user.data());
     EXPECT_EQ(chat->rowView("awaiting"), nullptr);
     EXPECT_TRUE(waiting.isNull()) << "the waiting sign's view is released";
-    EXPECT_EQ(chat->transcript()->arrangedSubviews(), (std::vector<QWidget*>{user.data(), reply}));
+    EXPECT_EQ(chat->transcript()->liveRowViews(), (std::vector<QWidget*>{user.data(), reply}));
     chat->transcript()->removeEventFilter(&taken);
 }
 
@@ -391,9 +392,10 @@ TEST_F(ChatPanePhotosTest, PhotosTheReplyFindsShowAsTilesWithTheirPicturesAndThe
         ASSERT_EQ(images.size(), 1u);
         pictures.push_back(images.front());
     }
+    // Drawn once each has faded in over its placeholder.
     ASSERT_TRUE(settleUntil([&] {
         return std::all_of(pictures.begin(), pictures.end(),
-                           [](RemoteImageView* p) { return p->hasImage(); });
+                           [](RemoteImageView* p) { return p->hasImage() && !p->placeholderVisible(); });
     })) << "the tiles' pictures never arrived";
     for (RemoteImageView* picture : pictures) {
         EXPECT_GT(picture->width(), 24);
@@ -402,7 +404,6 @@ TEST_F(ChatPanePhotosTest, PhotosTheReplyFindsShowAsTilesWithTheirPicturesAndThe
                   RemoteImagePipeline::bucket(picture->width() * picture->devicePixelRatioF()));
         EXPECT_LE(std::max(picture->imagePixelSize().width(), picture->imagePixelSize().height()),
                   *picture->loadedSize());
-        EXPECT_FALSE(picture->placeholderVisible());
     }
 
     // The words under the tiles name the first photo once, as a link, and no file name again.
