@@ -99,15 +99,6 @@ void print(const char* what, const std::vector<Figures>& runs) {
                 median([](const Figures& f) { return f.rowViews; }));
 }
 
-// The pictures the service was asked for so far.
-std::size_t picturesAsked(const LocalService& service) {
-    std::size_t count = 0;
-    for (const auto& entry : service.journal())
-        count += entry.method == "GET" && entry.path.starts_with("/media/photos/") &&
-                 entry.path.ends_with("/thumbnail");
-    return count;
-}
-
 // The texts of the rows, as the reference list shows them.
 QStringList rowTexts(const std::vector<TobrinTranscriptRow>& rows) {
     QStringList texts;
@@ -261,7 +252,7 @@ int main(int argc, char** argv) {
         };
         const auto measure = [&](const std::function<void()>& act, const std::function<bool()>& done) {
             Figures figures;
-            const std::size_t picturesBefore = picturesAsked(service);
+            const std::size_t picturesBefore = service.thumbnailsAsked();
             korvane::testing::PeakMemoryWatch memory;
             korvane::testing::MainThreadWatchdog watchdog;
             const auto start = std::chrono::steady_clock::now();
@@ -274,7 +265,7 @@ int main(int argc, char** argv) {
             figures.grownMB = double(memory.grownBytes()) / (1024 * 1024);
             // Pictures asked for by what is shown: they may still be arriving.
             waitUntil([] { return RemoteImagePipeline::shared().runningLoads() == 0; }, 30s);
-            figures.pictures = picturesAsked(service) - picturesBefore;
+            figures.pictures = service.thumbnailsAsked() - picturesBefore;
             figures.rowViews = transcript.liveRowViews().size();
             return figures;
         };

@@ -1806,6 +1806,16 @@ std::vector<LocalServiceEntry> LocalService::journal() const {
     return state_->journal;
 }
 
+std::size_t LocalService::thumbnailsAsked() const {
+    std::lock_guard lock(state_->mutex);
+    return std::size_t(
+        std::count_if(state_->journal.begin(), state_->journal.end(), [](const LocalServiceEntry& entry) {
+            return entry.method == "GET" &&
+                   entry.path.starts_with(std::string(localservice::mediaBase) + "photos/") &&
+                   entry.path.ends_with("/thumbnail");
+        }));
+}
+
 bool LocalService::waitForQuietJournal(std::chrono::milliseconds quiet,
                                        std::chrono::milliseconds limit) const {
     std::size_t count = journal().size();

@@ -236,6 +236,8 @@ public:
     void scriptCameraVoice(std::vector<LocalServiceAnswer> answers);
 
     std::vector<LocalServiceEntry> journal() const;
+    // How often the library's photos' thumbnails were asked for so far.
+    std::size_t thumbnailsAsked() const;
     // Waits until the journal has held still for `quiet` (all a dead program's connection
     // delivered has been taken in), at most `limit`; answers whether it did.
     bool waitForQuietJournal(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) const;

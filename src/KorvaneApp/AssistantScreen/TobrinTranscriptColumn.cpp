@@ -2,7 +2,6 @@
 
 #include "Concurrency/MainActor.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QLayout>
 #include <algorithm>
@@ -249,7 +248,8 @@ int TobrinTranscriptColumn::measure(QWidget* view) const {
 }
 
 bool TobrinTranscriptColumn::isPinned(const QWidget* view) const {
-    const QWidget* focus = QApplication::focusWidget();
+    // The window's own focus, which it keeps while another window is active.
+    const QWidget* focus = window() ? window()->focusWidget() : nullptr;
     if (focus && (focus == view || view->isAncestorOf(focus)))
         return true;
     const auto* rowView = dynamic_cast<const TobrinRowView*>(view);

@@ -28,13 +28,6 @@ constexpr std::pair<int, int> todayRow{80, 418};
 struct StoredChatRoad : ProgramRoad {
     std::unique_ptr<ProgramVitals> vitals;
 
-    std::size_t picturesAsked() const {
-        std::size_t count = 0;
-        for (const LocalServiceEntry& entry : service->journal())
-            count += entry.method == "GET" && entry.path.starts_with("/media/photos/") &&
-                     entry.path.ends_with("/thumbnail");
-        return count;
-    }
     // The step has run its course: the service asked nothing for a second, and the window has
     // answered pings for two seconds since.
     void settleStep() {
@@ -78,7 +71,7 @@ TEST_F(StoredChatRoad, ALongChatOpensAndIsLeftAndComeBackToWithTheWindowAnswerin
     ASSERT_TRUE(waitUntil([&] { return vitals->answeredPings() >= 2; }, 10s)) << "the window never answered";
 
     // Opened from the sidebar: the window says its title, the service hands over its messages.
-    const std::size_t picturesBefore = picturesAsked();
+    const std::size_t picturesBefore = service->thumbnailsAsked();
     vitals->restart();
     ASSERT_TRUE(session.click("Tobrin", todayRow.first, todayRow.second));
     ASSERT_TRUE(waitForTitle("Coast notes", 60s)) << ::testing::PrintToString(windowTitles()) << log();
@@ -92,7 +85,7 @@ TEST_F(StoredChatRoad, ALongChatOpensAndIsLeftAndComeBackToWithTheWindowAnswerin
     settleStep();
     judge("open the chat", true);
     // The rows in view asked for theirs: a handful of the chat's 3,000.
-    const std::size_t pictures = picturesAsked() - picturesBefore;
+    const std::size_t pictures = service->thumbnailsAsked() - picturesBefore;
     std::printf("[ step ] pictures asked: %zu\n", pictures);
     EXPECT_GT(pictures, 0u);
     EXPECT_LE(pictures, 60u);

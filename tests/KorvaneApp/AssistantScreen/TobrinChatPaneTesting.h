@@ -8,6 +8,7 @@
 #include "Defaults/UserDefaults.h"
 #include "KorvaneApp/Assistant/TobrinStore.h"
 #include "KorvaneApp/AssistantScreen/TobrinChatViewController.h"
+#include "KorvaneApp/AssistantScreen/TobrinComposerView.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/KitTesting.h"
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
@@ -18,6 +19,8 @@
 #include "testing/client/SignedInServiceTest.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 namespace korvane::testing {
@@ -129,6 +132,37 @@ struct TobrinStoreFixture : KitFixture {
         session().submitDraft();
     }
     bool idle() { return session().phase() == ChatSessionModel::Phase::idle; }
+};
+
+// The chat pane over the store, in a window of its own.
+struct ChatPaneFixture : TobrinStoreFixture {
+    std::unique_ptr<TobrinChatViewController> chat;
+    QWidget* view = nullptr;
+
+    void tearDownViews() override {
+        if (chat) {
+            settleUntil([&] { return chat->pendingTasks() == 0; });
+            if (chat->composer())
+                settleUntil([&] { return chat->composer()->pendingTasks() == 0; });
+        }
+        chat.reset();
+        settle();
+    }
+    void open(QSize size = {640, 460}) { open(hooks(), size); }
+    void open(TobrinChatHooks withHooks, QSize size) {
+        chat = std::make_unique<TobrinChatViewController>(store, std::move(withHooks));
+        view = chat->view();
+        view->resize(size);
+        view->show();
+        settle();
+    }
+    QScrollBar* bar() const { return chat->scroll()->verticalScrollBar(); }
+    bool atBottom() const { return bar()->value() == bar()->maximum(); }
+    // The pane shows the session's rows as they are now.
+    bool caughtUp() {
+        return chat->shownRows() == TobrinTranscriptRow::rows(session().messages(), session().liveMessage(),
+                                                              session().isAwaitingReply());
+    }
 };
 
 } // namespace korvane::testing

@@ -19,19 +19,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct HostileReplies : TobrinStoreFixture, ::testing::WithParamInterface<HostileAnswer> {
-    std::unique_ptr<TobrinChatViewController> chat;
-
-    void tearDownViews() override {
-        if (chat)
-            settleUntil([&] { return chat->pendingTasks() == 0; });
-        chat.reset();
-        settle();
-    }
-    bool caughtUp() {
-        return chat->shownRows() == TobrinTranscriptRow::rows(session().messages(), session().liveMessage(),
-                                                              session().isAwaitingReply());
-    }
+struct HostileReplies : ChatPaneFixture, ::testing::WithParamInterface<HostileAnswer> {
     bool everyTextWritten() {
         for (TobrinReplyView* reply : viewsOf<TobrinReplyView>(chat->view()))
             if (!reply->showsEveryBlock())
@@ -59,10 +47,7 @@ TEST_P(HostileReplies, KeepTheWindowResponsiveTheMemoryBoundedAndSayWhatHappened
     configureTestClient(service->apiURL(), service->webURL(),
                         std::make_shared<FakeSessionStore>(service->issueSignIn().first),
                         std::make_shared<FakeAuthRecovery>(), hostile.baseURL());
-    chat = std::make_unique<TobrinChatViewController>(store, hooks());
-    chat->view()->resize(640, 460);
-    chat->view()->show();
-    settle();
+    open();
 
     {
         HostileCaseWatch watch;

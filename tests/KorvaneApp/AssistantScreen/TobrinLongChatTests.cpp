@@ -9,6 +9,7 @@
 #include "KorvaneApp/AssistantScreen/TobrinMessageViews.h"
 #include "KorvaneApp/AssistantScreen/TobrinTranscriptColumn.h"
 #include "KorvaneApp/AssistantScreen/TobrinTranscriptRules.h"
+#include "KorvaneApp/Kit/RemoteImageView.h"
 #include "UI/Appearance.h"
 #include "testing/qt/WidgetsOfType.h"
 
@@ -67,10 +68,8 @@ TEST(TobrinTranscriptRules, RowsStandTopDownAndAStretchHoldsTheRowsAnyPartOfWhic
 }
 
 // The pane over a chat of 300 messages, opened from the service as the sidebar opens it.
-struct LongChatTest : TobrinStoreFixture {
+struct LongChatTest : ChatPaneFixture {
     static constexpr std::size_t messages = 300;
-    std::unique_ptr<TobrinChatViewController> chat;
-    QWidget* view = nullptr;
     std::string chatID;
     std::size_t homePictures = 0;
 
@@ -80,31 +79,16 @@ struct LongChatTest : TobrinStoreFixture {
         if (IsSkipped() || HasFatalFailure())
             return;
         chatID = service->seedLongAssistantChat("Coast notes", 1'798'000'000, messages);
-        chat = std::make_unique<TobrinChatViewController>(store, hooks());
-        view = chat->view();
-        view->resize(640, 460);
-        view->show();
+        open();
         QApplication::setActiveWindow(view);
         settle();
         // The home's photos, before the chat.
         ASSERT_TRUE(waitForNoPictureLoads(loop));
-        homePictures = picturesAsked();
+        homePictures = service->thumbnailsAsked();
         store->openChat(chatID);
         ASSERT_TRUE(
             settleUntil([&] { return idle() && session().messages().size() == messages && caughtUp(); }));
     }
-    void tearDownViews() override {
-        if (chat)
-            settleUntil([&] { return chat->pendingTasks() == 0; });
-        chat.reset();
-        settle();
-    }
-    bool caughtUp() {
-        return chat->shownRows() == TobrinTranscriptRow::rows(session().messages(), session().liveMessage(),
-                                                              session().isAwaitingReply());
-    }
-    QScrollBar* bar() const { return chat->scroll()->verticalScrollBar(); }
-    bool atBottom() const { return bar()->value() == bar()->maximum(); }
     TobrinTranscriptColumn& transcript() const { return *chat->transcript(); }
     // Where the row under `key` starts in the view.
     int viewTop(const std::string& key) const {
@@ -118,13 +102,6 @@ struct LongChatTest : TobrinStoreFixture {
             if (transcript().rowRect(key).bottom() >= top)
                 return key;
         return {};
-    }
-    std::size_t picturesAsked() const {
-        std::size_t count = 0;
-        for (const LocalServiceEntry& entry : service->journal())
-            count += entry.method == "GET" && entry.path.starts_with("/media/photos/") &&
-                     entry.path.ends_with("/thumbnail");
-        return count;
     }
     // Every photo card asked for has come (a user's message grows when its card replaces its chip).
     bool cardsSettled() const {
@@ -175,10 +152,26 @@ TEST_F(LongChatTest, OpensAtItsBottomWithViewsAndPicturesOnlyNearThePartInView) 
     // Pictures are asked for only by the rows that were given views: a few each (a photo's chip
     // and the card that replaces it, the reply's found photos), of the chat's 450.
     ASSERT_TRUE(waitForNoPictureLoads(loop));
-    const std::size_t asked = picturesAsked() - homePictures;
+    const std::size_t asked = service->thumbnailsAsked() - homePictures;
     EXPECT_GT(asked, 0u);
     EXPECT_LE(transcript().viewsMade(), 2 * views);
     EXPECT_LE(asked, 3 * transcript().viewsMade());
+
+    // As the user sees it, in light and dark.
+    const QString dir = QStringLiteral(KORVANE_TEST_BINARY_DIR) + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    for (auto [appearance, suffix] :
+         {std::pair{AppearanceName::aqua, "-light"}, std::pair{AppearanceName::darkAqua, "-dark"}}) {
+        Appearance::set(view, appearance);
+        ASSERT_TRUE(settleUntil([&] {
+            const auto pictures = viewsOf<RemoteImageView>(&transcript());
+            return std::all_of(pictures.begin(), pictures.end(),
+                               [](RemoteImageView* p) { return p->hasImage() && !p->placeholderVisible(); });
+        }));
+        view->grab().save(dir + QStringLiteral("/long-chat") + QString::fromLatin1(suffix) +
+                          QStringLiteral(".png"));
+    }
+    Appearance::set(view, std::nullopt);
 
     // Leaving for another screen and coming back changes nothing.
     const std::vector<QWidget*> shown = transcript().liveRowViews();
@@ -195,17 +188,6 @@ TEST_F(LongChatTest, OpensAtItsBottomWithViewsAndPicturesOnlyNearThePartInView) 
         settleUntil([&] { return idle() && session().messages().size() == messages + 2 && caughtUp(); }));
     EXPECT_TRUE(atBottom());
     EXPECT_NE(chat->rowView(chat->rowKeys().back()), nullptr);
-
-    const QString dir = QStringLiteral(KORVANE_TEST_BINARY_DIR) + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    for (auto [appearance, suffix] :
-         {std::pair{AppearanceName::aqua, "-light"}, std::pair{AppearanceName::darkAqua, "-dark"}}) {
-        Appearance::set(view, appearance);
-        settle();
-        view->grab().save(dir + QStringLiteral("/long-chat") + QString::fromLatin1(suffix) +
-                          QStringLiteral(".png"));
-    }
-    Appearance::set(view, std::nullopt);
 }
 
 TEST_F(LongChatTest, ScrollingUpKeepsWhatTheUserReadsInPlaceAndFarViewsGoKeepingWhatTheyHeld) {
