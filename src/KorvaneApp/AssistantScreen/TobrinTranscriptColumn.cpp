@@ -71,7 +71,6 @@ bool TobrinTranscriptColumn::setRows(std::vector<TobrinTranscriptRow> rows) {
             slot.dirty = true;
             return layout_.height(at);
         }
-        slot.measured = false;
         return TobrinTranscriptRules::estimatedHeight(row, width);
     };
 
@@ -171,7 +170,6 @@ TobrinTranscriptColumn::Realised TobrinTranscriptColumn::realise() {
             place(row);
             const int height = measure(slot.view);
             slot.dirty = false;
-            slot.measured = true;
             slot.measuredWidth = width();
             if (height != layout_.height(row)) {
                 layout_.setHeight(row, height);

@@ -78,8 +78,7 @@ private:
     struct Slot {
         std::string key;
         QPointer<QWidget> view;
-        // Whether the height is the view's own at `measuredWidth`, rather than an estimate.
-        bool measured = false;
+        // The width the view last measured its height at; 0 for none yet.
         int measuredWidth = 0;
         // The view may want another height: measured again at the next realising.
         bool dirty = false;

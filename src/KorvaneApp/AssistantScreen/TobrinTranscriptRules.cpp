@@ -133,8 +133,7 @@ int estimatedReply(const AssistantUIMessage& message, int width) {
             // Closed until the user opens it: its toggle alone.
             if (!reasoning->text.empty() || reasoning->isStreaming)
                 height += blockSpacing + 18;
-        } else if (const AssistantToolPart* tool = part.toolPart()) {
-            (void)tool;
+        } else if (part.toolPart()) {
             ++steps;
         } else if (part.as<AssistantFilePart>()) {
             height += blockSpacing + 200;

@@ -22,9 +22,8 @@ inline constexpr double followDistance = 80;
 // The transcript is scrolled only when further from its target than this.
 inline constexpr double scrollSlack = 0.5;
 
-// Rows have their views while within this many heights of the part in view above or below it
-// (made as they come that near, so that they are ready when scrolled to), and keep them until
-// further away than the second.
+// Rows get their views once within this many screens (heights of the part in view) above or below
+// it, so that they are ready when scrolled to, and keep them until further away than the second.
 inline constexpr double preparedScreens = 1;
 inline constexpr double keptScreens = 3;
 
