@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/Clock.h"
 #include "Concurrency/Task.h"
+#include "KorvaneApp/Assistant/TobrinEntityTexts.h"
 #include "KorvaneApp/Assistant/TobrinHome.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Runtime/SidebarChatsModel.h"
@@ -38,9 +40,10 @@ struct TobrinConversation {
 
     // The application's: a turn service of its own on the current endpoints (with its default
     // token, refresh and REST client), its own AI switch, the position found by `locate` and the
-    // mode kept in `defaults` (the standard suite when null).
+    // mode kept in `defaults` (the standard suite when null). The turns' pacing and limits count on
+    // `turnClock`, the continuous clock when null.
     static TobrinConversation make(const std::shared_ptr<NetworkService>& network, UserDefaults* defaults,
-                                   ChatLocationSharing::Locate locate);
+                                   ChatLocationSharing::Locate locate, Clock* turnClock = nullptr);
 };
 
 // The application's one model of the assistant for the signed-in account: the conversation, the
@@ -129,6 +132,8 @@ private:
     void installChatHooks();
     void startObserving();
     void tearDown();
+    // The sidebar's list from the history, each renamed chat at its kept place.
+    void writeSidebarEntries(const ChatHistoryModel& history);
     void takeHandoff();
     void acceptHandoff(const TobrinHandoff& handoff);
     void keep(Task<void> task);
@@ -161,6 +166,8 @@ private:
     std::vector<Observing> observers_;
     // What the list loop last wrote into the sidebar.
     std::vector<SidebarChatsModel::Entry> writtenEntries_;
+    // Chats renamed in this run, kept where they stood before.
+    std::map<std::string, TobrinEntityTexts::KeptPlace> keptPlaces_;
     Task<void> bootstrapTask_;
     Task<void> historyTask_;
     Task<void> handoffTask_;

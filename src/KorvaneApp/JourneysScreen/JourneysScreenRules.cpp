@@ -125,6 +125,13 @@ std::string addToJourneyTitle(std::size_t photoCount, const Text::Locale& locale
     return "Add " + locale.groupedInteger(static_cast<std::int64_t>(photoCount)) + " Photos to a Journey";
 }
 
+std::string addToJourneyEmptyText(const std::string& keyword, bool canMake) {
+    if (!keyword.empty())
+        return "No journeys match \u201c" + keyword + "\u201d.";
+    return canMake ? "No journeys yet. Make one with New Journey."
+                   : "No journeys yet. Make one in Journeys first.";
+}
+
 std::string journeyChoiceCountText(std::int64_t photoCount, bool secret, const Text::Locale& locale) {
     std::string text = DisplayFormat::formatPhotoCount(photoCount, locale);
     if (secret)
