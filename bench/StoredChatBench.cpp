@@ -12,6 +12,7 @@
 // same text, the floor any reading of it pays.
 //
 //     StoredChatBench [messages] [runs]      (2000 messages, 3 runs)
+#include "BenchFigures.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "ConcurrencyQt/QtMainExecutor.h"
@@ -75,19 +76,14 @@ struct Figures {
 };
 
 void print(const char* what, const std::vector<Figures>& runs) {
-    const auto median = [&](auto field) {
-        std::vector<double> values;
+    const auto values = [&](auto field) {
+        std::vector<double> out;
         for (const Figures& f : runs)
-            values.push_back(double(field(f)));
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
-    const auto most = [&](auto field) {
-        double out = 0;
-        for (const Figures& f : runs)
-            out = std::max(out, double(field(f)));
+            out.push_back(double(field(f)));
         return out;
     };
+    const auto median = [&](auto field) { return bench::medianOf(values(field)); };
+    const auto most = [&](auto field) { return bench::maximumOf(values(field)); };
     std::printf("%-30s shown %7.1f ms  longest block %6.1f ms (worst %6.1f)  grown %6.1f MB (most %6.1f)  "
                 "pictures %4.0f  row views %4.0f\n",
                 what, median([](const Figures& f) { return f.shownMs; }),
@@ -179,20 +175,12 @@ int main(int argc, char** argv) {
             readBack += boost::json::parse(stored).as_array().size();
             floor.push_back(millis(std::chrono::steady_clock::now() - start));
         }
-        std::sort(ours.begin(), ours.end());
-        std::sort(floor.begin(), floor.end());
-        double load[3] = {0, 0, 0};
-        if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
-            if (std::fscanf(file, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3)
-                load[0] = load[1] = load[2] = 0;
-            std::fclose(file);
-        }
-        std::printf("stored chat: %zu messages, %.2f MB of JSON, %d runs, %dx%d, load %.1f %.1f %.1f\n",
-                    count, double(stored.size()) / 1e6, runs, paneSize.width(), paneSize.height(), load[0],
-                    load[1], load[2]);
-        std::printf("%-30s median %7.1f ms (off the main thread; read %zu)\n", "decodeList", ours[2],
-                    readBack);
-        std::printf("%-30s median %7.1f ms\n", "Boost.JSON parse", floor[2]);
+        std::printf("stored chat: %zu messages, %.2f MB of JSON, %d runs, %dx%d, load %s\n", count,
+                    double(stored.size()) / 1e6, runs, paneSize.width(), paneSize.height(),
+                    bench::loadAverage().c_str());
+        std::printf("%-30s median %7.1f ms (off the main thread; read %zu)\n", "decodeList",
+                    bench::medianOf(ours), readBack);
+        std::printf("%-30s median %7.1f ms\n", "Boost.JSON parse", bench::medianOf(floor));
     }
 
     // Signed in as the program is, through the credentials file it shares with the command-line
