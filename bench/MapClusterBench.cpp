@@ -239,10 +239,10 @@ int main(int argc, char** argv) {
             sizes.push_back(std::max(1, std::atoi(size.c_str())));
     }
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    std::printf("load average before: %s\n", bench::loadAverage().c_str());
+    std::printf("load average before: %s\n", bench::loadAverages().c_str());
     for (int size : sizes)
         if (!measure(size, runs))
             return 1;
-    std::printf("load average after: %s\n", bench::loadAverage().c_str());
+    std::printf("load average after: %s\n", bench::loadAverages().c_str());
     return 0;
 }

@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
         }
         std::printf("stored chat: %zu messages, %.2f MB of JSON, %d runs, %dx%d, load %s\n", count,
                     double(stored.size()) / 1e6, runs, paneSize.width(), paneSize.height(),
-                    bench::loadAverage().c_str());
+                    bench::loadAverages().c_str());
         std::printf("%-30s median %7.1f ms (off the main thread; read %zu)\n", "decodeList",
                     bench::medianOf(ours), readBack);
         std::printf("%-30s median %7.1f ms\n", "Boost.JSON parse", bench::medianOf(floor));
