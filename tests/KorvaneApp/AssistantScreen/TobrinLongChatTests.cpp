@@ -213,10 +213,26 @@ TEST_F(LongChatTest, ScrollingUpKeepsWhatTheUserReadsInPlaceAndFarViewsGoKeeping
     }
     EXPECT_EQ(steps, 40) << "the chat is shorter than the test reads of it";
     EXPECT_TRUE(lastView.isNull()) << "far from view, the last row's view is let go";
+    // The pictures were asked for by the rows that came near view on the way, a few each, and
+    // only those of the rows near view are still shown.
+    ASSERT_TRUE(waitForNoPictureLoads(loop));
+    EXPECT_LE(service->thumbnailsAsked() - homePictures, 3 * transcript().viewsMade());
+    const QRect visible = transcript().visibleRect();
+    const int kept = int(Rules::keptScreens * visible.height());
+    for (RemoteImageView* picture : viewsOf<RemoteImageView>(&transcript())) {
+        const QRect at(picture->mapTo(&transcript(), QPoint(0, 0)), picture->size());
+        EXPECT_TRUE(at.intersects(visible.adjusted(0, -kept, 0, kept))) << "a picture far from view";
+    }
 
-    // At the top and back at the bottom: the reasoning the user opened is open again.
+    // At the top and back at the bottom: the reasoning the user opened is open again. The rows
+    // the jump passes over get no views and ask for no pictures.
+    const std::size_t madeBefore = transcript().viewsMade();
+    const std::size_t askedBefore = service->thumbnailsAsked();
     bar()->setValue(0);
     settle();
+    ASSERT_TRUE(waitForNoPictureLoads(loop));
+    EXPECT_LE(transcript().viewsMade() - madeBefore, 12u);
+    EXPECT_LE(service->thumbnailsAsked() - askedBefore, 3 * (transcript().viewsMade() - madeBefore));
     EXPECT_NE(chat->rowView(chat->rowKeys().front()), nullptr);
     EXPECT_EQ(chat->rowView(last), nullptr);
     ASSERT_TRUE(settleUntil([&] {
