@@ -1,16 +1,18 @@
 // A chat of 200 stored messages while a 20 KB reply streams into it at the turn emitter's pace
 // (one snapshot per 66 ms interval, about 100 bytes of new text each): for every snapshot the
-// transcript's rows are made again, each row view kept under its key is handed its row (the
-// stored ones unchanged, the streaming reply grown), the column laid out, scrolled to its bottom
-// and painted; beside a bare QTextEdit::setPlainText of the same transcript's text per snapshot,
+// transcript's rows are made again and handed to the transcript's column, which hands each row
+// view it keeps (those near the bottom) its row (the stored ones unchanged, the streaming reply
+// grown); the column measured and laid out, scrolled to its bottom and painted, as the chat pane
+// does; beside a bare QTextEdit::setPlainText of the same transcript's text per snapshot,
 // scrolled and painted the same way, in the same run. Prints the least and the median time per
 // snapshot of each over the runs, and their ratio; the goal is one 16 ms frame.
 //
-//     TranscriptStreamBench [runs]
+//     TranscriptStreamBench [runs] [stored messages]      (3 runs, 200 messages)
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
 #include "KorvaneApp/AssistantScreen/TobrinMessageViews.h"
+#include "KorvaneApp/AssistantScreen/TobrinTranscriptColumn.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/PageScrollView.h"
 #include "testing/qt/ListViewReference.h"
@@ -24,7 +26,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +34,6 @@ using namespace korvane;
 
 namespace {
 
-constexpr int storedMessages = 200;
 constexpr std::size_t replyBytes = 20 * 1024;
 // What arrives in one emitter interval of 66 ms at a fast model's pace.
 constexpr std::size_t bytesPerSnapshot = 100;
@@ -59,7 +59,7 @@ AssistantUIMessage message(std::string id, AssistantUIMessage::Role role, std::s
 }
 
 // A question and a markdown answer, over and over.
-std::vector<AssistantUIMessage> storedChat() {
+std::vector<AssistantUIMessage> storedChat(int storedMessages) {
     std::vector<AssistantUIMessage> out;
     for (int i = 0; i < storedMessages; i += 2) {
         out.push_back(
@@ -104,38 +104,36 @@ double millis(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// The transcript as the chat pane keeps it: row views by row key in a column that scrolls.
+// The transcript as the chat pane keeps it: the rows in the transcript's column, which keeps views
+// only for those near the part in view, in a view that scrolls.
 class Transcript {
 public:
     Transcript()
-        : column_(new TobrinColumn(28))
+        : column_(new TobrinTranscriptColumn(28, make))
         , scroll_(column_) {
-        column_->setContentsMargins(24, 24, 24, 20);
         scroll_.resize(width, height);
         scroll_.show();
     }
 
     void apply(const std::vector<TobrinTranscriptRow>& rows) {
-        std::map<std::string, QWidget*> kept;
-        std::vector<QWidget*> views;
-        views.reserve(rows.size());
-        for (const TobrinTranscriptRow& row : rows) {
-            const std::string key = row.id();
-            QWidget* view = views_.count(key) ? views_[key] : make(row);
-            dynamic_cast<TobrinRowView*>(view)->update(row);
-            kept[key] = view;
-            views.push_back(view);
+        column_->setRows(rows);
+        // What the chat pane does for new rows: the document laid out at its new height (the event
+        // loop's pending layouts, the scroll view's own), at its bottom, and the rows near it
+        // measured, again while their heights change.
+        for (int pass = 0; pass < 8; ++pass) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            scroll_.scrollToOrigin(std::max(0.0, scroll_.documentHeight() - scroll_.clipHeight()));
+            column_->setVisibleRect(
+                QRect(0, int(scroll_.origin()), column_->width(), int(scroll_.clipHeight())));
+            if (!column_->realise().changed)
+                break;
         }
-        views_ = std::move(kept);
-        column_->replaceArrangedSubviews(views);
-        // What the event loop does before it paints: the pending layouts, the scroll view's own.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        scroll_.scrollToOrigin(std::max(0.0, scroll_.documentHeight() - scroll_.clipHeight()));
     }
 
     QWidget& viewport() { return *scroll_.viewport(); }
     // How far the transcript scrolls: it grows with the reply once the layout has run.
     double scrollRange() const { return scroll_.documentHeight() - scroll_.clipHeight(); }
+    std::size_t rowViews() const { return column_->liveRowViews().size(); }
 
 private:
     static QWidget* make(const TobrinTranscriptRow& row) {
@@ -146,20 +144,20 @@ private:
         return new TobrinAwaitingView();
     }
 
-    TobrinColumn* column_;
+    TobrinTranscriptColumn* column_;
     PageScrollView scroll_;
-    std::map<std::string, QWidget*> views_;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int storedMessages = argc > 2 ? std::max(2, std::atoi(argv[2])) : 200;
     const auto app = testing::makeWidgetApplication(argc, argv);
     TestLoop loop;
     ScopedMainExecutor main(loop);
     Brand::registerFonts();
-    const std::vector<AssistantUIMessage> stored = storedChat();
+    const std::vector<AssistantUIMessage> stored = storedChat(storedMessages);
     const std::string reply = streamedReply();
     std::vector<AssistantUIMessage> snapshots;
     for (std::size_t length = bytesPerSnapshot; length < reply.size() + bytesPerSnapshot;
@@ -185,7 +183,8 @@ int main(int argc, char** argv) {
                 QCoreApplication::processEvents();
             }
             if (run == 0) {
-                std::printf("transcript scroll range %.0f pt at the end\n", transcript.scrollRange());
+                std::printf("transcript scroll range %.0f pt at the end, %zu row views\n",
+                            transcript.scrollRange(), transcript.rowViews());
                 if (const char* picture = std::getenv("KORVANE_BENCH_PICTURE"))
                     canvas.save(QString::fromUtf8(picture));
             }

@@ -56,7 +56,7 @@ MODULES = {
                                          "KorvaneTransfer", "KorvaneUploadText", "Media", "Networking",
                                          "Observation", "Places", "Text", "UI"]),
     "testingTransfer": (7, "testing/transfer", ["Concurrency", "KorvaneTransfer"]),
-    "bench": (9, "bench", ["Concurrency", "Defaults", "Imaging", "KorvaneApp", "KorvaneCCAPI", "KorvaneCore",
+    "bench": (9, "bench", ["Concurrency", "ConcurrencyQt", "Defaults", "Imaging", "KorvaneApp", "KorvaneCCAPI", "KorvaneCore",
                            "KorvaneGraphQL", "KorvaneHome", "KorvaneKit",
                            "KorvaneSFTP",
                            "KorvaneTransfer", "Networking", "Observation", "Text", "testing", "testingLocalService",

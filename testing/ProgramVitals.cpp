@@ -30,6 +30,7 @@ struct ProgramVitals::State {
     using Clock = std::chrono::steady_clock;
 
     int pid = 0;
+    std::chrono::milliseconds period{500};
     xcb_window_t window = 0;
     std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connection{nullptr, xcb_disconnect};
     xcb_atom_t protocols = XCB_ATOM_NONE;
@@ -81,7 +82,7 @@ struct ProgramVitals::State {
                 std::free(event);
             }
             if (Clock::now() >= nextTick) {
-                nextTick += std::chrono::milliseconds(500);
+                nextTick += period;
                 const std::uint64_t resident = residentBytes(pid);
                 const std::lock_guard lock(mutex);
                 sampledPeak = std::max(sampledPeak, resident);
@@ -96,10 +97,12 @@ struct ProgramVitals::State {
     }
 };
 
-ProgramVitals::ProgramVitals(std::string display, const std::string& window, int pid)
+ProgramVitals::ProgramVitals(std::string display, const std::string& window, int pid,
+                             std::chrono::milliseconds period)
     : state_(std::make_unique<State>()) {
     State& state = *state_;
     state.pid = pid;
+    state.period = period;
     state.window = static_cast<xcb_window_t>(std::stoul(window, nullptr, 16));
     state.connection.reset(xcb_connect(display.c_str(), nullptr));
     if (xcb_connection_has_error(state.connection.get())) {

@@ -1851,6 +1851,13 @@ std::string LocalService::seedAssistantChat(const std::string& title, std::int64
     return id;
 }
 
+std::string LocalService::seedLongAssistantChat(const std::string& title, std::int64_t updatedAt,
+                                                std::size_t messages) {
+    std::string id = state_->assistant->seedLongChat(title, updatedAt, messages);
+    state_->persist();
+    return id;
+}
+
 std::vector<std::string> LocalService::assistantScripts() {
     return localservice::Assistant::scriptNames();
 }
@@ -1858,6 +1865,16 @@ std::vector<std::string> LocalService::assistantScripts() {
 std::vector<LocalServiceEntry> LocalService::journal() const {
     std::lock_guard lock(state_->mutex);
     return state_->journal;
+}
+
+std::size_t LocalService::thumbnailsAsked() const {
+    std::lock_guard lock(state_->mutex);
+    return std::size_t(
+        std::count_if(state_->journal.begin(), state_->journal.end(), [](const LocalServiceEntry& entry) {
+            return entry.method == "GET" &&
+                   entry.path.starts_with(std::string(localservice::mediaBase) + "photos/") &&
+                   entry.path.ends_with("/thumbnail");
+        }));
 }
 
 bool LocalService::waitForQuietJournal(std::chrono::milliseconds quiet,

@@ -236,6 +236,11 @@ public:
     // Stores a chat of one short exchange under `title`, last changed at `updatedAt` (Unix
     // seconds), as if a turn had made it then; answers its id.
     std::string seedAssistantChat(const std::string& title, std::int64_t updatedAt);
+    // Stores a long chat of `messages` messages (user's and replies in turn, every part kind the
+    // transcript shows, about 1.8 KB a message) whose pictures are the library's photos, three
+    // an exchange, each photo once while there are enough of them (`Options::seedPhotos`); answers
+    // its id. The library must hold photos.
+    std::string seedLongAssistantChat(const std::string& title, std::int64_t updatedAt, std::size_t messages);
     // The scripts a turn can play, each picked by its name as a word of the user's text.
     static std::vector<std::string> assistantScripts();
 
@@ -246,6 +251,8 @@ public:
     void scriptCameraVoice(std::vector<LocalServiceAnswer> answers);
 
     std::vector<LocalServiceEntry> journal() const;
+    // How often the library's photos' thumbnails were asked for so far.
+    std::size_t thumbnailsAsked() const;
     // Waits until the journal has held still for `quiet` (all a dead program's connection
     // delivered has been taken in), at most `limit`; answers whether it did.
     bool waitForQuietJournal(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) const;

@@ -460,25 +460,30 @@ Streamed streamOf(const Script& script, double pauseScale, const std::function<s
     return out;
 }
 
+// One photo of the library as the assistant's photo entity, its pictures the service's own
+// thumbnail and full-size rendition.
+OrderedJSON::Object photoEntity(const StoredPhoto& photo, const std::string& baseURL) {
+    const auto image = [&](const char* kind) {
+        OrderedJSON::Object out{{"url", photoURL(baseURL, photo.imageId, kind)}};
+        if (photo.width > 0 && photo.height > 0) {
+            out.setValue("width", photo.width);
+            out.setValue("height", photo.height);
+        }
+        return out;
+    };
+    return OrderedJSON::Object{{"kind", "photo"},
+                               {"id", photo.imageId},
+                               {"name", photo.name},
+                               {"thumbnail", image("thumbnail")},
+                               {"original", image("fullsize")}};
+}
+
 // What the library search tool answers: the photos the service holds as the assistant's photo
-// entities, their pictures the service's own thumbnails and full-size renditions.
+// entities.
 std::string photoEntities(const MediaStore& media, const std::string& baseURL) {
     OrderedJSON::Array entities;
-    for (const StoredPhoto& photo : media.photos) {
-        const auto image = [&](const char* kind) {
-            OrderedJSON::Object out{{"url", photoURL(baseURL, photo.imageId, kind)}};
-            if (photo.width > 0 && photo.height > 0) {
-                out.setValue("width", photo.width);
-                out.setValue("height", photo.height);
-            }
-            return out;
-        };
-        entities.push_back(OrderedJSON::Object{{"kind", "photo"},
-                                               {"id", photo.imageId},
-                                               {"name", photo.name},
-                                               {"thumbnail", image("thumbnail")},
-                                               {"original", image("fullsize")}});
-    }
+    for (const StoredPhoto& photo : media.photos)
+        entities.push_back(photoEntity(photo, baseURL));
     return OrderedJSON::text(OrderedJSON::Object{{"success", true}, {"entities", std::move(entities)}}, 0);
 }
 
@@ -876,6 +881,133 @@ std::string Assistant::seedChat(const std::string& title, std::int64_t updatedAt
         .id = "chat-" + randomToken(12), .title = title, .createdAt = updatedAt, .updatedAt = updatedAt};
     chat.messages.push_back(message("user", title));
     chat.messages.push_back(message("assistant", "This chat was stored with the local service."));
+    chat.changed = ++changes_;
+    chats_.push_back(std::move(chat));
+    return chats_.back().id;
+}
+
+namespace {
+
+// Words of a photographer's notes, markdown here and there, as many as asked; a line feed now and
+// then. The same seed gives the same words.
+std::string noteWords(std::size_t seed, int count) {
+    static constexpr std::array<const char*, 14> vocabulary{"the",
+                                                            "coast",
+                                                            "light",
+                                                            "at",
+                                                            "dusk",
+                                                            "**dunes**",
+                                                            "and",
+                                                            "a",
+                                                            "quiet",
+                                                            "harbour",
+                                                            "[map](https://maps.korvane.test/m)",
+                                                            "with",
+                                                            "`salt`",
+                                                            "wind"};
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            out += i % 17 == 0 ? "\n" : " ";
+        out += vocabulary[(seed + std::size_t(i) * 5) % vocabulary.size()];
+    }
+    return out;
+}
+
+OrderedJSON part(const char* type, std::initializer_list<std::pair<std::string, OrderedJSON>> fields) {
+    OrderedJSON::Object out{{"type", type}};
+    for (const auto& [key, value] : fields)
+        out.setValue(key, value);
+    return out;
+}
+
+} // namespace
+
+std::string Assistant::seedLongChat(const std::string& title, std::int64_t updatedAt, std::size_t count) {
+    std::vector<OrderedJSON::Object> photos;
+    {
+        std::lock_guard lock(context_.mediaMutex);
+        for (const StoredPhoto& photo : context_.media.photos)
+            photos.push_back(photoEntity(photo, context_.baseURL));
+    }
+    if (photos.empty())
+        throw std::logic_error("a long chat's pictures are the library's photos: the library holds none");
+    std::size_t next = 0;
+    const auto nextPhoto = [&] { return photos[next++ % photos.size()]; };
+
+    OrderedJSON::Array messages;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        const std::int64_t createdAt = (updatedAt - std::int64_t(count) + std::int64_t(i)) * 1000;
+        if (i % 2 == 0) {
+            const OrderedJSON::Object photo = nextPhoto();
+            OrderedJSON::Object ref{
+                {"kind", "photo"}, {"id", *photo.value("id")}, {"label", *photo.value("name")}};
+            if (const OrderedJSON* thumbnail = photo.value("thumbnail"))
+                ref.setValue("thumbnail", *thumbnail);
+            OrderedJSON::Array parts;
+            // Every other message of the user also brought a picture of its own.
+            if (i % 4 == 0)
+                parts.push_back(
+                    part("file", {{"mediaType", "image/jpeg"},
+                                  {"url", context_.baseURL + "/media/assistant/attachments/a" + n},
+                                  {"filename", "beach-" + n + ".jpg"}}));
+            parts.push_back(part("data-contextRef", {{"data", ref}}));
+            parts.push_back(part("text", {{"text", noteWords(i, 50)}}));
+            messages.push_back(
+                OrderedJSON::Object{{"id", "u" + n},
+                                    {"role", "user"},
+                                    {"parts", std::move(parts)},
+                                    {"metadata", OrderedJSON::Object{{"createdAt", createdAt}}}});
+            continue;
+        }
+        OrderedJSON::Array found{nextPhoto(), nextPhoto()};
+        OrderedJSON::Array parts;
+        parts.push_back(part("step-start", {}));
+        parts.push_back(part("reasoning", {{"text", noteWords(i + 3, 60)}}));
+        parts.push_back(
+            part("tool-searchImages",
+                 {{"toolCallId", "c" + n},
+                  {"state", "output-available"},
+                  {"input", OrderedJSON::Object{{"query", "coast"}}},
+                  {"output", OrderedJSON::Object{{"success", true}, {"entities", std::move(found)}}}}));
+        parts.push_back(
+            part("tool-saveAlbumArticle",
+                 {{"toolCallId", "s" + n},
+                  {"state", "output-available"},
+                  {"input", OrderedJSON::Object{{"title", "Sea days"}, {"content", noteWords(i + 5, 30)}}},
+                  {"output", OrderedJSON::Object{{"success", true},
+                                                 {"albumId", 3},
+                                                 {"albumName", "Coast"},
+                                                 {"articleId", 8},
+                                                 {"revision", 2},
+                                                 {"created", false}}}}));
+        parts.push_back(part("dynamic-tool", {{"toolName", "mcp__maps__route"},
+                                              {"toolCallId", "d" + n},
+                                              {"state", "output-error"},
+                                              {"input", OrderedJSON::Object{{"to", "Bayonne"}}},
+                                              {"errorText", "No route"}}));
+        parts.push_back(part(
+            "data-plan",
+            {{"id", "p" + n}, {"data", OrderedJSON::Object{{"steps", OrderedJSON::Array{"look", "pick"}}}}}));
+        parts.push_back(
+            part("source-url", {{"sourceId", "s1"}, {"url", "https://guides.korvane.test/coast"}}));
+        parts.push_back(part("text", {{"text", noteWords(i + 11, 100)}}));
+        messages.push_back(OrderedJSON::Object{{"id", "a" + n},
+                                               {"role", "assistant"},
+                                               {"metadata", OrderedJSON::Object{{"chatId", "chat-long"},
+                                                                                {"model", "korvane-large"},
+                                                                                {"creditsRemaining", 120.0},
+                                                                                {"createdAt", createdAt},
+                                                                                {"mode", "edit"}}},
+                                               {"parts", std::move(parts)}});
+    }
+    std::lock_guard lock(mutex_);
+    Chat chat{.id = "chat-" + randomToken(12),
+              .title = title,
+              .messages = std::move(messages),
+              .createdAt = updatedAt,
+              .updatedAt = updatedAt};
     chat.changed = ++changes_;
     chats_.push_back(std::move(chat));
     return chats_.back().id;

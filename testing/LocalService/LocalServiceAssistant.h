@@ -64,6 +64,10 @@ public:
     std::vector<LocalServiceChat> chats() const;
     // A stored chat of one exchange, as if a turn had made it at `updatedAt`; its id.
     std::string seedChat(const std::string& title, std::int64_t updatedAt);
+    // A stored chat of `messages` messages as a long-kept chat holds them, every part kind the
+    // transcript shows among them; its pictures the library's photos in turn, three an exchange
+    // (the photo the user's message refers to and two the reply's search found). Its id.
+    std::string seedLongChat(const std::string& title, std::int64_t updatedAt, std::size_t messages);
     // The chats as the history lists them: the last changed first.
     std::vector<LocalServiceChat> chatsNewestFirst() const;
     // The chat renamed, or none when no chat has that id.

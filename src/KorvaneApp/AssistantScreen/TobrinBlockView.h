@@ -13,6 +13,8 @@ class TobrinBlockView {
 public:
     virtual ~TobrinBlockView() = default;
     virtual void setBlock(const TobrinReplyBlock& block) = 0;
+    // Whether the user started something in the view that is still going.
+    virtual bool isBusy() const { return false; }
 };
 
 } // namespace korvane

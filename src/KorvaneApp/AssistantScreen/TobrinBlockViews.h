@@ -121,6 +121,7 @@ public:
     // The views that `apply` let go and that are no longer shown; deletes them.
     void release();
     QWidget* view(const std::string& id) const;
+    const std::map<std::string, QPointer<QWidget>>& views() const { return views_; }
 
     // A new view for the block's kind.
     static QWidget* make(const TobrinReplyBlock& block, const TobrinHostRef& host);

@@ -9,6 +9,7 @@
 #include "KorvaneApp/AssistantScreen/TobrinHomeView.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
 #include "KorvaneApp/AssistantScreen/TobrinMessageViews.h"
+#include "KorvaneApp/AssistantScreen/TobrinTranscriptColumn.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/ChromeLabels.h"
 #include "KorvaneApp/Kit/OpenLink.h"
@@ -30,7 +31,6 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <set>
 
 namespace korvane {
 
@@ -110,11 +110,17 @@ TobrinChatViewController::~TobrinChatViewController() {
         root->removeEventFilter(this);
         if (stack_)
             stack_->removeEventFilter(this);
+        if (conversation_)
+            conversation_->removeEventFilter(this);
+        if (transcript_)
+            transcript_->onContentChanged = nullptr;
         if (scroll_)
             scroll_->viewport()->removeEventFilter(this);
         root_.clear();
         stack_ = nullptr;
         scroll_ = nullptr;
+        conversation_ = nullptr;
+        transcript_ = nullptr;
         delete root;
     }
 }
@@ -187,18 +193,21 @@ void TobrinChatViewController::buildConversation() {
     auto* stackLayout = new QVBoxLayout(stack_);
     stackLayout->setContentsMargins(0, 0, 0, 0);
     stackLayout->setSpacing(24);
-    transcript_ = new TobrinColumn(transcriptSpacing);
+    transcript_ = new TobrinTranscriptColumn(
+        transcriptSpacing, [this](const TobrinTranscriptRow& row) { return makeRowView(row); });
+    transcript_->onContentChanged = [this] { reflow(); };
     footer_ = new TobrinColumn(footerSpacing);
-    for (TobrinColumn* column : {transcript_, footer_}) {
-        column->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        stackLayout->addWidget(column);
-    }
+    footer_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    stackLayout->addWidget(transcript_);
+    stackLayout->addWidget(footer_);
     footer_->hide();
     scroll_->setWidget(document_);
     // The page shows the pane's own background.
     document_->setAutoFillBackground(false);
     stack_->installEventFilter(this);
     scroll_->viewport()->installEventFilter(this);
+    // Coming on show again (the screen back from another), the rows in view get their views.
+    conversation_->installEventFilter(this);
     QObject::connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scrolled(); });
 
     composerSlot_ = new QWidget();
@@ -230,9 +239,9 @@ bool TobrinChatViewController::eventFilter(QObject* watched, QEvent* event) {
         if (!focused || focused == window)
             focusComposer();
     } else if ((watched == stack_ && event->type() == QEvent::LayoutRequest) ||
-               (scroll_ && watched == scroll_->viewport() && event->type() == QEvent::Resize)) {
-        layoutDocument();
-        scrollToBottomIfFollowing();
+               (scroll_ && watched == scroll_->viewport() && event->type() == QEvent::Resize) ||
+               (watched == conversation_ && event->type() == QEvent::Show)) {
+        reflow();
     }
     return false;
 }
@@ -245,8 +254,12 @@ void TobrinChatViewController::layoutDocument() {
     if (QLayout* layout = stack_->layout())
         layout->activate();
     const int height = CentredHolder::heightOf(stack_, width);
+    // The scroll bar's range follows the document; a value it clamps is no scroll of the user's.
+    const bool wasScrolling = scrollingItself_;
+    scrollingItself_ = true;
     stack_->setGeometry((viewport.width() - width) / 2, documentTop, width, height);
     document_->resize(viewport.width(), documentTop + height + documentBottom);
+    scrollingItself_ = wasScrolling;
     if (loading_)
         loading_->move((scroll_->width() - loading_->width()) / 2,
                        (scroll_->height() - loading_->height()) / 2);
@@ -287,10 +300,8 @@ void TobrinChatViewController::refreshHome() {
     conversation_->setVisible(!wanted);
     if (inputHadFocus || !focused || focused == window)
         focusComposer();
-    if (!wanted) {
-        layoutDocument();
-        scrollToBottomIfFollowing();
-    }
+    if (!wanted)
+        reflow();
 }
 
 void TobrinChatViewController::scheduleRowRefresh() {
@@ -315,30 +326,9 @@ void TobrinChatViewController::refreshRows() {
     std::vector<TobrinTranscriptRow> rows =
         TobrinTranscriptRow::rows(session.messages(), session.liveMessage(), session.isAwaitingReply());
     follow_.noteRows(session.chatId(), rows);
-    if (rows == shownRows_)
+    if (!transcript_->setRows(std::move(rows)))
         return;
-    shownRows_ = rows;
-    std::set<std::string> shownKeys;
-    for (const auto& [key, view] : rowViews_)
-        if (view)
-            shownKeys.insert(key);
-    const TobrinTranscriptRules::RowPlan plan = TobrinTranscriptRules::planRows(shownKeys, rows);
-    std::map<std::string, QPointer<QWidget>> views;
-    std::vector<QWidget*> ordered;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        QWidget* view = plan.reused[i] ? rowViews_.at(plan.keys[i]).data() : makeRowView(rows[i]);
-        applyRow(view, rows[i]);
-        views[plan.keys[i]] = view;
-        ordered.push_back(view);
-    }
-    transcript_->replaceArrangedSubviews(ordered);
-    for (const std::string& key : plan.dropped)
-        if (QWidget* gone = rowViews_.at(key).data())
-            gone->deleteLater();
-    rowViews_ = std::move(views);
     refreshFooter();
-    layoutDocument();
-    scrollToBottomIfFollowing();
 }
 
 void TobrinChatViewController::refreshNotices() {
@@ -366,8 +356,7 @@ void TobrinChatViewController::refreshFooter() {
             view->setParent(shelf_);
             view->hide();
         }
-    layoutDocument();
-    scrollToBottomIfFollowing();
+    reflow();
 }
 
 void TobrinChatViewController::scrolled() {
@@ -375,6 +364,52 @@ void TobrinChatViewController::scrolled() {
         return;
     const double visibleMaxY = scroll_->verticalScrollBar()->value() + scroll_->viewport()->height();
     follow_.noteScrolled(document_->height(), visibleMaxY);
+    reflow();
+}
+
+QRect TobrinChatViewController::visibleTranscriptRect() const {
+    if (!conversation_ || !conversation_->isVisible() || !transcript_->isVisible())
+        return {};
+    QWidget* viewport = scroll_->viewport();
+    return QRect(transcript_->mapFrom(viewport, QPoint(0, 0)), viewport->size());
+}
+
+void TobrinChatViewController::reflow() {
+    if (!scroll_ || !transcript_)
+        return;
+    if (reflowing_) {
+        reflowAgain_ = true;
+        return;
+    }
+    reflowing_ = true;
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    // Rows above the part in view that took their measured heights moved it down by `shift`: the
+    // view scrolls as far, so that what the user reads stays where it was.
+    const auto keepInPlace = [&](int shift) {
+        if (follow_.follows()) {
+            scrollToBottomIfFollowing();
+        } else if (shift != 0) {
+            scrollingItself_ = true;
+            bar->setValue(bar->value() + shift);
+            scrollingItself_ = false;
+        }
+    };
+    int shift = 0;
+    for (int pass = 0; pass < 8; ++pass) {
+        reflowAgain_ = false;
+        layoutDocument();
+        keepInPlace(shift);
+        transcript_->setVisibleRect(visibleTranscriptRect());
+        const TobrinTranscriptColumn::Realised realised = transcript_->realise();
+        shift = realised.shift;
+        if (!realised.changed && !reflowAgain_)
+            break;
+    }
+    if (shift != 0) {
+        layoutDocument();
+        keepInPlace(shift);
+    }
+    reflowing_ = false;
 }
 
 void TobrinChatViewController::scrollToBottomIfFollowing() {
@@ -391,15 +426,16 @@ void TobrinChatViewController::scrollToBottomIfFollowing() {
 }
 
 QWidget* TobrinChatViewController::rowView(const std::string& key) const {
-    auto found = rowViews_.find(key);
-    return found == rowViews_.end() ? nullptr : found->second.data();
+    return transcript_ ? transcript_->rowView(key) : nullptr;
 }
 
 std::vector<std::string> TobrinChatViewController::rowKeys() const {
-    std::vector<std::string> keys;
-    for (const TobrinTranscriptRow& row : shownRows_)
-        keys.push_back(row.id());
-    return keys;
+    return transcript_ ? transcript_->keys() : std::vector<std::string>{};
+}
+
+const std::vector<TobrinTranscriptRow>& TobrinChatViewController::shownRows() const {
+    static const std::vector<TobrinTranscriptRow> none;
+    return transcript_ ? transcript_->rows() : none;
 }
 
 QFileDialog* TobrinChatViewController::attachPanel() const {
@@ -416,11 +452,6 @@ QWidget* TobrinChatViewController::makeRowView(const TobrinTranscriptRow& row) {
     if (std::holds_alternative<TobrinTranscriptRow::Reply>(row.value))
         return new TobrinReplyView(TobrinHostRef(this));
     return new TobrinAwaitingView();
-}
-
-void TobrinChatViewController::applyRow(QWidget* view, const TobrinTranscriptRow& row) {
-    if (auto* rowView = dynamic_cast<TobrinRowView*>(view))
-        rowView->update(row);
 }
 
 void TobrinChatViewController::openScreen(const ScreenRoute& route) {

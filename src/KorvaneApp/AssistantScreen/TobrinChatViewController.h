@@ -9,10 +9,10 @@
 #include "KorvaneAppCore/assistant/TobrinTranscriptRow.h"
 
 #include <QPointer>
+#include <QRect>
 #include <QUrl>
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +33,7 @@ class TobrinHomeView;
 class TobrinNoticesView;
 class TobrinPlanCard;
 class TobrinStore;
+class TobrinTranscriptColumn;
 
 // What the chat pane needs of the window and the run around it.
 struct TobrinChatHooks {
@@ -48,9 +49,11 @@ struct TobrinChatHooks {
 
 // The conversation pane of the assistant screen: the home of a blank chat, or the transcript of
 // the current chat with its notices and plan card, the composer and the disclaimer under it. It
-// keeps one row view per message while the message stays, redraws at most once per 60 ms while a
-// reply streams and follows the bottom while the user reads there. The one host of the assistant's
-// views: they reach the session and the window through it. Main actor only.
+// keeps one row view per message near the part in view while the message stays (a long chat has
+// views only there), redraws at most once per 60 ms while a reply streams, follows the bottom while
+// the user reads there and, elsewhere, keeps what the user reads in place as rows above it take
+// their measured heights. The one host of the assistant's views: they reach the session and the
+// window through it. Main actor only.
 class TobrinChatViewController final : public TobrinHost {
 public:
     static constexpr std::chrono::milliseconds refreshInterval{60};
@@ -85,7 +88,7 @@ public:
     TobrinHomeView* home() const { return home_; }
     QWidget* conversation() const { return conversation_; }
     QScrollArea* scroll() const { return scroll_; }
-    TobrinColumn* transcript() const { return transcript_; }
+    TobrinTranscriptColumn* transcript() const { return transcript_; }
     TobrinColumn* footer() const { return footer_; }
     TobrinNoticesView* notices() const { return notices_; }
     TobrinPlanCard* planCard() const { return planCard_; }
@@ -93,17 +96,21 @@ public:
     Label* disclaimer() const { return disclaimer_; }
     // The attach panel while it is open.
     QFileDialog* attachPanel() const;
-    // The row view shown under a key ("user:…", "reply:…", "awaiting"), or none.
+    // The row view shown under a key ("user:…", "reply:…", "awaiting"), or none (also for a row
+    // too far from the part in view to have one).
     QWidget* rowView(const std::string& key) const;
     std::vector<std::string> rowKeys() const;
     // The rows last applied.
-    const std::vector<TobrinTranscriptRow>& shownRows() const { return shownRows_; }
+    const std::vector<TobrinTranscriptRow>& shownRows() const;
     // Deliveries of chosen files still running.
     std::size_t pendingTasks() const;
 
     // The user scrolled the transcript (also the clip's own moves, which are ignored).
     void scrolled();
     void scrollToBottomIfFollowing();
+    // Lays the document out again and gives the rows near the part in view their views, keeping
+    // the bottom in view while following it and what the user reads in place otherwise.
+    void reflow();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -117,8 +124,9 @@ private:
     void refreshNotices();
     void refreshFooter();
     void layoutDocument();
+    // The part of the transcript in view, in its coordinates; empty while it is not on show.
+    QRect visibleTranscriptRect() const;
     QWidget* makeRowView(const TobrinTranscriptRow& row);
-    static void applyRow(QWidget* view, const TobrinTranscriptRow& row);
     void deliverFiles(const QStringList& files, std::weak_ptr<ChatSessionModel> session);
 
     std::shared_ptr<TobrinStore> store_;
@@ -131,7 +139,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     PageDocumentView* document_ = nullptr;
     QWidget* stack_ = nullptr;
-    TobrinColumn* transcript_ = nullptr;
+    TobrinTranscriptColumn* transcript_ = nullptr;
     TobrinColumn* footer_ = nullptr;
     TobrinNoticesView* notices_ = nullptr;
     TobrinPlanCard* planCard_ = nullptr;
@@ -141,10 +149,10 @@ private:
     QWidget* composerSlot_ = nullptr;
     Label* disclaimer_ = nullptr;
     QPointer<QFileDialog> attachPanel_;
-    std::map<std::string, QPointer<QWidget>> rowViews_;
-    std::vector<TobrinTranscriptRow> shownRows_;
     TobrinTranscriptRules::FollowBottom follow_;
     bool scrollingItself_ = false;
+    bool reflowing_ = false;
+    bool reflowAgain_ = false;
     Coalescer rowCoalescer_;
     std::vector<Observing> observers_;
     std::optional<bool> showingHome_;

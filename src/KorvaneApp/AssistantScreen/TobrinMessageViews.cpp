@@ -236,6 +236,28 @@ void TobrinReplyView::update(const TobrinTranscriptRow& row) {
     showBlocks();
 }
 
+TobrinRowMemory TobrinReplyView::memory() const {
+    TobrinRowMemory memory;
+    for (const auto& [id, view] : blocks_.views())
+        if (const auto* thinking = dynamic_cast<const TobrinThinkingView*>(view.data());
+            thinking && thinking->isOpen())
+            memory.openThinking.insert(id);
+    // Sections recalled whose views are still to come.
+    memory.openThinking.insert(recalledOpen_.begin(), recalledOpen_.end());
+    return memory;
+}
+
+void TobrinReplyView::recall(TobrinRowMemory memory) {
+    recalledOpen_ = std::move(memory.openThinking);
+}
+
+bool TobrinReplyView::isBusy() const {
+    for (const auto& [id, view] : blocks_.views())
+        if (const auto* block = dynamic_cast<const TobrinBlockView*>(view.data()); block && block->isBusy())
+            return true;
+    return false;
+}
+
 void TobrinReplyView::showBlocks() {
     if (!message_)
         return;
@@ -253,6 +275,16 @@ void TobrinReplyView::showBlocks() {
         views.push_back(actions_);
     column_->replaceArrangedSubviews(views);
     blocks_.release();
+    for (auto open = recalledOpen_.begin(); open != recalledOpen_.end();) {
+        auto* thinking = dynamic_cast<TobrinThinkingView*>(blocks_.view(*open));
+        if (!thinking) {
+            ++open;
+            continue;
+        }
+        if (!thinking->isOpen())
+            thinking->flip();
+        open = recalledOpen_.erase(open);
+    }
     if (!whole && !moreBlocksAsked_) {
         moreBlocksAsked_ = true;
         QTimer::singleShot(0, this, [this] {

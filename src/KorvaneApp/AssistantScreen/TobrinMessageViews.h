@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 class QVBoxLayout;
@@ -22,13 +23,27 @@ class TobrinChipView;
 class TobrinColumn;
 class TobrinTextView;
 
-// A row of the transcript. The chat pane keeps one per row key and hands it the row again every
-// time the transcript changes, each streaming snapshot included; a view ignores rows of a kind it
-// does not show and does nothing when the row is the one it shows.
+// What a row's view holds that its row does not: the reasoning sections the user opened. The
+// transcript keeps it while the row is too far from view to have a view, for the row's next one.
+struct TobrinRowMemory {
+    std::set<std::string> openThinking; // block ids
+    bool operator==(const TobrinRowMemory&) const = default;
+};
+
+// A row of the transcript. The chat pane keeps one per row key while the row is near the part in
+// view and hands it the row again every time the transcript changes, each streaming snapshot
+// included; a view ignores rows of a kind it does not show and does nothing when the row is the
+// one it shows.
 class TobrinRowView {
 public:
     virtual ~TobrinRowView() = default;
     virtual void update(const TobrinTranscriptRow& row) = 0;
+    virtual TobrinRowMemory memory() const { return {}; }
+    // What an earlier view of the row held; before the view's first update.
+    virtual void recall(TobrinRowMemory memory) { (void)memory; }
+    // Whether the user started something in the view that is still going (a picture's save), which
+    // letting the view go would end.
+    virtual bool isBusy() const { return false; }
 };
 
 // The user's message: a bubble at the trailing edge with the message's photos, files and other
@@ -79,6 +94,10 @@ public:
     using QWidget::update;
     void update(const TobrinTranscriptRow& row) override;
 
+    TobrinRowMemory memory() const override;
+    void recall(TobrinRowMemory memory) override;
+    bool isBusy() const override;
+
     // Puts the reply's markdown on the clipboard and shows a check mark on the copy button for a
     // moment.
     void copyText();
@@ -108,6 +127,8 @@ private:
     QWidget* actions_;
     TobrinPlainButton* copyButton_;
     TobrinBlockStack blocks_;
+    // Reasoning sections to open once their views are made.
+    std::set<std::string> recalledOpen_;
     std::optional<AssistantUIMessage> message_;
     bool isLive_ = false;
     bool copied_ = false;

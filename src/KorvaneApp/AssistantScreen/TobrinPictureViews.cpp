@@ -628,6 +628,11 @@ TobrinPictureBlockView::TobrinPictureBlockView(TobrinHost* host, QWidget* parent
 
 TobrinPictureBlockView::~TobrinPictureBlockView() = default;
 
+bool TobrinPictureBlockView::isBusy() const {
+    const auto* result = dynamic_cast<const TobrinPictureResultView*>(content_);
+    return result && (result->saveDialog() || result->isSaving());
+}
+
 void TobrinPictureBlockView::setBlock(const TobrinReplyBlock& block) {
     const auto* picture = std::get_if<TobrinReplyBlock::Picture>(&block.value);
     if (!picture)

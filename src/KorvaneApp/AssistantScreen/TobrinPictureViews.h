@@ -187,6 +187,8 @@ public:
     ~TobrinPictureBlockView() override;
 
     void setBlock(const TobrinReplyBlock& block) override;
+    // While its save panel is open or the picture is being saved.
+    bool isBusy() const override;
     const std::optional<ChatPictureCard>& shown() const { return shown_; }
     QWidget* content() const { return content_; }
 

@@ -4,6 +4,7 @@
 #include "KorvaneAppCore/assistant/TobrinTranscriptRow.h"
 
 #include <QUrl>
+#include <cstddef>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,6 +21,54 @@ namespace TobrinTranscriptRules {
 inline constexpr double followDistance = 80;
 // The transcript is scrolled only when further from its target than this.
 inline constexpr double scrollSlack = 0.5;
+
+// Rows get their views once within this many screens (heights of the part in view) above or below
+// it, so that they are ready when scrolled to, and keep them until further away than the second.
+inline constexpr double preparedScreens = 1;
+inline constexpr double keptScreens = 3;
+
+// Where the transcript's rows stand, top down and `spacing` apart: each row's height (as its view
+// measured it, or an estimate while it has none) and its top.
+class RowLayout {
+public:
+    explicit RowLayout(int spacing = 0)
+        : spacing_(spacing) {}
+
+    void assign(std::vector<int> heights);
+    void setHeight(std::size_t row, int height);
+    std::size_t size() const { return heights_.size(); }
+    int height(std::size_t row) const { return heights_[row]; }
+    int top(std::size_t row) const;
+    int bottom(std::size_t row) const { return top(row) + heights_[row]; }
+    // The rows' heights and the spacing between them; 0 for no row.
+    int total() const;
+
+    // The rows any part of which lies in [from, to): first and one past the last; an empty span
+    // (first == last) where none does.
+    struct Span {
+        std::size_t first = 0;
+        std::size_t last = 0;
+        bool contains(std::size_t row) const { return row >= first && row < last; }
+        bool operator==(const Span&) const = default;
+    };
+    Span rowsWithin(int from, int to) const;
+    // The first row whose bottom lies below `y`, or the last row when none does (none at all for
+    // no row: 0).
+    std::size_t rowAt(int y) const;
+
+private:
+    void refreshTops() const;
+
+    int spacing_;
+    std::vector<int> heights_;
+    mutable std::vector<int> tops_;
+    // Tops before this row are up to date.
+    mutable std::size_t validTops_ = 0;
+};
+
+// A row's height before its view has measured it, at the transcript's width: its lines of text at
+// the body's size, its attachments, steps and found photos, from the message alone.
+int estimatedHeight(const TobrinTranscriptRow& row, int width);
 
 // The key of the last user row, or none.
 std::optional<std::string> lastUserRowKey(const std::vector<TobrinTranscriptRow>& rows);

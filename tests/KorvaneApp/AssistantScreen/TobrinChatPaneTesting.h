@@ -8,6 +8,7 @@
 #include "Defaults/UserDefaults.h"
 #include "KorvaneApp/Assistant/TobrinStore.h"
 #include "KorvaneApp/AssistantScreen/TobrinChatViewController.h"
+#include "KorvaneApp/AssistantScreen/TobrinComposerView.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/KitTesting.h"
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
@@ -18,6 +19,8 @@
 #include "testing/client/SignedInServiceTest.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 namespace korvane::testing {
@@ -38,6 +41,8 @@ struct TobrinStoreFixture : KitFixture {
     bool signedIn = true;
     // The service holds its seeded library (photos the assistant can find).
     bool seeded = false;
+    // Made-up photos the library holds besides.
+    std::size_t seedPhotos = 0;
     // The scripts' pauses of 60 ms become 30: a reply streams in several snapshots.
     double pauseScale = 0.5;
     // What the conversation's turns count their pacing and limits on; the continuous clock when
@@ -51,6 +56,7 @@ struct TobrinStoreFixture : KitFixture {
         Brand::registerFonts(brandFontsFolder());
         service = std::make_unique<LocalService>(LocalService::Options{.folder = folder.path(),
                                                                        .seeded = seeded,
+                                                                       .seedPhotos = seedPhotos,
                                                                        .assistantPauseScale = pauseScale,
                                                                        .aiFeaturesEnabled = true});
         configureTestClient(service->apiURL(), service->webURL(),
@@ -131,6 +137,37 @@ struct TobrinStoreFixture : KitFixture {
         session().submitDraft();
     }
     bool idle() { return session().phase() == ChatSessionModel::Phase::idle; }
+};
+
+// The chat pane over the store, in a window of its own.
+struct ChatPaneFixture : TobrinStoreFixture {
+    std::unique_ptr<TobrinChatViewController> chat;
+    QWidget* view = nullptr;
+
+    void tearDownViews() override {
+        if (chat) {
+            settleUntil([&] { return chat->pendingTasks() == 0; });
+            if (chat->composer())
+                settleUntil([&] { return chat->composer()->pendingTasks() == 0; });
+        }
+        chat.reset();
+        settle();
+    }
+    void open(QSize size = {640, 460}) { open(hooks(), size); }
+    void open(TobrinChatHooks withHooks, QSize size) {
+        chat = std::make_unique<TobrinChatViewController>(store, std::move(withHooks));
+        view = chat->view();
+        view->resize(size);
+        view->show();
+        settle();
+    }
+    QScrollBar* bar() const { return chat->scroll()->verticalScrollBar(); }
+    bool atBottom() const { return bar()->value() == bar()->maximum(); }
+    // The pane shows the session's rows as they are now.
+    bool caughtUp() {
+        return chat->shownRows() == TobrinTranscriptRow::rows(session().messages(), session().liveMessage(),
+                                                              session().isAwaitingReply());
+    }
 };
 
 } // namespace korvane::testing

@@ -6,6 +6,7 @@
 #include "KorvaneApp/AssistantScreen/TobrinHomeView.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
 #include "KorvaneApp/AssistantScreen/TobrinMessageViews.h"
+#include "KorvaneApp/AssistantScreen/TobrinTranscriptColumn.h"
 #include "KorvaneApp/AssistantScreen/TobrinTranscriptRules.h"
 #include "KorvaneApp/Kit/ApplicationPalette.h"
 #include "KorvaneApp/Kit/RemoteImageView.h"
@@ -164,33 +165,7 @@ TEST(TobrinTranscriptRules, PagesOfTheViewersOwnPhotosJourneysAndVideosAreRoutes
 }
 
 // The pane in a window, over the store's session.
-struct ChatPaneTest : TobrinStoreFixture {
-    std::unique_ptr<TobrinChatViewController> chat;
-    QWidget* view = nullptr;
-
-    void tearDownViews() override {
-        if (chat) {
-            settleUntil([&] { return chat->pendingTasks() == 0; });
-            if (chat->composer())
-                settleUntil([&] { return chat->composer()->pendingTasks() == 0; });
-        }
-        chat.reset();
-        settle();
-    }
-    void open(QSize size = {640, 460}) {
-        chat = std::make_unique<TobrinChatViewController>(store, hooks());
-        view = chat->view();
-        view->resize(size);
-        view->show();
-        settle();
-    }
-    QScrollBar* bar() const { return chat->scroll()->verticalScrollBar(); }
-    bool atBottom() const { return bar()->value() == bar()->maximum(); }
-    // The pane shows the session's rows as they are now.
-    bool caughtUp() {
-        return chat->shownRows() == TobrinTranscriptRow::rows(session().messages(), session().liveMessage(),
-                                                              session().isAwaitingReply());
-    }
+struct ChatPaneTest : ChatPaneFixture {
     // A finished turn; the transcript caught up with it.
     void exchange(const std::string& text) {
         const std::size_t before = session().messages().size();
@@ -264,7 +239,7 @@ TEST_F(ChatPaneTest, TheStreamingAndTheFinishedReplyKeepOneRowViewAndTheWaitingS
     EXPECT_EQ(chat->rowView(userKey), user.data());
     EXPECT_EQ(chat->rowView("awaiting"), nullptr);
     EXPECT_TRUE(waiting.isNull()) << "the waiting sign's view is released";
-    EXPECT_EQ(chat->transcript()->arrangedSubviews(), (std::vector<QWidget*>{user.data(), reply}));
+    EXPECT_EQ(chat->transcript()->liveRowViews(), (std::vector<QWidget*>{user.data(), reply}));
     chat->transcript()->removeEventFilter(&taken);
 }
 
@@ -356,11 +331,7 @@ struct ChatPanePhotosTest : ChatPaneTest {
         routing.showRoute = [this](ScreenRoute route) { shownRoutes.push_back(std::move(route)); };
         // The signed-in user is the service's account.
         routing.viewerSlug = [slug = service->slug()] { return std::optional<std::string>(slug); };
-        chat = std::make_unique<TobrinChatViewController>(store, std::move(routing));
-        view = chat->view();
-        view->resize(size);
-        view->show();
-        settle();
+        open(std::move(routing), size);
     }
     // Every link of a text view's document, in order.
     static std::vector<QString> linksOf(const TobrinTextView& text) {
@@ -403,7 +374,6 @@ TEST_F(ChatPanePhotosTest, PhotosTheReplyFindsShowAsTilesWithTheirPicturesAndThe
                   RemoteImagePipeline::bucket(picture->width() * picture->devicePixelRatioF()));
         EXPECT_LE(std::max(picture->imagePixelSize().width(), picture->imagePixelSize().height()),
                   *picture->loadedSize());
-        EXPECT_FALSE(picture->placeholderVisible());
     }
 
     // The words under the tiles name the first photo once, as a link, and no file name again.

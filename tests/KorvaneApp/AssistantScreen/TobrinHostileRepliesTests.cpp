@@ -21,8 +21,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct HostileReplies : TobrinStoreFixture, ::testing::WithParamInterface<HostileAnswer> {
-    std::unique_ptr<TobrinChatViewController> chat;
+struct HostileReplies : ChatPaneFixture, ::testing::WithParamInterface<HostileAnswer> {
     // An answer that falls silent is given up at the turns' idle limit: time that passes on this
     // clock once the answer has been read.
     ManualClock silence{loop.settler()};
@@ -32,16 +31,6 @@ struct HostileReplies : TobrinStoreFixture, ::testing::WithParamInterface<Hostil
             turnClock = &silence;
     }
 
-    void tearDownViews() override {
-        if (chat)
-            settleUntil([&] { return chat->pendingTasks() == 0; });
-        chat.reset();
-        settle();
-    }
-    bool caughtUp() {
-        return chat->shownRows() == TobrinTranscriptRow::rows(session().messages(), session().liveMessage(),
-                                                              session().isAwaitingReply());
-    }
     bool everyTextWritten() {
         for (TobrinReplyView* reply : viewsOf<TobrinReplyView>(chat->view()))
             if (!reply->showsEveryBlock())
@@ -69,10 +58,7 @@ TEST_P(HostileReplies, KeepTheWindowResponsiveTheMemoryBoundedAndSayWhatHappened
     configureTestClient(service->apiURL(), service->webURL(),
                         std::make_shared<FakeSessionStore>(service->issueSignIn().first),
                         std::make_shared<FakeAuthRecovery>(), hostile.baseURL());
-    chat = std::make_unique<TobrinChatViewController>(store, hooks());
-    chat->view()->resize(640, 460);
-    chat->view()->show();
-    settle();
+    open();
 
     {
         HostileCaseWatch watch;
