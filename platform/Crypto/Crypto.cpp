@@ -94,6 +94,10 @@ void atExitBeforeCleanUp(void (*beforeCleanUp)()) {
     std::atexit(beforeCleanUp);
 }
 
+void releaseThreadState() {
+    OPENSSL_thread_stop();
+}
+
 void randomBytes(std::span<std::uint8_t> out) {
     if (out.empty()) {
         return;

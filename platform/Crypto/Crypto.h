@@ -19,6 +19,10 @@ using MD5Digest = std::array<std::uint8_t, 16>;
 // still use the library as the process ends, such as a session freed on an I/O thread.
 void atExitBeforeCleanUp(void (*beforeCleanUp)());
 
+// Frees what OpenSSL keeps for the calling thread now, rather than as the thread ends, after its
+// last code has run: for a thread that may still be ending as the process does.
+void releaseThreadState();
+
 // Fills the buffer from the operating system's cryptographic random source.
 void randomBytes(std::span<std::uint8_t> out);
 
