@@ -8,7 +8,9 @@
 
 namespace korvane::testing {
 
-// Changes environment variables for one test and puts back what they were when it ends.
+// Changes environment variables for one test and puts back what they were when it ends. Only
+// while no other thread may read the environment (a request connecting reads its proxy
+// variables): a change beside a read is a crash, not a race of values.
 class EnvironmentVariables {
 public:
     using Value = std::optional<std::string>;

@@ -3,8 +3,12 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
+#include <chrono>
+#include <future>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace korvane {
 
@@ -21,6 +25,17 @@ private:
     boost::asio::io_context& context_;
 };
 
+// The I/O threads alive. Never destroyed: it is read at exit, after statics may have gone.
+struct Registry {
+    std::mutex mutex;
+    std::vector<IoThread*> threads;
+};
+
+Registry& registry() {
+    static Registry* threads = new Registry();
+    return *threads;
+}
+
 } // namespace
 
 struct IoThread::Impl {
@@ -34,9 +49,15 @@ struct IoThread::Impl {
 IoThread::IoThread()
     : impl_(std::make_unique<Impl>()) {
     impl_->thread = std::thread([impl = impl_.get()] { impl->context.run(); });
+    std::lock_guard lock(registry().mutex);
+    registry().threads.push_back(this);
 }
 
 IoThread::~IoThread() {
+    {
+        std::lock_guard lock(registry().mutex);
+        std::erase(registry().threads, this);
+    }
     impl_->guard.reset();
     // Stop behind what is already queued, not at once: an owner's sockets usually go just before
     // their thread, and the aborted completions they leave are what resumes the tasks that were
@@ -55,6 +76,24 @@ Executor& IoThread::executor() noexcept {
 
 bool IoThread::isCurrent() const noexcept {
     return impl_->context.get_executor().running_in_this_thread();
+}
+
+void IoThread::settleAll() noexcept {
+    // Held throughout, so that no thread is destroyed while it is waited for.
+    std::lock_guard lock(registry().mutex);
+    for (IoThread* io : registry().threads)
+        if (io->isCurrent())
+            return;
+    std::vector<std::future<void>> reached;
+    for (IoThread* io : registry().threads) {
+        auto done = std::make_shared<std::promise<void>>();
+        reached.push_back(done->get_future());
+        boost::asio::post(io->impl_->context, [done] { done->set_value(); });
+    }
+    // A bound, not a promise: a thread stuck in a handler must not keep the process from ending.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (auto& future : reached)
+        (void)future.wait_until(deadline);
 }
 
 IoThread& IoThread::shared() {

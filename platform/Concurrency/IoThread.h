@@ -30,6 +30,12 @@ public:
 
     static IoThread& shared();
 
+    // Waits, on every I/O thread alive, for what is queued there now to have run: for the end of
+    // the process, so that work its owners handed over as they went (a session taken down, which
+    // frees its crypto state) is done before the libraries it uses are cleaned up at exit. Returns
+    // at once on an I/O thread, and gives up on a thread that does not get there within a bound.
+    static void settleAll() noexcept;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -1,6 +1,8 @@
 #include "Crypto/Crypto.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <stdexcept>
@@ -83,6 +85,18 @@ std::optional<std::string> decodedBase64(std::string_view text, bool url) {
 }
 
 } // namespace
+
+void atExitBeforeCleanUp(void (*beforeCleanUp)()) {
+    // Sets the library up now, if nothing has yet, and with it its clean-up at exit; a handler
+    // registered after that one runs before it. With no options asked for it would return at
+    // once, before any setting up: these are ones every use of the library sets up anyway.
+    OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS, nullptr);
+    std::atexit(beforeCleanUp);
+}
+
+void releaseThreadState() {
+    OPENSSL_thread_stop();
+}
 
 void randomBytes(std::span<std::uint8_t> out) {
     if (out.empty()) {

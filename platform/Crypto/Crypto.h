@@ -14,6 +14,15 @@ namespace korvane::Crypto {
 using SHA256Digest = std::array<std::uint8_t, 32>;
 using MD5Digest = std::array<std::uint8_t, 16>;
 
+// Has `beforeCleanUp` run at exit before OpenSSL cleans up its own state (which it does at exit,
+// from the handler it registers when it is first set up): for work on other threads that may
+// still use the library as the process ends, such as a session freed on an I/O thread.
+void atExitBeforeCleanUp(void (*beforeCleanUp)());
+
+// Frees what OpenSSL keeps for the calling thread now, rather than as the thread ends, after its
+// last code has run: for a thread that may still be ending as the process does.
+void releaseThreadState();
+
 // Fills the buffer from the operating system's cryptographic random source.
 void randomBytes(std::span<std::uint8_t> out);
 

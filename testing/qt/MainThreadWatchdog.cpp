@@ -11,43 +11,55 @@ std::int64_t MainThreadWatchdog::nowMicroseconds() {
         .count();
 }
 
-std::optional<std::int64_t> MainThreadWatchdog::runDelayMicroseconds() const {
+std::optional<MainThreadWatchdog::Schedule> MainThreadWatchdog::schedule() const {
     // "<time on a processor> <time waiting for one> <timeslices>", in nanoseconds.
     std::ifstream in(schedstatPath_);
     long long running = 0;
     long long waiting = 0;
     if (!(in >> running >> waiting))
         return std::nullopt;
-    return waiting / 1000;
+    return Schedule{running / 1000, waiting / 1000};
 }
 
 MainThreadWatchdog::MainThreadWatchdog()
     : schedstatPath_("/proc/self/task/" + std::to_string(::gettid()) + "/schedstat")
     , lastTick_(nowMicroseconds()) {
-    lastDelay_ = runDelayMicroseconds().value_or(-1);
+    const auto noted = [this] {
+        const auto now = schedule();
+        lastDelay_ = now ? now->waiting : -1;
+        lastRunning_ = now ? now->running : -1;
+    };
+    noted();
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(int(tick.count()));
     // The run delay is read by the main thread itself as it ticks, so that what it waited for a
     // processor since is known exactly however late the monitor looks.
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-        lastDelay_ = runDelayMicroseconds().value_or(-1);
+    QObject::connect(&timer_, &QTimer::timeout, [this, noted] {
+        noted();
         lastTick_ = nowMicroseconds();
     });
     timer_.start();
     monitor_ = std::thread([this] {
         while (!stopping_) {
-            // The tick and the delay read at it, as one: read again if a tick came between.
+            // The tick and the times read at it, as one: read again if a tick came between.
             std::int64_t tick = lastTick_.load();
             std::int64_t delayAtTick = lastDelay_.load();
+            std::int64_t runningAtTick = lastRunning_.load();
             while (tick != lastTick_.load()) {
                 tick = lastTick_.load();
                 delayAtTick = lastDelay_.load();
+                runningAtTick = lastRunning_.load();
             }
             std::int64_t gap = nowMicroseconds() - tick;
-            if (const auto delay = runDelayMicroseconds(); delay && delayAtTick >= 0)
-                gap -= *delay - delayAtTick;
-            std::int64_t seen = longest_.load();
-            while (gap > seen && !longest_.compare_exchange_weak(seen, gap)) {
+            std::int64_t running = -1;
+            if (const auto now = schedule(); now && delayAtTick >= 0) {
+                gap -= now->waiting - delayAtTick;
+                running = now->running - runningAtTick;
+            }
+            // Only this thread writes the longest gap, so the two are stored together.
+            if (gap > longest_.load()) {
+                longest_ = gap;
+                longestRunning_ = running;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -63,6 +75,13 @@ std::chrono::milliseconds MainThreadWatchdog::longestBlock() const {
     const auto longest =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(longest_.load()));
     return longest > tick ? longest - tick : std::chrono::milliseconds(0);
+}
+
+std::optional<std::chrono::milliseconds> MainThreadWatchdog::longestBlockOnProcessor() const {
+    const std::int64_t running = longestRunning_.load();
+    if (running < 0)
+        return std::nullopt;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(running));
 }
 
 } // namespace korvane::testing

@@ -25,20 +25,29 @@ public:
 
     // The longest gap between two ticks so far, less the tick interval itself.
     std::chrono::milliseconds longestBlock() const;
+    // Of that gap, the time the main thread itself ran on a processor: near the whole block for
+    // work done on it, near none where it slept (a lock, a page fault, a file read). None where the
+    // kernel does not tell.
+    std::optional<std::chrono::milliseconds> longestBlockOnProcessor() const;
 
     static constexpr std::chrono::milliseconds tick{10};
 
 private:
     static std::int64_t nowMicroseconds();
-    // The main thread's time spent waiting for a processor so far, or none where the kernel does
-    // not tell.
-    std::optional<std::int64_t> runDelayMicroseconds() const;
+    struct Schedule {
+        std::int64_t running; // on a processor so far, microseconds
+        std::int64_t waiting; // ready but waiting for a processor so far, microseconds
+    };
+    // The main thread's times as the kernel counts them, or none where it does not tell.
+    std::optional<Schedule> schedule() const;
 
     std::string schedstatPath_;
     QTimer timer_;
     std::atomic<std::int64_t> lastTick_;
-    std::atomic<std::int64_t> lastDelay_{-1}; // at the last tick; -1 where the kernel does not tell
+    std::atomic<std::int64_t> lastDelay_{-1};   // at the last tick; -1 where the kernel does not tell
+    std::atomic<std::int64_t> lastRunning_{-1}; // at the last tick, likewise
     std::atomic<std::int64_t> longest_{0};
+    std::atomic<std::int64_t> longestRunning_{-1}; // in the longest gap, likewise
     std::atomic<bool> stopping_{false};
     std::thread monitor_;
 };

@@ -7,6 +7,7 @@
 #include "KorvaneSFTP/SFTPTransportError.h"
 #include "KorvaneSFTP/connection/SFTPConnection.h"
 #include "KorvaneSFTP/ssh/SSHError.h"
+#include "KorvaneSFTP/ssh/SSHSession.h"
 #include "KorvaneSFTP/transport/SFTPTransport.h"
 #include "SFTPTestSupport.h"
 #include "testing/FaultProxy.h"
@@ -14,8 +15,13 @@
 #include "testing/SSHServer.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <syslog.h>
+#include <thread>
 
 using namespace korvane;
 using korvane::sftptest::LogRecorder;
@@ -287,6 +293,23 @@ TEST_F(DroppedConnection, OtherFailuresAreNotRetried) {
             co_await refused->disconnect();
         },
         30s);
+}
+
+// A session let go just before the process ends is freed on its I/O thread, crypto state and all:
+// that work runs before the crypto library's clean-up at exit, not beside it or after it (where it
+// crashed on the library's freed locks).
+TEST(SessionAtExit, WhatTheIOThreadStillHasQueuedRunsBeforeTheProcessEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const SSHSession session(IoThread::shared());
+            boost::asio::post(IoThread::shared().context(), [] {
+                std::this_thread::sleep_for(200ms);
+                std::fputs("the queued work ran\n", stderr);
+            });
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "the queued work ran");
 }
 
 TEST(SFTPSystemLog, WritesTheMessageAndTheFieldsInKeyOrder) {

@@ -11,11 +11,14 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -32,6 +35,28 @@ namespace korvane {
 namespace asio = boost::asio;
 
 namespace {
+
+// The engines let go of by their own thread, which then ends detached: its last steps free the
+// engine's connections, TLS ones included, and the thread's own crypto state, so the process waits
+// for them at exit before OpenSSL cleans up.
+struct EndingThreads {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+};
+
+EndingThreads& endingThreads() {
+    // Never destroyed: it is read at exit.
+    static auto* threads = new EndingThreads();
+    return *threads;
+}
+
+void awaitEndingThreads() {
+    EndingThreads& threads = endingThreads();
+    std::unique_lock lock(threads.mutex);
+    // A bound, not a promise: a thread that does not end must not keep the process from ending.
+    (void)threads.ended.wait_for(lock, std::chrono::seconds(5), [&] { return threads.running == 0; });
+}
 
 // curl follows every 3xx answer that names a Location, whatever the code.
 bool isRedirectStatus(long status) {
@@ -489,6 +514,14 @@ CurlEngine::Impl::Impl(Limits limits) {
         io.run();
         // After the loop, never inside it: the state and its loop go here.
         std::shared_ptr<Impl> last = std::move(ownedByThread);
+        if (!last)
+            return;
+        last.reset();
+        Crypto::releaseThreadState();
+        EndingThreads& threads = endingThreads();
+        std::lock_guard lock(threads.mutex);
+        --threads.running;
+        threads.ended.notify_all();
     });
 }
 
@@ -789,6 +822,10 @@ CurlEngine::~CurlEngine() {
         Impl* impl = impl_.get();
         impl->thread.detach();
         impl->ownedByThread = std::move(impl_);
+        static std::once_flag registered;
+        std::call_once(registered, [] { Crypto::atExitBeforeCleanUp(&awaitEndingThreads); });
+        std::lock_guard lock(endingThreads().mutex);
+        ++endingThreads().running;
         return;
     }
     impl_->thread.join();

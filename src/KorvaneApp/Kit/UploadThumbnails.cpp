@@ -65,29 +65,36 @@ Async<UploadThumbnails::Image> UploadThumbnails::thumbnail(std::string itemID, W
     MainActor::assertIsolated("UploadThumbnails");
     if (Image cached = cachedImage(itemID))
         co_return cached;
+    if (work_.isClosed())
+        co_return nullptr;
     auto running = inFlight_.find(itemID);
     if (running == inFlight_.end()) {
         std::weak_ptr<UploadThumbnails> weak = weak_from_this();
         // The clock outlives the cache (the process's own, or a test's).
         Clock* settleClock = wanted ? &clock_ : nullptr;
-        auto task = spawn(MainActor::executor(), [weak, itemID, settleClock]() -> Async<Image> {
-            if (settleClock)
-                co_await settleClock->sleep(settleTime);
+        auto task = work_.spawn(MainActor::executor(), [weak, itemID, settleClock]() -> Async<Image> {
+            // Cut short by the take-down, the settle ends the request with nothing (below).
+            if (settleClock) {
+                const SleepEnd settled = co_await settleClock->sleepReporting(settleTime);
+                (void)settled;
+            }
             auto self = weak.lock();
             if (!self)
                 co_return nullptr;
+            // Nothing below throws: every way out leaves the flight, so that no requester is left
+            // holding this object through it.
             Image image;
             std::optional<std::string> path;
             try {
-                if (self->wanted(itemID))
+                if (self->wanted(itemID) && !isCancelled())
                     path = co_await self->localPath_(itemID);
             } catch (...) {
                 // An item without a path simply has no thumbnail.
             }
             // Checked again once a slot is free: the wait may be long while a list scrolls.
-            if (path && self->wanted(itemID)) {
+            if (path && self->wanted(itemID) && !isCancelled()) {
                 co_await self->acquire();
-                if (self->wanted(itemID)) {
+                if (self->wanted(itemID) && !isCancelled()) {
                     try {
                         image = co_await self->render_(*path);
                     } catch (...) {
@@ -112,6 +119,13 @@ Async<UploadThumbnails::Image> UploadThumbnails::thumbnail(std::string itemID, W
     running->second.wanted.push_back(std::move(wanted));
     Task<Image> task = running->second.task;
     co_return co_await task;
+}
+
+Async<void> UploadThumbnails::shutdown(std::weak_ptr<UploadThumbnails> weak) {
+    std::shared_ptr<UploadThumbnails> self = weak.lock();
+    if (!self)
+        co_return;
+    co_await self->work_.shutdown();
 }
 
 bool UploadThumbnails::wanted(const std::string& itemID) const {

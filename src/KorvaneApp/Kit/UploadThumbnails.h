@@ -3,7 +3,9 @@
 #include "Concurrency/Async.h"
 #include "Concurrency/Clock.h"
 #include "Concurrency/Continuation.h"
+#include "Concurrency/ContinuousClock.h"
 #include "Concurrency/Task.h"
+#include "Concurrency/TaskScope.h"
 #include "Imaging/Bitmap.h"
 #include "KorvaneApp/Runtime/RuntimeHooks.h"
 #include "KorvaneCore/cache/LRUCache.h"
@@ -46,11 +48,22 @@ public:
     static std::shared_ptr<UploadThumbnails> make(LocalPath localPath, Render render, Clock& clock);
 
     // The run's one instance, made and registered on first use (unregistered once the run's
-    // take-down has begun).
+    // take-down has begun). The take-down ends its requests (`shutdown`); one made after it gives
+    // nothing.
     template <class User>
-    static std::shared_ptr<UploadThumbnails> shared(BasicRuntimeHooks<User>& hooks, LocalPath localPath) {
-        return hooks.template component<UploadThumbnails>([&] { return make(std::move(localPath)); });
+    static std::shared_ptr<UploadThumbnails> shared(BasicRuntimeHooks<User>& hooks, LocalPath localPath,
+                                                    Render render = renderThumbnail,
+                                                    Clock& clock = ContinuousClock::shared()) {
+        return hooks.template component<UploadThumbnails>([&] {
+            std::shared_ptr<UploadThumbnails> made = make(std::move(localPath), std::move(render), clock);
+            hooks.addDisposer([weak = std::weak_ptr(made)] { return shutdown(weak); });
+            return made;
+        });
     }
+    // Ends every request and waits for them: one in its settle gives nothing at once, one waiting
+    // for a slot gives nothing when its turn comes, a render under way still counts. Later
+    // requests give nothing.
+    static Async<void> shutdown(std::weak_ptr<UploadThumbnails> weak);
 
     // Whether the requester still shows the item (a list row still on screen).
     using Wanted = std::function<bool()>;
@@ -97,6 +110,9 @@ private:
     std::map<std::string, Flight> inFlight_;
     int running_ = 0;
     std::deque<Continuation<void>> waiting_;
+    // The requests' renders, each shared by the requesters of its item. They hold this object only
+    // weakly, but a requester holds it while it waits: only their end lets the two go.
+    TaskScope work_;
 };
 
 // Whether the key press being handled is a Ctrl shortcut typed into editable text (a line edit,

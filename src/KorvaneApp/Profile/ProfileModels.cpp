@@ -60,6 +60,9 @@ ProfileLibraryModel::ProfileLibraryModel(QueryPolicy policy, Clock::Duration del
 ProfileLibraryModel::~ProfileLibraryModel() {
     if (pending_)
         pending_->cancel();
+    // The queries are the picker's own: with it gone, nobody waits for their answers.
+    for (auto& [key, query] : queries_)
+        query->abandon();
 }
 
 std::string ProfileLibraryModel::keyOf(std::string_view text) {

@@ -43,6 +43,15 @@ public:
     // Marks the answer stale, telling nobody and loading nothing.
     void invalidate() { freshness_.invalidated = true; }
 
+    // For an owner that lets go of the query for good: ends the running load and its waits
+    // between retries, and lets nothing it returns change the state. A running load holds its
+    // query, so without this it would go on loading, and retrying, for nobody.
+    void abandon() {
+        MainActor::assertIsolated("query");
+        ++generation_;
+        task_.cancel();
+    }
+
 protected:
     QueryBase(QueryPolicy policy, std::string fallback, Clock& clock, ErrorDescriber describe)
         : policy_(policy)

@@ -4,6 +4,7 @@
 #include "Concurrency/Attempt.h"
 #include "Concurrency/IoThread.h"
 #include "Concurrency/Task.h"
+#include "Crypto/Crypto.h"
 #include "KorvaneSFTP/ssh/SFTPPackets.h"
 
 #include <algorithm>
@@ -73,7 +74,12 @@ constexpr const char* sftpStartFailed = "could not start the SFTP subsystem";
 
 void initLibrary() {
     static std::once_flag once;
-    std::call_once(once, [] { libssh2_init(0); });
+    std::call_once(once, [] {
+        libssh2_init(0);
+        // A session whose owner let it go as the process ended is freed on its I/O thread, with
+        // its crypto state: that runs before the crypto library is cleaned up at exit, not beside it.
+        Crypto::atExitBeforeCleanUp(&IoThread::settleAll);
+    });
 }
 
 // The texts OpenSSH's sftp-server gives for the SFTP status codes.

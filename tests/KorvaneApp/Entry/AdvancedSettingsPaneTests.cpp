@@ -202,6 +202,10 @@ TEST_F(AdvancedSettingsPaneTest, LogSummaryLevelAndDeletion) {
     for (const char* name : {"desktop.1.log", "cli.2.log", "MAC.3.log"})
         std::ofstream(other / name) << std::string(512, 'x');
     std::ofstream(other / "notes.txt") << "not a log";
+    // The environment changes only once no request runs: the network's thread reads it (the
+    // proxy variables) as a request connects, and a change beside that read crashes in getenv.
+    ASSERT_TRUE(pane->lastProbe());
+    loop.run(*pane->lastProbe());
     {
         korvane::testing::EnvironmentVariables moved{{"KORVANE_LOG_DIR", other.string()}};
         pane->refreshLogs();

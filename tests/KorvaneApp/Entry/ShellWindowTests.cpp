@@ -1204,6 +1204,10 @@ TEST_F(ShellTest, AScreenShownBeforeTheMainPhaseAppearsHoldsTheKeyboardSoItsComm
 
 // The test's screens are 800 × 600, smaller than the window's own size and its minimum.
 TEST_F(ShellTest, TheWindowOpensWithinTheScreenAndItsKeptFrameIsHeldToIt) {
+    // The screens come from the test's environment (ctest sets it); run by hand without it, the
+    // one default screen would fail every check below for a reason none of them names.
+    ASSERT_EQ(QGuiApplication::screens().size(), 2)
+        << "run with QT_QPA_PLATFORM=offscreen:configfile=tests/KorvaneApp/two-screens.json";
     makeWindow();
     QWidget* top = window->window();
     const QRect primary = QGuiApplication::primaryScreen()->availableGeometry();
@@ -1214,7 +1218,6 @@ TEST_F(ShellTest, TheWindowOpensWithinTheScreenAndItsKeptFrameIsHeldToIt) {
                          top->frameGeometry().bottom() - top->geometry().bottom());
     EXPECT_EQ(top->minimumSize(), primary.marginsRemoved(frame).size()) << "no more than the screen holds";
     // Kept on a larger screen (or at a smaller scale), on each of the two screens.
-    ASSERT_EQ(QGuiApplication::screens().size(), 2);
     for (const QRect kept : {QRect(40, 50, 1100, 700), QRect(850, 20, 1320, 860)}) {
         const QScreen* screen = QGuiApplication::screenAt(kept.center());
         ASSERT_NE(screen, nullptr);

@@ -4,6 +4,7 @@
 #include "KorvaneApp/Kit/ApplicationPalette.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/KitTesting.h"
+#include "KorvaneApp/Kit/RemoteImagePipeline.h"
 #include "KorvaneApp/Kit/ScreenChrome.h"
 #include "KorvaneApp/Kit/ScreenTesting.h"
 #include "KorvaneKit/service/NetworkService.h"
@@ -110,6 +111,12 @@ struct JourneysScreenTest : SignedInServiceTest {
     }
     void TearDown() override {
         settle();
+        // A picture load a closed page gave up runs on until its download hands back, and the
+        // pictures' pipeline is the process's: none may outlive the case's loop.
+        EXPECT_TRUE(loop.runUntil([] {
+            QApplication::processEvents();
+            return RemoteImagePipeline::shared().runningLoads() == 0;
+        })) << "a picture load outlived the case";
         SignedInServiceTest::TearDown();
     }
     void answer(const std::string& operation, std::string json) {

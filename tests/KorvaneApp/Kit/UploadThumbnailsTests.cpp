@@ -254,6 +254,61 @@ TEST_F(UploadThumbnailsTest, TheRunKeepsOneInstanceUntilItsTakeDown) {
     EXPECT_NE(UploadThumbnails::shared(*hooks, renders.localPath()), one);
 }
 
+// The island's tiles and the list's rows each hold the run's thumbnails while they wait for one,
+// and the thumbnails hold the renders they wait for: only the renders' end lets the two go. The
+// run's take-down ends them all, also those no clock tick or free slot would ever wake again (the
+// process's clock resumes a settle on the loop it began on, which may be gone by then).
+TEST_F(UploadThumbnailsTest, TheRunsTakeDownEndsEveryRequestAndLetsTheThumbnailsGo) {
+    struct User {
+        std::string id;
+    };
+    auto hooks = BasicRuntimeHooks<User>::make({}, clock);
+    std::shared_ptr<UploadThumbnails> run =
+        UploadThumbnails::shared(*hooks, renders.localPath(), renders.render(), clock);
+    const std::weak_ptr<UploadThumbnails> kept = run;
+    const auto request = [&](std::string id, bool ofARow) {
+        return spawn(loop, [run, id, ofARow]() -> Async<Image> {
+            co_return co_await run->thumbnail(id, ofARow ? UploadThumbnails::Wanted([] { return true; })
+                                                         : UploadThumbnails::Wanted());
+        });
+    };
+    std::vector<Task<Image>> rendering;
+    for (const char* id : {"a", "b", "c", "d"})
+        rendering.push_back(request(id, false));
+    Task<Image> waitingForASlot = request("e", false);
+    Task<Image> settling = request("f", true);
+    loop.runUntilIdle();
+    ASSERT_EQ(renders.started.size(), 4u);
+    ASSERT_EQ(run->waiting(), 1u);
+    run.reset();
+
+    Task<void> takeDown = spawn(
+        loop, [hooks]() -> Async<void> { co_await hooks->dispose([]() -> Async<void> { co_return; }); });
+    loop.runUntilIdle();
+    EXPECT_TRUE(settling.isFinished()) << "the settle is cut short";
+    EXPECT_FALSE(loop.run(settling));
+    EXPECT_FALSE(takeDown.isFinished()) << "a render under way is waited for";
+    for (const char* path : {"/files/a", "/files/b", "/files/c", "/files/d"})
+        renders.finish(path);
+    loop.run(takeDown);
+    for (Task<Image>& task : rendering)
+        EXPECT_TRUE(loop.run(task)) << "a render that was under way still counts";
+    EXPECT_FALSE(loop.run(waitingForASlot)) << "its turn came after the take-down";
+    EXPECT_EQ(renders.started.size(), 4u);
+    rendering.clear();
+    waitingForASlot = {};
+    settling = {};
+    EXPECT_TRUE(kept.expired()) << "nothing holds the thumbnails once the requests have ended";
+
+    // Asked for after the take-down: nothing, and nothing begun.
+    std::shared_ptr<UploadThumbnails> late =
+        UploadThumbnails::shared(*hooks, renders.localPath(), renders.render(), clock);
+    loop.runUntilIdle();
+    Task<Image> after = spawn(loop, [late]() -> Async<Image> { co_return co_await late->thumbnail("g"); });
+    EXPECT_FALSE(loop.run(after));
+    EXPECT_TRUE(renders.started.size() == 4u && renders.pathLookups["g"] == 0);
+}
+
 TEST(UploadThumbnailRender, PhotosRAWFilesAndVideosFitTheSquareUprightAndOtherFilesGiveNothing) {
     TemporaryDirectory folder;
     const std::string turned = korvane::testing::makeHalvesJPEG(folder.path(), "turned.jpg", 640, 480);

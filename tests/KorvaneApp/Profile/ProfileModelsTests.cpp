@@ -38,12 +38,15 @@ struct ModelsTest : ::testing::Test {
     QueryPolicy policy{30s, 1, 1s};
     std::vector<std::pair<std::int64_t, std::optional<std::string>>> loads;
     std::map<std::string, std::vector<PhotoSummary>> answers;
+    bool failing = false;
 
     std::shared_ptr<ProfileLibraryModel> library() {
         return ProfileLibraryModel::make(
             policy, 300ms,
             [this](std::int64_t page, std::optional<std::string> search) -> Async<PageResult<PhotoSummary>> {
                 loads.emplace_back(page, search);
+                if (failing)
+                    throw UploadErrorText("The library did not load");
                 PageResult<PhotoSummary> result;
                 result.page = page;
                 result.items = answers[search.value_or("")];
@@ -140,6 +143,23 @@ TEST_F(ModelsTest, ClosingThePickerWhileASearchWaitsAppliesNothing) {
     clock.advance(1s);
     loop.runUntilIdle();
     EXPECT_TRUE(loads.empty());
+}
+
+// A load that failed waits to try again, holding its query meanwhile: a picker closed then lets
+// the query go and loads nothing more.
+TEST_F(ModelsTest, ClosingThePickerWhileALoadWaitsToRetryLetsTheQueryGo) {
+    failing = true;
+    auto model = library();
+    (void)model->query()->refetch();
+    loop.runUntilIdle();
+    ASSERT_EQ(loads.size(), 1u);
+    const std::weak_ptr<ProfileLibraryModel::Query> query = model->query();
+    model.reset();
+    loop.runUntilIdle();
+    EXPECT_TRUE(query.expired());
+    clock.advance(1s);
+    loop.runUntilIdle();
+    EXPECT_EQ(loads.size(), 1u);
 }
 
 struct PickerTest : ModelsTest {
