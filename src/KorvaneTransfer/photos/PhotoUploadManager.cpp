@@ -512,8 +512,10 @@ Async<void> PhotoUploadManager::close(std::string) {
 }
 
 Async<void> PhotoUploadManager::closeBody() {
-    co_await stopTransfers();
+    // No photo begins from here on: one begun while the queue is saved below would be written as
+    // still waiting though it may land meanwhile, and the next run would send it again.
     closed_ = true;
+    co_await stopTransfers();
     saves_.close();
     run_.setPaused(true);
     ledgerWriter_.close();
