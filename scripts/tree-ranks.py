@@ -31,6 +31,7 @@ MODULES = {
     "testingCli": (4, "testing/cli", ["Concurrency", "KorvaneHome"]),
     "testingPhotos": (4, "testing/photos", ["Imaging"]),
     "testingQt": (4, "testing/qt", ["testing"]),
+    "testingSftphost": (4, "testing/sftphost", []),
     "KorvaneGraphQL": (5, "src/KorvaneGraphQL", ["Base", "KorvaneCore"]),
     "KorvaneSFTP": (5, "src/KorvaneSFTP", ["Base", "Concurrency", "Crypto", "KorvaneHome", "Text"]),
     "KorvaneCCAPI": (5, "src/KorvaneCCAPI", ["Base", "Concurrency", "Crypto", "KorvaneCore", "KorvaneHome", "Networking", "Text"]),
@@ -59,7 +60,7 @@ MODULES = {
                            "KorvaneGraphQL", "KorvaneHome", "KorvaneKit",
                            "KorvaneSFTP",
                            "KorvaneTransfer", "Networking", "Observation", "Text", "testing", "testingLocalService",
-                           "testingCameraEmulator", "testingQt", "testingTransfer"]),
+                           "testingCameraEmulator", "testingClient", "testingQt", "testingTransfer"]),
     # The camera emulator's own tests speak to it over loopback.
     "CameraEmulator": (5, "tests/CameraEmulator", ["Text", "testing", "testingCameraEmulator"]),
     # The local service's own tests speak to it over loopback.

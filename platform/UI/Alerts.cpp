@@ -2,11 +2,16 @@
 
 #include "Concurrency/Continuation.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -41,6 +46,8 @@ bool AlertControl::shown() const {
 
 namespace {
 
+constexpr int alertIconSize = 48;
+
 // The alert's box with its texts and buttons, and waits for its answer; `prepare` runs before it
 // opens.
 Async<int> presentAlert(AlertOptions options, QWidget* window, std::function<void(QMessageBox&)> prepare,
@@ -49,19 +56,31 @@ Async<int> presentAlert(AlertOptions options, QWidget* window, std::function<voi
     box->setObjectName(QStringLiteral("KorvaneAlert"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    switch (options.style) {
-    case AlertOptions::Style::informational:
-        box->setIcon(QMessageBox::Information);
-        break;
-    case AlertOptions::Style::warning:
+    if (options.style == AlertOptions::Style::critical) {
         box->setIcon(QMessageBox::Warning);
-        break;
-    case AlertOptions::Style::critical:
-        box->setIcon(QMessageBox::Critical);
-        break;
+    } else {
+        // The application speaks, not the desktop's warning sign: a question to rename a chat
+        // is no hazard.
+        const QIcon icon = QGuiApplication::windowIcon();
+        if (!icon.isNull())
+            box->setIconPixmap(icon.pixmap(QSize(alertIconSize, alertIconSize), box->devicePixelRatioF()));
     }
     box->setText(options.message);
     box->setInformativeText(options.informativeText);
+    box->ensurePolished();
+    if (auto* message = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        QFont font = message->font();
+        font.setWeight(QFont::DemiBold);
+        message->setFont(font);
+    }
+    // The box is otherwise as wide as its message, and a short message squeezes the
+    // explanation under it into a narrow column.
+    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        informative->setMinimumWidth(
+            alertTextColumnWidth(options.informativeText, QFontMetrics(informative->font())));
+        if (options.selectableText)
+            informative->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
     if (options.buttons.isEmpty())
         options.buttons.append(QStringLiteral("OK"));
 
@@ -128,6 +147,16 @@ Async<int> presentAlert(AlertOptions options, QWidget* window, std::function<voi
 
 } // namespace
 
+int alertTextColumnWidth(const QString& text, const QFontMetrics& metrics) {
+    constexpr int narrowest = 260;
+    constexpr int widest = 420;
+    int natural = 0;
+    for (const QString& line : text.split(u'\n'))
+        natural = std::max(natural, metrics.horizontalAdvance(line));
+    // A little over the text's own width, so that a line that fits is never wrapped by rounding.
+    return std::clamp(natural + 4, narrowest, widest);
+}
+
 Async<int> runAlert(AlertOptions options, QWidget* window, std::shared_ptr<AlertControl> control) {
     return presentAlert(std::move(options), window, {}, std::move(control));
 }
@@ -143,17 +172,25 @@ Async<AlertFieldAnswer> runFieldAlert(AlertOptions options, AlertField field, QW
         edit->selectAll();
         QObject::connect(edit, &QLineEdit::textChanged, edit, [text](const QString& now) { *text = now; });
         if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-            // Below the texts, above the buttons, in the texts' column.
+            // Below the texts, above the buttons, in the texts' column (past the icon's column
+            // and the gap beside it, when the alert has an icon).
+            int textColumn = 1;
+            if (auto* message = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                int row = 0, rowSpan = 0, columnSpan = 0;
+                if (const int at = grid->indexOf(message); at >= 0)
+                    grid->getItemPosition(at, &row, &textColumn, &rowSpan, &columnSpan);
+            }
+            const int textColumns = std::max(1, grid->columnCount() - textColumn);
             const int buttonsRow = grid->rowCount() - 1;
             QLayoutItem* buttons = grid->itemAtPosition(buttonsRow, 0);
             int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
             if (buttons) {
                 grid->getItemPosition(grid->indexOf(buttons), &row, &column, &rowSpan, &columnSpan);
                 grid->removeItem(buttons);
-                grid->addWidget(edit, buttonsRow, 1, 1, grid->columnCount() - 1);
+                grid->addWidget(edit, buttonsRow, textColumn, 1, textColumns);
                 grid->addItem(buttons, buttonsRow + 1, column, rowSpan, columnSpan);
             } else {
-                grid->addWidget(edit, grid->rowCount(), 1, 1, grid->columnCount() - 1);
+                grid->addWidget(edit, grid->rowCount(), textColumn, 1, textColumns);
             }
         }
         box.setFocusProxy(edit);

@@ -9,11 +9,14 @@
 #include <memory>
 #include <optional>
 
+class QFontMetrics;
 class QWidget;
 
 namespace korvane {
 
 struct AlertOptions {
+    // As the desktop's own alerts look: informational and warning alerts carry the application's
+    // icon (none while it has none), a critical one the warning sign.
     enum class Style { informational, warning, critical };
     Style style = Style::warning;
     QString message;
@@ -28,6 +31,8 @@ struct AlertOptions {
     // Return chooses the cancel button (with a destructive first choice, where it otherwise
     // chooses nothing).
     bool returnChoosesCancel = false;
+    // The informative text can be selected with the mouse (a link to copy by hand).
+    bool selectableText = false;
 };
 
 // What the one who asks may do to an alert while it is up: word it anew as what it asks about
@@ -45,6 +50,10 @@ private:
     QPointer<QMessageBox> box_;
     std::optional<int> dismissed_;
 };
+
+// The width an alert gives its informative text: the text's own on one line, kept between a
+// column that never looks squeezed and one that still reads at a glance.
+int alertTextColumnWidth(const QString& text, const QFontMetrics& metrics);
 
 // Shows an alert as a sheet of `window` (window-modal) or, without one, application-modal, and
 // waits for its answer: the index of the button chosen, or `cancelIndex` for Escape. Never

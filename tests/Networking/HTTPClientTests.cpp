@@ -134,6 +134,84 @@ TEST(HTTPClient, ABodyOfManyBuffersArrivesWholeByPiecesAndAtOnce) {
     EXPECT_TRUE(intact(whole, 0));
 }
 
+TEST(HTTPClient, APieceReaderTakesTheWholeBodyInOrderWhereverItBegins) {
+    TestLoop loop;
+    HTTPTestServer server;
+    HTTPClient client;
+    constexpr std::size_t size = 20'000'000; // several times what pauses a transfer
+    server.route("/big", ScriptedResponse{.generatedBodySize = size});
+    server.route("/small", ScriptedResponse{.generatedBodySize = 1000});
+    struct Case {
+        const char* path;
+        std::size_t size;
+        // Before the reader begins: a chunk taken, then a wait (the transfer pauses, or ends).
+        bool chunkFirst;
+        std::chrono::milliseconds wait;
+    };
+    const Case cases[] = {
+        {"/big", size, false, 0ms},
+        {"/big", size, true, 20ms},
+        {"/small", 1000, false, 100ms},
+    };
+    for (const Case& c : cases) {
+        HTTPRequest request = get(server.url(c.path));
+        request.maximumBodySize = 2 * size;
+        std::string body;
+        std::size_t pieces = 0;
+        loop.run(
+            [&]() -> Async<void> {
+                auto response = co_await client.send(std::move(request));
+                if (c.chunkFirst)
+                    body = (co_await response.nextChunk()).value();
+                std::this_thread::sleep_for(c.wait);
+                co_await response.readPieces([&](std::string_view piece) {
+                    body.append(piece);
+                    ++pieces;
+                    return true;
+                });
+            },
+            std::chrono::seconds(30));
+        ASSERT_EQ(body.size(), c.size) << c.path;
+        bool intact = true;
+        for (std::size_t i = 0; i < body.size() && intact; ++i)
+            intact = body[i] == korvane::testing::generatedBodyByte(i);
+        EXPECT_TRUE(intact) << c.path << (c.chunkFirst ? " after a chunk" : "");
+        EXPECT_GT(pieces, 0u);
+    }
+}
+
+TEST(HTTPClient, APieceReaderStopsTheTransferByAnsweringFalseOrByThrowing) {
+    TestLoop loop;
+    HTTPTestServer server;
+    HTTPClient client;
+    server.route("/big", ScriptedResponse{.generatedBodySize = 50'000'000});
+    for (const bool throwing : {false, true}) {
+        std::size_t taken = 0;
+        std::string failure;
+        loop.run([&]() -> Async<void> {
+            auto response = co_await client.send(get(server.url("/big")));
+            try {
+                co_await response.readPieces([&](std::string_view piece) {
+                    taken += piece.size();
+                    if (taken < 100'000)
+                        return true;
+                    if (throwing)
+                        throw std::runtime_error("enough");
+                    return false;
+                });
+            } catch (const std::runtime_error& error) {
+                failure = error.what();
+            }
+        });
+        EXPECT_GE(taken, 100'000u);
+        EXPECT_LT(taken, 50'000'000u);
+        EXPECT_EQ(failure, throwing ? "enough" : "");
+        // The rest is abandoned: the connection closes.
+        EXPECT_TRUE(server.waitForDisconnect(server.requests("/big").back().connectionID, 2s))
+            << (throwing ? "throwing" : "answering false");
+    }
+}
+
 TEST(HTTPClient, TimeoutsAndUnreachableHostsFailWithURLErrors) {
     TestLoop loop;
     HTTPTestServer server;
@@ -264,8 +342,8 @@ TEST(HTTPClient, AnAnswerReadWholeStopsAtItsLimitWithAClearError) {
             continue;
         ASSERT_TRUE(failure) << c.path;
         EXPECT_EQ(failure->code(), URLError::Code::dataLengthExceedsMaximum) << c.path;
-        EXPECT_EQ(failure->message(),
-                  "The server’s answer was larger than " + std::to_string(c.limit / (1024 * 1024)) + " MB.")
+        EXPECT_EQ(failure->message(), std::string("The server’s answer was larger than ") +
+                                          (c.limit == 2 * 1024 * 1024 ? "2.1 MB." : "3.1 MB."))
             << c.path;
         // The rest is not read: its connection is closed (a body that had arrived whole by then
         // leaves its connection for the next request).
@@ -290,7 +368,7 @@ TEST(HTTPClient, AnEndlessAnswerStopsAtTheDefaultLimitWithMemoryBounded) {
         }
     });
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->message(), "The server’s answer was larger than 16 MB.");
+    EXPECT_EQ(failure->message(), "The server’s answer was larger than 16.8 MB.");
     // The body held up to the limit, the batches that would have taken it beyond and what the
     // allocator kept of its earlier, smaller room; it never grew past the limit to be dropped.
     if (korvane::testing::PeakMemoryWatch::isMeaningful)
@@ -333,7 +411,7 @@ TEST(HTTPClient, ADownloadStopsAtItsFileLimitWithTheSameError) {
         }
         ASSERT_TRUE(failure) << c.path;
         EXPECT_EQ(failure->code(), URLError::Code::dataLengthExceedsMaximum) << c.path;
-        EXPECT_EQ(failure->message(), "The server’s answer was larger than 1 MB.") << c.path;
+        EXPECT_EQ(failure->message(), "The server’s answer was larger than 1.0 MB.") << c.path;
         EXPECT_LE(written, limit) << c.path;
         EXPECT_TRUE(server.waitForDisconnect(server.requests(c.path).back().connectionID, 2s)) << c.path;
     }

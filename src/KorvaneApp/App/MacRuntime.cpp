@@ -5,7 +5,6 @@
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Defaults/UserDefaults.h"
-#include "Desktop/WebBrowser.h"
 #include "KorvaneApp/App/AssistantLocation.h"
 #include "KorvaneApp/App/TransfersAssembly.h"
 #include "KorvaneApp/Assistant/TobrinStore.h"
@@ -13,6 +12,7 @@
 #include "KorvaneApp/Journeys/JourneyClient.h"
 #include "KorvaneApp/Journeys/JourneysListModel.h"
 #include "KorvaneApp/Kit/MapTiles.h"
+#include "KorvaneApp/Kit/OpenLink.h"
 #include "KorvaneApp/Library/LibraryModel.h"
 #include "KorvaneApp/Library/VideosModel.h"
 #include "KorvaneApp/Runtime/AppInformation.h"
@@ -43,7 +43,8 @@ namespace korvane {
 namespace {
 
 void openInBrowser(const std::string& url, std::function<void()> failed) {
-    Desktop::openWebPage(url, [failed = std::move(failed)](bool opened) {
+    // The sign-in screen says a failure itself, with the link in it.
+    openLink(url, [failed = std::move(failed)](bool opened) {
         if (!opened && failed)
             failed();
     });

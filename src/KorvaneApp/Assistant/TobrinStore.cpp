@@ -28,12 +28,13 @@
 namespace korvane {
 
 TobrinConversation TobrinConversation::make(const std::shared_ptr<NetworkService>& network,
-                                            UserDefaults* defaults, ChatLocationSharing::Locate locate) {
+                                            UserDefaults* defaults, ChatLocationSharing::Locate locate,
+                                            Clock* turnClock) {
     struct Parts {
         std::shared_ptr<AssistantAPIService> service;
     };
     auto parts = std::make_shared<Parts>();
-    parts->service = AssistantAPIService::make();
+    parts->service = AssistantAPIService::make({.clock = turnClock});
     UserDefaults& suite = defaults ? *defaults : UserDefaults::standard();
 
     ChatSessionModel::Dependencies dependencies;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/Clock.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Assistant/TobrinEntityTexts.h"
 #include "KorvaneApp/Assistant/TobrinHome.h"
@@ -39,9 +40,10 @@ struct TobrinConversation {
 
     // The application's: a turn service of its own on the current endpoints (with its default
     // token, refresh and REST client), its own AI switch, the position found by `locate` and the
-    // mode kept in `defaults` (the standard suite when null).
+    // mode kept in `defaults` (the standard suite when null). The turns' pacing and limits count on
+    // `turnClock`, the continuous clock when null.
     static TobrinConversation make(const std::shared_ptr<NetworkService>& network, UserDefaults* defaults,
-                                   ChatLocationSharing::Locate locate);
+                                   ChatLocationSharing::Locate locate, Clock* turnClock = nullptr);
 };
 
 // The application's one model of the assistant for the signed-in account: the conversation, the

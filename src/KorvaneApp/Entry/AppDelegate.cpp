@@ -3,11 +3,13 @@
 #include "Concurrency/MainActor.h"
 #include "Desktop/FileManager.h"
 #include "KorvaneApp/App/AppController.h"
+#include "KorvaneApp/Entry/AboutBox.h"
 #include "KorvaneApp/Entry/MainMenu.h"
 #include "KorvaneApp/Entry/ThisMacSurfaces.h"
 #include "KorvaneApp/Kit/AddPanel.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/FocusRing.h"
+#include "KorvaneApp/Kit/OpenLink.h"
 #include "KorvaneApp/Runtime/AppInformation.h"
 #include "KorvaneApp/Runtime/MacLogging.h"
 #include "KorvaneApp/Runtime/Observing.h"
@@ -22,7 +24,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -272,7 +273,7 @@ void AppDelegate::perform(const Command& command) {
     } else if (name == u"checkForUpdates:") {
         UpdateController::shared()->checkForUpdates();
     } else if (name == u"openHelp:") {
-        QDesktopServices::openUrl(QUrl(QStringLiteral(KORVANE_HELP_URL)));
+        openLink(KORVANE_HELP_URL, QApplication::activeWindow());
     } else if (name == u"revealLogs:") {
         (void)Desktop::showInFileManager({resolvedLogDirectory()});
     } else if (name == u"terminate:") {
@@ -327,14 +328,8 @@ void AppDelegate::goTo(const Command& command) {
 void AppDelegate::showAbout() {
     // Not modal and never run in a loop of its own: shown, and brought back when asked again.
     if (!about_) {
-        about_ = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Korvane"),
-                                 QStringLiteral("Korvane"), QMessageBox::Ok);
-        about_->setObjectName(QStringLiteral("KorvaneAbout"));
-        about_->setInformativeText(
-            QStringLiteral("Version %1 (%2)")
-                .arg(QString::fromStdString(appVersion()), QString::fromStdString(appBuildNumber())));
+        about_ = new AboutBox(KORVANE_HELP_URL);
         about_->setAttribute(Qt::WA_DeleteOnClose);
-        about_->setModal(false);
     }
     about_->show();
     about_->raise();

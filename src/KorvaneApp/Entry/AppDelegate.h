@@ -79,7 +79,7 @@ private:
     std::unique_ptr<SettingsWindow> settingsWindow_;
     std::unique_ptr<ThisMacSurfaces> surfaces_;
     QPointer<QMenuBar> menuBar_;
-    QPointer<QMessageBox> about_;
+    QPointer<QDialog> about_;
     OpenedItems opened_;
     std::vector<std::pair<IncomingFiles::Destination, QList<QUrl>>> receivedEarly_;
     // The quit question while it is up, worded anew as the uploads change.

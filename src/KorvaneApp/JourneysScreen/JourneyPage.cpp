@@ -11,6 +11,7 @@
 #include "KorvaneApp/JourneysScreen/JourneyPageRules.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/ChromeLabels.h"
+#include "KorvaneApp/Kit/OpenLink.h"
 #include "KorvaneApp/Kit/PillButton.h"
 #include "KorvaneApp/Kit/RemoteImageView.h"
 #include "KorvaneApp/Kit/StateMessageView.h"
@@ -27,7 +28,6 @@
 #include "UI/SystemColor.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -630,7 +630,7 @@ void JourneyPage::openURL(const std::string& url) {
     if (hooks_.openURL)
         hooks_.openURL(url);
     else
-        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+        openLink(url, this);
 }
 
 std::optional<std::string> JourneyPage::shareLink() const {

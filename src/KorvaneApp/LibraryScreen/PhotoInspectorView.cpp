@@ -331,8 +331,8 @@ void PhotoInspectorView::build() {
             column->setSpacing(3);
             column->addWidget(
                 wrapping(inspectorTitle(content), Brand::font(15, FontWeight::semibold()), colors.main));
-            column->addWidget(wrapping(fileSummaryLine(photo, Text::Locale::current()),
-                                       Brand::monoFont(11, FontWeight::regular()), colors.quiet));
+            column->addWidget(
+                wrapping(fileSummaryLine(photo), Brand::monoFont(11, FontWeight::regular()), colors.quiet));
             view = box;
             break;
         }

@@ -30,6 +30,7 @@
 #include "KorvaneApp/Kit/AddPanel.h"
 #include "KorvaneApp/Kit/BitmapImage.h"
 #include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/OpenLink.h"
 #include "KorvaneApp/Library/JourneyPickerModel.h"
 #include "KorvaneApp/LibraryScreen/LibraryScreen.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailAndPreview.h"
@@ -56,7 +57,6 @@
 #include "UI/SystemColor.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QPainter>
 #include <QUrl>
 
@@ -380,9 +380,8 @@ QWidget* makeSpotsScreen(const std::shared_ptr<AppController>& app,
         auto runtime = weakRuntime.lock();
         return runtime ? runtime->configuration().webHost : std::string();
     };
-    hooks.openURL = [](const std::string& url) {
-        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
-    };
+    // "Open in Maps" and the spot's page: a missing browser is said in the window.
+    hooks.openURL = [](const std::string& url) { openLink(url, nullptr); };
     hooks.places = places;
     hooks.map = TileMapView::configured();
     return new SpotsScreen(model, inspector, std::move(hooks));

@@ -7,6 +7,7 @@
 #include "Concurrency/Cleanup.h"
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/MainActor.h"
+#include "Concurrency/Race.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/ServiceFailureText.h"
 #include "KorvaneApp/SignIn/SharedCredentialsSession.h"
@@ -18,6 +19,7 @@
 #include "KorvaneKit/auth/DeviceLoginAPIService.h"
 #include "KorvaneKit/graphql/GraphQLCachePolicy.h"
 #include "KorvaneKit/service/NetworkService.h"
+#include "Networking/URLError.h"
 
 #include <algorithm>
 #include <atomic>
@@ -565,11 +567,20 @@ Async<void> MacAuthService::validateStoredCredentials(std::optional<StoredCreden
     std::optional<MacUser> user;
     std::exception_ptr failure;
     try {
-        if (loadUser_) {
-            user = co_await loadUser_();
-        } else {
-            user = co_await loadCurrentUser();
-        }
+        // The limit counts on the service's own clock: the query's idle limit never ends an
+        // answer that comes a byte at a time.
+        auto outcome = co_await race(
+            [this]() -> Async<MacUser> {
+                if (loadUser_) {
+                    co_return co_await loadUser_();
+                }
+                co_return co_await loadCurrentUser();
+            },
+            [this]() -> Async<void> {
+                co_await clock_.sleep(validationLimit);
+                throw URLError(URLError::Code::timedOut);
+            });
+        user = std::move(std::get<0>(outcome));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -152,6 +152,10 @@ public:
     // account changed meanwhile or when the service could not answer (what was shown stays).
     Async<std::optional<MacUser>> refreshUser();
 
+    // The longest a check of the stored pair waits for the service: far above a real answer (a
+    // second or two), so that a service that answers a byte at a time, or never, ends the start
+    // with the retry of a service out of reach rather than holding it.
+    static constexpr std::chrono::seconds validationLimit{30};
     // Validates a stored pair (or its absence) and settles status and user; never fails.
     Async<void> validateStoredCredentials(std::optional<StoredCredentials> pair, bool force);
     // The session watcher's listener, called on the watcher's thread: validates the new pair in

@@ -160,7 +160,7 @@ void VideoCardView::configure(const VideoSummary& video, std::function<void()> o
 }
 
 void VideoCardView::apply(const VideoSummary& video) {
-    const VideoCardTexts texts = videoCardTexts(video, Text::Locale::current());
+    const VideoCardTexts texts = videoCardTexts(video);
     video_ = video;
     poster_->setSource(texts.source);
     glyph_->setVisible(!texts.glyphHidden);

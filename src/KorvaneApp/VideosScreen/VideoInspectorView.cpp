@@ -167,7 +167,7 @@ QWidget* VideoInspectorView::titleBlock() {
     column->setSpacing(3);
     column->addWidget(inspectorWrappingLabel(content_->video.displayTitle(),
                                              Brand::font(15, FontWeight::semibold()), colors.main));
-    column->addWidget(inspectorWrappingLabel(content_->video.fileSummary(Text::Locale::current()),
+    column->addWidget(inspectorWrappingLabel(content_->video.fileSummary(),
                                              Brand::monoFont(11, FontWeight::regular()), colors.quiet));
     return box;
 }
@@ -176,7 +176,7 @@ QWidget* VideoInspectorView::factsCard() {
     const VideoInspectorColors colors = colorsFor(mode_);
     const InspectorFactStyle style{mode_ == Mode::player ? 15.0 : 13.0, colors.main, colors.quiet};
     std::vector<QWidget*> tiles;
-    for (const auto& fact : videoInspectorFacts(*content_, Text::Locale::current()))
+    for (const auto& fact : videoInspectorFacts(*content_))
         tiles.push_back(inspectorFactTile(fact.label, fact.value, style));
     return inspectorFactsCard({{tiles[0], tiles[1]}, {tiles[2], tiles[3]}}, 12, colors.card);
 }

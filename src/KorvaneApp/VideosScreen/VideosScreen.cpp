@@ -6,6 +6,7 @@
 #include "KorvaneApp/LibraryScreen/LibraryScreen.h"
 #include "KorvaneApp/VideosScreen/VideoDeleteSheet.h"
 #include "KorvaneApp/VideosScreen/VideoInspectorView.h"
+#include "KorvaneApp/VideosScreen/VideoPlaybackView.h"
 #include "KorvaneApp/VideosScreen/VideosGridController.h"
 #include "Text/Locale.h"
 #include "UI/Animation.h"
@@ -368,8 +369,9 @@ void VideosScreen::showEvent(QShowEvent* event) {
 
 void VideosScreen::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    // The player stays open and shows again when the screen comes back.
-    if (player_ && player_->player())
+    // The player stays open and shows again when the screen comes back; a picture floating in
+    // picture in picture plays on, which is what it is for.
+    if (player_ && player_->player() && !player_->playerView()->isPictureInPictureShown())
         player_->player()->pause();
     stageChrome_.restore(this);
     model_->active = false;

@@ -349,6 +349,18 @@ void ChatSessionModel::shutdown() {
     attachments_->close();
     photoCards_->reset();
     endBackgroundActivity();
+    shutDown_ = true;
+    for (const Task<void>& work : kept_) {
+        work.cancel();
+    }
+}
+
+void ChatSessionModel::keepWhileOpen(Task<void> work) {
+    std::erase_if(kept_, [](const Task<void>& task) { return task.isFinished(); });
+    if (shutDown_) {
+        work.cancel();
+    }
+    kept_.push_back(std::move(work));
 }
 
 Async<void> ChatSessionModel::waitForTasks() {
@@ -360,6 +372,13 @@ Async<void> ChatSessionModel::waitForTasks() {
     }
     if (auto load = loadTask_) {
         co_await *load;
+    }
+    const std::vector<Task<void>> kept = kept_;
+    for (const Task<void>& work : kept) {
+        try {
+            co_await work;
+        } catch (...) {
+        }
     }
 }
 

@@ -252,6 +252,9 @@ public:
     void retryLastTurn();
     void shutdown();
     Async<void> waitForTasks();
+    // Work a view starts for the conversation that must not outlive it (a picture's download):
+    // `shutdown` cancels it (at once, when it already ran) and `waitForTasks` waits for it.
+    void keepWhileOpen(Task<void> work);
 
     // Answers and plans.
     bool canRunPlan() const;
@@ -351,6 +354,8 @@ private:
     std::optional<Task<void>> turnTask_;
     std::optional<Task<void>> followUpTask_;
     std::optional<Task<void>> loadTask_;
+    std::vector<Task<void>> kept_;
+    bool shutDown_ = false;
     std::optional<std::string> turnStartChatId_;
     std::set<std::string> discardedChatIds_;
     std::optional<AssistantTurnRequest> lastTurn_;

@@ -10,17 +10,6 @@
 
 namespace korvane::DisplayFormat {
 
-std::string formatByteCount(double bytes, const Text::Locale& locale) {
-    if (!std::isfinite(bytes) || bytes <= 0) {
-        return "0 B";
-    }
-    static constexpr std::array<const char*, 5> units{"B", "KB", "MB", "GB", "TB"};
-    const double exponent = std::floor(std::log(bytes) / std::log(1024.0));
-    const int unit = static_cast<int>(std::clamp(exponent, 0.0, 4.0));
-    const double value = bytes / std::ldexp(1.0, 10 * unit);
-    return locale.decimal(value, exponent > 0 ? 1 : 0) + " " + units[static_cast<std::size_t>(unit)];
-}
-
 std::string twoDigits(std::int64_t n) {
     return (n > 9 ? "" : "0") + std::to_string(n);
 }

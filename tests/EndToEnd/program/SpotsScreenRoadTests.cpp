@@ -20,23 +20,34 @@ constexpr double nairobiLatitude = -1.2864;
 constexpr double nairobiLongitude = 36.8172;
 
 struct SpotsRoad : ProgramRoad {
-    // The desktop's opener stands in for the browser: it writes down each address it is given.
-    fs::path openedList;
-
+    // The desktop's opener stands in for the browser: it writes down each address it is given,
+    // and takes the page unless the desktop has no browser.
+    virtual bool hasBrowser() const { return true; }
     void SetUp() override {
         ProgramRoad::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        const fs::path bin = folder / "bin";
-        fs::create_directories(bin);
-        openedList = bin / "opened.txt";
-        korvane::testing::writeText(bin / "xdg-open",
-                                    "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + openedList.string() + "'\n");
-        fs::permissions(bin / "xdg-open", fs::perms::owner_all, fs::perm_options::add);
-        const char* path = std::getenv("PATH");
-        environment.set("PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin"));
+        standInForTheBrowser(hasBrowser());
     }
-    std::string opened() const { return readIfAny(openedList); }
+    std::string opened() const { return pagesAsked(); }
+
+    // Lisbon found by name and chosen among the results; its spot, its sun plan asked.
+    void chooseLisbon() {
+        focus("Spots");
+        press("ctrl+f");
+        EXPECT_TRUE(session.type("Lisbon"));
+        press("Return");
+        ASSERT_TRUE(waitForMenu()) << log();
+        press("Down");
+        press("Return");
+        ASSERT_TRUE(waitForJournal([&] { return !asked("Spot").empty() && !asked("SpotSunPlan").empty(); }))
+            << log();
+    }
+    // The inspector scrolled to its end, where "Open in Maps" is (at 1218, 830).
+    void scrollInspectorToItsEnd() {
+        for (int i = 0; i < 10; ++i)
+            ASSERT_TRUE(session.click("Spots", 1140, 500, 5));
+    }
 
     std::size_t answered(std::string_view prefix) const {
         std::size_t n = 0;
@@ -90,19 +101,10 @@ TEST_P(SpotsRoadIn, ASpotAPlaceAndADroppedPinEachGetTheirSunPlan) {
     // named after Lisbon and standing among them. Chosen among the results, it shows its lead
     // spot, Belém Tower, and "Open in Maps" (at the end of the inspector, scrolled there) opens
     // the map where that spot lies, not where the pin stands.
-    focus("Spots");
-    press("ctrl+f");
-    EXPECT_TRUE(session.type("Lisbon"));
-    press("Return");
-    ASSERT_TRUE(waitForMenu()) << log();
-    press("Down");
-    press("Return");
-    ASSERT_TRUE(waitForJournal([&] { return !asked("Spot").empty() && !asked("SpotSunPlan").empty(); }))
-        << log();
+    ASSERT_NO_FATAL_FAILURE(chooseLisbon());
     ASSERT_TRUE(waitForJournal([&] { return answered("/spots-media/") >= 6; })) << log();
     settledScreenshot("korvane-spots-merged-" + appearance);
-    for (int i = 0; i < 10; ++i)
-        ASSERT_TRUE(session.click("Spots", 1140, 500, 5));
+    ASSERT_NO_FATAL_FAILURE(scrollInspectorToItsEnd());
     settledScreenshot("korvane-spots-merged-end-" + appearance);
     ASSERT_TRUE(session.click("Spots", 1218, 830));
     EXPECT_TRUE(waitUntil([&] { return !opened().empty(); }, 20s)) << log();
@@ -373,5 +375,24 @@ TEST_P(SpotsRoadIn, OnFirstShowOnlyTheAreaTheMapSettlesOnIsLoaded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, SpotsRoadIn, ::testing::Values("light", "dark"));
+
+// Without a browser, "Open in Maps" says so in the window, with the address to copy, rather
+// than only on the terminal.
+struct SpotsRoadWithoutABrowser : SpotsRoad {
+    bool hasBrowser() const override { return false; }
+};
+
+TEST_F(SpotsRoadWithoutABrowser, OpenInMapsSaysInTheWindowThatNoBrowserOpenedIt) {
+    setAppearance("light");
+    ASSERT_NO_FATAL_FAILURE(openAtScreen("ctrl+5", "Spots"));
+    ASSERT_TRUE(waitForJournal([&] { return !asked("SpotsMap").empty(); })) << log();
+    ASSERT_NO_FATAL_FAILURE(chooseLisbon());
+    ASSERT_NO_FATAL_FAILURE(scrollInspectorToItsEnd());
+    const auto before = shownWindows();
+    ASSERT_TRUE(session.click("Spots", 1218, 830));
+    ASSERT_TRUE(waitUntil([&] { return !opened().empty(); }, 20s)) << log();
+    EXPECT_NE(opened().find("ll=38.691570,-9.215980"), std::string::npos) << opened();
+    ASSERT_FALSE(newWindowShot("korvane-no-browser-maps", before).empty());
+}
 
 } // namespace

@@ -17,6 +17,8 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -102,11 +104,14 @@ TEST_F(SettingsWindowTest, TabsTitleTheWindowAndSizeItToThePane) {
     settings.selectTab(1);
     EXPECT_EQ(settings.window()->windowTitle(), "Uploads");
     EXPECT_EQ(settings.selectedTab(), 1);
+    EXPECT_EQ(settings.window()->height(), settings.pane(1)->preferredContentSize().height() + 56);
     settings.selectTab(4);
     EXPECT_EQ(settings.window()->windowTitle(), "Advanced");
     EXPECT_EQ(settings.window()->width(), 640);
     EXPECT_LE(settings.pane(4)->preferredContentSize().height(), 600);
-    EXPECT_EQ(settings.window()->height(), settings.pane(4)->preferredContentSize().height() + 56);
+    // No taller than the test's screen.
+    EXPECT_LE(settings.window()->frameGeometry().height(),
+              settings.window()->screen()->availableGeometry().height());
     QWidget* first = settings.window();
     settings.showWindow();
     EXPECT_EQ(settings.window(), first);
@@ -264,9 +269,11 @@ TEST_F(SettingsWindowTest, Screenshots) {
     }
 }
 
-// The window is the fixed one the pane sizes: no minimise or maximise button, one size only, and
-// a taller tab near the bottom of the screen moves it up rather than below the screen.
-TEST_F(SettingsWindowTest, TheWindowIsFixedAndStaysOnTheScreen) {
+// The window is the fixed one the pane sizes: no minimise or maximise button, one size only. Its
+// top edge stays where it is as the tabs change, so that the tabs never move under the pointer;
+// the window grows downward no further than the screen's usable area, and a pane taller than
+// that scrolls. Only a window so low that little of a pane would show moves up, once.
+TEST_F(SettingsWindowTest, TheWindowKeepsItsTopAndFitsTheScreenScrollingATallerPane) {
     SettingsWindowController settings(makeSettingsHost(app), UpdateController::make({.clock = &clock}));
     QWidget* window = settings.window();
     const Qt::WindowFlags flags = window->windowFlags();
@@ -280,21 +287,35 @@ TEST_F(SettingsWindowTest, TheWindowIsFixedAndStaysOnTheScreen) {
     EXPECT_TRUE(available.contains(window->frameGeometry().topLeft()))
         << "a first window is placed on the screen";
     EXPECT_LE(window->frameGeometry().right(), available.right());
-    for (int tab = 0; tab < 5; ++tab) {
-        // Its top just above the bottom of the screen, then the tab chosen.
-        window->move(available.left() + 20, available.bottom() - 120);
-        settings.selectTab(tab);
-        settle(settings, tab);
-        EXPECT_EQ(window->minimumSize(), window->maximumSize()) << tab;
-        // A window taller than the screen (the test screen is 600 high) starts at its top.
-        const QRect frame = window->frameGeometry();
-        if (frame.height() <= available.height())
-            EXPECT_TRUE(available.contains(frame)) << "tab " << tab << ": " << frame.y() << "+"
-                                                   << frame.height() << " on " << available.height();
+    // The test screen is 600 high: the Advanced pane is taller than the room below any top.
+    for (const int top : {available.top() + 60, available.bottom() - 120}) {
+        window->move(available.left() + 20, top);
+        settings.selectTab(0);
+        settle(settings, 0);
+        const int keptTop = window->frameGeometry().top();
+        if (top < available.bottom() - 300)
+            EXPECT_EQ(keptTop, top) << "a window that fits where it is stays there";
         else
-            EXPECT_EQ(frame.top(), available.top()) << "tab " << tab;
-        EXPECT_GE(frame.left(), available.left()) << "tab " << tab;
-        EXPECT_LE(frame.right(), available.right()) << "tab " << tab;
+            EXPECT_LT(keptTop, top) << "so low that little of a pane shows: moved up once";
+        for (int tab : {4, 1, 4, 0, 3}) {
+            SCOPED_TRACE("top " + std::to_string(top) + ", tab " + std::to_string(tab));
+            settings.selectTab(tab);
+            settle(settings, tab);
+            EXPECT_EQ(window->minimumSize(), window->maximumSize());
+            const QRect frame = window->frameGeometry();
+            EXPECT_EQ(frame.top(), keptTop) << "the tabs moved under the pointer";
+            EXPECT_TRUE(available.contains(frame))
+                << frame.y() << "+" << frame.height() << " on " << available.height();
+            SettingsPage* pane = settings.pane(tab);
+            const int wanted = pane->preferredContentSize().height() + 56;
+            EXPECT_EQ(window->height(), std::min(wanted, available.bottom() + 1 - window->geometry().top() -
+                                                             (frame.bottom() - window->geometry().bottom())));
+            if (window->height() < wanted) {
+                EXPECT_LT(pane->height(), pane->preferredContentSize().height());
+                EXPECT_GT(pane->scroll()->verticalScrollBar()->maximum(), 0)
+                    << "the rest of the pane scrolls";
+            }
+        }
     }
 }
 

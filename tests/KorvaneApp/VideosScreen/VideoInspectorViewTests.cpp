@@ -56,8 +56,11 @@ VideoDetail detailOf(const VideoSummary& video) {
     d.video = video;
     d.frameRate = 29.97;
     d.containerFormat = "mov";
-    d.videoCodec = "hevc";
-    d.audioCodec = "aac";
+    // As a load gives them: the tags the upload sent, named as people know them.
+    d.videoCodec = "hvc1";
+    d.audioCodec = "mp4a";
+    d.videoCodecName = "HEVC";
+    d.audioCodecName = "AAC";
     d.hasAudio = true;
     d.bitrateBps = 8'400'000;
     d.recordedAt = 1718800000;
@@ -212,7 +215,7 @@ TEST_F(VideoInspectorViewTest, TheBrowserHandsEveryActionToItsHostWithTheShownVi
     inspector.show(content(video, detailOf(video)));
     EXPECT_EQ(inspector.blocks(), (std::vector<B>{B::poster, B::title, B::facts, B::details, B::actions}));
     EXPECT_TRUE(hasLabel(&inspector, "Beach"));
-    EXPECT_TRUE(hasLabel(&inspector, "beach.mov · 46.3 MB"));
+    EXPECT_TRUE(hasLabel(&inspector, "beach.mov · 48.5 MB"));
     EXPECT_FALSE(inspector.playButton()->isHidden());
     EXPECT_EQ(inspector.playButton()->toolTip(), "Play (Space)");
     inspector.playButton()->click();
