@@ -330,13 +330,6 @@ Run send(Client client, const PhotoSet& set) {
     return client == Client::korvane ? sendWithProgram(set) : sendWithPeer(client, set);
 }
 
-std::string loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
 // The link as measured on its own and its ceiling for a whole client: one large file sent by the
 // faster of rclone and lftp.
 struct LinkFigures {
@@ -358,7 +351,7 @@ bool compare(const PhotoSet& set, int rounds) {
                 set.small            ? ""
                 : set.exifThumbnails ? " with the camera's 160 × 120 EXIF thumbnail"
                                      : " without an EXIF thumbnail",
-                megabytes, rounds, loadAverage().c_str());
+                megabytes, rounds, loadAverages().c_str());
     std::fflush(stdout);
     std::vector<Run> runs[3];
     bool sound = true;
@@ -555,7 +548,7 @@ void measureLink(double measureSeconds) {
                 linkFigures.ceilingBytesPerSecond / 1e6,
                 tcp > best ? "the bare TCP transfer, faster than either client's one file"
                            : "the faster client's one file",
-                loadAverage().c_str());
+                loadAverages().c_str());
     std::fflush(stdout);
 }
 
