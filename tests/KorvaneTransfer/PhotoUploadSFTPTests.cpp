@@ -125,6 +125,30 @@ TEST_F(PhotoUploadRcloneTest, StartsAndLandingsAreToldInOneStatePerTenthOfASecon
     EXPECT_EQ(published.back().phase, UploadPhase::completed);
 }
 
+// Every state costs the hub and the window a look at each item: a queue of thousands is told less
+// often, 50 µs of wait for every task, so 2,400 photos tell their starts after 120 ms.
+TEST_F(PhotoUploadRcloneTest, ALongQueueIsToldLessOften) {
+    for (int i = 0; i < 2400; ++i)
+        photo("p" + std::to_string(i) + ".jpg", 2'000, unsigned(i + 1));
+    auto gate = holdUploads();
+    makeManager(3);
+    run(manager->prepare({photos.path()}));
+    run(manager->start());
+    ASSERT_TRUE(loop.runUntil([&] { return gate->arrived == 3; }, 60s));
+    const auto uploadingIn = [](const UploadQueueState& state) {
+        return state.counts.count(UploadItemStatus::uploading);
+    };
+    const std::size_t before = published.size();
+    clock.advance(100ms);
+    loop.runUntil([] { return false; }, 100ms);
+    EXPECT_EQ(published.size(), before) << "told within 100 ms";
+    clock.advance(20ms);
+    ASSERT_TRUE(loop.runUntil([&] { return published.size() > before; }, 5s));
+    EXPECT_EQ(uploadingIn(published.back()), 3);
+    gate->open = true;
+    EXPECT_EQ(waitForCompletion().counts.count(UploadItemStatus::success), 2400);
+}
+
 // The application frees a manager as soon as its run is disposed (an environment switch, sign-out,
 // quit), often within moments of its last change. A wake-up still asleep then must find the manager
 // gone: its strand went with it.
