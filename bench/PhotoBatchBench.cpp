@@ -20,9 +20,14 @@
 // at most 2 × (photos × round trip ÷ channels in flight) + their bytes at the link's rate. The requests the
 // program's review made of the service are counted from the service's journal.
 //
+// The large photos carry the 160 × 120 thumbnail a camera writes into the EXIF of every photo,
+// which the program's list shows; the small ones, of 160 × 120 themselves, carry none.
+//
 // Options: --rounds=N (5), --photos=A,B (500,2000: the sets of large photos, 0 for none),
 // --small=N (5000, 0 for none), --link=RTT/MBIT (none: loopback), --link-seconds=S (20: about how
-// long the link's own measures run at the cap). Other arguments are for the other benches.
+// long the link's own measures run at the cap), --no-exif-thumbnails (the large photos without the
+// camera's thumbnail, so that the program's list shrinks each while it loads). Other arguments are
+// for the other benches.
 #include "BenchFigures.h"
 #include "EmulatedLink.h"
 #include "ProgramRun.h"
@@ -109,6 +114,7 @@ struct PhotoSet {
     std::vector<std::string> files;
     std::uintmax_t bytes = 0;
     bool small = false;
+    bool exifThumbnails = false;
 };
 
 struct Run {
@@ -324,13 +330,6 @@ Run send(Client client, const PhotoSet& set) {
     return client == Client::korvane ? sendWithProgram(set) : sendWithPeer(client, set);
 }
 
-std::string loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
 // The link as measured on its own and its ceiling for a whole client: one large file sent by the
 // faster of rclone and lftp.
 struct LinkFigures {
@@ -345,11 +344,14 @@ LinkFigures linkFigures;
 bool compare(const PhotoSet& set, int rounds) {
     const double megabytes = double(set.bytes) / 1e6;
     const double count = double(set.files.size());
-    std::printf("## %zu %s photos of %.1f %s on average, %.0f MB in all, %d rounds, order alternated; "
+    std::printf("## %zu %s photos of %.1f %s on average%s, %.0f MB in all, %d rounds, order alternated; "
                 "load average %s\n\n",
                 set.files.size(), set.small ? "small" : "12 MP",
                 set.small ? double(set.bytes) / 1e3 / count : megabytes / count, set.small ? "KB" : "MB",
-                megabytes, rounds, loadAverage().c_str());
+                set.small            ? ""
+                : set.exifThumbnails ? " with the camera's 160 × 120 EXIF thumbnail"
+                                     : " without an EXIF thumbnail",
+                megabytes, rounds, loadAverages().c_str());
     std::fflush(stdout);
     std::vector<Run> runs[3];
     bool sound = true;
@@ -408,6 +410,18 @@ bool compare(const PhotoSet& set, int rounds) {
                 "(goal ≥ 1.0); its client CPU %.2f × rclone's (goal ≤ 1.5)\n",
                 fasterPeerMedian / programMedian,
                 fasterPeerMin / minimumOf(field(Client::korvane, &Run::seconds)), programCPU / rcloneCPU);
+    const double lftpCPU = medianOf(field(Client::lftp, &Run::cpuSeconds));
+    if (theLink && set.small)
+        std::printf("goal: client CPU across the link ≤ 2 × lftp's: %.2f × (%s)\n", programCPU / lftpCPU,
+                    programCPU <= 2 * lftpCPU ? "met" : "NOT met");
+    else if (theLink)
+        std::printf("goal: client CPU across the link ≤ 1.2 × rclone's: %.2f × (%s)\n",
+                    programCPU / rcloneCPU, programCPU <= 1.2 * rcloneCPU ? "met" : "NOT met");
+    else if (set.small) {
+        const double lftpMedian = medianOf(field(Client::lftp, &Run::seconds));
+        std::printf("goal: on loopback ≥ 1.05 of lftp's median: %.2f (%s)\n", lftpMedian / programMedian,
+                    lftpMedian / programMedian >= 1.05 ? "met" : "NOT met");
+    }
     if (set.small) {
         std::vector<double> peaks, afters;
         for (const Run& run : runs[int(Client::korvane)]) {
@@ -534,7 +548,7 @@ void measureLink(double measureSeconds) {
                 linkFigures.ceilingBytesPerSecond / 1e6,
                 tcp > best ? "the bare TCP transfer, faster than either client's one file"
                            : "the faster client's one file",
-                loadAverage().c_str());
+                loadAverages().c_str());
     std::fflush(stdout);
 }
 
@@ -551,6 +565,7 @@ int main(int argc, char** argv) {
     int rounds = 5;
     std::vector<int> large{500, 2000};
     std::vector<int> small{5000};
+    bool exifThumbnails = true;
     double linkSeconds = 20;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg(argv[i]);
@@ -560,6 +575,8 @@ int main(int argc, char** argv) {
             large = counts(arg.substr(9));
         else if (arg.starts_with("--small="))
             small = counts(arg.substr(8));
+        else if (arg == "--no-exif-thumbnails")
+            exifThumbnails = false;
         else if (arg.starts_with("--link-seconds="))
             linkSeconds = std::max(1.0, std::atof(argv[i] + 15));
         else if (arg.starts_with("--link=")) {
@@ -579,9 +596,10 @@ int main(int argc, char** argv) {
     const auto measure = [&](int count, bool isSmall) {
         PhotoSet set;
         set.small = isSmall;
+        set.exifThumbnails = !isSmall && exifThumbnails;
         set.folder = set.directory / "Photos";
         set.files = isSmall ? makePhotos(set.folder, "small", count, 160, 120, 50)
-                            : makePhotos(set.folder, "IMG", count, 4000, 3000, 8);
+                            : makePhotos(set.folder, "IMG", count, 4000, 3000, 8, exifThumbnails);
         for (const auto& file : set.files)
             set.bytes += std::filesystem::file_size(file);
         sound = compare(set, rounds) && sound;

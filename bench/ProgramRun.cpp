@@ -71,7 +71,7 @@ LocalService::Options inFolder(LocalService::Options options, std::string folder
 } // namespace
 
 std::vector<std::string> makePhotos(const std::string& folder, const std::string& prefix, int count,
-                                    int width, int height, int frames) {
+                                    int width, int height, int frames, bool exifThumbnail) {
     const std::string bases = folder + "-bases";
     fs::create_directories(folder);
     fs::create_directories(bases);
@@ -88,6 +88,18 @@ std::vector<std::string> makePhotos(const std::string& folder, const std::string
             {"exiv2", "-M", "set Exif.Photo.DateTimeOriginal Ascii " + std::string(templateTime), base});
         if (tagged.exitCode != 0)
             fail("exiv2 failed", tagged.output);
+        if (exifThumbnail) {
+            // exiv2 inserts the thumbnail it finds beside the photo, named after it.
+            const std::string thumbnail = bases + "/" + std::to_string(i) + "-thumb.jpg";
+            const auto shrunk =
+                runCommand({"ffmpeg", "-v", "error", "-y", "-i", base, "-vf",
+                            "scale=160:120:force_original_aspect_ratio=decrease", "-q:v", "5", thumbnail});
+            if (shrunk.exitCode != 0)
+                fail("ffmpeg failed", shrunk.output);
+            const auto inserted = runCommand({"exiv2", "-it", base});
+            if (inserted.exitCode != 0)
+                fail("exiv2 failed", inserted.output);
+        }
         templates.push_back(korvane::testing::readText(base));
         if (templates.back().find(templateTime) == std::string::npos)
             fail("the capture time is not in " + base);

@@ -29,9 +29,10 @@ double seconds(Wall::time_point from, Wall::time_point to);
 
 // `count` JPEGs of `width`×`height` into `folder` (made when missing), named `<prefix>_00000.jpg`
 // on, from `frames` distinct frames of a noisy test picture (noise keeps them as large as camera
-// photos of the same size), each with a capture time of its own in its EXIF.
+// photos of the same size), each with a capture time of its own in its EXIF and, with
+// `exifThumbnail`, the 160 × 120 thumbnail a camera writes into the EXIF of every photo.
 std::vector<std::string> makePhotos(const std::string& folder, const std::string& prefix, int count,
-                                    int width, int height, int frames);
+                                    int width, int height, int frames, bool exifThumbnail = false);
 
 // A figure of /proc/<pid>/status in kB ("VmRSS", "VmHWM"), or -1.
 long statusKB(pid_t pid, const std::string& key);

@@ -8,7 +8,10 @@
 #include "KorvaneUploadText/UploadText.h"
 #include "Text/Text.h"
 
+#include <iterator>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 namespace korvane::UploadEntries {
 
@@ -269,9 +272,18 @@ std::vector<Entry> currentEntries(const Input& input) {
         return out;
     }
 
-    std::map<std::string, const std::shared_ptr<const UploadItem>*> byId;
-    for (std::size_t at = 0; at < state.items.size(); ++at)
-        byId[state.items.shared(at)->id] = &state.items.shared(at);
+    // Made only when some group names its files: the list is made again on every tick of a
+    // batch, and a batch of thousands with nothing to point out needs no lookup.
+    std::unordered_map<std::string_view, const std::shared_ptr<const UploadItem>*> byId;
+    const auto itemWithId = [&](const std::string& id) -> const std::shared_ptr<const UploadItem>* {
+        if (byId.empty()) {
+            byId.reserve(state.items.size());
+            for (std::size_t at = 0; at < state.items.size(); ++at)
+                byId[state.items.shared(at)->id] = &state.items.shared(at);
+        }
+        const auto found = byId.find(id);
+        return found == byId.end() ? nullptr : found->second;
+    };
 
     // Files that need attention, once each, under their cause.
     std::set<std::string> shown;
@@ -281,9 +293,8 @@ std::vector<Entry> currentEntries(const Input& input) {
         std::vector<Entry> rows;
         for (const std::string& id : group.ids) {
             shown.insert(id);
-            auto found = byId.find(id);
-            if (found != byId.end() && matches(**found->second, search))
-                rows.emplace_back(row(*found->second, 0, flags));
+            if (const auto* found = itemWithId(id); found && matches(**found, search))
+                rows.emplace_back(row(*found, 0, flags));
         }
         if (rows.empty())
             continue;
@@ -295,7 +306,8 @@ std::vector<Entry> currentEntries(const Input& input) {
             Heading{"heading:attention",
                     "Needs attention · " +
                         UploadPresenter::number(static_cast<std::int64_t>(shown.size()), input.locale)});
-        out.insert(out.end(), attention.begin(), attention.end());
+        out.insert(out.end(), std::make_move_iterator(attention.begin()),
+                   std::make_move_iterator(attention.end()));
     }
 
     // Files left out, in their buckets.
@@ -308,9 +320,8 @@ std::vector<Entry> currentEntries(const Input& input) {
             for (const UploadPresenter::NotUploadedBucket& bucket : p->buckets) {
                 std::vector<const std::shared_ptr<const UploadItem>*> items;
                 for (const std::string& id : bucket.ids) {
-                    auto found = byId.find(id);
-                    if (found != byId.end() && matches(**found->second, search))
-                        items.push_back(found->second);
+                    if (const auto* found = itemWithId(id); found && matches(**found, search))
+                        items.push_back(found);
                 }
                 if (!search.empty() && items.empty())
                     continue;
@@ -326,7 +337,8 @@ std::vector<Entry> currentEntries(const Input& input) {
                 buckets.emplace_back(Note{"note:sidecars", *p->sidecars, 1});
             if (search.empty() || !buckets.empty()) {
                 out.emplace_back(Toggle{groupKey, p->title, "", true, 0});
-                out.insert(out.end(), buckets.begin(), buckets.end());
+                out.insert(out.end(), std::make_move_iterator(buckets.begin()),
+                           std::make_move_iterator(buckets.end()));
             }
         }
     }
@@ -340,7 +352,7 @@ std::vector<Entry> currentEntries(const Input& input) {
     }
     if (!out.empty() && !others.empty())
         out.emplace_back(Divider{});
-    out.insert(out.end(), others.begin(), others.end());
+    out.insert(out.end(), std::make_move_iterator(others.begin()), std::make_move_iterator(others.end()));
 
     if (out.empty())
         out.emplace_back(emptyEntry(search));

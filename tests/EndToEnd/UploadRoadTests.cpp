@@ -283,15 +283,19 @@ TEST_F(UploadRoadTest, ARunStoppedMidBatchIsFinishedByTheNextWithNothingLostOrSe
     stop();
     const auto landedBeforeRestart = service->entries(Kind::photo);
     // The photos being sent when the run stopped are kept as such in the stored queue: the one
-    // sending its bytes, and the one before it whose last writes and close were out but not yet
-    // answered. Either may have reached the host whole without its sender hearing so, and those
-    // alone may land twice.
+    // sending its bytes, the one before it whose last writes and close were out but not yet
+    // answered, and at times the one before that, answered already: the connection reads its
+    // answers and the next one's open in one read and carries on with the next one first, so the
+    // uploads may hear of the next one's hand-over before they hear of those answers. Any of them
+    // may have reached the host whole without its sender hearing so, and those alone may land
+    // twice.
     std::set<std::string> inFlight;
     for (const StoredUploadTask& task :
          loop.run(UploadStateStore(KorvaneHomePaths().uploadStatePath()).read()).tasks)
         if (task.status() == UploadItemStatus::uploading)
             inFlight.insert(task.name());
-    EXPECT_LE(inFlight.size(), 2u) << "one file is sent at a time, and one awaits its answers";
+    EXPECT_LE(inFlight.size(), 3u) << "one file is sent at a time, and those before it await their answers: "
+                                   << ::testing::PrintToString(inFlight);
     EXPECT_LT(landedBeforeRestart.size(), photos.size()) << "the stop fell after the batch";
 
     // The next run signs in with the stored pair and resumes the stored queue by itself.

@@ -125,6 +125,30 @@ TEST_F(PhotoUploadRcloneTest, StartsAndLandingsAreToldInOneStatePerTenthOfASecon
     EXPECT_EQ(published.back().phase, UploadPhase::completed);
 }
 
+// Every state costs the hub and the window a look at each item: a queue of thousands is told less
+// often, 50 µs of wait for every task, so 2,400 photos tell their starts after 120 ms.
+TEST_F(PhotoUploadRcloneTest, ALongQueueIsToldLessOften) {
+    for (int i = 0; i < 2400; ++i)
+        photo("p" + std::to_string(i) + ".jpg", 2'000, unsigned(i + 1));
+    auto gate = holdUploads();
+    makeManager(3);
+    run(manager->prepare({photos.path()}));
+    run(manager->start());
+    ASSERT_TRUE(loop.runUntil([&] { return gate->arrived == 3; }, 60s));
+    const auto uploadingIn = [](const UploadQueueState& state) {
+        return state.counts.count(UploadItemStatus::uploading);
+    };
+    const std::size_t before = published.size();
+    clock.advance(100ms);
+    loop.runUntil([] { return false; }, 100ms);
+    EXPECT_EQ(published.size(), before) << "told within 100 ms";
+    clock.advance(20ms);
+    ASSERT_TRUE(loop.runUntil([&] { return published.size() > before; }, 5s));
+    EXPECT_EQ(uploadingIn(published.back()), 3);
+    gate->open = true;
+    EXPECT_EQ(waitForCompletion().counts.count(UploadItemStatus::success), 2400);
+}
+
 // The application frees a manager as soon as its run is disposed (an environment switch, sign-out,
 // quit), often within moments of its last change. A wake-up still asleep then must find the manager
 // gone: its strand went with it.
@@ -181,6 +205,51 @@ TEST_F(PhotoUploadRcloneTest, AClosingManagerWaitsForTheConnectionItsBatchLetGo)
     loop.run(closing, 10s);
     EXPECT_EQ(transports->closesEnded, 1);
     EXPECT_EQ(transports->closesBegun, 1);
+}
+
+// A quit saves the queue, then stops the transfers. A photo begun while that save waited went into
+// the file as still waiting, yet could land before the stop reached it, and the next run took it
+// for unsent: once the close has begun, a photo handed over lets no other begin.
+TEST_F(PhotoUploadRcloneTest, NoPhotoBeginsOnceTheCloseHasBegun) {
+    photo("first.jpg", 100'000, 1);
+    photo("second.jpg", 100'000, 2);
+    ProperLockfile::Timing timing;
+    timing.clock = &clock; // the lock's retry waits run on the test's clock
+    UploadStateStore lockedStore(statePath, timing);
+    auto gate = holdUploads();
+    makeManager(1, &lockedStore);
+    run(manager->prepare({photos.path()}));
+    run(manager->start());
+    ASSERT_TRUE(loop.runUntil([&] { return gate->arrived == 1; }, 20s));
+    ASSERT_TRUE(settleSaves());
+
+    // The close's save waits for the command-line tool's lock while the first photo goes out.
+    HelperProcess tool({"hold-lock", statePath}, HelperProcess::Talk::pipes);
+    ASSERT_EQ(tool.readLine(), "held");
+    auto closing = spawn(loop, [&]() -> Async<void> { co_await manager->close(""); });
+    loop.runUntilIdle();
+    gate->open = true;
+    const std::string first = server->directory() + "/first.jpg";
+    ASSERT_TRUE(loop.runUntil([&] { return readText(first).size() == 100'000; }, 20s));
+    // Its hand-over and its answers reach the manager.
+    loop.runUntil([] { return false; }, 100ms);
+    EXPECT_EQ(gate->arrived, 1) << "a photo began after the close";
+
+    tool.closeInput();
+    ASSERT_EQ(tool.wait(), 0);
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            clock.advance(50ms);
+            return closing.isFinished();
+        },
+        20s));
+    loop.run(closing);
+    EXPECT_EQ(remoteFiles(), std::vector<std::string>{"first.jpg"});
+    const OrderedJSON saved = stateFile();
+    std::map<std::string, std::string> stored;
+    for (const OrderedJSON& task : *saved.objectValue()->value("tasks")->arrayValue())
+        stored[task.objectValue()->stringOrEmpty("name")] = task.objectValue()->stringOrEmpty("status");
+    EXPECT_EQ(stored["second.jpg"], "queued");
 }
 
 // A manager closed while it connects to a host that never answers ends the attempt: close returns

@@ -1,3 +1,5 @@
+#include "Concurrency/MainActor.h"
+#include "Concurrency/TestLoop.h"
 #include "KorvaneTransfer/status/UploadAttention.h"
 #include "KorvaneTransfer/status/UploadQueueView.h"
 #include "KorvaneTransfer/status/UploadStatePredicates.h"
@@ -81,6 +83,41 @@ TEST(UploadSummary, TalliesEveryItemOnceByStatusAndKind) {
     EXPECT_EQ(one.unconfirmed, 1);
     EXPECT_EQ(one.unchecked, 0);
     EXPECT_EQ(UploadSummary(state(P::running, {both})).unchecked, 1);
+}
+
+// A tally is asked of one state many times over on the main actor; it must still follow every
+// change to the items, whether made to a copy of the state or to the very state tallied before.
+TEST(UploadSummary, FollowsChangesToTheStateItTalliedBefore) {
+    const auto tallies = [] {
+        auto running = state(P::running, {item("a", S::uploading, 10), item("b", S::queued, 20)});
+        EXPECT_EQ(UploadSummary(running).uploading, 1);
+        EXPECT_EQ(UploadSummary(running).waiting, 1);
+
+        running.items[0].status = S::success;
+        const UploadSummary changed(running);
+        EXPECT_EQ(changed.uploading, 0);
+        EXPECT_EQ(changed.uploaded, 1);
+
+        auto copy = running;
+        copy.items[1].status = S::failed;
+        EXPECT_EQ(UploadSummary(copy).failed, 1);
+        EXPECT_EQ(UploadSummary(running).failed, 0) << "the state copied from keeps its own items";
+        EXPECT_EQ(UploadSummary(running).waiting, 1);
+
+        copy.items.push_back(item("c", S::ready, 5));
+        EXPECT_EQ(UploadSummary(copy).readyBytes, 5);
+        copy.ignoredSidecars = 3;
+        EXPECT_EQ(UploadSummary(copy).notUploaded, 3);
+        copy.phase = P::completed;
+        EXPECT_EQ(UploadSummary(copy).notUploaded, 3);
+        copy.items.clear();
+        EXPECT_EQ(UploadSummary(copy).files, 0);
+    };
+    tallies();
+    TestLoop loop;
+    ScopedMainExecutor main(loop);
+    ASSERT_TRUE(MainActor::isCurrent());
+    tallies();
 }
 
 TEST(UploadSummary, ReadyFilesNeedAttentionOnlyWhileHeldForStorageDuringSending) {

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 
 namespace korvane {
 
@@ -45,9 +46,16 @@ ProgressRingView::ProgressRingView(QWidget* parent)
 
 void ProgressRingView::setProgress(double progress) {
     const double from = shownFraction();
+    const double before = std::clamp(progress_, 0.0, 1.0);
     progress_ = progress;
     const double to = std::clamp(progress, 0.0, 1.0);
-    if (motionAllowed(this) && from != to)
+    if (to == before && !animations_.contains("strokeEnd"))
+        return;
+    // A large batch moves the ring by a fraction of a pixel a few times a second; sweeping each
+    // such step would repaint the window at the frame rate for as long as the batch runs, for
+    // nothing anyone can see. Such a step, under a pixel of the ring's length, is drawn at once.
+    constexpr double largestStepDrawnAtOnce = 0.02;
+    if (motionAllowed(this) && std::abs(to - from) > largestStepDrawnAtOnce)
         animations_.add("strokeEnd", Animation{"strokeEnd", {from}, {to}, 0.32, TimingCurve::easeOut()});
     else
         animations_.remove("strokeEnd");

@@ -15,7 +15,8 @@ class Label;
 class SpinnerView;
 
 // A ring filled clockwise from the top by `progress` (0 to 1), the accent's colour, grey when
-// muted; a new value sweeps from the last in 0.32 s (jumps under reduce motion).
+// muted; a new value sweeps from the last in 0.32 s (jumps under reduce motion, and by a step
+// of at most 2 % of the ring).
 class ProgressRingView final : public QWidget {
 public:
     explicit ProgressRingView(QWidget* parent = nullptr);

@@ -512,8 +512,10 @@ Async<void> PhotoUploadManager::close(std::string) {
 }
 
 Async<void> PhotoUploadManager::closeBody() {
-    co_await stopTransfers();
+    // No photo begins from here on: one begun while the queue is saved below would be written as
+    // still waiting though it may land meanwhile, and the next run would send it again.
     closed_ = true;
+    co_await stopTransfers();
     saves_.close();
     run_.setPaused(true);
     ledgerWriter_.close();
@@ -1069,15 +1071,20 @@ void PhotoUploadManager::progressTick(const std::string& id, int attempt, std::i
 // A transfer's start, landing and progress reach the listeners at most every 100 ms, as one
 // state: every state holds the whole queue, and a batch of thousands of small photos told of
 // each start and landing spent the strand (and the hub and the window after it) on making,
-// merging and showing states nobody could see go by.
+// merging and showing states nobody could see go by. Each state costs the hub and the window a
+// look at every item, so a long queue is told less often: 50 µs of wait for every task, up to half
+// a second (a quarter of a second at 5,000 photos). A batch that waits on a slow link then costs
+// no more each second for being longer, up to 10,000 photos.
 void PhotoUploadManager::publishSoon() {
     if (progressEmitTask_)
         return;
-    progressEmitTask_ = wakeAfter(base_, weak_from_this(), clock_, std::chrono::milliseconds(100),
-                                  [](PhotoUploadManager& self) {
-                                      self.progressEmitTask_.reset();
-                                      self.publishSnapshot();
-                                  });
+    const auto interval =
+        std::clamp<Clock::Duration>(std::chrono::microseconds(50 * std::int64_t(tasks_.size())),
+                                    std::chrono::milliseconds(100), std::chrono::milliseconds(500));
+    progressEmitTask_ = wakeAfter(base_, weak_from_this(), clock_, interval, [](PhotoUploadManager& self) {
+        self.progressEmitTask_.reset();
+        self.publishSnapshot();
+    });
 }
 
 // MARK: - Finishing a batch

@@ -1,12 +1,49 @@
 #include "KorvaneTransfer/status/UploadSummary.h"
 
+#include "Concurrency/MainActor.h"
 #include "KorvaneTransfer/status/UploadStatePredicates.h"
 
+#include <optional>
+
 namespace korvane {
+
+namespace {
+
+// The tally last made on the main actor, of the list it was made of: the window asks for the
+// tally of one state from the page, its header, the menu, the status panel and the notch, each a
+// walk over every item of a batch of thousands, several times a second while it runs. Held here,
+// the list is shared, so that no one changes it in place any more: a change takes a list of its
+// own. Only there: a worker that tallied a state once would keep its list, and every item of it
+// as it was, for as long as the process runs.
+struct LastTally {
+    UploadItems items;
+    bool completed = false;
+    bool onHold = false;
+    std::optional<int> ignoredSidecars;
+    UploadSummary summary;
+};
+
+thread_local std::optional<LastTally> lastTally;
+
+} // namespace
 
 UploadSummary::UploadSummary(const UploadQueueState& state) {
     const bool completed = state.phase == UploadPhase::completed;
     const bool onHold = sendingOnHold(state);
+    if (!MainActor::isCurrent()) {
+        tally(state, completed, onHold);
+        return;
+    }
+    if (lastTally && lastTally->items.sharesList(state.items) && lastTally->completed == completed &&
+        lastTally->onHold == onHold && lastTally->ignoredSidecars == state.ignoredSidecars) {
+        *this = lastTally->summary;
+        return;
+    }
+    tally(state, completed, onHold);
+    lastTally = LastTally{state.items, completed, onHold, state.ignoredSidecars, *this};
+}
+
+void UploadSummary::tally(const UploadQueueState& state, bool completed, bool onHold) {
     notUploaded = state.ignoredSidecars.value_or(0);
     for (const UploadItem& item : state.items) {
         if (item.status == UploadItemStatus::cancelled) {

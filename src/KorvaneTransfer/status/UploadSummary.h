@@ -39,6 +39,9 @@ struct UploadSummary {
     explicit UploadSummary(const UploadQueueState& state);
 
     bool operator==(const UploadSummary&) const = default;
+
+private:
+    void tally(const UploadQueueState& state, bool completed, bool onHold);
 };
 
 } // namespace korvane

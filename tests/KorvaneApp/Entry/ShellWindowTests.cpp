@@ -1282,6 +1282,14 @@ TEST_F(ShellTest, TheUploadRowShowsItsBadgeAndTheRingSweepsOrJumps) {
     EXPECT_LT(ring.shownFraction(), 0.5);
     AnimationClock::advance(0.2);
     EXPECT_DOUBLE_EQ(ring.shownFraction(), 0.5);
+    // A large batch's steps, a fraction of a pixel each, are drawn at once: a sweep of each would
+    // repaint the window at the frame rate for the whole batch.
+    ring.setProgress(0.515);
+    EXPECT_DOUBLE_EQ(ring.shownFraction(), 0.515);
+    ring.setProgress(0.6);
+    EXPECT_NEAR(ring.shownFraction(), 0.515, 1e-6) << "a step that shows still sweeps";
+    AnimationClock::advance(0.4);
+    EXPECT_DOUBLE_EQ(ring.shownFraction(), 0.6);
     AnimationClock::setManual(false);
 }
 
