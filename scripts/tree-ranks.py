@@ -18,7 +18,7 @@ MODULES = {
     "Places": (1, "platform/Places", []),
     "ConcurrencyQt": (2, "platform/ConcurrencyQt", ["Concurrency"]),
     "Desktop": (2, "platform/Desktop", ["Defaults", "Text"]),
-    "Imaging": (2, "platform/Imaging", ["Text"]),
+    "Imaging": (2, "platform/Imaging", ["Concurrency", "Text"]),
     "Keychain": (2, "platform/Keychain", ["Base", "Concurrency"]),
     "Media": (2, "platform/Media", ["Base", "Concurrency"]),
     "Networking": (2, "platform/Networking", ["Base", "Concurrency", "Crypto", "Defaults", "Text"]),
