@@ -74,15 +74,21 @@ void MapTileLayer::show(const std::vector<TileKey>& wanted) {
                                  std::optional<QImage> image;
                                  bool reached = true;
                                  try {
-                                     HTTPData answer = co_await session->data(url);
-                                     if (answer.head.isSuccess()) {
+                                     URLSession::Loaded loaded =
+                                         co_await session->load(url, {.keepInCache = false});
+                                     if (loaded.answer.head.isSuccess()) {
+                                         // Kept for the next start only once it decoded, however the
+                                         // load ends: bytes that are no tile are fetched anew.
                                          image = co_await WorkerPool::shared().run(
-                                             [body = std::move(answer.body)] { return decodeTile(body); });
-                                         if (!image) {
-                                             // Bytes that are no picture are not kept for the next start.
-                                             co_await WorkerPool::shared().run(
-                                                 [cache = session->cache(), url] { cache->remove(url); });
-                                         }
+                                             [answer = std::move(loaded.answer), fromCache = loaded.fromCache,
+                                              cache = session->cache(), url] {
+                                                 std::optional<QImage> tile = decodeTile(answer.body);
+                                                 if (tile && !fromCache)
+                                                     cache->store(url, answer);
+                                                 else if (!tile && fromCache)
+                                                     cache->remove(url);
+                                                 return tile;
+                                             });
                                      }
                                  } catch (const CancellationError&) {
                                      co_return;
