@@ -1068,10 +1068,12 @@ struct LocalService::State {
                 };
                 return hostile;
             }
-        if (!options.hostilePicture.empty() && request.method == "GET" &&
+        if ((!options.hostilePicture.empty() || options.hostilePictureEndless) && request.method == "GET" &&
             localservice::asksForPicture(path)) {
             operation = "hostile picture";
-            return localservice::hostilePicture(options.hostilePicture, options.hostilePictureType);
+            return options.hostilePictureEndless
+                       ? localservice::endlessPicture(options.hostilePictureType)
+                       : localservice::hostilePicture(options.hostilePicture, options.hostilePictureType);
         }
         if (path == graphQLPath) {
             response = graphQL(request, operation);

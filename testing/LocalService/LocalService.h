@@ -139,6 +139,8 @@ public:
         // these bytes, as `hostilePictureType`: a picture bomb wherever the program shows one.
         std::string hostilePicture{};
         std::string hostilePictureType = "image/png";
+        // The same with an answer of `hostilePictureType` that gives no length and never ends.
+        bool hostilePictureEndless = false;
     };
 
     explicit LocalService(Options options);
