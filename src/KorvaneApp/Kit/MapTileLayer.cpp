@@ -22,6 +22,9 @@ constexpr PictureLimits tileLimits{.shownSize = 512, .maxPixels = 2048 * 2048};
 // (several screens), a quarter as many of the largest.
 constexpr std::size_t decodedTileBytes = 67'108'864;
 constexpr std::size_t diskLimit = 268'435'456;
+// The longest tile downloaded: a tile of 512 pixels is some hundreds of kilobytes at most; a longer
+// answer (an endless one) fails the tile's load instead of filling memory.
+constexpr std::uint64_t longestTile = std::uint64_t{4} << 20;
 
 std::optional<QImage> decodeTile(const std::string& bytes) {
     const auto bitmap = ImageFile::orientedPicture(bytes, tileLimits).bitmap;
@@ -39,8 +42,10 @@ std::filesystem::path MapTileLayer::defaultCacheDirectory() {
 
 MapTileLayer::MapTileLayer(TileURLTemplate source, std::filesystem::path cacheDirectory, Changed changed)
     : source_(std::move(source))
-    , session_(CachedGETSession{
-          .directory = std::move(cacheDirectory), .memoryCapacity = 8'388'608, .diskCapacity = diskLimit}
+    , session_(CachedGETSession{.directory = std::move(cacheDirectory),
+                                .memoryCapacity = 8'388'608,
+                                .diskCapacity = diskLimit,
+                                .maximumAnswerSize = longestTile}
                    .make())
     , changed_(std::move(changed))
     , images_(decodedTileBytes) {}
