@@ -9,10 +9,13 @@
 // empty temporary folder.
 #include "CameraRoadTesting.h"
 #include "testing/HostilePictures.h"
+#include "testing/PeakMemory.h"
 #include "testing/ProgramVitals.h"
 #include "testing/TemporaryFolderWatch.h"
 
+#include <csignal>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 // Named, not anonymous: the points and bounds below are the program tests' own words for other
@@ -31,10 +34,16 @@ constexpr std::uint64_t growthBound = 300ull * 1024 * 1024;
 // shared by several builds. A second is four times the program's bound and far under the issue's
 // freezes (7.5 to 47 s).
 constexpr std::chrono::milliseconds answerBound{1000};
+// What a screen may keep after a picture was shown and its work done: what it shows and the
+// arenas of the threads that worked on it, far below a picture of many megapixels held whole.
+constexpr std::uint64_t keptBound = 32ull * 1024 * 1024;
 
 struct HostileServerProgram : CameraRoad {
     std::optional<korvane::testing::TemporaryFolderWatch> temporary;
     std::unique_ptr<ProgramVitals> vitals;
+
+    // The program launched last.
+    ChildProcess& program() const { return session.launched(session.launchCount() - 1); }
 
     // Launched signed in, the window up and settled on its first screen; from here the program's
     // temporary folder is watched and its vital signs read.
@@ -47,7 +56,7 @@ struct HostileServerProgram : CameraRoad {
         ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(windowTitles());
         focus(shown.front().second);
         settledScreenshot("hostile-start");
-        vitals = std::make_unique<ProgramVitals>(display, shown.front().first, session.launched(0).pid());
+        vitals = std::make_unique<ProgramVitals>(display, shown.front().first, program().pid());
         ASSERT_EQ(vitals->failure(), "");
         ASSERT_TRUE(waitUntil([&] { return vitals->answeredPings() >= 2; }, 10s))
             << "the window never answered a ping"
@@ -65,12 +74,27 @@ struct HostileServerProgram : CameraRoad {
                     name.c_str(), idle, grown, static_cast<long long>(vitals->longestWait().count()),
                     static_cast<unsigned long long>(vitals->answeredPings()));
         std::fflush(stdout);
-        EXPECT_FALSE(session.launched(0).exited()) << name << ": the program is gone\n" << log();
+        EXPECT_FALSE(program().exited()) << name << ": the program is gone\n" << log();
         EXPECT_LE(vitals->grownBytes(), bound) << name;
         EXPECT_LE(vitals->longestWait(), answerBound) << name;
         EXPECT_GE(vitals->answeredPings(), 2u) << name;
         EXPECT_EQ(temporary->created(), std::vector<std::string>{})
             << name << ": files in the temporary folder";
+    }
+
+    // The screen no longer changes for a second and a half: the pictures that come are in.
+    void settledLonger(const std::string& name) {
+        QImage previous;
+        int same = 0;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const QImage shot = screenshot(name);
+                same = !shot.isNull() && shot == previous ? same + 1 : 0;
+                previous = shot;
+                return same >= 3;
+            },
+            120s))
+            << name << " never settled";
     }
 
     // The log's lines since `from` that hold all of `words`.
@@ -316,6 +340,167 @@ TEST_F(HostileServerProgram, APictureBombAsProfileSourceIsRefusedAndA24MPJPEGBec
     // An ordinary photo is edited at its own size, its 24 million pixels held once from the
     // decode to the export: within the same bound as every hostile case.
     judge("a 24 MP JPEG as avatar");
+    // Once saved, the program keeps what it shows (the new avatar at its size), not the photo it
+    // was made from: its decoder's memory is handed back to the system too.
+    const std::uint64_t idle = vitals->idleBytes();
+    std::uint64_t kept = 0;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::uint64_t resident = korvane::testing::residentBytes(program().pid());
+            kept = resident > idle ? resident - idle : 0;
+            return kept <= keptBound;
+        },
+        20s))
+        << "still " << kept / (1024 * 1024) << " MB above idle after saving";
+    std::printf("[ case ] after saving the avatar: %llu MB above idle\n",
+                static_cast<unsigned long long>(kept / (1024 * 1024)));
+}
+
+// Pictures served as every picture of the service, a launch each: the pictures just under what a
+// decoder was once let hold whole (refused, every place keeping its placeholder), pictures of noise
+// just under a thumbnail's bound (shown, waiting their turn for the decoding budget) and answers
+// that never end (given up at the place's limit), each format twenty and more at once on the
+// library's page, then as the spots' map.
+struct PagePictureRow {
+    std::string name;
+    std::function<korvane::testing::PictureBomb()> picture;
+    bool shown = false;
+    bool endless = false;
+};
+
+std::vector<PagePictureRow> pagePictureRows() {
+    std::vector<PagePictureRow> rows;
+    for (const char* key :
+         {"AVIF9000", "HEIC9000", "InterlacedRGBAPNG8000", "GIF8000Of10000Frames", "ProgressiveJPEG8000"})
+        rows.push_back({std::string("NearBoundPictures_") + key, [key = std::string(key)] {
+                            for (korvane::testing::PictureBomb& bomb : korvane::testing::nearBoundBombs())
+                                if (bomb.key == key)
+                                    return bomb;
+                            return korvane::testing::PictureBomb{};
+                        }});
+    for (const char* key : {"AVIF", "HEIC", "InterlacedRGBAPNG", "GIF", "ProgressiveJPEG"})
+        rows.push_back({std::string("PicturesNearTheThumbnailBound_") + key,
+                        [key = std::string(key)] {
+                            for (korvane::testing::PictureBomb& picture :
+                                 korvane::testing::picturesNearTheThumbnailBound())
+                                if (picture.key == key)
+                                    return picture;
+                            return korvane::testing::PictureBomb{};
+                        },
+                        true});
+    rows.push_back(
+        {"EndlessAnswers",
+         [] {
+             return korvane::testing::PictureBomb{"answers without end", "", "image/jpeg", "Endless"};
+         },
+         false, true});
+    return rows;
+}
+
+// The rows' names, kept for the whole run: the suite's parameters point into them.
+const std::vector<std::string>& pagePictureNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const PagePictureRow& row : pagePictureRows())
+            out.push_back(row.name);
+        return out;
+    }();
+    return names;
+}
+
+std::vector<const char*> pagePictureParameters() {
+    std::vector<const char*> out;
+    for (const std::string& name : pagePictureNames())
+        out.push_back(name.c_str());
+    return out;
+}
+
+struct HostilePicturePages : HostileServerProgram {
+    // The library's toolbar button of its smallest tiles.
+    static constexpr std::pair<int, int> smallTiles{926, 37};
+
+    // The pictures the service served as hostile ones under `prefix`.
+    std::size_t served(const std::string& prefix) const {
+        std::size_t count = 0;
+        for (const LocalServiceEntry& entry : service->journal())
+            count += entry.operation == "hostile picture" && entry.path.starts_with(prefix);
+        return count;
+    }
+};
+
+TEST_P(HostilePicturePages, AsEveryPictureLeaveTheWindowAnsweringAndTheMemoryBounded) {
+    PagePictureRow row;
+    for (PagePictureRow& each : pagePictureRows())
+        if (each.name == GetParam())
+            row = std::move(each);
+    ASSERT_FALSE(row.name.empty()) << GetParam();
+    const korvane::testing::PictureBomb picture = row.picture();
+    ASSERT_TRUE(row.endless || !picture.bytes.empty()) << row.name;
+    serve({.seeded = true,
+           .seedPhotos = 30,
+           .hostilePicture = picture.bytes,
+           .hostilePictureType = picture.contentType,
+           .hostilePictureEndless = row.endless});
+    ASSERT_NO_FATAL_FAILURE(launchWatched());
+
+    vitals->restart();
+    press("ctrl+2");
+    ASSERT_TRUE(waitForTitle("Library")) << ::testing::PrintToString(windowTitles());
+    // The smallest tiles: a page of some thirty pictures at once.
+    ASSERT_TRUE(session.click("Library", smallTiles.first, smallTiles.second));
+    ASSERT_TRUE(waitForJournal([&] { return served("/media/photos/") >= 20; }, 60s))
+        << served("/media/photos/") << " pictures served\n"
+        << log();
+    settledLonger("hostile-pages-" + row.name + "-library");
+    judge(row.name + " as the library's thumbnails");
+
+    vitals->restart();
+    press("ctrl+5");
+    ASSERT_TRUE(waitForTitle("Spots")) << ::testing::PrintToString(windowTitles());
+    ASSERT_TRUE(waitForJournal([&] { return served("/tiles/") >= 4; }, 60s)) << log();
+    settledLonger("hostile-pages-" + row.name + "-spots");
+    judge(row.name + " as the spots' map");
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileServer, HostilePicturePages, ::testing::ValuesIn(pagePictureParameters()),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
+// A picture refused for its place is not kept in the disk cache: the next launch's page fetches it
+// anew, as cheaply refused, rather than read it back and decode it again at every start.
+struct HostilePictureCache : HostilePicturePages {};
+
+TEST_F(HostilePictureCache, ARefusedPictureIsFetchedAnewInTheNextLaunchNeverReadBackFromTheDisk) {
+    const korvane::testing::PictureBomb bomb = korvane::testing::nearBoundBombs().front();
+    serve({.seeded = true,
+           .seedPhotos = 30,
+           .hostilePicture = bomb.bytes,
+           .hostilePictureType = bomb.contentType});
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_NO_FATAL_FAILURE(launchWatched());
+        const std::size_t before = served("/media/photos/");
+        vitals->restart();
+        press("ctrl+2");
+        ASSERT_TRUE(waitForTitle("Library")) << ::testing::PrintToString(windowTitles());
+        if (run == 0)
+            ASSERT_TRUE(session.click("Library", smallTiles.first, smallTiles.second));
+        ASSERT_TRUE(waitForJournal([&] { return served("/media/photos/") >= before + 20; }, 60s)) << log();
+        settledLonger("hostile-cache-library-" + std::to_string(run));
+        judge("a refused picture as the library's thumbnails, launch " + std::to_string(run + 1));
+        vitals.reset();
+        ASSERT_EQ(::kill(program().pid(), SIGTERM), 0);
+        ASSERT_EQ(waitForExit(program()), 0) << log();
+    }
+    // No file the program keeps (its picture cache is made only once a picture is kept) holds the
+    // refused picture.
+    std::size_t kept = 0;
+    for (const auto& entry :
+         fs::recursive_directory_iterator(folder.path(), fs::directory_options::skip_permission_denied))
+        if (entry.is_regular_file() && entry.path().string().find("RemoteImages") != std::string::npos)
+            kept += readIfAny(entry.path()).find(bomb.bytes) != std::string::npos;
+    EXPECT_EQ(kept, 0u) << "files of the disk cache hold the refused picture";
 }
 
 struct HostileCamera : HostileServerProgram {
@@ -445,5 +630,53 @@ TEST_F(HostileCamera, ALiveViewOfBombFramesAndCameraDownloadsLongerThanAnnounced
     judge("a camera download without end, beside a 1 GB card file");
     fs::remove_all(endless);
 }
+
+// A hostile camera whose thumbnails are pictures just under what a decoder was once let hold
+// whole, a card of twenty photos each showing one: every tile keeps the look of a picture the
+// camera did not send, a launch for each format.
+struct HostileCameraAlbum : HostileServerProgram {
+    void SetUp() override {
+        ProgramRoad::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        CameraEmulator::makeCard(card.path(), 20);
+        korvane::testing::PictureBomb bomb;
+        for (korvane::testing::PictureBomb& each : korvane::testing::nearBoundBombs())
+            if (each.key == GetParam())
+                bomb = std::move(each);
+        ASSERT_FALSE(bomb.bytes.empty()) << GetParam();
+        for (const auto& entry : fs::directory_iterator(card.path() + "/.previews/sd/100EMU"))
+            if (entry.path().filename().string().ends_with(".thumbnail.jpg"))
+                korvane::testing::writeText(entry.path().string(), bomb.bytes);
+        camera = std::make_unique<CameraEmulator>(CameraEmulator::Options{.cardFolder = card.path()});
+    }
+    std::size_t thumbnailsAsked() const {
+        const auto requests = camera->requests();
+        return std::size_t(std::count_if(requests.begin(), requests.end(), [](const auto& request) {
+            return request.target.find("kind=thumbnail") != std::string::npos;
+        }));
+    }
+};
+
+TEST_P(HostileCameraAlbum, ThumbnailsNearTheOldBoundAreRefusedWithTheWindowAnsweringAndTheMemoryBounded) {
+    ASSERT_NO_FATAL_FAILURE(launchWatched());
+    press("ctrl+8");
+    ASSERT_TRUE(waitForTitle("Camera")) << ::testing::PrintToString(windowTitles());
+    focus("Camera");
+    ASSERT_NO_FATAL_FAILURE(connectByAddress());
+    settledScreenshot("hostile-album-hub");
+    vitals->restart();
+    ASSERT_TRUE(session.click("Camera", cardTab.first, cardTab.second));
+    ASSERT_TRUE(waitUntil([&] { return thumbnailsAsked() >= 12; }, 60s)) << log();
+    settledLonger(std::string("hostile-album-") + GetParam());
+    judge(std::string("pictures near the old bound as a camera's thumbnails: ") + GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileServer, HostileCameraAlbum,
+                         ::testing::Values("AVIF9000", "HEIC9000", "InterlacedRGBAPNG8000",
+                                           "GIF8000Of10000Frames", "ProgressiveJPEG8000"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 } // namespace hostileserver
