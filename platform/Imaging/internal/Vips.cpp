@@ -249,11 +249,14 @@ std::string_view textField(VipsImage* header, const char* field) {
                : std::string_view();
 }
 
-int intField(VipsImage* header, const char* field, int fallback) {
-    int value = fallback;
-    if (vips_image_get_typeof(header, field) != 0 && vips_image_get_int(header, field, &value) != 0)
-        value = fallback;
-    return value;
+// Whether the header says the picture is stored interlaced (a progressive JPEG, an Adam7 PNG); a
+// field there that does not read as a number counts as saying so.
+bool interlacedField(VipsImage* header) {
+    int value = 0;
+    if (vips_image_get_typeof(header, "interlaced") != 0 &&
+        vips_image_get_int(header, "interlaced", &value) != 0)
+        value = 1;
+    return value != 0;
 }
 
 std::uint64_t saturated(double bytes) {
@@ -310,7 +313,7 @@ bool pngFileChunksFit(int file) {
 
 std::uint64_t decodingCost(VipsImage* header, std::uint64_t encodedBytes, int shownSize) {
     const std::string_view loader = textField(header, VIPS_META_LOADER);
-    const bool interlaced = intField(header, "interlaced", 0) != 0;
+    const bool interlaced = interlacedField(header);
     const bool jpeg = loader.starts_with("jpegload");
     const bool subsampled = jpeg && textField(header, "jpeg-chroma-subsample") == "4:2:0";
     vips_error_clear();
