@@ -131,7 +131,9 @@ std::optional<Bitmap> thumbnailBitmap(Image made) {
 } // namespace
 
 std::optional<Bitmap> ImageFile::orientedThumbnail(std::string_view bytes, int maxPixelSize) {
-    return orientedPicture(bytes, {.shownSize = maxPixelSize, .maxPixels = thumbnailPixelLimit}).bitmap;
+    return orientedPicture(
+               bytes, {.shownSize = maxPixelSize, .maxPixels = thumbnailPixelLimit, .usersOwnFile = true})
+        .bitmap;
 }
 
 LimitedPicture ImageFile::orientedPicture(std::string_view bytes, const PictureLimits& limits) {
@@ -144,8 +146,8 @@ LimitedPicture ImageFile::orientedPicture(std::string_view bytes, const PictureL
 std::optional<std::string> ImageFile::uprightJPEG(std::string_view bytes, int maxPixelSize, int quality) {
     // Shrunk while it loads (a JPEG is decoded at an eighth if that is enough) and turned by its
     // orientation tag; the colours come out in sRGB.
-    const vips::Limited shrunk =
-        vips::shrunkWithin(bytes, {.shownSize = maxPixelSize, .maxPixels = thumbnailPixelLimit}, true);
+    const vips::Limited shrunk = vips::shrunkWithin(
+        bytes, {.shownSize = maxPixelSize, .maxPixels = thumbnailPixelLimit, .usersOwnFile = true}, true);
     if (!shrunk.image)
         return std::nullopt;
     void* buffer = nullptr;
@@ -274,7 +276,7 @@ std::optional<Bitmap> ImageFile::orientedThumbnailOfFile(const std::string& path
             return std::nullopt;
         if (auto preview = jpegPreviewThumbnail(file.value, size, header->Xsize, header->Ysize, maxPixelSize))
             return preview;
-        const vips::DecodingLease lease(vips::decodingCost(header.get(), size, maxPixelSize));
+        const vips::DecodingLease lease(vips::decodingCost(header.get(), size, maxPixelSize).total);
         head.reset();
         vips::Source source =
             vips::fileSourceUpTo(file.value, std::min(size, jpegHeaderLimit + *pixels * jpegBytesPerPixel));
@@ -293,7 +295,7 @@ std::optional<Bitmap> ImageFile::orientedThumbnailOfFile(const std::string& path
         return std::nullopt;
     // The user's own files are held to no place's bound, but they wait for their memory beside
     // every other decode.
-    const vips::DecodingLease lease(vips::decodingCost(header.get(), size, maxPixelSize));
+    const vips::DecodingLease lease(vips::decodingCost(header.get(), size, maxPixelSize).total);
     // Loaded in one pass from the top (libvips' thumbnail opens its file for sequential access) and
     // shrunk as the rows arrive, so that a scan of gigapixels is never held whole.
     return thumbnailBitmap(made([&](VipsImage** out) {

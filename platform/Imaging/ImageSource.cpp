@@ -543,7 +543,7 @@ std::optional<Bitmap> fullThumbnail(const std::string& path, int maxPixelSize) {
         return std::nullopt;
     std::error_code unknown;
     const std::uintmax_t size = std::filesystem::file_size(path, unknown);
-    const vips::DecodingLease lease(vips::decodingCost(header.get(), unknown ? 0 : size, maxPixelSize));
+    const vips::DecodingLease lease(vips::decodingCost(header.get(), unknown ? 0 : size, maxPixelSize).total);
     return bitmapOf(made([&](VipsImage** out) {
         return vips_thumbnail(path.c_str(), out, maxPixelSize, "height", maxPixelSize, "size", VIPS_SIZE_DOWN,
                               "no_rotate", TRUE, nullptr);

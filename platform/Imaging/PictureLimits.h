@@ -28,6 +28,10 @@ struct PictureLimits {
     // A picture that ends early, or whose data its decoder finds damaged, is refused instead of
     // being drawn grey where the data is missing.
     bool refuseDamaged = false;
+    // The user's own file (one chosen to attach, a photo to upload), which no place bounds: held
+    // only to what its decoder keeps whole (`ownFileWholeBytes`), its decode waiting for its memory
+    // in the budget as every other does, alone when it needs more than the budget holds.
+    bool usersOwnFile = false;
 
     // The memory every decode in flight takes together; a decode beyond it waits until the ones
     // before it are done. Far above what a screen of thumbnails needs at once (a few megabytes)
@@ -44,6 +48,10 @@ struct PictureLimits {
                : linear > decodingCapacity        ? decodingCapacity
                                                   : linear;
     }
+
+    // What the decoder of a user's own file may hold whole: far above any photo saved so (a
+    // 48-megapixel scan in one strip is 144 MB), far below what a picture of a few bytes can claim.
+    static constexpr std::uint64_t ownFileWholeBytes = std::uint64_t{256} << 20;
 
     // The process's one budget of decoding memory, of `decodingCapacity`.
     static ByteBudget& decodingBudget();

@@ -56,7 +56,8 @@ TEST(PictureLimits, PictureBombsAreRefusedFromTheirHeaders) {
     std::vector<Case> all(std::begin(cases), std::end(cases));
     // Small files just under what a decoder was once let hold whole: no place takes one, neither a
     // thumbnail nor a stage, however large the stage.
-    for (const fixtures::PictureBomb& bomb : fixtures::nearBoundBombs()) {
+    const std::vector<fixtures::PictureBomb> nearBound = fixtures::nearBoundBombs();
+    for (const fixtures::PictureBomb& bomb : nearBound) {
         all.push_back({bomb.name.c_str(), bomb.bytes, {.shownSize = 512, .maxPixels = 16384ull * 16384}});
         all.push_back({bomb.name.c_str(), bomb.bytes, {.shownSize = 4096, .maxPixels = 16384ull * 16384}});
     }

@@ -311,7 +311,7 @@ bool pngFileChunksFit(int file) {
     });
 }
 
-std::uint64_t decodingCost(VipsImage* header, std::uint64_t encodedBytes, int shownSize) {
+DecodingCost decodingCost(VipsImage* header, std::uint64_t encodedBytes, int shownSize) {
     const std::string_view loader = textField(header, VIPS_META_LOADER);
     const bool interlaced = interlacedField(header);
     const bool jpeg = loader.starts_with("jpegload");
@@ -379,7 +379,7 @@ std::uint64_t decodingCost(VipsImage* header, std::uint64_t encodedBytes, int sh
     // The decoders' own buffers and tables beside, and a margin over what was measured.
     constexpr double setUp = 4 << 20, margin = 1.15;
     vips_error_clear();
-    return saturated((whole + rows + output) * margin + setUp);
+    return {.heldWhole = saturated(whole), .total = saturated((whole + rows + output) * margin + setUp)};
 }
 
 DecodingLease::DecodingLease(std::uint64_t cost) {
@@ -429,20 +429,29 @@ Limited shrunkWithin(std::string_view bytes, const PictureLimits& limits, bool u
         static_cast<std::uint64_t>(header->Xsize) * static_cast<std::uint64_t>(header->Ysize);
     if (pixels > limits.maxPixels)
         return {.tooLarge = true};
-    // A picture may fit the place's bound only at a smaller size (its rows and its bitmap take
-    // less there): it comes out at three quarters of the size asked for, or down to a quarter,
-    // rather than not at all.
-    const std::uint64_t bound = PictureLimits::decodingBound(limits.shownSize);
+    std::uint64_t cost = 0;
     int size = limits.shownSize;
-    std::uint64_t cost = decodingCost(header.get(), bytes.size(), size);
-    for (const int eighths : {6, 4, 3, 2}) {
-        if (cost <= bound || limits.shownSize * eighths / 8 < 1)
-            break;
-        size = limits.shownSize * eighths / 8;
-        cost = decodingCost(header.get(), bytes.size(), size);
+    if (limits.usersOwnFile) {
+        // Held to what its decoder keeps whole, as no place bounds it; it still waits its turn.
+        const DecodingCost own = decodingCost(header.get(), bytes.size(), size);
+        if (own.heldWhole > PictureLimits::ownFileWholeBytes)
+            return {.tooLarge = true};
+        cost = own.total;
+    } else {
+        // A picture may fit the place's bound only at a smaller size (its rows and its bitmap take
+        // less there): it comes out at three quarters of the size asked for, or down to a quarter,
+        // rather than not at all.
+        const std::uint64_t bound = PictureLimits::decodingBound(limits.shownSize);
+        cost = decodingCost(header.get(), bytes.size(), size).total;
+        for (const int eighths : {6, 4, 3, 2}) {
+            if (cost <= bound || limits.shownSize * eighths / 8 < 1)
+                break;
+            size = limits.shownSize * eighths / 8;
+            cost = decodingCost(header.get(), bytes.size(), size).total;
+        }
+        if (cost > bound)
+            return {.tooLarge = true};
     }
-    if (cost > bound)
-        return {.tooLarge = true};
     // libjpeg reports damaged data only as warnings; the other decoders fail on what is broken.
     const char* loading = !limits.refuseDamaged   ? ""
                           : type == "public.jpeg" ? "fail_on=warning"

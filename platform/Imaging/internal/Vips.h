@@ -59,8 +59,13 @@ std::optional<std::vector<std::uint8_t>> pixelsOf(VipsImage* image);
 // a decoder that cannot stream holds whole (by its loader, at the picture's full size), the rows
 // a shrink works on at once (as floating point for a picture with alpha, which is premultiplied
 // first) and the bitmap that comes out. `encodedBytes` is the size of the file or buffer, which
-// some decoders copy. Measured on each loader with pictures of noise, and rounded up.
-std::uint64_t decodingCost(VipsImage* header, std::uint64_t encodedBytes, int shownSize);
+// some decoders copy. Measured on each loader with pictures of noise, and rounded up. Beside it,
+// what of that the decoder holds whole.
+struct DecodingCost {
+    std::uint64_t heldWhole = 0;
+    std::uint64_t total = 0;
+};
+DecodingCost decodingCost(VipsImage* header, std::uint64_t encodedBytes, int shownSize);
 
 // The memory of one decode on the process's decoding budget, for `cost`, waited for in turn; a
 // cost beyond the whole budget (a file of our own beyond every limit) waits for all of it and runs
