@@ -391,9 +391,10 @@ TEST_F(ChatPanePhotosTest, PhotosTheReplyFindsShowAsTilesWithTheirPicturesAndThe
         ASSERT_EQ(images.size(), 1u);
         pictures.push_back(images.front());
     }
+    // A picture that arrives while its tile is shown fades in over its placeholder.
     ASSERT_TRUE(settleUntil([&] {
         return std::all_of(pictures.begin(), pictures.end(),
-                           [](RemoteImageView* p) { return p->hasImage(); });
+                           [](RemoteImageView* p) { return p->hasImage() && !p->placeholderVisible(); });
     })) << "the tiles' pictures never arrived";
     for (RemoteImageView* picture : pictures) {
         EXPECT_GT(picture->width(), 24);
