@@ -47,6 +47,7 @@ set(KORVANE_UNITY_SEPARATE
   tests/KorvaneApp/Journeys/JourneyClientTests.cpp
   tests/KorvaneApp/Journeys/JourneyDetailModelTests.cpp
   tests/KorvaneApp/Journeys/JourneysListModelTests.cpp
+  tests/KorvaneApp/Kit/RemoteImagePipelineTests.cpp
   tests/KorvaneApp/Library/LibraryFilterTests.cpp
   tests/KorvaneApp/Library/LibraryModelTests.cpp
   tests/KorvaneApp/Library/PhotoDetailTests.cpp

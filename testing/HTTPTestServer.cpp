@@ -558,9 +558,13 @@ private:
                     co_return false;
             }
             if (response.streamMore)
-                while (const std::optional<std::string> piece = response.streamMore())
+                while (const std::optional<std::string> piece = response.streamMore()) {
                     if (!co_await writePiece(*piece, chunked))
                         co_return false;
+                    if (response.streamMoreInterval.count() > 0 &&
+                        !co_await waitFor("", response.streamMoreInterval))
+                        co_return false;
+                }
         } else if (!headOnly && response.generatedBodySize) {
             std::vector<char> block(256 * 1024);
             for (std::size_t i = 0; i < block.size(); ++i)

@@ -79,6 +79,9 @@ struct ScriptedResponse {
     // makes none: a stream longer than what a client and the system around it can buffer, without
     // holding it in memory. Called on the server's thread.
     std::function<std::optional<std::string>()> streamMore{};
+    // How long each piece of `streamMore` waits after the one before: a body that comes at a pace,
+    // without end, never held.
+    std::chrono::milliseconds streamMoreInterval{0};
     Ending ending = Ending::complete;
     std::chrono::milliseconds delay{0}; // before the head is written
     std::string gate{};                 // when not empty, the head waits for this gate

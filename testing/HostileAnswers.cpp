@@ -1,5 +1,8 @@
 #include "testing/HostileAnswers.h"
 
+#include <chrono>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -66,6 +69,23 @@ ScriptedResponse generatedStream(std::string opening, std::size_t events,
     return response;
 }
 
+// One event of the type, with a member of a text just short of the event limit (the event's
+// line and data together), made as it is written.
+std::string nearLimitEvent(const std::string& head, const std::string& tail) {
+    constexpr std::size_t eventLimit = 16 * 1024 * 1024;
+    std::string event = "data: " + head + "\"";
+    event.append(eventLimit - 1024 - event.size() - tail.size(), 'n');
+    return event + "\"" + tail + "\n\n";
+}
+
+// A reply that says a few words first, then `parts` near-limit events of the kind `event(i)`.
+ScriptedResponse nearLimitParts(std::function<std::string(std::size_t)> event) {
+    return generatedStream(replyStart + sseEvent(R"({"type":"text-start","id":"t"})") +
+                               textDelta("t", "Here is what I found.") +
+                               sseEvent(R"({"type":"text-end","id":"t"})"),
+                           255, std::move(event), replyFinish);
+}
+
 std::string repeated(const std::string& piece, std::size_t times) {
     std::string out;
     out.reserve(piece.size() * times);
@@ -121,6 +141,59 @@ std::vector<HostileAnswer> hostileAssistantReplies() {
                                         textDelta("t", std::string(17 * 1024 * 1024, 'o')));
                     },
                     tooLarge});
+    // 255 parts of each kind that is not streamed text, each just under the event limit: together
+    // gigabytes.
+    rows.push_back({"nearLimitToolOutputs",
+                    [] {
+                        return nearLimitParts([](std::size_t i) {
+                            const std::string id = "c" + std::to_string(i);
+                            return sseEvent(R"({"type":"tool-input-available","toolCallId":")" + id +
+                                            R"(","toolName":"searchLibrary","input":{}})") +
+                                   nearLimitEvent(R"({"type":"tool-output-available","toolCallId":")" + id +
+                                                      R"(","output":{"blob":)",
+                                                  "}}");
+                        });
+                    },
+                    tooLarge});
+    rows.push_back({"nearLimitToolInputs",
+                    [] {
+                        return nearLimitParts([](std::size_t i) {
+                            return nearLimitEvent(R"({"type":"tool-input-available","toolCallId":"c)" +
+                                                      std::to_string(i) +
+                                                      R"(","toolName":"searchLibrary","input":{"blob":)",
+                                                  "}}");
+                        });
+                    },
+                    tooLarge});
+    rows.push_back({"nearLimitDataParts",
+                    [] {
+                        return nearLimitParts([](std::size_t i) {
+                            return nearLimitEvent(R"({"type":"data-result","id":"d)" + std::to_string(i) +
+                                                      R"(","data":{"blob":)",
+                                                  "}}");
+                        });
+                    },
+                    tooLarge});
+    // A few words, then nothing, the connection held open.
+    rows.push_back({"aStalledStream",
+                    [] {
+                        ScriptedResponse response = streamed(
+                            replyStart + sseEvent(R"({"type":"text-start","id":"t"})") +
+                            textDelta("t", "Let me look.") + sseEvent(R"({"type":"text-end","id":"t"})"));
+                        response.ending = ScriptedResponse::Ending::holdOpen;
+                        return response;
+                    },
+                    "Couldn't reach Tobrin. Check your connection.", true});
+    // A few words, then keep-alive comments as fast as they are read, without end.
+    rows.push_back({"aCommentFlood",
+                    [] {
+                        return generatedStream(
+                            replyStart + sseEvent(R"({"type":"text-start","id":"t"})") +
+                                textDelta("t", "Let me look.") + sseEvent(R"({"type":"text-end","id":"t"})"),
+                            std::numeric_limits<std::size_t>::max(),
+                            [](std::size_t) { return std::string(": keep-alive\n\n"); }, "");
+                    },
+                    tooLarge});
     rows.push_back({"deepListMarkdown", [] { return markdownReply(repeated("- ", 100000) + "deep"); }, ""});
     rows.push_back({"deepQuoteMarkdown", [] { return markdownReply(repeated("> ", 100000) + "deep"); }, ""});
     rows.push_back({"deepEmphasisMarkdown",
@@ -145,6 +218,57 @@ std::vector<HostileAnswer> hostileAssistantReplies() {
                     },
                     tooLarge});
     return rows;
+}
+
+std::vector<HostileAnswer> hostilePictureDownloads() {
+    const std::string failed = "Couldn’t download the picture.";
+    return {
+        {"aDownloadWithoutEnd",
+         [] {
+             return ScriptedResponse{.headers = {{"Content-Type", "image/png"}},
+                                     .generatedBodySize = std::numeric_limits<std::uint64_t>::max(),
+                                     .generatedChunked = true};
+         },
+         failed},
+        // A terabyte, said before the body.
+        {"aDownloadAnnouncedTooLong",
+         [] {
+             return ScriptedResponse{.headers = {{"Content-Type", "image/png"}},
+                                     .generatedBodySize = std::uint64_t{1} << 40};
+         },
+         failed},
+        // 64 KiB every 50 ms, without end: still coming long after the quit.
+        {"aSlowDownloadWithoutEnd",
+         [] {
+             ScriptedResponse response{.headers = {{"Content-Type", "image/png"}}};
+             response.streamMore = [piece = std::string(64 * 1024, 's')]() -> std::optional<std::string> {
+                 return piece;
+             };
+             response.streamMoreInterval = std::chrono::milliseconds(50);
+             return response;
+         },
+         ""},
+    };
+}
+
+std::vector<HostileAnswer> hostileStartAnswers() {
+    const std::string timedOut = "The request timed out.";
+    return {
+        // A byte a second for ten minutes, of an answer that says it is four kilobytes long.
+        {"aSlowLorisStart",
+         [] {
+             ScriptedResponse response{
+                 .headers = {{"Content-Type", "application/json"}, {"Content-Length", "4096"}},
+                 .ending = ScriptedResponse::Ending::holdOpen};
+             for (int i = 0; i < 600; ++i)
+                 response.stream.push_back(
+                     StreamStep{i == 0 ? "{" : " ", "", std::chrono::seconds(i == 0 ? 0 : 1)});
+             return response;
+         },
+         timedOut},
+        {"aSilentStart",
+         [] { return ScriptedResponse{.behaviour = ScriptedResponse::Behaviour::neverAnswer}; }, timedOut},
+    };
 }
 
 } // namespace korvane::testing

@@ -53,7 +53,8 @@ std::string makeClip(const std::string& folder, const std::string& name, const C
     const std::string picture =
         options.seconds >= 60
             ? "color=c=blue:s=" + size + ":r=" + std::to_string(options.framesPerSecond) + ":d=" + seconds
-            : "testsrc=s=" + size + ":r=" + std::to_string(options.framesPerSecond) + ":d=" + seconds;
+            : options.pattern + "=s=" + size + ":r=" + std::to_string(options.framesPerSecond) +
+                  ":d=" + seconds;
     const std::string noise = options.noisyMegabitsPerSecond ? ",noise=alls=100:allf=t" : "";
     std::vector<std::string> arguments{"-f", "lavfi", "-i", picture + noise};
     if (options.sound) {
@@ -65,6 +66,8 @@ std::string makeClip(const std::string& folder, const std::string& name, const C
                      {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", options.pixelFormat});
     if (options.noisyMegabitsPerSecond)
         arguments.insert(arguments.end(), {"-b:v", std::to_string(*options.noisyMegabitsPerSecond) + "M"});
+    else if (options.videoKilobitsPerSecond)
+        arguments.insert(arguments.end(), {"-b:v", std::to_string(*options.videoKilobitsPerSecond) + "k"});
     if (options.sound) {
         if (options.container == "mov")
             arguments.insert(arguments.end(), {"-c:a", "pcm_s16le"});

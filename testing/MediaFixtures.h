@@ -31,6 +31,10 @@ struct ClipOptions {
     // The coded pixel format; "yuv444p" (no chroma subsampling) takes odd widths and heights,
     // down to one pixel, which "yuv420p" refuses.
     std::string pixelFormat = "yuv420p";
+    // ffmpeg's test pattern to draw ("testsrc", "testsrc2", …), below a minute.
+    std::string pattern = "testsrc";
+    // The picture's bit rate, for clips of some size without noise.
+    std::optional<int> videoKilobitsPerSecond{};
 };
 
 // A clip of ffmpeg's test pattern (or a flat colour for clips of a minute or more).

@@ -38,7 +38,75 @@ ProgramSession::ProgramSession(std::string folder, std::string program)
 
 ProgramSession::~ProgramSession() {
     stopLaunches();
+    panel_.reset();
+    windowManager_.reset();
     xvfb_.reset();
+}
+
+namespace {
+
+// A root window property as xprop prints it: the numbers after "=", or the window id after "#".
+std::vector<long long> rootNumbers(const std::string& display, const std::string& property) {
+    const std::string output = runCommand({"xprop", "-display", display, "-root", property}).output;
+    std::vector<long long> numbers;
+    const std::size_t equals = output.find_first_of("=#");
+    if (equals == std::string::npos)
+        return numbers;
+    static const std::regex number(R"(0x[0-9a-fA-F]+|-?\d+)");
+    const std::string values = output.substr(equals + 1);
+    for (auto it = std::sregex_iterator(values.begin(), values.end(), number); it != std::sregex_iterator();
+         ++it)
+        numbers.push_back(std::stoll(it->str(), nullptr, 0));
+    return numbers;
+}
+
+// The panel's settings: its strip kept to itself, a task list and a tray, and no clock (a
+// picture of the screen would never hold still).
+std::string panelConfiguration(const ProgramSession::Desktop& desktop) {
+    const bool top = desktop.panel == ProgramSession::Desktop::Edge::top;
+    return std::string("panel_items = TS\n") + "panel_size = 100% " + std::to_string(desktop.panelHeight) +
+           "\n" + "panel_margin = 0 0\npanel_padding = 4 2 4\npanel_background_id = 1\n" +
+           "panel_position = " + (top ? "top" : "bottom") + " center horizontal\n" +
+           "panel_layer = top\npanel_monitor = all\nautohide = 0\nstrut_policy = follow_size\n" +
+           "panel_window_name = tint2\nwm_menu = 0\npanel_dock = 0\n" +
+           "taskbar_mode = single_desktop\ntask_text = 1\ntask_icon = 0\ntask_centered = 1\n" +
+           "task_maximum_size = 180 " + std::to_string(desktop.panelHeight - 4) + "\n" +
+           "task_font_color = #dddddd 100\ntask_active_background_id = 2\ntask_background_id = 0\n" +
+           "systray_padding = 4 0 4\nsystray_icon_size = 22\nsystray_background_id = 0\n" +
+           "rounded = 0\nborder_width = 0\nbackground_color = #2b2b2e 100\nborder_color = #2b2b2e 0\n" +
+           "rounded = 3\nborder_width = 0\nbackground_color = #4a4a50 100\nborder_color = #4a4a50 0\n";
+}
+
+} // namespace
+
+std::optional<std::string> ProgramSession::startDesktop(Desktop desktop) {
+    if (display_.empty())
+        return "the display is not up";
+    if (runCommand({"sh", "-c", "command -v openbox && command -v xprop"}).exitCode != 0)
+        return "openbox or xprop is not installed";
+    windowManager_ = std::make_unique<ChildProcess>(std::vector<std::string>{"openbox", "--sm-disable"},
+                                                    path("openbox.log"));
+    if (!waitUntil([&] { return !rootNumbers(display_, "_NET_SUPPORTING_WM_CHECK").empty(); },
+                   std::chrono::seconds(20)))
+        return "openbox did not come up: " + readIfAny(path("openbox.log"));
+    if (!desktop.panel)
+        return std::nullopt;
+    if (runCommand({"sh", "-c", "command -v tint2"}).exitCode != 0)
+        return "tint2 is not installed";
+    writeText(path("tint2rc"), panelConfiguration(desktop));
+    panel_ = std::make_unique<ChildProcess>(std::vector<std::string>{"tint2", "-c", path("tint2rc")},
+                                            path("tint2.log"));
+    // The window manager has taken the panel's strip out of the windows' area.
+    const bool top = desktop.panel == Desktop::Edge::top;
+    if (!waitUntil(
+            [&] {
+                const auto area = workArea();
+                return area && (top ? area->y >= desktop.panelHeight
+                                    : area->bottom() <= screenHeight_ - desktop.panelHeight);
+            },
+            std::chrono::seconds(20)))
+        return "the panel's strip was never kept: " + readIfAny(path("tint2.log"));
+    return std::nullopt;
 }
 
 std::optional<std::string> ProgramSession::unavailableReason() {
@@ -49,14 +117,59 @@ std::optional<std::string> ProgramSession::unavailableReason() {
     return std::nullopt;
 }
 
-std::optional<std::string> ProgramSession::startDisplay() {
-    auto started = VirtualDisplay::start(path("xvfb.log"), "1600x1000x24");
+std::optional<std::string> ProgramSession::startDisplay(const std::string& screen) {
+    auto started = VirtualDisplay::start(path("xvfb.log"), screen);
     if (auto* why = std::get_if<std::string>(&started))
         return *why;
     xvfb_ = std::move(std::get<std::unique_ptr<VirtualDisplay>>(started));
     display_ = xvfb_->name();
+    screenHeight_ = std::stoi(screen.substr(screen.find('x') + 1));
     environment_.set("DISPLAY", display_);
     return std::nullopt;
+}
+
+std::optional<ProgramSession::Area> ProgramSession::workArea() const {
+    if (!windowManager_)
+        return std::nullopt;
+    const std::vector<long long> numbers = rootNumbers(display_, "_NET_WORKAREA");
+    if (numbers.size() < 4)
+        return std::nullopt;
+    return Area{int(numbers[0]), int(numbers[1]), int(numbers[2]), int(numbers[3])};
+}
+
+std::optional<ProgramSession::Area> ProgramSession::windowArea(const std::string& id) const {
+    static const std::regex corner(
+        R"(Absolute upper-left X:\s+(-?\d+)\s+Absolute upper-left Y:\s+(-?\d+)[\s\S]*Width:\s+(\d+)\s+Height:\s+(\d+))");
+    const std::string info = runCommand({"xwininfo", "-id", id}).output;
+    std::smatch match;
+    if (!std::regex_search(info, match, corner))
+        return std::nullopt;
+    return Area{std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3]), std::stoi(match[4])};
+}
+
+std::optional<ProgramSession::Area> ProgramSession::frameArea(const std::string& id) const {
+    std::optional<Area> area = windowArea(id);
+    if (!area)
+        return std::nullopt;
+    // The frame the window manager drew: left, right, top, bottom.
+    const std::string output = runCommand({"xprop", "-id", id, "_NET_FRAME_EXTENTS"}).output;
+    static const std::regex extents(R"(=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+))");
+    std::smatch match;
+    if (std::regex_search(output, match, extents)) {
+        const int left = std::stoi(match[1]), right = std::stoi(match[2]);
+        const int top = std::stoi(match[3]), bottom = std::stoi(match[4]);
+        area = Area{area->x - left, area->y - top, area->width + left + right, area->height + top + bottom};
+    }
+    return area;
+}
+
+std::optional<std::string> ProgramSession::activeWindow() const {
+    const std::vector<long long> numbers = rootNumbers(display_, "_NET_ACTIVE_WINDOW");
+    if (numbers.empty() || numbers.front() == 0)
+        return std::nullopt;
+    std::ostringstream id;
+    id << "0x" << std::hex << numbers.front();
+    return id.str();
 }
 
 bool ProgramSession::displayRunning() {
@@ -106,18 +219,41 @@ std::optional<int> ProgramSession::waitForExit(ChildProcess& process, std::chron
 
 std::vector<std::pair<std::string, std::string>> ProgramSession::viewableWindows(bool popups) const {
     // xdotool's search misses dialogs on a display without a window manager; xwininfo lists every
-    // top-level window.
+    // top-level window. A window manager puts each application window in a frame of its own (an
+    // unnamed child of the root): the window is then the frame's named child.
     std::vector<std::pair<std::string, std::string>> titles;
-    static const std::regex child(R"re(^\s+(0x[0-9a-f]+) "(.*)": .* (\d+)x(\d+)\+-?\d+\+-?\d+)re");
-    std::istringstream lines(runCommand({"xwininfo", "-root", "-children"}).output);
+    static const std::regex child(
+        R"re(^(\s+)(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)): .* (\d+)x(\d+)\+-?\d+\+-?\d+)re");
+    std::istringstream lines(
+        runCommand({"xwininfo", "-root", windowManager_ ? "-tree" : "-children"}).output);
+    std::size_t topIndent = 0;
+    bool inFrame = false;
     for (std::string line; std::getline(lines, line);) {
         std::smatch match;
-        if (!std::regex_search(line, match, child) || std::stoi(match[3]) <= 1 || std::stoi(match[4]) <= 1)
+        if (!std::regex_search(line, match, child))
             continue;
-        const std::string info = runCommand({"xwininfo", "-id", match[1]}).output;
+        const std::size_t indent = match[1].length();
+        const bool named = match[3].matched;
+        if (topIndent == 0)
+            topIndent = indent;
+        if (indent == topIndent) {
+            inFrame = !named;
+            if (!named)
+                continue;
+        } else if (!(inFrame && indent > topIndent && named)) {
+            continue;
+        }
+        // The panel is the desktop's, not the program's.
+        if (panel_ && match[3] == "tint2")
+            continue;
+        if (std::stoi(match[4]) <= 1 || std::stoi(match[5]) <= 1)
+            continue;
+        const std::string id = match[2];
+        const std::string title = match[3];
+        const std::string info = runCommand({"xwininfo", "-id", id}).output;
         if (info.find("Map State: IsViewable") != std::string::npos &&
             (info.find("Override Redirect State: yes") != std::string::npos) == popups)
-            titles.emplace_back(match[1], match[2]);
+            titles.emplace_back(id, title);
     }
     return titles;
 }
@@ -156,7 +292,9 @@ bool ProgramSession::focus(const std::string& title) const {
     bool focused = false;
     for (const auto& [id, shown] : shownWindows())
         if (shown.starts_with(title))
-            focused = runCommand({"xdotool", "windowfocus", "--sync", id}).exitCode == 0 || focused;
+            focused = runCommand({"xdotool", windowManager_ ? "windowactivate" : "windowfocus", "--sync", id})
+                              .exitCode == 0 ||
+                      focused;
     return focused;
 }
 

@@ -13,6 +13,26 @@
 
 namespace korvane::testing {
 
+// What a session's desktop holds besides the display (ProgramSession::startDesktop).
+struct SessionDesktop {
+    enum class Edge { top, bottom };
+    std::optional<Edge> panel;
+    int panelHeight = 30;
+};
+
+// A rectangle of the screen, in its pixels.
+struct ScreenArea {
+    int x = 0, y = 0, width = 0, height = 0;
+    int right() const { return x + width; }
+    int bottom() const { return y + height; }
+    bool contains(const ScreenArea& other) const {
+        return other.x >= x && other.y >= y && other.right() <= right() && other.bottom() <= bottom();
+    }
+    bool intersects(const ScreenArea& other) const {
+        return other.x < right() && x < other.right() && other.y < bottom() && y < other.bottom();
+    }
+};
+
 // The built program run as a user runs it, under a virtual display of its own (Xvfb), with its home
 // and desktop folders in one folder: the launches, their windows as the display lists them, keys
 // typed through xdotool and pictures of the screen. Shared by the program's tests and the
@@ -30,8 +50,29 @@ public:
     // Why no session can run here (a missing Xvfb, xdotool, xwd or ffmpeg), or none.
     static std::optional<std::string> unavailableReason();
 
-    // Starts the display; an error text when it did not come up.
-    std::optional<std::string> startDisplay();
+    // Starts the display with a screen of `screen` ("WIDTHxHEIGHTxDEPTH"); an error text when it
+    // did not come up.
+    std::optional<std::string> startDisplay(const std::string& screen = "1600x1000x24");
+
+    // A desktop on the display, as a person's session has one: a window manager (openbox) that
+    // frames, places and focuses the windows and, when asked, a panel (tint2, with a task list
+    // and a tray for icons) along the top or bottom edge that keeps its strip to itself. Started
+    // after the display; an error text when either did not come up (or is not installed).
+    using Desktop = SessionDesktop;
+    std::optional<std::string> startDesktop(Desktop desktop);
+    std::optional<std::string> startDesktop() { return startDesktop(Desktop{}); }
+    bool hasWindowManager() const { return windowManager_ != nullptr; }
+
+    using Area = ScreenArea;
+    // The part of the screen the window manager leaves to windows (the screen less the panels'
+    // strips); none without a window manager.
+    std::optional<Area> workArea() const;
+    // Where a window is on the screen: its own area, and with the frame the window manager drew
+    // around it (the title bar and borders).
+    std::optional<Area> windowArea(const std::string& id) const;
+    std::optional<Area> frameArea(const std::string& id) const;
+    // The window the window manager calls active, if any.
+    std::optional<std::string> activeWindow() const;
 
     // Whether the display's server is still running (for the report of a failed run).
     bool displayRunning();
@@ -82,8 +123,9 @@ public:
     bool waitForTitle(const std::string& title,
                       std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
 
-    // Gives the keyboard to the windows whose title begins so, as a click would with a window
-    // manager (there is none on this display); false when xdotool failed or none matched.
+    // Gives the keyboard to the windows whose title begins so, as a click would (with a window
+    // manager, through it: the window becomes the active one); false when xdotool failed or none
+    // matched.
     bool focus(const std::string& title) const;
     // xdotool's key names, e.g. "ctrl+u", "Return".
     bool press(const std::string& keys) const;
@@ -132,6 +174,9 @@ private:
     std::string program_;
     EnvironmentVariables environment_;
     std::unique_ptr<VirtualDisplay> xvfb_;
+    std::unique_ptr<ChildProcess> windowManager_;
+    std::unique_ptr<ChildProcess> panel_;
+    int screenHeight_ = 0;
     std::vector<std::unique_ptr<ChildProcess>> launches_;
     std::string display_;
 };

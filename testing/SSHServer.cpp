@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <pwd.h>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -41,6 +42,18 @@ int takeLock() {
     return fd;
 }
 
+// The account's login shell: sshd runs every subsystem but its own internal-sftp through it
+// (`<shell> -c <command>`), so a server with the tests' own SFTP host makes that host the shell,
+// and every other server gives the account back its shell that runs nothing.
+void setShell(const std::string& user, const std::string& shell) {
+    const passwd* account = ::getpwnam(user.c_str());
+    if (account != nullptr && shell == account->pw_shell)
+        return;
+    check(runCommand({"usermod", "--shell", shell, user}), "usermod --shell");
+}
+
+constexpr const char* noShell = "/usr/sbin/nologin";
+
 } // namespace
 
 std::string randomToken(std::size_t length) {
@@ -61,8 +74,9 @@ std::optional<std::string> SSHServer::unavailableReason() {
     return std::nullopt;
 }
 
-SSHServer::SSHServer(std::string address, std::string extraConfig)
-    : address_(std::move(address)) {
+SSHServer::SSHServer(std::string address, std::string extraConfig, std::optional<std::string> hostileSFTP)
+    : address_(std::move(address))
+    , hostile_(hostileSFTP.has_value()) {
     if (auto reason = unavailableReason())
         throw std::runtime_error(*reason);
     lock_ = takeLock();
@@ -88,6 +102,27 @@ SSHServer::SSHServer(std::string address, std::string extraConfig)
         if (account == nullptr || ::chown(uploads_.c_str(), account->pw_uid, account->pw_gid) != 0)
             throw std::runtime_error("cannot give the upload folder to " + user);
 
+        std::string subsystem = "internal-sftp";
+        if (hostileSFTP) {
+#ifdef KORVANE_HOSTILE_SFTP
+            // A copy the account can reach wherever the build tree lies.
+            const std::string host = run_ + "/hostile-sftp";
+            std::filesystem::copy_file(KORVANE_HOSTILE_SFTP, host);
+            ::chmod(host.c_str(), 0755);
+            const std::string journal = run_ + "/journal";
+            ::mkdir(journal.c_str(), 0755);
+            if (::chown(journal.c_str(), account->pw_uid, account->pw_gid) != 0)
+                throw std::runtime_error("cannot give the journal folder to " + user);
+            journalPath_ = journal + "/steps";
+            subsystem = *hostileSFTP + " " + journalPath_;
+            setShell(user, host);
+#else
+            throw std::runtime_error("the tests' own SFTP host was not built");
+#endif
+        } else {
+            setShell(user, noShell);
+        }
+
         const std::string hostKey = run_ + "/ssh_host_ed25519_key";
         hostPublicKey_ = hostKey + ".pub";
         check(
@@ -107,7 +142,9 @@ SSHServer::SSHServer(std::string address, std::string extraConfig)
                                   "PubkeyAuthentication no\n"
                                   "UsePAM no\n"
                                   "MaxSessions 32\n"
-                                  "Subsystem sftp internal-sftp\n"
+                                  "Subsystem sftp " +
+                                  subsystem +
+                                  "\n"
                                   "LogLevel VERBOSE\n"
                                   "AllowUsers " +
                                   user + "\n" + extraConfig);
@@ -129,6 +166,8 @@ SSHServer::SSHServer(std::string address, std::string extraConfig)
         }
     } catch (...) {
         sshd_.reset();
+        if (hostile_)
+            setShell(std::string(username), noShell);
         if (!run_.empty())
             std::filesystem::remove_all(run_);
         ::close(lock_);
@@ -138,6 +177,13 @@ SSHServer::SSHServer(std::string address, std::string extraConfig)
 
 SSHServer::~SSHServer() {
     sshd_.reset();
+    if (hostile_) {
+        try {
+            setShell(std::string(username), noShell);
+        } catch (const std::exception&) {
+            // The next server sets the shell it needs whatever this one left.
+        }
+    }
     std::error_code ignored;
     std::filesystem::remove_all(run_, ignored);
     ::close(lock_);
@@ -157,6 +203,24 @@ std::size_t SSHServer::countInLog(std::string_view text) const {
 
 bool SSHServer::waitForLog(std::string_view text, std::chrono::milliseconds limit) const {
     return waitUntil([&] { return countInLog(text) > 0; }, limit);
+}
+
+std::vector<std::string> SSHServer::journal() const {
+    std::vector<std::string> lines;
+    if (journalPath_.empty())
+        return lines;
+    std::istringstream text(readText(journalPath_));
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::size_t SSHServer::landings(const std::string& path) const {
+    const std::string prefix = "landed " + path + " ";
+    std::size_t count = 0;
+    for (const std::string& line : journal())
+        count += line.starts_with(prefix) && line.find(' ', prefix.size()) == std::string::npos;
+    return count;
 }
 
 } // namespace korvane::testing

@@ -51,6 +51,8 @@ private:
 
 // Lower-case hexadecimal text of the bytes.
 std::string hexString(std::span<const std::uint8_t> bytes);
+// The bytes of hexadecimal text, in either case; none for an odd length or any other character.
+std::optional<std::string> hexDecoded(std::string_view text);
 
 // Base64 in the standard alphabet ("+" and "/"), padded with "=" to a multiple of four.
 std::string base64Encoded(std::span<const std::uint8_t> bytes);

@@ -1,5 +1,7 @@
 #include "Networking/URLError.h"
 
+#include "Text/NumberText.h"
+
 namespace korvane {
 
 URLError::URLError(Code code, std::string detail)
@@ -8,9 +10,7 @@ URLError::URLError(Code code, std::string detail)
     , detail_(std::move(detail)) {}
 
 URLError URLError::answerTooLarge(std::uint64_t limit) {
-    constexpr std::uint64_t mebibyte = 1024 * 1024;
-    const std::string size =
-        limit % mebibyte == 0 ? std::to_string(limit / mebibyte) + " MB" : std::to_string(limit) + " bytes";
+    const std::string size = Text::byteCount(static_cast<double>(limit));
     URLError error(Code::dataLengthExceedsMaximum, "answer longer than " + std::to_string(limit) + " bytes");
     error.setMessage("The server’s answer was larger than " + size + ".");
     return error;

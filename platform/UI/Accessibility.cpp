@@ -37,6 +37,8 @@ public:
                 return QString::fromStdString(label);
             }
         }
+        if (kind == QAccessible::Help && t && t->help)
+            return QString::fromStdString(t->help());
         if (kind == QAccessible::Value && t && t->value) {
             auto v = t->value();
             return v ? QString::number(*v) : QString();
@@ -63,14 +65,27 @@ public:
 
     QStringList actionNames() const override {
         const auto* t = traits();
-        return t && t->press ? QStringList{pressAction()} : QAccessibleWidget::actionNames();
+        if (!t || (!t->press && !t->showMenu))
+            return QAccessibleWidget::actionNames();
+        QStringList names;
+        if (t->press)
+            names.append(pressAction());
+        if (t->showMenu)
+            names.append(showMenuAction());
+        return names;
     }
 
     void doAction(const QString& name) override {
         const auto* t = traits();
+        // The handlers may change the traits while they run: each runs from a copy.
         if (name == pressAction() && t && t->press) {
-            auto press = t->press; // the handler may change the traits while it runs
+            auto press = t->press;
             press();
+            return;
+        }
+        if (name == showMenuAction() && t && t->showMenu) {
+            auto showMenu = t->showMenu;
+            showMenu();
             return;
         }
         QAccessibleWidget::doAction(name);

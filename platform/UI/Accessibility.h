@@ -21,6 +21,8 @@ struct AccessibilityTraits {
     std::function<bool()> enabled;             // none: the widget's own enabled state
     std::function<bool()> checked;             // none: not checkable
     std::function<bool()> press;               // none: no press action; returns success
+    std::function<std::string()> help;         // empty answer or none: no help
+    std::function<bool()> showMenu;            // none: no show-menu action; returns success
 };
 
 class Accessibility {

@@ -2,39 +2,85 @@
 
 #include "Concurrency/Continuation.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace korvane {
 
+struct AlertControlAccess {
+    static void attach(AlertControl& control, QMessageBox* box) { control.box_ = box; }
+    static std::optional<int> dismissed(const AlertControl& control) { return control.dismissed_; }
+};
+
+void AlertControl::setTexts(const QString& message, const QString& informativeText) {
+    if (!box_)
+        return;
+    if (box_->text() != message)
+        box_->setText(message);
+    if (box_->informativeText() != informativeText)
+        box_->setInformativeText(informativeText);
+}
+
+void AlertControl::dismiss(int answer) {
+    if (dismissed_)
+        return;
+    dismissed_ = answer;
+    if (box_)
+        box_->done(QMessageBox::Cancel);
+}
+
+bool AlertControl::shown() const {
+    return box_ && box_->isVisible();
+}
+
 namespace {
+
+constexpr int alertIconSize = 48;
 
 // The alert's box with its texts and buttons, and waits for its answer; `prepare` runs before it
 // opens.
-Async<int> presentAlert(AlertOptions options, QWidget* window, std::function<void(QMessageBox&)> prepare) {
+Async<int> presentAlert(AlertOptions options, QWidget* window, std::function<void(QMessageBox&)> prepare,
+                        std::shared_ptr<AlertControl> control = nullptr) {
     QPointer<QMessageBox> box = new QMessageBox(window);
     box->setObjectName(QStringLiteral("KorvaneAlert"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    switch (options.style) {
-    case AlertOptions::Style::informational:
-        box->setIcon(QMessageBox::Information);
-        break;
-    case AlertOptions::Style::warning:
+    if (options.style == AlertOptions::Style::critical) {
         box->setIcon(QMessageBox::Warning);
-        break;
-    case AlertOptions::Style::critical:
-        box->setIcon(QMessageBox::Critical);
-        break;
+    } else {
+        // The application speaks, not the desktop's warning sign: a question to rename a chat
+        // is no hazard.
+        const QIcon icon = QGuiApplication::windowIcon();
+        if (!icon.isNull())
+            box->setIconPixmap(icon.pixmap(QSize(alertIconSize, alertIconSize), box->devicePixelRatioF()));
     }
     box->setText(options.message);
     box->setInformativeText(options.informativeText);
+    box->ensurePolished();
+    if (auto* message = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        QFont font = message->font();
+        font.setWeight(QFont::DemiBold);
+        message->setFont(font);
+    }
+    // The box is otherwise as wide as its message, and a short message squeezes the
+    // explanation under it into a narrow column.
+    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        informative->setMinimumWidth(
+            alertTextColumnWidth(options.informativeText, QFontMetrics(informative->font())));
+        if (options.selectableText)
+            informative->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
     if (options.buttons.isEmpty())
         options.buttons.append(QStringLiteral("OK"));
 
@@ -67,10 +113,23 @@ Async<int> presentAlert(AlertOptions options, QWidget* window, std::function<voi
 
     if (prepare)
         prepare(*box);
+    if (control) {
+        // Taken down before it could show: it never does.
+        if (const std::optional<int> dismissed = AlertControlAccess::dismissed(*control)) {
+            box->deleteLater();
+            co_return *dismissed;
+        }
+        AlertControlAccess::attach(*control, box);
+    }
 
     co_return co_await withContinuation<int>(
-        [box, buttons, cancel = options.cancelIndex](Continuation<int> answer) {
-            QObject::connect(box, &QMessageBox::finished, box, [box, buttons, cancel, answer](int) {
+        [box, buttons, cancel = options.cancelIndex, control](Continuation<int> answer) {
+            QObject::connect(box, &QMessageBox::finished, box, [box, buttons, cancel, answer, control](int) {
+                if (const std::optional<int> dismissed =
+                        control ? AlertControlAccess::dismissed(*control) : std::nullopt) {
+                    answer.resume(*dismissed);
+                    return;
+                }
                 QAbstractButton* clicked = box->clickedButton();
                 for (size_t i = 0; i < buttons.size(); ++i)
                     if (buttons[i] == clicked) {
@@ -88,8 +147,18 @@ Async<int> presentAlert(AlertOptions options, QWidget* window, std::function<voi
 
 } // namespace
 
-Async<int> runAlert(AlertOptions options, QWidget* window) {
-    return presentAlert(std::move(options), window, {});
+int alertTextColumnWidth(const QString& text, const QFontMetrics& metrics) {
+    constexpr int narrowest = 260;
+    constexpr int widest = 420;
+    int natural = 0;
+    for (const QString& line : text.split(u'\n'))
+        natural = std::max(natural, metrics.horizontalAdvance(line));
+    // A little over the text's own width, so that a line that fits is never wrapped by rounding.
+    return std::clamp(natural + 4, narrowest, widest);
+}
+
+Async<int> runAlert(AlertOptions options, QWidget* window, std::shared_ptr<AlertControl> control) {
+    return presentAlert(std::move(options), window, {}, std::move(control));
 }
 
 Async<AlertFieldAnswer> runFieldAlert(AlertOptions options, AlertField field, QWidget* window) {
@@ -103,17 +172,25 @@ Async<AlertFieldAnswer> runFieldAlert(AlertOptions options, AlertField field, QW
         edit->selectAll();
         QObject::connect(edit, &QLineEdit::textChanged, edit, [text](const QString& now) { *text = now; });
         if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-            // Below the texts, above the buttons, in the texts' column.
+            // Below the texts, above the buttons, in the texts' column (past the icon's column
+            // and the gap beside it, when the alert has an icon).
+            int textColumn = 1;
+            if (auto* message = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                int row = 0, rowSpan = 0, columnSpan = 0;
+                if (const int at = grid->indexOf(message); at >= 0)
+                    grid->getItemPosition(at, &row, &textColumn, &rowSpan, &columnSpan);
+            }
+            const int textColumns = std::max(1, grid->columnCount() - textColumn);
             const int buttonsRow = grid->rowCount() - 1;
             QLayoutItem* buttons = grid->itemAtPosition(buttonsRow, 0);
             int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
             if (buttons) {
                 grid->getItemPosition(grid->indexOf(buttons), &row, &column, &rowSpan, &columnSpan);
                 grid->removeItem(buttons);
-                grid->addWidget(edit, buttonsRow, 1, 1, grid->columnCount() - 1);
+                grid->addWidget(edit, buttonsRow, textColumn, 1, textColumns);
                 grid->addItem(buttons, buttonsRow + 1, column, rowSpan, columnSpan);
             } else {
-                grid->addWidget(edit, grid->rowCount(), 1, 1, grid->columnCount() - 1);
+                grid->addWidget(edit, grid->rowCount(), textColumn, 1, textColumns);
             }
         }
         box.setFocusProxy(edit);

@@ -2,14 +2,21 @@
 
 #include "Concurrency/Async.h"
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <optional>
 
+class QFontMetrics;
 class QWidget;
 
 namespace korvane {
 
 struct AlertOptions {
+    // As the desktop's own alerts look: informational and warning alerts carry the application's
+    // icon (none while it has none), a critical one the warning sign.
     enum class Style { informational, warning, critical };
     Style style = Style::warning;
     QString message;
@@ -24,13 +31,35 @@ struct AlertOptions {
     // Return chooses the cancel button (with a destructive first choice, where it otherwise
     // chooses nothing).
     bool returnChoosesCancel = false;
+    // The informative text can be selected with the mouse (a link to copy by hand).
+    bool selectableText = false;
 };
+
+// What the one who asks may do to an alert while it is up: word it anew as what it asks about
+// changes, or take it down as if a button had been chosen (an alert taken down before it shows
+// never shows). Does nothing once the alert is gone. Main actor only.
+class AlertControl {
+public:
+    void setTexts(const QString& message, const QString& informativeText);
+    // Closes the alert; it answers `answer`.
+    void dismiss(int answer);
+    bool shown() const;
+
+private:
+    friend struct AlertControlAccess;
+    QPointer<QMessageBox> box_;
+    std::optional<int> dismissed_;
+};
+
+// The width an alert gives its informative text: the text's own on one line, kept between a
+// column that never looks squeezed and one that still reads at a glance.
+int alertTextColumnWidth(const QString& text, const QFontMetrics& metrics);
 
 // Shows an alert as a sheet of `window` (window-modal) or, without one, application-modal, and
 // waits for its answer: the index of the button chosen, or `cancelIndex` for Escape. Never
 // spins a nested event loop. The alert's object name is "KorvaneAlert", so tests can find it.
-// Main actor only.
-Async<int> runAlert(AlertOptions options, QWidget* window);
+// With a control, the alert follows it while it is up. Main actor only.
+Async<int> runAlert(AlertOptions options, QWidget* window, std::shared_ptr<AlertControl> control = nullptr);
 
 // A one-line text field below an alert's texts, focused when the alert opens with its text
 // selected. The field's object name is "KorvaneAlertField".

@@ -63,7 +63,8 @@ double sampleCurve(double a, double b, double t) {
 
 struct Settings {
     bool reduceMotion = false;
-    bool fullKeyboardAccess = false;
+    // Linux desktops let Tab reach every control, not only text fields and lists.
+    bool fullKeyboardAccess = true;
 };
 
 Settings& settings() {

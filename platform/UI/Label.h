@@ -61,6 +61,17 @@ public:
     int horizontalCompressionResistance() const { return compressionResistance_; }
     void setHorizontalCompressionResistance(int priority);
 
+    // Text the user can select with the pointer (a drag, a double click for a word) and copy
+    // (Ctrl+C, or Copy in its menu), as a refusal's message or a path is copied. A selectable
+    // label takes the keyboard on a click, so that Ctrl+C reaches it, but it is no Tab stop.
+    bool isSelectable() const { return selectable_; }
+    void setSelectable(bool selectable);
+    // The selected part of the text as the text has it (where an ellipsis stands for what the
+    // label could not show, selecting the ellipsis selects that), and the whole text selected.
+    std::string selectedText() const;
+    void selectAll();
+    void copySelection() const;
+
     // The name screen readers hear; the text itself when empty.
     void setAccessibilityLabel(const std::string& label);
     std::string accessibilityLabel() const;
@@ -81,12 +92,38 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // One line as drawn and the part of the text it stands for: the text from `start` to `end`,
+    // of which the line shows the first `head` units and, after an ellipsis of its own, the last
+    // `tail` (without an ellipsis, `head` is the line's length).
+    struct Span {
+        int start = 0;
+        int end = 0;
+        int head = 0;
+        int tail = 0;
+        bool ellipsis = false;
+    };
+    struct Elided {
+        QString text;
+        int head = 0;
+        int tail = 0;
+        bool ellipsis = false;
+    };
     QFont drawingFont() const;
     double singleLineWidth(const QString& text) const;
-    QString elide(const QString& text, double width, LineBreakMode mode) const;
-    std::vector<QString> layoutLines(double width) const;
+    Elided elide(const QString& text, double width, LineBreakMode mode) const;
+    std::vector<QString> layoutLines(double width, std::vector<Span>* spans = nullptr) const;
+    // Where line `index` of the drawn lines starts, and the text offset nearest to a point.
+    QPointF lineOrigin(std::size_t index) const;
+    int offsetAt(QPointF point) const;
+    void select(int anchor, int cursor);
     // The lines shown at a width and the width of each, with what they were laid out from.
     struct LaidOut {
         double width = 0;
@@ -98,6 +135,7 @@ private:
         bool truncates = false;
         std::vector<QString> lines;
         std::vector<double> widths;
+        std::vector<Span> spans;
     };
     // Shaping the text is the dearest part of a paint and of a measure: the lines are kept for
     // the last two widths asked (a label is measured unconstrained, then painted at its width)
@@ -117,6 +155,10 @@ private:
     double preferredMaxLayoutWidth_ = 0;
     int compressionResistance_ = 750;
     std::string accessibilityLabel_;
+    bool selectable_ = false;
+    // The selection as offsets into the text (UTF-16 units); empty when they are equal.
+    int anchor_ = 0;
+    int cursor_ = 0;
     mutable std::vector<LaidOut> laidOut_;
 };
 

@@ -19,7 +19,9 @@ namespace {
 
 // One row of the table as assistive technology sees it, whether or not the row has a live
 // cell; its name is the row's accessible text, read when asked so that it follows the data.
-class CellAccessible final : public QAccessibleInterface, public QAccessibleTableCellInterface {
+class CellAccessible final : public QAccessibleInterface,
+                             public QAccessibleTableCellInterface,
+                             public QAccessibleActionInterface {
 public:
     CellAccessible(RecyclingTable* table, int row)
         : table_(table)
@@ -41,7 +43,13 @@ public:
     }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text kind) const override {
-        return kind == QAccessible::Name && isValid() ? table_->accessibleTextOfRow(row_) : QString();
+        if (!isValid())
+            return {};
+        if (kind == QAccessible::Name)
+            return table_->accessibleTextOfRow(row_);
+        if (kind == QAccessible::Help)
+            return table_->accessibleHelpOfRow(row_);
+        return {};
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
@@ -66,8 +74,18 @@ public:
         return state;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this)
-                                                       : nullptr;
+        if (type == QAccessible::TableCellInterface)
+            return static_cast<QAccessibleTableCellInterface*>(this);
+        if (type == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface*>(this);
+        return nullptr;
+    }
+
+    QStringList actionNames() const override { return {showMenuAction()}; }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    void doAction(const QString& name) override {
+        if (name == showMenuAction() && isValid())
+            table_->showMenuOfRow(row_);
     }
 
     bool isSelected() const override { return table_ && table_->selectedRow() == row_; }
@@ -406,6 +424,14 @@ bool RecyclingTable::rowIsSelectable(int row) const {
 
 QString RecyclingTable::accessibleTextOfRow(int row) const {
     return source_ && row >= 0 && row < numberOfRows() ? source_->accessibleText(row) : QString();
+}
+
+QString RecyclingTable::accessibleHelpOfRow(int row) const {
+    return source_ && row >= 0 && row < numberOfRows() ? source_->accessibleHelp(row) : QString();
+}
+
+bool RecyclingTable::showMenuOfRow(int row) {
+    return source_ && row >= 0 && row < numberOfRows() && source_->accessibleShowMenu(row);
 }
 
 void RecyclingTable::reportSelection() {

@@ -51,6 +51,16 @@ public:
             (void)row;
             return {};
         }
+        // What assistive technology gives as the row's help; empty for none.
+        virtual QString accessibleHelp(int row) const {
+            (void)row;
+            return {};
+        }
+        // Assistive technology's show-menu action on the row; true when a menu came up.
+        virtual bool accessibleShowMenu(int row) {
+            (void)row;
+            return false;
+        }
     };
 
     explicit RecyclingTable(QWidget* parent = nullptr);
@@ -82,6 +92,8 @@ public:
     int selectedRow() const { return selected_; }
     bool rowIsSelectable(int row) const;
     QString accessibleTextOfRow(int row) const;
+    QString accessibleHelpOfRow(int row) const;
+    bool showMenuOfRow(int row);
     // -1 deselects; tells the data source like a user's selection.
     void selectRow(int row);
 

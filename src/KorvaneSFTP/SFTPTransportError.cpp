@@ -20,8 +20,8 @@ SFTPTransportError SFTPTransportError::hostKeyMismatch(std::string endpoint, std
                               std::move(expected), std::move(received));
 }
 
-SFTPTransportError SFTPTransportError::connectionFailed(std::string text) {
-    return SFTPTransportError(Kind::connectionFailed, text, text);
+SFTPTransportError SFTPTransportError::connectionFailed(std::string text, std::exception_ptr underlying) {
+    return SFTPTransportError(Kind::connectionFailed, text, text, {}, {}, {}, std::move(underlying));
 }
 
 SFTPTransportError SFTPTransportError::connectionLost(std::string text, std::exception_ptr underlying) {

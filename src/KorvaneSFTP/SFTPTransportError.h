@@ -24,7 +24,7 @@ public:
     // These three read as the text they carry. `underlying` is the failure the text was read
     // from, kept so that a caller can tell a local file that went away or a refused write by its
     // type rather than by the words.
-    static SFTPTransportError connectionFailed(std::string text);
+    static SFTPTransportError connectionFailed(std::string text, std::exception_ptr underlying = nullptr);
     static SFTPTransportError connectionLost(std::string text, std::exception_ptr underlying = nullptr);
     static SFTPTransportError transferFailed(std::string text, std::exception_ptr underlying = nullptr);
     // "Not connected to the upload server."

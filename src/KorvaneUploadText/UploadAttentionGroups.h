@@ -18,6 +18,7 @@ namespace korvane::UploadPresenter {
 // ErrorCause.
 enum class AttentionGroupID {
     network,
+    server,
     missing,
     storage,
     closed,
@@ -94,6 +95,7 @@ template <> struct RawValues<UploadPresenter::AttentionGroupID> {
     using G = UploadPresenter::AttentionGroupID;
     static constexpr std::array cases{
         std::pair{G::network, std::string_view("network")},
+        std::pair{G::server, std::string_view("server")},
         std::pair{G::missing, std::string_view("missing")},
         std::pair{G::storage, std::string_view("storage")},
         std::pair{G::closed, std::string_view("closed")},

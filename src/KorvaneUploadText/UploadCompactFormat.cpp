@@ -1,6 +1,5 @@
 #include "KorvaneUploadText/UploadCompactFormat.h"
 
-#include "KorvaneTransfer/support/UploadFormat.h"
 #include "KorvaneUploadText/UploadPresenterCounts.h"
 #include "KorvaneUploadText/UploadText.h"
 #include "Text/NumberText.h"
@@ -16,6 +15,11 @@ namespace korvane::UploadFormat {
 namespace {
 
 constexpr std::string_view dot = " \u00b7 ";
+
+// Sizes as the whole application writes them.
+std::string sizeText(std::int64_t bytes) {
+    return Text::byteCount(static_cast<double>(bytes));
+}
 
 int statusRank(UploadItemStatus status) {
     switch (status) {
@@ -185,7 +189,7 @@ std::pair<std::string, Tone> statusWord(const UploadItem& item) {
     return {"Skipped", Tone::muted};
 }
 
-std::string statusDetail(const UploadItem& item, const Text::Locale& locale) {
+std::string statusDetail(const UploadItem& item) {
     const bool isVideo = item.kind == UploadMediaKind::video;
     switch (item.status) {
     case UploadItemStatus::failed:
@@ -207,25 +211,16 @@ std::string statusDetail(const UploadItem& item, const Text::Locale& locale) {
         if (!isVideo && item.progress > 98) {
             return "Finalizing securely";
         }
-        return byteText(item.transferredBytes, locale) + std::string(dot) + std::to_string(item.progress) +
-               "%";
+        return sizeText(item.transferredBytes) + std::string(dot) + std::to_string(item.progress) + "%";
     }
     return {};
 }
 
-std::string statusDetail(const UploadItem& item) {
-    return statusDetail(item, Text::Locale::current());
-}
-
-std::string itemNote(const UploadItem& item, const Text::Locale& locale) {
+std::string itemNote(const UploadItem& item) {
     if (item.error && !item.error->empty()) {
         return *item.error;
     }
-    return statusDetail(item, locale);
-}
-
-std::string itemNote(const UploadItem& item) {
-    return itemNote(item, Text::Locale::current());
+    return statusDetail(item);
 }
 
 std::string videoStageWord(UploadItemStage stage) {
@@ -394,24 +389,6 @@ int ratioPercent(std::int64_t done, std::int64_t total) {
     return static_cast<int>(std::clamp(share, 0.0, 100.0));
 }
 
-std::string byteText(std::int64_t bytes, const Text::Locale& locale) {
-    if (bytes < 1) {
-        return "0 B";
-    }
-    const UploadByteUnit split = uploadByteUnit(bytes);
-    return locale.decimal(split.value, split.index == 0 ? 0 : 1) + " " + std::string(split.unit);
-}
-
-std::string compactByteText(std::int64_t bytes) {
-    if (bytes < 1) {
-        return "0 B";
-    }
-    const UploadByteUnit split = uploadByteUnit(bytes);
-    // printf's rounding on purpose: "%.0f" and "%.1f", ties to the even neighbour.
-    const int decimals = split.value >= 10 || split.index == 0 ? 0 : 1;
-    return Text::fixedDecimal(split.value, decimals) + " " + std::string(split.unit);
-}
-
 std::string durationText(double seconds) {
     return UploadText::duration(seconds);
 }
@@ -455,12 +432,12 @@ std::string remainingText(std::int64_t seconds) {
     return text;
 }
 
-std::string itemDetail(const UploadItem& item, const Text::Locale& locale) {
+std::string itemDetail(const UploadItem& item) {
     if (item.kind == UploadMediaKind::video && item.video) {
         const VideoMetadata& video = *item.video;
         return resolutionText(video.width, video.height) + std::string(dot) +
                durationText(video.durationSeconds) + std::string(dot) + Text::uppercased(video.videoCodec) +
-               std::string(dot) + byteText(item.size, locale);
+               std::string(dot) + sizeText(item.size);
     }
     // The last non-empty piece between dots: ".hidden" gives HIDDEN, "photo." gives PHOTO.
     std::string extension;
@@ -473,34 +450,25 @@ std::string itemDetail(const UploadItem& item, const Text::Locale& locale) {
             extension = Text::uppercased(start == std::string_view::npos ? rest : rest.substr(start + 1));
         }
     }
-    const std::string size = byteText(item.size, locale);
+    const std::string size = sizeText(item.size);
     if (extension.empty()) {
         return size;
     }
     return extension + std::string(dot) + size;
 }
 
-std::string itemDetail(const UploadItem& item) {
-    return itemDetail(item, Text::Locale::current());
-}
-
 std::string byteProgress(const UploadQueueState& state) {
-    return compactByteText(state.transferredBytes) + " of " + compactByteText(state.totalBytes) +
-           rateSuffix(state, compactByteText);
+    return sizeText(state.transferredBytes) + " of " + sizeText(state.totalBytes) +
+           rateSuffix(state, sizeText);
 }
 
-std::string transferLine(const UploadQueueState& state, const Text::Locale& locale) {
-    std::string line = byteText(state.transferredBytes, locale) + " of " +
-                       byteText(state.totalBytes, locale) +
-                       rateSuffix(state, [&](std::int64_t bytes) { return byteText(bytes, locale); });
+std::string transferLine(const UploadQueueState& state) {
+    std::string line =
+        sizeText(state.transferredBytes) + " of " + sizeText(state.totalBytes) + rateSuffix(state, sizeText);
     if (state.etaSeconds) {
         line += std::string(dot) + "about " + remainingText(*state.etaSeconds) + " left";
     }
     return line;
-}
-
-std::string transferLine(const UploadQueueState& state) {
-    return transferLine(state, Text::Locale::current());
 }
 
 std::string uploadedKinds(const UploadQueueState& state) {

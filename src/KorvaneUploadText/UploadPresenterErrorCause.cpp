@@ -6,6 +6,9 @@ FriendlyText friendlyText(ErrorCause cause) {
     switch (cause) {
     case ErrorCause::network:
         return {"Couldn’t connect", "Couldn’t connect — the network dropped while sending"};
+    case ErrorCause::server:
+        return {"Upload server problem",
+                "Korvane’s upload server didn’t answer as expected — retry in a while"};
     case ErrorCause::missing:
         return {"No longer on the card or disk", "No longer on the card or disk — reconnect it, then retry"};
     case ErrorCause::storage:

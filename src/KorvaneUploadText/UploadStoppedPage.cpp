@@ -9,6 +9,8 @@ StopHeadline stopHeadline(UploadStopReason reason) {
     switch (reason) {
     case UploadStopReason::network:
         return {Glyph::wifiOff, "Can\u2019t reach Korvane"};
+    case UploadStopReason::server:
+        return {Glyph::cloudOff, "Korvane\u2019s upload server has a problem"};
     case UploadStopReason::hostKey:
         return {Glyph::shieldAlert, "Stopped for your safety"};
     case UploadStopReason::credentials:
@@ -32,6 +34,7 @@ Action stopAction(UploadStopReason reason, const PresentOptions& options) {
                    ? tryAgain
                    : detail::button(ActionID::managePasswords, "Manage Upload Passwords", false);
     case UploadStopReason::network:
+    case UploadStopReason::server:
     case UploadStopReason::busy:
     case UploadStopReason::emailUnconfirmed:
         break;
@@ -43,6 +46,10 @@ std::string stopDetail(UploadStopReason reason, bool retryingWhenOnline) {
     switch (reason) {
     case UploadStopReason::network:
         return retryingWhenOnline ? "Retrying when you\u2019re back online." : "Check your connection.";
+    case UploadStopReason::server:
+        // The way to the server was sound: nothing on this computer to check.
+        return retryingWhenOnline ? "It didn\u2019t answer as expected. Retrying in a moment."
+                                  : "It didn\u2019t answer as expected. Try again in a few minutes.";
     case UploadStopReason::hostKey:
         return "Korvane\u2019s upload server didn\u2019t identify itself as expected.";
     case UploadStopReason::credentials:
@@ -69,6 +76,11 @@ void detail::buildStoppedPage(const PageContext& context, Presentation& page) {
     case UploadStopReason::network:
         page.detail = stop.retryingWhenOnline ? "Retrying when you\u2019re back online \u00b7 " + counts
                                               : counts + ". Check your connection.";
+        break;
+    case UploadStopReason::server:
+        page.detail = stop.retryingWhenOnline
+                          ? "It didn\u2019t answer as expected. Retrying in a moment \u00b7 " + counts
+                          : "It didn\u2019t answer as expected. " + counts + ". Try again in a few minutes.";
         break;
     case UploadStopReason::hostKey:
         page.detail = "Korvane\u2019s upload server didn\u2019t identify itself as expected. Nothing more "

@@ -14,18 +14,11 @@ constexpr std::array<std::string_view, 7> weekdayNames{"Sunday",   "Monday", "Tu
 constexpr std::array<std::string_view, 12> monthNames{"January",   "February", "March",    "April",
                                                       "May",       "June",     "July",     "August",
                                                       "September", "October",  "November", "December"};
-constexpr std::array<std::string_view, 4> sizeUnits{"KB", "MB", "GB", "TB"};
 
 // Halves go up: the floor, plus one when the remaining fraction is a half or more.
 double nearest(double value) {
     const double floor = std::floor(value);
     return value - floor >= 0.5 ? floor + 1 : floor;
-}
-
-// A whole double as its digits; writing through the double keeps sizes beyond what an integer
-// holds from overflowing.
-std::string wholeDigits(double whole) {
-    return Text::fixedDecimal(whole, 0);
 }
 
 // The largest whole count of seconds or minutes the texts write; callers never come near it, and
@@ -47,34 +40,7 @@ const Text::Locale& locale() {
 }
 
 std::string bytes(double amount) {
-    if (!(amount >= 0)) {
-        amount = 0;
-    }
-    if (amount < 1000) {
-        return wholeDigits(nearest(amount)) + " B";
-    }
-    double value = amount / 1000;
-    std::size_t unit = 0;
-    while (value >= 999.5 && unit + 1 < sizeUnits.size()) {
-        value /= 1000;
-        ++unit;
-    }
-    std::string text = value >= 100 ? wholeDigits(nearest(value)) : decimal(value);
-    text += ' ';
-    text += sizeUnits[unit];
-    return text;
-}
-
-std::string decimal(double value) {
-    // "%.1f" meets an exact tie only where four times the value is a whole odd number; there it
-    // would round to the even neighbour, and sizes must round up instead.
-    const double fourfold = value * 4;
-    if (value >= 0 && std::isfinite(fourfold) && fourfold == std::floor(fourfold) &&
-        std::fmod(fourfold, 2) != 0) {
-        const auto tenths = static_cast<std::int64_t>(nearest(value * 10));
-        return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
-    }
-    return Text::fixedDecimal(value, 1);
+    return Text::byteCount(amount);
 }
 
 std::string eta(double seconds) {

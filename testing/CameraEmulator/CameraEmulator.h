@@ -151,6 +151,18 @@ public:
     // view's picture on the card as the next IMG_<n>.JPG of its first folder (with that picture as
     // its previews) and sends an event naming it under "addedcontents".
     void offerShutter();
+    // The shooting settings of a camera in manual mode, each offered (`offerSetting`) under
+    // "shooting/settings/<key>" with its choices: the mode dial, shutter speed, aperture, ISO,
+    // exposure compensation, white balance, picture style, drive, AF method, AF operation and
+    // metering; "shooting/settings" answers all of them at once as they stand.
+    void offerShootingSettings();
+    // The optical viewfinder's autofocus, listed under ver100: its area selection mode and the area
+    // chosen, offered as settings (`offerSetting`: the modes "spot", "1point", "zone",
+    // "large_zone" and "auto"; the nine frames "1" to "9", the middle one chosen), and where the
+    // viewfinder draws them: the nine frames of a 3 × 3 grid ("afframeinformation"), the chosen one
+    // selected, and the areas of the auto, large-zone and zone modes ("afareainformation"), those
+    // of the mode in force selected, inside a visible region of 6000 × 4000.
+    void offerOpticalFinder();
     // Events for "event/polling": a poll takes the oldest event not yet answered; without one it is
     // held until an event comes (or, with timeout=immediately, answered at once with "{}"). A GET of
     // "event/monitoring" (when listed) sends every event not yet answered as an event unit, then
@@ -209,6 +221,10 @@ private:
     std::string storageList() const;
     std::string versionOf(const std::string& suffix) const;
     ScriptedResponse liveView(const std::string& suffix, std::string_view query);
+    // Under the lock: the viewfinder's frames or areas as they stand, for the two layout reads.
+    std::optional<std::string> opticalFinderLayout(const std::string& suffix) const;
+    // Under the lock: every offered shooting setting, as "shooting/settings" answers them.
+    std::string shootingSettings() const;
 
     Options options_;
     DigestVerifier digest_;
@@ -216,6 +232,8 @@ private:
     mutable std::condition_variable changed_; // a stream's client left
     bool authentication_;
     bool shutter_ = false;
+    bool opticalFinder_ = false;
+    bool shootingSettings_ = false;
     std::vector<Endpoint> endpoints_;
     std::string deviceInformation_;
     std::string lens_;

@@ -280,6 +280,10 @@ struct LocalService::State {
     };
 
     Options options;
+    // The rows of the hostile tables the current-user query and the assistant's pictures are
+    // answered as, when named; under `mutex`.
+    std::string hostileStart;
+    std::string hostilePictureDownload;
     std::string password;
     std::string receivedFolder;
     std::string journalPath;
@@ -340,6 +344,9 @@ struct LocalService::State {
     // The photos made up for trying the application at scale live here (`Options::seedPhotos`).
     std::string madeUpFolder;
     std::map<std::string, PhotoPlacement> placements; // by stored path
+    // The operations whose answers wait, each at a gate of its own hold.
+    std::map<std::string, std::string, std::less<>> heldOperations;
+    int holds = 0;
 
     // What the SFTP host's store holds: each name with the size and digest last written to it.
     struct HeldObject {
@@ -1057,17 +1064,38 @@ struct LocalService::State {
                                              const std::vector<std::string>& segments,
                                              std::string& operation) {
         std::optional<ScriptedResponse> response;
+        // A hostile answer's client leaving before its end is journaled, under the row's name.
+        const auto journalLeaving = [&](std::optional<ScriptedResponse> hostile) {
+            hostile->clientLeft = [this, operation, method = request.method, path,
+                                   connection = request.connectionID] {
+                record({.kind = LocalServiceEntry::Kind::disconnect,
+                        .method = method,
+                        .path = path,
+                        .operation = operation,
+                        .connectionID = connection});
+            };
+            return hostile;
+        };
         if (options.hostileReplies && path == localservice::assistantTurnPath && authorized(request))
-            if (auto hostile = localservice::hostileTurn(request, operation)) {
-                hostile->clientLeft = [this, operation, connection = request.connectionID] {
-                    record({.kind = LocalServiceEntry::Kind::disconnect,
-                            .method = "POST",
-                            .path = localservice::assistantTurnPath,
-                            .operation = operation,
-                            .connectionID = connection});
-                };
-                return hostile;
-            }
+            if (auto hostile = localservice::hostileTurn(request, operation))
+                return journalLeaving(std::move(hostile));
+        std::string hostileStartRow, hostileDownloadRow;
+        {
+            std::lock_guard lock(mutex);
+            hostileStartRow = hostileStart;
+            hostileDownloadRow = hostilePictureDownload;
+        }
+        if (!hostileStartRow.empty() && path == graphQLPath && request.method == "POST")
+            if (auto body = parseBody(request.body);
+                body && textMember(&*body, "operationName") == "DesktopCurrentUser")
+                if (auto hostile =
+                        localservice::hostileRow(hostileStartAnswers(), hostileStartRow, operation))
+                    return journalLeaving(std::move(hostile));
+        if (!hostileDownloadRow.empty() && request.method == "GET" &&
+            path.starts_with(std::string(localservice::mediaBase) + "assistant/pictures/"))
+            if (auto hostile =
+                    localservice::hostileRow(hostilePictureDownloads(), hostileDownloadRow, operation))
+                return journalLeaving(std::move(hostile));
         if ((!options.hostilePicture.empty() || options.hostilePictureEndless) && request.method == "GET" &&
             localservice::asksForPicture(path)) {
             operation = "hostile picture";
@@ -1077,6 +1105,9 @@ struct LocalService::State {
         }
         if (path == graphQLPath) {
             response = graphQL(request, operation);
+            std::lock_guard lock(mutex);
+            if (const auto held = heldOperations.find(operation); held != heldOperations.end())
+                response->gate = held->second;
         } else if (path == "/api/v1/app/version" && request.method == "GET") {
             response = ok(OrderedJSON::Object{{"version", "0.0.0-local"},
                                               {"commit", "local"},
@@ -1446,6 +1477,7 @@ LocalService::LocalService(Options options)
     : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.options = std::move(options);
+    s.hostileStart = s.options.hostileStart;
     if (s.options.address != "127.0.0.1" && (s.options.gates || s.options.sftpUpstreamBytesPerSecond != 0 ||
                                              s.options.httpUpstreamBytesPerSecond != 0))
         throw std::invalid_argument("the local service's gates are on loopback only");
@@ -1758,10 +1790,39 @@ void LocalService::changeProfilePicture(const std::string& kind, const std::stri
     state_->persist();
 }
 
+void LocalService::holdOperation(const std::string& operation) {
+    std::lock_guard lock(state_->mutex);
+    state_->heldOperations.try_emplace(operation,
+                                       "held " + operation + " " + std::to_string(++state_->holds));
+}
+
+void LocalService::releaseOperation(const std::string& operation) {
+    std::string gate;
+    {
+        std::lock_guard lock(state_->mutex);
+        const auto held = state_->heldOperations.find(operation);
+        if (held == state_->heldOperations.end())
+            return;
+        gate = held->second;
+        state_->heldOperations.erase(held);
+    }
+    http_->openGate(gate);
+}
+
 void LocalService::scriptCameraVoice(std::vector<LocalServiceAnswer> answers) {
     std::lock_guard lock(state_->mutex);
     state_->cameraVoiceAnswers.assign(std::make_move_iterator(answers.begin()),
                                       std::make_move_iterator(answers.end()));
+}
+
+void LocalService::setHostileStart(std::string row) {
+    std::lock_guard lock(state_->mutex);
+    state_->hostileStart = std::move(row);
+}
+
+void LocalService::setHostilePictureDownload(std::string row) {
+    std::lock_guard lock(state_->mutex);
+    state_->hostilePictureDownload = std::move(row);
 }
 
 void LocalService::scriptAssistant(std::optional<std::string> script) {

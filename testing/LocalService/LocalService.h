@@ -141,6 +141,10 @@ public:
         std::string hostilePictureType = "image/png";
         // The same with an answer of `hostilePictureType` that gives no length and never ends.
         bool hostilePictureEndless = false;
+        // When naming a row of the hostile start answers ("aSlowLorisStart"), the current-user
+        // query is answered as that row until `setHostileStart` says otherwise: the start's check
+        // of the stored session.
+        std::string hostileStart{};
     };
 
     explicit LocalService(Options options);
@@ -208,6 +212,17 @@ public:
     // The file at `path` taken into the library as a video that completed on the upload road,
     // under its file name; answers its id.
     std::int64_t addLibraryVideo(const std::string& path);
+
+    // The answers of a GraphQL operation asked from now on wait, journalled already, until
+    // `releaseOperation`: a slow service's answer, arriving when the test says.
+    void holdOperation(const std::string& operation);
+    void releaseOperation(const std::string& operation);
+    // The current-user query answered as this row of the hostile start answers from now on; an
+    // empty name: answered as it should be again.
+    void setHostileStart(std::string row);
+    // The assistant's pictures answered as this row of the hostile picture downloads from now on
+    // (a download of a picture the card already shows); an empty name: served as they are again.
+    void setHostilePictureDownload(std::string row);
 
     // The assistant. Every later turn plays `script` whatever its text; none: a turn plays the
     // script its text names again.

@@ -39,6 +39,16 @@ std::optional<ScriptedResponse> hostileTurn(const RecordedRequest& request, std:
     return std::nullopt;
 }
 
+std::optional<ScriptedResponse> hostileRow(const std::vector<HostileAnswer>& table, const std::string& name,
+                                           std::string& operation) {
+    for (const HostileAnswer& row : table)
+        if (row.name == name) {
+            operation = "hostile " + row.name;
+            return row.answer();
+        }
+    return std::nullopt;
+}
+
 bool asksForPicture(const std::string& path) {
     return path.starts_with(mediaBase) || path.starts_with(localTilesPath) ||
            path.starts_with(spotsMediaPath);

@@ -4,9 +4,11 @@
 // built program. Inside the service only.
 
 #include "testing/HTTPTestServer.h"
+#include "testing/HostileAnswers.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvane::testing::localservice {
 
@@ -14,6 +16,11 @@ namespace korvane::testing::localservice {
 // that row's stream, whatever the turn asks; none for another turn. `operation` is set to the row
 // ("hostile aReplyFlood").
 std::optional<ScriptedResponse> hostileTurn(const RecordedRequest& request, std::string& operation);
+
+// The answer of the row of that name in a hostile table, and the row's name as its operation
+// ("hostile aSlowLorisStart"); none when the table has no such row.
+std::optional<ScriptedResponse> hostileRow(const std::vector<HostileAnswer>& table, const std::string& name,
+                                           std::string& operation);
 
 // Whether a GET of `path` asks for a picture the service serves: a map tile, a file of the library
 // or one made from it, a profile picture, a picture of the assistant's or a spot's.

@@ -257,8 +257,13 @@ bool containsFolded(const std::string& text, const std::string& part) {
     return Text::asciiLowercased(text).find(Text::asciiLowercased(part)) != std::string::npos;
 }
 
-OrderedJSON imagesConnection(const GraphQLCall& call, const OrderedJSON* filter, const Page& page) {
-    const auto ordered = libraryOrder(call.store, filter);
+OrderedJSON imagesConnection(const GraphQLCall& call, const OrderedJSON* filter, const Page& page,
+                             bool newestUploadFirst) {
+    auto ordered = libraryOrder(call.store, filter);
+    if (newestUploadFirst)
+        std::stable_sort(ordered.begin(), ordered.end(), [](const StoredPhoto* a, const StoredPhoto* b) {
+            return a->createdAt != b->createdAt ? a->createdAt > b->createdAt : a->imageId > b->imageId;
+        });
     const PageSlice part = slice(page, ordered.size());
     OrderedJSON::Array edges;
     for (std::size_t i = part.begin; i < part.end; ++i)

@@ -77,7 +77,11 @@ std::optional<ScriptedResponse> pickerOperation(GraphQLCall& call, const std::st
         if (page.error)
             return operationError(*page.error);
         const OrderedJSON* filter = call.variables ? call.variables->member("filter") : nullptr;
-        OrderedJSON images = imagesConnection(call, filter && !filter->isNull() ? filter : nullptr, page);
+        const OrderedJSON* order = call.variables ? call.variables->member("orderBy") : nullptr;
+        const bool newestUploadFirst =
+            order && order->stringValue() && *order->stringValue() == "CREATED_AT_DESC";
+        OrderedJSON images =
+            imagesConnection(call, filter && !filter->isNull() ? filter : nullptr, page, newestUploadFirst);
         // Every photo of the account is its own.
         const OrderedJSON owner = OrderedJSON::Object{{"__typename", "PublicUserProfile"},
                                                       {"id", call.accountID},

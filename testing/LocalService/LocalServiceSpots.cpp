@@ -31,11 +31,14 @@ struct PublicSpot {
 };
 
 // Two of them a few kilometres apart, so that they merge at city zooms and part at street ones;
-// one inside the Arctic circle (polar days and nights) and two south of the equator.
+// two a street apart (22 m), merged down to the closest view a map reaches of them (zoom 18) and
+// parted only at the two deepest zooms; one inside the Arctic circle (polar days and nights) and two south of
+// the equator.
 constexpr PublicSpot publicSpots[] = {
     {"Belém Tower", "Lisbon", 38.69157, -9.21598, "Europe/Lisbon", 14},
     {"Miradouro de Santa Luzia", "Lisbon", 38.71180, -9.13028, "Europe/Lisbon", 9},
     {"Ribeira", "Porto", 41.14059, -8.61147, "Europe/Lisbon", 6},
+    {"Cais da Ribeira", "Porto", 41.14039, -8.61147, "Europe/Lisbon", 5},
     {"Rynok Square", "Lviv", 49.84187, 24.03150, "Europe/Kyiv", 11},
     {"Tromsø Bridge", "Tromsø", 69.64890, 18.95530, "Europe/Oslo", 4},
     {"Cerro San Cristóbal", "Santiago", -33.42540, -70.63300, "America/Santiago", 7},

@@ -176,8 +176,10 @@ struct PageSlice {
 };
 PageSlice slice(const Page& page, std::size_t total);
 OrderedJSON connection(const char* typeName, OrderedJSON::Array edges, OrderedJSON pageInfo);
-// The library's photos a filter asks for (null for all), newest capture first, one page of them.
-OrderedJSON imagesConnection(const GraphQLCall& call, const OrderedJSON* filter, const Page& page);
+// The library's photos a filter asks for (null for all), newest capture first (or, with
+// `newestUploadFirst`, as an order "CREATED_AT_DESC" asks: newest upload first), one page of them.
+OrderedJSON imagesConnection(const GraphQLCall& call, const OrderedJSON* filter, const Page& page,
+                             bool newestUploadFirst = false);
 const StoredPhoto* findPhoto(const MediaStore& store, std::int64_t id);
 const StoredVideo* findVideo(const MediaStore& store, std::int64_t id);
 // An image or video node with every field any operation asks of it.

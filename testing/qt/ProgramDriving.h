@@ -29,13 +29,21 @@ struct ProgramDriving : ::testing::Test {
     korvane::testing::ProgramSession session{folder.path(), KORVANE_PROGRAM};
     korvane::testing::EnvironmentVariables& environment = session.environment();
     std::string display;
+    // The display's screen, and the desktop on it (none: no window manager), set by a fixture
+    // before its set-up.
+    std::string screenSize = "1600x1000x24";
+    std::optional<korvane::testing::SessionDesktop> desktop;
 
     void SetUp() override {
         if (auto reason = korvane::testing::ProgramSession::unavailableReason())
             GTEST_SKIP() << *reason;
-        const auto failed = session.startDisplay();
+        const auto failed = session.startDisplay(screenSize);
         ASSERT_FALSE(failed) << *failed;
         display = session.display();
+        if (desktop) {
+            const auto started = session.startDesktop(*desktop);
+            ASSERT_FALSE(started) << *started;
+        }
     }
 
     void TearDown() override { session.stopLaunches(); }

@@ -19,7 +19,16 @@ TEST(Crypto, SHA256KnownAnswers) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Crypto::hexString(Crypto::sha256(c.input)), c.digest) << c.input;
+        const auto digest = Crypto::sha256(c.input);
+        EXPECT_EQ(Crypto::hexDecoded(c.digest), std::string(digest.begin(), digest.end())) << c.input;
     }
+}
+
+TEST(Crypto, HexDecodedTakesEitherCaseAndRefusesAnythingElse) {
+    EXPECT_EQ(Crypto::hexDecoded(""), "");
+    EXPECT_EQ(Crypto::hexDecoded("00fFa0"), std::string("\x00\xff\xa0", 3));
+    for (const char* bad : {"0", "abc", "0g", " 0", "0x"})
+        EXPECT_EQ(Crypto::hexDecoded(bad), std::nullopt) << bad;
 }
 
 TEST(Crypto, MD5KnownAnswers) {

@@ -7,10 +7,10 @@
 #include "KorvaneApp/Library/LibraryModel.h"
 #include "KorvaneApp/Library/VideosModel.h"
 #include "KorvaneApp/VideosScreen/VideoInspectorView.h"
-#include "KorvaneCore/format/DisplayFormat.h"
 #include "KorvaneKit/service/NetworkService.h"
 #include "Networking/HTTPClient.h"
 #include "Text/Locale.h"
+#include "Text/NumberText.h"
 #include "Text/TimeZone.h"
 
 using namespace korvane;
@@ -114,8 +114,9 @@ TEST_F(LibraryRoadTest, UploadedPhotosAreListedArchivedPutBackAddedToAJourneyAnd
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->imageCount, 2);
     ASSERT_EQ(detail->media.size(), 2u);
-    EXPECT_EQ(detail->media[0].photoId(), ids[0]);
-    EXPECT_EQ(detail->media[1].photoId(), ids[2]);
+    // By the time taken: the earlier of the two first, as the library lists the newest first.
+    EXPECT_EQ(detail->media[0].photoId(), ids[2]);
+    EXPECT_EQ(detail->media[1].photoId(), ids[0]);
 
     // Downloaded into a real folder, byte for byte what was uploaded.
     const std::string target = folder.path() + "/Downloads";
@@ -310,9 +311,7 @@ TEST_F(LibraryRoadTest, AVideoSentOnTheRoadIsInspectedWithTheFactsOfItsFile) {
     for (const QWidget* tile : card->findChildren<QWidget*>())
         if (!tile->accessibleName().isEmpty())
             facts.push_back(tile->accessibleName().toStdString());
-    const std::string size =
-        "Size: " +
-        DisplayFormat::formatByteCount(static_cast<double>(fs::file_size(clip)), Text::Locale::current());
+    const std::string size = "Size: " + Text::byteCount(static_cast<double>(fs::file_size(clip)));
     EXPECT_EQ(facts, (std::vector<std::string>{"Length: 0:02", size, "Resolution: 320\u00D7240",
                                                "Frame rate: 25 fps"}));
     // The list's card knew the length and size before the detail came.
@@ -325,7 +324,8 @@ TEST_F(LibraryRoadTest, AVideoSentOnTheRoadIsInspectedWithTheFactsOfItsFile) {
     const auto format =
         std::find_if(rows.begin(), rows.end(), [](const auto& row) { return row.name == "Format"; });
     ASSERT_NE(format, rows.end());
-    EXPECT_EQ(format->value, "MP4 \u00B7 AVC1 \u00B7 MP4A");
+    // The tags the upload sent ("avc1", "mp4a"), named as people know the codecs.
+    EXPECT_EQ(format->value, "MP4 \u00B7 H.264 \u00B7 AAC");
     expectNothingUnexpected();
 }
 

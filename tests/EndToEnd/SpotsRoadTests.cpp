@@ -175,7 +175,7 @@ TEST_F(SpotsRoadTest, AMergedPinChosenAmongTheResultsShowsItsSpots) {
     ASSERT_TRUE(settled());
     const SpotPin* portugal = pinTitled("Lisbon");
     ASSERT_TRUE(portugal);
-    ASSERT_EQ(std::get<SpotPin::Spot>(portugal->kind).spotCount, 3) << "Lisbon's and Porto's spots, merged";
+    ASSERT_EQ(std::get<SpotPin::Spot>(portugal->kind).spotCount, 4) << "Lisbon's and Porto's spots, merged";
     const SpotPin merged = *portugal;
 
     screen->revealSpot(merged.id);
@@ -193,7 +193,7 @@ TEST_F(SpotsRoadTest, AMergedPinChosenAmongTheResultsShowsItsSpots) {
     int spots = 0;
     for (const SpotPin& pin : map->pins.get())
         spots += std::get<SpotPin::Spot>(pin.kind).spotCount;
-    EXPECT_EQ(spots, 3) << ::testing::PrintToString(map->pins.get().size());
+    EXPECT_EQ(spots, 4) << ::testing::PrintToString(map->pins.get().size());
     const GeoBounds shown =
         GeoBounds::around(map->viewport.get()->center.latitude, map->viewport.get()->center.longitude,
                           map->viewport.get()->latitudeDelta, map->viewport.get()->longitudeDelta);
@@ -219,16 +219,17 @@ constexpr KnownSpot knownSpots[] = {
     {"Belém Tower", "Lisbon", {38.69157, -9.21598}},
     {"Miradouro de Santa Luzia", "Lisbon", {38.71180, -9.13028}},
     {"Ribeira", "Porto", {41.14059, -8.61147}},
+    {"Cais da Ribeira", "Porto", {41.14039, -8.61147}},
     {"Rynok Square", "Lviv", {49.84187, 24.03150}},
     {"Tromsø Bridge", "Tromsø", {69.64890, 18.95530}},
     {"Cerro San Cristóbal", "Santiago", {-33.42540, -70.63300}},
     {"Sydney Opera House", "Sydney", {-33.85678, 151.21530}},
 };
 
-// At every zoom a pin that merges spots stands among them, is named after one of them and merges
-// only spots near each other on the map; a merged pin picked shows its lead spot where that spot
-// lies, for its sun plan and its map link as the zoom changes; and the count in view is what the
-// pins count.
+// At every zoom a pin that merges spots stands among them, is named after the city of one of them
+// (a single spot after itself) and merges only spots near each other on the map; a merged pin picked shows
+// its lead spot where that spot lies, for its sun plan and its map link as the zoom changes; and the count in
+// view is what the pins count.
 TEST_F(SpotsRoadTest, MergedPinsStandAmongTheirSpotsAndAPickedOneIsWhereItsSpotLies) {
     start();
     signIn();
@@ -256,8 +257,9 @@ TEST_F(SpotsRoadTest, MergedPinsStandAmongTheirSpotsAndAPickedOneIsWhereItsSpotL
             const auto kind = std::get<SpotPin::Spot>(pin.kind);
             EXPECT_EQ(members.size(), static_cast<std::size_t>(kind.spotCount));
             EXPECT_TRUE(pin.bounds->contains(pin.coordinate));
-            EXPECT_TRUE(std::any_of(members.begin(), members.end(),
-                                    [&](const KnownSpot* spot) { return pin.title == spot->city; }));
+            EXPECT_TRUE(std::any_of(members.begin(), members.end(), [&](const KnownSpot* spot) {
+                return pin.title == (kind.spotCount > 1 ? spot->city : spot->name);
+            }));
             // Near each other at this zoom: none farther from the pin than a tenth of the view.
             for (const KnownSpot* spot : members)
                 EXPECT_LE(std::hypot(spot->at.latitude - pin.coordinate.latitude,
@@ -275,7 +277,7 @@ TEST_F(SpotsRoadTest, MergedPinsStandAmongTheirSpotsAndAPickedOneIsWhereItsSpotL
     ASSERT_NO_FATAL_FAILURE(show(50, 10, 40, 60));
     const SpotPin* lisbon = pinTitled("Lisbon");
     ASSERT_TRUE(lisbon);
-    ASSERT_EQ(std::get<SpotPin::Spot>(lisbon->kind).spotCount, 3);
+    ASSERT_EQ(std::get<SpotPin::Spot>(lisbon->kind).spotCount, 4);
     const SpotPin merged = *lisbon;
     const GeoPoint belem = knownSpots[0].at;
     inspect(merged);

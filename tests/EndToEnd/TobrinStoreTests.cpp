@@ -163,6 +163,20 @@ TEST_F(TobrinStoreTest, ARenameReachesTheServiceAndABlankTitleRenamesNothing) {
     ASSERT_TRUE(loop.runUntil([&] { return chats->entries().at(0).title == "Sunrise, Belém"; }, 20s));
 }
 
+// The service counts a rename as a change of the chat; the list keeps the chat where it was.
+TEST_F(TobrinStoreTest, ARenamedChatKeepsItsPlaceInTheList) {
+    signInWithChats({"Best frames from Lisbon", "Sunrise at Belém Tower"});
+    const SidebarChatsModel::Entry older = chats->entries().at(1);
+    ASSERT_EQ(older.title, "Sunrise at Belém Tower");
+    const int lists = requests("AssistantChatList");
+    EXPECT_TRUE(loop.run(store->renameChat(older.id, "Belém at dawn"), 20s));
+    ASSERT_TRUE(loop.runUntil([&] { return requests("AssistantChatList") > lists; }, 20s));
+    ASSERT_TRUE(loop.runUntil([&] { return chats->entries().at(1).title == "Belém at dawn"; }, 20s))
+        << chats->entries().at(0).title;
+    EXPECT_EQ(chats->entries().at(0).title, "Best frames from Lisbon");
+    EXPECT_EQ(chats->entries().at(1).updatedAt, older.updatedAt) << "under the heading it had";
+}
+
 TEST_F(TobrinStoreTest, TwoHandOffsInARowGiveOneNewChatForTheLater) {
     signInWithChats({"Sunrise at Belém Tower"});
     const std::string id = chats->entries()[0].id;

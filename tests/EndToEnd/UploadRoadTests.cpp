@@ -1,5 +1,7 @@
 #include "EndToEndTesting.h"
+#include "KorvaneApp/Assistant/TobrinStore.h"
 #include "KorvaneHome/config/ConfigStore.h"
+#include "Observation/Observable.h"
 
 using namespace korvane;
 using namespace korvane::endtoend;
@@ -101,6 +103,51 @@ TEST_F(UploadRoadTest, AFolderLandsWholeOnceAndAddingItAgainSendsNothing) {
     EXPECT_EQ(count(Kind::photo), photosBefore);
     EXPECT_EQ(count(Kind::part), partsBefore);
     EXPECT_EQ(count(Kind::video), videosBefore);
+    expectNothingUnexpected();
+}
+
+// A finished batch shows what it stored: the account is read again, for the account menu and for
+// the uploads' storage line, and the assistant's home takes the batch's photos as the newest.
+TEST_F(UploadRoadTest, AFinishedBatchShowsWhatTheAccountStoresNowAndTheHomesNewestPhotos) {
+    serve({.videoPartSize = 4096, .seeded = true});
+    std::vector<std::string> photos;
+    for (int i = 1; i <= 3; ++i)
+        photos.push_back(makeNoiseJPEG(media() + "/Trip", "IMG_700" + std::to_string(i) + ".jpg", 64,
+                                       "2024:05:01 10:1" + std::to_string(i) + ":30"));
+    std::int64_t sent = 0;
+    for (const std::string& photo : photos)
+        sent += static_cast<std::int64_t>(fs::file_size(photo));
+
+    start();
+    signIn();
+    Observable<std::optional<TobrinHandoff>> handoff;
+    auto store = runtime->tobrinStore([&] { return handoff.get(); }, [&] { handoff.set(std::nullopt); });
+    ASSERT_TRUE(loop.runUntil([&] { return store->home().hasLoaded(); }, 20s));
+    ASSERT_FALSE(store->home().photos().empty()) << "the seeded library";
+    const std::string seededNewest = store->home().photos().front().name;
+    const std::int64_t usedBefore = runtime->auth()->user()->storageUsedBytes;
+    const auto askedForTheAccount = [&] { return service->variablesSent("DesktopCurrentUser").size(); };
+    const std::size_t accountAsks = askedForTheAccount();
+
+    addAndStart({media()}, photos.size());
+    waitUntilSettled();
+    ASSERT_TRUE(loop.runUntil([&] { return runtime->auth()->user()->storageUsedBytes > usedBefore; }, 20s))
+        << "the account was not read again after the batch";
+    EXPECT_EQ(runtime->auth()->user()->storageUsedBytes, usedBefore + sent);
+    EXPECT_EQ(askedForTheAccount(), accountAsks + 1) << "once for the one batch";
+    ASSERT_TRUE(loop.runUntil(
+        [&] { return state().storage && state().storage->usedBytes == usedBefore + sent; }, 20s))
+        << "the storage line kept what the check answered before the photos landed";
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            const auto& shown = store->home().photos();
+            return !shown.empty() && shown.front().name != seededNewest;
+        },
+        20s))
+        << "the home still offers " << seededNewest;
+    const std::string newest = store->home().photos().front().name;
+    EXPECT_TRUE(newest.starts_with("IMG_700")) << newest;
+    loop.run(store->waitForTasks(), 20s);
     expectNothingUnexpected();
 }
 

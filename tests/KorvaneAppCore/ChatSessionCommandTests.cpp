@@ -346,9 +346,28 @@ TEST_F(ChatSessionTest, AStoredReplyPastTheLimitsOpensCutAndSaysItWasTooLarge) {
     ASSERT_TRUE(session->turnError());
     EXPECT_EQ(session->turnError()->noticeKey(), "chat.notice.replyTooLarge");
 
+    // Parts of every kind count towards what a reply holds: the one that takes it past, and any
+    // after it, are not kept.
+    AssistantUIMessage parts = AssistantUIMessage::user("m-parts", "Some words.", {}, {});
+    for (int i = 0; i < 4; ++i)
+        parts.parts.push_back(
+            AssistantDataPart{"x", "d" + std::to_string(i), std::string(3 * 1024 * 1024, 'd')});
+    parts.parts.push_back(AssistantTextPart{"More words."});
+    auto many = stored("parts", "Parts", "");
+    many.chat->messagesJSON = "[" + parts.json().compactJSONString() + "]";
+    load = spawn(loop, [&]() -> Async<void> { co_await session->openChat("parts"); });
+    loop.runUntilIdle();
+    source->answerChat(1, many);
+    loop.run(load);
+    ASSERT_EQ(session->messages().size(), 1u);
+    EXPECT_EQ(session->messages()[0].parts.size(), 3u);
+    EXPECT_EQ(session->messages()[0].text(), "Some words.");
+    ASSERT_TRUE(session->turnError());
+    EXPECT_EQ(session->turnError()->noticeKey(), "chat.notice.replyTooLarge");
+
     load = spawn(loop, [&]() -> Async<void> { co_await session->openChat("small"); });
     loop.runUntilIdle();
-    source->answerChat(1, stored("small", "Small", "A short reply."));
+    source->answerChat(2, stored("small", "Small", "A short reply."));
     loop.run(load);
     EXPECT_EQ(session->messages()[0].text(), "A short reply.");
     EXPECT_FALSE(session->turnError());

@@ -18,10 +18,11 @@ using korvane::testing::ScriptedResponse;
 namespace {
 
 JourneyMediaItem photo(std::int64_t id) {
-    return JourneyMediaItem::photo({id, "t", std::nullopt, std::nullopt, std::nullopt, 0});
+    return JourneyMediaItem::photo({id, "t", std::nullopt, std::nullopt, std::nullopt, 0, std::nullopt});
 }
 JourneyMediaItem video(std::int64_t id) {
-    return JourneyMediaItem::video({id, "clip", std::nullopt, std::nullopt, 3.5, std::nullopt, std::nullopt});
+    return JourneyMediaItem::video(
+        {id, "clip", std::nullopt, std::nullopt, 3.5, std::nullopt, std::nullopt, std::nullopt});
 }
 
 TEST(JourneyMediaItem, PhotosAndVideosOfOneNumberAreTwoItems) {
@@ -61,6 +62,41 @@ TEST(JourneyDetailData, ReplacingAndAppendingPhotos) {
     EXPECT_TRUE(data.mixesVideos);
 }
 
+// "Sorted by time taken", whatever order the service gives: the earliest first, photos and videos
+// together, what does not say when it was taken after the rest; pages merged keep it.
+TEST(JourneyDetailData, MediaStandByTheTimeTheyWereTaken) {
+    const auto taken = [](std::int64_t id, std::optional<double> at) {
+        return JourneyMediaItem::photo({id, "t", std::nullopt, std::nullopt, std::nullopt, 0, at});
+    };
+    const auto filmed = [](std::int64_t id, std::optional<double> at) {
+        return JourneyMediaItem::video(
+            {id, "clip", std::nullopt, std::nullopt, 3.5, std::nullopt, std::nullopt, at});
+    };
+    // Sep 19, Jul 13, Aug 10, Aug 16 of 2024, as a service listed them.
+    const double sep19 = 1726704000, jul13 = 1720828800, aug10 = 1723248000, aug16 = 1723766400;
+    const auto ids = [](const JourneyDetailData& data) {
+        std::vector<std::string> out;
+        for (const auto& item : data.media)
+            out.push_back(item.id());
+        return out;
+    };
+    JourneyDetailData data;
+    data.apply({{taken(1, sep19), taken(2, jul13), taken(3, std::nullopt), taken(4, aug10), filmed(5, aug16),
+                 taken(6, std::nullopt), taken(7, jul13)},
+                true,
+                6,
+                1},
+               true);
+    EXPECT_EQ(ids(data), (std::vector<std::string>{"photo-2", "photo-7", "photo-4", "video-5", "photo-1",
+                                                   "photo-3", "photo-6"}));
+    // A later page's earlier photo goes among them, not at the end.
+    data.apply({{taken(8, aug10 - 1), taken(9, std::nullopt)}, false, 8, 1}, false);
+    EXPECT_EQ(ids(data), (std::vector<std::string>{"photo-2", "photo-7", "photo-8", "photo-4", "video-5",
+                                                   "photo-1", "photo-3", "photo-6", "photo-9"}));
+    data.appendPhotos(std::vector<JourneyMediaItem>{taken(10, jul13 - 1)}, false);
+    EXPECT_EQ(data.media.front().id(), "photo-10");
+}
+
 TEST(JourneyDetailData, FromTheServicesAnswers) {
     const auto detail =
         KorvaneAPI::JourneyDetailQuery::decodeData(JSONValue::fromJSONData(R"({"me":{"__typename":"User",
@@ -68,15 +104,15 @@ TEST(JourneyDetailData, FromTheServicesAnswers) {
         "status":"somethingNew","isSecret":false,"isOwner":true,"imageCount":2,"videoCount":1,"coverImage":null,
         "images":{"__typename":"ImageConnection","edges":[{"__typename":"Image","id":5,"filename":"a.jpg","url":"u",
           "thumbnailUrl":"t","thumbnailWidth":1,"thumbnailHeight":1,"width":600,"height":400,"blurhash":null,
-          "capturedAt":null,"rotation":90,"createdAt":0}],
+          "capturedAt":1720828800.5,"rotation":90,"createdAt":0}],
           "pageInfo":{"__typename":"PageInfo","page":1,"pageSize":24,"totalCount":2,"totalPages":2,"hasNextPage":true,
             "hasPreviousPage":false}},
         "createdAt":0,"updatedAt":0}}})"));
     const auto data = JourneyDetailData::fromDetail(*detail.me().journey());
     EXPECT_EQ(data.id, 42);
     EXPECT_EQ(data.status.rawValue(), "somethingNew");
-    EXPECT_EQ(data.media,
-              (std::vector<JourneyMediaItem>{JourneyMediaItem::photo({5, "t", std::nullopt, 600, 400, 90})}));
+    EXPECT_EQ(data.media, (std::vector<JourneyMediaItem>{
+                              JourneyMediaItem::photo({5, "t", std::nullopt, 600, 400, 90, 1720828800.5})}));
     EXPECT_TRUE(data.hasNextPage);
     EXPECT_FALSE(data.mixesVideos);
 
@@ -85,7 +121,7 @@ TEST(JourneyDetailData, FromTheServicesAnswers) {
       "journey":{"__typename":"Journey","id":42,"imageCount":3,"videoCount":1,
         "media":{"__typename":"JourneyMediaConnection","edges":[
           {"__typename":"Video","id":5,"title":"Film","thumbnailUrl":null,"blurhash":null,"durationSeconds":12.5,
-           "width":null,"height":null,"recordedAt":null},
+           "width":null,"height":null,"recordedAt":1723766400},
           {"__typename":"Image","id":5,"filename":"a.jpg","thumbnailUrl":"t","thumbnailWidth":1,"thumbnailHeight":1,
            "width":null,"height":null,"blurhash":"B","capturedAt":null,"rotation":0}],
           "pageInfo":{"__typename":"PageInfo","page":1,"pageSize":24,"totalCount":2,"totalPages":1,"hasNextPage":false,
@@ -93,6 +129,8 @@ TEST(JourneyDetailData, FromTheServicesAnswers) {
     const auto page = JourneyMediaPage::fromJourney(*media.me().journey());
     ASSERT_EQ(page.items.size(), 2u);
     EXPECT_EQ(page.items[0].id(), "video-5");
+    EXPECT_EQ(page.items[0].takenAt(), 1723766400);
+    EXPECT_EQ(page.items[1].takenAt(), std::nullopt);
     EXPECT_EQ(page.items[1].id(), "photo-5");
     EXPECT_EQ(page.imageCount, 3);
 }

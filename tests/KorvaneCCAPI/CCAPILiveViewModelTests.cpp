@@ -39,6 +39,26 @@ TEST(CCAPILiveViewUnit, IncidentalOnlyFromAnInfoUnitThatDecodes) {
     EXPECT_EQ(histogram->angleinformation, std::nullopt);
 }
 
+// Past its size an info unit is not read at all; within it, nesting deeper than any camera answer
+// is read fails like any other undecodable payload.
+TEST(CCAPILiveViewUnit, IncidentalWithinItsSizeAndNesting) {
+    const auto padded = [](std::size_t size) {
+        std::string text = R"({"liveviewdata":{"histogram":[[1]]},"pad":")";
+        text += std::string(size - text.size() - 2, 'x') + "\"}";
+        return text;
+    };
+    const CCAPILiveViewUnit largest = CCAPILiveViewUnit::info(padded(CCAPILiveViewUnit::maximumInfoSize));
+    EXPECT_FALSE(largest.isOversizedInfo());
+    EXPECT_TRUE(largest.incidental());
+    const CCAPILiveViewUnit over = CCAPILiveViewUnit::info(padded(CCAPILiveViewUnit::maximumInfoSize + 1));
+    EXPECT_TRUE(over.isOversizedInfo());
+    EXPECT_EQ(over.incidental(), std::nullopt);
+    EXPECT_FALSE(CCAPILiveViewUnit::image(padded(CCAPILiveViewUnit::maximumInfoSize + 1)).isOversizedInfo());
+    const std::string deep = R"({"deep":)" + std::string(600, '[') + std::string(600, ']') + "}";
+    EXPECT_FALSE(CCAPILiveViewUnit::info(deep).isOversizedInfo());
+    EXPECT_EQ(CCAPILiveViewUnit::info(deep).incidental(), std::nullopt);
+}
+
 TEST(CCAPILiveViewIncidental, OneMistypedValueAnywhereFailsTheWhole) {
     auto full = decodeText<CCAPILiveViewIncidental>(
         R"({"liveviewdata":{"afframe":[{"status":1,"select":0,"x":1,"y":2,"width":3,"height":4}],)"

@@ -278,3 +278,31 @@ TEST(AssistantStreamReducer, InputErrorsDenialsAndApprovals) {
     EXPECT_EQ(fold.tool(0).rawInput, JSONValue("{bad")) << "an output error keeps the raw input";
     EXPECT_EQ(fold.tool(0).errorText, "later");
 }
+
+// The owner learns which part each chunk appended or changed, and can take one out again: the
+// streams of later parts still write to them.
+TEST(AssistantStreamReducer, SaysWhichPartAChunkChangedAndLetsOneBeTakenOut) {
+    Fold fold;
+    const auto changed = [&](std::string_view json) {
+        fold(json);
+        return fold.reducer.changedPart();
+    };
+    EXPECT_EQ(changed(R"({"type":"text-start","id":"a"})"), 0u);
+    EXPECT_EQ(changed(R"({"type":"data-x","id":"d","data":1})"), 1u);
+    EXPECT_EQ(changed(R"({"type":"text-start","id":"b"})"), 2u);
+    EXPECT_EQ(changed(R"({"type":"text-delta","id":"a","delta":"A"})"), 0u);
+    EXPECT_EQ(changed(R"({"type":"data-x","id":"d","data":2})"), 1u);
+    EXPECT_EQ(changed(R"({"type":"tool-input-available","toolCallId":"c","toolName":"t","input":{}})"), 3u);
+    EXPECT_EQ(changed(R"({"type":"tool-output-available","toolCallId":"c","output":{}})"), 3u);
+    EXPECT_EQ(changed(R"({"type":"text-delta","id":"nobody","delta":"x"})"), std::nullopt);
+    EXPECT_EQ(changed(R"({"type":"finish-step"})"), std::nullopt);
+
+    fold.reducer.removePart(1);
+    EXPECT_EQ(fold.reducer.changedPart(), std::nullopt);
+    ASSERT_EQ(fold.parts().size(), 3u);
+    EXPECT_EQ(changed(R"({"type":"text-delta","id":"b","delta":"B"})"), 1u);
+    EXPECT_EQ(fold.part<AssistantTextPart>(1).text, "B");
+    fold.reducer.removePart(0);
+    EXPECT_EQ(changed(R"({"type":"text-delta","id":"a","delta":"gone"})"), std::nullopt);
+    EXPECT_EQ(fold.reducer.message().text(), "B");
+}

@@ -86,3 +86,72 @@ TEST(ExifCaptureFields, CanonicalTextBeforeTheEpochAndAtTheCarry) {
     EXPECT_EQ(CaptureIdentity::isoText(-62'135'683'200, 0), "0000-12-31T00:00:00.000000Z");
     EXPECT_EQ(CaptureIdentity::isoText(-62'319'888'000, 0), "-005-03-01T00:00:00.000000Z");
 }
+
+TEST(CaptureIdentity, CandidatesInOrderEachTextOnce) {
+    using std::chrono::system_clock;
+    const auto at = [](double seconds) {
+        return system_clock::time_point(
+            std::chrono::duration_cast<system_clock::duration>(std::chrono::duration<double>(seconds)));
+    };
+    const ExifCaptureFields withFraction{"2024:05:01 10:20:30", "5", "+02:00", std::nullopt};
+    const ExifCaptureFields whole{"2024:05:01 10:20:30", std::nullopt, "+02:00", std::nullopt};
+    struct Case {
+        const char* what;
+        ExifCaptureFields fields;
+        std::optional<system_clock::time_point> created;
+        std::vector<CaptureCandidate> expected;
+    };
+    const Case cases[] = {
+        {"fraction: with and without",
+         withFraction,
+         std::nullopt,
+         {{"exif", "2024-05-01T08:20:30.500000Z"}, {"exif-nosub", "2024-05-01T08:20:30.000000Z"}}},
+        {"no fraction: one EXIF text", whole, std::nullopt, {{"exif", "2024-05-01T08:20:30.000000Z"}}},
+        {"a creation date of its own",
+         whole,
+         at(1714551630.25),
+         {{"exif", "2024-05-01T08:20:30.000000Z"}, {"creation", "2024-05-01T08:20:30.250000Z"}}},
+        {"a creation date equal to the EXIF time adds nothing",
+         withFraction,
+         at(1714551630),
+         {{"exif", "2024-05-01T08:20:30.500000Z"}, {"exif-nosub", "2024-05-01T08:20:30.000000Z"}}},
+        {"no EXIF time: the creation date alone",
+         ExifCaptureFields{"0000:00:00 00:00:00", "5", std::nullopt, std::nullopt},
+         at(0.0000004),
+         {{"creation", "1970-01-01T00:00:00.000000Z"}}},
+        {"nothing", ExifCaptureFields{}, std::nullopt, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CaptureIdentity::candidates(c.fields, c.created), c.expected) << c.what;
+}
+
+TEST(CaptureIdentity, CreationTextRoundsToTheMicrosecond) {
+    using namespace std::chrono;
+    const auto at = [](nanoseconds since) {
+        return system_clock::time_point(duration_cast<system_clock::duration>(since));
+    };
+    EXPECT_EQ(CaptureIdentity::creationText(at(seconds(1714551630) + nanoseconds(500'000'000))),
+              "2024-05-01T08:20:30.500000Z");
+    EXPECT_EQ(CaptureIdentity::creationText(at(seconds(0) + nanoseconds(1'499))),
+              "1970-01-01T00:00:00.000001Z");
+    // Before 1970 the second is the one below, the fraction counted up from it.
+    EXPECT_EQ(CaptureIdentity::creationText(at(-milliseconds(250))), "1969-12-31T23:59:59.750000Z");
+    // A fraction a hair below the next second carries into it.
+    EXPECT_EQ(CaptureIdentity::creationText(at(seconds(59) + nanoseconds(999'999'700))),
+              "1970-01-01T00:01:00.000000Z");
+}
+
+TEST(CaptureCandidate, JSONTagFirstAndBothKeysRequired) {
+    const CaptureCandidate candidate{"exif-nosub", "2024-05-01T08:20:30.000000Z"};
+    EXPECT_EQ(candidate.jsonText(), R"({"tag":"exif-nosub","capturedAt":"2024-05-01T08:20:30.000000Z"})");
+    EXPECT_EQ(CaptureCandidate::fromJSONText(candidate.jsonText()), candidate);
+    EXPECT_EQ(CaptureCandidate::fromJSONText(R"({"capturedAt":"b","extra":1,"tag":"a"})"),
+              (CaptureCandidate{"a", "b"}));
+    EXPECT_EQ(JSONValue::encoding(candidate).decode<CaptureCandidate>(), candidate);
+    for (const char* text : {R"({"tag":"exif"})", R"({"tag":"exif","capturedAt":5})",
+                             R"({"tag":null,"capturedAt":"x"})", R"(["exif","x"])", "not json"})
+        EXPECT_THROW(CaptureCandidate::fromJSONText(text), JSONValue::DecodingError) << text;
+    EXPECT_EQ(std::hash<CaptureCandidate>{}(candidate),
+              std::hash<CaptureCandidate>{}(CaptureCandidate{"exif-nosub", "2024-05-01T08:20:30.000000Z"}));
+    EXPECT_NE(candidate, (CaptureCandidate{"exif", candidate.capturedAt}));
+}

@@ -50,6 +50,31 @@ TEST(JSONValue, RefusesWhatIsNotOneValue) {
     EXPECT_TRUE(JSONValue::fromJSONString(deepButFine));
 }
 
+// What a value holds counts its values, members and texts; a bounded read counts the same way as
+// it goes and stops at the bound, however few bytes the text took.
+TEST(JSONValue, CountsWhatItHoldsAndReadsWithinABound) {
+    const std::size_t value = JSONValue::valueRoom, member = JSONValue::memberRoom;
+    EXPECT_EQ(JSONValue().heldBytes(), value);
+    EXPECT_EQ(JSONValue("abc").heldBytes(), value + 3);
+    EXPECT_EQ(JSONValue::fromJSONData(R"([1,"xy"])").heldBytes(), 3 * value + 2);
+    const JSONValue object = JSONValue::fromJSONData(R"({"key":[true],"k":null})");
+    EXPECT_EQ(object.heldBytes(), value + (member + 3 + 2 * value) + (member + 1 + value));
+
+    for (const std::string& text :
+         {std::string(R"({"key":[true],"k":null})"), std::string("\"") + std::string(5000, 's') + "\""}) {
+        const std::size_t held = JSONValue::fromJSONData(text).heldBytes();
+        EXPECT_EQ(JSONValue::fromJSONData(text, held), JSONValue::fromJSONData(text)) << text.substr(0, 20);
+        EXPECT_THROW(JSONValue::fromJSONData(text, held - 1), JSONValue::TooLarge) << text.substr(0, 20);
+    }
+    // A million zeros: two megabytes of text, far more in memory.
+    std::string zeros = "[0";
+    for (int i = 1; i < 1'000'000; ++i)
+        zeros += ",0";
+    zeros += "]";
+    EXPECT_THROW(JSONValue::fromJSONData(zeros, 4 * zeros.size()), JSONValue::TooLarge);
+    EXPECT_THROW(JSONValue::fromJSONData("[1,", 1000), JSONValue::ParseError);
+}
+
 TEST(JSONValue, ReadsNestedMembersAndElements) {
     auto value = JSONValue::fromJSONData(R"({"tool":{"args":[1,"two",null,{"x":2.5}]},"ok":true})");
     const JSONValue* args = (*value["tool"])["args"];

@@ -408,7 +408,7 @@ TEST_F(AssistantServiceTest, AnEndlessLineFailsTheTurnAtTheEventLimit) {
     ASSERT_EQ(outcome.events, std::vector<std::string>{"failed reply_too_large"});
     const auto* failed = std::get_if<AssistantTurnEvent::Failed>(&outcome.raw.back().value);
     ASSERT_TRUE(failed);
-    EXPECT_EQ(failed->error.detail, "The server’s answer was larger than 16 MB.");
+    EXPECT_EQ(failed->error.detail, "The server’s answer was larger than 16.8 MB.");
     EXPECT_TRUE(server.waitForDisconnect(server.requests(path).back().connectionID, 2s));
     if (korvane::testing::PeakMemoryWatch::isMeaningful)
         EXPECT_LT(memory.grownBytes(), 3 * SSEParser::defaultMaximumEventSize);
@@ -459,6 +459,211 @@ TEST_F(AssistantServiceTest, AReplyPastItsLimitsStopsWithWhatCameAsTooLarge) {
         if (c.textBytes != std::string::npos)
             EXPECT_EQ(failed->partial.text().size(), c.textBytes);
         EXPECT_TRUE(server.waitForDisconnect(server.requests(path).back().connectionID, 2s));
+    }
+}
+
+// Whatever their kind, the parts of a reply share what it may hold: the part that would take it
+// past is not kept, the turn fails as a reply too large with the parts before it, and the
+// connection is let go. A part replaced in place holds only its newest value.
+TEST_F(AssistantServiceTest, EveryPartOfAReplyCountsTowardsWhatItMayHold) {
+    const std::size_t limit = AssistantAPIService::replyByteLimit;
+    const std::string blob = R"({"blob":")" + std::string(limit + 1024, 'b') + R"("})";
+    const std::string opening = start + textStart + hello;
+    const auto toolInput = [](const std::string& id) {
+        return event(R"({"type":"tool-input-available","toolCallId":")" + id +
+                     R"(","toolName":"searchLibrary","input":{}})");
+    };
+    std::string adding = opening;
+    for (int i = 0; i < 12; ++i)
+        adding += event(R"({"type":"data-x","id":"d)" + std::to_string(i) + R"(","data":")" +
+                        std::string(1024 * 1024, 'd') + R"("})");
+    std::string replacing = opening, preliminary = opening + toolInput("c1");
+    for (int i = 0; i < 20; ++i) {
+        replacing +=
+            event(R"({"type":"data-x","id":"same","data":")" + std::string(1024 * 1024, 'r') + R"("})");
+        preliminary +=
+            event(R"({"type":"tool-output-available","toolCallId":"c1","preliminary":true,"output":")" +
+                  std::string(1024 * 1024, 'p') + R"("})");
+    }
+    // Three million zeros: six megabytes of text, hundreds in memory once read.
+    std::string zeros = R"({"type":"data-x","data":[0)";
+    zeros.reserve(6'000'100);
+    for (int i = 1; i < 3'000'000; ++i)
+        zeros += ",0";
+    zeros += "]}";
+    struct Case {
+        const char* name;
+        std::string body;
+        bool tooLarge;
+        std::size_t parts; // of the reply at its end
+    } cases[] = {
+        {"a tool's output",
+         opening + toolInput("c1") +
+             event(R"({"type":"tool-output-available","toolCallId":"c1","output":)" + blob + "}"),
+         true, 1},
+        {"a whole tool input",
+         opening +
+             event(R"({"type":"tool-input-available","toolCallId":"c1","toolName":"searchLibrary","input":)" +
+                   blob + "}"),
+         true, 1},
+        {"a data part", opening + event(R"({"type":"data-x","data":)" + blob + "}"), true, 1},
+        {"a part of another kind", opening + event(R"({"type":"source-url","url":)" + blob + "}"), true, 1},
+        {"parts that add up", adding, true, 8},
+        {"an event of tiny values", opening + event(zeros), true, 1},
+        {"a data part replaced in place", replacing + finish, false, 2},
+        {"preliminary outputs of one tool", preliminary + finish, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A reply too large is left before its end.
+        server.route(path, ScriptedResponse{.headers = {{"Content-Type", "text/event-stream"}},
+                                            .stream = {{c.body}},
+                                            .ending = c.tooLarge ? ScriptedResponse::Ending::holdOpen
+                                                                 : ScriptedResponse::Ending::complete});
+        korvane::testing::PeakMemoryWatch memory;
+        auto assistant = service();
+        auto consumer = spawn(loop, [&]() -> Async<Outcome> {
+            Outcome outcome;
+            AssistantTurnStream stream = assistant->streamTurn(request());
+            try {
+                while (auto event = co_await stream.next())
+                    outcome.raw.push_back(*event);
+            } catch (const AssistantTurnError& error) {
+                outcome.error = error;
+            }
+            co_return outcome;
+        });
+        const Outcome outcome = loop.run(consumer, 20s);
+        ASSERT_FALSE(outcome.error) << outcome.error->what();
+        ASSERT_FALSE(outcome.raw.empty());
+        const AssistantUIMessage* reply = nullptr;
+        if (const auto* failed = std::get_if<AssistantTurnEvent::Failed>(&outcome.raw.back().value)) {
+            EXPECT_TRUE(c.tooLarge);
+            EXPECT_EQ(failed->error.reason, AssistantTurnError::Reason::replyTooLarge);
+            reply = &failed->partial;
+        } else if (const auto* finished =
+                       std::get_if<AssistantTurnEvent::Finished>(&outcome.raw.back().value)) {
+            EXPECT_FALSE(c.tooLarge);
+            reply = &finished->message;
+        }
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->parts.size(), c.parts);
+        EXPECT_EQ(reply->text(), "Hello");
+        std::size_t held = 0;
+        for (const AssistantMessagePart& part : reply->parts)
+            held += part.heldBytes();
+        EXPECT_LE(held, limit);
+        if (c.tooLarge)
+            EXPECT_TRUE(server.waitForDisconnect(server.requests(path).back().connectionID, 2s));
+        // One event is read at a time, and what is kept stays within the limit.
+        if (korvane::testing::PeakMemoryWatch::isMeaningful)
+            EXPECT_LT(memory.grownBytes(), 200u * 1024 * 1024);
+        loop.run(assistant->dispose());
+    }
+}
+
+// A stream that goes on without changing the reply, keep-alive comments or events that place
+// nothing, is let go once more has come than any event holds, and any answer once more has come
+// than a reply is made of: the turn fails as a reply too large, or ends as finished when the server
+// had said so.
+TEST_F(AssistantServiceTest, AFloodThatChangesNothingIsLetGo) {
+    const auto flood = [](std::string opening, std::string line) {
+        ScriptedResponse response{.headers = {{"Content-Type", "text/event-stream"}}, .stream = {{opening}}};
+        response.streamMore = [line, piece = std::string()]() mutable -> std::optional<std::string> {
+            while (piece.size() < 64 * 1024)
+                piece += line;
+            return piece;
+        };
+        return response;
+    };
+    struct Case {
+        const char* name;
+        ScriptedResponse answer;
+        std::string last;
+    } cases[] = {
+        {"keep-alive comments", flood(start + textStart + hello, ": keep-alive\n\n"),
+         "failed reply_too_large"},
+        {"events that place nothing",
+         flood(start + textStart + hello, event(R"({"type":"data-ping","transient":true})")),
+         "failed reply_too_large"},
+        {"comments after the finish", flood(start + textStart + hello + finish, ":\n"), "finished Hello"},
+        // It changes the reply every time, and holds no more than one part: past what any answer
+        // is made of it is let go too.
+        {"a part replaced without end",
+         flood(start + textStart + hello,
+               event(R"({"type":"data-x","id":"same","data":")" + std::string(60 * 1024, 'r') + R"("})")),
+         "failed reply_too_large"},
+        // Each change goes out at once, as a copy of a reply that holds megabytes.
+        {"small changes to a large reply without end",
+         flood(start + textStart + hello +
+                   event(R"({"type":"data-x","data":")" + std::string(7 * 1024 * 1024, 'l') + R"("})") +
+                   event(R"({"type":"tool-input-available","toolCallId":"c1","toolName":"t","input":{}})"),
+               event(R"({"type":"tool-output-available","toolCallId":"c1","output":1})")),
+         "failed reply_too_large"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route(path, c.answer);
+        Outcome outcome = run(*service());
+        ASSERT_FALSE(outcome.events.empty());
+        EXPECT_EQ(outcome.events.back(), c.last);
+        if (const auto* failed = std::get_if<AssistantTurnEvent::Failed>(&outcome.raw.back().value))
+            EXPECT_EQ(failed->partial.text(), "Hello");
+        EXPECT_TRUE(server.waitForDisconnect(server.requests(path).back().connectionID, 2s));
+    }
+}
+
+// Once its head has come, an answer that sends no chunk for the idle limit (keep-alive comments
+// are none) is given up as a lost connection: before any byte the stream ends with the error,
+// after some the turn fails with what came.
+TEST_F(AssistantServiceTest, AnAnswerThatGoesSilentIsGivenUpAtTheIdleLimit) {
+    struct Case {
+        const char* name;
+        std::vector<StreamStep> steps;
+        std::size_t sleepers; // the watchdog's, and the pacing of the last delta
+        std::vector<std::string> events;
+    } cases[] = {
+        {"silent after its head", {{"data: never\n", "never"}}, 1, {}},
+        {"silent after its first part",
+         {{start + textStart + hello}},
+         2,
+         {"started", "snapshot ", "snapshot ", "snapshot Hello", "failed network"}},
+        {"keep-alive comments after its first part",
+         {{start + textStart + hello + ": ping\n\n: ping\n\n"}},
+         2,
+         {"started", "snapshot ", "snapshot ", "snapshot Hello", "failed network"}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route(path, ScriptedResponse{.headers = {{"Content-Type", "text/event-stream"}},
+                                            .stream = c.steps,
+                                            .ending = ScriptedResponse::Ending::holdOpen});
+        auto assistant = service();
+        Outcome outcome;
+        auto consumer = spawn(loop, [&]() -> Async<void> {
+            AssistantTurnStream stream = assistant->streamTurn(request());
+            try {
+                while (auto event = co_await stream.next())
+                    outcome.events.push_back(describe(*event));
+            } catch (const AssistantTurnError& error) {
+                outcome.error = error;
+            }
+        });
+        ASSERT_TRUE(loop.runUntil([&] { return clock.sleeperCount() == c.sleepers; }, 10s));
+        // The rest of what came is read (the comments), and the turn waits on the server.
+        loop.runUntilIdle();
+        clock.advance(AssistantAPIService::replyIdleLimit - 1s);
+        EXPECT_FALSE(consumer.isFinished());
+        clock.advance(1s);
+        ASSERT_TRUE(loop.runUntil([&] { return consumer.isFinished(); }, 10s));
+        EXPECT_EQ(outcome.events, c.events);
+        if (c.events.empty()) {
+            ASSERT_TRUE(outcome.error);
+            EXPECT_EQ(outcome.error->reason, AssistantTurnError::Reason::network);
+        }
+        EXPECT_TRUE(server.waitForDisconnect(server.requests(path).back().connectionID, 2s));
+        server.openGate("never");
+        loop.run(assistant->dispose());
     }
 }
 

@@ -42,12 +42,17 @@ struct StreamTransportTest : ::testing::Test {
 
 } // namespace
 
+// Pieces hold whole lines, as many as have come, up to the chunk limit; a longer line comes in
+// pieces of the limit. How the lines fall into pieces depends on how the bytes arrived.
 TEST_F(StreamTransportTest, CutsTheBodyAtLineFeedsAndAtTheChunkLimit) {
     const std::string longLine(40'000, 'x');
+    std::string comments;
+    while (comments.size() < 100'000)
+        comments += ": keep-alive\n";
     struct Case {
         const char* name;
         std::vector<StreamStep> steps;
-        std::vector<std::string> pieces;
+        std::vector<std::string> pieces; // when they do not depend on the arrivals
     };
     const std::vector<Case> cases = {
         {"a line and a rest", {{"a\nb"}}, {"a\n", "b"}},
@@ -55,23 +60,31 @@ TEST_F(StreamTransportTest, CutsTheBodyAtLineFeedsAndAtTheChunkLimit) {
         {"no line feed at all",
          {{longLine}},
          {longLine.substr(0, 16384), longLine.substr(16384, 16384), longLine.substr(32768)}},
-        {"lines split across arrivals",
-         {{"da"}, {"ta: 1\n\nda"}, {"ta: 2\n"}},
-         {"data: 1\n", "\n", "data: 2\n"}},
-        {"a long line between short ones",
-         {{"a\n" + longLine + "\nb\n"}},
-         {"a\n", longLine.substr(0, 16384), longLine.substr(16384, 16384), longLine.substr(32768) + "\n",
-          "b\n"}},
+        {"lines split across arrivals", {{"da"}, {"ta: 1\n\nda"}, {"ta: 2\n"}}, {}},
+        {"a long line between short ones", {{"a\n" + longLine + "\nb\n"}}, {}},
+        {"a great many short lines", {{comments}}, {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const std::string path = "/" + std::to_string(&c - cases.data());
         server.route(path, ScriptedResponse{.stream = c.steps});
-        EXPECT_EQ(readAll(path), c.pieces) << c.name;
+        const std::vector<std::string> pieces = readAll(path);
+        if (!c.pieces.empty() || c.steps.empty())
+            EXPECT_EQ(pieces, c.pieces);
+        std::string whole, sent;
+        for (const StreamStep& step : c.steps)
+            sent += step.data;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            whole += pieces[i];
+            EXPECT_LE(pieces[i].size(), 16384u);
+            if (i + 1 < pieces.size())
+                EXPECT_TRUE(pieces[i].ends_with('\n') || pieces[i].size() == 16384) << i;
+        }
+        EXPECT_EQ(whole, sent);
+        // Thousands of comment lines come in a few pieces.
+        if (c.steps.size() == 1 && c.steps.front().data == comments)
+            EXPECT_LE(pieces.size(), comments.size() / 16384 + 3);
     }
-    std::vector<std::size_t> sizes;
-    for (const std::string& piece : cases[2].pieces)
-        sizes.push_back(piece.size());
-    EXPECT_EQ(sizes, (std::vector<std::size_t>{16384, 16384, 7232}));
 }
 
 TEST_F(StreamTransportTest, HandsOverALineWhileTheBodyIsHeldOpenAndTheStatusUnjudged) {

@@ -418,9 +418,12 @@ TEST_F(VideoJobServiceTest, AnOpenedStreamIsTheBodyOfTheAcceptedAnswer) {
             read.push_back(*piece);
         co_return read;
     });
-    EXPECT_EQ(pieces,
-              (std::vector<std::string>{
-                  "event: job\n", "data: {\"id\":5,\"status\":\"generating\",\"progress\":40}\n", "\n"}));
+    std::string whole;
+    for (const std::string& piece : pieces) {
+        EXPECT_TRUE(piece.ends_with('\n')) << piece;
+        whole += piece;
+    }
+    EXPECT_EQ(whole, "event: job\ndata: {\"id\":5,\"status\":\"generating\",\"progress\":40}\n\n");
     EXPECT_EQ(server.requests(path).back().target, std::string(path) + "?after=2");
 }
 

@@ -244,33 +244,50 @@ TEST_F(LiveConnection, SixteenChannelsOpenAtOnceAndCarrySixteenUploads) {
     run([&]() -> Async<void> { co_await connection->close(); });
 }
 
-// However many connections carry them, no more files travel at once than there are channels,
-// also after the count goes down.
-TEST_F(LiveConnection, NoMoreUploadsTravelAtOnceThanTheChannelCount) {
+// However many connections carry them, no more files hold a channel at once than there are
+// channels, also after the count goes down. A file holds its channel from taking it until its last
+// writes and its close are handed over; its answers may still come while the next file already
+// sends on the same channel, so the files whose upload has not returned may be more. The hold is
+// seen from the first progress (or the hand-over, whichever comes first) to the hand-over, both
+// told on the channel's own thread, on which the next file can report nothing before the
+// hand-over's call has returned: the count is never above the channels lent.
+TEST_F(LiveConnection, NoMoreUploadsHoldAChannelAtOnceThanTheChannelCount) {
     auto connection = SFTPConnection::make(options(HostKeyPolicy::verify(std::nullopt), 4, 4));
     loop.run(connecting(loop, connection), 30s);
     EXPECT_EQ(connection->connectionCount(), 4);
     std::mutex mutex;
-    int travelling = 0;
+    int holding = 0;
     int most = 0;
     const auto batch = [&](int count, unsigned seed) {
+        struct Hold {
+            bool seen = false;
+            bool given = false;
+        };
+        std::vector<Hold> holds(static_cast<std::size_t>(count));
         std::vector<Task<void>> uploads;
         for (int i = 0; i < count; ++i) {
             const std::string name = "b" + std::to_string(seed) + "_" + std::to_string(i);
             const std::string file =
                 localFile(name, patternBytes(2'200'000 + std::size_t(i) * 1'001, seed + unsigned(i)));
+            Hold& hold = holds[std::size_t(i)];
             uploads.push_back(spawn(loop, [&, file, name]() -> Async<void> {
-                bool counted = false;
-                co_await connection->upload(file, remote(name), [&](std::int64_t, std::int64_t) {
-                    std::lock_guard lock(mutex);
-                    if (!counted) {
-                        counted = true;
-                        most = std::max(most, ++travelling);
-                    }
-                });
-                std::lock_guard lock(mutex);
-                if (counted)
-                    --travelling;
+                co_await connection->upload(
+                    file, remote(name),
+                    [&](std::int64_t, std::int64_t) {
+                        std::lock_guard lock(mutex);
+                        if (!hold.seen && !hold.given) {
+                            hold.seen = true;
+                            most = std::max(most, ++holding);
+                        }
+                    },
+                    [&] {
+                        std::lock_guard lock(mutex);
+                        if (!hold.seen)
+                            most = std::max(most, holding + 1);
+                        else
+                            --holding;
+                        hold.given = true;
+                    });
             }));
         }
         for (auto& u : uploads)
@@ -280,7 +297,9 @@ TEST_F(LiveConnection, NoMoreUploadsTravelAtOnceThanTheChannelCount) {
             EXPECT_EQ(readText(remote(name)),
                       patternBytes(2'200'000 + std::size_t(i) * 1'001, seed + unsigned(i)))
                 << name;
+            EXPECT_TRUE(holds[std::size_t(i)].given) << name;
         }
+        EXPECT_EQ(holding, 0);
     };
     batch(12, 100);
     EXPECT_LE(most, 4);
@@ -289,6 +308,7 @@ TEST_F(LiveConnection, NoMoreUploadsTravelAtOnceThanTheChannelCount) {
     most = 0;
     batch(6, 200);
     EXPECT_LE(most, 2);
+    EXPECT_GE(most, 1);
     EXPECT_EQ(server->countInLog("Accepted password"), 4u);
     run([&]() -> Async<void> { co_await connection->close(); });
 }

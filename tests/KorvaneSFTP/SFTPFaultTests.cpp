@@ -242,6 +242,9 @@ TEST_F(DroppedConnection, ASecondDropFailsTheTransferWithTheSecondDropsText) {
     // The transfer flag is clear again: a new upload is accepted.
     loop.run([&]() -> Async<void> { co_await transport->upload(file, name, {}); }, 60s);
     EXPECT_EQ(readText(server->uploadDirectory() + "/c.jpg"), patternBytes(3'000'000, 4));
+    // Closed by its owner, as the program closes its own: a session left to its destructor is
+    // taken down on the I/O thread while the process may already be ending.
+    loop.run([&]() -> Async<void> { co_await transport->disconnect(); }, 30s);
 }
 
 TEST_F(DroppedConnection, OtherFailuresAreNotRetried) {
@@ -278,6 +281,12 @@ TEST_F(DroppedConnection, OtherFailuresAreNotRetried) {
     EXPECT_EQ(goneFile->path(), gone);
     EXPECT_TRUE(recorder.named("sftp.reconnect").empty());
     EXPECT_EQ(server->countInLog("Accepted password"), 1u);
+    loop.run(
+        [&]() -> Async<void> {
+            co_await transport->disconnect();
+            co_await refused->disconnect();
+        },
+        30s);
 }
 
 TEST(SFTPSystemLog, WritesTheMessageAndTheFieldsInKeyOrder) {

@@ -35,6 +35,7 @@ protected:
     bool online = false;
     int isOnlineAsked = 0;
     std::vector<std::pair<std::string, bool>> lost;
+    std::vector<UploadFailureCause> lostFor;
     std::vector<std::vector<std::string>> handedBack;
     int back = 0;
     std::shared_ptr<ConnectionWatch> watch = ConnectionWatch::make(
@@ -42,8 +43,9 @@ protected:
              ++isOnlineAsked;
              return online;
          },
-         [this](const std::string& message, bool willReportBack) {
+         [this](const std::string& message, UploadFailureCause cause, bool willReportBack) {
              lost.emplace_back(message, willReportBack);
+             lostFor.push_back(cause);
          },
          [this](const std::vector<std::string>& ids) { handedBack.push_back(ids); }, [this] { ++back; }},
         defaultOnlinePollInterval, [this](Clock::Duration interval, std::function<void()> action) {
@@ -70,9 +72,40 @@ TEST_F(ConnectionWatchTest, ThreeNetworkFailuresInOneEmissionAreOneLossWithTheNe
     loseThree("p");
     ASSERT_EQ(lost.size(), 1u);
     EXPECT_EQ(lost[0], std::make_pair(timedOut, true)) << "the failure whose finishedAt sorts last";
+    EXPECT_EQ(lostFor, std::vector<UploadFailureCause>{UploadFailureCause::network});
     EXPECT_TRUE(polling());
     EXPECT_TRUE(handedBack.empty());
     EXPECT_EQ(isOnlineAsked, 0) << "not asked before a first automatic resume";
+}
+
+// An upload server that answers wrongly over a sound connection counts as the network does: the
+// loss carries the cause of the failure that sorts last, so that the stop can say which it was.
+TEST_F(ConnectionWatchTest, ServerFaultsCountTowardsALossThatCarriesTheNewestCause) {
+    const std::string broke = "Couldn't write to /a.jpg: the server sent an SFTP packet of 4294967295 bytes";
+    const std::string silent =
+        "Couldn't write to /b.jpg: the server left SFTP requests unanswered for 120 seconds";
+    ASSERT_EQ(UploadFailureText::causeOf(broke), UploadFailureCause::server);
+    ASSERT_EQ(UploadFailureText::causeOf(silent), UploadFailureCause::server);
+    const struct {
+        const char* name;
+        std::string last;
+        UploadFailureCause cause;
+    } cases[] = {{"the server last", silent, UploadFailureCause::server},
+                 {"the network last", dropped, UploadFailureCause::network}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        watch->reset();
+        lost.clear();
+        lostFor.clear();
+        observe({item("x", UploadItemStatus::uploading), item("y", UploadItemStatus::uploading),
+                 item("z", UploadItemStatus::uploading)});
+        observe({item("x", UploadItemStatus::failed, broke, "2024-06-01T08:00:01.000Z"),
+                 item("y", UploadItemStatus::failed, c.last, "2024-06-01T08:00:09.000Z"),
+                 item("z", UploadItemStatus::failed, broke, "2024-06-01T08:00:05.000Z")});
+        ASSERT_EQ(lost.size(), 1u);
+        EXPECT_EQ(lost[0].first, c.last);
+        EXPECT_EQ(lostFor, std::vector<UploadFailureCause>{c.cause});
+    }
 }
 
 TEST_F(ConnectionWatchTest, CountsNetworkFailuresAcrossEmissionsUntilASuccess) {

@@ -144,7 +144,7 @@ TEST(HubReconnection, ALossStopsPausesTheSendingHalvesAndPutsTheFailedFilesBackH
                           halfState("v1", {hubItem("video-1", "v1", UploadItemStatus::failed),
                                            hubItem("video-2", "v1", UploadItemStatus::queued)}));
     w.failedIds = {"p1", "video-1"};
-    w.reconnection.lost("The network is gone", true);
+    w.reconnection.lost("The network is gone", UploadFailureCause::network, true);
     w.loop.runUntilIdle();
     EXPECT_EQ(w.conditions.stopped, (UploadStop{UploadStopReason::network, "The network is gone", true}));
     EXPECT_EQ(w.photos->callsOf("pause"), 2) << "once for the loss, once to hold the put-back file";
@@ -155,11 +155,30 @@ TEST(HubReconnection, ALossStopsPausesTheSendingHalvesAndPutsTheFailedFilesBackH
     // A second loss while stopped changes nothing and leaves the ids with the watch.
     w.failedIds = {"p1"};
     w.photos->clearCalls();
-    w.reconnection.lost("again", false);
+    w.reconnection.lost("again", UploadFailureCause::network, false);
     w.loop.runUntilIdle();
     EXPECT_TRUE(w.photos->calls().empty());
     EXPECT_EQ(w.failedIds, std::vector<std::string>{"p1"});
     EXPECT_EQ(w.conditions.stopped->detail, "The network is gone");
+}
+
+// A loss the upload server caused over a sound connection stops for the server, and holds the
+// queue as a lost network does until it resumes by itself.
+TEST(HubReconnection, ALossTheServerCausedStopsForTheServerAndHoldsTheFilesPutBack) {
+    Wired w;
+    w.session = sessionOf(
+        halfState("b1", {hubItem("p1", "b1", UploadItemStatus::failed)}, UploadPhase::running, true),
+        halfState("v1", {hubItem("video-1", "v1", UploadItemStatus::failed)}));
+    w.failedIds = {"p1", "video-1"};
+    w.reconnection.lost("the server left SFTP requests unanswered for 120 seconds",
+                        UploadFailureCause::server, true);
+    w.loop.runUntilIdle();
+    EXPECT_EQ(w.conditions.stopped,
+              (UploadStop{UploadStopReason::server,
+                          "the server left SFTP requests unanswered for 120 seconds", true}));
+    EXPECT_TRUE(w.conditions.holdsQueue());
+    EXPECT_EQ(w.photos->callsOf("retry p1"), 1);
+    EXPECT_EQ(w.videos->callsOf("retry video-1 hold"), 1);
 }
 
 TEST(HubReconnection, ALossAfterTheUsersPausePutsTheFilesBackAndStopsNothing) {
@@ -169,7 +188,7 @@ TEST(HubReconnection, ALossAfterTheUsersPausePutsTheFilesBackAndStopsNothing) {
         halfState("b1", {hubItem("p1", "b1", UploadItemStatus::failed)}, UploadPhase::paused, false, true),
         halfState("v1", {}));
     w.failedIds = {"p1"};
-    w.reconnection.lost("gone", true);
+    w.reconnection.lost("gone", UploadFailureCause::network, true);
     w.loop.runUntilIdle();
     EXPECT_EQ(w.conditions.stopped, std::nullopt);
     EXPECT_EQ(w.photos->calls(), std::vector<std::string>{"retry p1"}) << "already paused: no pause";
@@ -178,23 +197,30 @@ TEST(HubReconnection, ALossAfterTheUsersPausePutsTheFilesBackAndStopsNothing) {
 TEST(HubReconnection, TheNetworksReturnResumesOnlyAQueueItStoppedAndRestsPausedWhenBlocked) {
     struct Case {
         const char* name;
-        bool stoppedByNetwork;
+        std::optional<UploadStopReason> stoppedFor;
         bool pausedByUser;
         bool resumeFails;
         bool blocked;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"stopped for the network", true, false, false, false, {"resume"}},
-        {"not stopped", false, false, false, false, {}},
-        {"the user paused", true, true, false, false, {}},
-        {"refused for want of room", true, false, true, true, {"resume", "rest paused"}},
-        {"refused otherwise", true, false, true, false, {"resume", "Couldn’t resume the upload"}},
+        {"stopped for the network", UploadStopReason::network, false, false, false, {"resume"}},
+        {"stopped for the server", UploadStopReason::server, false, false, false, {"resume"}},
+        {"stopped for the host key", UploadStopReason::hostKey, false, false, false, {}},
+        {"not stopped", std::nullopt, false, false, false, {}},
+        {"the user paused", UploadStopReason::network, true, false, false, {}},
+        {"refused for want of room", UploadStopReason::network, false, true, true, {"resume", "rest paused"}},
+        {"refused otherwise",
+         UploadStopReason::network,
+         false,
+         true,
+         false,
+         {"resume", "Couldn’t resume the upload"}},
     };
     for (const auto& c : cases) {
         Wired w;
-        if (c.stoppedByNetwork) {
-            w.conditions.stopped = UploadStop{UploadStopReason::network, "gone", true};
+        if (c.stoppedFor) {
+            w.conditions.stopped = UploadStop{*c.stoppedFor, "gone", true};
         }
         w.conditions.pausedByUser = c.pausedByUser;
         w.resumeFails = c.resumeFails;

@@ -300,6 +300,14 @@ TEST(JSONFileWriterOrder, AWriteScheduledDuringAnotherStartsOnlyAfterItHasFinish
     }
     EXPECT_EQ(readText(path), text(2));
     EXPECT_EQ(failures, 0);
+    // The file is in place before its write's end is told back on the executor: the test lets
+    // that end run too, or the write's frame would be left behind with the executor's jobs.
+    auto flushed = spawn(executor, [&]() -> Async<void> { co_await writer->flush(); });
+    while (std::chrono::steady_clock::now() < deadline && !flushed.isFinished()) {
+        executor.runAll();
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(flushed.isFinished());
 }
 
 } // namespace

@@ -185,6 +185,9 @@ public:
     std::vector<Clock::Duration> sleeps;
     std::atomic<int> connectCalls{0};
     bool withLedger = true;
+    // What the manager's transports are made of: the real connection, unless a test says otherwise.
+    std::function<std::shared_ptr<UploadTransport>(SFTPConnectionOptions)> connections =
+        sftpTransportFactory();
 
     std::shared_ptr<PhotoUploadManager> manager;
     std::vector<UploadQueueState> published;
@@ -219,8 +222,7 @@ public:
         return PhotoUploadDependencies(
             [this]() -> Async<std::optional<UploadAccount>> { co_return account; },
             [this]() -> Async<UploadCredential> { co_return credential; }, preflightStep, captureTimes,
-            [this, factory = sftpTransportFactory()](
-                SFTPConnectionOptions options) -> std::shared_ptr<UploadTransport> {
+            [this, factory = connections](SFTPConnectionOptions options) -> std::shared_ptr<UploadTransport> {
                 {
                     std::lock_guard lock(transports->mutex);
                     transports->made.push_back(options);

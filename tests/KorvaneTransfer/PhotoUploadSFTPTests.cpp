@@ -315,7 +315,7 @@ TEST_F(PhotoUploadRcloneTest, AFileDroppedThreeTimesFailsAndTheNextStillGoes) {
     // leaving it failed.
     std::vector<std::vector<std::string>> handedBack;
     auto watch = ConnectionWatch::make(
-        {[] { return false; }, [](const std::string&, bool) {},
+        {[] { return false; }, [](const std::string&, UploadFailureCause, bool) {},
          [&](const std::vector<std::string>& ids) { handedBack.push_back(ids); }, [] {}},
         defaultOnlinePollInterval, [this](Clock::Duration interval, std::function<void()> action) {
             return systemIntervalTimer(interval, std::move(action), clock, loop);

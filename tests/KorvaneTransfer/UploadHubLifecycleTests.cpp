@@ -182,6 +182,25 @@ TEST_F(UploadHubTest, StartDuringAnAddWaitsForItsReviewThenStartsTheNewFiles) {
     EXPECT_EQ(videos->callsOf("start"), 0) << "a half with nothing open is not started";
 }
 
+// The account read again after a check answered is the newer: its figures show until the next
+// check answers.
+TEST_F(UploadHubTest, AccountFiguresReadAgainReplaceWhatACheckAnswered) {
+    account = TransferHubAccount{"u1", UploadStorage{0, 100}};
+    addBatch(false);
+    photos->preflight(VideoPreflightResult{UploadStorage{5, 100}, false});
+    loop.runUntilIdle();
+    EXPECT_EQ(state().storage, (UploadStorage{5, 100})) << "the check's answer";
+
+    account = TransferHubAccount{"u1", UploadStorage{30, 100}};
+    EXPECT_EQ(state().storage, (UploadStorage{5, 100})) << "until told the account's are newer";
+    run(hub->preferAccountStorage());
+    EXPECT_EQ(state().storage, (UploadStorage{30, 100}));
+
+    photos->preflight(VideoPreflightResult{UploadStorage{40, 100}, false});
+    loop.runUntilIdle();
+    EXPECT_EQ(state().storage, (UploadStorage{40, 100}));
+}
+
 TEST_F(UploadHubTest, AccountChangesResetOrInterruptAndTheSameAccountOnlyPrunesAndEmits) {
     addBatch(false);
     photos->preflight(VideoPreflightResult{UploadStorage{5, 100}, false});

@@ -34,11 +34,20 @@ TEST(UploadPresenterClassify, FirstMatchingRuleInOrderIgnoringCase) {
         {"does not exist after a timed out read", ErrorCause::missing},
         {"Permission denied", ErrorCause::other},
         {"", ErrorCause::other},
+        // The SFTP connection's words for a host that answered wrongly over a sound connection.
+        {"Couldn't write to /a.jpg: the server sent an SFTP packet of 4294967295 bytes", ErrorCause::server},
+        {"Couldn't write to /a.jpg: the server answered an SFTP request it was not sent", ErrorCause::server},
+        {"Couldn't write to /a.jpg: the server ended the SFTP channel", ErrorCause::server},
+        {"Couldn't open /a.jpg: the server left SFTP requests unanswered for 120 seconds",
+         ErrorCause::server},
+        {"could not start the SFTP subsystem: the server's SFTP version packet is cut short",
+         ErrorCause::server},
+        {"Connection dropped; the server closed the connection", ErrorCause::network},
     };
     for (const auto& [text, cause] : cases) {
         EXPECT_EQ(UploadPresenter::classify(text), cause) << text;
     }
-    EXPECT_EQ(UploadPresenter::errorRules().size(), 9u);
+    EXPECT_EQ(UploadPresenter::errorRules().size(), 10u);
 }
 
 TEST(UploadPresenterClassify, TheAnswerTableIsEmptiedWhenFull) {
@@ -108,6 +117,8 @@ TEST(UploadPresenterFriendlyError, EveryCauseHasItsTitleAndSentence) {
     } cases[] = {
         {ErrorCause::network, "Couldn\u2019t connect",
          "Couldn\u2019t connect \u2014 the network dropped while sending"},
+        {ErrorCause::server, "Upload server problem",
+         "Korvane\u2019s upload server didn\u2019t answer as expected \u2014 retry in a while"},
         {ErrorCause::missing, "No longer on the card or disk",
          "No longer on the card or disk \u2014 reconnect it, then retry"},
         {ErrorCause::storage, "Not enough storage", "Not enough storage left on your account"},

@@ -293,6 +293,19 @@ Can’t reach Korvane | Can’t reach Korvane
 warning wifi-off bar muted 30+0 alert
 primary try-again[Try Again]*; quiet -
 details getaddrinfo ENOTFOUND sftp.korvane.test)"},
+        {"server, retrying", with(network, [](auto& s) { s.stopped->reason = UploadStopReason::server; }),
+         std::nullopt, options(), R"(stopped | This upload
+Korvane’s upload server has a problem | Korvane’s upload server has a problem
+It didn’t answer as expected. Retrying in a moment · 3 uploaded, 7 waiting
+warning cloud-off bar muted 30+0 alert
+primary try-again[Try Again]*; quiet -
+details getaddrinfo ENOTFOUND sftp.korvane.test)"},
+        {"server", stop(UploadStopReason::server), std::nullopt, options(), R"(stopped | This upload
+Korvane’s upload server has a problem | Korvane’s upload server has a problem
+It didn’t answer as expected. 3 uploaded, 7 waiting. Try again in a few minutes.
+warning cloud-off bar muted 30+0 alert
+primary try-again[Try Again]*; quiet -
+details refused)"},
         {"host key", stop(UploadStopReason::hostKey), std::nullopt, options(), R"(stopped | This upload
 Stopped for your safety | Stopped for your safety
 Korvane’s upload server didn’t identify itself as expected. Nothing more will be sent.

@@ -1,7 +1,9 @@
 #include "Text/Collator.h"
 #include "Text/NumberText.h"
 #include "Text/Regex.h"
+#include "testing/CommaDecimalLocale.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 #include <thread>
@@ -72,6 +74,57 @@ TEST(NumberText, GroupedIntegersAndFixedDecimals) {
     EXPECT_EQ(Text::fixedDecimal(2.5, 0), "2");
     EXPECT_EQ(Text::fixedDecimal(1e20, 1), "100000000000000000000.0");
     EXPECT_EQ(Text::fixedDecimal(-1.25, 1), "-1.2");
+}
+
+// Every size the application writes: decimal units, whole from 100 of a unit up, one decimal
+// below with exact ties rounded up (where "%.1f" goes to the even neighbour), never past TB.
+TEST(NumberText, ByteCountsInDecimalUnitsWithHalvesUp) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        double bytes;
+        const char* text;
+    } cases[] = {
+        {0, "0 B"},
+        {-5, "0 B"},
+        {nan, "0 B"},
+        {infinity, "0 B"},
+        {0.5, "1 B"},
+        {999, "999 B"},
+        {999.4, "999 B"},
+        {999.6, "1000 B"},
+        {1000, "1.0 KB"},
+        {1250, "1.3 KB"}, // 1.25: a tie "%.1f" would take down to 1.2
+        {1350, "1.4 KB"},
+        {1750, "1.8 KB"},
+        {2750, "2.8 KB"},
+        {12'340, "12.3 KB"},
+        {99'940, "99.9 KB"},
+        {99'750, "99.8 KB"},
+        {99'960, "100.0 KB"},
+        {100'000, "100 KB"},
+        {123'456, "123 KB"},
+        {999'499, "999 KB"},
+        {999'500, "1.0 MB"},
+        {999'999, "1.0 MB"},
+        {67'953'349, "68.0 MB"}, // the file the uploads and the videos once told apart
+        {104'857'600, "105 MB"},
+        {1'500'000'000, "1.5 GB"},
+        {1e15, "1000 TB"},
+        {5e15, "5000 TB"},
+        {1e30, "1000000000000000000 TB"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Text::byteCount(c.bytes), c.text) << c.bytes;
+    }
+}
+
+// Neither the process's locale nor Qt's setlocale changes the digits.
+TEST(NumberText, ByteCountsIgnoreTheProcessLocale) {
+    korvane::testing::CommaDecimalLocale german;
+    ASSERT_TRUE(german.available()) << "could not compile the de_DE locale";
+    EXPECT_EQ(Text::byteCount(1250), "1.3 KB");
+    EXPECT_EQ(Text::byteCount(1'234'567'890), "1.2 GB");
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "UI/Font.h"
 #include "UI/Label.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -125,6 +128,63 @@ TEST(Label, AccessibilityLabelDefaultsToTheText) {
     EXPECT_EQ(label.accessibilityLabel(), "Your photography");
     label.setAccessibilityLabel("Photography");
     EXPECT_EQ(label.accessibilityLabel(), "Photography");
+}
+
+// A selectable label's text is taken by a drag from one point to another, by a double click for a
+// word or by Select All, and Ctrl+C copies it. The ellipsis of a truncated line stands for what
+// it hides, so selecting across it copies the whole text. A selectable label takes the keyboard
+// on a click only, never by Tab, and a plain label takes no selection at all.
+TEST(Label, ASelectableLabelsTextIsSelectedByDragWordOrAllAndCopied) {
+    const std::string refusal = "Sign-in refused: the server answered 403 (Trace ID: 7f3a-22)";
+    QWidget window;
+    auto* label = new Label(refusal, &window);
+    label->setFont(Font::system(13, FontWeight::regular()));
+    label->setSelectable(true);
+    label->setGeometry(10, 10, static_cast<int>(label->measure(0).width()) + 4, 20);
+    window.resize(600, 60);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(label->focusPolicy(), Qt::ClickFocus);
+
+    // From the left edge to just past "refused", drawn where the text lies.
+    const int past = static_cast<int>(std::ceil(label->measure(0).width())) + 2;
+    QTest::mousePress(label, Qt::LeftButton, {}, QPoint(0, 10));
+    QTest::mouseMove(label, QPoint(past, 10));
+    QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(past, 10));
+    EXPECT_EQ(label->selectedText(), refusal);
+    EXPECT_TRUE(label->hasFocus());
+    QApplication::clipboard()->clear();
+    QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), refusal);
+
+    // The word under a double click.
+    const QString text = QString::fromStdString(refusal);
+    QFontMetricsF metrics(Font::system(13, FontWeight::regular()).qfont());
+    const double at = metrics.horizontalAdvance(text.left(text.indexOf(u"403") + 1));
+    QTest::mouseDClick(label, Qt::LeftButton, {}, QPoint(static_cast<int>(at), 10));
+    EXPECT_EQ(label->selectedText(), "403");
+
+    // Truncated: the selection across the ellipsis takes what it hides.
+    label->resize(120, 20);
+    ASSERT_NE(label->displayedLines()[0].find("\u2026"), std::string::npos);
+    QTest::mousePress(label, Qt::LeftButton, {}, QPoint(0, 10));
+    QTest::mouseMove(label, QPoint(119, 10));
+    QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(119, 10));
+    EXPECT_EQ(label->selectedText(), refusal);
+    // A wrapped label selects across its lines.
+    label->setLineBreakMode(Label::LineBreakMode::byWordWrapping);
+    label->resize(120, static_cast<int>(label->heightForWidth(120)));
+    label->selectAll();
+    EXPECT_EQ(label->selectedText(), refusal);
+
+    // A new text drops the selection; a plain label neither selects nor takes the keyboard.
+    label->setText("Another answer");
+    EXPECT_EQ(label->selectedText(), "");
+    Label plain(refusal);
+    EXPECT_EQ(plain.focusPolicy(), Qt::NoFocus);
+    plain.selectAll();
+    EXPECT_EQ(plain.selectedText(), "");
 }
 
 TEST(FontRegistry, RegisteredFilesAreFoundByPostScriptName) {

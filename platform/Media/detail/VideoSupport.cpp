@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <dlfcn.h>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 namespace korvane::detail {
@@ -14,6 +16,11 @@ std::string lastLoadError() {
     const char* text = dlerror();
     return text ? text : "unknown error";
 }
+
+// What the application asked of FFmpeg's messages, and the shared module's table once it is open.
+std::mutex messagesLock;
+std::optional<bool> messagesShown;
+const VideoSupportEntryPoints* sharedTable = nullptr;
 
 } // namespace
 
@@ -43,7 +50,22 @@ VideoSupport::VideoSupport(std::string modulePath)
 
 const VideoSupport& VideoSupport::shared() {
     static const VideoSupport support(KORVANE_VIDEO_SUPPORT_MODULE);
+    static const bool told = [] {
+        std::lock_guard guard(messagesLock);
+        sharedTable = support.entryPoints_;
+        if (sharedTable && messagesShown)
+            sharedTable->showLibraryMessages(*messagesShown);
+        return true;
+    }();
+    (void)told;
     return support;
+}
+
+void VideoSupport::showLibraryMessages(bool shown) {
+    std::lock_guard guard(messagesLock);
+    messagesShown = shown;
+    if (sharedTable)
+        sharedTable->showLibraryMessages(shown);
 }
 
 const VideoSupportEntryPoints& VideoSupport::entryPoints(const std::string& subject) const {

@@ -19,6 +19,9 @@ public:
 
     // The process's one, opened on first use. Safe from any thread.
     static const VideoSupport& shared();
+    // Whether FFmpeg writes its own messages, for the shared module now if it is open and
+    // whenever it opens later. Safe from any thread.
+    static void showLibraryMessages(bool shown);
 
     // The module's operations, for work on the file (or address) `subject`. Throws MediaError
     // unreadable, naming the subject and why the module could not be loaded, when it was not.

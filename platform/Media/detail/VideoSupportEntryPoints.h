@@ -13,9 +13,16 @@
 // own types and throw its own errors (MediaError, CancellationError, std::bad_alloc).
 namespace korvane::detail {
 
+// A codec as FFmpeg names it: its short name ("h264") and its long one ("H.264 / AVC / MPEG-4
+// AVC / MPEG-4 part 10"); both empty for a codec it does not know.
+struct FFmpegCodecName {
+    std::string name;
+    std::string longName;
+};
+
 struct VideoSupportEntryPoints {
     // The layout of this table; the module and the library must agree on it.
-    static constexpr std::uint32_t currentVersion = 1;
+    static constexpr std::uint32_t currentVersion = 2;
     std::uint32_t version = currentVersion;
 
     MediaFacts (*readFacts)(const std::string& path) = nullptr;
@@ -23,6 +30,11 @@ struct VideoSupportEntryPoints {
     void (*writeAudioM4A)(const std::string& source, const std::string& destination, double startSeconds,
                           double endSeconds, const std::function<bool()>& shouldStop) = nullptr;
     bool (*readPlayable)(const std::string& address, const std::function<bool()>& shouldStop) = nullptr;
+    // The codec a container's tag or FFmpeg's own name of a codec stands for, among the audio or
+    // the video codecs.
+    FFmpegCodecName (*readCodecName)(const std::string& tagOrName, bool audio) = nullptr;
+    // Whether FFmpeg's libraries write their own messages to standard error.
+    void (*showLibraryMessages)(bool shown) = nullptr;
 };
 
 // The one symbol the module exports: a function that gives its table.

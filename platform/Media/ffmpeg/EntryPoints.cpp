@@ -8,6 +8,8 @@ constexpr korvane::detail::VideoSupportEntryPoints entryPoints{
     .readFrame = korvane::detail::readFrame,
     .writeAudioM4A = korvane::detail::writeAudioM4A,
     .readPlayable = korvane::detail::readPlayable,
+    .readCodecName = korvane::detail::readCodecName,
+    .showLibraryMessages = korvane::detail::showLibraryMessages,
 };
 
 } // namespace

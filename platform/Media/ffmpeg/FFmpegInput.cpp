@@ -1,6 +1,7 @@
 #include "Media/ffmpeg/FFmpegInput.h"
 
 #include "Media/MediaError.h"
+#include "Media/ffmpeg/VideoSupport.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -9,15 +10,29 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <new>
 
 namespace korvane::detail {
 
+namespace {
+
+// Quiet unless the application asks for the libraries' messages. Those of the hardware decoders
+// Qt's playback tries on every file are errors to FFmpeg, so only "quiet" stills them.
+std::atomic<int> wantedLevel{AV_LOG_QUIET};
+
+} // namespace
+
 void quietLogs() {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+    std::call_once(once, [] { av_log_set_level(wantedLevel.load()); });
+}
+
+void showLibraryMessages(bool shown) {
+    wantedLevel = shown ? AV_LOG_INFO : AV_LOG_QUIET;
+    av_log_set_level(wantedLevel.load());
 }
 
 void FormatCloser::operator()(AVFormatContext* context) const noexcept {

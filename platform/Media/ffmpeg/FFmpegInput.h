@@ -37,7 +37,8 @@ using PacketPointer = std::unique_ptr<AVPacket, PacketFreer>;
 std::string ffmpegErrorText(int code);
 
 // Keeps FFmpeg's own complaints off standard error (every failure that matters reaches the caller
-// as a MediaError or an answer instead). Safe to call from any thread, any number of times.
+// as a MediaError or an answer instead), unless the application asked for them
+// (`showLibraryMessages`). Safe to call from any thread, any number of times.
 void quietLogs();
 
 // Opens the file and reads its stream information. Throws MediaError unreadable.

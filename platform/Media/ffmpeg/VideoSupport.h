@@ -2,6 +2,7 @@
 
 #include "Media/MediaFacts.h"
 #include "Media/VideoFrame.h"
+#include "Media/detail/VideoSupportEntryPoints.h"
 
 #include <functional>
 #include <string>
@@ -15,5 +16,7 @@ VideoFrame readFrame(const std::string& path, double seconds);
 void writeAudioM4A(const std::string& source, const std::string& destination, double startSeconds,
                    double endSeconds, const std::function<bool()>& shouldStop);
 bool readPlayable(const std::string& address, const std::function<bool()>& shouldStop);
+FFmpegCodecName readCodecName(const std::string& tagOrName, bool audio);
+void showLibraryMessages(bool shown);
 
 } // namespace korvane::detail

@@ -5,7 +5,6 @@
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Defaults/UserDefaults.h"
-#include "Desktop/WebBrowser.h"
 #include "KorvaneApp/App/AssistantLocation.h"
 #include "KorvaneApp/App/TransfersAssembly.h"
 #include "KorvaneApp/Assistant/TobrinStore.h"
@@ -13,11 +12,13 @@
 #include "KorvaneApp/Journeys/JourneyClient.h"
 #include "KorvaneApp/Journeys/JourneysListModel.h"
 #include "KorvaneApp/Kit/MapTiles.h"
+#include "KorvaneApp/Kit/OpenLink.h"
 #include "KorvaneApp/Library/LibraryModel.h"
 #include "KorvaneApp/Library/VideosModel.h"
 #include "KorvaneApp/Runtime/AppInformation.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/SidebarChatsModel.h"
+#include "KorvaneApp/Runtime/UploadLandingWatch.h"
 #include "KorvaneApp/SignIn/AccountSetup.h"
 #include "KorvaneApp/SignIn/SharedCredentialsRecovery.h"
 #include "KorvaneApp/SignIn/SharedCredentialsSession.h"
@@ -42,7 +43,8 @@ namespace korvane {
 namespace {
 
 void openInBrowser(const std::string& url, std::function<void()> failed) {
-    Desktop::openWebPage(url, [failed = std::move(failed)](bool opened) {
+    // The sign-in screen says a failure itself, with the link in it.
+    openLink(url, [failed = std::move(failed)](bool opened) {
         if (!opened && failed)
             failed();
     });
@@ -240,6 +242,11 @@ Async<std::shared_ptr<MacRuntime>> MacRuntime::make(std::shared_ptr<KorvaneLogge
         if (auto runtime = weakRuntime.lock())
             runtime->handleAccountChange(user);
     });
+    runtime->batches_ =
+        std::make_unique<UploadLandingWatch>(transfers->revisions(), nullptr, nullptr, [weakRuntime] {
+            if (auto runtime = weakRuntime.lock())
+                runtime->batchFinished();
+        });
 
     std::optional<std::string> userID = auth->user() ? std::optional(auth->user()->id) : std::nullopt;
     Task<void> first = runtime->enqueueAccountWork([transfers, userID, logger, auth]() -> Async<void> {
@@ -285,6 +292,22 @@ void MacRuntime::handleAccountChange(const std::optional<MacUser>& user) {
     enqueueAccountWork([weak]() -> Async<void> {
         if (auto transfers = weak.lock())
             co_await transfers->applyAccountChange();
+    });
+}
+
+void MacRuntime::batchFinished() {
+    MainActor::assertIsolated("MacRuntime");
+    if (hooks_->isDisposing())
+        return;
+    std::weak_ptr<MacAuthService> weakAuth = auth_;
+    std::weak_ptr<RuntimeTransfers> weakTransfers = transfers_;
+    enqueueAccountWork([weakAuth, weakTransfers]() -> Async<void> {
+        std::optional<MacUser> user;
+        if (auto auth = weakAuth.lock())
+            user = co_await auth->refreshUser();
+        auto transfers = weakTransfers.lock();
+        if (user && transfers)
+            co_await transfers->accountRefreshed(*user);
     });
 }
 
@@ -368,6 +391,7 @@ std::shared_ptr<TobrinStore> MacRuntime::tobrinStore(std::function<std::optional
             if (auto store = weak.lock())
                 store->applyAccount(user.has_value());
         });
+        store->watchBatches(runtime.transfers()->revisions());
         runtime.hooks()->addDisposer([weak]() -> Async<void> {
             if (auto store = weak.lock())
                 co_await store->close();

@@ -32,6 +32,7 @@ class SharedCredentialsSession;
 class SidebarChatsModel;
 class TobrinStore;
 struct TobrinHandoff;
+class UploadLandingWatch;
 
 using RuntimeHooks = BasicRuntimeHooks<MacUser>;
 
@@ -95,6 +96,9 @@ public:
 
     // The sign-in service's account-change callback: nothing once the take-down has begun.
     void handleAccountChange(const std::optional<MacUser>& user);
+    // A batch of uploads has finished: the account is read again, as account work, so that what
+    // it stores now shows in the account menu and the uploads' storage line.
+    void batchFinished();
     // Runs `work` after every piece enqueued before it, one piece at a time. A piece that has not
     // begun when the take-down begins is skipped: it would reach services being stopped.
     Task<void> enqueueAccountWork(std::function<Async<void>()> work);
@@ -178,6 +182,7 @@ private:
     std::shared_ptr<RuntimeTransfers> transfers_;
     AccountChange onAccountChange_;
     Task<void> accountWork_;
+    std::unique_ptr<UploadLandingWatch> batches_;
     std::shared_ptr<RuntimeHooks> hooks_;
 
     std::shared_ptr<SharedCredentialsSession> session_;

@@ -36,6 +36,9 @@ public:
     virtual Async<void> restoreForAccount() = 0;
     // Has the hub take the current account; reports its own failure.
     virtual Async<void> applyAccountChange() = 0;
+    // The same account read again, with what it stores now: the hub's account, and the storage
+    // the uploads show; reports its own failure.
+    virtual Async<void> accountRefreshed(const MacUser& user) = 0;
     // Resumes the uploads restored from the stored queue; reports its own failure.
     virtual Async<void> resumeRestored() = 0;
     // The hub's step before a sign-out, then the hub's queue state applied to the model, so that
@@ -50,7 +53,8 @@ public:
     // The model as the window, its sidebar and the screens observe and command it; none for a
     // stack that has no such model (tests that only follow the run's calls).
     virtual std::shared_ptr<UploadsSource> uploads() const { return nullptr; }
-    // The photo and video revisions the screens' models reload on; none likewise.
+    // The revisions the screens' models reload on (photos, videos, finished batches); none
+    // likewise.
     virtual std::shared_ptr<const UploadRevisions> revisions() const { return nullptr; }
 };
 

@@ -114,6 +114,7 @@ public:
     void setAccount(const std::optional<MacUser>& user) override { model_->setAccount(user); }
     Async<void> restoreForAccount() override { return model_->restore(); }
     Async<void> applyAccountChange() override { return model_->applyAccount(); }
+    Async<void> accountRefreshed(const MacUser& user) override { return model_->accountRefreshed(user); }
     Async<void> resumeRestored() override { return model_->resumeRestored(); }
     // The hub's sign-out step, after which the model publishes the hub's state.
     Async<void> prepareSignOut() override { return model_->signedOut(); }

@@ -134,15 +134,20 @@ std::optional<std::string> photoCountText(std::int64_t count) {
     return std::to_string(count) + " photos";
 }
 
-std::vector<SidebarChatsModel::Entry> sidebarEntries(const std::vector<AssistantChatSummary>& summaries) {
+std::vector<SidebarChatsModel::Entry> sidebarEntries(const std::vector<AssistantChatSummary>& summaries,
+                                                     const std::map<std::string, KeptPlace>& kept) {
     std::vector<SidebarChatsModel::Entry> out;
     std::set<std::string_view> seen;
     for (const AssistantChatSummary& summary : summaries) {
         if (!seen.insert(summary.id).second)
             continue;
         const std::string_view title = trimWhiteSpaceAndNewlines(summary.title);
-        out.push_back({summary.id, title.empty() ? TobrinTexts::text("chat.newChat") : std::string(title),
-                       summary.updatedAt});
+        auto updatedAt = summary.updatedAt;
+        if (const auto place = kept.find(summary.id);
+            place != kept.end() && updatedAt <= place->second.renamedAt)
+            updatedAt = place->second.before;
+        out.push_back(
+            {summary.id, title.empty() ? TobrinTexts::text("chat.newChat") : std::string(title), updatedAt});
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const auto& a, const auto& b) { return a.updatedAt > b.updatedAt; });

@@ -6,6 +6,7 @@
 #include "KorvaneCore/assistant/AssistantEntityImage.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,9 +29,19 @@ std::optional<std::string> subtitle(const AssistantEntity& entity, const Text::T
 std::optional<AssistantEntityImage> picture(const AssistantEntity& entity);
 // "1 photo", "12 photos"; none below 1.
 std::optional<std::string> photoCountText(std::int64_t count);
+// Where a renamed chat stands in the list: its time of change before the rename, as long as the
+// service has none newer than the rename's own. A rename is no news: the chat keeps its place
+// (and its day's heading) until something is said in it.
+struct KeptPlace {
+    AssistantChatSummary::Date before;
+    AssistantChatSummary::Date renamedAt;
+    bool operator==(const KeptPlace&) const = default;
+};
+
 // The sidebar's entries: the first of each id, newest first (equal times in their order), blank
-// titles as "New chat".
-std::vector<SidebarChatsModel::Entry> sidebarEntries(const std::vector<AssistantChatSummary>& summaries);
+// titles as "New chat", a renamed chat at its kept place.
+std::vector<SidebarChatsModel::Entry> sidebarEntries(const std::vector<AssistantChatSummary>& summaries,
+                                                     const std::map<std::string, KeptPlace>& kept = {});
 
 } // namespace TobrinEntityTexts
 

@@ -28,12 +28,13 @@
 namespace korvane {
 
 TobrinConversation TobrinConversation::make(const std::shared_ptr<NetworkService>& network,
-                                            UserDefaults* defaults, ChatLocationSharing::Locate locate) {
+                                            UserDefaults* defaults, ChatLocationSharing::Locate locate,
+                                            Clock* turnClock) {
     struct Parts {
         std::shared_ptr<AssistantAPIService> service;
     };
     auto parts = std::make_shared<Parts>();
-    parts->service = AssistantAPIService::make();
+    parts->service = AssistantAPIService::make({.clock = turnClock});
     UserDefaults& suite = defaults ? *defaults : UserDefaults::standard();
 
     ChatSessionModel::Dependencies dependencies;
@@ -144,13 +145,7 @@ void TobrinStore::startObserving() {
         auto history = weakHistory.lock();
         if (!self || !history)
             return;
-        // Only what changed since the loop's own last write: a change of the paging alone leaves
-        // the list as it is.
-        std::vector<SidebarChatsModel::Entry> entries = TobrinEntityTexts::sidebarEntries(history->items());
-        if (entries != self->writtenEntries_) {
-            self->writtenEntries_ = entries;
-            self->chats_->setEntries(std::move(entries));
-        }
+        self->writeSidebarEntries(*history);
         self->chats_->setCanLoadMore(history->hasNextPage() && !history->isLoadingNextPage());
     });
     // The chat marked in the sidebar: the open one, else the one asked for.
@@ -397,6 +392,25 @@ Async<void> TobrinStore::bootstrapping(std::weak_ptr<TobrinStore> weak,
     co_await home->load(network);
 }
 
+void TobrinStore::reloadHome() {
+    if (!signedIn_ || closed_)
+        return;
+    homeTask_.cancel();
+    // The home is held for its load: a change of account replaces it meanwhile.
+    homeTask_ = spawn(MainActor::executor(), [home = home_.get(), network = network_]() -> Async<void> {
+        co_await home->load(network);
+    });
+    keep(homeTask_);
+}
+
+void TobrinStore::watchBatches(std::weak_ptr<const UploadRevisions> transfers) {
+    batches_ = std::make_unique<UploadLandingWatch>(std::move(transfers), nullptr, nullptr,
+                                                    [weak = weak_from_this()] {
+                                                        if (auto self = weak.lock())
+                                                            self->reloadHome();
+                                                    });
+}
+
 void TobrinStore::reloadHistory() {
     if (!signedIn_ || closed_)
         return;
@@ -407,25 +421,56 @@ void TobrinStore::reloadHistory() {
     keep(historyTask_);
 }
 
+void TobrinStore::writeSidebarEntries(const ChatHistoryModel& history) {
+    // A renamed chat the service has news of since goes where that news puts it.
+    std::erase_if(keptPlaces_, [&](const auto& kept) {
+        return std::any_of(history.items().begin(), history.items().end(),
+                           [&](const AssistantChatSummary& chat) {
+                               return chat.id == kept.first && chat.updatedAt > kept.second.renamedAt;
+                           });
+    });
+    // Only what changed since the last write: a change of the paging alone leaves the list as it is.
+    std::vector<SidebarChatsModel::Entry> entries =
+        TobrinEntityTexts::sidebarEntries(history.items(), keptPlaces_);
+    if (entries != writtenEntries_) {
+        writtenEntries_ = entries;
+        chats_->setEntries(std::move(entries));
+    }
+}
+
 Async<bool> TobrinStore::renameChat(std::string id, std::string title) {
     const std::string trimmed(trimWhiteSpaceAndNewlines(title));
     if (trimmed.empty())
         co_return false;
     std::weak_ptr<TobrinStore> weak = weak_from_this();
     std::shared_ptr<ChatSessionModel> session = sessionPtr();
-    bool renamed = true;
+    // Where the chat stands now: the service counts a rename as a change, and would move it first.
+    std::optional<AssistantChatSummary::Date> before;
+    for (const AssistantChatSummary& chat : conversation_.get().history->items())
+        if (chat.id == id) {
+            before = chat.updatedAt;
+            break;
+        }
+    std::optional<AssistantChatSummary> renamed;
     try {
-        co_await session->renameChat(std::move(id), trimmed);
+        renamed = co_await session->renameChat(id, trimmed);
     } catch (const CancellationError&) {
         throw;
     } catch (...) {
-        renamed = false;
     }
     co_await switchTo(MainActor::executor());
-    if (!renamed)
-        if (auto self = weak.lock())
-            self->notice_.set(std::string(renameFailure));
-    co_return renamed;
+    auto self = weak.lock();
+    if (self && !renamed)
+        self->notice_.set(std::string(renameFailure));
+    if (self && renamed && before) {
+        const auto kept = self->keptPlaces_.find(id);
+        // Renamed again: still where it stood before the first.
+        const auto since = kept != self->keptPlaces_.end() ? kept->second.before : *before;
+        self->keptPlaces_.insert_or_assign(id, TobrinEntityTexts::KeptPlace{since, renamed->updatedAt});
+        // The history may have come back with the rename already.
+        self->writeSidebarEntries(*self->conversation_.get().history);
+    }
+    co_return renamed.has_value();
 }
 
 Async<bool> TobrinStore::deleteChat(std::string id) {
@@ -444,6 +489,7 @@ Async<bool> TobrinStore::deleteChat(std::string id) {
 void TobrinStore::tearDown() {
     bootstrapTask_.cancel();
     historyTask_.cancel();
+    homeTask_.cancel();
     handoffTask_.cancel();
     openTask_.cancel();
     for (Observing& observer : observers_)
@@ -465,6 +511,7 @@ void TobrinStore::applyAccount(bool signedIn) {
     deleteRequest_.set(std::nullopt);
     notice_.set(std::nullopt);
     writtenEntries_.clear();
+    keptPlaces_.clear();
     chats_->setEntries({});
     chats_->setCanLoadMore(false);
     chats_->setOpenChatID(std::nullopt);

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/Clock.h"
 #include "Concurrency/Task.h"
+#include "KorvaneApp/Assistant/TobrinEntityTexts.h"
 #include "KorvaneApp/Assistant/TobrinHome.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Runtime/SidebarChatsModel.h"
 #include "KorvaneApp/Runtime/TobrinHandoff.h"
+#include "KorvaneApp/Runtime/UploadLandingWatch.h"
 #include "KorvaneAppCore/assistant/ChatLocationSharing.h"
 #include "Observation/Observable.h"
 
@@ -37,9 +40,10 @@ struct TobrinConversation {
 
     // The application's: a turn service of its own on the current endpoints (with its default
     // token, refresh and REST client), its own AI switch, the position found by `locate` and the
-    // mode kept in `defaults` (the standard suite when null).
+    // mode kept in `defaults` (the standard suite when null). The turns' pacing and limits count on
+    // `turnClock`, the continuous clock when null.
     static TobrinConversation make(const std::shared_ptr<NetworkService>& network, UserDefaults* defaults,
-                                   ChatLocationSharing::Locate locate);
+                                   ChatLocationSharing::Locate locate, Clock* turnClock = nullptr);
 };
 
 // The application's one model of the assistant for the signed-in account: the conversation, the
@@ -101,6 +105,11 @@ public:
 
     // Restarts the start-up load: the session's catalogs, then the home.
     void bootstrap();
+    // Loads the home's photos and journeys again; nothing while signed out.
+    void reloadHome();
+    // The home loads again each time a batch of uploads has finished: its newest photos are the
+    // batch's. Holds the upload model weakly.
+    void watchBatches(std::weak_ptr<const UploadRevisions> transfers);
     // Reloads the saved chats; nothing while signed out.
     void reloadHistory();
     // True when renamed; a blank title renames nothing.
@@ -123,6 +132,8 @@ private:
     void installChatHooks();
     void startObserving();
     void tearDown();
+    // The sidebar's list from the history, each renamed chat at its kept place.
+    void writeSidebarEntries(const ChatHistoryModel& history);
     void takeHandoff();
     void acceptHandoff(const TobrinHandoff& handoff);
     void keep(Task<void> task);
@@ -155,10 +166,14 @@ private:
     std::vector<Observing> observers_;
     // What the list loop last wrote into the sidebar.
     std::vector<SidebarChatsModel::Entry> writtenEntries_;
+    // Chats renamed in this run, kept where they stood before.
+    std::map<std::string, TobrinEntityTexts::KeptPlace> keptPlaces_;
     Task<void> bootstrapTask_;
     Task<void> historyTask_;
     Task<void> handoffTask_;
     Task<void> openTask_;
+    Task<void> homeTask_;
+    std::unique_ptr<UploadLandingWatch> batches_;
     // Every task started, finished or not, so the take-down can wait for them.
     std::vector<Task<void>> running_;
 };

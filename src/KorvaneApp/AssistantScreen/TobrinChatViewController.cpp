@@ -11,6 +11,7 @@
 #include "KorvaneApp/AssistantScreen/TobrinMessageViews.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/ChromeLabels.h"
+#include "KorvaneApp/Kit/OpenLink.h"
 #include "KorvaneApp/Kit/PageDocumentView.h"
 #include "KorvaneApp/Kit/PinLayout.h"
 #include "KorvaneApp/Kit/SpinnerView.h"
@@ -23,7 +24,6 @@
 #include "UI/Label.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QFileDialog>
 #include <QScrollArea>
@@ -96,7 +96,7 @@ TobrinChatViewController::TobrinChatViewController(std::shared_ptr<TobrinStore> 
     , rowCoalescer_(refreshInterval) {
     MainActor::assertIsolated("TobrinChatViewController");
     if (!hooks_.openURL)
-        hooks_.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+        hooks_.openURL = [this](const QUrl& url) { korvane::openLink(url.toString().toStdString(), view()); };
 }
 
 TobrinChatViewController::~TobrinChatViewController() {

@@ -11,6 +11,7 @@
 #include "KorvaneApp/Kit/ChromeLabels.h"
 #include "KorvaneApp/Kit/FittingLabel.h"
 #include "KorvaneApp/Kit/PinLayout.h"
+#include "KorvaneApp/Kit/SoftShadow.h"
 #include "KorvaneApp/Kit/SurfaceView.h"
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
 #include "KorvaneAppCore/assistant/TobrinTexts.h"
@@ -140,6 +141,9 @@ TobrinInputTextView::TobrinInputTextView(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setUndoRedoEnabled(true);
+    // Tab and Shift+Tab leave the input for the composer's buttons and the rest of the window;
+    // a message has no use for tab characters.
+    setTabChangesFocus(true);
     document()->setDocumentMargin(0);
     // The text sits 2 points inside the input's top and bottom.
     setViewportMargins(0, 2, 0, 2);
@@ -292,6 +296,10 @@ void TobrinComposerView::build() {
     surface_->setStrokeColor(TobrinPalette::line());
     surface_->setCornerRadius(22);
     pinSubview(this, surface_);
+    // A faint shadow a little below the surface lifts it off the page.
+    shadow_ = SoftShadow::beneath(
+        this,
+        {.cornerRadius = 22, .blur = 12, .offset = QPointF(0, 2), .color = QColor::fromRgbF(0, 0, 0, 0.06)});
 
     input_ = new TobrinInputTextView;
     input_->setComposer(this);

@@ -3,6 +3,7 @@
 #include "Concurrency/TaskScope.h"
 #include "KorvaneApp/Assistant/TobrinDropDelivery.h"
 #include "KorvaneApp/AssistantScreen/TobrinHost.h"
+#include "KorvaneApp/Kit/SoftShadow.h"
 #include "KorvaneApp/Runtime/Observing.h"
 
 #include <QPointer>
@@ -94,6 +95,8 @@ public:
 
     // The parts, for the chat pane and for tests.
     SurfaceView* surface() const { return surface_; }
+    // The composer's soft shadow, drawn around it by the slot's ancestor that has room for it.
+    SoftShadow* shadow() const { return shadow_; }
     TobrinFlowView* tray() const { return tray_; }
     Label* trayNotice() const { return trayNotice_; }
     TobrinColumn* skillList() const { return skillList_; }
@@ -153,6 +156,7 @@ private:
 
     TobrinHostRef host_;
     SurfaceView* surface_ = nullptr;
+    QPointer<SoftShadow> shadow_;
     TobrinFlowView* tray_ = nullptr;
     Label* trayNotice_ = nullptr;
     TobrinColumn* skillList_ = nullptr;

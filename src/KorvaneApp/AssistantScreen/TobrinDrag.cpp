@@ -88,18 +88,15 @@ std::string TobrinDrag::encode(const AssistantContextRefData& ref) {
 QMimeData* TobrinDrag::mimeData(const std::vector<AssistantContextRefData>& refs) {
     MainActor::assertIsolated();
     auto* data = new QMimeData;
-    QStringList labels;
     std::string json;
     for (const auto& ref : refs) {
         json += json.empty() ? "" : ",";
         json += encode(ref);
-        labels.push_back(QString::fromStdString(ref.label));
     }
     if (refs.size() == 1)
         data->setData(pasteboardType(), QByteArray::fromStdString(json));
     else if (!refs.empty())
         data->setData(pasteboardType(), QByteArray::fromStdString("[" + json + "]"));
-    data->setText(labels.join(QLatin1Char('\n')));
     return data;
 }
 

@@ -19,10 +19,11 @@ class QMimeData;
 
 namespace korvane {
 
-// Library items travel to the composer as drag data of their own type: each reference as JSON
-// (one object, a list for several) with its label as plain text beside it, so a drop on any
-// other text field inserts the label. Reading drag data or the clipboard keeps references, image
-// and PDF files, else one pasted picture as PNG. Main actor only.
+// Library items travel to the composer as drag data of their own type alone: each reference as
+// JSON (one object, a list for several), and no plain text or other form beside it, so another
+// program is offered nothing it could take (a dragged photo's name in a text editor, a chat's
+// reference in a mail). Reading drag data or the clipboard keeps references, image and PDF files,
+// else one pasted picture as PNG. Main actor only.
 struct TobrinDrag {
     // The private type of a dragged reference.
     static const QString& pasteboardType();
@@ -32,8 +33,8 @@ struct TobrinDrag {
     // One reference as compact JSON, its keys in the order "kind", "id", "label", "thumbnail"
     // (and "url", "width", "height", "blurhash", "rotation" inside), absent ones left out.
     static std::string encode(const AssistantContextRefData& ref);
-    // The references as drag data: one JSON object for one, a list for several; the labels, one
-    // a line, as text.
+    // The references as drag data of the private type only: one JSON object for one, a list for
+    // several.
     static QMimeData* mimeData(const std::vector<AssistantContextRefData>& refs);
     // Drags the reference out of `from` with a picture of it; answers once the drag has ended.
     static Qt::DropAction beginDrag(const AssistantContextRefData& ref, QWidget* from);

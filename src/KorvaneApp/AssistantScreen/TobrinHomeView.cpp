@@ -8,6 +8,7 @@
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/ChromeLabels.h"
 #include "KorvaneApp/Kit/FittingLabel.h"
+#include "KorvaneApp/Kit/FocusRing.h"
 #include "KorvaneApp/Kit/PageDocumentView.h"
 #include "KorvaneApp/Kit/PinLayout.h"
 #include "KorvaneApp/Kit/RemoteImageView.h"
@@ -55,6 +56,7 @@ TobrinSuggestionCard::TobrinSuggestionCard(TobrinSuggestion suggestion, std::fun
     surface_->setStrokeColor(TobrinPalette::line());
     surface_->setCornerRadius(14);
     pinSubview(this, surface_);
+    setFocusRingOutline(*this, FocusRingOutline::rounded(14));
 
     QWidget* leading = nullptr;
     if (suggestion_.picture) {
@@ -111,6 +113,7 @@ TobrinPhotoTile::TobrinPhotoTile(PhotoEntity photo, QWidget* parent)
     , image_(new RemoteImageView) {
     MainActor::assertIsolated();
     image_->setCornerRadius(10);
+    setFocusRingOutline(*this, FocusRingOutline::rounded(10));
     image_->setEmptyColor(TobrinPalette::raised());
     image_->setSource(tobrinPictureSource(ChatEntityPresentation::imageSource(photo_)));
     image_->setAttribute(Qt::WA_TransparentForMouseEvents);

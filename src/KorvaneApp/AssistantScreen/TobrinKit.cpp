@@ -7,6 +7,7 @@
 #include "KorvaneApp/Kit/SpinnerView.h"
 #include "KorvaneApp/Kit/SurfaceView.h"
 #include "UI/Accessibility.h"
+#include "UI/Animation.h"
 #include "UI/Appearance.h"
 #include "UI/Label.h"
 #include "UI/Resources.h"
@@ -16,6 +17,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -639,10 +641,25 @@ TobrinClickableView::TobrinClickableView(QWidget* parent)
 
 void TobrinClickableView::setOnClick(std::function<void()> onClick) {
     onClick_ = std::move(onClick);
-    if (onClick_)
+    // What a click runs, Tab reaches and Space or Return runs too.
+    if (onClick_) {
         setCursor(Qt::PointingHandCursor);
-    else
+        setFocusPolicy(AccessibilitySettings::fullKeyboardAccess() ? Qt::StrongFocus : Qt::ClickFocus);
+    } else {
         unsetCursor();
+        setFocusPolicy(Qt::NoFocus);
+    }
+}
+
+void TobrinClickableView::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (onClick() && event->modifiers() == Qt::NoModifier &&
+        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        event->accept();
+        onClick()();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TobrinClickableView::setMenuItems(std::function<std::vector<TobrinMenuItem*>()> items) {

@@ -1,6 +1,7 @@
 #include "KorvaneApp/AssistantScreen/TobrinPictureViews.h"
 
 #include "Concurrency/MainActor.h"
+#include "Concurrency/WorkerPool.h"
 #include "KorvaneApp/AssistantScreen/TobrinDrag.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
 #include "KorvaneApp/AssistantScreen/TobrinPictureControls.h"
@@ -17,6 +18,8 @@
 #include "KorvaneAppCore/assistant/ChatLink.h"
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
 #include "KorvaneAppCore/assistant/TobrinTexts.h"
+#include "KorvaneHome/files/POSIX.h"
+#include "KorvaneKit/rest/RequestTimeLimit.h"
 #include "Networking/HTTPClient.h"
 #include "UI/Accessibility.h"
 #include "UI/Animation.h"
@@ -100,22 +103,31 @@ Async<bool> TobrinPictureDownload::save(HTTPClient& client, std::string url, std
     const std::string tag = QString::number(QRandomGenerator::global()->generate(), 16).toStdString();
     const std::filesystem::path partial =
         target.parent_path() / ("." + target.filename().string() + "." + tag + ".part");
+    // The file calls may wait on the disk (a full file of a few hundred megabytes to remove, a
+    // folder on a network drive): none runs on the window's thread.
+    WorkerPool& files = WorkerPool::shared();
     bool saved = false;
     try {
         HTTPRequest request;
         request.url = url;
+        request.idleTimeout = RequestTimeLimit::idleLimit;
+        const std::optional<std::uint64_t> room =
+            co_await files.run([folder = target.parent_path().string()] { return POSIX::freeSpace(folder); });
+        request.maximumFileSize = room ? std::min(maximumSize, *room) : maximumSize;
         const HTTPResponseHead head = co_await client.download(std::move(request), partial);
         if (head.isSuccess()) {
-            std::filesystem::rename(partial, target);
+            co_await files.run([&] { std::filesystem::rename(partial, target); });
             saved = true;
         }
     } catch (...) {
         saved = false;
     }
-    if (!saved) {
-        std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
-    }
+    // Also after a cancel: the worker's job runs to its end.
+    if (!saved)
+        co_await files.run([&] {
+            std::error_code ignored;
+            std::filesystem::remove(partial, ignored);
+        });
     co_return saved;
 }
 
@@ -511,13 +523,20 @@ void TobrinPictureResultView::saveChosen(const QString& path) {
     HTTPClient* client = client_;
     std::string url = result_.edited.url;
     std::filesystem::path target = path.toStdString();
-    saving_ = spawn(MainActor::executor(), [self, client, url, target]() -> Async<void> {
+    Task<void> download = spawn(MainActor::executor(), [self, client, url, target]() -> Async<void> {
         const bool saved = co_await TobrinPictureDownload::save(*client, url, target);
         if (!self)
             co_return;
         self->saving_.reset();
         self->download_->setEnabled(true);
         self->showNotice(!saved);
+    });
+    saving_ = download;
+    // The conversation's to end: its take-down (a switch of account, the program's quit) cancels
+    // the download, which takes its partial file along.
+    host_.ask([&](TobrinHost& host) {
+        if (ChatSessionModel* session = host.session())
+            session->keepWhileOpen(std::move(download));
     });
 }
 

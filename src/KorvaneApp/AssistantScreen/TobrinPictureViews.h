@@ -46,8 +46,13 @@ struct TobrinPictureDownload {
     static std::string fileName(const ChatPictureCard::Result& result);
     // Only web pictures are saved: the address of a tool's output may name anything.
     static bool isFetchable(const std::string& url);
-    // Fetches the picture into a temporary file beside the target and puts it in place once it
-    // arrived whole; true on success. A failed or cut fetch leaves no file behind.
+    // The most a picture's download writes: far above any picture a tool makes (tens of
+    // megabytes at the most).
+    static constexpr std::uint64_t maximumSize = 256ull * 1024 * 1024;
+    // Fetches the picture into a hidden file beside the target and puts it in place once it
+    // arrived whole; true on success. The file is held to the maximum and to the folder's free
+    // space (an answer announced as longer fails before a byte is written); a failed, cut or
+    // cancelled fetch leaves no file behind.
     static Async<bool> save(HTTPClient& client, std::string url, std::filesystem::path target);
 };
 

@@ -80,7 +80,8 @@ TobrinScreen::TobrinScreen(std::shared_ptr<TobrinStore> store, TobrinScreenHooks
     , split_(new QSplitter(Qt::Horizontal, this)) {
     MainActor::assertIsolated("TobrinScreen");
     setObjectName(QStringLiteral("TobrinScreen"));
-    setFocusPolicy(Qt::StrongFocus);
+    // It holds the keyboard for the screen's commands; it is no control Tab stops at.
+    setFocusPolicy(Qt::ClickFocus);
     Clock& clock = hooks_.clock ? *hooks_.clock : ContinuousClock::shared();
     library_ = new TobrinLibraryViewController(chat_.get(), hooks_.network, clock);
 

@@ -107,7 +107,7 @@ Async<CCAPIConnectionSnapshot> CCAPICameraClient::connect() {
     } catch (...) {
         failure = std::current_exception();
     }
-    std::rethrow_exception(certificateFailure(*client_, failure));
+    std::rethrow_exception(certificateFailure(options_, *client_, failure));
 }
 Async<CCAPIDeviceInformation> CCAPICameraClient::deviceInformation() {
     return client_->deviceInformation();
@@ -126,6 +126,9 @@ Async<void> CCAPICameraClient::resetAuthentication() {
 }
 void CCAPICameraClient::watchCertificate(std::function<void()> changed) {
     client_->onCertificateRefused(std::move(changed));
+}
+std::optional<CameraCertificateChange> CCAPICameraClient::certificateChange() const {
+    return pins_ ? refusedCertificate(options_, *client_) : std::nullopt;
 }
 // The development listing at ver100, else the root listing when the camera answers 404, 400 or
 // 405; either rebuilds the client's endpoint table.

@@ -32,6 +32,7 @@ public:
     Async<bool> supports(std::string suffix) override;
     Async<void> resetAuthentication() override;
     void watchCertificate(std::function<void()> changed) override;
+    std::optional<CameraCertificateChange> certificateChange() const override;
     Async<CCAPIEndpointListing> listEndpoints() override;
 
     Async<CCAPIEvent> pollEvent(bool continuing, std::optional<std::string> timeout) override;

@@ -86,6 +86,9 @@ public:
     // reached over HTTPS is refused because its certificate is not the one trusted: every request
     // that needs a new connection fails from then on. Nothing for a camera over plain HTTP.
     virtual void watchCertificate(std::function<void()> changed) { (void)changed; }
+    // The certificate a handshake refused in place of the trusted one, with the one trusted; none
+    // while no handshake refused one.
+    virtual std::optional<CameraCertificateChange> certificateChange() const { return std::nullopt; }
     virtual Async<CCAPIEndpointListing> listEndpoints() = 0;
 
     // Events and live view.

@@ -1,5 +1,6 @@
 #include "KorvaneApp/Camera/CameraContentPaths.h"
 
+#include "Crypto/Crypto.h"
 #include "KorvaneApp/Camera/CameraErrors.h"
 #include "KorvaneCore/json/IdentifierText.h"
 #include "Networking/URLComponents.h"
@@ -21,16 +22,6 @@ template <std::size_t N> bool contains(const std::array<std::string_view, N>& se
     return std::find(set.begin(), set.end(), text) != set.end();
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The text with every "%XX" read as its byte; none for a "%" without two hexadecimal digits or
 // bytes that are not UTF-8.
 std::optional<std::string> percentDecoded(std::string_view text) {
@@ -43,11 +34,10 @@ std::optional<std::string> percentDecoded(std::string_view text) {
         }
         if (i + 2 >= text.size())
             return std::nullopt;
-        const int high = hexValue(text[i + 1]);
-        const int low = hexValue(text[i + 2]);
-        if (high < 0 || low < 0)
+        const std::optional<std::string> byte = Crypto::hexDecoded(text.substr(i + 1, 2));
+        if (!byte)
             return std::nullopt;
-        out.push_back(static_cast<char>(high * 16 + low));
+        out += *byte;
         i += 2;
     }
     if (!Text::isValidUTF8(out))

@@ -63,6 +63,7 @@ inline constexpr const char* writeBusy = "The camera is still handling the last 
 inline constexpr const char* notSaved = "That camera is not saved.";
 inline constexpr const char* fileNotOnCamera = "That file is not on the camera.";
 inline constexpr const char* folderNotOnCamera = "That folder is not on the camera.";
+inline constexpr const char* stoppedAnswering = "The camera stopped answering.";
 } // namespace cameraMessages
 
 // The fixed sentence of the client error's case (the camera's own message is not looked at).

@@ -77,6 +77,9 @@ CameraService::Dependencies CameraService::applicationDependencies(CameraCertifi
         return korvane::unreachableCause(std::move(host), port, unreachableProbeLimit);
     };
     dependencies.forgetCamera = [pins](const std::string& id) { pins.drop(id); };
+    dependencies.trustCertificate = [pins](const std::string& id, const std::string& sha256) {
+        pins.store(id, sha256);
+    };
     dependencies.makeDiscovery = []() -> std::shared_ptr<CameraDiscovering> {
         return CameraSSDPDiscovery::make({}, ContinuousClock::shared());
     };
@@ -107,6 +110,7 @@ CameraState CameraService::snapshot() const {
         .recording = recording_,
         .shutterHeld = shutterHeld_,
         .message = message_,
+        .certificateChange = certificateChange_,
         .saved = saved_,
         .discovering = discovering_,
         .discovered = discovered_,
@@ -132,6 +136,8 @@ Async<CameraState> CameraService::connectOnStrand(CameraConnectRequest request) 
     co_await teardownOnStrand();
     phase_ = CameraPhase::connecting;
     message_.reset();
+    certificateChange_.reset();
+    lastConnect_ = valid;
     co_await stopDiscovery();
     publish();
 
@@ -195,6 +201,7 @@ Async<CameraState> CameraService::connectOnStrand(CameraConnectRequest request) 
         co_await teardownOnStrand();
         phase_ = CameraPhase::failed;
         message_ = cameraErrorMessage(failure, cause);
+        certificateChange_ = refusal(certificateChangeOf(failure));
         publish();
         std::rethrow_exception(failure);
     }
@@ -223,7 +230,34 @@ Async<void> CameraService::certificateChanged(std::int64_t session) {
         co_return;
     const std::string reason = cameraErrorMessage(std::make_exception_ptr(CameraCertificateChangedError()));
     logger_->error("Lost contact with the camera", {{"event", "camera.connection_lost"}, {"reason", reason}});
+    certificateChange_ = refusal(client_ ? client_->certificateChange() : std::nullopt);
     co_await handleConnectionLostOnStrand(reason);
+}
+
+std::optional<CameraCertificateChange> CameraService::refusal(std::optional<CameraCertificateChange> change) {
+    if (change)
+        change->occasion = ++certificateRefusals_;
+    return change;
+}
+
+Async<CameraState> CameraService::trustCertificate(CameraCertificateChange change) {
+    return isolated(&CameraService::trustCertificateOnStrand, std::move(change));
+}
+
+Async<CameraState> CameraService::trustCertificateOnStrand(CameraCertificateChange change) {
+    // Only the certificate the user was shown: the camera may show yet another by now, which is
+    // refused again and asked about anew.
+    if (certificateChange_ != change || !lastConnect_)
+        throw CameraServiceError::invalidRequest("The camera no longer shows that certificate.");
+    dependencies_.trustCertificate(CameraCertificatePins::connectionID(change.host, change.port),
+                                   change.offered);
+    logger_->info("Trusted the camera's new certificate",
+                  {{"event", "camera.certificate_trusted"},
+                   {"host", change.host},
+                   {"port", change.port},
+                   {"fingerprint", cameraCertificateFingerprint(change.offered)}});
+    certificateChange_.reset();
+    co_return co_await connectOnStrand(*lastConnect_);
 }
 
 Async<CameraService::Attempt> CameraService::connectWithFallback(CameraClientOptions options) {
@@ -275,6 +309,7 @@ Async<CameraState> CameraService::disconnectOnStrand() {
     co_await teardownOnStrand();
     phase_ = CameraPhase::idle;
     message_.reset();
+    certificateChange_.reset();
     publish();
     co_return snapshot();
 }
@@ -807,6 +842,15 @@ Async<std::string> previewImage(std::shared_ptr<CameraClient> client, std::vecto
 }
 
 } // namespace
+
+Async<void> CameraService::withinCardReadIdle(std::function<Async<void>()> read) {
+    const std::shared_ptr<Clock> clock = dependencies_.clock;
+    const Duration limit = dependencies_.timing.cardReadIdle;
+    const auto ended =
+        co_await race(std::move(read), [clock, limit]() -> Async<void> { co_await clock->sleep(limit); });
+    if (ended.index() == 1)
+        throw CameraServiceError::notReachable(cameraMessages::stoppedAnswering);
+}
 
 Async<std::vector<std::string>> CameraService::listStorages() {
     auto answer = co_await inContents<CCAPIPathList>(

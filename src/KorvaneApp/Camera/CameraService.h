@@ -54,6 +54,9 @@ public:
         Duration teardownRelease = std::chrono::milliseconds(1500);
         Duration progressInterval = std::chrono::milliseconds(250);
         Duration downloadIdle = std::chrono::seconds(30);
+        // A card read (a listing, a file's facts, a preview: each a small answer) not answered
+        // within this fails: a camera that stopped answering, far past the pauses of a busy one.
+        Duration cardReadIdle = std::chrono::seconds(30);
     };
 
     struct Dependencies {
@@ -67,6 +70,10 @@ public:
         std::function<Async<std::optional<std::string>>(std::string host, int port)> unreachableCause;
         // Forgets what was kept of a saved camera besides its record (its certificate pin).
         std::function<void(const std::string& id)> forgetCamera = [](const std::string&) {};
+        // Pins the certificate (its SHA-256) the user chose to trust for the camera `id`, in place
+        // of the one pinned before.
+        std::function<void(const std::string& id, const std::string& sha256)> trustCertificate =
+            [](const std::string&, const std::string&) {};
         Timing timing{};
         // The session's timers (the continuous clock in the application).
         std::shared_ptr<Clock> clock;
@@ -105,6 +112,11 @@ public:
     // after it. A request that fails its checks is thrown before anything changes; a failed
     // connect ends in phase failed with the sentence for the user and throws the camera's error.
     Async<CameraState> connect(CameraConnectRequest request);
+    // Trusts the certificate the camera showed in place of its pinned one, as the user was shown
+    // it (the state's `certificateChange`, and only that one), then connects again as the last
+    // connect did; its state, or the connect's failure. A change that is no longer the state's is
+    // refused and nothing is trusted.
+    Async<CameraState> trustCertificate(CameraCertificateChange change);
     Async<CameraState> disconnect();
     // Ends the session because the camera was lost: phase failed with `message`.
     Async<CameraState> handleConnectionLost(std::string message);
@@ -353,6 +365,9 @@ private:
     Async<Attempt> connectWithFallback(CameraClientOptions options);
     Async<Attempt> attemptConnect(CameraClientOptions options);
     Async<CameraState> disconnectOnStrand();
+    Async<CameraState> trustCertificateOnStrand(CameraCertificateChange change);
+    // The change to publish for a refusal, numbered as the run's next occasion.
+    std::optional<CameraCertificateChange> refusal(std::optional<CameraCertificateChange> change);
     Async<CameraState> handleConnectionLostOnStrand(std::string message);
     Async<void> teardownOnStrand();
     std::shared_ptr<CameraClient> requireClientOnStrand() const;
@@ -391,14 +406,21 @@ private:
     void applyEventNotice(const CameraEventNotice& notice);
     // Why the camera is gone, or none when it still answers.
     Async<std::optional<std::string>> lostContactReason(std::shared_ptr<CameraClient> client);
-    // Runs `body` in the contents queue's `lane` with the client of each attempt.
+    // Runs `body` in the contents queue's `lane` with the client of each attempt, each attempt
+    // held to the card read idle limit.
     template <class T>
     Async<T> inContents(CameraContentsQueue::Lane lane,
                         std::function<Async<T>(std::shared_ptr<CameraClient>)> body) {
         return contents_->run(lane, [self = shared_from_this(), body = std::move(body)]() -> Async<T> {
-            return self->withClient<T>(body);
+            std::optional<T> read;
+            co_await self->withinCardReadIdle(
+                [&]() -> Async<void> { read.emplace(co_await self->withClient<T>(body)); });
+            co_return std::move(*read);
         });
     }
+    // Runs `read`; when it brings nothing back within the timing's `cardReadIdle`, it is given up
+    // and this fails with "The camera stopped answering.".
+    Async<void> withinCardReadIdle(std::function<Async<void>()> read);
     Async<std::string> pictureOnStrand(std::string contentId, CameraPictureKind kind);
     // Runs `request` as a camera write without waiting for the gate, inside the contents queue.
     Async<void> editContent(std::function<Async<void>(std::shared_ptr<CameraClient>)> request,
@@ -453,6 +475,11 @@ private:
 
     CameraPhase phase_ = CameraPhase::idle;
     std::optional<std::string> message_;
+    std::optional<CameraCertificateChange> certificateChange_;
+    std::int64_t certificateRefusals_ = 0;
+    // The last connect asked for (its password only in memory), for the one after a trusted
+    // certificate.
+    std::optional<CameraConnectRequest> lastConnect_;
     std::shared_ptr<CameraClient> client_;
     std::optional<CameraDeviceSummary> device_;
     std::optional<CameraCapabilities> capabilities_;

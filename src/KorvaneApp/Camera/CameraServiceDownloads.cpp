@@ -8,7 +8,6 @@
 #include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace korvane {
@@ -50,14 +49,6 @@ std::string numberedName(const std::string& name, int n) {
     if (dot == std::string::npos || dot == 0)
         return name + suffix;
     return name.substr(0, dot) + suffix + name.substr(dot);
-}
-
-// The bytes a file in the folder may still take; none when the file system does not tell.
-std::optional<std::uint64_t> freeSpace(int folder) {
-    struct statvfs space {};
-    if (::fstatvfs(folder, &space) != 0)
-        return std::nullopt;
-    return static_cast<std::uint64_t>(space.f_bavail) * static_cast<std::uint64_t>(space.f_frsize);
 }
 
 bool isAnswerTooLarge(const std::exception_ptr& failure) {
@@ -227,7 +218,7 @@ Async<void> CameraService::downloadFile(CameraContentLocation locator, std::shar
     // folder fails before anything is written.
     const std::optional<std::uint64_t> limit =
         size && *size >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(*size)) : std::nullopt;
-    if (const std::optional<std::uint64_t> room = freeSpace(folder->descriptor.get());
+    if (const std::optional<std::uint64_t> room = POSIX::freeSpace(folder->descriptor.get());
         limit && room && *limit > *room)
         throw CameraServiceError::invalidRequest(noRoom);
 

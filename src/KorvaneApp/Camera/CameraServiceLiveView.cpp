@@ -82,6 +82,7 @@ Async<void> CameraService::runLiveView(std::int64_t session, CameraLiveViewSize 
     // The stream is let go before anything below asks the camera again.
     if (transport == LiveViewTransport::scrolldetail) {
         std::optional<Clock::Instant> lastInfo;
+        bool refusalLogged = false;
         std::optional<ThrowingStream<CCAPILiveViewUnit>> stream;
         try {
             stream.emplace(co_await client->liveViewScrollDetailStream("both"));
@@ -96,6 +97,18 @@ Async<void> CameraService::runLiveView(std::int64_t session, CameraLiveViewSize 
                     if (lastInfo && now - *lastInfo < dependencies_.timing.liveViewInfoInterval)
                         continue;
                     lastInfo = now;
+                    // Too much to read is refused as any camera answer is, said once a stream; the
+                    // overlay shows nothing rather than facts gone stale.
+                    if (unit->isOversizedInfo()) {
+                        if (!std::exchange(refusalLogged, true))
+                            logger_->warn("Camera live-view information refused",
+                                          {{"event", "camera.liveview_info_refused"},
+                                           {"bytes", static_cast<std::int64_t>(unit->payload.size())},
+                                           {"detail", cameraErrorMessage(std::make_exception_ptr(
+                                                          CCAPIError::answerTooLarge()))}});
+                        output_.liveViewInfo(std::nullopt);
+                        continue;
+                    }
                     // Facts that do not decode are skipped; the next ones will do.
                     if (const std::optional<CCAPILiveViewIncidental> incidental = unit->incidental())
                         output_.liveViewInfo(cameraLiveViewInfo(*incidental));

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -126,6 +127,21 @@ struct SavedCameraConnection {
     bool operator==(const SavedCameraConnection&) const = default;
 };
 
+// A camera reached over HTTPS that showed a certificate other than the one pinned for it: the
+// camera by its host and port, and the SHA-256 of the pinned certificate and of the one it shows
+// now (lower-case hexadecimal). Only the user makes the new one trusted.
+struct CameraCertificateChange {
+    std::string host;
+    int port = 0;
+    std::string pinned;
+    std::string offered;
+    // Which refusal of the run this is: every connect or session the change ends counts anew, so
+    // that each is asked about.
+    std::int64_t occasion = 0;
+
+    bool operator==(const CameraCertificateChange&) const = default;
+};
+
 // The whole session, published complete after every change; the defaults are a fresh service's.
 struct CameraState {
     CameraPhase phase = CameraPhase::idle;
@@ -138,6 +154,9 @@ struct CameraState {
     bool recording = false;
     std::optional<CameraShutterPhase> shutterHeld;
     std::optional<std::string> message;
+    // Why the last connect failed or the session ended, when it was the camera's certificate;
+    // cleared by the next connect and by a disconnect.
+    std::optional<CameraCertificateChange> certificateChange;
     std::vector<SavedCameraConnection> saved;
     bool discovering = false;
     std::vector<FoundCamera> discovered;

@@ -184,10 +184,22 @@ CameraAlbumViewController::CameraAlbumViewController(ErrorReporter& errors,
         if (self)
             self->handleCameraEvent(notice);
     });
+    CommandRouting::attach(this, this);
     sync();
 }
 
-CameraAlbumViewController::~CameraAlbumViewController() = default;
+CameraAlbumViewController::~CameraAlbumViewController() {
+    CommandRouting::detach(this);
+}
+
+bool CameraAlbumViewController::respondsTo(const QString& name) const {
+    return name == QStringLiteral("refresh:");
+}
+
+void CameraAlbumViewController::perform(const Command& command) {
+    if (command.name == QStringLiteral("refresh:"))
+        reset();
+}
 
 void CameraAlbumViewController::applySearch(CameraAlbumSearch search) {
     state_.search = std::move(search);

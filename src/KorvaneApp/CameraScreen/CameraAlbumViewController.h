@@ -4,6 +4,7 @@
 #include "KorvaneApp/CameraScreen/CameraAlbumRules.h"
 #include "KorvaneApp/CameraScreen/CameraControlsTable.h"
 #include "KorvaneApp/CameraScreen/CameraRootViewController.h"
+#include "UI/CommandRouting.h"
 
 #include <QWidget>
 #include <functional>
@@ -33,7 +34,7 @@ class SegmentedPicker;
 // The page reads the cards, then the folders, then the listing page, keeping each; it never
 // changes its search itself: every navigation sets the model's route, and the screen hands the
 // new search back. Reads whose card or page key is no longer shown are dropped. Main actor only.
-class CameraAlbumViewController : public QWidget, public CameraAlbumPageView {
+class CameraAlbumViewController : public QWidget, public CameraAlbumPageView, public CommandResponder {
 public:
     // Asks the user to confirm, presented from the page; `action` runs when the user confirms and
     // its failure stays with the question. Whether the action ran to its end is the answer.
@@ -51,6 +52,10 @@ public:
     void sync();
     // Forgets what was read (not the selection or the last outcome) and reads it all again.
     void reset();
+
+    // The Refresh command ("refresh:"): `reset`, so that a card put in or taken out shows.
+    bool respondsTo(const QString& name) const override;
+    void perform(const Command& command) override;
 
     const CameraAlbumState& state() const { return state_; }
     // The grid's cells, in the page's order.

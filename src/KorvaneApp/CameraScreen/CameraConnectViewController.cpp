@@ -3,6 +3,7 @@
 #include "Concurrency/Attempt.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
+#include "KorvaneApp/Camera/CameraCertificateTrust.h"
 #include "KorvaneApp/Camera/CameraModel.h"
 #include "KorvaneApp/CameraScreen/CameraConnectForm.h"
 #include "KorvaneApp/CameraScreen/CameraControls.h"
@@ -344,7 +345,9 @@ void CameraConnectViewController::startConnect(CameraConnectRequest request) {
         std::exception_ptr failure = (co_await attempt(model->service()->connect(request))).error();
         if (!self)
             co_return;
-        if (failure)
+        // A changed certificate is the screen's question to ask (with both certificates), not a
+        // notice besides it.
+        if (failure && !certificateChangeOf(failure))
             reportCameraFailure(errors, failure, "Unable to connect to the camera");
         self->busy_ = false;
         self->render();

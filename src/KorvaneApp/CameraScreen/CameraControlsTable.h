@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvane {
@@ -65,6 +66,9 @@ struct CameraConfirmation {
     std::string title;
     std::string description;
     std::string confirm;
+    // Facts the question names below its description, each a caption and a value to compare
+    // letter by letter (shown in a fixed-width face).
+    std::vector<std::pair<std::string, std::string>> facts = {};
 
     bool operator==(const CameraConfirmation&) const = default;
 };

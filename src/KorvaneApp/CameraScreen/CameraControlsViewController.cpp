@@ -39,10 +39,22 @@ CameraControlsViewController::CameraControlsViewController(ErrorReporter& errors
     , errors_(errors)
     , model_(std::move(model))
     , confirm_(std::move(confirm)) {
+    CommandRouting::attach(this, this);
     reload();
 }
 
-CameraControlsViewController::~CameraControlsViewController() = default;
+CameraControlsViewController::~CameraControlsViewController() {
+    CommandRouting::detach(this);
+}
+
+bool CameraControlsViewController::respondsTo(const QString& name) const {
+    return name == QStringLiteral("refresh:");
+}
+
+void CameraControlsViewController::perform(const Command& command) {
+    if (command.name == QStringLiteral("refresh:"))
+        reload();
+}
 
 void CameraControlsViewController::reload() {
     if (loading_)

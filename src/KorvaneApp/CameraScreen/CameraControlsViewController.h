@@ -4,6 +4,7 @@
 #include "KorvaneApp/Camera/CameraSettingsTypes.h"
 #include "KorvaneApp/CameraScreen/CameraControlsTable.h"
 #include "KorvaneApp/CameraScreen/CameraPage.h"
+#include "UI/CommandRouting.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,7 +20,7 @@ class ErrorReporter;
 // The camera body's own settings: identity texts, the clock, behaviour and recording settings,
 // folders, file names, sensor cleaning and formatting a card. Each change goes straight to the
 // camera; after one the camera accepts, the page reads everything again and rebuilds itself.
-class CameraControlsViewController : public CameraPageViewController {
+class CameraControlsViewController : public CameraPageViewController, public CommandResponder {
 public:
     // Asks the user to confirm, presented from the page; `action` runs when the user confirms and
     // its failure stays with the question. Whether the user confirmed is the answer.
@@ -35,6 +36,10 @@ public:
     // Reads the camera's controls, unless a read is running.
     void reload();
     void render();
+
+    // The Refresh command ("refresh:"): `reload`, so that a setting changed on the body shows.
+    bool respondsTo(const QString& name) const override;
+    void perform(const Command& command) override;
 
     const std::optional<CameraControlsData>& data() const { return data_; }
     const std::optional<std::string>& failure() const { return failure_; }

@@ -72,6 +72,7 @@ CameraHubCard::CameraHubCard(const std::string& title, const std::string& detail
         update();
     }) {
     setFocusPolicy(Qt::StrongFocus);
+    setFocusRingOutline(*this, FocusRingOutline::rounded(cornerRadius));
     setAttribute(Qt::WA_Hover);
     Label* titleLabel =
         makeCameraTextLabel(title, Brand::font(13, FontWeight::semibold()), SystemColor::label());
@@ -123,11 +124,6 @@ void CameraHubCard::paintEvent(QPaintEvent*) {
     painter.setPen(hovering_ ? QPen(Brand::accent().resolve(this), 1.5)
                              : QPen(SystemColor::separator().resolve(this), 1));
     painter.drawRoundedRect(box, cornerRadius, cornerRadius);
-    if (hasFocus()) {
-        QPainterPath ring;
-        ring.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-        paintFocusRing(painter, *this, ring);
-    }
 }
 
 void CameraHubCard::mousePressEvent(QMouseEvent* event) {

@@ -1,6 +1,9 @@
 #include "KorvaneApp/CameraScreen/CameraInfoCards.h"
 
 #include "KorvaneApp/CameraScreen/CameraPresentation.h"
+#include "KorvaneCore/format/DisplayFormat.h"
+#include "Text/Locale.h"
+#include "Text/NumberText.h"
 
 namespace korvane {
 
@@ -50,11 +53,13 @@ std::vector<CameraMetric> cameraMetrics(const CameraInfoData& info, const Text::
 CameraStorageCard cameraStorageCard(const CameraStorageSummary& storage, bool recording) {
     CameraStorageCard card;
     card.title = storage.name + (recording ? " \u00B7 Recording" : "");
-    card.value = storage.freeSizeBytes ? CameraPresentation::storageByteText(*storage.freeSizeBytes) + " free"
-                                       : std::string("\u2014");
+    card.value = storage.freeSizeBytes
+                     ? Text::byteCount(static_cast<double>(*storage.freeSizeBytes)) + " free"
+                     : std::string("\u2014");
     card.usedPercent = CameraPresentation::usedPercent(storage);
     if (storage.contentsCount)
-        card.items = std::to_string(*storage.contentsCount) + " items";
+        card.items =
+            DisplayFormat::formatCount(*storage.contentsCount, "item", std::nullopt, Text::Locale::current());
     return card;
 }
 

@@ -60,6 +60,7 @@ CameraMetricCard::CameraMetricCard(const std::string& title, const std::string& 
     QVBoxLayout* layout = column(stack, 4);
     for (Label* label : labels) {
         label->setTruncatesLastVisibleLine(true);
+        label->setSelectable(true);
         label->setObjectName(QStringLiteral("metric"));
         Accessibility::setElement(label, false);
         layout->addWidget(label);
@@ -90,6 +91,7 @@ QWidget* makeCameraEndpointRow(const CameraEndpointSummary& endpoint) {
     Label* path = makeCameraTextLabel(endpoint.path, Brand::monoFont(smallFontSize, FontWeight::regular()),
                                       SystemColor::label());
     path->setObjectName(QStringLiteral("path"));
+    path->setSelectable(true);
     Label* methods =
         makeCameraTextLabel(join(endpoint.methods, " "), Brand::monoFont(smallFontSize, FontWeight::medium()),
                             SystemColor::label());

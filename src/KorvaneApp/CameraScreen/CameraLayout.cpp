@@ -343,12 +343,15 @@ Label* makeCameraValueLabel(const std::string& text, const std::optional<std::st
         text, Brand::font(preferredPointSize(TextStyle::body), FontWeight::semibold()), SystemColor::label());
     if (toolTip)
         label->setToolTip(QString::fromStdString(*toolTip));
+    label->setSelectable(true);
     return label;
 }
 
 Label* makeCameraFootnote(const std::string& text) {
-    return makeCameraTextLabel(text, Brand::textStyleFont(TextStyle::footnote),
-                               SystemColor::secondaryLabel());
+    Label* label =
+        makeCameraTextLabel(text, Brand::textStyleFont(TextStyle::footnote), SystemColor::secondaryLabel());
+    label->setSelectable(true);
+    return label;
 }
 
 // MARK: notice
@@ -357,6 +360,7 @@ CameraNoticeView::CameraNoticeView(const std::string& message, QWidget* parent)
     : QWidget(parent)
     , label_(makeCameraTextLabel(message, Brand::textStyleFont(TextStyle::callout), SystemColor::label())) {
     label_->setHorizontalCompressionResistance(250);
+    label_->setSelectable(true);
     auto* icon = new ImageView();
     icon->setImage(SymbolImage::named("exclamationmark.triangle.fill", 13, FontWeight::regular()));
     icon->setTint(Brand::danger());

@@ -280,11 +280,21 @@ PageScrollView* CameraLiveViewController::makeInspector() {
         if (extraAfter > 0)
             stack->addSpacing(extraAfter);
     };
+    // A view whose extra space below goes with it when it is hidden.
+    const auto spaced = [](QWidget* view, int extraAfter) {
+        auto* holder = new QWidget();
+        auto* layout = new QVBoxLayout(holder);
+        layout->setContentsMargins(0, 0, 0, extraAfter);
+        layout->setSpacing(0);
+        layout->addWidget(view);
+        return holder;
+    };
 
     auto* heading = new Label("Shooting settings");
     heading->setFont(Brand::font(14, FontWeight::semibold()));
     heading->setTextColor(Brand::textPrimary());
-    add(heading, 18);
+    settingsHeading_ = spaced(heading, 18);
+    add(settingsHeading_);
 
     QPointer<CameraLiveViewController> self(this);
     for (const KeyTitle& row : kSteppers) {
@@ -296,7 +306,8 @@ PageScrollView* CameraLiveViewController::makeInspector() {
         steppers_[row.key] = stepper;
         add(stepper);
     }
-    add(makeSeparator(false));
+    settingsRule_ = makeSeparator(false);
+    add(settingsRule_);
 
     auto* factStack = new QWidget();
     auto* factLayout = new QVBoxLayout(factStack);
@@ -311,7 +322,8 @@ PageScrollView* CameraLiveViewController::makeInspector() {
         facts_[row.key] = fact;
         factLayout->addWidget(fact);
     }
-    add(factStack, 6);
+    factStack_ = spaced(factStack, 6);
+    add(factStack_);
 
     allSettings_->setTitle("All Shooting Settings\u2026");
     allSettings_->setTitleFont(Brand::font(13, FontWeight::medium()));
@@ -486,10 +498,22 @@ void CameraLiveViewController::render() {
 }
 
 void CameraLiveViewController::refreshSettings() {
-    for (const auto& [key, stepper] : steppers_)
-        stepper->update(entry(settings_, key));
-    for (const auto& [key, fact] : facts_)
-        fact->update(entry(settings_, key));
+    bool anyStepper = false;
+    bool anyFact = false;
+    for (const auto& [key, stepper] : steppers_) {
+        const std::optional<CameraSettingSnapshot> snapshot = entry(settings_, key);
+        anyStepper = anyStepper || snapshot.has_value();
+        stepper->update(snapshot);
+    }
+    for (const auto& [key, fact] : facts_) {
+        const std::optional<CameraSettingSnapshot> snapshot = entry(settings_, key);
+        anyFact = anyFact || snapshot.has_value();
+        fact->update(snapshot);
+    }
+    // A camera that reports none of them gets no empty section.
+    settingsHeading_->setVisible(anyStepper || anyFact);
+    settingsRule_->setVisible(anyStepper && anyFact);
+    factStack_->setVisible(anyFact);
     for (const KeyTitle& row : kReadouts) {
         CameraReadout* readout = readouts_.at(row.key);
         const std::optional<CameraSettingSnapshot> snapshot = entry(settings_, row.key);

@@ -78,6 +78,9 @@ public:
     CameraLiveViewStage* stage() const { return stage_; }
     const std::map<std::string, CameraChoiceStepper*>& steppers() const { return steppers_; }
     const std::map<std::string, CameraFactRow*>& facts() const { return facts_; }
+    // The "Shooting settings" heading, hidden while the camera reports none of the section's
+    // settings.
+    QWidget* settingsHeading() const { return settingsHeading_; }
     const std::map<std::string, CameraReadout*>& readouts() const { return readouts_; }
     CameraHoldButton* shutter() const { return shutter_; }
     CameraToggleButton* afLock() const { return afLock_; }
@@ -125,6 +128,11 @@ private:
     std::map<std::string, CameraChoiceStepper*> steppers_;
     std::map<std::string, CameraFactRow*> facts_;
     std::map<std::string, CameraReadout*> readouts_;
+    // The section's heading, the rule between its steppers and its facts, and the facts: shown
+    // only for what the camera reports.
+    QWidget* settingsHeading_ = nullptr;
+    QWidget* settingsRule_ = nullptr;
+    QWidget* factStack_ = nullptr;
     CameraHoldButton* shutter_;
     CameraToggleButton* afLock_;
     CameraPlainButton* recordButton_;

@@ -231,6 +231,7 @@ QWidget* makeCameraPageHeader(const std::string& title, const std::optional<std:
                                           SystemColor::secondaryLabel());
         label->setObjectName("subtitle");
         label->setHorizontalCompressionResistance(250);
+        label->setSelectable(true);
         titlesLayout->addWidget(label);
     }
     // The titles give way to the buttons.

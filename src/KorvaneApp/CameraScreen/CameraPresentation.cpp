@@ -2,6 +2,7 @@
 
 #include "KorvaneCore/format/DisplayFormat.h"
 #include "Text/Collator.h"
+#include "Text/NumberText.h"
 #include "Text/Text.h"
 
 #include <algorithm>
@@ -23,14 +24,6 @@ std::string upperFirst(std::string_view text) {
     const std::string_view first = Text::graphemePrefix(text, 1);
     return Text::uppercased(first) + std::string(text.substr(first.size()));
 }
-
-// The unit index of a size of at least one byte, and whether it is above bytes.
-std::pair<int, bool> byteUnit(std::int64_t bytes) {
-    const int e = static_cast<int>(std::floor(std::log(static_cast<double>(bytes)) / std::log(1024.0)));
-    return {std::min(e, 4), e != 0};
-}
-
-constexpr const char* units[] = {"B", "KB", "MB", "GB", "TB"};
 
 std::optional<int> roundedPercent(double part, double whole) {
     return static_cast<int>(std::lround(part / whole * 100.0));
@@ -84,30 +77,16 @@ std::string deletedFolderText(const std::string& name, bool keptProtected) {
                          : "Deleted folder " + name + ".";
 }
 
-std::string byteText(std::int64_t bytes, const Text::Locale& locale) {
-    return DisplayFormat::formatByteCount(static_cast<double>(bytes), locale);
-}
-
-std::string storageByteText(std::int64_t bytes) {
-    if (bytes < 1)
-        return "0 B";
-    const auto [unit, aboveBytes] = byteUnit(bytes);
-    const double value = static_cast<double>(bytes) / std::pow(1024.0, unit);
-    char number[64];
-    std::snprintf(number, sizeof number, aboveBytes ? "%.1f" : "%.0f", value);
-    return std::string(number) + " " + units[unit];
-}
-
-std::string savingText(const CameraTransferState& transfer, const Text::Locale& locale) {
+std::string savingText(const CameraTransferState& transfer) {
     const int shown = std::min(transfer.total, transfer.completed + transfer.failed + 1);
     std::string text = "Saving " + std::to_string(shown) + " of " + std::to_string(transfer.total);
     if (const auto& current = transfer.current) {
         text += std::string(separator) + current->name + std::string(separator);
         if (current->totalBytes && *current->totalBytes >= 1)
-            text +=
-                byteText(current->receivedBytes, locale) + " of " + byteText(*current->totalBytes, locale);
+            text += Text::byteCount(static_cast<double>(current->receivedBytes)) + " of " +
+                    Text::byteCount(static_cast<double>(*current->totalBytes));
         else
-            text += byteText(current->receivedBytes, locale);
+            text += Text::byteCount(static_cast<double>(current->receivedBytes));
     }
     return text;
 }
@@ -207,12 +186,12 @@ std::string durationText(int seconds) {
     return DisplayFormat::formatClockDuration(seconds);
 }
 
-std::optional<std::string> fileSummary(const CameraContentDetail& detail, const Text::Locale& locale) {
+std::optional<std::string> fileSummary(const CameraContentDetail& detail) {
     if (!detail.sizeBytes && !detail.durationSeconds && !detail.capturedAt)
         return std::nullopt;
     std::vector<std::string> parts;
     if (detail.sizeBytes)
-        parts.push_back(byteText(*detail.sizeBytes, locale));
+        parts.push_back(Text::byteCount(static_cast<double>(*detail.sizeBytes)));
     if (detail.durationSeconds)
         parts.push_back(durationText(*detail.durationSeconds));
     if (detail.capturedAt)

@@ -1,5 +1,7 @@
 #include "KorvaneApp/CameraScreen/CameraRootRules.h"
 
+#include "KorvaneApp/Camera/CameraCertificateTrust.h"
+
 namespace korvane {
 
 CameraRootPage cameraRootPage(const CameraState& state, const CameraRoute& route) {
@@ -20,6 +22,23 @@ CameraRootChange cameraRootChange(const std::optional<CameraRootPage>& shown, bo
     if (shown && *shown == chosen)
         return CameraRootChange::keep;
     return CameraRootChange::install;
+}
+
+CameraConfirmation certificateChangeConfirmation(const CameraCertificateChange& change) {
+    const std::string address =
+        (change.host.find(':') == std::string::npos ? change.host : "[" + change.host + "]") + ":" +
+        std::to_string(change.port);
+    return {
+        .title = "Trust the camera\u2019s new certificate?",
+        .description =
+            "The camera at " + address +
+            " shows a certificate other than the one this computer trusted before. Trust the new "
+            "one only if the camera was reset or given a new certificate; otherwise another device "
+            "may be answering at its address.",
+        .confirm = "Trust New Certificate",
+        .facts = {{"Trusted before", cameraCertificateFingerprint(change.pinned)},
+                  {"Shown now", cameraCertificateFingerprint(change.offered)}},
+    };
 }
 
 std::string cameraHeaderName(const CameraState& state) {

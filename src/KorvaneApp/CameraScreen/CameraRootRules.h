@@ -2,6 +2,7 @@
 
 #include "KorvaneApp/Camera/CameraModel.h"
 #include "KorvaneApp/Camera/CameraSessionTypes.h"
+#include "KorvaneApp/CameraScreen/CameraControlsTable.h"
 
 #include <optional>
 #include <string>
@@ -40,5 +41,9 @@ CameraRootChange cameraRootChange(const std::optional<CameraRootPage>& shown, bo
 
 // The header's title: the camera's model name, "Camera" without one.
 std::string cameraHeaderName(const CameraState& state);
+
+// The question the screen asks when a camera's certificate changed: both fingerprints named, the
+// new one trusted only on its confirm.
+CameraConfirmation certificateChangeConfirmation(const CameraCertificateChange& change);
 
 } // namespace korvane

@@ -70,6 +70,25 @@ QWidget* CameraRootViewController::divider() const {
     return divider_;
 }
 
+CommandResponder* CameraRootViewController::pageResponder(const QString& name) const {
+    auto* page = dynamic_cast<CommandResponder*>(child_);
+    return page && page->respondsTo(name) ? page : nullptr;
+}
+
+bool CameraRootViewController::respondsTo(const QString& name) const {
+    return pageResponder(name) != nullptr;
+}
+
+bool CameraRootViewController::validate(const Command& command) const {
+    CommandResponder* page = pageResponder(command.name);
+    return page && page->validate(command);
+}
+
+void CameraRootViewController::perform(const Command& command) {
+    if (CommandResponder* page = pageResponder(command.name))
+        page->perform(command);
+}
+
 void CameraRootViewController::render() {
     const CameraRoute route = model_->route();
     const CameraState& state = model_->state();
@@ -78,6 +97,8 @@ void CameraRootViewController::render() {
     divider_->setVisible(connected);
     header_->setFixedHeight(connected ? headerHeight : 0);
     header_->update(cameraHeaderName(state), route);
+
+    offerCertificate(state.certificateChange);
 
     const CameraRootPage chosen = cameraRootPage(state, route);
     auto* album = dynamic_cast<CameraAlbumPageView*>(child_);
@@ -96,6 +117,28 @@ void CameraRootViewController::render() {
     }
     page_ = chosen;
     install(make(chosen));
+}
+
+void CameraRootViewController::offerCertificate(const std::optional<CameraCertificateChange>& change) {
+    if (change == offeredChange_)
+        return;
+    offeredChange_ = change;
+    if (!change || !pages_.confirm)
+        return;
+    // Asked from a task of its own, after the page the new state calls for is up; a cancelled
+    // question leaves the old certificate trusted, and the next connect that meets the new one
+    // asks again.
+    QPointer<CameraRootViewController> self(this);
+    spawn(MainActor::executor(), [self, change = *change]() -> Async<void> {
+        if (!self)
+            co_return;
+        std::weak_ptr<CameraModel> weak = self->model_;
+        (void)co_await self->pages_.confirm(self.data(), certificateChangeConfirmation(change),
+                                            [weak, change]() -> Async<void> {
+                                                if (auto model = weak.lock())
+                                                    (void)co_await model->service()->trustCertificate(change);
+                                            });
+    });
 }
 
 QWidget* CameraRootViewController::make(const CameraRootPage& page) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Concurrency/Async.h"
 #include "KorvaneApp/Camera/CameraModel.h"
 #include "KorvaneApp/CameraScreen/CameraPage.h"
 #include "KorvaneApp/CameraScreen/CameraRootRules.h"
+#include "UI/CommandRouting.h"
 
 #include <QWidget>
 #include <functional>
@@ -36,12 +38,18 @@ struct CameraRootPages {
     std::function<QWidget*()> settings;
     std::function<QWidget*()> info;
     std::function<QWidget*()> controls;
+    // Asks the user to confirm, presented from `from`; `action` runs when the user confirms and its
+    // failure stays with the question. The screen asks it when a camera's certificate changed.
+    std::function<Async<bool>(QWidget* from, CameraConfirmation question,
+                              std::function<Async<void>()> action)>
+        confirm;
 };
 
 // The camera screen of the main window: a header bar (shown only while a camera is connected,
 // 52 points high) above one page at a time, chosen by the model's phase and route alone. Pages
-// never navigate themselves: they set the route and this screen swaps the page. Main actor only.
-class CameraRootViewController : public QWidget {
+// never navigate themselves: they set the route and this screen swaps the page. The page's own
+// commands (Refresh) are the screen's, wherever the keyboard is. Main actor only.
+class CameraRootViewController : public QWidget, public CommandResponder {
 public:
     CameraRootViewController(std::shared_ptr<CameraModel> model, CameraRootPages pages,
                              QWidget* parent = nullptr);
@@ -55,6 +63,11 @@ public:
     QWidget* child() const { return child_; }
     const std::optional<CameraRootPage>& page() const { return page_; }
 
+    // What the page shown answers.
+    bool respondsTo(const QString& name) const override;
+    bool validate(const Command& command) const override;
+    void perform(const Command& command) override;
+
 protected:
     // The window's ground under the header and the pages.
     void paintEvent(QPaintEvent* event) override;
@@ -63,6 +76,9 @@ private:
     void render();
     QWidget* make(const CameraRootPage& page);
     void install(QWidget* child);
+    CommandResponder* pageResponder(const QString& name) const;
+    // Offers to trust the camera's new certificate, once for each change the state names.
+    void offerCertificate(const std::optional<CameraCertificateChange>& change);
 
     std::shared_ptr<CameraModel> model_;
     CameraRootPages pages_;
@@ -72,6 +88,7 @@ private:
     QVBoxLayout* contentLayout_;
     std::optional<CameraRootPage> page_;
     QWidget* child_ = nullptr;
+    std::optional<CameraCertificateChange> offeredChange_;
     std::unique_ptr<Observing> observing_;
 };
 

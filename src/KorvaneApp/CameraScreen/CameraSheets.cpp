@@ -130,7 +130,8 @@ QWidget* sheetWindow(QWidget* from) {
 // MARK: confirm
 
 Async<bool> CameraConfirmSheet::confirm(QWidget* from, std::string title, std::string description,
-                                        std::string confirmTitle, Action action) {
+                                        std::string confirmTitle, Action action,
+                                        std::vector<std::pair<std::string, std::string>> facts) {
     MainActor::assertIsolated();
     if (confirmUp)
         co_return false;
@@ -139,7 +140,7 @@ Async<bool> CameraConfirmSheet::confirm(QWidget* from, std::string title, std::s
         ~Lowered() { confirmUp = false; }
     } lowered;
     auto* sheet = new CameraConfirmSheet(std::move(title), std::move(description), std::move(confirmTitle),
-                                         std::move(action));
+                                         std::move(action), facts);
     const int result = co_await runSheet(sheet, sheetWindow(from));
     co_return result == QDialog::Accepted;
 }
@@ -149,7 +150,8 @@ bool CameraConfirmSheet::presenting() {
 }
 
 CameraConfirmSheet::CameraConfirmSheet(std::string heading, std::string detail, std::string confirmTitle,
-                                       Action action)
+                                       Action action,
+                                       const std::vector<std::pair<std::string, std::string>>& facts)
     : action_(std::move(action))
     , error_(new CameraNoticeView(""))
     , spinner_(sheetSpinner())
@@ -167,6 +169,18 @@ CameraConfirmSheet::CameraConfirmSheet(std::string heading, std::string detail, 
     QVBoxLayout* layout = sheetColumn(this, 12);
     layout->addWidget(title);
     layout->addWidget(text);
+    for (const auto& [caption, value] : facts) {
+        auto* fact = new QWidget();
+        auto* factLayout = new QVBoxLayout(fact);
+        factLayout->setContentsMargins(0, 0, 0, 0);
+        factLayout->setSpacing(2);
+        factLayout->addWidget(sheetLabel(caption, TextStyle::footnote, SystemColor::secondaryLabel()));
+        Label* shown =
+            makeCameraTextLabel(value, Brand::monoFont(11, FontWeight::regular()), SystemColor::label());
+        shown->setPreferredMaxLayoutWidth(380);
+        factLayout->addWidget(shown);
+        layout->addWidget(fact);
+    }
     layout->addWidget(error_);
     layout->addSpacing(20 - 12);
     layout->addWidget(buttonRow(spinner_, cancelButton_, confirmButton_));

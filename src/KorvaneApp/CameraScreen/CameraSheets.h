@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -39,8 +41,11 @@ public:
 
     // Shows the sheet over `from`'s window and answers true once the action succeeded, false when
     // the user cancelled. While one such sheet is up another request answers false at once.
+    // `facts` (a caption and a value each) show below the description, the values in a
+    // fixed-width face.
     static Async<bool> confirm(QWidget* from, std::string title, std::string description,
-                               std::string confirmTitle, Action action);
+                               std::string confirmTitle, Action action,
+                               std::vector<std::pair<std::string, std::string>> facts = {});
     static bool presenting();
 
     bool running() const { return running_; }
@@ -58,7 +63,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    CameraConfirmSheet(std::string heading, std::string detail, std::string confirmTitle, Action action);
+    CameraConfirmSheet(std::string heading, std::string detail, std::string confirmTitle, Action action,
+                       const std::vector<std::pair<std::string, std::string>>& facts);
     void setRunning(bool running);
     void ended(std::exception_ptr failure);
 

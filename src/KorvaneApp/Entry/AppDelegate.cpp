@@ -3,22 +3,27 @@
 #include "Concurrency/MainActor.h"
 #include "Desktop/FileManager.h"
 #include "KorvaneApp/App/AppController.h"
+#include "KorvaneApp/Entry/AboutBox.h"
 #include "KorvaneApp/Entry/MainMenu.h"
 #include "KorvaneApp/Entry/ThisMacSurfaces.h"
+#include "KorvaneApp/Kit/AddPanel.h"
 #include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/FocusRing.h"
+#include "KorvaneApp/Kit/OpenLink.h"
 #include "KorvaneApp/Runtime/AppInformation.h"
 #include "KorvaneApp/Runtime/MacLogging.h"
+#include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Runtime/ThisMacPreferences.h"
 #include "KorvaneApp/Settings/UpdateController.h"
 #include "KorvaneApp/Shell/MainWindowController.h"
 #include "KorvaneApp/Uploads/PostUploadNotification.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"
+#include "KorvaneHome/logging/KorvaneLogger.h"
 #include "KorvaneUploadText/UploadText.h"
 #include "UI/Alerts.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -37,6 +42,8 @@ const std::set<QString>& delegateCommands() {
         "showSettings:", "showUploadSettings:", "showAISettings:", "showUploads:", "newChat:", "searchChats:",
         "goTo:", "checkForUpdates:", "openHelp:", "revealLogs:", "terminate:",
         "orderFrontStandardAboutPanel:",
+        // Answered here for the screens that do not add files themselves: the uploads take them.
+        "addFiles:", "addFolder:",
         // What a window answers itself elsewhere, done here to the active window.
         "performClose:", "performMiniaturize:", "performZoom:", "toggleFullScreen:"};
     return commands;
@@ -62,8 +69,7 @@ AppDelegate::AppDelegate(std::shared_ptr<AppController> app)
       })
     , quit_({
           .prompt = [this]() -> std::optional<UploadPresenter::QuitPrompt> {
-              std::shared_ptr<MacRuntime> runtime = app_->readyRuntime();
-              std::shared_ptr<UploadsSource> uploads = runtime ? runtime->transfers()->uploads() : nullptr;
+              std::shared_ptr<UploadsSource> uploads = this->uploads();
               if (!uploads)
                   return std::nullopt;
               if (uploads->adding() && !uploads->state().reviewing) {
@@ -76,11 +82,26 @@ AppDelegate::AppDelegate(std::shared_ptr<AppController> app)
               return UploadPresenter::quitPrompt(uploads->state(), UploadText::locale());
           },
           .ask = [this](UploadPresenter::QuitPrompt prompt) { return askBeforeQuitting(std::move(prompt)); },
+          .reword =
+              [this](const UploadPresenter::QuitPrompt& prompt) {
+                  if (std::shared_ptr<AlertControl> question = question_.lock())
+                      question->setTexts(QString::fromStdString(prompt.message),
+                                         QString::fromStdString(prompt.detail));
+              },
+          .withdraw =
+              [this] {
+                  if (std::shared_ptr<KorvaneLogger> logger = app_->logger())
+                      logger->info("quitting without asking: the uploads are done",
+                                   {{"event", "app.quit.unasked"}});
+                  if (std::shared_ptr<AlertControl> question = question_.lock())
+                      question->dismiss(1);
+              },
           .shutDown = [this] { return shutDown(); },
           .terminate = [](int code) { QCoreApplication::exit(code); },
       }) {}
 
 AppDelegate::~AppDelegate() {
+    FocusRing::setReporter(nullptr);
     setUploadNotificationHandling({});
     app_->setShowMainWindow(nullptr);
     launch_.cancel();
@@ -92,6 +113,23 @@ AppDelegate::~AppDelegate() {
 void AppDelegate::willFinishLaunching() {
     MainActor::assertIsolated("AppDelegate");
     Brand::registerFonts();
+    FocusRing::install();
+    // Where Tab took the keyboard, in the debug log: what a user typed into is then known even
+    // when nothing on the screen said so.
+    FocusRing::setReporter([weak = std::weak_ptr(app_)](const KeyboardFocusReport& focus) {
+        std::shared_ptr<AppController> app = weak.lock();
+        if (!app || !app->logger() || !app->logger()->isEnabled(LogLevel::debug))
+            return;
+        app->logger()->debug("keyboard focus", {{"event", "ui.focus"},
+                                                {"control", focus.name},
+                                                {"kind", focus.kind},
+                                                {"window", focus.window},
+                                                {"x", focus.outline.x()},
+                                                {"y", focus.outline.y()},
+                                                {"width", focus.outline.width()},
+                                                {"height", focus.outline.height()},
+                                                {"ringed", focus.ringed}});
+    });
     // The controller's own hook shows the window through this delegate, as long as it lives.
     app_->setShowMainWindow([this] { showMainWindow(); });
     menuBar_ = buildMainMenu(this);
@@ -160,13 +198,24 @@ bool AppDelegate::shouldPostUploadNotification() const {
 
 Async<int> AppDelegate::askBeforeQuitting(UploadPresenter::QuitPrompt prompt) {
     showMainWindow();
+    if (std::shared_ptr<KorvaneLogger> logger = app_->logger())
+        logger->info("asked before quitting", {{"event", "app.quit.asked"}, {"message", prompt.message}});
     AlertOptions options;
     options.style = AlertOptions::Style::warning;
     options.message = QString::fromStdString(prompt.message);
     options.informativeText = QString::fromStdString(prompt.detail);
     options.buttons = {QString::fromStdString(prompt.keep), QString::fromStdString(prompt.quit)};
     options.cancelIndex = 0;
-    co_return co_await runAlert(options, mainWindow_ ? mainWindow_->window() : nullptr);
+    auto question = std::make_shared<AlertControl>();
+    question_ = question;
+    Task<int> answer = spawn(MainActor::executor(),
+                             [options, question, window = mainWindow_ ? mainWindow_->window() : nullptr] {
+                                 return runAlert(options, window, question);
+                             });
+    // While it is up the question says what the uploads hold at the moment, and goes once they
+    // hold nothing a quit would lose.
+    Observing following([this] { quit_.uploadsChanged(); });
+    co_return co_await answer;
 }
 
 Async<void> AppDelegate::shutDown() {
@@ -184,6 +233,8 @@ bool AppDelegate::validate(const Command& command) const {
     const QString& name = command.name;
     if (name == u"goTo:")
         return app_->readyAndSignedIn();
+    if (name == u"addFiles:" || name == u"addFolder:")
+        return app_->readyAndSignedIn() && uploads();
     if (name == u"checkForUpdates:")
         return UpdateController::shared()->canCheck();
     if (isWindowCommand(name)) {
@@ -222,13 +273,18 @@ void AppDelegate::perform(const Command& command) {
     } else if (name == u"checkForUpdates:") {
         UpdateController::shared()->checkForUpdates();
     } else if (name == u"openHelp:") {
-        QDesktopServices::openUrl(QUrl(QStringLiteral(KORVANE_HELP_URL)));
+        openLink(KORVANE_HELP_URL, QApplication::activeWindow());
     } else if (name == u"revealLogs:") {
         (void)Desktop::showInFileManager({resolvedLogDirectory()});
     } else if (name == u"terminate:") {
         (void)requestQuit();
     } else if (name == u"orderFrontStandardAboutPanel:") {
         showAbout();
+    } else if (name == u"addFiles:" || name == u"addFolder:") {
+        if (std::shared_ptr<UploadsSource> chooser = uploads())
+            spawn(MainActor::executor(),
+                  [folder = name == u"addFolder:", chooser, app = std::weak_ptr<AppControlling>(app_)]()
+                      -> Async<void> { co_await runAddPanel(folder, chooser, app); });
     } else if (QWidget* window = QApplication::activeWindow()) {
         if (name == u"performClose:")
             window->close();
@@ -239,6 +295,11 @@ void AppDelegate::perform(const Command& command) {
         else if (name == u"toggleFullScreen:")
             window->isFullScreen() ? window->showNormal() : window->showFullScreen();
     }
+}
+
+std::shared_ptr<UploadsSource> AppDelegate::uploads() const {
+    std::shared_ptr<MacRuntime> runtime = app_->readyRuntime();
+    return runtime ? runtime->transfers()->uploads() : nullptr;
 }
 
 void AppDelegate::showSettings(int tab) {
@@ -267,14 +328,8 @@ void AppDelegate::goTo(const Command& command) {
 void AppDelegate::showAbout() {
     // Not modal and never run in a loop of its own: shown, and brought back when asked again.
     if (!about_) {
-        about_ = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Korvane"),
-                                 QStringLiteral("Korvane"), QMessageBox::Ok);
-        about_->setObjectName(QStringLiteral("KorvaneAbout"));
-        about_->setInformativeText(
-            QStringLiteral("Version %1 (%2)")
-                .arg(QString::fromStdString(appVersion()), QString::fromStdString(appBuildNumber())));
+        about_ = new AboutBox(KORVANE_HELP_URL);
         about_->setAttribute(Qt::WA_DeleteOnClose);
-        about_->setModal(false);
     }
     about_->show();
     about_->raise();

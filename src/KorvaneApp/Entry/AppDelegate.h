@@ -5,6 +5,7 @@
 #include "KorvaneApp/Entry/QuitRequests.h"
 #include "KorvaneApp/Entry/SettingsWindowFactory.h"
 #include "KorvaneApp/Uploads/IncomingFiles.h"
+#include "UI/Alerts.h"
 #include "UI/CommandRouting.h"
 
 #include <QList>
@@ -20,6 +21,7 @@ namespace korvane {
 
 class AppController;
 class MainWindowController;
+class UploadsSource;
 class ThisMacSurfaces;
 
 // Where the process hands control to the program: launch, reopen, links and files, quitting and
@@ -64,6 +66,8 @@ public:
     bool shouldPostUploadNotification() const;
 
 private:
+    // The run's uploads once start-up is ready.
+    std::shared_ptr<UploadsSource> uploads() const;
     void showSettings(int tab);
     void goTo(const Command& command);
     void showAbout();
@@ -75,9 +79,11 @@ private:
     std::unique_ptr<SettingsWindow> settingsWindow_;
     std::unique_ptr<ThisMacSurfaces> surfaces_;
     QPointer<QMenuBar> menuBar_;
-    QPointer<QMessageBox> about_;
+    QPointer<QDialog> about_;
     OpenedItems opened_;
     std::vector<std::pair<IncomingFiles::Destination, QList<QUrl>>> receivedEarly_;
+    // The quit question while it is up, worded anew as the uploads change.
+    std::weak_ptr<AlertControl> question_;
     QuitRequests quit_;
     Task<void> launch_;
 };

@@ -11,9 +11,9 @@
 #include "KorvaneApp/Kit/MediaBackend.h"
 #include "KorvaneApp/Runtime/AppearanceApplier.h"
 #include "KorvaneApp/UploadsScreen/UploadPanels.h"
-#include "KorvaneCore/format/DisplayFormat.h"
 #include "KorvaneHome/files/POSIX.h"
 #include "Text/Locale.h"
+#include "Text/NumberText.h"
 #include "UI/FileChooser.h"
 
 #include <QApplication>
@@ -139,10 +139,8 @@ int main(int argc, char** argv) {
     installApplicationPalette();
     followDesktopAppearance();
     // The file chooser writes sizes as the rest of the application does.
-    FileChooser::setSizeText([](qint64 bytes) {
-        return QString::fromStdString(
-            DisplayFormat::formatByteCount(static_cast<double>(bytes), Text::Locale::current()));
-    });
+    FileChooser::setSizeText(
+        [](qint64 bytes) { return QString::fromStdString(Text::byteCount(static_cast<double>(bytes))); });
 
     QtMainExecutor executor;
     ScopedMainExecutor mainActor(executor);

@@ -23,6 +23,7 @@ QuitRequests::Answer QuitRequests::request() {
             if (prompting_)
                 return Answer::refused;
             prompting_ = true;
+            shown_ = prompt;
             asking_ = spawn(MainActor::executor(),
                             [this, question = std::move(*prompt)]() { return askThenQuit(question); });
             return Answer::asking;
@@ -39,6 +40,27 @@ QuitRequests::Answer QuitRequests::demand() {
     return Answer::terminating;
 }
 
+void QuitRequests::uploadsChanged() {
+    MainActor::assertIsolated("QuitRequests");
+    if (!prompting_ || confirmed_)
+        return;
+    std::optional<UploadPresenter::QuitPrompt> prompt = hooks_.prompt ? hooks_.prompt() : std::nullopt;
+    if (!prompt) {
+        // Asked only because of the uploads, and they are done: the user wanted to quit.
+        confirmed_ = true;
+        shown_.reset();
+        if (hooks_.withdraw)
+            hooks_.withdraw();
+        startShutDown();
+        return;
+    }
+    if (*prompt == shown_)
+        return;
+    shown_ = prompt;
+    if (hooks_.reword)
+        hooks_.reword(*prompt);
+}
+
 Async<void> QuitRequests::askThenQuit(UploadPresenter::QuitPrompt prompt) {
     int answer = 0;
     try {
@@ -48,6 +70,10 @@ Async<void> QuitRequests::askThenQuit(UploadPresenter::QuitPrompt prompt) {
         answer = 0;
     }
     prompting_ = false;
+    shown_.reset();
+    // Taken down because nothing was left to ask about: the quit is under way already.
+    if (confirmed_)
+        co_return;
     if (answer != 1)
         co_return;
     confirmed_ = true;

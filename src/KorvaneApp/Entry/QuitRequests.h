@@ -12,8 +12,8 @@ namespace korvane {
 // Every way of quitting (the menu, its shortcut, a signal, the session ending) comes here. While
 // uploads run the user is asked first (but not for a signal, see `demand`), once: a quit asked
 // while the question is up is refused, keeping the uploads leaves everything running, and once
-// confirmed later quits ask no more. The shut-down runs once; the process ends after it. Main
-// actor only.
+// confirmed later quits ask no more. The question follows the uploads while it is up (see
+// `uploadsChanged`). The shut-down runs once; the process ends after it. Main actor only.
 class QuitRequests {
 public:
     struct Hooks {
@@ -21,6 +21,10 @@ public:
         std::function<std::optional<UploadPresenter::QuitPrompt>()> prompt;
         // Shows the question and answers the index of the button chosen (0 keep, 1 quit).
         std::function<Async<int>(UploadPresenter::QuitPrompt)> ask;
+        // Words the question on screen anew.
+        std::function<void(const UploadPresenter::QuitPrompt&)> reword;
+        // Takes the question off the screen; its `ask` then answers whatever it likes.
+        std::function<void()> withdraw;
         // Stops the desktop surfaces and takes the runtime down.
         std::function<Async<void>()> shutDown;
         // Ends the process's event loop with this exit code.
@@ -39,7 +43,13 @@ public:
     // one already up no longer holds the quit back. The system follows such a signal with a kill
     // when the process lingers, so asking would only lose what a clean take-down keeps.
     Answer demand();
+    // What the question asks about may have changed. While it is up it says what holds now; once
+    // nothing is left to lose (the uploads finished meanwhile) it goes and the quit it held back
+    // goes on without it.
+    void uploadsChanged();
     bool prompting() const { return prompting_; }
+    // The question's wording while it is up.
+    const std::optional<UploadPresenter::QuitPrompt>& shown() const { return shown_; }
     bool confirmed() const { return confirmed_; }
 
 private:
@@ -50,6 +60,7 @@ private:
     Hooks hooks_;
     bool prompting_ = false;
     bool confirmed_ = false;
+    std::optional<UploadPresenter::QuitPrompt> shown_;
     Task<void> asking_;
     Task<void> shuttingDown_;
 };

@@ -196,7 +196,7 @@ Async<PageResult<JourneyVideoItem>> NetworkJourneyClient::libraryVideos(std::int
     std::vector<JourneyVideoItem> items;
     for (const auto& edge : videos.edges()) {
         items.push_back({edge.id(), edge.title(), edge.thumbnailUrl(), edge.blurhash(),
-                         edge.durationSeconds(), edge.width(), edge.height()});
+                         edge.durationSeconds(), edge.width(), edge.height(), std::nullopt});
     }
     co_return pageOf(std::move(items), videos.pageInfo());
 }

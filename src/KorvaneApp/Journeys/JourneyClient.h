@@ -91,8 +91,8 @@ private:
 template <class Edge> JourneyMediaPhoto libraryPhotoItem(const Edge& image) {
     const auto edits = image.editedImages();
     if (edits.empty())
-        return {image.id(),    image.thumbnailUrl(), image.blurhash(),
-                image.width(), image.height(),       image.rotation()};
+        return {image.id(),     image.thumbnailUrl(), image.blurhash(), image.width(),
+                image.height(), image.rotation(),     std::nullopt};
     std::size_t newest = 0;
     for (std::size_t i = 1; i < edits.size(); ++i) {
         if (edits[i].createdAt() > edits[newest].createdAt())
@@ -101,7 +101,7 @@ template <class Edge> JourneyMediaPhoto libraryPhotoItem(const Edge& image) {
     const auto& edit = edits[newest];
     const auto thumbnail = edit.thumbnailUrl() ? edit.thumbnailUrl() : image.thumbnailUrl();
     const auto blurhash = edit.blurhash() ? edit.blurhash() : image.blurhash();
-    return {image.id(), thumbnail, blurhash, edit.width(), edit.height(), 0};
+    return {image.id(), thumbnail, blurhash, edit.width(), edit.height(), 0, std::nullopt};
 }
 
 } // namespace korvane

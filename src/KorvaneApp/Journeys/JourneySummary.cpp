@@ -1,5 +1,6 @@
 #include "KorvaneApp/Journeys/JourneySummary.h"
 
+#include "KorvaneCore/format/DisplayFormat.h"
 #include "KorvaneHome/text/WhiteSpace.h"
 #include "Text/Locale.h"
 #include "Text/Text.h"
@@ -88,7 +89,7 @@ std::optional<std::string> JourneySummary::subtitle(const Text::Locale& locale) 
 }
 
 std::string journeysCountText(std::int64_t count, const Text::Locale& locale) {
-    return count == 1 ? "1 journey" : locale.groupedInteger(count) + " journeys";
+    return DisplayFormat::formatCount(count, "journey", std::nullopt, locale);
 }
 
 } // namespace korvane

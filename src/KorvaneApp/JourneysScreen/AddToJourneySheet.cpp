@@ -3,11 +3,13 @@
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/JourneysScreen/JourneyControls.h"
+#include "KorvaneApp/JourneysScreen/JourneyFormSheet.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/ChromeLabels.h"
 #include "KorvaneApp/Kit/RemoteImageView.h"
 #include "Text/Locale.h"
 #include "UI/Label.h"
+#include "UI/Sheets.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -18,6 +20,8 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 namespace korvane {
 
@@ -71,12 +75,13 @@ void JourneyChoiceCell::configure(const JourneyChoice& choice, const Text::Local
 AddToJourneySheet::AddToJourneySheet(std::shared_ptr<JourneyPickerModel> model,
                                      std::vector<std::int64_t> photoIds,
                                      std::function<void(const JourneyAddResult&)> onDone, Clock& clock,
-                                     Text::Locale locale, QWidget* parent)
+                                     Text::Locale locale, QWidget* parent, CreateJourney createJourney)
     : QDialog(parent)
     , model_(std::move(model))
     , photoIds_(std::move(photoIds))
     , locale_(std::move(locale))
     , onDone_(std::move(onDone))
+    , createJourney_(std::move(createJourney))
     , pause_(clock, [this](std::string text) { model_->search(text); }) {
     setObjectName(QStringLiteral("AddToJourneySheet"));
     const std::string heading = addToJourneyTitle(photoIds_.size(), locale_);
@@ -106,6 +111,13 @@ AddToJourneySheet::AddToJourneySheet(std::shared_ptr<JourneyPickerModel> model,
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addWidget(spinner_);
+    if (createJourney_) {
+        newJourney_ = new QPushButton(QStringLiteral("New Journey…"), this);
+        newJourney_->setAutoDefault(false);
+        newJourney_->setToolTip(QStringLiteral("Make a new journey to add the photos to"));
+        buttons->addWidget(newJourney_);
+        connect(newJourney_, &QPushButton::clicked, this, [this] { startNewJourney(); });
+    }
     buttons->addStretch();
     buttons->addWidget(cancel);
     buttons->addWidget(addButton_);
@@ -176,6 +188,11 @@ void AddToJourneySheet::render() {
             selected = journeys_[std::size_t(row)].id;
         journeys_ = std::move(answer);
         table_->reloadData();
+        // A journey made here is picked as soon as it is listed, for Add.
+        if (pickWhenListed_ &&
+            std::any_of(journeys_.begin(), journeys_.end(),
+                        [&](const JourneyChoice& choice) { return choice.id == *pickWhenListed_; }))
+            selected = std::exchange(pickWhenListed_, std::nullopt);
         if (selected)
             for (std::size_t i = 0; i < journeys_.size(); ++i)
                 if (journeys_[i].id == *selected) {
@@ -190,8 +207,7 @@ void AddToJourneySheet::render() {
     else if (query.status() == QueryStatus::error)
         text = query.errorMessage().value_or("Couldn't load your journeys");
     else if (query.status() == QueryStatus::success && journeys_.empty())
-        text = model_->keyword().empty() ? "No journeys yet. Make one in Journeys first."
-                                         : "No journeys match \u201c" + model_->keyword() + "\u201d.";
+        text = addToJourneyEmptyText(model_->keyword(), createJourney_ != nullptr);
     status_->setText(text.value_or(""));
     status_->setVisible(text.has_value());
     updateAddButton();
@@ -230,6 +246,39 @@ void AddToJourneySheet::startAdd() {
         if (self->onDone_)
             self->onDone_(*result);
         self->accept();
+    });
+}
+
+QDialog* AddToJourneySheet::journeyForm() const {
+    return form_.data();
+}
+
+void AddToJourneySheet::startNewJourney() {
+    if (!createJourney_ || form_ || model_->adding())
+        return;
+    std::weak_ptr<bool> alive = alive_;
+    QPointer<AddToJourneySheet> self = this;
+    auto create = createJourney_;
+    auto* form = new JourneyFormSheet(JourneyFormMode::create, JourneyDraft::blank(),
+                                      [create, self, alive](JourneyDraft draft) -> Async<void> {
+                                          const std::int64_t id = co_await create(std::move(draft));
+                                          if (alive.expired() || !self)
+                                              co_return;
+                                          // Listed with the others once the service answers again,
+                                          // whatever was searched for.
+                                          self->pickWhenListed_ = id;
+                                          self->search_->clear();
+                                          if (self->model_->keyword().empty())
+                                              (void)self->model_->query()->refetch();
+                                          else
+                                              self->model_->search("");
+                                      });
+    form_ = form;
+    (void)spawn(MainActor::executor(), [form, self]() -> Async<void> {
+        co_await runSheet(form, self);
+        // Back in the sheet, Add is where the keyboard goes when the new journey is picked.
+        if (self && self->addButton_->isEnabled())
+            self->addButton_->setFocus(Qt::OtherFocusReason);
     });
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Concurrency/Async.h"
 #include "Concurrency/Clock.h"
+#include "KorvaneApp/Journeys/JourneyDraft.h"
 #include "KorvaneApp/JourneysScreen/JourneysScreenRules.h"
 #include "KorvaneApp/Library/JourneyPickerModel.h"
 #include "KorvaneApp/Runtime/Observing.h"
@@ -8,6 +10,7 @@
 #include "UI/RecyclingTable.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,13 +41,19 @@ private:
 
 // The small sheet in which the user picks one of their journeys and adds the library's selected
 // photos to it: a search (one search after a pause in typing), the journeys, a status line and
-// Cancel and Add. `onDone` runs once after a successful add, before the sheet closes. Opened as
-// a window-modal sheet. Main actor only.
+// Cancel and Add. `onDone` runs once after a successful add, before the sheet closes. With
+// `createJourney`, "New Journey" makes one in the sheet (the journey form over it), which is then
+// listed and picked: a user without journeys is not sent away. Opened as a window-modal sheet.
+// Main actor only.
 class AddToJourneySheet : public QDialog, private RecyclingTable::DataSource {
 public:
+    // Makes a journey of a draft and answers its identifier.
+    using CreateJourney = std::function<Async<std::int64_t>(JourneyDraft)>;
+
     AddToJourneySheet(std::shared_ptr<JourneyPickerModel> model, std::vector<std::int64_t> photoIds,
                       std::function<void(const JourneyAddResult&)> onDone, Clock& clock,
-                      Text::Locale locale = Text::Locale::current(), QWidget* parent = nullptr);
+                      Text::Locale locale = Text::Locale::current(), QWidget* parent = nullptr,
+                      CreateJourney createJourney = {});
     ~AddToJourneySheet() override;
 
     Label* titleLabel() const { return title_; }
@@ -52,9 +61,14 @@ public:
     RecyclingTable* table() const { return table_; }
     Label* statusLabel() const { return status_; }
     QPushButton* addButton() const { return addButton_; }
+    // None without `createJourney`.
+    QPushButton* newJourneyButton() const { return newJourney_; }
+    // The journey form, while it is open over the sheet.
+    QDialog* journeyForm() const;
     const std::vector<JourneyChoice>& journeys() const { return journeys_; }
 
     void startAdd();
+    void startNewJourney();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -83,6 +97,11 @@ private:
     Label* status_;
     QWidget* spinner_;
     QPushButton* addButton_;
+    QPushButton* newJourney_ = nullptr;
+    CreateJourney createJourney_;
+    QPointer<QDialog> form_;
+    // The journey just made, picked once the list holds it.
+    std::optional<std::int64_t> pickWhenListed_;
     std::vector<JourneyChoice> journeys_;
     JourneySearchPause pause_;
     std::optional<Observing> observing_;

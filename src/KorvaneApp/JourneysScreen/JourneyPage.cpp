@@ -11,6 +11,7 @@
 #include "KorvaneApp/JourneysScreen/JourneyPageRules.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/ChromeLabels.h"
+#include "KorvaneApp/Kit/OpenLink.h"
 #include "KorvaneApp/Kit/PillButton.h"
 #include "KorvaneApp/Kit/RemoteImageView.h"
 #include "KorvaneApp/Kit/StateMessageView.h"
@@ -27,7 +28,6 @@
 #include "UI/SystemColor.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -272,7 +272,8 @@ JourneyPage::JourneyPage(std::int64_t journeyId, std::shared_ptr<JourneyClient> 
           new ToolbarSymbolButton("sparkles", 13, FontWeight::regular(), SystemColor::secondaryLabel()))
     , shareButton_(new ToolbarSymbolButton("square.and.arrow.up", 13, FontWeight::regular(),
                                            SystemColor::secondaryLabel()))
-    , addButton_(new QPushButton(QStringLiteral("Add Photos or Videos")))
+    , addButton_(new PillButton("Add Photos or Videos", "plus", PillButton::Tone::secondary,
+                                PillButton::Size::regular))
     , moreButton_(
           new ToolbarSymbolButton("ellipsis", 14, FontWeight::regular(), SystemColor::secondaryLabel()))
     , moreMenu_(new QMenu(this)) {
@@ -453,7 +454,7 @@ void JourneyPage::makeToolbarItems() {
     deleteAction_ = moreMenu_->addAction(QStringLiteral("Delete\u2026"), this, [this] { deleteJourney(); });
     connect(askButton_, &QToolButton::clicked, this, [this] { askTobrin(); });
     connect(shareButton_, &QToolButton::clicked, this, [this] { share(shareButton_); });
-    connect(addButton_, &QPushButton::clicked, this, [this] { addMedia(); });
+    connect(addButton_, &QAbstractButton::clicked, this, [this] { addMedia(); });
     // The menu opens without a loop of its own (a tool button's own menu would run one), and
     // with no arrow on the button.
     connect(moreButton_, &QToolButton::clicked, this, [this] { showMoreMenu(); });
@@ -629,7 +630,7 @@ void JourneyPage::openURL(const std::string& url) {
     if (hooks_.openURL)
         hooks_.openURL(url);
     else
-        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+        openLink(url, this);
 }
 
 std::optional<std::string> JourneyPage::shareLink() const {

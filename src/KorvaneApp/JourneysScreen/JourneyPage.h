@@ -29,6 +29,7 @@ class ImageView;
 class JourneyClient;
 class JourneyCreationsView;
 class Label;
+class PillButton;
 class RemoteImageView;
 enum class JourneyCreationActionKind;
 struct JourneyCreationAction;
@@ -136,7 +137,7 @@ public:
     std::optional<QString> chromeSubtitle() const override;
     QToolButton* askButton() const { return askButton_; }
     QToolButton* shareButton() const { return shareButton_; }
-    QPushButton* addButton() const { return addButton_; }
+    PillButton* addButton() const { return addButton_; }
     QToolButton* moreButton() const { return moreButton_; }
     QMenu* moreMenu() const { return moreMenu_; }
     // The side insets last applied.
@@ -194,7 +195,7 @@ private:
     QAbstractButton* footerRetry_;
     ToolbarSymbolButton* askButton_;
     ToolbarSymbolButton* shareButton_;
-    QPushButton* addButton_;
+    PillButton* addButton_;
     ToolbarSymbolButton* moreButton_;
     QMenu* moreMenu_;
     QAction* copyLinkAction_ = nullptr;

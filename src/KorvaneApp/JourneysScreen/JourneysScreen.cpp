@@ -6,6 +6,7 @@
 #include "KorvaneApp/JourneysScreen/JourneyPage.h"
 #include "KorvaneApp/JourneysScreen/JourneyPageRules.h"
 #include "KorvaneApp/JourneysScreen/JourneysListView.h"
+#include "KorvaneApp/Kit/PillButton.h"
 #include "KorvaneApp/Kit/ToolbarSymbolButton.h"
 #include "Text/Locale.h"
 #include "UI/Sheets.h"
@@ -54,7 +55,8 @@ JourneysScreen::JourneysScreen(std::shared_ptr<JourneysListModel> list, Journeys
     , hooks_(std::move(hooks))
     , list_(new JourneysListView(model_, this))
     , search_(new QLineEdit)
-    , create_(new QPushButton(QStringLiteral("New Journey")))
+    , create_(
+          new PillButton("New Journey", std::nullopt, PillButton::Tone::primary, PillButton::Size::regular))
     , searchItem_(new ToolbarItem(QStringLiteral("journeys.search"), search_, this))
     , createItem_(new ToolbarItem(QStringLiteral("journeys.new"), create_, this))
     , flexibleItem_(new ToolbarItem(QStringLiteral("flexibleSpace"), new QWidget, this))
@@ -113,7 +115,7 @@ JourneysScreen::JourneysScreen(std::shared_ptr<JourneysListModel> list, Journeys
         if (text.isEmpty())
             pause_.now({});
     });
-    connect(create_, &QPushButton::clicked, this, [this] { presentCreateSheet(); });
+    connect(create_, &QAbstractButton::clicked, this, [this] { presentCreateSheet(); });
     std::weak_ptr<bool> alive = alive_;
     list_->onOpen = [this, alive](const JourneySummary& journey) {
         if (!alive.expired())

@@ -25,6 +25,7 @@ class QToolButton;
 namespace korvane {
 
 class JourneysListView;
+class PillButton;
 class ScreenRootView;
 
 // What the screen reaches outside itself: making a journey, the page of an open journey, the
@@ -58,7 +59,7 @@ public:
     JourneysListView* list() const { return list_; }
     QWidget* page() const { return page_; }
     QLineEdit* searchField() const { return search_; }
-    QPushButton* createButton() const { return create_; }
+    PillButton* createButton() const { return create_; }
     QToolButton* backButton() const;
     // Runs the form for a new journey, as the toolbar's button and the empty list's do.
     void presentCreateSheet();
@@ -84,7 +85,7 @@ private:
     QWidget* page_ = nullptr;
     std::optional<std::int64_t> pageJourney_;
     QLineEdit* search_;
-    QPushButton* create_;
+    PillButton* create_;
     ToolbarItem* searchItem_;
     ToolbarItem* createItem_;
     ToolbarItem* flexibleItem_;

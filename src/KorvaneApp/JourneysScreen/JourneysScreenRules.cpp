@@ -1,6 +1,7 @@
 #include "KorvaneApp/JourneysScreen/JourneysScreenRules.h"
 
 #include "Concurrency/MainActor.h"
+#include "KorvaneCore/format/DisplayFormat.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
 
@@ -124,8 +125,15 @@ std::string addToJourneyTitle(std::size_t photoCount, const Text::Locale& locale
     return "Add " + locale.groupedInteger(static_cast<std::int64_t>(photoCount)) + " Photos to a Journey";
 }
 
+std::string addToJourneyEmptyText(const std::string& keyword, bool canMake) {
+    if (!keyword.empty())
+        return "No journeys match \u201c" + keyword + "\u201d.";
+    return canMake ? "No journeys yet. Make one with New Journey."
+                   : "No journeys yet. Make one in Journeys first.";
+}
+
 std::string journeyChoiceCountText(std::int64_t photoCount, bool secret, const Text::Locale& locale) {
-    std::string text = photoCount == 1 ? "1 photo" : locale.groupedInteger(photoCount) + " photos";
+    std::string text = DisplayFormat::formatPhotoCount(photoCount, locale);
     if (secret)
         text += " \u00b7 Secret";
     return text;

@@ -91,6 +91,9 @@ std::string journeyPickFooter(bool fetchingNext, bool nextFailed);
 
 // The add-to-journey sheet's texts.
 std::string addToJourneyTitle(std::size_t photoCount, const Text::Locale& locale);
+// What an empty list of journeys says: none match the keyword, or there are none yet (made with
+// "New Journey" when the sheet can make one, else on the journeys screen).
+std::string addToJourneyEmptyText(const std::string& keyword, bool canMake);
 std::string journeyChoiceCountText(std::int64_t photoCount, bool secret, const Text::Locale& locale);
 
 // A text that waits for a pause in typing: each change cancels the pending one, and the last

@@ -45,7 +45,11 @@ ChipPopUpButton::ChipPopUpButton(bool pullsDown, QWidget* parent)
     }) {
     setFont(chipFont().qfont());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Its width follows what it shows: an item added, removed or renamed (a pull-down's title is
+    // its first item) has the layout ask for its size again.
+    setSizeAdjustPolicy(QComboBox::AdjustToContents);
     setFocusPolicy(Qt::TabFocus);
+    setFocusRingOutline(*this, FocusRingOutline::capsule());
     chevron_->setImage(SymbolImage::named("chevron.down", 8.5, FontWeight::semibold()));
     chevron_->setTint(Brand::inkSecondary());
     Accessibility::setElement(chevron_, false);
@@ -107,12 +111,6 @@ QSize ChipPopUpButton::sizeHint() const {
         natural += image_->size().width() + (displayedTitle().isEmpty() ? 0 : kImageGap);
     natural += 2 * kTitlePadding;
     return {static_cast<int>(std::ceil(natural) + cell_.insets.leading + cell_.insets.trailing), height};
-}
-
-QPainterPath ChipPopUpButton::focusRingPath() const {
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    return path;
 }
 
 void ChipPopUpButton::updateColors() {
@@ -212,7 +210,6 @@ void ChipPopUpButton::paintEvent(QPaintEvent*) {
     p.setPen(ink);
     QString title = QFontMetricsF(font).elidedText(displayedTitle(), Qt::ElideRight, titleRect.width());
     p.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft, title);
-    paintFocusRing(p, *this, focusRingPath());
 }
 
 } // namespace korvane

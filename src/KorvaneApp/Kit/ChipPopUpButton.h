@@ -52,7 +52,6 @@ public:
     const std::optional<Image>& image() const { return image_; }
     // Where the image is drawn, in the chip's coordinates; empty without an image.
     QRectF imageRect() const;
-    QPainterPath focusRingPath() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -39,6 +39,7 @@ LinkButton::LinkButton(const std::string& text, Look look, QWidget* parent)
         arrow_ = SymbolImage::named("arrow.up.right", 12, FontWeight::medium());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    setFocusRingOutline(*this, FocusRingOutline::rounded(3));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     QAbstractButton::setText(QString::fromStdString(text));
     setAccessibleName(QString::fromStdString(text));
@@ -80,9 +81,6 @@ void LinkButton::paintEvent(QPaintEvent*) {
         p.setPen(Brand::ink().resolve(this));
         QFontMetricsF fm(font);
         p.drawText(QPointF(1, (height() - fm.height()) / 2 + fm.ascent()), QString::fromStdString(text_));
-        QPainterPath ring;
-        ring.addRoundedRect(QRectF(rect()), 3, 3);
-        paintFocusRing(p, *this, ring);
         return;
     }
     p.setRenderHint(QPainter::Antialiasing);

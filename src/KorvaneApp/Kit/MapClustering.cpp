@@ -76,7 +76,8 @@ CollisionResult resolveCollisions(const std::vector<CollisionItem>& items) {
         }
         if (joinable) {
             result.groups[*joinable].members.push_back(index);
-        } else if (overlapping && item.displayPriority < CollisionItem::required) {
+        } else if (overlapping && item.displayPriority < CollisionItem::required &&
+                   item.clusteringIdentifier.empty()) {
             result.hidden.push_back(index);
         } else {
             grid[at].push_back(result.groups.size());

@@ -33,9 +33,12 @@ struct CollisionResult {
 
 // Circle collisions by screen distance, decided in order of display priority (ties in the order
 // given): an item whose circle overlaps no group already placed starts a group; one that overlaps a
-// group with its own non-empty clustering identifier joins that group; otherwise it is hidden,
-// unless it is required, when it is shown over the others. A cluster keeps the circle of its first
-// member. Runs in about linear time for items of similar radii.
+// group with its own non-empty clustering identifier joins that group; one that may cluster but
+// overlaps only groups it cannot join (a selected pin's, another kind's) starts a group of its own
+// beside them, as does a required one: what clusters is counted, so it is never dropped from
+// sight. Only an item that neither clusters nor is required is hidden by what it overlaps. A
+// cluster keeps the circle of its first member. Runs in about linear time for items of similar
+// radii.
 CollisionResult resolveCollisions(const std::vector<CollisionItem>& items);
 
 } // namespace korvane

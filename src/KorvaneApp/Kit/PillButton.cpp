@@ -48,6 +48,7 @@ PillButton::PillButton(const std::string& title, std::optional<std::string> symb
     controlSize_ = size == Size::small ? ControlSize::small : ControlSize::regular;
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
+    setFocusRingOutline(*this, FocusRingOutline::capsule());
     setAttribute(Qt::WA_Hover, false);
     updateContent();
 }
@@ -74,6 +75,13 @@ void PillButton::setSymbol(std::optional<std::string> symbol) {
 
 void PillButton::setGlyph(std::optional<Image> glyph) {
     glyph_ = std::move(glyph);
+    updateContent();
+}
+
+void PillButton::setImageTrailing(bool trailing) {
+    if (imageTrailing_ == trailing)
+        return;
+    imageTrailing_ = trailing;
     updateContent();
 }
 
@@ -104,9 +112,12 @@ void PillButton::updateContent() {
     } else {
         image_.reset();
     }
-    displayedTitle_ = image_ && !text_.empty() ? " " + text_ : text_;
-    imagePosition_ = !image_ ? ImagePosition::noImage
-                             : (text_.empty() ? ImagePosition::imageOnly : ImagePosition::imageLeading);
+    const bool trailing = imageTrailing_ && image_ && !text_.empty();
+    displayedTitle_ = image_ && !text_.empty() ? (trailing ? text_ + " " : " " + text_) : text_;
+    imagePosition_ = !image_         ? ImagePosition::noImage
+                     : text_.empty() ? ImagePosition::imageOnly
+                     : trailing      ? ImagePosition::imageTrailing
+                                     : ImagePosition::imageLeading;
     // The button's own text stays the caller's title: it is what assistive technology reads,
     // and an icon-only pill has none of its own.
     QAbstractButton::setText(QString::fromStdString(text_));
@@ -155,12 +166,6 @@ QSize PillButton::sizeHint() const {
         return {m.iconOnlySide, m.iconOnlySide};
     }
     return {static_cast<int>(std::ceil(naturalWidth())) + m.widthPadding, m.height};
-}
-
-QPainterPath PillButton::focusRingPath() const {
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    return path;
 }
 
 void PillButton::followDown() {
@@ -226,18 +231,22 @@ void PillButton::paintEvent(QPaintEvent*) {
     QFontMetricsF fm(font);
     double contentWidth = naturalWidth();
     double x = (width() - contentWidth) / 2;
-    if (image_) {
+    const auto paintImage = [&] {
         QSizeF s = image_->size();
         image_->paint(p, QRectF(QPointF(x, (height() - s.height()) / 2), s), ink);
         x += s.width();
-    }
+    };
+    if (image_ && imagePosition_ != ImagePosition::imageTrailing)
+        paintImage();
     if (!displayedTitle_.empty()) {
         p.setFont(font);
         p.setPen(ink);
         double baseline = (height() - fm.height()) / 2 + fm.ascent();
         p.drawText(QPointF(x, baseline), QString::fromStdString(displayedTitle_));
+        x += fm.horizontalAdvance(QString::fromStdString(displayedTitle_));
     }
-    paintFocusRing(p, *this, focusRingPath());
+    if (image_ && imagePosition_ == ImagePosition::imageTrailing)
+        paintImage();
 }
 
 } // namespace korvane

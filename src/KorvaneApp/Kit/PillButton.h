@@ -19,7 +19,7 @@ class PillButton : public QAbstractButton {
 public:
     enum class Tone { primary, secondary, destructive, plain };
     enum class Size { small, regular };
-    enum class ImagePosition { noImage, imageOnly, imageLeading };
+    enum class ImagePosition { noImage, imageOnly, imageLeading, imageTrailing };
 
     explicit PillButton(const std::string& title, std::optional<std::string> symbol = std::nullopt,
                         Tone tone = Tone::secondary, Size size = Size::regular, QWidget* parent = nullptr);
@@ -34,6 +34,9 @@ public:
     void setSymbol(std::optional<std::string> symbol);
     // An explicit image shown instead of the symbol.
     void setGlyph(std::optional<Image> glyph);
+    // The image after the title rather than before it (a key equivalent beside its command).
+    bool imageTrailing() const { return imageTrailing_; }
+    void setImageTrailing(bool trailing);
     ControlSize controlSize() const { return controlSize_; }
     void setControlSize(ControlSize size);
     bool isHighlighted() const { return isDown(); }
@@ -53,7 +56,6 @@ public:
     QColor titleColor() const;
     double alphaValue() const { return isEnabled() ? 1.0 : 0.45; }
     double cornerRadius() const { return height() / 2.0; }
-    QPainterPath focusRingPath() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -91,6 +93,7 @@ private:
     std::string text_;
     std::optional<std::string> symbol_;
     std::optional<Image> glyph_;
+    bool imageTrailing_ = false;
     bool hovering_ = false;
     ControlSize controlSize_ = ControlSize::regular;
     std::string displayedTitle_;

@@ -13,7 +13,8 @@ ScreenRootView::ScreenRootView(QWidget* parent)
     : QWidget(parent)
     , container_(new QWidget()) {
     pinSubview(this, container_);
-    setFocusPolicy(Qt::StrongFocus);
+    // It holds the keyboard so that the page keys reach its page, but it is no control to stop at.
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 void ScreenRootView::setContent(QWidget* view) {

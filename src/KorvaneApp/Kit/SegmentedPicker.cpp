@@ -148,6 +148,7 @@ SegmentedPicker::SegmentedPicker(QWidget* parent)
     // Made inside a disabled parent, the picker starts disabled without a change event.
     followEnabledState();
     updateFocusPolicy();
+    setFocusRingOutline(*this, FocusRingOutline::capsule());
     updateAccessibility();
 }
 
@@ -282,7 +283,7 @@ void SegmentedPicker::followEnabledState() {
 }
 
 void SegmentedPicker::updateFocusPolicy() {
-    // Clicks may give it focus; Tab reaches it only with full keyboard access.
+    // Clicks may give it focus; Tab reaches it unless the desktop keeps Tab to text fields.
     if (!model_.isEnabled()) {
         setFocusPolicy(Qt::NoFocus);
     } else {
@@ -492,12 +493,6 @@ QColor SegmentedPicker::thumbShadowColor() const {
     return c;
 }
 
-QPainterPath SegmentedPicker::focusRingPath() const {
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    return path;
-}
-
 void SegmentedPicker::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -528,7 +523,6 @@ void SegmentedPicker::paintEvent(QPaintEvent*) {
         p.setBrush(thumbFillColor());
         p.drawRoundedRect(thumb, r, r);
     }
-    paintFocusRing(p, *this, focusRingPath());
 }
 
 } // namespace korvane

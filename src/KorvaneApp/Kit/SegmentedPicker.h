@@ -97,7 +97,6 @@ public:
     QColor thumbFillColor() const;
     QColor thumbBorderColor() const;
     QColor thumbShadowColor() const;
-    QPainterPath focusRingPath() const;
 
     struct Metrics {
         int height;

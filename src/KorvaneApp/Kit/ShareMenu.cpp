@@ -1,7 +1,8 @@
 #include "KorvaneApp/Kit/ShareMenu.h"
 
+#include "KorvaneApp/Kit/OpenLink.h"
+
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QUrl>
@@ -35,12 +36,13 @@ void fillShareMenu(QMenu* menu, const std::vector<std::string>& links,
     if (links.size() != 1 || !opensInBrowser(links.front()))
         return;
     QAction* open = menu->addAction(QStringLiteral("Open in Browser"));
-    QObject::connect(open, &QAction::triggered, menu, [link = links.front(), openURL = std::move(openURL)] {
-        if (openURL)
-            openURL(link);
-        else
-            QDesktopServices::openUrl(QUrl(QString::fromStdString(link)));
-    });
+    QObject::connect(open, &QAction::triggered, menu,
+                     [menu, link = links.front(), openURL = std::move(openURL)] {
+                         if (openURL)
+                             openURL(link);
+                         else
+                             openLink(link, menu->parentWidget());
+                     });
 }
 
 QMenu* popUpShareMenu(const std::vector<std::string>& links, QWidget* anchor,

@@ -15,7 +15,7 @@ bool opensInBrowser(const std::string& url);
 
 // The desktop's sharing picker as this application offers it, over the links of what is shared:
 // "Copy Link" puts the link on the clipboard ("Copy Links" with several, one a line), and "Open
-// in Browser", for a single web link, hands it to `openURL` (the desktop's browser when none).
+// in Browser", for a single web link, hands it to `openURL` (`openLink` when none).
 // Several links open nowhere at once: a share of a hundred photos must not open a hundred tabs.
 // The menu's entries are replaced; without links it is left empty.
 void fillShareMenu(QMenu* menu, const std::vector<std::string>& links,

@@ -1,6 +1,7 @@
 #include "KorvaneApp/Kit/SwitchButton.h"
 
 #include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/FocusRing.h"
 #include "UI/Appearance.h"
 
 #include <QPainter>
@@ -15,9 +16,14 @@ const DynamicColor& offTrack() {
     return color;
 }
 
-// Edges the off track of a disabled switch on light backgrounds.
+// Edges the track of a disabled switch on light backgrounds.
 QColor disabledEdge() {
     return QColor(0xC4, 0xC4, 0xC4);
+}
+
+// The greyed knob of a disabled switch on light backgrounds.
+QColor disabledKnob() {
+    return QColor(0xD2, 0xD2, 0xD2);
 }
 
 } // namespace
@@ -28,6 +34,7 @@ SwitchButton::SwitchButton(const std::string& label, std::function<void(bool)> c
     setCheckable(true);
     setAccessibleName(QString::fromStdString(label));
     setFocusPolicy(Qt::StrongFocus);
+    setFocusRingOutline(*this, FocusRingOutline::capsule());
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -48,30 +55,35 @@ void SwitchButton::nextCheckState() {
 void SwitchButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // A disabled switch fades. On dark backgrounds the white knob keeps it in sight; on light ones
-    // the knob is as light as the card under it and the off track nearly so, so there the track
-    // stays at full strength with a hairline edge and only the knob fades.
     const bool dark = Brand::isDark(Appearance::effective(this));
-    const bool fadeTrack = !isEnabled() && (dark || isChecked());
     const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double radius = track.height() / 2;
     const QColor fill = isChecked() ? Brand::accent().resolve(this) : offTrack().resolve(this);
-    painter.setOpacity(fadeTrack ? 0.45 : 1.0);
-    painter.setPen(!isEnabled() && !fadeTrack ? QPen(disabledEdge(), 1) : Qt::NoPen);
+    // A disabled switch is dimmed in both appearances: its track fades, and its knob, white and
+    // standing out on an enabled one, greys. On light backgrounds a faded off track would all but
+    // vanish, so a hairline edge keeps its shape there.
+    painter.setOpacity(isEnabled() ? 1.0 : 0.45);
+    painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(track, radius, radius);
+    painter.setOpacity(1.0);
+    if (!isEnabled() && !dark) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(disabledEdge(), 1));
+        painter.drawRoundedRect(track, radius, radius);
+    }
     painter.setPen(Qt::NoPen);
-    painter.setOpacity(isEnabled() ? 1.0 : 0.45);
     const double knob = track.height() - 4;
     const double x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
-    painter.setBrush(QColor(255, 255, 255));
-    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    painter.setOpacity(1.0);
-    if (hasFocus()) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Brand::accent().resolve(this).lighter(130), 2));
-        painter.drawRoundedRect(track.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
+    if (isEnabled()) {
+        painter.setBrush(QColor(255, 255, 255));
+    } else if (dark) {
+        painter.setOpacity(0.45);
+        painter.setBrush(QColor(255, 255, 255));
+    } else {
+        painter.setBrush(disabledKnob());
     }
+    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
 }
 
 bool SwitchButton::event(QEvent* event) {

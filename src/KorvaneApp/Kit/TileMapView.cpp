@@ -58,7 +58,7 @@ public:
         setAccessibleName(QString::fromUtf8(name));
         setToolTip(QString::fromUtf8(name));
         setFixedSize(28, 28);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::ArrowCursor);
     }
 
@@ -202,8 +202,13 @@ void TileMapView::animationFrame() {
 }
 
 void TileMapView::showAnnotations(const std::vector<MapAnnotation*>& annotations, bool animated) {
+    if (auto region = regionShowing(annotations))
+        setRegion(*region, animated);
+}
+
+std::optional<MapRegion> TileMapView::regionShowing(const std::vector<MapAnnotation*>& annotations) const {
     if (annotations.empty())
-        return;
+        return std::nullopt;
     double south = 90, north = -90;
     // Longitudes gathered around the first, so a group across longitude 180 stays together.
     const double base = annotations.front()->coordinate().longitude;
@@ -220,7 +225,7 @@ void TileMapView::showAnnotations(const std::vector<MapAnnotation*>& annotations
     // A margin of a fifth on every side, and never closer than a street.
     region.latitudeDelta = std::max(region.latitudeDelta * 1.4, 0.002);
     region.longitudeDelta = std::max(region.longitudeDelta * 1.4, 0.002);
-    setRegion(region, animated);
+    return region;
 }
 
 QPointF TileMapView::pointForCoordinate(const GeoPoint& coordinate) const {
@@ -752,6 +757,8 @@ void TileMapView::mouseReleaseEvent(QMouseEvent* event) {
     if (view && view->annotation()) {
         if (view->annotation() != selected_)
             selectAnnotation(view->annotation(), true);
+        else if (delegate_)
+            delegate_->didClickSelected(*this, *view);
     } else if (selected_) {
         deselectAnnotation(selected_, true);
     }

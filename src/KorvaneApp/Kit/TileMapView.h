@@ -33,6 +33,8 @@ public:
     // none gives the map's plain marker or cluster view.
     virtual MapAnnotationView* viewForAnnotation(TileMapView&, MapAnnotation&) { return nullptr; }
     virtual void didSelect(TileMapView&, MapAnnotationView&) {}
+    // A click on the annotation that is selected already (it stays selected).
+    virtual void didClickSelected(TileMapView&, MapAnnotationView&) {}
     virtual void didDeselect(TileMapView&, MapAnnotationView&) {}
     virtual void dragStateChanged(TileMapView&, MapAnnotationView&, MapDragState /*now*/,
                                   MapDragState /*before*/) {}
@@ -72,6 +74,8 @@ public:
     void setCamera(const MapCamera& camera, bool animated);
     // Moves the map to show every annotation given, with a margin.
     void showAnnotations(const std::vector<MapAnnotation*>& annotations, bool animated);
+    // The region showAnnotations moves to; none for no annotations.
+    std::optional<MapRegion> regionShowing(const std::vector<MapAnnotation*>& annotations) const;
     QPointF pointForCoordinate(const GeoPoint& coordinate) const;
     GeoPoint coordinateForPoint(const QPointF& point) const;
     void zoomIn();

@@ -2,6 +2,7 @@
 
 #include "UI/Appearance.h"
 #include "UI/SymbolImage.h"
+#include "UI/SystemColor.h"
 
 #include <QEvent>
 #include <QIcon>
@@ -20,6 +21,17 @@ ToolbarSymbolButton::ToolbarSymbolButton(std::string symbol, double pointSize, F
     const int side = static_cast<int>(std::ceil(SymbolImage::side(pointSize_)));
     setIconSize(QSize(side, side));
     renderIcon();
+}
+
+ToolbarSymbolButton* ToolbarSymbolButton::bordered(const char* symbol, const QString& label,
+                                                   const QString& tip) {
+    auto* control = new ToolbarSymbolButton(symbol, 15, FontWeight::regular(), SystemColor::secondaryLabel());
+    control->setText(label);
+    control->setAccessibleName(label);
+    control->setToolTip(tip);
+    control->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    control->setAutoRaise(false);
+    return control;
 }
 
 bool ToolbarSymbolButton::event(QEvent* event) {

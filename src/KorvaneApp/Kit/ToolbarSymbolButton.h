@@ -15,6 +15,10 @@ class ToolbarSymbolButton : public QToolButton {
 public:
     ToolbarSymbolButton(std::string symbol, double pointSize, FontWeight weight, DynamicColor tint,
                         QWidget* parent = nullptr);
+    // The bordered symbol button of a screen's window toolbar (add, inspector, drop pin): the
+    // symbol alone at 15 points in the secondary label colour, named `label` for the keyboard's
+    // report and assistive technology, with its tip.
+    static ToolbarSymbolButton* bordered(const char* symbol, const QString& label, const QString& tip);
 
     const std::string& symbol() const { return symbol_; }
     // Whether the catalog drew the symbol.

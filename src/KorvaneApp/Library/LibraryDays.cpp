@@ -176,7 +176,7 @@ std::string dayDetail(const Text::Locale& locale, const std::vector<SharedPhoto>
 std::string footerText(const Text::Locale& locale, const LibraryFooter& footer) {
     switch (footer.kind) {
     case LibraryFooter::Kind::allLoaded:
-        return "All " + locale.groupedInteger(footer.total) + " photos loaded";
+        return "All " + DisplayFormat::formatPhotoCount(footer.total, locale) + " loaded";
     case LibraryFooter::Kind::loadingMore:
         return "Loading more photos\u2026";
     case LibraryFooter::Kind::loadMoreFailed:

@@ -10,8 +10,11 @@
 #include "KorvaneGraphQL/operations/queries/VideosQuery.h"
 #include "KorvaneHome/text/WhiteSpace.h"
 #include "KorvaneKit/service/NetworkService.h"
+#include "Media/MediaCodecs.h"
+#include "Media/MediaError.h"
 #include "Text/ASCIICase.h"
 #include "Text/Locale.h"
+#include "Text/NumberText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -73,24 +76,28 @@ std::string VideoSummary::displayTitle() const {
     return trimmed.empty() ? filename : std::string(trimmed);
 }
 
-std::string VideoSummary::fileSummary(const Text::Locale& locale) const {
+std::string VideoSummary::fileSummary() const {
     std::vector<std::string> parts;
     if (!filename.empty())
         parts.push_back(filename);
     if (sizeBytes > 0)
-        parts.push_back(DisplayFormat::formatByteCount(sizeBytes, locale));
+        parts.push_back(Text::byteCount(sizeBytes));
     return joined(parts);
 }
 
 std::optional<std::string> VideoDetail::formatSummary() const {
     std::vector<std::string> parts;
-    for (const auto* part : {&containerFormat, &videoCodec, hasAudio ? &audioCodec : nullptr}) {
-        if (!part || !*part)
-            continue;
-        std::string text = Text::asciiUppercased(trimSpacesAndTabs(**part));
+    const auto add = [&](const std::optional<std::string>& tag, const std::optional<std::string>& name) {
+        if (!tag)
+            return;
+        std::string text = name ? *name : Text::asciiUppercased(trimSpacesAndTabs(*tag));
         if (!text.empty() && std::find(parts.begin(), parts.end(), text) == parts.end())
             parts.push_back(std::move(text));
-    }
+    };
+    add(containerFormat, std::nullopt);
+    add(videoCodec, videoCodecName);
+    if (hasAudio)
+        add(audioCodec, audioCodecName);
     return parts.empty() ? std::nullopt : std::optional(joined(parts));
 }
 
@@ -173,7 +180,7 @@ std::vector<VideoSummary> dedupeVideosByID(const std::vector<VideoSummary>& vide
 }
 
 std::string videoCountText(std::int64_t count, const Text::Locale& locale) {
-    return count == 1 ? "1 video" : locale.groupedInteger(count) + " videos";
+    return DisplayFormat::formatCount(count, "video", std::nullopt, locale);
 }
 
 Async<PageResult<VideoSummary>> loadVideosPage(std::shared_ptr<NetworkService> network, std::int64_t page) {
@@ -195,6 +202,39 @@ Async<PageResult<VideoSummary>> loadVideosPage(std::shared_ptr<NetworkService> n
     co_return result;
 }
 
+namespace {
+
+// The codecs' names, from the media libraries' tables off the main thread. Without the media
+// libraries the tags stand as they came.
+Async<void> nameCodecs(VideoDetail& detail) {
+    std::vector<MediaCodecs::Query> codecs;
+    const std::optional<std::string> videoTag =
+        detail.videoCodec ? std::optional(std::string(trimSpacesAndTabs(*detail.videoCodec))) : std::nullopt;
+    const std::optional<std::string> audioTag =
+        detail.hasAudio && detail.audioCodec
+            ? std::optional(std::string(trimSpacesAndTabs(*detail.audioCodec)))
+            : std::nullopt;
+    if (videoTag)
+        codecs.push_back({*videoTag, MediaCodecs::Kind::video});
+    if (audioTag)
+        codecs.push_back({*audioTag, MediaCodecs::Kind::audio});
+    if (codecs.empty())
+        co_return;
+    std::vector<std::optional<std::string>> names;
+    try {
+        names = co_await MediaCodecs::displayNames(std::move(codecs));
+    } catch (const MediaError&) {
+        co_return;
+    }
+    std::size_t at = 0;
+    if (videoTag)
+        detail.videoCodecName = names.at(at++);
+    if (audioTag)
+        detail.audioCodecName = names.at(at++);
+}
+
+} // namespace
+
 Async<VideoDetail> loadVideoDetail(std::shared_ptr<NetworkService> network, std::int64_t id) {
     const std::int32_t wireID = mediaIdentifier32(id);
     const auto data =
@@ -215,6 +255,7 @@ Async<VideoDetail> loadVideoDetail(std::shared_ptr<NetworkService> network, std:
     detail.frameRate = video->frameRate();
     detail.bitrateBps = video->bitrateBps();
     detail.hasAudio = video->hasAudio();
+    co_await nameCodecs(detail);
     co_return detail;
 }
 

@@ -45,7 +45,7 @@ struct VideoSummary {
     // The title trimmed, else the file's name.
     std::string displayTitle() const;
     // "clip.mov · 12.5 MB", each part when there is one; "" without either.
-    std::string fileSummary(const Text::Locale& locale) const;
+    std::string fileSummary() const;
 };
 
 struct VideoDetail {
@@ -60,9 +60,14 @@ struct VideoDetail {
     std::optional<double> frameRate;
     std::optional<double> bitrateBps;
     bool hasAudio = false;
+    // The codecs as people know them ("H.264", "AAC"), read from the tags the service keeps as
+    // the uploads sent them ("avc1", "mp4a"); none for a tag the media libraries do not know.
+    std::optional<std::string> videoCodecName;
+    std::optional<std::string> audioCodecName;
     bool operator==(const VideoDetail&) const = default;
 
-    // "MP4 · H264 · AAC": container and codecs upper-cased, the sound's only when there is sound.
+    // "MP4 · H.264 · AAC": the container upper-cased, each codec by its name, else its tag
+    // upper-cased; the sound's only when there is sound.
     std::optional<std::string> formatSummary() const;
     // "1920 × 1080 · 29.97 fps", each part when there is one.
     std::optional<std::string> pictureSummary() const;

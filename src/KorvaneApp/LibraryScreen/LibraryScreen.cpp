@@ -11,7 +11,6 @@
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
 #include "UI/SymbolImage.h"
-#include "UI/SystemColor.h"
 #include "UI/WidgetFade.h"
 
 #include <QAction>
@@ -142,7 +141,9 @@ void LibrarySplitController::restoreWidth() {
 
 LibraryRootView::LibraryRootView(QWidget* parent)
     : QWidget(parent) {
-    setFocusPolicy(Qt::StrongFocus);
+    // It holds the keyboard for the screen's commands and hands it on; it is no control Tab stops
+    // at, or Tab would jump from it past the filter bar.
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 void LibraryRootView::focusInEvent(QFocusEvent* event) {
@@ -295,16 +296,7 @@ void LibraryScreen::makeToolbarItems() {
     size_->setToolTip("Thumbnail Size");
     size_->setAccessibleName("Thumbnail Size");
     size_->setSelectedSegment(static_cast<int>(model_->tileSize()));
-    const auto button = [](const char* symbol, const QString& label, const QString& tip) {
-        auto* control =
-            new ToolbarSymbolButton(symbol, 15, FontWeight::regular(), SystemColor::secondaryLabel());
-        control->setText(label);
-        control->setAccessibleName(label);
-        control->setToolTip(tip);
-        control->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        control->setAutoRaise(false); // bordered
-        return control;
-    };
+    const auto button = &ToolbarSymbolButton::bordered;
     auto* add = button("plus", "Add Files", "Add Files… (Ctrl+O)");
     connect(add, &QToolButton::clicked, this, [this] {
         if (hooks_.addFiles)

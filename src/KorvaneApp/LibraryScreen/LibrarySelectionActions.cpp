@@ -161,6 +161,10 @@ void LibrarySelectionActions::popupAbove(QWidget* anchor) {
     menu->popup(anchor->mapToGlobal(QPoint(0, -(height + 6))));
 }
 
+QMenu* LibrarySelectionActions::shownMenu() const {
+    return shownMenu_;
+}
+
 void LibrarySelectionActions::share(QWidget* anchor) {
     std::vector<std::string> links;
     for (const PhotoSummary& photo : model_->selectedPhotos())

@@ -104,7 +104,7 @@ public:
     // nothing without any.
     void share(QWidget* anchor);
     // The menu popped up last, while it is open; tests read its entries.
-    QMenu* shownMenu() const { return shownMenu_; }
+    QMenu* shownMenu() const;
 
     void run(LibrarySelectionCommand command);
     void askTobrin();

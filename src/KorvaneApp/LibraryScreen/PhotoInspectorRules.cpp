@@ -1,7 +1,7 @@
 #include "KorvaneApp/LibraryScreen/PhotoInspectorRules.h"
 
-#include "KorvaneCore/format/DisplayFormat.h"
 #include "KorvaneCore/photo/CameraName.h"
+#include "Text/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,13 +55,13 @@ bool hasAnyExposure(const PhotoExposure& exposure) {
     return exposure.shutter || exposure.aperture || exposure.iso || exposure.focalLength;
 }
 
-std::string fileSummaryLine(const PhotoSummary& photo, const Text::Locale& locale) {
+std::string fileSummaryLine(const PhotoSummary& photo) {
     std::vector<std::string> parts;
     parts.push_back(photo.details.originalFilename.value_or(photo.filename));
     if (auto mp = photo.megapixelsText())
         parts.push_back(*mp);
     if (photo.details.sizeBytes && *photo.details.sizeBytes > 0)
-        parts.push_back(DisplayFormat::formatByteCount(*photo.details.sizeBytes, locale));
+        parts.push_back(Text::byteCount(*photo.details.sizeBytes));
     std::string line;
     for (const auto& part : parts) {
         if (part.empty())
@@ -86,7 +86,7 @@ std::vector<InspectorDetailRow> inspectorDetailRows(const PhotoInspectorContent&
     text("Camera", composeCameraName(photo.cameraMake, photo.cameraModel));
     text("Lens", photo.details.lensModel);
     if (!library)
-        text("File", fileSummaryLine(photo, locale), Kind::mono);
+        text("File", fileSummaryLine(photo), Kind::mono);
     if (library) {
         std::optional<std::string> place;
         if (content.detail && content.detail->placeName)

@@ -220,7 +220,10 @@ QWidget* PhotoInspectorView::detailsBlock() {
             const Font font = row.kind == InspectorDetailRow::Kind::mono
                                   ? Brand::monoFont(11.5, FontWeight::regular())
                                   : Brand::font(12.5, FontWeight::regular());
-            values.push_back(wrapping(row.value, font, colors.main));
+            FittingLabel* value = wrapping(row.value, font, colors.main);
+            // Unlike other labels, a value is there to be copied.
+            value->setSelectable(true);
+            values.push_back(value);
             break;
         }
         case InspectorDetailRow::Kind::journeys:
@@ -328,8 +331,8 @@ void PhotoInspectorView::build() {
             column->setSpacing(3);
             column->addWidget(
                 wrapping(inspectorTitle(content), Brand::font(15, FontWeight::semibold()), colors.main));
-            column->addWidget(wrapping(fileSummaryLine(photo, Text::Locale::current()),
-                                       Brand::monoFont(11, FontWeight::regular()), colors.quiet));
+            column->addWidget(
+                wrapping(fileSummaryLine(photo), Brand::monoFont(11, FontWeight::regular()), colors.quiet));
             view = box;
             break;
         }

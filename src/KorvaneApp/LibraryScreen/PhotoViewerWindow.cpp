@@ -2,6 +2,7 @@
 
 #include "Defaults/UserDefaults.h"
 #include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/OpenLink.h"
 #include "KorvaneApp/Kit/ShareMenu.h"
 #include "KorvaneApp/Kit/ToolbarSymbolButton.h"
 #include "KorvaneApp/LibraryScreen/PhotoFilmstripRules.h"

@@ -7,6 +7,7 @@
 #include "KorvaneApp/Kit/StateMessageView.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetail.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosText.h"
+#include "KorvaneCore/format/DisplayFormat.h"
 #include "Text/ASCIICase.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
@@ -550,10 +551,10 @@ void LocalPhotoDetailView::rebuildInspector(const LocalImageDetail& detail) {
     headerLayout->addWidget(makeLabel("EXIF metadata", Brand::textStyleFont(TextStyle::headline),
                                       SystemColor::label(), exifHeader));
     headerLayout->addStretch(1);
-    headerLayout->addWidget(makeLabel(
-        LocalPhotosText::count(static_cast<std::int64_t>(detail.exif.size()), Text::Locale::current()) +
-            " tags",
-        Brand::textStyleFont(TextStyle::caption1), SystemColor::secondaryLabel(), exifHeader));
+    headerLayout->addWidget(
+        makeLabel(DisplayFormat::formatCount(static_cast<std::int64_t>(detail.exif.size()), "tag",
+                                             std::nullopt, Text::Locale::current()),
+                  Brand::textStyleFont(TextStyle::caption1), SystemColor::secondaryLabel(), exifHeader));
     inspectorStack_->addWidget(exifHeader);
     inspectorStack_->addSpacing(4 - 10);
     inspectorStack_->addWidget(makeLabel("All non-binary metadata stored in the local catalog.",

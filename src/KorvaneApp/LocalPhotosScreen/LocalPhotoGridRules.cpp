@@ -1,6 +1,7 @@
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoGridRules.h"
 
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosText.h"
+#include "KorvaneCore/format/DisplayFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,7 +47,8 @@ std::string localGridFooterText(const LocalGridFooterState& state, const Text::L
         return "Loading more local photos\u2026";
     if (state.hasNextPage)
         return "Scroll to load more";
-    return "All " + LocalPhotosText::count(state.totalCount, locale) + " local photos loaded";
+    return "All " + DisplayFormat::formatCount(state.totalCount, "local photo", std::nullopt, locale) +
+           " loaded";
 }
 
 LocalGridSelection::Update LocalGridSelection::update(std::vector<LocalImageSummary> images,

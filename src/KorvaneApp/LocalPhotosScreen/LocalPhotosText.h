@@ -28,7 +28,6 @@ struct Fact {
 
 std::optional<std::string> uploadBlockReason(const LocalImageDetail& detail);
 std::string uploadButtonTitle(const LocalImageDetail& detail, bool adding);
-std::string byteCount(std::int64_t bytes, const Text::Locale& locale);
 std::string captureDate(const std::optional<std::string>& timestamp, Instant now, const Text::Locale& locale,
                         const Text::TimeZone& zone);
 std::vector<Fact> facts(const LocalImageDetail& detail, Instant now, const Text::Locale& locale,

@@ -62,7 +62,8 @@ LocalPhotosViewController::LocalPhotosViewController(LocalPhotosShell shell,
     , pager_(std::make_shared<LocalPhotoPager>(service_)) {
     setObjectName("LocalPhotosScreen");
     setAcceptDrops(true);
-    setFocusPolicy(Qt::StrongFocus);
+    // It holds the keyboard for the screen's commands; it is no control Tab stops at.
+    setFocusPolicy(Qt::ClickFocus);
 
     std::weak_ptr<LocalCatalogService> weakService = service_;
     LocalPhotosCommands::Operations operations;

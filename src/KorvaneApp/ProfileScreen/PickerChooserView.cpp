@@ -58,6 +58,7 @@ PickerPhotoButton::PickerPhotoButton(QWidget* parent)
     image_->setAttribute(Qt::WA_TransparentForMouseEvents);
     name_->setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::TabFocus);
+    setFocusRingOutline(*this, FocusRingOutline::rounded(14));
     AccessibilityTraits traits;
     traits.role = QAccessible::Button;
     traits.label = [this] { return accessibility_; };
@@ -111,14 +112,6 @@ void PickerPhotoButton::keyPressEvent(QKeyEvent* event) {
         return;
     }
     SurfaceView::keyPressEvent(event);
-}
-
-void PickerPhotoButton::paintEvent(QPaintEvent* event) {
-    SurfaceView::paintEvent(event);
-    QPainter painter(this);
-    QPainterPath ring;
-    ring.addRoundedRect(QRectF(rect()), 14, 14);
-    paintFocusRing(painter, *this, ring);
 }
 
 PickerChooserView::PickerChooserView(std::shared_ptr<ProfileImagePickerModel> model, QWidget* parent)

@@ -131,6 +131,7 @@ OverlayButton::OverlayButton(const std::string& title, const std::string& symbol
     setFlat(true);
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::TabFocus);
+    setFocusRingOutline(*this, FocusRingOutline::rounded(8));
     setAccessibleName(QString::fromStdString(title));
     setFixedHeight(30);
     symbol_ = SymbolImage::named(symbol, 13, FontWeight::medium());
@@ -182,11 +183,6 @@ void OverlayButton::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen(Qt::white);
     painter.drawText(QRectF(x, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text);
-    if (hasFocus()) {
-        QPainterPath ring;
-        ring.addRoundedRect(QRectF(rect()), 8, 8);
-        paintFocusRing(painter, *this, ring);
-    }
 }
 
 // ---- Avatar ----
@@ -250,6 +246,7 @@ AvatarButton::AvatarButton(const std::optional<std::string>& avatar, QWidget* pa
     setToolTip(QStringLiteral("Change avatar"));
     setAccessibleName(QStringLiteral("Change avatar"));
     setFocusPolicy(AccessibilitySettings::fullKeyboardAccess() ? Qt::StrongFocus : Qt::ClickFocus);
+    setFocusRingOutline(*this, FocusRingOutline::oval());
     setAttribute(Qt::WA_Hover);
     Accessibility::setTraits(this, {.role = QAccessible::Button,
                                     .label = [] { return std::string("Change avatar"); },
@@ -348,16 +345,6 @@ void AvatarButton::press() {
         onPress();
 }
 
-void AvatarButton::paintEvent(QPaintEvent*) {
-    if (!hasFocus())
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath ring;
-    ring.addEllipse(QRectF(rect()));
-    paintFocusRing(painter, *this, ring);
-}
-
 // ---- Plan pill ----
 
 PlanPill::PlanPill(const std::string& text, QWidget* parent)
@@ -404,6 +391,8 @@ ProfileCardView::ProfileCardView(const MacUser& user, QWidget* parent)
                             "or your library.",
                             Brand::font(14, FontWeight::regular()), SystemColor::secondaryLabel(), this)) {
     setCornerRadius(cardCornerRadius);
+    name_->setSelectable(true);
+    email_->setSelectable(true);
     QPointer<ProfileCardView> self = this;
     changeBanner_->onPress = [self] {
         if (self && self->onChangeBanner)
@@ -475,6 +464,7 @@ MemoryCardView::MemoryCardView(const std::string& memory,
     , body_(makeWrappingLabel(memory, Brand::font(14, FontWeight::regular()), SystemColor::secondaryLabel(),
                               this)) {
     setCornerRadius(cardCornerRadius);
+    body_->setSelectable(true);
     auto* eyebrow = new Label({}, this);
     eyebrow->setAttributedText(eyebrowAttributedString("Your photography", Brand::accentText()));
     auto* title = makeSingleLineLabel("Photography memory", Brand::font(18, FontWeight::semibold()),

@@ -1,5 +1,6 @@
 #include "KorvaneApp/Runtime/MacLogging.h"
 
+#include "KorvaneApp/Runtime/LibraryMessages.h"
 #include "KorvaneHome/config/ConfigStore.h"
 #include "KorvaneHome/config/KorvaneHomePaths.h"
 #include "KorvaneHome/config/RuntimeConfiguration.h"
@@ -38,6 +39,7 @@ std::string resolvedLogDirectory() {
 
 std::shared_ptr<KorvaneLogger> makeAppLogger(std::optional<LogLevel> level, const std::string& appVersion) {
     auto [resolved, options] = appLogging(level);
+    applyLibraryMessageLevel(options.level);
     return std::make_shared<KorvaneLogger>("desktop", appVersion,
                                            resolved ? std::optional(resolved->name) : std::nullopt, options);
 }

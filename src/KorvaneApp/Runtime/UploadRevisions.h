@@ -4,14 +4,15 @@
 
 namespace korvane {
 
-// The two counters of the upload model that rise by one each time more photos, or more videos,
-// have finished uploading. Both are observed reads: an observation that reads them runs again
-// when they change. Main actor only.
+// The counters of the upload model that rise by one each time more photos, or more videos,
+// have finished uploading, and each time a batch has finished. All are observed reads: an
+// observation that reads them runs again when they change. Main actor only.
 class UploadRevisions {
 public:
     virtual ~UploadRevisions() = default;
     virtual std::uint64_t photoRevision() const = 0;
     virtual std::uint64_t videoRevision() const = 0;
+    virtual std::uint64_t batchRevision() const = 0;
 };
 
 } // namespace korvane

@@ -1,13 +1,13 @@
 #include "KorvaneApp/Settings/AccountSettingsPane.h"
 
 #include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/OpenLink.h"
 #include "KorvaneApp/Kit/RemoteImageView.h"
 #include "KorvaneApp/Settings/SettingsHost.h"
 #include "KorvaneApp/SignIn/StorageUsage.h"
 #include "KorvaneHome/config/RuntimeConfiguration.h"
 #include "KorvaneUploadText/UploadCommandTexts.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QUrl>
@@ -83,7 +83,7 @@ void AccountSettingsPane::build() {
             return;
         const QUrl url(QString::fromStdString(weak->storageURL()), QUrl::StrictMode);
         if (url.isValid() && !url.scheme().isEmpty())
-            QDesktopServices::openUrl(url);
+            openLink(url.toString().toStdString(), weak.data());
     });
     meter_ = new SettingsMeter;
     auto* storage = new QWidget;

@@ -274,7 +274,15 @@ SettingsPage::SettingsPage(std::shared_ptr<SettingsHost> host, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll_);
-    setFixedSize(preferredSize_);
+    holdSize();
+}
+
+void SettingsPage::holdSize() {
+    // As wide as the column, and as tall as its content at most: the window may give it less on
+    // a short screen, and the page then scrolls.
+    setFixedWidth(preferredSize_.width());
+    setMinimumHeight(0);
+    setMaximumHeight(preferredSize_.height());
 }
 
 SettingsPage::~SettingsPage() = default;
@@ -350,7 +358,7 @@ void SettingsPage::fitToContent() {
     if (size == preferredSize_)
         return;
     preferredSize_ = size;
-    setFixedSize(size);
+    holdSize();
     if (preferredSizeChanged)
         preferredSizeChanged();
 }

@@ -142,6 +142,7 @@ public:
 protected:
     virtual void build() {}
     void paintEvent(QPaintEvent* event) override;
+    void holdSize();
     bool event(QEvent* event) override;
 
 private:

@@ -34,36 +34,11 @@ std::string meterAccessibilityValue(double fraction) {
     return std::to_string(static_cast<int>(std::lround(clamped * 100))) + " percent";
 }
 
-std::string byteCount(std::int64_t bytes, int unit) {
-    if (bytes <= 0)
-        return "Zero KB";
-    if (bytes == 1)
-        return "1 byte";
-    if (bytes < unit)
-        return std::to_string(bytes) + " bytes";
-    static constexpr std::array<std::string_view, 5> units{"KB", "MB", "GB", "TB", "PB"};
-    double value = static_cast<double>(bytes) / unit;
-    std::size_t index = 0;
-    while (value >= unit && index + 1 < units.size()) {
-        value /= unit;
-        ++index;
-    }
-    // Kilobytes and megabytes keep one decimal, larger units two; a zero tail is dropped.
-    std::string text = Text::fixedDecimal(value, index < 2 ? 1 : 2);
-    if (text.find('.') != std::string::npos) {
-        while (text.back() == '0')
-            text.pop_back();
-        if (text.back() == '.')
-            text.pop_back();
-    }
-    return text + " " + std::string(units[index]);
-}
-
 std::string logFilesSummary(std::size_t count, std::int64_t totalBytes) {
     if (count == 0)
         return "No log files yet.";
-    return std::to_string(count) + (count == 1 ? " file, " : " files, ") + byteCount(totalBytes, 1024) +
-           " total.";
+    return std::to_string(count) + (count == 1 ? " file, " : " files, ") +
+           Text::byteCount(static_cast<double>(totalBytes)) + " total.";
 }
 
 } // namespace korvane::SettingsRules

@@ -31,12 +31,8 @@ double meterFillWidth(double fraction, double width, double height);
 // "n percent", n the clamped fraction in whole percent.
 std::string meterAccessibilityValue(double fraction);
 
-// A byte count as the system writes it: "Zero KB", "1 byte", "512 bytes", "1.5 KB", "2 KB",
-// "1.2 GB". `unit` is 1,024 for memory-style counts (log files) and 1,000 for file-style counts;
-// the account's storage reads as file sizes through `formatStorageUsage`.
-std::string byteCount(std::int64_t bytes, int unit);
-
-// "No log files yet." without files, else "3 files, 1.5 KB total.".
+// "No log files yet." without files, else "3 files, 1.5 KB total." (the size as `Text::byteCount`
+// writes it).
 std::string logFilesSummary(std::size_t count, std::int64_t totalBytes);
 
 } // namespace SettingsRules

@@ -2,7 +2,9 @@
 
 #include "Concurrency/MainActor.h"
 #include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/FocusRing.h"
 #include "KorvaneApp/Kit/KeptWindowFrame.h"
+#include "KorvaneApp/Kit/WindowFit.h"
 #include "KorvaneApp/Runtime/ThisMacPreferences.h"
 #include "KorvaneApp/Settings/AccountSettingsPane.h"
 #include "KorvaneApp/Settings/AdvancedSettingsPane.h"
@@ -33,6 +35,8 @@ namespace korvane {
 namespace {
 
 constexpr int toolbarHeight = 56;
+// The least of a pane worth showing below the tabs when the window is fitted to the screen.
+constexpr int shortestPane = 200;
 
 QPainterPath oval(double x, double y, double w, double h) {
     QPainterPath path;
@@ -168,6 +172,7 @@ public:
         setObjectName(QString::fromLatin1(autosaveName));
         setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                        Qt::CustomizeWindowHint);
+        FocusRing::install();
         panes_ = {new GeneralSettingsPane(host, std::move(updates), ThisMacPreferences::shared()),
                   new UploadsSettingsPane(host), new TobrinSettingsPane(host), new AccountSettingsPane(host),
                   new AdvancedSettingsPane(host)};
@@ -192,6 +197,7 @@ public:
             button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             button->setIconSize(QSize(24, 24));
             button->setFont(Brand::font(11, FontWeight::medium()).qfont());
+            setFocusRingOutline(*button, FocusRingOutline::rounded(7));
             group_->addButton(button, static_cast<int>(i));
             buttons_.push_back(button);
             barLayout->addWidget(button);
@@ -220,6 +226,8 @@ public:
             move(available.left() + (available.width() - width()) / 2,
                  available.top() + std::max(0, (available.height() - height()) / 3));
         }
+        fit();
+        new WindowFitWatch(this, [this] { fit(); });
     }
 
     void select(int index) {
@@ -234,29 +242,23 @@ public:
         fitToPane();
     }
 
-    void fitToPane() {
+    void fitToPane() { fit(); }
+
+    // The window is as tall as the pane wants, keeping its top edge where it is: a taller pane
+    // grows it downward, as far as the screen's usable area goes, and the pane scrolls the rest.
+    // Moving it up instead would slide the tabs away from under the pointer that chose one. Only a
+    // window so low that little of a pane would show moves up, as far as that takes.
+    void fit() {
         auto* pane = static_cast<SettingsPage*>(stacked_->currentWidget());
         const QSize content = pane->preferredContentSize();
-        setFixedSize(content.width(), content.height() + toolbarHeight);
-        if (isVisible())
-            keepOnScreen();
-    }
-
-    // A taller pane, or a place kept from a larger screen, never leaves part of the window
-    // below or beside the screen's usable area: the window moves back inside it, top first.
-    void keepOnScreen() {
-        const QScreen* shown = screen();
-        if (!shown)
-            return;
-        const QRect available = shown->availableGeometry();
-        // The window's own position and the frame's size include the title bar.
-        const QRect frame = frameGeometry();
-        const int left =
-            std::max(available.left(), std::min(frame.left(), available.right() + 1 - frame.width()));
-        const int top =
-            std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - frame.height()));
-        if (left != frame.left() || top != frame.top())
-            move(left, top);
+        const QRect wanted(geometry().topLeft(), QSize(content.width(), content.height() + toolbarHeight));
+        const QRect fitted =
+            WindowFit::fitKeepingTop(wanted, toolbarHeight + shortestPane, WindowFit::availableArea(*this),
+                                     WindowFit::frameMargins(*this));
+        if (size() != fitted.size() || minimumSize() != maximumSize())
+            setFixedSize(fitted.size());
+        if (geometry().topLeft() != fitted.topLeft())
+            setGeometry(fitted);
     }
 
     int selected() const { return stacked_->currentIndex(); }
@@ -268,7 +270,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override {
         QWidget::showEvent(event);
-        keepOnScreen();
+        fit();
     }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
@@ -276,6 +278,8 @@ protected:
     }
     // Esc closes the window, as on any settings window; a field or sheet that uses the key
     // itself takes it first.
+    // Tab walks the window as it reads: the tabs, then the pane from the top.
+    bool focusNextPrevChild(bool next) override { return moveFocusInReadingOrder(*this, {this}, next); }
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
             close();

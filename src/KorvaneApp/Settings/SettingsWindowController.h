@@ -17,8 +17,9 @@ class UpdateController;
 
 // The settings window: a fixed-size window with five tabs (General, Uploads, "Tobrin & AI",
 // Account, Advanced) over one pane each. It takes the selected pane's title and the pane's size,
-// keeps its position under "KorvaneSettings", and lives, hidden when closed, until the process
-// ends.
+// growing and shrinking downward from a top edge that stays put, no taller than the screen's
+// usable area below it (a taller pane scrolls); it keeps its position under "KorvaneSettings", and
+// lives, hidden when closed, until the process ends.
 class SettingsWindowController {
 public:
     static constexpr const char* autosaveName = "KorvaneSettings";

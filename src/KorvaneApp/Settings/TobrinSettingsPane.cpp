@@ -2,6 +2,7 @@
 
 #include "Concurrency/MainActor.h"
 #include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/OpenLink.h"
 #include "KorvaneApp/Kit/PageDocumentView.h"
 #include "KorvaneApp/Settings/SettingsHost.h"
 #include "KorvaneHome/config/RuntimeConfiguration.h"
@@ -9,7 +10,6 @@
 #include "UI/Appearance.h"
 
 #include <QAbstractButton>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -29,11 +29,11 @@ const DynamicColor& dangerColor() {
     return color;
 }
 
-void openWebPage(const std::optional<std::string>& webHost, std::string_view path) {
+void openWebPage(const std::optional<std::string>& webHost, std::string_view path, QWidget* from) {
     std::optional<std::string> host = webHost && !webHost->empty() ? webHost : std::nullopt;
     const QUrl url(QString::fromStdString(UploadPresenter::Commands::webURL(host, path)), QUrl::StrictMode);
     if (url.isValid() && !url.scheme().isEmpty())
-        QDesktopServices::openUrl(url);
+        openLink(url.toString().toStdString(), from);
 }
 
 // A borderless text link in the accent text colour.
@@ -141,7 +141,8 @@ AIConsentSheet::AIConsentSheet(std::shared_ptr<AIPreferenceClient> client, AIPre
 
     auto* document = new FlippedView;
     auto* paragraphs = new QVBoxLayout(document);
-    paragraphs->setContentsMargins(0, 0, 0, 0);
+    // A gap before the scroller, so the text never runs against it.
+    paragraphs->setContentsMargins(0, 0, consentTextGap, 0);
     paragraphs->setSpacing(10);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         // Only the endpoint can be selected, so it can be copied.
@@ -183,11 +184,11 @@ AIConsentSheet::AIConsentSheet(std::shared_ptr<AIPreferenceClient> client, AIPre
     QPointer<AIConsentSheet> weak(this);
     auto* terms = linkButton("AI processing and data-sharing terms", 11.5, [weak] {
         if (weak)
-            openWebPage(weak->webHost_, "/legal/terms-ai");
+            openWebPage(weak->webHost_, "/legal/terms-ai", weak.data());
     });
     auto* privacy = linkButton("AI privacy details", 11.5, [weak] {
         if (weak)
-            openWebPage(weak->webHost_, "/legal/privacy");
+            openWebPage(weak->webHost_, "/legal/privacy", weak.data());
     });
     decline_ = new SettingsButton("Not now", false, [weak] {
         if (weak)
@@ -333,11 +334,11 @@ void TobrinSettingsPane::build() {
     linksLayout->setSpacing(16);
     linksLayout->addWidget(linkButton("AI privacy details", 12, [weak] {
         if (weak)
-            openWebPage(webHostOf(*weak->host()), "/legal/privacy");
+            openWebPage(webHostOf(*weak->host()), "/legal/privacy", weak.data());
     }));
     linksLayout->addWidget(linkButton("AI processing and data-sharing terms", 12, [weak] {
         if (weak)
-            openWebPage(webHostOf(*weak->host()), "/legal/terms-ai");
+            openWebPage(webHostOf(*weak->host()), "/legal/terms-ai", weak.data());
     }));
     linksLayout->addStretch(1);
     stack()->addWidget(links);

@@ -28,6 +28,9 @@ struct TobrinSettingsClients {
 // the service has AI on, and shows the refusal otherwise.
 class AIConsentSheet final : public QWidget {
 public:
+    // Between the text and the scroller beside it.
+    static constexpr int consentTextGap = 12;
+
     AIConsentSheet(std::shared_ptr<AIPreferenceClient> client, AIPreferences& preferences,
                    std::optional<std::string> provider, std::optional<std::string> webHost, QWidget* parent);
 

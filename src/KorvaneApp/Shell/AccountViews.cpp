@@ -5,6 +5,7 @@
 #include "KorvaneApp/Kit/ChromeLabels.h"
 #include "KorvaneApp/Kit/RemoteImageView.h"
 #include "KorvaneApp/Shell/ShellSymbols.h"
+#include "UI/Accessibility.h"
 #include "UI/ImageView.h"
 #include "UI/Label.h"
 #include "UI/SystemColor.h"
@@ -117,7 +118,16 @@ AccountRowView::AccountRowView(QWidget* parent)
     row->setSpacing(9);
     row->addWidget(avatar_, 0, Qt::AlignVCenter);
     row->addLayout(text, 1);
-    row->addWidget(makeChevron(this), 0, Qt::AlignVCenter);
+    ImageView* chevron = makeChevron(this);
+    row->addWidget(chevron, 0, Qt::AlignVCenter);
+    // One element for assistive technology: a button that opens a menu, pressed as a click is.
+    for (QWidget* part : std::initializer_list<QWidget*>{avatar_, name_, plan_, chevron})
+        Accessibility::setElement(part, false);
+    Accessibility::setTraits(this, {.role = QAccessible::ButtonMenu, .press = [this] {
+                                        if (onClick)
+                                            onClick();
+                                        return true;
+                                    }});
     setFocusPolicy(Qt::StrongFocus);
     setToolTip(QStringLiteral("Account"));
     setAttribute(Qt::WA_Hover);

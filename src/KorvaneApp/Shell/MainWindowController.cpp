@@ -6,6 +6,7 @@
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/FocusRing.h"
 #include "KorvaneApp/Kit/KeptWindowFrame.h"
+#include "KorvaneApp/Kit/WindowFit.h"
 #include "KorvaneApp/Shell/ContentViewController.h"
 #include "KorvaneApp/Shell/MainSplitViewController.h"
 #include "KorvaneApp/Shell/RootViewController.h"
@@ -116,18 +117,21 @@ MainWindowController::MainWindowController(std::shared_ptr<AppController> app)
     window->setObjectName(QString::fromLatin1(autosaveName));
     window->setProperty(controllerProperty, QVariant::fromValue(static_cast<QObject*>(this)));
     window->setWindowTitle(QStringLiteral("Korvane"));
-    window->setMinimumSize(980, 680);
-    window->resize(1320, 860);
+    window->setMinimumSize(minimumSize);
+    window->resize(preferredSize);
     window->setUnifiedTitleAndToolBarOnMac(true);
     window->setPalette(windowPalette(window));
     frame_ = new KeptWindowFrame(window, autosaveName);
     restoreFrame();
+    // The frame the window manager draws is known only once the window is up; the window is
+    // fitted again then, and whenever its screen's usable area changes.
+    new WindowFitWatch(window, [this] { keepOnScreen(); });
 
     root_ = std::make_unique<RootViewController>(app_);
     window->setCentralWidget(root_->view());
     window->addToolBar(Qt::TopToolBarArea, chrome_->toolbar());
     window->toolbar = chrome_->toolbar();
-    new FocusRingOverlay(window);
+    FocusRing::install();
     chrome_->toggleSidebar = [this] { root_->toggleSidebar(); };
     root_->onSidebarWidth = [this](int width) { chrome_->setSidebarWidth(width); };
 
@@ -220,16 +224,30 @@ void MainWindowController::presentNextNotice() {
 }
 
 void MainWindowController::restoreFrame() {
-    if (const std::optional<QRect> saved = frame_->saved()) {
-        window_->setGeometry(saved->x(), saved->y(), std::max(saved->width(), 980),
-                             std::max(saved->height(), 680));
+    // A kept frame is the place and size the user left the window at, perhaps on a larger
+    // screen or at a smaller text scale: it is held to the screen it falls on.
+    const std::optional<QRect> saved = frame_->saved();
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect available = saved || !primary ? WindowFit::availableArea(saved ? saved->center() : QPoint())
+                                              : primary->availableGeometry();
+    const WindowFit::Result fitted =
+        WindowFit::fit(saved ? saved->size().expandedTo(minimumSize) : preferredSize,
+                       saved ? std::optional(saved->topLeft()) : std::nullopt, minimumSize, available,
+                       WindowFit::frameMargins(*window_));
+    window_->setMinimumSize(fitted.minimum);
+    window_->setGeometry(fitted.geometry);
+}
+
+void MainWindowController::keepOnScreen() {
+    if (!window_ || window_->isMaximized() || window_->isFullScreen())
         return;
-    }
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(0, 0), QSize(1320, 860));
-        frame.moveCenter(screen->availableGeometry().center());
-        window_->setGeometry(frame);
-    }
+    const WindowFit::Result fitted =
+        WindowFit::fit(window_->size(), window_->geometry().topLeft(), minimumSize,
+                       WindowFit::availableArea(*window_), WindowFit::frameMargins(*window_));
+    if (window_->minimumSize() != fitted.minimum)
+        window_->setMinimumSize(fitted.minimum);
+    if (window_->geometry() != fitted.geometry)
+        window_->setGeometry(fitted.geometry);
 }
 
 } // namespace korvane

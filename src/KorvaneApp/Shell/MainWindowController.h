@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,12 +19,16 @@ class RootViewController;
 class WindowChromeController;
 
 // The application's one main window for the life of the process: 1320 × 860 (at least 980 ×
-// 680), its frame kept in the defaults under "KorvaneMainWindow", closing only hides it. It
+// 680), both lowered where the screen's usable area is smaller, so that the whole window, its
+// frame included, always opens on the screen; its frame is kept in the defaults under
+// "KorvaneMainWindow" (held to the screen again when restored), closing only hides it. It
 // keeps the title, the subtitle and the toolbar in step with the run and the screen, and shows
 // the error centre's notices as sheets, one at a time, oldest first. Main actor only.
 class MainWindowController final : public QObject {
 public:
     static constexpr const char* autosaveName = "KorvaneMainWindow";
+    static constexpr QSize preferredSize{1320, 860};
+    static constexpr QSize minimumSize{980, 680};
 
     explicit MainWindowController(std::shared_ptr<AppController> app);
     ~MainWindowController() override;
@@ -43,6 +48,7 @@ public:
 private:
     class Window;
     void restoreFrame();
+    void keepOnScreen();
 
     std::shared_ptr<AppController> app_;
     std::unique_ptr<WindowChromeController> chrome_;

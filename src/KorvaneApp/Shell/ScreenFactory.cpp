@@ -30,6 +30,7 @@
 #include "KorvaneApp/Kit/AddPanel.h"
 #include "KorvaneApp/Kit/BitmapImage.h"
 #include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/OpenLink.h"
 #include "KorvaneApp/Library/JourneyPickerModel.h"
 #include "KorvaneApp/LibraryScreen/LibraryScreen.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailAndPreview.h"
@@ -56,7 +57,6 @@
 #include "UI/SystemColor.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QPainter>
 #include <QUrl>
 
@@ -68,7 +68,7 @@ PlaceholderScreen::PlaceholderScreen(std::string name, std::string symbol, QWidg
     , symbol_(std::move(symbol)) {
     setObjectName(QString::fromStdString(name_));
     setAccessibleName(QString::fromStdString(name_));
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 void PlaceholderScreen::paintEvent(QPaintEvent*) {
@@ -121,6 +121,21 @@ std::function<void(TobrinHandoff)> askTobrinOf(std::weak_ptr<AppController> weak
             app->openChat(std::nullopt);
         }
     };
+}
+
+// A journey made outside the journeys screen: the screen's list asks again when next shown.
+Async<std::int64_t> createJourneyOfRun(std::weak_ptr<MacRuntime> weakRuntime, JourneyDraft draft) {
+    auto runtime = weakRuntime.lock();
+    if (!runtime)
+        throw std::runtime_error("Journeys can't be made now");
+    auto client = runtime->journeyClient();
+    auto list = runtime->journeysList();
+    runtime.reset();
+    const std::int64_t id = co_await client->createJourney(draft.createInput());
+    list->query()->invalidate();
+    if (list->active)
+        (void)list->query()->refetch();
+    co_return id;
 }
 
 QWidget* placeholder(SidebarItem item) {
@@ -212,6 +227,14 @@ QWidget* makeLibraryScreen(const std::shared_ptr<AppController>& app,
     };
     hooks.viewer.askTobrin = askTobrinOf(weakApp);
     hooks.viewer.showRoute = hooks.showRoute;
+    // The toolbar's Add Files: the uploads take what is chosen.
+    std::weak_ptr<UploadsSource> weakUploads =
+        runtime->transfers() ? runtime->transfers()->uploads() : std::shared_ptr<UploadsSource>();
+    hooks.addFiles = [weakApp, weakUploads] {
+        if (auto uploads = weakUploads.lock())
+            spawn(MainActor::executor(),
+                  [uploads, weakApp]() -> Async<void> { co_await runAddPanel(false, uploads, weakApp); });
+    };
     LibrarySelectionHooks selection;
     selection.setTobrinHandoff = [weakApp](TobrinHandoff handoff) {
         if (auto app = weakApp.lock())
@@ -227,11 +250,15 @@ QWidget* makeLibraryScreen(const std::shared_ptr<AppController>& app,
         return runtime ? JourneyPickerModel::make(runtime->network()) : nullptr;
     };
     // The journeys screen's sheet, handed in here: screens do not include each other.
-    selection.makeAddToJourneySheet = [](std::shared_ptr<JourneyPickerModel> picker,
-                                         std::vector<std::int64_t> ids,
-                                         std::function<void(const JourneyAddResult&)> done) -> QDialog* {
+    selection.makeAddToJourneySheet =
+        [weakRuntime](std::shared_ptr<JourneyPickerModel> picker, std::vector<std::int64_t> ids,
+                      std::function<void(const JourneyAddResult&)> done) -> QDialog* {
+        AddToJourneySheet::CreateJourney create = [weakRuntime](JourneyDraft draft) {
+            return createJourneyOfRun(weakRuntime, std::move(draft));
+        };
         return new AddToJourneySheet(std::move(picker), std::move(ids), std::move(done),
-                                     ContinuousClock::shared());
+                                     ContinuousClock::shared(), Text::Locale::current(), nullptr,
+                                     std::move(create));
     };
     // The error centre reached through the controller while it lasts, kept by the screen.
     auto* errors = new WeakAppErrors(weakApp);
@@ -353,9 +380,8 @@ QWidget* makeSpotsScreen(const std::shared_ptr<AppController>& app,
         auto runtime = weakRuntime.lock();
         return runtime ? runtime->configuration().webHost : std::string();
     };
-    hooks.openURL = [](const std::string& url) {
-        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
-    };
+    // "Open in Maps" and the spot's page: a missing browser is said in the window.
+    hooks.openURL = [](const std::string& url) { openLink(url, nullptr); };
     hooks.places = places;
     hooks.map = TileMapView::configured();
     return new SpotsScreen(model, inspector, std::move(hooks));
@@ -422,9 +448,11 @@ QWidget* makeCameraScreen(const std::shared_ptr<AppController>& app,
     // The pages' questions go to the camera's confirm sheet over the page that asks.
     const auto confirm = [](QWidget* from, CameraConfirmation question, std::function<Async<void>()> action) {
         return CameraConfirmSheet::confirm(from, std::move(question.title), std::move(question.description),
-                                           std::move(question.confirm), std::move(action));
+                                           std::move(question.confirm), std::move(action),
+                                           std::move(question.facts));
     };
     CameraRootPages pages;
+    pages.confirm = confirm;
     pages.connect =
         reporting([model](ErrorReporter& errors) { return new CameraConnectViewController(errors, model); });
     pages.controls = reporting([model, confirm](ErrorReporter& errors) {

@@ -102,13 +102,35 @@ protected:
     }
 };
 
+// The count of files that need attention, in orange on a pale orange capsule.
+class SidebarBadgeView::Count final : public Label {
+public:
+    explicit Count(QWidget* parent)
+        : Label({}, parent) {}
+    QColor fill() const { return SystemColor::orange().withAlpha(0.14).resolve(this); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill());
+            const QRectF box(rect());
+            const double radius = std::min(8.0, box.height() / 2);
+            painter.drawRoundedRect(box, radius, radius);
+        }
+        Label::paintEvent(event);
+    }
+};
+
 SidebarBadgeView::SidebarBadgeView(QWidget* parent)
     : QWidget(parent)
     , percent_(new Label({}, this))
     , spinner_(new SpinnerView(14, 3, 6, 1.6, 8, this))
     , ring_(new ProgressRingView(this))
     , dot_(new Dot(this))
-    , count_(new Label({}, this)) {
+    , count_(new Count(this)) {
     auto* stack = new QHBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(4);
@@ -118,6 +140,8 @@ SidebarBadgeView::SidebarBadgeView(QWidget* parent)
     count_->setTextColor(SystemColor::orange());
     count_->setAlignment(Label::Alignment::center);
     count_->setMinimumWidth(20);
+    // As tall as its corners are round, so that one digit reads as a capsule.
+    count_->setMinimumHeight(16);
     count_->setAutoFillBackground(false);
     for (QWidget* view : std::initializer_list<QWidget*>{percent_, spinner_, ring_, dot_, count_}) {
         stack->addWidget(view, 0, Qt::AlignVCenter);
@@ -130,6 +154,12 @@ QWidget* SidebarBadgeView::spinner() const {
 }
 QWidget* SidebarBadgeView::dot() const {
     return dot_;
+}
+Label* SidebarBadgeView::count() const {
+    return count_;
+}
+QColor SidebarBadgeView::countFill() const {
+    return count_->fill();
 }
 
 bool SidebarBadgeView::spinning() const {

@@ -47,7 +47,9 @@ public:
     ProgressRingView* ring() const { return ring_; }
     Label* percent() const { return percent_; }
     QWidget* dot() const;
-    Label* count() const { return count_; }
+    Label* count() const;
+    // The capsule behind the count.
+    QColor countFill() const;
     bool dotIsWarning() const { return dotIsWarning_; }
     bool spinning() const;
 
@@ -56,11 +58,12 @@ protected:
 
 private:
     class Dot;
+    class Count;
     Label* percent_;
     SpinnerView* spinner_;
     ProgressRingView* ring_;
     Dot* dot_;
-    Label* count_;
+    Count* count_;
     bool dotIsWarning_ = false;
 };
 

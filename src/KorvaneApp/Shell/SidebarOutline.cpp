@@ -123,10 +123,8 @@ void SidebarOutline::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     // The keyboard's ring goes around the selected row, where the arrow keys act; around the
     // whole outline while no row is selected.
-    QPainterPath ring;
     if (selected_ < 0) {
-        ring.addRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
-        paintFocusRing(painter, *this, ring);
+        setFocusRingOutline(*this, FocusRingOutline::rounded(6));
         return;
     }
     painter.setPen(Qt::NoPen);
@@ -135,8 +133,7 @@ void SidebarOutline::paintEvent(QPaintEvent*) {
     const QRectF row =
         QRectF(rowRect(selected_)).adjusted(horizontalInset - 4, 1, -(horizontalInset - 4), -1);
     painter.drawRoundedRect(row, 6, 6);
-    ring.addRoundedRect(row, 6, 6);
-    paintFocusRing(painter, *this, ring);
+    setFocusRingOutline(*this, FocusRingOutline::rounded(6, row));
 }
 
 void SidebarOutline::mousePressEvent(QMouseEvent* event) {

@@ -5,9 +5,9 @@
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/Camera/CameraModel.h"
 #include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Kit/OpenLink.h"
 #include "KorvaneApp/Runtime/SidebarChatsModel.h"
 #include "KorvaneApp/Shell/AccountViews.h"
-#include "KorvaneApp/Shell/OpenURL.h"
 #include "KorvaneApp/Shell/ScreenFactory.h"
 #include "KorvaneApp/Shell/ShellSymbols.h"
 #include "KorvaneApp/Shell/SidebarCells.h"
@@ -392,7 +392,7 @@ void SidebarViewController::openStorage() {
         UploadPresenter::Commands::userWebURL(runtime_->configuration().webHost, slug, "/usage");
     const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
     if (url.isValid() && !url.scheme().isEmpty())
-        openWithDesktop(url);
+        openLink(url.toString().toStdString(), this);
 }
 
 void SidebarViewController::signOut() {

@@ -107,6 +107,7 @@ RecoveryView::RecoveryView(std::shared_ptr<AppController> app, std::string messa
     messageLabel->setAccessibleName(QString::fromStdString(message));
     messageLabel->setToolTip(QString::fromStdString(message));
     messageLabel->setObjectName(QStringLiteral("message"));
+    messageLabel->setSelectable(true);
     stack->addWidget(messageLabel);
     if (shown.path) {
         auto* pathLabel = makeLabel(*shown.path, Brand::textStyleFont(TextStyle::footnote),
@@ -118,6 +119,7 @@ RecoveryView::RecoveryView(std::shared_ptr<AppController> app, std::string messa
         pathLabel->setAccessibleName(QString::fromStdString(*shown.path));
         pathLabel->setToolTip(QString::fromStdString(*shown.path));
         pathLabel->setObjectName(QStringLiteral("path"));
+        pathLabel->setSelectable(true);
         stack->addWidget(pathLabel);
     }
     stack->addSpacing(6); // 16 after the message
@@ -142,7 +144,7 @@ RecoveryView::RecoveryView(std::shared_ptr<AppController> app, std::string messa
     stack->addWidget(makeLabel("The window will stay open while you fix the problem.",
                                Brand::textStyleFont(TextStyle::footnote), SystemColor::tertiaryLabel(),
                                this));
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 void RecoveryView::retryStartup() {

@@ -2,6 +2,7 @@
 
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/App/MacRuntime.h"
+#include "KorvaneApp/Kit/OpenLink.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/ErrorCenter.h"
 #include "KorvaneApp/SignIn/AccountSetup.h"
@@ -11,7 +12,6 @@
 #include "UI/CommandRouting.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QUrl>
 
@@ -33,7 +33,7 @@ UploadShell makeUploadShell(const std::shared_ptr<AppController>& app,
         if (auto app = weakApp.lock())
             app->errors().report(error, std::move(message), ErrorCenterScope::uploads);
     };
-    shell.openURL = [](std::string url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
+    shell.openURL = [](std::string url) { openLink(url, nullptr); };
     shell.webHost = [weakRuntime]() -> std::optional<std::string> {
         if (auto runtime = weakRuntime.lock())
             return runtime->configuration().webHost;

@@ -7,6 +7,7 @@
 #include "Concurrency/Cleanup.h"
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/MainActor.h"
+#include "Concurrency/Race.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/ServiceFailureText.h"
 #include "KorvaneApp/SignIn/SharedCredentialsSession.h"
@@ -18,6 +19,7 @@
 #include "KorvaneKit/auth/DeviceLoginAPIService.h"
 #include "KorvaneKit/graphql/GraphQLCachePolicy.h"
 #include "KorvaneKit/service/NetworkService.h"
+#include "Networking/URLError.h"
 
 #include <algorithm>
 #include <atomic>
@@ -498,6 +500,33 @@ void MacAuthService::updateUser(MacUser user, std::int64_t generation) {
     user_.set(std::move(user));
 }
 
+Async<std::optional<MacUser>> MacAuthService::refreshUser() {
+    auto keep = shared_from_this();
+    const std::optional<MacUser>& current = user_.get();
+    if (!current || status_.get() != Status::authenticated)
+        co_return std::nullopt;
+    const std::int64_t generation = generation_.get();
+    const std::string id = current->id;
+    auto loaded = co_await korvane::attempt(loadCurrentUser());
+    if (!loaded.ok()) {
+        const std::exception_ptr failure = loaded.error();
+        if (isCancellation(failure))
+            std::rethrow_exception(failure);
+        logger_->warn("the account could not be read again",
+                      {{"event", "auth.user.refresh_failed"},
+                       {"err", describeError(failure, "the account could not be read")}});
+        co_return std::nullopt;
+    }
+    MacUser user = std::move(loaded).value();
+    if (user.id != id)
+        co_return std::nullopt;
+    updateUser(user, generation);
+    const std::optional<MacUser>& now = user_.get();
+    if (generation != generation_.get() || !now || now->id != id)
+        co_return std::nullopt;
+    co_return now;
+}
+
 // ---- stored-session validation ----
 
 Async<void> MacAuthService::validateStoredCredentials(std::optional<StoredCredentials> pair, bool force) {
@@ -538,11 +567,20 @@ Async<void> MacAuthService::validateStoredCredentials(std::optional<StoredCreden
     std::optional<MacUser> user;
     std::exception_ptr failure;
     try {
-        if (loadUser_) {
-            user = co_await loadUser_();
-        } else {
-            user = co_await loadCurrentUser();
-        }
+        // The limit counts on the service's own clock: the query's idle limit never ends an
+        // answer that comes a byte at a time.
+        auto outcome = co_await race(
+            [this]() -> Async<MacUser> {
+                if (loadUser_) {
+                    co_return co_await loadUser_();
+                }
+                co_return co_await loadCurrentUser();
+            },
+            [this]() -> Async<void> {
+                co_await clock_.sleep(validationLimit);
+                throw URLError(URLError::Code::timedOut);
+            });
+        user = std::move(std::get<0>(outcome));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -147,7 +147,15 @@ public:
     void stop();
     // The profile screen's reloaded user, kept only for the same account and generation.
     void updateUser(MacUser user, std::int64_t generation);
+    // The signed-in user read again from the service (what the account stores grows as uploads
+    // land), kept like `updateUser`. Answers the user now kept; none while signed out, when the
+    // account changed meanwhile or when the service could not answer (what was shown stays).
+    Async<std::optional<MacUser>> refreshUser();
 
+    // The longest a check of the stored pair waits for the service: far above a real answer (a
+    // second or two), so that a service that answers a byte at a time, or never, ends the start
+    // with the retry of a service out of reach rather than holding it.
+    static constexpr std::chrono::seconds validationLimit{30};
     // Validates a stored pair (or its absence) and settles status and user; never fails.
     Async<void> validateStoredCredentials(std::optional<StoredCredentials> pair, bool force);
     // The session watcher's listener, called on the watcher's thread: validates the new pair in

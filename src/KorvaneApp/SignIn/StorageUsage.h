@@ -8,15 +8,13 @@ namespace korvane {
 // The account's storage as every view of the account reads it (the sidebar's account menu and
 // the settings window's Account tab).
 
-// "1.2 GB of 5 GB used" and the meter's fraction (0 to 1); without a quota only the amount used.
+// "1.2 GB of 5.0 GB used" (the sizes as `Text::byteCount` writes them) and the meter's fraction
+// (0 to 1); without a quota only the amount used.
 struct StorageUsage {
     std::string text;
     double fraction = 0;
     bool operator==(const StorageUsage&) const = default;
 };
 StorageUsage formatStorageUsage(std::int64_t used, std::int64_t total);
-// A byte count in decimal units as file sizes read: "0 bytes", "1 byte", "12 KB", "1.5 MB",
-// "1.23 GB".
-std::string formatByteCount(std::int64_t bytes);
 
 } // namespace korvane

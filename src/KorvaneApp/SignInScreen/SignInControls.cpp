@@ -137,9 +137,6 @@ void SignInButton::paintEvent(QPaintEvent*) {
     if (symbolTrails_) {
         drawImage();
     }
-    QPainterPath ring;
-    ring.addRoundedRect(bounds, radius, radius);
-    paintFocusRing(p, *this, ring);
 }
 
 // MARK: SignInIconButton
@@ -148,6 +145,7 @@ SignInIconButton::SignInIconButton(QWidget* parent)
     : QAbstractButton(parent) {
     setFixedSize(28, 28);
     setFocusPolicy(Qt::TabFocus);
+    setFocusRingOutline(*this, FocusRingOutline::rounded(6));
 }
 
 void SignInIconButton::setSymbol(const std::string& symbol) {
@@ -164,9 +162,6 @@ void SignInIconButton::paintEvent(QPaintEvent*) {
         image_->paint(p, QRectF(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), s),
                       Brand::textSecondary().resolve(this));
     }
-    QPainterPath ring;
-    ring.addRoundedRect(QRectF(rect()), 6, 6);
-    paintFocusRing(p, *this, ring);
 }
 
 bool SignInIconButton::event(QEvent* event) {
@@ -398,6 +393,7 @@ SignInInlineError::SignInInlineError(QWidget* parent)
     label_->setFont(Brand::font(13, FontWeight::regular()));
     label_->setTextColor(Brand::danger());
     label_->setHorizontalCompressionResistance(250);
+    label_->setSelectable(true);
     icon_->setImage(SymbolImage::named("exclamationmark.circle", 13, FontWeight::medium()));
     icon_->setTint(Brand::danger());
     icon_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -436,6 +432,8 @@ SignInNotice::SignInNotice(QWidget* parent)
     icon_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     for (FittingLabel* label : {title_, detail_}) {
         label->setHorizontalCompressionResistance(250);
+        // A server's refusal is copied into a message to its people.
+        label->setSelectable(true);
         label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }
     auto* texts = new QVBoxLayout;

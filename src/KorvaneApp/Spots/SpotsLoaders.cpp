@@ -1,10 +1,14 @@
 #include "KorvaneApp/Spots/SpotsLoaders.h"
 
+#include "Concurrency/CancellationError.h"
+#include "Concurrency/MainActor.h"
+#include "Concurrency/TaskGroup.h"
 #include "KorvaneApp/Spots/PlaceLookup.h"
 #include "KorvaneGraphQL/operations/queries/DesktopPhotoMapPhotosQuery.h"
 #include "KorvaneGraphQL/operations/queries/DesktopPhotoMapQuery.h"
 #include "KorvaneGraphQL/operations/queries/DesktopPhotoMapSummaryQuery.h"
 #include "KorvaneGraphQL/operations/queries/DesktopSunPlanQuery.h"
+#include "KorvaneGraphQL/operations/queries/DesktopTobrinSpotQuery.h"
 #include "KorvaneGraphQL/operations/queries/SpotQuery.h"
 #include "KorvaneGraphQL/operations/queries/SpotSunPlanQuery.h"
 #include "KorvaneGraphQL/operations/queries/SpotsMapQuery.h"
@@ -21,6 +25,8 @@ namespace {
 using namespace KorvaneAPI;
 
 constexpr std::size_t detailPhotos = 8;
+constexpr std::size_t namesPerLoad = 40;
+constexpr std::size_t namesAtOnce = 4;
 
 // A service text trimmed; none when nothing is left.
 std::optional<std::string> trimmed(const std::optional<std::string>& text) {
@@ -272,9 +278,102 @@ Async<std::optional<Text::TimeZone>> loadSpotTimeZone(std::shared_ptr<NetworkSer
     co_return Text::TimeZone::named(identifier);
 }
 
+std::optional<std::string> SpotNames::name(const std::string& spotId) const {
+    const auto found = names_.find(spotId);
+    if (found == names_.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void SpotNames::remember(const std::string& spotId, std::string name) {
+    if (const auto known = names_.find(spotId); known != names_.end()) {
+        known->second = std::move(name);
+        return;
+    }
+    if (names_.size() >= capacity) {
+        const auto half = order_.begin() + static_cast<std::ptrdiff_t>(order_.size() / 2);
+        for (auto it = order_.begin(); it != half; ++it)
+            names_.erase(*it);
+        order_.erase(order_.begin(), half);
+    }
+    names_.emplace(spotId, std::move(name));
+    order_.push_back(spotId);
+}
+
+Async<std::vector<SpotPin>> namedSpots(std::shared_ptr<NetworkService> network,
+                                       std::shared_ptr<SpotNames> names, std::vector<SpotPin> pins) {
+    const auto singleSpot = [](const SpotPin& pin) -> const SpotPin::Spot* {
+        const auto* spot = std::get_if<SpotPin::Spot>(&pin.kind);
+        return spot && spot->spotCount <= 1 ? spot : nullptr;
+    };
+    std::vector<std::size_t> unnamed;
+    for (std::size_t i = 0; i < pins.size(); ++i)
+        if (const auto* spot = singleSpot(pins[i])) {
+            if (auto name = names->name(spot->id))
+                pins[i].title = *name;
+            else
+                unnamed.push_back(i);
+        }
+    std::stable_sort(unnamed.begin(), unnamed.end(),
+                     [&](std::size_t a, std::size_t b) { return pins[a].photoCount > pins[b].photoCount; });
+    std::vector<std::string> asked;
+    for (std::size_t index : unnamed) {
+        const std::string& id = singleSpot(pins[index])->id;
+        if (asked.size() < namesPerLoad && std::find(asked.begin(), asked.end(), id) == asked.end())
+            asked.push_back(id);
+    }
+    if (asked.empty())
+        co_return pins;
+    using Answer = std::pair<std::string, std::optional<std::string>>;
+    TaskGroup<Answer> group(&MainActor::executor());
+    std::size_t started = 0;
+    const auto startNext = [&] {
+        const std::string id = asked[started++];
+        group.spawn([network, id]() -> Async<Answer> {
+            try {
+                const auto data = co_await network->fetch(KorvaneAPI::DesktopTobrinSpotQuery(id),
+                                                          GraphQLCachePolicy::networkOnly, true);
+                const auto spot = data.spot();
+                co_return Answer{id, spot ? trimmed(spot->name()) : std::nullopt};
+            } catch (const CancellationError&) {
+                throw;
+            } catch (...) {
+                // The spot keeps its city's name; the next load asks again.
+                co_return Answer{id, std::nullopt};
+            }
+        });
+    };
+    while (started < asked.size() && started < namesAtOnce)
+        startNext();
+    while (auto answer = co_await group.next()) {
+        if (answer->second)
+            names->remember(answer->first, *answer->second);
+        if (started < asked.size())
+            startNext();
+    }
+    for (std::size_t index : unnamed)
+        if (auto name = names->name(singleSpot(pins[index])->id))
+            pins[index].title = *name;
+    co_return pins;
+}
+
+namespace {
+
+Async<std::vector<SpotPin>> loadNamedSpotsMapPins(std::shared_ptr<NetworkService> network,
+                                                  std::shared_ptr<SpotNames> names, GeoBounds bounds,
+                                                  int zoom) {
+    co_return co_await namedSpots(network, std::move(names),
+                                  co_await loadSpotsMapPins(network, bounds, zoom));
+}
+
+} // namespace
+
 SpotsMapLoaders liveSpotsMapLoaders(std::shared_ptr<NetworkService> network) {
     SpotsMapLoaders loaders;
-    loaders.spots = [network](GeoBounds bounds, int zoom) { return loadSpotsMapPins(network, bounds, zoom); };
+    auto names = std::make_shared<SpotNames>();
+    loaders.spots = [network, names](GeoBounds bounds, int zoom) {
+        return loadNamedSpotsMapPins(network, names, bounds, zoom);
+    };
     loaders.shots = [network](GeoBounds bounds, int zoom) { return loadShotCells(network, bounds, zoom); };
     loaders.shotsCover = [network](std::string cell) { return loadShotsCover(network, std::move(cell)); };
     loaders.home = [network] { return loadHomeBounds(network); };

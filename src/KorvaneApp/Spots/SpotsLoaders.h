@@ -8,7 +8,9 @@
 #include "KorvaneCore/geo/Geo.h"
 #include "Text/TimeZone.h"
 
+#include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +33,22 @@ private:
     Kind kind_;
 };
 
+// The names single spots have at the service, as asked so far this run. The spots map names an
+// entry after its city, so that two spots of one city would read alike; a spot's name is its own.
+class SpotNames {
+public:
+    // Names kept at most; past it the oldest half is forgotten (and asked again when seen).
+    static constexpr std::size_t capacity = 4000;
+
+    std::optional<std::string> name(const std::string& spotId) const;
+    void remember(const std::string& spotId, std::string name);
+    std::size_t size() const { return names_.size(); }
+
+private:
+    std::map<std::string, std::string> names_;
+    std::vector<std::string> order_;
+};
+
 // The signed-in user's public handle at the moment it is asked; none when signed out or without one.
 using SlugProvider = std::function<std::optional<std::string>()>;
 
@@ -40,6 +58,11 @@ using SlugProvider = std::function<std::optional<std::string>()>;
 // Public photo spots in the box, one pin per entry in the service's order.
 Async<std::vector<SpotPin>> loadSpotsMapPins(std::shared_ptr<NetworkService> network, GeoBounds bounds,
                                              int zoom);
+// The pins with each single spot titled with its own name: the ones already known at once, and
+// up to 40 more per call asked of the service, busiest first, four at a time. A spot whose name
+// cannot be had keeps its title. Cancellation passes through.
+Async<std::vector<SpotPin>> namedSpots(std::shared_ptr<NetworkService> network,
+                                       std::shared_ptr<SpotNames> names, std::vector<SpotPin> pins);
 // Cells of the user's own photo map; their covers are fetched on their own.
 Async<std::vector<SpotPin>> loadShotCells(std::shared_ptr<NetworkService> network, GeoBounds bounds,
                                           int zoom);

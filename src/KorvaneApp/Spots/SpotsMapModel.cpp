@@ -5,6 +5,7 @@
 #include "Text/Text.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace korvane {
 
@@ -12,6 +13,8 @@ namespace {
 
 constexpr std::size_t coversPerLoad = 40;
 constexpr std::size_t coversAtOnce = 4;
+// The deepest zoom a map query asks for (that of the narrowest span).
+constexpr int deepestZoom = 20;
 
 std::string trimmed(std::string_view text) {
     const auto blank = [](char c) {
@@ -108,7 +111,7 @@ std::vector<SpotPin> SpotsMapModel::suggestions(std::string_view text, std::size
 void SpotsMapModel::updateViewport(double centerLatitude, double centerLongitude, double latitudeDelta,
                                    double longitudeDelta) {
     const SpotsViewport next{{centerLatitude, centerLongitude}, latitudeDelta, longitudeDelta};
-    if (viewport.get() == next)
+    if (viewport.get() == next && !awaitingRegion_)
         return;
     viewport.set(next);
     scheduleReload(debounce_);
@@ -121,6 +124,7 @@ void SpotsMapModel::scheduleReload(Clock::Duration after) {
     const int number = ++generation_;
     if (request_)
         request_->cancel();
+    awaitingRegion_ = false;
     const SpotsMapSource from = source.get();
     auto loader = from == SpotsMapSource::spots ? loaders_.spots : loaders_.shots;
     isLoading.set(true);
@@ -135,6 +139,13 @@ void SpotsMapModel::scheduleReload(Clock::Duration after) {
                 auto model = weak.lock();
                 if (isCancelled() || !model || model->generation_ != number)
                     co_return;
+                // The first region shown is seldom the one the map settles on when it has a home
+                // area to go to: its pins would be counted and drawn, then replaced. The load waits
+                // for the answer, still loading.
+                if (model->homePending_) {
+                    model->reloadAfterHome_ = true;
+                    co_return;
+                }
             }
             const auto bounds = GeoBounds::around(region->center.latitude, region->center.longitude,
                                                   region->latitudeDelta, region->longitudeDelta);
@@ -269,6 +280,7 @@ void SpotsMapModel::requestHome() {
     homeAsked_ = true;
     if (focus.get())
         return;
+    homePending_ = true;
     std::weak_ptr<SpotsMapModel> weak = weak_from_this();
     auto home = loaders_.home;
     const int resets = resets_;
@@ -278,12 +290,25 @@ void SpotsMapModel::requestHome() {
             area = co_await home();
         } catch (...) {
             // The map simply stays where it is.
-            co_return;
         }
         auto model = weak.lock();
-        if (!area || !model || model->focus.get() || model->resets_ != resets)
+        if (!model || model->resets_ != resets)
             co_return;
-        model->focus.set(SpotsFocus{*area, ++model->focusSerial});
+        model->homePending_ = false;
+        const bool waited = std::exchange(model->reloadAfterHome_, false);
+        if (area && !model->focus.get()) {
+            // A load of the region left behind is of no use any more: the map's report of where
+            // it went loads.
+            ++model->generation_;
+            if (model->request_)
+                model->request_->cancel();
+            model->awaitingRegion_ = true;
+            model->isLoading.set(true);
+            model->focus.set(SpotsFocus{*area, ++model->focusSerial});
+            co_return;
+        }
+        if (waited)
+            model->scheduleReload(Clock::Duration::zero());
     });
 }
 
@@ -315,6 +340,19 @@ void SpotsMapModel::moveDroppedPin(GeoPoint to) {
     if (const auto& selected = selection.get();
         selected && std::holds_alternative<SpotPin::Dropped>(selected->kind))
         selection.set(moved);
+}
+
+Async<std::vector<SpotPin>> SpotsMapModel::spotsUnder(SpotPin merged) {
+    if (!merged.bounds)
+        co_return std::vector<SpotPin>{};
+    // A little around the spots' own box: the ones on its edge stay inside whatever the rounding.
+    const GeoBounds& box = *merged.bounds;
+    const double margin = std::max({box.latitudeSpan() * 0.1, box.longitudeSpan() * 0.1, 0.0005});
+    const GeoPoint middle = box.center();
+    const GeoBounds around = GeoBounds::around(
+        middle.latitude, middle.longitude, box.latitudeSpan() + 2 * margin, box.longitudeSpan() + 2 * margin);
+    auto loader = loaders_.spots;
+    co_return co_await loader(around, deepestZoom);
 }
 
 bool SpotsMapModel::open(const ScreenRoute& route) {
@@ -366,6 +404,9 @@ void SpotsMapModel::reset(bool signedIn) {
     failure.set(std::nullopt);
     isLoading.set(false);
     homeAsked_ = false;
+    homePending_ = false;
+    reloadAfterHome_ = false;
+    awaitingRegion_ = false;
     if (signedIn && viewport.get())
         scheduleReload(Clock::Duration::zero());
 }

@@ -89,6 +89,9 @@ public:
     void select(const std::optional<SpotPin>& pin);
     void focusOn(const SpotPin& pin);
     void moveDroppedPin(GeoPoint to);
+    // The spots a merged pin stands for, as the service tells them apart at its deepest zoom, in
+    // its order; may still hold merged pins where the service cannot part them.
+    Async<std::vector<SpotPin>> spotsUnder(SpotPin merged);
     // True when the route was this screen's (it is then used up, even when its key is unusable).
     bool open(const ScreenRoute& route);
     // Another account, or none: nothing of the previous one's pins, covers, selection or home
@@ -115,6 +118,11 @@ private:
     int generation_ = 0;
     int resets_ = 0;
     bool homeAsked_ = false;
+    // The home area is being asked: a load waits for it, as the map may yet move there.
+    bool homePending_ = false;
+    bool reloadAfterHome_ = false;
+    // The home area moved the map: its next report loads, even when it finds the region unchanged.
+    bool awaitingRegion_ = false;
     TaskScope work_;
 };
 

@@ -307,7 +307,8 @@ void SpotClusterAnnotationView::configure() {
     badge_ = QRectF(56 - size.width(), 0, size.width(), size.height());
     setAccessibleName(
         (photos ? QString::fromStdString(DisplayFormat::formatPhotoCount(total, Text::Locale::current()))
-                : QString::number(total) + " spots") +
+                : QString::fromStdString(
+                      DisplayFormat::formatCount(total, "spot", std::nullopt, Text::Locale::current()))) +
         ". Zoom in to see them");
     update();
 }

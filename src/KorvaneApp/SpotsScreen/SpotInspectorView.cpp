@@ -127,6 +127,7 @@ SpotInspectorView::SpotInspectorView(std::shared_ptr<SpotInspectorModel> model, 
     title_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     subtitle_ =
         label(content, Brand::font(12.5, FontWeight::regular()).qfont(), Brand::textSecondary(), true);
+    subtitle_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     titleBlock->addWidget(title_);
     titleBlock->addWidget(subtitle_);
     main->addLayout(titleBlock);

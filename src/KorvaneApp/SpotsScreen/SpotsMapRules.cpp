@@ -2,6 +2,8 @@
 
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Spots/SpotInspectorModel.h"
+#include "KorvaneCore/format/DisplayFormat.h"
+#include "Text/Locale.h"
 #include "UI/SystemColor.h"
 
 #include <algorithm>
@@ -46,6 +48,21 @@ MapRegion spotsOpeningRegion() {
     // The whole width of the world, a little north of the equator where most of the land is; the
     // height follows from the map's shape (a span of it would zoom a wide map out past the world).
     return MapRegion{{20, 10}, 0, 360};
+}
+
+bool zoomsIn(const MapCamera& now, const MapRegion& target) {
+    return MapCamera::fitting(target, now.viewport).zoom >= now.zoom + 0.5;
+}
+
+std::vector<SpotsMemberItem> spotsMemberItems(const std::vector<SpotPin>& pins, const Text::Locale& locale) {
+    std::vector<SpotsMemberItem> items;
+    for (const SpotPin& pin : pins) {
+        const auto* spot = std::get_if<SpotPin::Spot>(&pin.kind);
+        items.push_back({pin.title, spot && spot->spotCount > 1
+                                        ? locale.groupedInteger(spot->spotCount) + " spots"
+                                        : DisplayFormat::formatPhotoCount(pin.photoCount, locale)});
+    }
+    return items;
 }
 
 MapRegion focusRegion(const SpotsFocus& focus) {

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace korvane::Text {
+class Locale;
+}
+
 namespace korvane {
 
 class SpotInspectorModel;
@@ -33,6 +37,19 @@ MapRegion spotsOpeningRegion();
 
 // Where a focus request moves the map (before the map fits it to its shape).
 MapRegion focusRegion(const SpotsFocus& focus);
+
+// Whether moving the map to the region brings it closer by half a zoom level or more: what a click
+// on a group of spots does while it can; once it cannot, the group is listed instead.
+bool zoomsIn(const MapCamera& now, const MapRegion& target);
+
+// One line of the list of a group of spots the map cannot part: the pin's title and how much it
+// holds ("3 spots" for a pin that still merges several, its photos for one spot or cell).
+struct SpotsMemberItem {
+    std::string title;
+    std::string subtitle;
+    bool operator==(const SpotsMemberItem&) const = default;
+};
+std::vector<SpotsMemberItem> spotsMemberItems(const std::vector<SpotPin>& pins, const Text::Locale& locale);
 
 // The inspector's day, only while the inspector shows the selected place.
 std::optional<SunDay> selectedSunDay(const std::optional<SpotPin>& selection,

@@ -1,5 +1,7 @@
 #include "KorvaneApp/SpotsScreen/SpotsMapViewController.h"
 
+#include "Concurrency/CancellationError.h"
+#include "Concurrency/MainActor.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/ChromeLabels.h"
 #include "KorvaneApp/Kit/PillButton.h"
@@ -7,6 +9,7 @@
 #include "KorvaneApp/Spots/SpotInspectorModel.h"
 #include "KorvaneApp/Spots/SpotsMapModel.h"
 #include "KorvaneApp/SpotsScreen/SpotAnnotationViews.h"
+#include "Text/Locale.h"
 #include "UI/Animation.h"
 #include "UI/Appearance.h"
 #include "UI/SystemColor.h"
@@ -162,7 +165,8 @@ SpotsMapViewController::SpotsMapViewController(std::shared_ptr<SpotsMapModel> mo
     , inspector_(std::move(inspector))
     , mapView_(new TileMapView(std::move(options), this))
     , status_(new SpotsMapStatusView(this)) {
-    setFocusPolicy(Qt::StrongFocus);
+    // It holds the keyboard for the screen's commands; the map in it is the control Tab stops at.
+    setFocusPolicy(Qt::ClickFocus);
     mapView_->setDelegate(this);
     mapView_->setAccessibleName("Spots map");
     mapView_->registerViewClass(SpotAnnotationView::reuseIdentifierSpot,
@@ -203,6 +207,8 @@ SpotsMapViewController::SpotsMapViewController(std::shared_ptr<SpotsMapModel> mo
 }
 
 SpotsMapViewController::~SpotsMapViewController() {
+    if (listing_)
+        listing_->cancel();
     observers_.clear();
     mapView_->setDelegate(nullptr);
     mapView_->onMenu = nullptr;
@@ -362,23 +368,134 @@ MapAnnotationView* SpotsMapViewController::viewForAnnotation(TileMapView& map, M
     return map.dequeueReusableView(SpotAnnotationView::reuseIdentifierSpot, &annotation);
 }
 
+namespace {
+
+// A list of spots to pick from holds at most this many; more are parted by zooming in.
+constexpr std::size_t spotsListedAtMost = 12;
+
+bool isMerged(const SpotPin& pin) {
+    const auto* kind = std::get_if<SpotPin::Spot>(&pin.kind);
+    return kind && kind->spotCount > 1 && pin.bounds;
+}
+
+// Where a list of what a view stands for opens: under it, in the screen's points.
+QPoint under(const QWidget& view) {
+    return view.mapToGlobal(QPoint(view.width() / 2, view.height()));
+}
+
+} // namespace
+
 void SpotsMapViewController::didSelect(TileMapView& map, MapAnnotationView& view) {
     if (auto* cluster = dynamic_cast<MapClusterAnnotation*>(view.annotation())) {
         const std::vector<MapAnnotation*> members = cluster->members();
         map.deselectAnnotation(cluster, false);
-        map.showAnnotations(members, animate());
+        openCluster(members, under(view));
         return;
     }
     auto* spot = dynamic_cast<SpotAnnotation*>(view.annotation());
     if (!spot || applyingSelection_)
         return;
     const SpotPin pin = spot->pin;
-    model_->select(pin);
-    const auto* kind = std::get_if<SpotPin::Spot>(&pin.kind);
-    if (kind && kind->spotCount > 1 && pin.bounds) {
-        model_->focusSerial += 1;
-        model_->focus.set(SpotsFocus{*pin.bounds, model_->focusSerial});
+    // A pin of several spots is no place of its own to plan: picking one for the user (the
+    // service's lead) would hide the others. It opens instead, as a cluster does.
+    if (isMerged(pin)) {
+        map.deselectAnnotation(spot, false);
+        openMerged(pin, under(view));
+        return;
     }
+    model_->select(pin);
+}
+
+void SpotsMapViewController::didClickSelected(TileMapView&, MapAnnotationView& view) {
+    // A merged pin selected from the search's results still opens when clicked.
+    if (auto* spot = dynamic_cast<SpotAnnotation*>(view.annotation()); spot && isMerged(spot->pin))
+        openMerged(spot->pin, under(view));
+}
+
+void SpotsMapViewController::openCluster(const std::vector<MapAnnotation*>& members, QPoint anchor) {
+    const auto region = mapView_->regionShowing(members);
+    if (region && zoomsIn(mapView_->camera(), *region)) {
+        mapView_->setRegion(*region, animate());
+        return;
+    }
+    // As close as the map goes, or all but on one spot: a list parts them.
+    std::vector<SpotPin> pins;
+    for (MapAnnotation* member : members)
+        if (auto* spot = dynamic_cast<SpotAnnotation*>(member))
+            pins.push_back(spot->pin);
+    listMembers(pins, anchor, false);
+}
+
+void SpotsMapViewController::openMerged(const SpotPin& pin, QPoint anchor) {
+    if (!isMerged(pin))
+        return;
+    if (listing_)
+        listing_->cancel();
+    listing_.reset();
+    const SpotsFocus focus{*pin.bounds, model_->focusSerial + 1};
+    if (zoomsIn(mapView_->camera(), mapView_->regionThatFits(focusRegion(focus)))) {
+        model_->focusSerial += 1;
+        model_->focus.set(focus);
+        return;
+    }
+    // Too many spots for a list while the map can still come closer: a level nearer their middle.
+    const MapCamera& camera = mapView_->camera();
+    if (static_cast<std::size_t>(std::get<SpotPin::Spot>(pin.kind).spotCount) > spotsListedAtMost &&
+        camera.zoom + 1 <= MapCamera::maxZoom) {
+        MapCamera closer = camera;
+        closer.center = pin.bounds->center();
+        closer.zoom = camera.zoom + 1;
+        mapView_->setCamera(closer, animate());
+        return;
+    }
+    // Zooming brings its spots no further apart: the service's deepest answer for their box
+    // names them. Should it have none to give, the pin itself is picked, as before.
+    QPointer<SpotsMapViewController> weak(this);
+    auto model = model_;
+    listing_ = spawn(MainActor::executor(), [weak, model, pin, anchor]() -> Async<void> {
+        std::vector<SpotPin> spots;
+        try {
+            spots = co_await model->spotsUnder(pin);
+        } catch (const CancellationError&) {
+            co_return;
+        } catch (...) {
+        }
+        if (!weak || isCancelled())
+            co_return;
+        if (spots.size() < 2) {
+            model->select(spots.empty() ? pin : spots.front());
+            co_return;
+        }
+        weak->listMembers(spots, anchor, true);
+    });
+}
+
+QMenu* SpotsMapViewController::memberMenu() const {
+    return memberMenu_.data();
+}
+
+void SpotsMapViewController::listMembers(const std::vector<SpotPin>& pins, QPoint anchor, bool deepest) {
+    if (pins.empty())
+        return;
+    if (memberMenu_)
+        memberMenu_->deleteLater();
+    memberMenu_ = new QMenu(this);
+    memberMenu_->setAttribute(Qt::WA_DeleteOnClose);
+    memberMenu_->setFont(Brand::font(13, FontWeight::regular()).qfont());
+    QPointer<SpotsMapViewController> weak(this);
+    const auto items = spotsMemberItems(pins, Text::Locale::current());
+    // However many the service answers, the list stays a list.
+    for (std::size_t i = 0; i < pins.size() && i < spotsListedAtMost; ++i)
+        memberMenu_->addAction(QString::fromStdString(items[i].title + "\t" + items[i].subtitle), this,
+                               [weak, pin = pins[i], anchor, deepest] {
+                                   if (!weak)
+                                       return;
+                                   if (!deepest && isMerged(pin))
+                                       weak->openMerged(pin, anchor);
+                                   else
+                                       weak->model_->select(pin);
+                               });
+    memberMenu_->popup(anchor);
 }
 
 void SpotsMapViewController::didDeselect(TileMapView&, MapAnnotationView& view) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Concurrency/Task.h"
 #include "KorvaneApp/Kit/TileMapView.h"
 #include "KorvaneApp/SpotsScreen/SpotsMapRules.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -72,10 +74,17 @@ public:
     void removeDroppedPin();
     // Escape: true when it cleared a selection.
     bool cancelSelection();
+    // A pin merging several spots, clicked (or chosen from a list): the map zooms to fit its spots
+    // while that brings it closer; once it cannot, the spots the service tells apart at its
+    // deepest zoom are listed at `anchor` (global) to pick one.
+    void openMerged(const SpotPin& pin, QPoint anchor);
+    // The list of a group shown last, while it is up.
+    QMenu* memberMenu() const;
 
     // TileMapViewDelegate
     MapAnnotationView* viewForAnnotation(TileMapView&, MapAnnotation& annotation) override;
     void didSelect(TileMapView&, MapAnnotationView& view) override;
+    void didClickSelected(TileMapView&, MapAnnotationView& view) override;
     void didDeselect(TileMapView&, MapAnnotationView& view) override;
     void dragStateChanged(TileMapView&, MapAnnotationView& view, MapDragState now,
                           MapDragState before) override;
@@ -94,6 +103,11 @@ private:
     void refreshSunOverlays();
     void reportRegion();
     void placeStatus();
+    // A cluster of pins, clicked: zoomed to show them while that brings the map closer, else listed.
+    void openCluster(const std::vector<MapAnnotation*>& members, QPoint anchor);
+    // The pins listed to pick one. Those of the service's deepest answer are picked as they are;
+    // a cluster's merged pin opens in its turn.
+    void listMembers(const std::vector<SpotPin>& pins, QPoint anchor, bool deepest);
     // The region last reported to the model, or the opening one when none was.
     MapRegion firstRegion() const;
 
@@ -105,6 +119,9 @@ private:
     std::vector<std::unique_ptr<Observing>> observers_;
     int appliedFocus_ = 0;
     bool applyingSelection_ = false;
+    QPointer<QMenu> memberMenu_;
+    // The spots of the merged pin asked last; a newer click gives its answer up.
+    std::optional<Task<void>> listing_;
 };
 
 } // namespace korvane

@@ -3,6 +3,7 @@
 #include "Defaults/UserDefaults.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/SegmentedPicker.h"
+#include "KorvaneApp/Kit/ToolbarSymbolButton.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Spots/SpotInspectorModel.h"
 #include "KorvaneApp/Spots/SpotsMapModel.h"
@@ -127,13 +128,11 @@ std::vector<ToolbarItem*> SpotsScreen::toolbarItems() {
     source_->setToolTip("Public spots, or the places you took your photos");
     source_->setAccessibleName("Show");
     source_->setSelectedSegment(model_->source.get() == SpotsMapSource::shots ? 1 : 0);
-    auto* drop = new QToolButton;
-    drop->setText("Drop Pin");
-    drop->setToolTip("Drop a pin at the map’s centre to plan the light there");
+    const auto button = &ToolbarSymbolButton::bordered;
+    auto* drop =
+        button("mappin.and.ellipse", "Drop Pin", "Drop a pin at the map’s centre to plan the light there");
     connect(drop, &QToolButton::clicked, this, [this] { dropPinAtCentre(); });
-    auto* toggle = new QToolButton;
-    toggle->setText("Inspector");
-    toggle->setToolTip("Show or hide the inspector");
+    auto* toggle = button("sidebar.trailing", "Inspector", "Show or hide the inspector");
     connect(toggle, &QToolButton::clicked, this, [this] {
         inspectorView_->setVisible(inspectorView_->isHidden());
         saveSplit();

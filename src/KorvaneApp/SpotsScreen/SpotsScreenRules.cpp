@@ -46,10 +46,10 @@ std::optional<std::string> spotsSubtitle(const SpotsMapModel& model, const Text:
             if (shownIds.count(pin.id))
                 shown += pin.tally();
         }
-    const std::string word = total == 1 ? "spot" : "spots";
     if (shown == total)
-        return locale.groupedInteger(total) + " " + word + " in view";
-    return locale.groupedInteger(shown) + " of " + locale.groupedInteger(total) + " " + word + " in view";
+        return DisplayFormat::formatCount(total, "spot", std::nullopt, locale) + " in view";
+    return locale.groupedInteger(shown) + " of " +
+           DisplayFormat::formatCount(total, "spot", std::nullopt, locale) + " in view";
 }
 
 std::optional<TobrinHandoff> spotsTobrinHandoff(const std::optional<SpotPin>& pin,
@@ -110,8 +110,7 @@ std::vector<SpotsResultItem> spotsResultItems(const std::vector<SpotPin>& spots,
         items.push_back(resultItem(SpotsResultItem::Kind::header, "Spots in view"));
         for (const auto& pin : spots) {
             SpotsResultItem item = resultItem(SpotsResultItem::Kind::spot, pin.title);
-            item.subtitle = pin.photoCount == 1 ? std::string("1 photo")
-                                                : locale.groupedInteger(pin.photoCount) + " photos";
+            item.subtitle = DisplayFormat::formatPhotoCount(pin.photoCount, locale);
             item.symbol =
                 std::holds_alternative<SpotPin::Shots>(pin.kind) ? "photo.on.rectangle" : "mappin.circle";
             item.spotId = pin.id;

@@ -152,6 +152,8 @@ void MenuBarMenu::rebuild() {
     builtMenu_ = model_->menu;
     ++rebuilds_;
     build(*builtMenu_);
+    if (onBuilt)
+        onBuilt();
 }
 
 void MenuBarMenu::build(const std::vector<MenuBarModel::Entry>& entries) {

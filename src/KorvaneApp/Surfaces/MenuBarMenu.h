@@ -49,6 +49,8 @@ public:
     // Told the title beside the icon and the tooltip whenever either changes.
     std::function<void(const std::string& title, const std::string& tooltip)> onStatus =
         [](const std::string&, const std::string&) {};
+    // Told once the items have been remade.
+    std::function<void()> onBuilt;
 
     // A coalesced rebuild.
     void refresh();

@@ -5,10 +5,13 @@
 #include "KorvaneApp/Kit/UploadThumbnails.h"
 #include "KorvaneApp/Surfaces/NotchPanel.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"
+#include "UI/ActiveWindow.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <QWidget>
 
 namespace korvane {
 
@@ -50,8 +53,28 @@ NotchThumbnailView::Loader NotchController::thumbnailLoader(std::shared_ptr<Uplo
     };
 }
 
+std::vector<QRectF> NotchController::windowControls() {
+    std::vector<QRectF> controls;
+    if (const std::optional<ActiveWindowArea> area = activeWindowArea())
+        controls.push_back(NotchGeometry::windowControls(QRectF(area->frame), QRectF(area->client)));
+    // The application's own windows, focused or not: their places are known here exactly.
+    for (const QWidget* top : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = top->windowType();
+        if (!top->isVisible() || top->isMinimized() || (type != Qt::Window && type != Qt::Dialog))
+            continue;
+        controls.push_back(
+            NotchGeometry::windowControls(QRectF(top->frameGeometry()), QRectF(top->geometry())));
+    }
+    return controls;
+}
+
 void NotchController::start() {
     watchScreens();
+    std::weak_ptr<NotchController> focusWatch = weak_from_this();
+    activeWindow_ = std::make_unique<ActiveWindowWatch>([focusWatch] {
+        if (auto self = focusWatch.lock())
+            self->focusedWindowChanged();
+    });
     std::weak_ptr<NotchController> weak = weak_from_this();
     feed_->present = [weak](const NotchUploadModel::Summary& summary) {
         if (auto self = weak.lock())
@@ -87,6 +110,7 @@ void NotchController::stop() {
     reviewObserving_.reset();
     feed_->stop();
     screenObserver_.reset();
+    activeWindow_.reset();
     island_ = nullptr;
     if (panel_)
         panel_->hide();
@@ -146,7 +170,8 @@ void NotchController::dismiss() {
 std::optional<NotchGeometry> NotchController::lookUpGeometry() {
     if (geometry_)
         return geometry_;
-    auto geometry = NotchGeometry::resolve(hooks_.screens());
+    auto geometry = NotchGeometry::resolve(hooks_.screens(),
+                                           hooks_.keepClear ? hooks_.keepClear() : std::vector<QRectF>());
     if (geometry && panel_ && island_) {
         // An island is built for one placement; the next step makes one for the new placement.
         delete island_;
@@ -206,6 +231,20 @@ void NotchController::openUploads() {
     setExpanded(false);
     if (hooks_.showUploads)
         hooks_.showUploads();
+}
+
+void NotchController::focusedWindowChanged() {
+    // Hidden: the next presentation places the island afresh.
+    if (!summary_ || !geometry_) {
+        geometry_.reset();
+        return;
+    }
+    const auto next = NotchGeometry::resolve(hooks_.screens(),
+                                             hooks_.keepClear ? hooks_.keepClear() : std::vector<QRectF>());
+    if (next == geometry_)
+        return;
+    geometry_.reset();
+    feed_->republish();
 }
 
 void NotchController::screensChanged() {

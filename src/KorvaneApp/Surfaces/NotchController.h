@@ -15,12 +15,14 @@
 
 namespace korvane {
 
+class ActiveWindowWatch;
 class NotchPanel;
 class UploadThumbnails;
 
 // Shows the upload island while uploads run: follows the uploads into its feed, places and sizes
-// the panel from the displays, grows it while the pointer rests on the island, follows display
-// changes and opens the uploads screen on a click. Made when the island is switched on, started
+// the panel from the displays and out of the focused window's way, grows it while the pointer
+// rests on the island, follows display changes and the focused window, and opens the uploads
+// screen on a click. Made when the island is switched on, started
 // once, stopped and dropped when it is switched off. Main actor only.
 class NotchController : public std::enable_shared_from_this<NotchController> {
 public:
@@ -33,7 +35,14 @@ public:
         std::function<NotchThumbnailView::Loader()> thumbnails;
         // The displays in the system's order.
         std::function<std::vector<NotchGeometry::Screen>()> screens = NotchGeometry::currentScreens;
+        // Where windows' title bars, menus and toolbars are, which the island keeps out of: the
+        // focused window's first.
+        std::function<std::vector<QRectF>()> keepClear = windowControls;
     };
+
+    // The focused window's controls as the window manager tells them, then those of the
+    // application's own windows on show (NotchGeometry::windowControls).
+    static std::vector<QRectF> windowControls();
 
     static std::shared_ptr<NotchController> make(Hooks hooks, Clock& clock);
     static std::shared_ptr<NotchController> make(Hooks hooks);
@@ -54,6 +63,8 @@ public:
     void setExpanded(bool expanded);
     void openUploads();
     void screensChanged();
+    // Another window took the focus, or the focused one moved: the island moves out of its way.
+    void focusedWindowChanged();
 
     NotchPanel* panel() const { return panel_.get(); }
     NotchIslandView* island() const { return island_; }
@@ -78,6 +89,7 @@ private:
     std::optional<Observing> stateObserving_;
     std::optional<Observing> reviewObserving_;
     std::unique_ptr<QObject> screenObserver_;
+    std::unique_ptr<ActiveWindowWatch> activeWindow_;
 };
 
 } // namespace korvane

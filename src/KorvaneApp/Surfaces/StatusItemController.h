@@ -10,14 +10,25 @@
 #include <QSystemTrayIcon>
 #include <memory>
 #include <optional>
+#include <vector>
+
+class QMenu;
+
+namespace korvane::Desktop {
+class StatusNotifierItem;
+struct TrayMenuEntry;
+} // namespace korvane::Desktop
 
 namespace korvane {
 
-// The application's tray icon (a StatusNotifierItem where the desktop has a tray): the upload
-// arrow with the uploads' tooltip and the upload menu. A tray has no room for a title beside the
-// icon, so the percentage the model gives as title is not shown; the tooltip carries the status.
-// A click pops the menu, a double click opens the uploads screen. Hiding the icon keeps the same
-// icon and menu for when it is shown again. Main actor only.
+// The application's tray icon: the upload arrow with the uploads' title beside it, their tooltip
+// and the upload menu, drawn paused (greyed, with the pause bars) while the upload is held. Where
+// the desktop's panel takes StatusNotifierItems, the icon is one of its own, with the title as the
+// indicator label panels of that kind show beside the icon and the menu exported for the panel to
+// draw; elsewhere it is Qt's tray icon (an XEmbed tray), which has no room for a title, so the
+// tooltip carries the status there. A click pops the menu, a double click (the middle button on a
+// panel's item) opens the uploads screen. Hiding the icon keeps the same icon and menu for when it
+// is shown again. Main actor only.
 class StatusItemController : public std::enable_shared_from_this<StatusItemController> {
 public:
     static std::shared_ptr<StatusItemController> make(MenuBarMenu::Hooks hooks, Clock& clock);
@@ -32,7 +43,10 @@ public:
     bool isVisible() const;
 
     QSystemTrayIcon& trayIcon() const { return *tray_; }
+    Desktop::StatusNotifierItem& panelItem() const { return *item_; }
     MenuBarMenu& menu() const { return *menu_; }
+    // Whether the upload is held, as the icon shows it.
+    bool paused() const { return paused_; }
 
     // What a click on the icon does.
     void activated(QSystemTrayIcon::ActivationReason reason);
@@ -41,21 +55,34 @@ public:
     // what the screen shows just outside the icon (the panel itself), null where the screen
     // cannot be read; then the desktop's appearance stands for the panel's.
     static QColor panelInk(const QImage& around, AppearanceName desktop);
-    // The icon's picture in that colour.
-    static QImage iconImage(const QColor& ink);
+    // The icon's picture in that colour, greyed with the pause bars while the upload is held.
+    static QImage iconImage(const QColor& ink, bool paused = false);
+    // The menu as a panel draws it.
+    static std::vector<Desktop::TrayMenuEntry> menuEntries(const QMenu& menu);
+    // The longest the title beside the icon is, for the panel to keep its width steady.
+    static constexpr const char* titleGuide = "100%";
     // Draws the icon again in the colour for the panel now, when that colour changed.
     void tint();
 
 private:
     // The tray places the icon a moment after it is shown; the panel is read once it has.
     void scheduleTint();
+    // Qt's tray icon only where no panel takes the item of its own: never both.
+    void showWhereShown();
+    void choose(const std::vector<int>& path);
+    void publishMenu();
 
     MenuBarMenu::Hooks hooks_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::shared_ptr<MenuBarMenu> menu_;
+    std::unique_ptr<Desktop::StatusNotifierItem> item_;
     std::optional<Observing> observing_;
     Appearance::Observation appearance_;
     QColor ink_;
+    QColor panelItemInk_;
+    bool visible_ = false;
+    bool paused_ = false;
+    bool drawnPaused_ = false;
 };
 
 } // namespace korvane

@@ -69,8 +69,12 @@ Async<void> TransfersModel::start() {
                 co_return;
             switch (event->kind) {
             case TransferEvent::Kind::changed:
+                model->applyState(std::move(event->state));
+                break;
             case TransferEvent::Kind::batchFinished:
                 model->applyState(std::move(event->state));
+                // After the state: a reader of the revision finds the finished batch in it.
+                model->batchRevision_.set(model->batchRevision_.get() + 1);
                 break;
             case TransferEvent::Kind::reviewProgress:
                 model->applyReview(std::move(event->review));
@@ -114,6 +118,13 @@ Async<void> TransfersModel::resumeRestored() {
 Async<void> TransfersModel::applyAccount() {
     if (const auto applied = co_await attempt(engine_.hub->handleAuthChange()); !applied.ok())
         reportBackgroundFailure(applied.error(), "Unable to apply account change");
+    co_await publishHubState();
+}
+
+Async<void> TransfersModel::accountRefreshed(const MacUser& user) {
+    setAccount(user);
+    if (const auto taken = co_await attempt(engine_.hub->preferAccountStorage()); !taken.ok())
+        reportBackgroundFailure(taken.error(), "Unable to show the account's storage");
     co_await publishHubState();
 }
 

@@ -34,7 +34,8 @@ struct TransferHubOptions;
 
 // The application's one observable view of the upload engine and the one door for its commands.
 // It mirrors the hub's event stream into `state` and `review`, raises the photo and video
-// revisions when more files of that kind have uploaded, forwards every command to the hub and
+// revisions when more files of that kind have uploaded and the batch revision when a batch has
+// finished, forwards every command to the hub and
 // publishes the hub's state right after it, holds the account the hub reads, reports failures
 // no caller can receive, and stops the engine in order at quit. Main actor only.
 class TransfersModel final : public UploadsSource,
@@ -83,6 +84,7 @@ public:
     const std::optional<UploadReviewProgress>& review() const override { return review_.get(); }
     std::uint64_t photoRevision() const override { return photoRevision_.get(); }
     std::uint64_t videoRevision() const override { return videoRevision_.get(); }
+    std::uint64_t batchRevision() const override { return batchRevision_.get(); }
 
     // Called for every notification of the hub, with its state.
     std::function<void(UploadNotificationEvent, const UploadQueueState&)> onNotify;
@@ -98,6 +100,9 @@ public:
     Async<void> restore();
     Async<void> resumeRestored();
     Async<void> applyAccount();
+    // The signed-in account read again (after a batch, what it stores has grown): the hub's
+    // account from now on, and its storage what the uploads show. Reports its own failure.
+    Async<void> accountRefreshed(const MacUser& user);
     Async<void> signedOut();
     Async<void> shutdown();
     void reportBackgroundFailure(std::exception_ptr error, const std::string& text);
@@ -158,6 +163,7 @@ private:
     Observable<std::optional<UploadReviewProgress>> review_;
     Observable<std::uint64_t> photoRevision_{0};
     Observable<std::uint64_t> videoRevision_{0};
+    Observable<std::uint64_t> batchRevision_{0};
     std::size_t addsInFlight_ = 0;
     std::size_t photoSuccesses_ = 0;
     std::size_t videoSuccesses_ = 0;

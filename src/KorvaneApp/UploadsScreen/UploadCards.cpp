@@ -74,61 +74,130 @@ void UploadCardView::paintEvent(QPaintEvent* event) {
 
 // ---- UploadDropZoneView
 
+namespace {
+
+// The labels and tiles inside a card that is read as one element are not read on their own.
+void hideFromReaders(std::initializer_list<QWidget*> views) {
+    for (QWidget* view : views)
+        Accessibility::setElement(view, false);
+}
+
+// A column of content centred in its card, never wider than `maxWidth`.
+QVBoxLayout* centredColumn(QWidget* card, int maxWidth, int spacing) {
+    auto* outer = new QHBoxLayout(card);
+    outer->setContentsMargins(16, 16, 16, 16);
+    auto* content = new QWidget(card);
+    content->setMaximumWidth(maxWidth);
+    outer->addWidget(content, 1, Qt::AlignCenter);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    return column;
+}
+
+} // namespace
+
 UploadDropZoneView::UploadDropZoneView(QWidget* parent)
     : UploadCardView(parent) {
+    setCornerRadius(22);
     setFillColor(UploadStyle::sunkenFill());
-    setStrokeColor(UploadStyle::track());
-    setDashed(true);
-    auto* column = new QVBoxLayout(this);
-    column->setAlignment(Qt::AlignCenter);
-    column->setSpacing(10);
-    auto* tile = new ImageView(this);
-    tile->setImage(SymbolImage::named("folder", 22));
-    tile->setTint(UploadStyle::accent());
-    tile->setFixedSize(48, 48);
-    column->addWidget(tile, 0, Qt::AlignHCenter);
-    title_ = makeLabel("Drop to upload", Brand::font(15, FontWeight::semibold()), Brand::textPrimary(), this);
+    setStrokeColor(std::nullopt);
+    auto* column = centredColumn(this, 420, 10);
+
+    // The folder on a square tinted with the accent.
+    tile_ = new UploadCardView(this);
+    tile_->setCornerRadius(14);
+    tile_->setFillColor(UploadStyle::accent().withAlpha(0.10));
+    tile_->setStrokeColor(std::nullopt);
+    tile_->setFixedSize(48, 48);
+    auto* folder = new ImageView(tile_);
+    folder->setImage(SymbolImage::named("folder", 22, FontWeight::regular()));
+    folder->setTint(UploadStyle::accent());
+    auto* inTile = new QHBoxLayout(tile_);
+    inTile->setContentsMargins(0, 0, 0, 0);
+    inTile->addWidget(folder, 0, Qt::AlignCenter);
+    column->addWidget(tile_, 0, Qt::AlignHCenter);
+
+    title_ = makeLabel(std::string(Texts::acceptedKinds), Brand::font(15, FontWeight::semibold()),
+                       Brand::textPrimary(), this);
     title_->setAlignment(Label::Alignment::center);
     column->addWidget(title_, 0, Qt::AlignHCenter);
-    hint_ = makeLabel(std::string(Texts::dropHelp), UploadStyle::smallFont(), Brand::textSecondary(), this);
+    hint_ = makeLabel(std::string(Texts::dropHelp), UploadStyle::smallFont(), SystemColor::secondaryLabel(),
+                      this);
+    hint_->setLineBreakMode(Label::LineBreakMode::byWordWrapping);
     hint_->setAlignment(Label::Alignment::center);
+    hint_->setPreferredMaxLayoutWidth(360);
     column->addWidget(hint_, 0, Qt::AlignHCenter);
+    column->addSpacing(14 - 10);
+
     auto* chips = new QHBoxLayout;
     chips->setSpacing(6);
     for (auto badge : Texts::formatBadges) {
         auto* chip = new UploadCardView(this);
         chip->setFillColor(UploadStyle::washStrong());
         chip->setStrokeColor(std::nullopt);
-        chip->setCornerRadius(6);
-        auto* text =
-            makeLabel(std::string(badge), UploadStyle::smallMediumFont(), Brand::textSecondary(), chip);
+        chip->setCornerRadius(9);
+        auto* text = makeLabel(std::string(badge), Brand::monoFont(10.5, FontWeight::medium()),
+                               SystemColor::secondaryLabel(), chip);
         auto* pad = new QHBoxLayout(chip);
-        pad->setContentsMargins(8, 3, 8, 3);
+        pad->setContentsMargins(8, 2, 8, 2);
         pad->addWidget(text);
-        chips->addWidget(chip);
+        chips->addWidget(chip, 0, Qt::AlignVCenter);
+        chips_.push_back(chip);
+        hideFromReaders({chip, text});
     }
     column->addLayout(chips);
     column->setAlignment(chips, Qt::AlignHCenter);
-    Accessibility::setTraits(this,
-                             {.role = QAccessible::Grouping, .label = [this] { return title_->text(); }});
+    hideFromReaders({tile_, folder, title_, hint_});
+    Accessibility::setTraits(this, {.role = QAccessible::Grouping,
+                                    .label = [] { return std::string(Texts::acceptedKinds); },
+                                    .help = [] { return std::string(Texts::dropHelp); }});
 }
 
-void UploadDropZoneView::show(const UploadQueueState& state) {
-    title_->setText(Texts::dropHint(state));
+QPainterPath UploadDropZoneView::outlinePath() const {
+    // Eight points inside the card's edge, rounded less than the card so the two stay parallel.
+    QPainterPath path;
+    const QRectF inset = QRectF(rect()).adjusted(8, 8, -8, -8);
+    if (inset.width() > 0 && inset.height() > 0) {
+        const double radius = std::min({16.0, inset.width() / 2, inset.height() / 2});
+        path.addRoundedRect(inset, radius, radius);
+    }
+    return path;
+}
+
+void UploadDropZoneView::paintEvent(QPaintEvent* event) {
+    UploadCardView::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor ink = SystemColor::secondaryLabel().resolve(this);
+    ink.setAlphaF(ink.alphaF() * 0.3);
+    QPen pen(ink, 1.5);
+    // Six points drawn, five skipped; Qt counts dashes in line widths.
+    pen.setDashPattern({6 / 1.5, 5 / 1.5});
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(outlinePath());
 }
 
 // ---- UploadCheckingCardView
 
 UploadCheckingCardView::UploadCheckingCardView(QWidget* parent)
     : UploadCardView(parent) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(22, 20, 22, 20);
-    column->setSpacing(4);
-    column->addWidget(
-        makeLabel(std::string(Texts::filesAppear), UploadStyle::bodyFont(), Brand::textPrimary(), this));
-    column->addWidget(
-        makeLabel(std::string(Texts::keepAdding), UploadStyle::smallFont(), Brand::textSecondary(), this));
-    setFixedHeight(84);
+    auto* column = centredColumn(this, 520, 4);
+    auto* title = makeLabel(std::string(Texts::filesAppear), Brand::font(13, FontWeight::medium()),
+                            Brand::textPrimary(), this);
+    title->setAlignment(Label::Alignment::center);
+    column->addWidget(title, 0, Qt::AlignHCenter);
+    auto* hint = makeLabel(std::string(Texts::keepAdding), UploadStyle::smallFont(),
+                           SystemColor::secondaryLabel(), this);
+    hint->setLineBreakMode(Label::LineBreakMode::byWordWrapping);
+    hint->setAlignment(Label::Alignment::center);
+    column->addWidget(hint, 0, Qt::AlignHCenter);
+    setFixedHeight(120);
+    hideFromReaders({title, hint});
+    Accessibility::setTraits(this, {.role = QAccessible::Grouping,
+                                    .label = [] { return std::string(Texts::filesAppear); },
+                                    .help = [] { return std::string(Texts::keepAdding); }});
 }
 
 // ---- UploadNoticeView

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QPainterPath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,19 +39,30 @@ private:
     bool shadow_ = false;
 };
 
-// The empty page's invitation to drop a card or a folder; the window's drop view takes the drop.
+// The empty page's invitation to drop a card or a folder: a dashed outline inside the card, the
+// folder on a tinted square, what it takes, a hint and the formats. Read as one element. The
+// window's drop view takes the drop.
 class UploadDropZoneView : public UploadCardView {
 public:
     explicit UploadDropZoneView(QWidget* parent = nullptr);
-    void show(const UploadQueueState& state);
     Label* title() const { return title_; }
+    Label* hint() const { return hint_; }
+    UploadCardView* tile() const { return tile_; }
+    const std::vector<UploadCardView*>& chips() const { return chips_; }
+    // The dashed outline, in the view's coordinates.
+    QPainterPath outlinePath() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    UploadCardView* tile_;
     Label* title_;
     Label* hint_;
+    std::vector<UploadCardView*> chips_;
 };
 
-// Shown while added files are checked and none can be listed yet.
+// Shown while added files are checked and none can be listed yet; read as one element.
 class UploadCheckingCardView : public UploadCardView {
 public:
     explicit UploadCheckingCardView(QWidget* parent = nullptr);

@@ -99,8 +99,11 @@ UploadListHeader::UploadListHeader(QWidget* parent)
         if (index >= 0 && index < static_cast<int>(tabFilters_.size()))
             onFilter(tabFilters_[static_cast<std::size_t>(index)]);
     });
-    filterRow->addWidget(tabs_);
-    filterRow->addSpacing(4 - 8);
+    // The chip sits 4 points after the tabs, and takes their place alone when they are hidden.
+    auto* filters = new QHBoxLayout;
+    filters->setSpacing(4);
+    filters->addWidget(tabs_);
+    filterRow->addLayout(filters);
     chip_ = new ChipPopUpButton(true, filterRow_);
     chip_->setFont(UploadStyle::smallMediumFont().qfont());
     chip_->setImage(SymbolImage::named("line.3.horizontal.decrease", 12));
@@ -110,7 +113,7 @@ UploadListHeader::UploadListHeader(QWidget* parent)
         if (auto filter = filterNamed(chip_->itemData(index).toString()))
             onFilter(*filter);
     });
-    filterRow->addWidget(chip_);
+    filters->addWidget(chip_);
     filterRow->addStretch(1);
     jump_ = new PillButton(std::string(Texts::jumpToCurrent), "scope", PillButton::Tone::secondary,
                            PillButton::Size::regular, filterRow_);

@@ -6,6 +6,7 @@
 #include "KorvaneApp/Kit/BitmapImage.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/PillButton.h"
+#include "KorvaneApp/Kit/SpinnerView.h"
 #include "KorvaneApp/Kit/UploadThumbnails.h"
 #include "KorvaneApp/Runtime/MenuAction.h"
 #include "KorvaneApp/UploadsScreen/UploadStyle.h"
@@ -20,7 +21,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <cmath>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -144,10 +147,21 @@ public:
             if (entry_)
                 onMore(*entry_, more_);
         });
-        Accessibility::setTraits(this, {.role = QAccessible::Cell, .label = [this] {
-                                            return entry_ ? UploadPresenter::Page::rowLabel(*entry_)
-                                                          : std::string();
-                                        }});
+        spinner_ = new SpinnerView(12, 2.5, 5, 1.4, 8, this);
+        spinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        spinner_->hide();
+        Accessibility::setTraits(
+            this,
+            {.role = QAccessible::Cell,
+             .label = [this] { return entry_ ? UploadPresenter::Page::rowLabel(*entry_) : std::string(); },
+             .help = [this] { return entry_ ? entry_->status->tip.value_or("") : std::string(); },
+             .showMenu =
+                 [this] {
+                     if (!entry_)
+                         return false;
+                     onMore(*entry_, this);
+                     return true;
+                 }});
     }
 
     std::function<void(const RowEntry&)> onAction = [](const RowEntry&) {};
@@ -172,7 +186,7 @@ public:
             action_->hide();
         }
         more_->setAccessibleName(qs(UploadPresenter::Page::moreActionsLabel(row->item->name)));
-        setToolTip(row->status->tip ? qs(*row->status->tip) : QString());
+        showIndicator();
         placeButtons();
         update();
     }
@@ -182,11 +196,36 @@ public:
     }
     const std::optional<RowEntry>& entry() const { return entry_; }
     PillButton* actionButton() const { return action_; }
+    SpinnerView* spinner() const { return spinner_; }
     bool hasPicture() const { return !picture_.isNull(); }
+    // What the pointer's tip says at a point of the cell: the status tip over the status column,
+    // the whole file name anywhere else (long names are cut in the middle on the row).
+    QString toolTipAt(QPoint point) const {
+        if (!entry_)
+            return {};
+        const double x = statusX();
+        if (point.x() >= x && point.x() < x + statusWidth())
+            return entry_->status->tip ? qs(*entry_->status->tip) : QString();
+        return qs(entry_->item->name);
+    }
 
 protected:
     void compactDidChange() override { placeButtons(); }
     void resizeEvent(QResizeEvent*) override { placeButtons(); }
+    // A spinner stops while hidden: a list shown again spins it once more.
+    void showEvent(QShowEvent*) override { showIndicator(); }
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            const QString tip = toolTipAt(help->pos());
+            if (tip.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), tip, this);
+            return true;
+        }
+        return UploadEntryCell::event(event);
+    }
     void enterEvent(QEnterEvent*) override {
         hovering_ = true;
         setMoreShown();
@@ -229,13 +268,10 @@ protected:
             painter.fillPath(badge, Qt::white);
         }
 
-        const double statusWidth = compact() ? 132 : 168;
-        const double actionsWidth = compact() ? 124 : 132;
-        const double right = width() - 10;
-        const double actionsX = right - actionsWidth;
-        const double statusX = actionsX - 12 - statusWidth;
+        const double statusLeft = statusX();
+        const double statusRoom = statusWidth();
         const double textX = thumb.right() + 12;
-        const double textWidth = std::max(0.0, statusX - 12 - textX);
+        const double textWidth = std::max(0.0, statusLeft - 12 - textX);
         const bool selectedLook = selected() && window() && window()->isActiveWindow();
         const QColor primary =
             selectedLook ? palette().color(QPalette::HighlightedText) : Brand::textPrimary().resolve(this);
@@ -258,7 +294,7 @@ protected:
                      UploadStyle::causeFont(), primary);
 
         // The status column: the symbol, or the row bar, then the status text.
-        double x = statusX;
+        double x = statusLeft;
         const double mid = height() / 2.0;
         if (row.status->icon == RowIcon::bar) {
             const QRectF track(x, mid - 2, 72, 4);
@@ -271,14 +307,16 @@ protected:
             painter.fillPath(fill, UploadStyle::accent().resolve(this));
             x += 72 + 7;
         } else {
-            drawSymbol(painter, symbolOf(row.status->icon), QPointF(x + 7, mid), 12,
-                       symbolTone(row.status->tone).resolve(this));
+            // A spinning row shows the spinner in the symbol's place.
+            if (!spinner_->isVisibleTo(this))
+                drawSymbol(painter, symbolOf(row.status->icon), QPointF(x + 7, mid), 12,
+                           symbolTone(row.status->tone).resolve(this));
             x += 14 + 7;
         }
         const Font statusFont = row.status->icon == RowIcon::bar
                                     ? Brand::monoFont(12, FontWeight::medium())
                                     : Brand::tabularFont(12, FontWeight::medium());
-        drawText(painter, QRectF(x, mid - 8, statusX + statusWidth - x, 16), row.status->label, statusFont,
+        drawText(painter, QRectF(x, mid - 8, statusLeft + statusRoom - x, 16), row.status->label, statusFont,
                  selectedLook ? primary : textTone(row.status->tone).resolve(this));
     }
 
@@ -287,8 +325,25 @@ private:
         const int indent = entry_ ? entry_->indent : 0;
         return indent == 1 ? 30 : indent == 2 ? 52 : 10;
     }
+    double statusWidth() const { return compact() ? 132 : 168; }
+    double actionsWidth() const { return compact() ? 124 : 132; }
+    // Where the status column begins: before the action column, 12 points apart.
+    double statusX() const { return width() - 10 - actionsWidth() - 12 - statusWidth(); }
+    // Work in progress spins unless motion is reduced; then the row shows the still arrows.
+    void showIndicator() {
+        const bool spins =
+            entry_ && entry_->status->icon == RowIcon::spinner && !AccessibilitySettings::reduceMotion();
+        spinner_->setVisible(spins);
+        if (spins)
+            spinner_->start();
+        else
+            spinner_->stop();
+    }
     void placeButtons() {
         const int right = width() - 10;
+        // Centred where the status symbol would be drawn.
+        spinner_->move(static_cast<int>(std::lround(statusX() + 7 - spinner_->width() / 2.0)),
+                       (height() - spinner_->height()) / 2);
         more_->setGeometry(right - 24, (height() - 24) / 2, 24, 24);
         const auto hint = action_->sizeHint();
         action_->setGeometry(right - 24 - 4 - hint.width(), (height() - hint.height()) / 2, hint.width(),
@@ -361,6 +416,7 @@ private:
     KeyedAnimations animations_;
     PillButton* action_;
     PillButton* more_;
+    SpinnerView* spinner_;
     bool hovering_ = false;
     std::string loading_;
     std::shared_ptr<const Bitmap> bitmap_;
@@ -775,6 +831,18 @@ QString UploadListView::accessibleText(int row) const {
         entries()[static_cast<std::size_t>(row)]);
 }
 
+// A file row's status tip, as its cell gives it.
+QString UploadListView::accessibleHelp(int row) const {
+    if (row < 0 || row >= numberOfRows())
+        return {};
+    const auto* file = std::get_if<RowEntry>(&entries()[static_cast<std::size_t>(row)]);
+    return file && file->status->tip ? qs(*file->status->tip) : QString();
+}
+
+bool UploadListView::accessibleShowMenu(int row) {
+    return showMenuOfRow(row);
+}
+
 QWidget* UploadListView::makeCell(const QString& identifier) {
     UploadEntryCell* cell = nullptr;
     if (identifier == "upload-file")
@@ -1008,6 +1076,19 @@ void UploadListView::showMenuOfSelection() {
     QWidget* view = table_->viewAtRow(static_cast<int>(*index), true);
     if (auto* menu = menuForRow(static_cast<int>(*index)))
         popUp(menu, view);
+}
+
+bool UploadListView::showMenuOfRow(int row) {
+    if (row < 0 || row >= numberOfRows())
+        return false;
+    auto* menu = menuForRow(row);
+    if (!menu)
+        return false;
+    const auto key = UploadEntries::key(entries()[static_cast<std::size_t>(row)]);
+    applySelection(key);
+    onSelect(key);
+    popUp(menu, table_->viewAtRow(row, true));
+    return true;
 }
 
 void UploadListView::move(UploadScreenRules::Move move) {

@@ -106,6 +106,8 @@ private:
     void contextMenuRequested(int row, QPoint global) override;
     void scrolled() override;
     QString accessibleText(int row) const override;
+    QString accessibleHelp(int row) const override;
+    bool accessibleShowMenu(int row) override;
 
     void wire(UploadEntryCell* cell);
     void applySelection(const std::optional<std::string>& key);
@@ -114,6 +116,8 @@ private:
     bool activateSelection();
     bool removeSelection();
     void showMenuOfSelection();
+    // Selects the row, brings it into view and pops its menu up under it; false without a menu.
+    bool showMenuOfRow(int row);
     void move(UploadScreenRules::Move move);
     void popUp(QMenu* menu, QWidget* at);
 

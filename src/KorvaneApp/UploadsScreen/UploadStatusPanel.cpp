@@ -2,12 +2,14 @@
 
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/PillButton.h"
+#include "KorvaneApp/Kit/SpinnerView.h"
 #include "KorvaneApp/UploadsScreen/UploadStyle.h"
 #include "KorvaneUploadText/UploadPageTexts.h"
 #include "KorvaneUploadText/UploadText.h"
 #include "UI/Accessibility.h"
 #include "UI/Animation.h"
 #include "UI/Announcements.h"
+#include "UI/Appearance.h"
 #include "UI/ImageView.h"
 #include "UI/Label.h"
 #include "UI/SymbolImage.h"
@@ -165,49 +167,6 @@ void UploadBarView::paintEvent(QPaintEvent*) {
     }
 }
 
-// ---- UploadSpinnerView
-
-UploadSpinnerView::UploadSpinnerView(QWidget* parent)
-    : QWidget(parent)
-    , animations_(std::make_unique<KeyedAnimations>(this)) {
-    animations_->onFrame = [this] { update(); };
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-UploadSpinnerView::~UploadSpinnerView() = default;
-
-void UploadSpinnerView::start() {
-    if (animations_->contains("rotation"))
-        return;
-    Animation spin;
-    spin.keyPath = "rotation";
-    spin.from = {0};
-    spin.to = {360};
-    spin.duration = 1;
-    spin.repeatCount = Animation::repeatsForever;
-    animations_->add("rotation", spin);
-}
-
-void UploadSpinnerView::stop() {
-    animations_->remove("rotation");
-}
-
-bool UploadSpinnerView::spinning() const {
-    return animations_->contains("rotation");
-}
-
-void UploadSpinnerView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(width() / 2.0, height() / 2.0);
-    painter.rotate(animations_->presentation("rotation", 0));
-    if (auto image = UploadStyle::glyphImage(UploadPresenter::Glyph::spinner, 18))
-        image->paint(painter,
-                     QRectF(-image->size().width() / 2, -image->size().height() / 2, image->size().width(),
-                            image->size().height()),
-                     UploadStyle::accent().resolve(this));
-}
-
 // ---- UploadStatusPanel
 
 namespace {
@@ -312,8 +271,8 @@ UploadStatusPanel::UploadStatusPanel(QWidget* parent)
     tile_->setFixedSize(40, 40);
     glyph_ = new ImageView(tile_);
     glyph_->setGeometry(11, 11, 18, 18);
-    spinner_ = new UploadSpinnerView(tile_);
-    spinner_->setGeometry(11, 11, 18, 18);
+    spinner_ = new SpinnerView(16, 3.5, 7, 1.6, 8, tile_);
+    spinner_->move(12, 12);
     spinner_->hide();
     top->addWidget(tile_);
 
@@ -429,11 +388,56 @@ void UploadStatusPanel::setButton(PillButton* button, const std::optional<Upload
     const auto tip = primary ? action->tooltip() : action->title;
     button->setToolTip(tip ? QString::fromStdString(*tip) : QString());
     if (primary) {
-        button->setTone(action->accent ? PillButton::Tone::primary : PillButton::Tone::secondary);
-        button->setSymbol(action->id == UploadPresenter::ActionID::addFolder
-                              ? std::optional<std::string>("folder")
-                              : std::nullopt);
+        const auto tone = action->accent ? PillButton::Tone::primary : PillButton::Tone::secondary;
+        if (button->tone() != tone)
+            button->setTone(tone);
     }
+    showImage(button, *action, primary);
+}
+
+void UploadStatusPanel::showImage(PillButton* button, const UploadPresenter::Action& action, bool primary) {
+    // Add Folder on the primary button carries its folder; any other command with a key
+    // equivalent shows the keys after its title. Without either the image goes and the
+    // position stays as it was.
+    ButtonImage wanted;
+    if (primary && action.id == UploadPresenter::ActionID::addFolder) {
+        wanted.symbol = "folder";
+    } else if (action.shortcut) {
+        wanted.shortcut = *action.shortcut;
+        QColor ink = primary && button->tone() == PillButton::Tone::primary
+                         ? button->titleColor()
+                         : SystemColor::secondaryLabel().resolve(button);
+        ink.setAlphaF(primary && button->tone() == PillButton::Tone::primary ? 0.75 : ink.alphaF());
+        wanted.color = ink.rgba();
+    }
+    ButtonImage& shown = button == primary_ ? primaryImage_ : quietImage_;
+    if (shown == wanted)
+        return;
+    shown = wanted;
+    if (wanted.symbol) {
+        button->setGlyph(std::nullopt);
+        button->setImageTrailing(false);
+        button->setSymbol(wanted.symbol);
+    } else if (wanted.shortcut) {
+        button->setSymbol(std::nullopt);
+        button->setGlyph(UploadStyle::shortcutImage(*wanted.shortcut, QColor::fromRgba(wanted.color)));
+        button->setImageTrailing(true);
+    } else {
+        button->setSymbol(std::nullopt);
+        button->setGlyph(std::nullopt);
+    }
+}
+
+bool UploadStatusPanel::event(QEvent* event) {
+    const bool handled = UploadCardView::event(event);
+    // The keys' colour is the appearance's: the images are drawn again in the new one.
+    if (Appearance::affects(event) && presentation_) {
+        if (presentation_->quiet)
+            showImage(quiet_, *presentation_->quiet, false);
+        if (presentation_->primary)
+            showImage(primary_, *presentation_->primary, true);
+    }
+    return handled;
 }
 
 void UploadStatusPanel::apply(const UploadPresenter::Presentation& presentation, bool finishing,

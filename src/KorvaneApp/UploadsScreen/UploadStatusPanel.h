@@ -5,11 +5,13 @@
 #include "KorvaneUploadText/UploadPresentation.h"
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QMenu>
 #include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QHBoxLayout;
 class QWidget;
@@ -20,6 +22,7 @@ class ImageView;
 class KeyedAnimations;
 class Label;
 class PillButton;
+class SpinnerView;
 
 // The page's progress bar: a filled value with an optional warning tail, a still or sliding
 // indeterminate segment, or a muted fill.
@@ -44,22 +47,6 @@ private:
 
     UploadPresenter::Bar bar_;
     bool shimmer_ = false;
-    std::unique_ptr<KeyedAnimations> animations_;
-};
-
-// The spinning arrows of the panel's tile while something is under way.
-class UploadSpinnerView : public QWidget {
-public:
-    explicit UploadSpinnerView(QWidget* parent = nullptr);
-    ~UploadSpinnerView() override;
-    void start();
-    void stop();
-    bool spinning() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
     std::unique_ptr<KeyedAnimations> animations_;
 };
 
@@ -109,23 +96,34 @@ public:
     QWidget* counts() const { return counts_; }
     UploadBarView* bar() const { return bar_; }
     ImageView* glyph() const { return glyph_; }
-    UploadSpinnerView* spinner() const { return spinner_; }
+    SpinnerView* spinner() const { return spinner_; }
     // The width the texts have beside the tile and the buttons.
     double textColumnWidth() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    // What a button shows beside its title: a symbol before it, or its key equivalent after it
+    // in a colour (kept as drawn, so that renders ten times a second draw nothing new).
+    struct ButtonImage {
+        std::optional<std::string> symbol;
+        std::optional<std::string> shortcut;
+        QRgb color = 0;
+        bool operator==(const ButtonImage&) const = default;
+    };
+
     void showFold();
     void measure();
     void setButton(PillButton* button, const std::optional<UploadPresenter::Action>& action, bool primary);
+    void showImage(PillButton* button, const UploadPresenter::Action& action, bool primary);
 
     std::optional<UploadPresenter::Presentation> presentation_;
     UploadScreenRules::AnnouncementGate announcements_;
     UploadScreenRules::QuietFold fold_;
     ImageView* glyph_;
-    UploadSpinnerView* spinner_;
+    SpinnerView* spinner_;
     UploadCardView* tile_;
     Label* eyebrow_;
     Label* headline_;
@@ -143,6 +141,8 @@ private:
     Label* toGo_;
     Label* attention_;
     QWidget* attentionBox_;
+    ButtonImage quietImage_;
+    ButtonImage primaryImage_;
     bool hugging_ = false;
     bool narrow_ = false;
 };

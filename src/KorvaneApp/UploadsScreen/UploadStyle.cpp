@@ -5,7 +5,9 @@
 #include "UI/SymbolImage.h"
 #include "UI/SystemColor.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <cmath>
 
 namespace korvane {
 
@@ -126,6 +128,25 @@ std::optional<Image> UploadStyle::glyphImage(UploadPresenter::Glyph glyph, doubl
         break;
     }
     return SymbolImage::named(name, size - 3, FontWeight::semibold());
+}
+
+Image UploadStyle::shortcutImage(const std::string& shortcut, const QColor& color) {
+    const QFont font = Brand::monoFont(11, FontWeight::regular()).qfont();
+    const QString text = QString::fromStdString(shortcut);
+    const QFontMetricsF metrics(font);
+    const QSizeF size(std::ceil(metrics.horizontalAdvance(text)) + 2, std::ceil(metrics.height()));
+    Image image = Image::drawn(size, false, [font, text, color](QPainter& painter, const QRectF& rect) {
+        const QFontMetricsF shown(font);
+        painter.save();
+        painter.setFont(font);
+        painter.setPen(color);
+        painter.drawText(
+            QPointF(rect.left() + 2, rect.top() + (rect.height() - shown.height()) / 2 + shown.ascent()),
+            text);
+        painter.restore();
+    });
+    image.setAccessibilityDescription(shortcut);
+    return image;
 }
 
 } // namespace korvane

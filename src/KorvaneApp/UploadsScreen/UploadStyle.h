@@ -5,7 +5,9 @@
 #include "UI/Font.h"
 #include "UI/Image.h"
 
+#include <QColor>
 #include <optional>
+#include <string>
 
 namespace korvane {
 
@@ -36,6 +38,9 @@ struct UploadStyle {
 
     // The panel's glyph at a square size: a symbol three points smaller, or the drawn arrow.
     static std::optional<Image> glyphImage(UploadPresenter::Glyph glyph, double size);
+    // A key equivalent ("Ctrl+U") as a button shows it after its title: the text in the
+    // monospaced face at 11 points in `color`, 2 points in from the left, read as the text.
+    static Image shortcutImage(const std::string& shortcut, const QColor& color);
 };
 
 } // namespace korvane

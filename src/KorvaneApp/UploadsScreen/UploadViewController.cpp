@@ -254,8 +254,6 @@ void UploadViewController::render() {
     header_->setModel(UploadScreenRules::headerModel(*page_, state, currentHidden_, narrow_));
 
     dropZone_->setVisible(shown.dropZone);
-    if (shown.dropZone)
-        dropZone_->show(state);
     checkingCard_->setVisible(shown.checkingCard);
     listCard_->setVisible(shown.listCard);
     strip_->setVisible(shown.earlierStrip);

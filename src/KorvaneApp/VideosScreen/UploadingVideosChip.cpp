@@ -50,6 +50,7 @@ UploadingVideosChip::UploadingVideosChip(QWidget* parent)
     Accessibility::setTraits(this, std::move(traits));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     updateFocusPolicy();
+    setFocusRingOutline(*this, FocusRingOutline::capsule());
 }
 
 void UploadingVideosChip::setText(const std::string& text) {
@@ -102,11 +103,6 @@ void UploadingVideosChip::paintEvent(QPaintEvent*) {
     painter.setBrush(fillColor());
     const double radius = height() / 2.0;
     painter.drawRoundedRect(QRectF(rect()), radius, radius);
-    if (hasFocus()) {
-        QPainterPath ring;
-        ring.addRoundedRect(QRectF(rect()), radius, radius);
-        paintFocusRing(painter, *this, ring);
-    }
 }
 
 bool UploadingVideosChip::event(QEvent* event) {

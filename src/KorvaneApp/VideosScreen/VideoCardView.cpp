@@ -47,6 +47,7 @@ RevealingButton::RevealingButton(QWidget* parent)
     setCursor(Qt::ArrowCursor);
     // Tab reaches it only with full keyboard access; a click never takes the grid's focus.
     setFocusPolicy(AccessibilitySettings::fullKeyboardAccess() ? Qt::TabFocus : Qt::NoFocus);
+    setFocusRingOutline(*this, FocusRingOutline::oval());
 }
 
 RevealingButton::~RevealingButton() = default;
@@ -86,11 +87,6 @@ void RevealingButton::paintEvent(QPaintEvent*) {
             painter,
             QRectF((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height()),
             QColor(Qt::white));
-    }
-    if (hasKeyboardFocus_) {
-        QPainterPath ring;
-        ring.addEllipse(QRectF(rect()));
-        paintFocusRing(painter, *this, ring);
     }
 }
 
@@ -164,7 +160,7 @@ void VideoCardView::configure(const VideoSummary& video, std::function<void()> o
 }
 
 void VideoCardView::apply(const VideoSummary& video) {
-    const VideoCardTexts texts = videoCardTexts(video, Text::Locale::current());
+    const VideoCardTexts texts = videoCardTexts(video);
     video_ = video;
     poster_->setSource(texts.source);
     glyph_->setVisible(!texts.glyphHidden);

@@ -45,8 +45,7 @@ struct VideoInspectorFact {
     std::string accessibilityLabel() const;
 };
 // Length, Size, Resolution and Frame rate, in that order.
-std::vector<VideoInspectorFact> videoInspectorFacts(const VideoInspectorContent& content,
-                                                    const Text::Locale& locale);
+std::vector<VideoInspectorFact> videoInspectorFacts(const VideoInspectorContent& content);
 
 // One row of the Details section.
 struct VideoInspectorRow {

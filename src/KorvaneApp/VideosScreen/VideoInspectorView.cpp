@@ -3,6 +3,7 @@
 #include "Concurrency/MainActor.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/FittingLabel.h"
+#include "KorvaneApp/Kit/PillButton.h"
 #include "KorvaneApp/Kit/RemoteImageView.h"
 #include "KorvaneApp/Kit/SpinnerView.h"
 #include "KorvaneApp/Kit/StateMessageView.h"
@@ -74,13 +75,6 @@ private:
     RemoteImageView* poster_;
     QWidget* button_;
 };
-
-QIcon symbolIcon(const char* name, double size, FontWeight weight, const QColor& tint) {
-    const auto image = SymbolImage::named(name, size, weight);
-    if (!image)
-        return QIcon(); // an empty image in place of a symbol that cannot be made
-    return QIcon(QPixmap::fromImage(image->render(2, tint)));
-}
 
 } // namespace
 
@@ -173,7 +167,7 @@ QWidget* VideoInspectorView::titleBlock() {
     column->setSpacing(3);
     column->addWidget(inspectorWrappingLabel(content_->video.displayTitle(),
                                              Brand::font(15, FontWeight::semibold()), colors.main));
-    column->addWidget(inspectorWrappingLabel(content_->video.fileSummary(Text::Locale::current()),
+    column->addWidget(inspectorWrappingLabel(content_->video.fileSummary(),
                                              Brand::monoFont(11, FontWeight::regular()), colors.quiet));
     return box;
 }
@@ -182,7 +176,7 @@ QWidget* VideoInspectorView::factsCard() {
     const VideoInspectorColors colors = colorsFor(mode_);
     const InspectorFactStyle style{mode_ == Mode::player ? 15.0 : 13.0, colors.main, colors.quiet};
     std::vector<QWidget*> tiles;
-    for (const auto& fact : videoInspectorFacts(*content_, Text::Locale::current()))
+    for (const auto& fact : videoInspectorFacts(*content_))
         tiles.push_back(inspectorFactTile(fact.label, fact.value, style));
     return inspectorFactsCard({{tiles[0], tiles[1]}, {tiles[2], tiles[3]}}, 12, colors.card);
 }
@@ -207,7 +201,10 @@ QWidget* VideoInspectorView::detailsSection() {
             const Font font = row.kind == VideoInspectorRow::Kind::mono
                                   ? Brand::monoFont(11.5, FontWeight::regular())
                                   : Brand::font(12.5, FontWeight::regular());
-            values.push_back(inspectorWrappingLabel(row.value, font, colors.main));
+            FittingLabel* value = inspectorWrappingLabel(row.value, font, colors.main);
+            // Unlike other labels, a value is there to be copied.
+            value->setSelectable(true);
+            values.push_back(value);
         }
         addInspectorRow(*column, row.name, 68, colors.quiet, values);
     }
@@ -221,8 +218,8 @@ QWidget* VideoInspectorView::errorBlock() {
     column->setSpacing(6);
     column->addWidget(inspectorWrappingLabel(*content_->error, Brand::font(12, FontWeight::regular()),
                                              colorsFor(mode_).quiet));
-    auto* again = new QPushButton(QStringLiteral("Try Again"));
-    QObject::connect(again, &QPushButton::clicked, this, [this] { retry(); });
+    auto* again = new PillButton("Try Again", "arrow.clockwise");
+    QObject::connect(again, &QAbstractButton::clicked, this, [this] { retry(); });
     column->addWidget(again, 0, Qt::AlignLeft);
     return box;
 }
@@ -232,19 +229,15 @@ QWidget* VideoInspectorView::actionRow() {
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    auto* ask = new QPushButton(QStringLiteral("Ask Tobrin"));
+    auto* ask = new PillButton("Ask Tobrin", "sparkles");
     ask->setObjectName(QStringLiteral("askTobrin"));
-    ask->setIcon(symbolIcon("sparkles", 11, FontWeight::medium(), Brand::textPrimary().resolve(this)));
     ask->setToolTip(QStringLiteral("Ask Tobrin about this video (Ctrl+J)"));
-    QObject::connect(ask, &QPushButton::clicked, this, [this] { askTobrin(); });
-    auto* remove = new QPushButton(QStringLiteral("Delete…"));
+    QObject::connect(ask, &QAbstractButton::clicked, this, [this] { askTobrin(); });
+    // Drawn as what cannot be undone.
+    auto* remove = new PillButton("Delete…", std::nullopt, PillButton::Tone::destructive);
     remove->setObjectName(QStringLiteral("delete"));
-    // Tinted as what cannot be undone.
-    QPalette danger = remove->palette();
-    danger.setColor(QPalette::ButtonText, Brand::danger().resolve(this));
-    remove->setPalette(danger);
     remove->setAccessibleName(QString::fromStdString("Delete " + content_->video.title));
-    QObject::connect(remove, &QPushButton::clicked, this, [this] { deleteVideo(); });
+    QObject::connect(remove, &QAbstractButton::clicked, this, [this] { deleteVideo(); });
     row->addWidget(ask, 0, Qt::AlignVCenter);
     row->addWidget(remove, 0, Qt::AlignVCenter);
     row->addStretch(1);

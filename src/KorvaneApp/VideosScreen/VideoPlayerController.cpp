@@ -8,6 +8,7 @@
 #include "KorvaneApp/LibraryScreen/PhotoViewerWindow.h"
 #include "KorvaneApp/VideosScreen/VideoInspectorView.h"
 #include "KorvaneApp/VideosScreen/VideoPlaybackView.h"
+#include "KorvaneApp/VideosScreen/VideoSoundOutput.h"
 #include "Media/PlayableProbe.h"
 #include "UI/Animation.h"
 #include "UI/Announcements.h"
@@ -45,13 +46,15 @@ VideoPlayerController::VideoPlayerController(std::int64_t videoID, std::shared_p
     , panel_(new QWidget(root_))
     , divider_(new QWidget(panel_))
     , inspector_(new VideoInspectorView(VideoInspectorMode::player, panel_,
-                                        hooks_.pipeline ? *hooks_.pipeline : RemoteImagePipeline::shared())) {
+                                        hooks_.pipeline ? *hooks_.pipeline : RemoteImagePipeline::shared()))
+    , sound_(new VideoSoundOutput(this)) {
     Appearance::set(this, AppearanceName::darkAqua);
     root_->setAccessibleName(QStringLiteral("Video Player"));
     poster_->setEmptyColor(DynamicColor(QColor(Qt::transparent)));
     poster_->setCornerRadius(0);
     poster_->setAccessibleName(QString());
     playerView_->hide();
+    playerView_->setSound(sound_);
     spinner_->hide();
     // As wide as its text up to 320, wrapping only beyond: a plain wrapping label would pick a
     // narrow column of its own.
@@ -172,6 +175,7 @@ VideoPlayerController::~VideoPlayerController() {
 void VideoPlayerController::startPlayer(const std::string& url) {
     dropPlayer();
     player_ = new QMediaPlayer(this);
+    sound_->attach(player_);
     playerView_->setPlayer(player_);
     player_->setSource(QUrl(QString::fromStdString(url)));
     player_->play();
@@ -182,6 +186,7 @@ void VideoPlayerController::dropPlayer() {
         return;
     QMediaPlayer* gone = std::exchange(player_, nullptr);
     gone->pause();
+    sound_->attach(nullptr);
     playerView_->setPlayer(nullptr);
     gone->deleteLater();
 }

@@ -28,6 +28,7 @@ class StageRoundButton;
 class UserDefaults;
 class VideoInspectorView;
 class VideoPlaybackView;
+class VideoSoundOutput;
 class ViewerRootView;
 
 // What the player reaches outside itself.
@@ -45,8 +46,8 @@ struct VideoPlayerHooks {
 };
 
 // The full-window player the videos screen lays over itself: the poster while the file is
-// prepared, then the playing file with its own control bar, a centred message when it cannot
-// play, the previous and next buttons, and the inspector panel at the trailing edge (kept under
+// prepared, then the playing file with its sound and its own control bar, a centred message when
+// it cannot play, the previous and next buttons, and the inspector panel at the trailing edge (kept under
 // "KorvaneVideoPlayerInspectorShown"). While it is up it owns the window's toolbar, title and
 // subtitle. Its rules are `VideoPlayerModel`'s; it never removes itself: it asks its host through
 // `onClose`. Main thread only.
@@ -71,6 +72,8 @@ public:
     // The player of the prepared file; none until a preparation succeeds. The host pauses it when
     // it takes the player away.
     QMediaPlayer* player() const { return player_; }
+    // The sound every file plays through, kept from one video to the next.
+    VideoSoundOutput* sound() const { return sound_; }
 
     // ScreenChrome
     std::vector<ToolbarItem*> toolbarItems() override;
@@ -124,6 +127,7 @@ private:
     QWidget* panel_;
     QWidget* divider_;
     VideoInspectorView* inspector_;
+    VideoSoundOutput* sound_;
     QMediaPlayer* player_ = nullptr;
     int panelWidth_ = 0;
     QVariantAnimation* panelAnimation_ = nullptr;

@@ -405,7 +405,7 @@ QString VideosGridController::accessibleText(int item) const {
     const VideosGridItem& at = itemAt(item);
     if (at.kind != VideosGridItem::Kind::video)
         return {};
-    return QString::fromStdString(videoCardTexts(at.video, Text::Locale::current()).posterLabel);
+    return QString::fromStdString(videoCardTexts(at.video).posterLabel);
 }
 
 void VideosGridController::resizeEvent(QResizeEvent* event) {

@@ -1,6 +1,7 @@
 #include "KorvaneApp/VideosScreen/VideosGridRules.h"
 
 #include "KorvaneCore/format/DisplayFormat.h"
+#include "Text/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,7 +104,7 @@ std::optional<std::string> videoStatusText(const std::string& status) {
     return "Processing";
 }
 
-VideoCardTexts videoCardTexts(const VideoSummary& video, const Text::Locale& locale) {
+VideoCardTexts videoCardTexts(const VideoSummary& video) {
     VideoCardTexts texts;
     if (video.thumbnailUrl) {
         RemoteImageSource source;
@@ -116,7 +117,7 @@ VideoCardTexts videoCardTexts(const VideoSummary& video, const Text::Locale& loc
     if (video.durationSeconds)
         texts.duration = DisplayFormat::formatClockDuration(*video.durationSeconds);
     texts.title = video.displayTitle();
-    texts.detail = DisplayFormat::formatByteCount(video.sizeBytes, locale);
+    texts.detail = Text::byteCount(video.sizeBytes);
     if (const auto status = videoStatusText(video.status))
         texts.detail += " · " + *status;
     texts.deleteLabel = "Delete " + video.title;

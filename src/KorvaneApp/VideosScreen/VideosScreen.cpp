@@ -6,10 +6,10 @@
 #include "KorvaneApp/LibraryScreen/LibraryScreen.h"
 #include "KorvaneApp/VideosScreen/VideoDeleteSheet.h"
 #include "KorvaneApp/VideosScreen/VideoInspectorView.h"
+#include "KorvaneApp/VideosScreen/VideoPlaybackView.h"
 #include "KorvaneApp/VideosScreen/VideosGridController.h"
 #include "Text/Locale.h"
 #include "UI/Animation.h"
-#include "UI/SystemColor.h"
 #include "UI/WidgetFade.h"
 
 #include <QAction>
@@ -132,16 +132,7 @@ void VideosScreen::makeToolbarItems() {
     // The flexible space puts the items at the window's trailing edge.
     auto* space = new QWidget;
     space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    const auto button = [](const char* symbol, const QString& label, const QString& tip) {
-        auto* control =
-            new ToolbarSymbolButton(symbol, 15, FontWeight::regular(), SystemColor::secondaryLabel());
-        control->setText(label);
-        control->setAccessibleName(label);
-        control->setToolTip(tip);
-        control->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        control->setAutoRaise(false); // bordered
-        return control;
-    };
+    const auto button = &ToolbarSymbolButton::bordered;
     auto* add = button("plus", "Add Files", "Add Files… (Ctrl+O)");
     connect(add, &QToolButton::clicked, this, [this] {
         if (hooks_.addFiles)
@@ -378,8 +369,9 @@ void VideosScreen::showEvent(QShowEvent* event) {
 
 void VideosScreen::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    // The player stays open and shows again when the screen comes back.
-    if (player_ && player_->player())
+    // The player stays open and shows again when the screen comes back; a picture floating in
+    // picture in picture plays on, which is what it is for.
+    if (player_ && player_->player() && !player_->playerView()->isPictureInPictureShown())
         player_->player()->pause();
     stageChrome_.restore(this);
     model_->active = false;

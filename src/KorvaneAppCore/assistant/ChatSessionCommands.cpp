@@ -291,7 +291,7 @@ Async<void> ChatSessionModel::deleteChat(std::string id) {
     bumpHistoryRevision();
 }
 
-Async<void> ChatSessionModel::renameChat(std::string id, std::string title) {
+Async<AssistantChatSummary> ChatSessionModel::renameChat(std::string id, std::string title) {
     auto source = dataSource_.lock();
     if (!source) {
         throw NetworkError::noData();
@@ -299,7 +299,7 @@ Async<void> ChatSessionModel::renameChat(std::string id, std::string title) {
     const std::weak_ptr<ChatSessionModel> weak = weak_from_this();
     const AssistantChatSummary summary = co_await source->renameChat(id, std::move(title));
     if (!weak.lock()) {
-        co_return;
+        co_return summary;
     }
     if (chatId() == id) {
         serverTitle_.set(trimmedNonEmpty(summary.title));
@@ -307,6 +307,7 @@ Async<void> ChatSessionModel::renameChat(std::string id, std::string title) {
         pendingRename_ = PendingRename{id, summary.title};
     }
     bumpHistoryRevision();
+    co_return summary;
 }
 
 void ChatSessionModel::retryLastTurn() {
@@ -348,6 +349,18 @@ void ChatSessionModel::shutdown() {
     attachments_->close();
     photoCards_->reset();
     endBackgroundActivity();
+    shutDown_ = true;
+    for (const Task<void>& work : kept_) {
+        work.cancel();
+    }
+}
+
+void ChatSessionModel::keepWhileOpen(Task<void> work) {
+    std::erase_if(kept_, [](const Task<void>& task) { return task.isFinished(); });
+    if (shutDown_) {
+        work.cancel();
+    }
+    kept_.push_back(std::move(work));
 }
 
 Async<void> ChatSessionModel::waitForTasks() {
@@ -359,6 +372,13 @@ Async<void> ChatSessionModel::waitForTasks() {
     }
     if (auto load = loadTask_) {
         co_await *load;
+    }
+    const std::vector<Task<void>> kept = kept_;
+    for (const Task<void>& work : kept) {
+        try {
+            co_await work;
+        } catch (...) {
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "KorvaneAppCore/assistant/ChatPhotoCardStore.h"
 #include "KorvaneAppCore/assistant/ChatPictureCard.h"
 #include "KorvaneAppCore/assistant/ChatQuestionDraft.h"
+#include "KorvaneCore/assistant/AssistantChatSummary.h"
 #include "KorvaneCore/assistant/AssistantChoice.h"
 #include "KorvaneCore/assistant/AssistantContextRefData.h"
 #include "KorvaneCore/assistant/AssistantEffort.h"
@@ -246,10 +247,14 @@ public:
     Async<void> retryLoad();
     void didBecomeActive();
     Async<void> deleteChat(std::string id);
-    Async<void> renameChat(std::string id, std::string title);
+    // The chat as the service has it after the rename.
+    Async<AssistantChatSummary> renameChat(std::string id, std::string title);
     void retryLastTurn();
     void shutdown();
     Async<void> waitForTasks();
+    // Work a view starts for the conversation that must not outlive it (a picture's download):
+    // `shutdown` cancels it (at once, when it already ran) and `waitForTasks` waits for it.
+    void keepWhileOpen(Task<void> work);
 
     // Answers and plans.
     bool canRunPlan() const;
@@ -349,6 +354,8 @@ private:
     std::optional<Task<void>> turnTask_;
     std::optional<Task<void>> followUpTask_;
     std::optional<Task<void>> loadTask_;
+    std::vector<Task<void>> kept_;
+    bool shutDown_ = false;
     std::optional<std::string> turnStartChatId_;
     std::set<std::string> discardedChatIds_;
     std::optional<AssistantTurnRequest> lastTurn_;

@@ -54,7 +54,7 @@ template <class Journey> JourneyCreations JourneyCreations::fromJourney(const Jo
     out.gate = VideoGenerationGate(generation.available(), generation.reason());
     for (const auto& film : journey.generatedVideos()) {
         out.videos.push_back({film.id(), film.title(), film.thumbnailUrl(), film.blurhash(),
-                              film.durationSeconds(), film.width(), film.height()});
+                              film.durationSeconds(), film.width(), film.height(), std::nullopt});
     }
     for (const auto& edge : journey.generatedImages().edges()) {
         out.pictures.push_back(

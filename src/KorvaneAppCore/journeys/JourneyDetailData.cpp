@@ -1,5 +1,6 @@
 #include "KorvaneAppCore/journeys/JourneyDetailData.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace korvane {
@@ -19,12 +20,23 @@ void JourneyDetailData::appendNew(const std::vector<JourneyMediaItem>& items) {
     }
 }
 
+void JourneyDetailData::sortByTimeTaken() {
+    std::stable_sort(media.begin(), media.end(), [](const JourneyMediaItem& a, const JourneyMediaItem& b) {
+        const auto at = a.takenAt();
+        const auto bt = b.takenAt();
+        if (!bt)
+            return at.has_value();
+        return at && *at < *bt;
+    });
+}
+
 void JourneyDetailData::apply(const JourneyMediaPage& page, bool replacing) {
     if (replacing) {
         media = page.items;
     } else {
         appendNew(page.items);
     }
+    sortByTimeTaken();
     hasNextPage = page.hasNextPage;
     imageCount = page.imageCount;
     videoCount = page.videoCount;
@@ -33,6 +45,7 @@ void JourneyDetailData::apply(const JourneyMediaPage& page, bool replacing) {
 
 void JourneyDetailData::appendPhotos(const std::vector<JourneyMediaItem>& items, bool hasNext) {
     appendNew(items);
+    sortByTimeTaken();
     hasNextPage = hasNext;
 }
 

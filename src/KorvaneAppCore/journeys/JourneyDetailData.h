@@ -21,6 +21,9 @@ struct JourneyDetailData {
     std::int64_t videoCount = 0;
     bool isSecret = false;
     bool isOwner = false;
+    // By the time each was taken, as the page's heading says, whatever order the service gives
+    // them in: the earliest first, those that do not say after the rest, each kind of tie in the
+    // order received.
     std::vector<JourneyMediaItem> media;
     bool hasNextPage = false;
     // The media came from the mixed list of photos and videos, not the detail's photos alone.
@@ -42,12 +45,13 @@ struct JourneyDetailData {
 
 private:
     void appendNew(const std::vector<JourneyMediaItem>& items);
+    void sortByTimeTaken();
     template <class Edge> static JourneyMediaItem photoOf(const Edge& edge);
 };
 
 template <class Edge> JourneyMediaItem JourneyDetailData::photoOf(const Edge& edge) {
-    return JourneyMediaItem::photo(
-        {edge.id(), edge.thumbnailUrl(), edge.blurhash(), edge.width(), edge.height(), edge.rotation()});
+    return JourneyMediaItem::photo({edge.id(), edge.thumbnailUrl(), edge.blurhash(), edge.width(),
+                                    edge.height(), edge.rotation(), edge.capturedAt()});
 }
 
 template <class Journey> JourneyDetailData JourneyDetailData::fromDetail(const Journey& journey) {
@@ -65,6 +69,7 @@ template <class Journey> JourneyDetailData JourneyDetailData::fromDetail(const J
         data.media.push_back(photoOf(edge));
     }
     data.hasNextPage = images.pageInfo().hasNextPage();
+    data.sortByTimeTaken();
     return data;
 }
 

@@ -23,4 +23,11 @@ std::optional<std::int64_t> JourneyMediaItem::videoId() const {
     return std::nullopt;
 }
 
+std::optional<double> JourneyMediaItem::takenAt() const {
+    if (const auto* photo = std::get_if<JourneyMediaPhoto>(&payload)) {
+        return photo->capturedAt;
+    }
+    return std::get<JourneyVideoItem>(payload).recordedAt;
+}
+
 } // namespace korvane

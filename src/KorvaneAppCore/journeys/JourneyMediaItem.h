@@ -15,6 +15,8 @@ struct JourneyMediaPhoto {
     std::optional<std::int64_t> width; // of the photo, not of the thumbnail
     std::optional<std::int64_t> height;
     std::int64_t rotation = 0;
+    // When it was taken, in seconds since 1970; none when the photo does not say.
+    std::optional<double> capturedAt;
 
     bool operator==(const JourneyMediaPhoto&) const = default;
 };
@@ -28,6 +30,8 @@ struct JourneyVideoItem {
     std::optional<double> durationSeconds;
     std::optional<std::int64_t> width;
     std::optional<std::int64_t> height;
+    // When it was recorded, in seconds since 1970; none when the video does not say.
+    std::optional<double> recordedAt;
 
     bool operator==(const JourneyVideoItem&) const = default;
 };
@@ -43,6 +47,8 @@ struct JourneyMediaItem {
     std::string id() const;
     std::optional<std::int64_t> photoId() const;
     std::optional<std::int64_t> videoId() const;
+    // When the photo was taken or the video recorded; none when it does not say.
+    std::optional<double> takenAt() const;
     bool operator==(const JourneyMediaItem&) const = default;
 
     // From an edge of the mixed media list (an image or a video; none for any other kind).
@@ -65,11 +71,11 @@ struct JourneyMediaPage {
 template <class Edge> std::optional<JourneyMediaItem> JourneyMediaItem::fromMediaEdge(const Edge& edge) {
     if (const auto image = edge.asImage()) {
         return photo({image->id(), image->thumbnailUrl(), image->blurhash(), image->width(), image->height(),
-                      image->rotation()});
+                      image->rotation(), image->capturedAt()});
     }
     if (const auto clip = edge.asVideo()) {
         return video({clip->id(), clip->title(), clip->thumbnailUrl(), clip->blurhash(),
-                      clip->durationSeconds(), clip->width(), clip->height()});
+                      clip->durationSeconds(), clip->width(), clip->height(), clip->recordedAt()});
     }
     return std::nullopt;
 }

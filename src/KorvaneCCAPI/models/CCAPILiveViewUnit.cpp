@@ -22,7 +22,7 @@ std::optional<std::string> CCAPILiveViewUnit::imageData() const {
 }
 
 std::optional<CCAPILiveViewIncidental> CCAPILiveViewUnit::incidental() const {
-    if (kind != Case::info)
+    if (kind != Case::info || isOversizedInfo())
         return std::nullopt;
     return RecordCoding::tryDecodeBytes<CCAPILiveViewIncidental>(payload);
 }

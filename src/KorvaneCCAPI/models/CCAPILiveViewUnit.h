@@ -3,6 +3,7 @@
 #include "KorvaneCCAPI/models/CCAPICoding.h"
 #include "KorvaneCCAPI/models/CCAPILiveViewIncidental.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,8 +31,17 @@ struct CCAPILiveViewUnit {
 
     // The picture bytes of an `image` unit (possibly empty); none for the other cases.
     std::optional<std::string> imageData() const;
-    // The payload of an `info` unit decoded; none for another case or a payload that does not decode.
+    // The most of an `info` unit that is read. A camera's report beside a picture is a few
+    // kilobytes (a histogram and the AF frames shown); one far larger is refused unread, since
+    // reading it holds many times its size.
+    static constexpr std::size_t maximumInfoSize = 1'048'576;
+
+    // The payload of an `info` unit decoded; none for another case, a payload that does not
+    // decode (nested deeper than any JSON answer of the camera is read, among others) or one
+    // larger than `maximumInfoSize`.
     std::optional<CCAPILiveViewIncidental> incidental() const;
+    // An `info` unit larger than is read.
+    bool isOversizedInfo() const { return kind == Case::info && payload.size() > maximumInfoSize; }
 
     bool operator==(const CCAPILiveViewUnit&) const = default;
 };

@@ -3,6 +3,8 @@
 #include "KorvaneCore/assistant/AssistantDecodingError.h"
 #include "KorvaneCore/assistant/LenientReading.h"
 
+#include <type_traits>
+
 namespace korvane {
 
 namespace {
@@ -28,6 +30,44 @@ JSONValue::Object textObject(const char* type, const std::string& text, bool isS
 }
 
 } // namespace
+
+namespace {
+
+std::size_t heldText(const std::optional<std::string>& text) {
+    return text ? text->size() : 0;
+}
+
+std::size_t heldJSON(const std::optional<JSONValue>& value) {
+    return value ? value->heldBytes() : 0;
+}
+
+} // namespace
+
+std::size_t AssistantMessagePart::heldBytes() const noexcept {
+    const std::size_t room = sizeof(AssistantMessagePart);
+    return std::visit(
+        [&](const auto& part) -> std::size_t {
+            using Part = std::decay_t<decltype(part)>;
+            if constexpr (std::is_same_v<Part, AssistantTextPart> ||
+                          std::is_same_v<Part, AssistantReasoningPart>)
+                return room + part.text.size();
+            else if constexpr (std::is_same_v<Part, AssistantFilePart>)
+                return room + part.mediaType.size() + part.url.size() + heldText(part.filename);
+            else if constexpr (std::is_same_v<Part, AssistantContextRefData>)
+                return room + part.label.size();
+            else if constexpr (std::is_same_v<Part, AssistantToolPart>)
+                return room + part.toolCallId.size() + part.toolName.size() + heldText(part.title) +
+                       heldJSON(part.input) + heldJSON(part.output) + heldJSON(part.rawInput) +
+                       heldText(part.errorText) + heldJSON(part.approval) + part.inputText.size();
+            else if constexpr (std::is_same_v<Part, AssistantDataPart>)
+                return room + part.name.size() + heldText(part.id) + part.data.heldBytes();
+            else if constexpr (std::is_same_v<Part, AssistantOtherPart>)
+                return room + part.type.size() + part.raw.heldBytes();
+            else
+                return room;
+        },
+        value_);
+}
 
 std::string AssistantMessagePart::wireType() const {
     struct Visitor {

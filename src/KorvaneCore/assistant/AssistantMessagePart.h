@@ -89,6 +89,10 @@ public:
 
     const AssistantToolPart* toolPart() const noexcept { return as<AssistantToolPart>(); }
     std::string wireType() const;
+    // About what the part holds in memory: its room, its texts and the JSON of its data, tool input
+    // and output, as `JSONValue::heldBytes` counts (a tool's rendering is made from its output and
+    // is not counted apart). What the bounds on a reply count.
+    std::size_t heldBytes() const noexcept;
 
     // None for anything but an object with a text "type", and for a text, reasoning, file,
     // context-reference or tool part that lacks what it needs; any other type reads, at worst as

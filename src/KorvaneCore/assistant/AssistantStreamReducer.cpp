@@ -15,13 +15,18 @@ const Signals none;
 const Signals structural{Signal::changed(true)};
 const Signals grown{Signal::changed(false)};
 
+// The part of that kind the stream writes, its index in `at`.
 template <class Part>
 Part* partAt(std::vector<AssistantMessagePart>& parts,
-             const std::unordered_map<std::string, std::size_t>& active, const std::string& id) {
+             const std::unordered_map<std::string, std::size_t>& active, const std::string& id,
+             std::optional<std::size_t>& at) {
     const auto found = active.find(id);
     if (found == active.end() || found->second >= parts.size())
         return nullptr;
-    return parts[found->second].as<Part>();
+    Part* part = parts[found->second].as<Part>();
+    if (part)
+        at = found->second;
+    return part;
 }
 
 } // namespace
@@ -78,6 +83,7 @@ void AssistantStreamReducer::upsertToolPart(const ToolUpdate& update, bool dynam
         index = toolPartInCurrentStep(update.toolCallId, dynamic);
     if (AssistantToolPart* part = index ? toolPartAt(*index) : nullptr) {
         update.apply(*part);
+        changedPart_ = index;
         return;
     }
     append(update.makePart(dynamic));
@@ -89,10 +95,26 @@ void AssistantStreamReducer::mergeMetadata(const AssistantMessageMetadata& metad
 
 void AssistantStreamReducer::append(AssistantMessagePart part) {
     message_.parts.push_back(std::move(part));
+    changedPart_ = message_.parts.size() - 1;
+}
+
+void AssistantStreamReducer::removePart(std::size_t index) {
+    auto& parts = message_.parts;
+    if (index >= parts.size())
+        return;
+    parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(index));
+    for (auto* active : {&activeTextParts_, &activeReasoningParts_}) {
+        std::erase_if(*active, [&](const auto& entry) { return entry.second == index; });
+        for (auto& entry : *active)
+            if (entry.second > index)
+                --entry.second;
+    }
+    changedPart_.reset();
 }
 
 AssistantStreamSignals AssistantStreamReducer::apply(const AssistantStreamChunk& chunk, Date now) {
     auto& parts = message_.parts;
+    changedPart_.reset();
     switch (chunk.kind()) {
     case Chunk::Case::start: {
         const auto& start = *chunk.as<Chunk::Start>();
@@ -149,7 +171,7 @@ AssistantStreamSignals AssistantStreamReducer::apply(const AssistantStreamChunk&
         return structural;
     case Chunk::Case::textDelta: {
         const auto& delta = *chunk.as<Chunk::TextDelta>();
-        auto* text = partAt<AssistantTextPart>(parts, activeTextParts_, delta.id);
+        auto* text = partAt<AssistantTextPart>(parts, activeTextParts_, delta.id, changedPart_);
         if (!text)
             return none;
         text->text += delta.delta;
@@ -157,7 +179,7 @@ AssistantStreamSignals AssistantStreamReducer::apply(const AssistantStreamChunk&
     }
     case Chunk::Case::textEnd: {
         const auto& id = chunk.as<Chunk::TextEnd>()->id;
-        auto* text = partAt<AssistantTextPart>(parts, activeTextParts_, id);
+        auto* text = partAt<AssistantTextPart>(parts, activeTextParts_, id, changedPart_);
         activeTextParts_.erase(id);
         if (!text)
             return none;
@@ -170,7 +192,8 @@ AssistantStreamSignals AssistantStreamReducer::apply(const AssistantStreamChunk&
         return structural;
     case Chunk::Case::reasoningDelta: {
         const auto& delta = *chunk.as<Chunk::ReasoningDelta>();
-        auto* reasoning = partAt<AssistantReasoningPart>(parts, activeReasoningParts_, delta.id);
+        auto* reasoning =
+            partAt<AssistantReasoningPart>(parts, activeReasoningParts_, delta.id, changedPart_);
         if (!reasoning)
             return none;
         reasoning->text += delta.delta;
@@ -178,7 +201,7 @@ AssistantStreamSignals AssistantStreamReducer::apply(const AssistantStreamChunk&
     }
     case Chunk::Case::reasoningEnd: {
         const auto& id = chunk.as<Chunk::ReasoningEnd>()->id;
-        auto* reasoning = partAt<AssistantReasoningPart>(parts, activeReasoningParts_, id);
+        auto* reasoning = partAt<AssistantReasoningPart>(parts, activeReasoningParts_, id, changedPart_);
         activeReasoningParts_.erase(id);
         if (!reasoning)
             return none;
@@ -218,10 +241,11 @@ AssistantStreamSignals AssistantStreamReducer::applyData(const AssistantStreamCh
     }
     AssistantDataPart part{data.name, data.id, data.data};
     if (data.id) {
-        for (auto& existing : message_.parts) {
-            auto* stored = existing.as<AssistantDataPart>();
+        for (std::size_t i = 0; i < message_.parts.size(); ++i) {
+            auto* stored = message_.parts[i].as<AssistantDataPart>();
             if (stored && stored->name == data.name && stored->id == data.id) {
                 *stored = std::move(part);
+                changedPart_ = i;
                 return grown;
             }
         }
@@ -248,6 +272,7 @@ AssistantStreamSignals AssistantStreamReducer::applyTool(const AssistantStreamCh
         PartialToolCall& partial = found->second;
         if (auto index = toolPartInCurrentStep(delta.toolCallId, partial.dynamic)) {
             partial.appendDelta(delta.inputTextDelta, *message_.parts[*index].as<AssistantToolPart>());
+            changedPart_ = index;
             return grown;
         }
         append(partial.appendDelta(delta.inputTextDelta, delta.toolCallId));
@@ -296,6 +321,7 @@ AssistantStreamSignals AssistantStreamReducer::applyTool(const AssistantStreamCh
         AssistantToolPart& part = *toolPartAt(*index);
         part.state = AssistantToolState::Case::outputDenied;
         part.rendering.reset();
+        changedPart_ = index;
         return structural;
     }
     case Chunk::Case::toolApprovalRequest: {
@@ -304,15 +330,17 @@ AssistantStreamSignals AssistantStreamReducer::applyTool(const AssistantStreamCh
         if (!index)
             return none;
         toolPartAt(*index)->requestApproval(request.approvalId);
+        changedPart_ = index;
         return structural;
     }
     case Chunk::Case::toolApprovalResponse: {
         const auto& response = *chunk.as<Chunk::ToolApprovalResponse>();
-        for (auto& existing : message_.parts) {
-            auto* tool = existing.as<AssistantToolPart>();
+        for (std::size_t i = 0; i < message_.parts.size(); ++i) {
+            auto* tool = message_.parts[i].as<AssistantToolPart>();
             const JSONValue* id = tool && tool->approval ? (*tool->approval)["id"] : nullptr;
             if (id && id->stringValue() && *id->stringValue() == response.approvalId) {
                 tool->respondToApproval(response.approvalId, response.approved, response.reason);
+                changedPart_ = i;
                 return structural;
             }
         }

@@ -46,6 +46,12 @@ public:
 
     // `now` dates the start and end of reasoning.
     AssistantStreamSignals apply(const AssistantStreamChunk& chunk, Date now);
+    // The part the last `apply` appended or changed in place; none when it changed no part or
+    // removed some. What its owner re-measures after each chunk.
+    std::optional<std::size_t> changedPart() const noexcept { return changedPart_; }
+    // Takes a part out (its owner will not keep it): streams that wrote to it are forgotten, and
+    // the later parts' streams follow them down.
+    void removePart(std::size_t index);
     // Closes the text and reasoning parts still streaming and forgets their streams; true when a
     // part changed. Partial tool calls stay.
     bool finishOpenParts(Date now);
@@ -72,6 +78,7 @@ private:
     std::unordered_map<std::string, std::size_t> activeTextParts_;
     std::unordered_map<std::string, std::size_t> activeReasoningParts_;
     std::unordered_map<std::string, PartialToolCall> partialToolCalls_;
+    std::optional<std::size_t> changedPart_;
 };
 
 } // namespace korvane

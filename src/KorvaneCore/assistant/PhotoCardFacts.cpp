@@ -151,7 +151,7 @@ PhotoCardFacts::PhotoCardFacts(const PhotoCardDetails& d) {
             " MP";
     }
     if (d.sizeBytes && std::isfinite(*d.sizeBytes) && *d.sizeBytes > 0)
-        size = byteSizeText(*d.sizeBytes);
+        size = Text::byteCount(*d.sizeBytes);
 }
 
 std::optional<std::string> PhotoCardFacts::cameraLine() const {
@@ -179,29 +179,6 @@ bool PhotoCardFacts::isRawFile(std::string_view filename, const std::optional<st
         candidate.erase(0, 1);
     return std::find(rawFileExtensions.begin(), rawFileExtensions.end(), candidate) !=
            rawFileExtensions.end();
-}
-
-std::string PhotoCardFacts::byteSizeText(double bytes) {
-    if (!std::isfinite(bytes) || bytes <= 0)
-        return "0 KB";
-    if (bytes < 1000)
-        return std::to_string(static_cast<std::int64_t>(std::round(bytes))) + " bytes";
-    struct Row {
-        const char* unit;
-        double threshold;
-        int decimals;
-    };
-    constexpr Row rows[] = {{"TB", 1e12, 2}, {"GB", 1e9, 2}, {"MB", 1e6, 1}, {"KB", 1e3, 0}};
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-        if (bytes < rows[i].threshold)
-            continue;
-        std::string number = decimalText(rows[i].decimals, bytes / rows[i].threshold);
-        // 999,999 bytes round to 1000 KB, which reads better as the next unit.
-        if (i > 0 && number == "1000")
-            return std::string("1 ") + rows[i - 1].unit;
-        return number + " " + rows[i].unit;
-    }
-    return "0 KB";
 }
 
 } // namespace korvane

@@ -10,17 +10,6 @@
 
 namespace korvane::DisplayFormat {
 
-std::string formatByteCount(double bytes, const Text::Locale& locale) {
-    if (!std::isfinite(bytes) || bytes <= 0) {
-        return "0 B";
-    }
-    static constexpr std::array<const char*, 5> units{"B", "KB", "MB", "GB", "TB"};
-    const double exponent = std::floor(std::log(bytes) / std::log(1024.0));
-    const int unit = static_cast<int>(std::clamp(exponent, 0.0, 4.0));
-    const double value = bytes / std::ldexp(1.0, 10 * unit);
-    return locale.decimal(value, exponent > 0 ? 1 : 0) + " " + units[static_cast<std::size_t>(unit)];
-}
-
 std::string twoDigits(std::int64_t n) {
     return (n > 9 ? "" : "0") + std::to_string(n);
 }
@@ -40,11 +29,23 @@ std::string formatNumericDate(std::chrono::system_clock::time_point date, const 
     return zone.formatted(date, locale, "yMd").value_or("");
 }
 
-std::string formatPhotoCount(std::int64_t count, const Text::Locale& locale) {
+std::string formatCount(std::int64_t count, std::string_view singular, std::optional<std::string_view> plural,
+                        const Text::Locale& locale) {
+    std::string text = locale.groupedInteger(count);
+    text += ' ';
     if (count == 1) {
-        return "1 photo";
+        text += singular;
+    } else if (plural) {
+        text += *plural;
+    } else {
+        text += singular;
+        text += 's';
     }
-    return locale.groupedInteger(count) + " photos";
+    return text;
+}
+
+std::string formatPhotoCount(std::int64_t count, const Text::Locale& locale) {
+    return formatCount(count, "photo", std::nullopt, locale);
 }
 
 } // namespace korvane::DisplayFormat

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -33,30 +34,43 @@ bool isWholeInt64(double d) {
 // Builds a JSONValue straight from the parser's events, without an intermediate document.
 class Builder final : public nlohmann::json_sax<nlohmann::json> {
 public:
+    explicit Builder(std::size_t heldLimit = std::numeric_limits<std::size_t>::max())
+        : heldLimit_(heldLimit) {}
+
     JSONValue result;
 
-    bool null() override { return put(JSONValue()); }
-    bool boolean(bool value) override { return put(JSONValue(value)); }
-    bool number_integer(number_integer_t value) override { return put(JSONValue(std::int64_t(value))); }
+    bool null() override { return holds(0) && put(JSONValue()); }
+    bool boolean(bool value) override { return holds(0) && put(JSONValue(value)); }
+    bool number_integer(number_integer_t value) override {
+        return holds(0) && put(JSONValue(std::int64_t(value)));
+    }
     bool number_unsigned(number_unsigned_t value) override {
+        if (!holds(0))
+            return false;
         if (value > static_cast<number_unsigned_t>(INT64_MAX))
             return put(JSONValue(static_cast<double>(value)));
         return put(JSONValue(static_cast<std::int64_t>(value)));
     }
     bool number_float(number_float_t value, const string_t&) override {
+        if (!holds(0))
+            return false;
         if (isWholeInt64(value))
             return put(JSONValue(static_cast<std::int64_t>(value)));
         return put(JSONValue(value));
     }
-    bool string(string_t& value) override { return put(JSONValue(std::move(value))); }
-    bool binary(binary_t&) override { return put(JSONValue()); }
-    bool start_object(std::size_t) override { return open(JSONValue::Object{}); }
+    bool string(string_t& value) override { return holds(value.size()) && put(JSONValue(std::move(value))); }
+    bool binary(binary_t&) override { return holds(0) && put(JSONValue()); }
+    bool start_object(std::size_t) override { return holds(0) && open(JSONValue::Object{}); }
     bool key(string_t& value) override {
+        // Counted as `heldBytes` counts a member: its entry and its key, beside its value.
+        held_ += JSONValue::memberRoom + value.size();
+        if (held_ > heldLimit_)
+            return tooLarge();
         keys_.back() = std::move(value);
         return true;
     }
     bool end_object() override { return close(); }
-    bool start_array(std::size_t) override { return open(JSONValue::Array{}); }
+    bool start_array(std::size_t) override { return holds(0) && open(JSONValue::Array{}); }
     bool end_array() override { return close(); }
     bool parse_error(std::size_t position, const std::string&,
                      const nlohmann::detail::exception& ex) override {
@@ -66,8 +80,20 @@ public:
     }
 
     const std::string& error() const { return error_; }
+    bool isTooLarge() const { return tooLarge_; }
 
 private:
+    // One more value with `text` bytes of its own, as `heldBytes` counts it.
+    bool holds(std::size_t text) {
+        held_ += JSONValue::valueRoom + text;
+        return held_ <= heldLimit_ || tooLarge();
+    }
+    bool tooLarge() {
+        tooLarge_ = true;
+        error_ = "The data is larger than is read.";
+        return false;
+    }
+
     bool open(JSONValue container) {
         if (stack_.size() >= maximumDepth) {
             error_ = "The data couldn’t be read because it is nested too deeply.";
@@ -104,6 +130,9 @@ private:
     std::vector<JSONValue> stack_;
     std::vector<std::string> keys_;
     std::string error_;
+    std::size_t heldLimit_;
+    std::size_t held_ = 0;
+    bool tooLarge_ = false;
 };
 
 void writeString(std::string& out, std::string_view text, bool escapeSlashes) {
@@ -249,9 +278,15 @@ JSONValue JSONValue::object(std::initializer_list<std::pair<const std::string, J
 }
 
 JSONValue JSONValue::fromJSONData(std::string_view bytes) {
-    Builder builder;
+    return fromJSONData(bytes, std::numeric_limits<std::size_t>::max());
+}
+
+JSONValue JSONValue::fromJSONData(std::string_view bytes, std::size_t heldLimit) {
+    Builder builder(heldLimit);
     bool ok = nlohmann::json::sax_parse(bytes.begin(), bytes.end(), &builder,
                                         nlohmann::json::input_format_t::json, true);
+    if (builder.isTooLarge())
+        throw TooLarge(builder.error());
     if (!ok)
         throw ParseError(builder.error().empty()
                              ? "The data couldn’t be read because it isn’t in the correct format."
@@ -388,6 +423,28 @@ std::size_t JSONValue::hash() const noexcept {
     }
     }
     return seed;
+}
+
+static_assert(sizeof(JSONValue) <= JSONValue::valueRoom);
+
+std::size_t JSONValue::heldBytes() const noexcept {
+    std::size_t held = valueRoom;
+    switch (kind()) {
+    case Kind::string:
+        held += std::get<std::string>(storage_).size();
+        break;
+    case Kind::array:
+        for (const auto& element : std::get<Array>(storage_))
+            held += element.heldBytes();
+        break;
+    case Kind::object:
+        for (const auto& [key, member] : std::get<Object>(storage_))
+            held += memberRoom + key.size() + member.heldBytes();
+        break;
+    default:
+        break;
+    }
+    return held;
 }
 
 } // namespace korvane

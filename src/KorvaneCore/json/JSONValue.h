@@ -50,6 +50,12 @@ public:
         using Error::Error;
     };
 
+    // Thrown by a bounded parse when the value would hold more than it allows.
+    class TooLarge : public ParseError {
+    public:
+        using ParseError::ParseError;
+    };
+
     JSONValue() noexcept = default; // null
     JSONValue(std::nullptr_t) noexcept {}
     JSONValue(bool value)
@@ -81,6 +87,10 @@ public:
     static JSONValue fromJSONData(std::string_view bytes);
     // The same, answering none for anything that does not parse.
     static std::optional<JSONValue> fromJSONString(std::string_view text);
+    // Parses as `fromJSONData`, but throws TooLarge as soon as the value would hold more than
+    // `heldLimit` bytes as `heldBytes` counts them: a text of a great many small values (a few
+    // bytes each as text, tens of bytes each in memory) is refused before it fills memory.
+    static JSONValue fromJSONData(std::string_view bytes, std::size_t heldLimit);
 
     // Converts any value that has a `JSONCoder` (see below).
     template <class T> static JSONValue encoding(const T& value);
@@ -119,6 +129,12 @@ public:
 
     // Consistent with ==: both zeros hash alike, members hash independently of their order.
     std::size_t hash() const noexcept;
+
+    // About what the value holds in memory: the room of each value and of each member's entry,
+    // and the bytes of its texts and keys. What bounds on kept values are counted in.
+    std::size_t heldBytes() const noexcept;
+    static constexpr std::size_t valueRoom = 64;  // one value, its kind and its storage
+    static constexpr std::size_t memberRoom = 96; // a member's entry beside its value: node and key
 
 private:
     std::variant<bool, std::int64_t, double, std::string, Array, Object, std::monostate> storage_{

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace korvane {
 
@@ -196,6 +197,31 @@ std::int64_t subsecondNanoseconds(const std::optional<std::string>& text) {
     // A numeric character that is no ASCII digit (a fraction, another script's digit) makes the
     // whole text unusable rather than half read.
     return parseInteger(digits).value_or(0);
+}
+
+std::vector<CaptureCandidate> candidates(const ExifCaptureFields& fields,
+                                         std::optional<std::chrono::system_clock::time_point> creationDate) {
+    std::vector<CaptureCandidate> out;
+    const auto add = [&](std::string_view tag, std::optional<std::string> text) {
+        if (!text || std::any_of(out.begin(), out.end(),
+                                 [&](const CaptureCandidate& known) { return known.capturedAt == *text; }))
+            return;
+        out.push_back({std::string(tag), std::move(*text)});
+    };
+    add(exifTag, fields.captureDate(true));
+    add(exifNoSubsecondsTag, fields.captureDate(false));
+    if (creationDate)
+        add(creationTag, creationText(*creationDate));
+    return out;
+}
+
+std::string creationText(std::chrono::system_clock::time_point date) {
+    // Through floating-point seconds, the form dates travel in, so that a text made elsewhere of
+    // the same date agrees to the microsecond.
+    const double t = std::chrono::duration<double>(date.time_since_epoch()).count();
+    const double seconds = std::floor(t);
+    const auto nanoseconds = static_cast<std::int64_t>(std::llround((t - seconds) * 1e9));
+    return isoText(static_cast<std::int64_t>(seconds), nanoseconds);
 }
 
 std::string isoText(std::int64_t seconds, std::int64_t nanoseconds) {

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "KorvaneCore/photo/CaptureCandidate.h"
+
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvane {
 
@@ -27,6 +31,19 @@ struct ExifCaptureFields {
 };
 
 namespace CaptureIdentity {
+
+inline constexpr std::string_view exifTag = "exif";
+inline constexpr std::string_view exifNoSubsecondsTag = "exif-nosub";
+inline constexpr std::string_view creationTag = "creation";
+
+// The texts a photo's capture instant may have been recorded with, each once, in this order: the
+// EXIF time with its fraction, without it, and the file's creation time. One that gives no text,
+// or the text of one before it, is left out, so an EXIF time without a fraction gives no
+// "exif-nosub".
+std::vector<CaptureCandidate> candidates(const ExifCaptureFields& fields,
+                                         std::optional<std::chrono::system_clock::time_point> creationDate);
+// The canonical capture text of a file's date, to the nearest microsecond.
+std::string creationText(std::chrono::system_clock::time_point date);
 
 // Minutes east of UTC of an EXIF offset text ("+02:00" gives 120), or none when malformed.
 std::optional<int> offsetMinutes(const std::optional<std::string>& text);

@@ -81,6 +81,13 @@ std::string SSEParser::decodedLine() {
 }
 
 void SSEParser::endLine(std::vector<Event>& events) {
+    // A comment is dropped as it is, never decoded: a flood of keep-alives costs no more than
+    // its bytes.
+    if (line_.starts_with(':')) {
+        atStreamStart_ = false;
+        line_.clear();
+        return;
+    }
     const std::string text = decodedLine();
     if (!text.empty())
         processLine(text);

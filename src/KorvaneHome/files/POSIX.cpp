@@ -12,6 +12,7 @@
 #include <memory>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -125,6 +126,20 @@ std::optional<std::string> currentDirectory() {
     if (!path)
         return std::nullopt;
     return std::string(path.get());
+}
+
+std::optional<std::uint64_t> freeSpace(int folder) {
+    struct statvfs space {};
+    if (::fstatvfs(folder, &space) != 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(space.f_bavail) * static_cast<std::uint64_t>(space.f_frsize);
+}
+
+std::optional<std::uint64_t> freeSpace(const std::string& folder) {
+    struct statvfs space {};
+    if (::statvfs(folder.c_str(), &space) != 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(space.f_bavail) * static_cast<std::uint64_t>(space.f_frsize);
 }
 
 std::string standardizePath(std::string_view input) {

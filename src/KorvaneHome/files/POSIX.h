@@ -148,6 +148,11 @@ std::int32_t processID();
 // The process's working directory, however long; none when it cannot be told (it was removed, or
 // a component may not be searched). Callers resolve relative paths against it.
 std::optional<std::string> currentDirectory();
+// The bytes a file in the folder (an open descriptor of it, or its path) may still take, as an
+// unprivileged writer sees it; none when the file system does not tell. What a download is held
+// to before it writes.
+std::optional<std::uint64_t> freeSpace(int folder);
+std::optional<std::uint64_t> freeSpace(const std::string& folder);
 
 // A regular file only, as for readFile; the descriptor blocks as usual.
 ReadHandle openForReading(const std::string& path);

@@ -19,8 +19,10 @@
 #include "KorvaneKit/rest/AuthorizedSend.h"
 #include "Networking/URLError.h"
 #include "Text/ASCIICase.h"
+#include "Text/NumberText.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace korvane {
 
@@ -68,6 +70,10 @@ Async<std::string> readBody(AssistantStreamBody& body, std::size_t limit) {
 }
 
 struct TurnState {
+    explicit TurnState(std::string messageId, std::optional<std::string> trace)
+        : reducer(std::move(messageId))
+        , traceID(std::move(trace)) {}
+
     AssistantStreamReducer reducer;
     bool didStart = false;
     bool didFinish = false;
@@ -75,10 +81,31 @@ struct TurnState {
     std::optional<std::string> traceID;
     std::size_t streamedBytes = 0; // of every delta applied
     std::size_t streamedLines = 0; // line feeds of the text and reasoning deltas applied
-    // What the events of the current read changed, put out once after them.
-    bool changed = false;
-    bool structural = false;
+    // What each part held when it was last measured, and their sum.
+    std::vector<std::size_t> partBytes;
+    std::size_t heldBytes = 0;
+    // Bytes read of the answer, those since the reply last changed, and whether the current read
+    // changed it.
+    std::size_t readBytes = 0;
+    std::size_t quietBytes = 0;
+    bool changedInRead = false;
+    // For the idle watchdog: when the last chunk came, whether the reader waits on the consumer
+    // (no silence of the server's), the body while the pass reads it, and whether the watchdog
+    // gave up on it.
+    Clock::Instant lastChunkAt{};
+    bool waitingOnConsumer = false;
+    // A snapshot (or the start) went out since the reader last waited on the consumer, and what
+    // the snapshots put out at once held together.
+    bool putOut = false;
+    std::size_t copiedBytes = 0;
+    AssistantStreamBody* body = nullptr;
+    bool stalled = false;
 };
+
+// What one event may hold once read, whatever its text's size: twice the event limit, so that a
+// text of that size always reads, while one of a great many tiny values (tens of bytes each in
+// memory for a few as text) stops there.
+constexpr std::size_t eventHeldLimit = 2 * SSEParser::defaultMaximumEventSize;
 
 bool isAnswerTooLarge(const std::exception_ptr& failure) {
     try {
@@ -336,27 +363,52 @@ Async<AssistantAPIService::OpenedStream> AssistantAPIService::sendTurnRequest(st
 Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr<TurnEmitter> emitter) {
     SSEParser parser;
     // Shared with the emitter, which reads the live message on this strand when a paced snapshot
-    // goes out.
-    const auto shared = std::make_shared<TurnState>(
-        TurnState{AssistantStreamReducer(Text::asciiLowercased(Crypto::randomUUID())), false, false, false,
-                  stream.traceID, 0, 0, false, false});
+    // goes out, and with the idle watchdog, which runs there too.
+    const auto shared =
+        std::make_shared<TurnState>(Text::asciiLowercased(Crypto::randomUUID()), stream.traceID);
     TurnState& state = *shared;
     const auto now = now_;
     const Clock::Duration grace = settleGrace_;
+
+    // Ends the turn with what came, said as a reply too large.
+    auto failTooLarge = [&](std::string detail, AssistantStreamReducer::Date date) {
+        AssistantTurnError error = AssistantTurnError::replyTooLarge(std::move(detail));
+        error.traceID = state.traceID;
+        state.reducer.finishOpenParts(date);
+        emitter->finish({AssistantTurnEvent::Failed{std::move(error), state.reducer.message()}});
+    };
 
     auto handleEvent = [&](const SSEParser::Event& event) -> EventOutcome {
         if (AssistantStreamChunk::isEndMarker(event.data))
             return EventOutcome::endMarker;
         if (state.didFinish)
             return EventOutcome::goOn;
-        std::optional<AssistantStreamChunk> chunk = AssistantStreamChunk::fromJSONString(event.data);
+        std::optional<AssistantStreamChunk> chunk;
+        try {
+            chunk = AssistantStreamChunk::fromJSON(JSONValue::fromJSONData(event.data, eventHeldLimit));
+        } catch (const JSONValue::TooLarge&) {
+            failTooLarge("An event of the reply held more than " +
+                             Text::byteCount(static_cast<double>(eventHeldLimit)) + ".",
+                         now());
+            return EventOutcome::ended;
+        } catch (const JSONValue::ParseError&) {
+            return EventOutcome::goOn;
+        }
         if (!chunk)
             return EventOutcome::goOn;
+        state.lastChunkAt = clock_.now();
         std::optional<std::string> tooLarge;
         if (const std::size_t size = streamedSize(*chunk); size > 0) {
             std::size_t room = replyTextLimit - state.streamedBytes;
             if (size > room)
-                tooLarge = "The reply was longer than " + std::to_string(replyTextLimit / 1024) + " KB.";
+                tooLarge =
+                    "The reply was longer than " + Text::byteCount(static_cast<double>(replyTextLimit)) + ".";
+            if (const std::size_t held = replyByteLimit - std::min(replyByteLimit, state.heldBytes);
+                size > held && held < room) {
+                room = held;
+                tooLarge =
+                    "The reply held more than " + Text::byteCount(static_cast<double>(replyByteLimit)) + ".";
+            }
             if (const std::string* text = shownDelta(*chunk)) {
                 const std::size_t lines = bytesWithLines(*text, replyLineLimit - state.streamedLines);
                 if (lines < text->size() && lines < room) {
@@ -372,11 +424,39 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
         }
         const auto date = now();
         const AssistantStreamSignals signals = state.reducer.apply(*chunk, date);
+        if (!signals.empty())
+            state.changedInRead = true;
+        // Each part is measured when it comes or changes, a delta's only by what it adds: what the
+        // reply holds is known at every chunk without walking it.
+        const auto& parts = state.reducer.message().parts;
+        if (parts.size() < state.partBytes.size()) {
+            state.partBytes.resize(parts.size());
+            state.heldBytes = std::accumulate(state.partBytes.begin(), state.partBytes.end(), std::size_t{0});
+        }
+        if (const std::optional<std::size_t> at = state.reducer.changedPart()) {
+            const bool appended = *at >= state.partBytes.size();
+            if (appended)
+                state.partBytes.resize(*at + 1, 0);
+            const std::size_t before = state.partBytes[*at];
+            const std::size_t grown = streamedSize(*chunk);
+            const std::size_t measured = !appended && grown > 0 ? before + grown : parts[*at].heldBytes();
+            state.partBytes[*at] = measured;
+            state.heldBytes = state.heldBytes - before + measured;
+            if (state.heldBytes > replyByteLimit && !tooLarge) {
+                // The part that would take the reply past what it may hold is not kept.
+                state.reducer.removePart(*at);
+                state.partBytes.erase(state.partBytes.begin() + std::ptrdiff_t(*at));
+                state.heldBytes -= measured;
+                tooLarge =
+                    "The reply held more than " + Text::byteCount(static_cast<double>(replyByteLimit)) + ".";
+            }
+        }
         if (!tooLarge && state.reducer.message().parts.size() > replyPartLimit)
             tooLarge = "The reply had more than " + std::to_string(replyPartLimit) + " parts.";
         const bool isStart = chunk->kind() == AssistantStreamChunk::Case::start;
         if (isStart && !state.didStart) {
             state.didStart = true;
+            state.putOut = true;
             emitter->started(chunk->as<AssistantStreamChunk::Start>()->messageId,
                              state.reducer.message().metadata);
         }
@@ -411,33 +491,29 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
         }
         if (tooLarge && !finished) {
             // What came so far stays, and the reading stops: the rest would only grow it further.
-            AssistantTurnError error = AssistantTurnError::replyTooLarge(std::move(*tooLarge));
-            error.traceID = state.traceID;
-            state.reducer.finishOpenParts(date);
-            emitter->finish({AssistantTurnEvent::Failed{std::move(error), state.reducer.message()}});
+            failTooLarge(std::move(*tooLarge), date);
             return EventOutcome::ended;
         }
         if (finished) {
-            state.changed = state.structural = false;
             state.reducer.finishOpenParts(date);
             emitter->submit(state.reducer.message(), true);
             emitter->finish(finishedEvent(state), grace);
+        } else if (changed && structural) {
+            // Each goes out as a copy of the whole reply: a flood of small changes to a large one
+            // is let go once the copies come to far more than any reply makes.
+            state.copiedBytes += state.heldBytes;
+            if (state.copiedBytes > replyCopiedByteLimit) {
+                failTooLarge("The reply changed more often than is shown.", date);
+                return EventOutcome::ended;
+            }
+            state.putOut = true;
+            emitter->submit(state.reducer.message(), true);
         } else if (changed) {
-            state.changed = true;
-            state.structural = state.structural || structural;
+            // Read only when the paced snapshot goes out: a flood of tiny deltas costs no copy of
+            // the message each.
+            emitter->submitLatest([shared] { return shared->reducer.message(); });
         }
         return EventOutcome::goOn;
-    };
-    // One snapshot for all that a read brought, however many events it held: a flood of tiny
-    // events costs one copy of the message per read, not one per event.
-    auto putOutChanges = [&] {
-        if (!state.changed)
-            return;
-        if (state.structural)
-            emitter->submit(state.reducer.message(), true);
-        else
-            emitter->submitLatest([shared] { return shared->reducer.message(); });
-        state.changed = state.structural = false;
     };
     auto conclude = [&] {
         if (isCancelled()) {
@@ -452,17 +528,52 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
         }
     };
 
+    // A server that goes silent after its head or its first part (keep-alive comments are
+    // silence too) is given up once no chunk came for the idle limit: the transfer is let go, and
+    // the read fails as a connection that timed out.
+    state.lastChunkAt = clock_.now();
+    state.body = &stream.opened.body;
+    struct Watchdog {
+        std::shared_ptr<TurnState> state;
+        Task<void> task;
+        ~Watchdog() {
+            state->body = nullptr;
+            task.cancel();
+        }
+    } watchdog{shared, detached([shared, &clock = clock_]() -> Async<void> {
+                   for (;;) {
+                       if (co_await clock.sleepUntilReporting(shared->lastChunkAt + replyIdleLimit) ==
+                               SleepEnd::cancelled ||
+                           !shared->body)
+                           co_return;
+                       // The time the consumer took is no silence of the server's.
+                       if (shared->waitingOnConsumer)
+                           shared->lastChunkAt = clock.now();
+                       if (clock.now() - shared->lastChunkAt < replyIdleLimit)
+                           continue;
+                       shared->stalled = true;
+                       shared->body->abandonFromAnyThread();
+                       co_return;
+                   }
+               })};
+
+    // The body is read no faster than the consumer takes the events: what the server sends while
+    // it is busy waits in the socket, not in memory, and no more than one snapshot waits for the
+    // consumer however many events a read holds. A turn called off while it waits lets its
+    // connection go then and there, not once its executor gets to it.
+    auto waitForConsumer = [&]() -> Async<void> {
+        AssistantStreamBody* body = &stream.opened.body;
+        CancellationCallback abandon(currentTask(), [body] { body->abandonFromAnyThread(); });
+        state.waitingOnConsumer = true;
+        co_await emitter->drained();
+        state.waitingOnConsumer = false;
+        state.putOut = false;
+    };
+
     std::exception_ptr readFailure;
     try {
         for (;;) {
-            // The body is read no faster than the consumer takes the events: what the server
-            // sends while it is busy waits in the socket, not in memory. A turn called off while
-            // it waits lets its connection go then and there, not once its executor gets to it.
-            {
-                AssistantStreamBody* body = &stream.opened.body;
-                CancellationCallback abandon(currentTask(), [body] { body->abandonFromAnyThread(); });
-                co_await emitter->drained();
-            }
+            co_await waitForConsumer();
             std::optional<std::string> piece = co_await stream.opened.body.next();
             if (!piece)
                 break;
@@ -477,23 +588,44 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
                     conclude();
                     co_return;
                 }
+                if (state.putOut)
+                    co_await waitForConsumer();
             }
-            putOutChanges();
+            // Whatever a server sends costs the reading: a flood of comments or of events that
+            // place nothing is let go soon, any answer past what a reply is ever made of at last.
+            state.readBytes += piece->size();
+            state.quietBytes = state.changedInRead ? 0 : state.quietBytes + piece->size();
+            state.changedInRead = false;
+            std::optional<std::string> flood;
+            if (state.quietBytes > replyQuietByteLimit)
+                flood = "The answer sent more than " +
+                        Text::byteCount(static_cast<double>(replyQuietByteLimit)) +
+                        " without a change to the reply.";
+            else if (state.readBytes > replyReadLimit)
+                flood = "The answer was longer than " + Text::byteCount(static_cast<double>(replyReadLimit)) +
+                        ".";
+            if (flood) {
+                stream.opened.body.cancel();
+                if (state.didFinish || isCancelled())
+                    conclude();
+                else
+                    failTooLarge(std::move(*flood), now());
+                co_return;
+            }
         }
     } catch (...) {
         readFailure = std::current_exception();
     }
     if (readFailure) {
+        if (state.stalled && !isCancelled())
+            readFailure = std::make_exception_ptr(URLError(URLError::Code::timedOut, "idle"));
         if (isCancelled()) {
             emitter->close();
         } else if (state.didFinish) {
             emitter->finish(finishedEvent(state));
         } else if (isAnswerTooLarge(readFailure)) {
             // One event larger than is ever read: the reply as far as it came, said as too large.
-            state.reducer.finishOpenParts(now());
-            AssistantTurnError error = AssistantTurnError::replyTooLarge(descriptionOf(readFailure));
-            error.traceID = state.traceID;
-            emitter->finish({AssistantTurnEvent::Failed{std::move(error), state.reducer.message()}});
+            failTooLarge(descriptionOf(readFailure), now());
         } else if (!state.receivedBytes) {
             emitter->fail(turnErrorMapping(readFailure));
         } else {
@@ -520,24 +652,40 @@ bool AssistantAPIService::holdToReplyLimits(AssistantUIMessage& message) {
     bool held = message.parts.size() > replyPartLimit;
     if (held)
         message.parts.erase(message.parts.begin() + std::ptrdiff_t(replyPartLimit), message.parts.end());
-    std::size_t bytes = 0, lines = 0;
+    const auto dropFrom = [&](std::size_t i) {
+        message.parts.erase(message.parts.begin() + std::ptrdiff_t(i), message.parts.end());
+    };
+    std::size_t bytes = 0, lines = 0, heldBytes = 0;
     for (std::size_t i = 0; i < message.parts.size(); ++i) {
+        const std::size_t size = message.parts[i].heldBytes();
         std::string* text = nullptr;
         if (auto* part = message.parts[i].as<AssistantTextPart>())
             text = &part->text;
         else if (auto* reasoning = message.parts[i].as<AssistantReasoningPart>())
             text = &reasoning->text;
-        if (!text)
+        if (!text) {
+            // As a turn reads it: the part that would take the reply past what it may hold, and
+            // everything after it, never came.
+            if (heldBytes + size > replyByteLimit) {
+                dropFrom(i);
+                return true;
+            }
+            heldBytes += size;
             continue;
-        const std::size_t room =
-            std::min(replyTextLimit - bytes, bytesWithLines(*text, replyLineLimit - lines));
-        if (room < text->size()) {
-            *text = leadingBytes(*text, room);
-            message.parts.erase(message.parts.begin() + std::ptrdiff_t(i + 1), message.parts.end());
+        }
+        const std::size_t room = size - text->size();
+        const std::size_t heldRoom =
+            heldBytes + room <= replyByteLimit ? replyByteLimit - heldBytes - room : 0;
+        const std::size_t fits =
+            std::min({replyTextLimit - bytes, bytesWithLines(*text, replyLineLimit - lines), heldRoom});
+        if (fits < text->size()) {
+            *text = leadingBytes(*text, fits);
+            dropFrom(i + 1);
             return true;
         }
         bytes += text->size();
         lines += std::size_t(std::count(text->begin(), text->end(), '\n'));
+        heldBytes += size;
     }
     return held;
 }

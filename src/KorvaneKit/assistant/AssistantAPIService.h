@@ -39,6 +39,24 @@ public:
     static constexpr std::size_t replyTextLimit = 512 * 1024; // bytes of streamed text and input
     static constexpr std::size_t replyLineLimit = 8000;       // line feeds of streamed text
     static constexpr std::size_t replyPartLimit = 256;
+    // What the parts of one reply may hold in all, whatever their kind (texts, tool inputs and
+    // outputs, data), as `AssistantMessagePart::heldBytes` counts: the largest real tool outputs
+    // (a library search's entities) hold well under a megabyte. A part that would take a reply past
+    // it is not kept.
+    static constexpr std::size_t replyByteLimit = 8 * 1024 * 1024;
+    // What may arrive while the reply does not change (keep-alive comments, events that place
+    // nothing): twice the event limit, so that one large event never reaches it on its own.
+    static constexpr std::size_t replyQuietByteLimit = 32 * 1024 * 1024;
+    // The most that is read of one answer, whatever it holds: a reply at every limit above, in
+    // the smallest deltas, is a few tens of megabytes.
+    static constexpr std::size_t replyReadLimit = 128 * 1024 * 1024;
+    // What the snapshots put out at once may hold together, each a copy of the whole reply: a real
+    // reply changes its parts some dozens of times, mostly while it is small.
+    static constexpr std::size_t replyCopiedByteLimit = 512 * 1024 * 1024;
+    // How long a reply may go without a chunk once its answer has begun: far above the pauses of
+    // a real one (a tool that runs a while), and real servers' proxies drop streams silent for a
+    // minute. Keep-alive comments are no chunks. Past it the turn fails as a lost connection.
+    static constexpr std::chrono::seconds replyIdleLimit{120};
     // Holds a stored message to the same limits, its text cut where they are reached and the parts
     // past them dropped; whether anything was.
     static bool holdToReplyLimits(AssistantUIMessage& message);

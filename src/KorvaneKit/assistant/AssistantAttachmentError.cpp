@@ -4,6 +4,7 @@
 #include "KorvaneCore/json/TrimmedNonEmpty.h"
 #include "KorvaneKit/auth/AuthError.h"
 #include "KorvaneKit/rest/AuthenticatedRESTError.h"
+#include "Text/NumberText.h"
 #include "Text/Text.h"
 
 namespace korvane {
@@ -12,7 +13,7 @@ namespace {
 
 std::string descriptionOf(const AssistantAttachmentError::Case& value) {
     if (const auto* tooLarge = std::get_if<AssistantAttachmentError::TooLarge>(&value))
-        return "The attachment is larger than " + std::to_string(tooLarge->limit) + " bytes";
+        return "The attachment is larger than " + Text::byteCount(static_cast<double>(tooLarge->limit));
     if (const auto* failed = std::get_if<AssistantAttachmentError::UploadFailed>(&value))
         return failed->message.value_or("The attachment upload failed");
     return "The attachment is neither a PDF nor a picture";

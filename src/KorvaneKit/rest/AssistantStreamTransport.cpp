@@ -16,8 +16,10 @@ std::optional<std::string> AssistantStreamBody::cut() {
     const std::size_t window = std::min(available, maxChunkBytes);
     std::size_t length = 0;
     if (scanned_ < window) {
+        // Every whole line the window holds goes in one piece: a flood of short lines (keep-alive
+        // comments) costs one read per window, not one per line.
         const char* from = buffer_.data() + start_;
-        const void* lineFeed = std::memchr(from + scanned_, '\n', window - scanned_);
+        const void* lineFeed = ::memrchr(from + scanned_, '\n', window - scanned_);
         if (lineFeed)
             length = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - from) + 1;
         else

@@ -12,9 +12,9 @@
 namespace korvane {
 
 // The body of a long answer in pieces that end at a line feed wherever they can, so that the
-// event parser downstream sees whole lines: a piece ends after a line feed, at 16384 bytes, or at
-// the end of the body. Letting go of the body, or cancelling the task waiting in `next`, ends the
-// transfer and closes its connection at once.
+// event parser downstream sees whole lines: a piece holds the whole lines that have arrived, up to
+// 16384 bytes, or 16384 bytes of a longer line, or the rest at the end of the body. Letting go of the body,
+// or cancelling the task waiting in `next`, ends the transfer and closes its connection at once.
 class AssistantStreamBody {
 public:
     static constexpr std::size_t maxChunkBytes = 16384;

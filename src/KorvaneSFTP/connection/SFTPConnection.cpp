@@ -32,6 +32,9 @@ constexpr const char* sessionFailed = "Unable to start the SFTP session";
 // SSH connections one set of channels is spread over at most: the host sees as many sign-ins as
 // there are connections, and eight already encrypt on eight threads.
 constexpr int mostConnections = 8;
+// How long SFTP requests may wait for an answer while the host is heard: far longer than a host
+// takes to answer a close after writing a large file where it keeps it.
+constexpr Clock::Duration answerLimit = std::chrono::minutes(2);
 
 // The I/O threads of the SSH connections after the first of each set (which runs on the
 // connection's own I/O thread): made when first wanted and kept for the process, shared by every
@@ -146,6 +149,12 @@ std::uint64_t SFTPConnection::bytesHeard() const {
     return heard;
 }
 
+bool SFTPConnection::isProbing() const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(links_.begin(), links_.end(),
+                       [](const std::shared_ptr<Link>& link) { return link->session->isProbing(); });
+}
+
 int SFTPConnection::connectionCount() const {
     std::lock_guard lock(mutex_);
     return int(links_.size());
@@ -255,7 +264,7 @@ Async<SFTPConnection::Channel> SFTPConnection::openChannel() {
         throw CancellationError();
     if (findError<SFTPTransportError>(failure))
         std::rethrow_exception(failure);
-    throw SFTPTransportError::connectionFailed(sessionFailed);
+    throw SFTPTransportError::connectionFailed(sessionFailed, failure);
 }
 
 // Signs in one more connection of the set, with the options' credential, accepting only the host
@@ -347,7 +356,9 @@ Async<std::optional<std::string>> SFTPConnection::connect() {
                 throw self->mapConnectError(failure, verifier);
             self->log(Level::error, "sftp.channel_failed", "could not start the sftp session",
                       {{"host", host}, {"port", port}, {"error", describe(failure)}});
-            throw SFTPTransportError::connectionFailed(sessionFailed);
+            // What kept the channels from opening stays under it: a server that does not speak
+            // SFTP as it should is not a network that went.
+            throw SFTPTransportError::connectionFailed(sessionFailed, failure);
         }
 
         {
@@ -405,8 +416,11 @@ Async<std::optional<std::string>> SFTPConnection::connect() {
 // closes the socket, so uploads waiting for the server's acknowledgements or for room in the
 // window would wait for ever. While an upload is under way, the connection counts as lost once
 // nothing at all has been heard from the server for as long as the connect limit: the session is
-// aborted, which fails every operation waiting on it as a dropped connection. An idle connection
-// may stay quiet. The watch sleeps under the strand, not on it, so that it keeps nothing alive.
+// aborted, which fails every operation waiting on it as a dropped connection. Half-way there the
+// server's SSH layer is asked for an answer, so that a host that is still there is heard however
+// long its SFTP answers take. An SFTP channel whose requests go unanswered while the host is heard
+// is the server's fault, told once they have waited for `answerLimit`. An idle connection may stay
+// quiet. The watch sleeps under the strand, not on it, so that it keeps nothing alive.
 void SFTPConnection::watchForSilence(const std::shared_ptr<SSHSession>& session) {
     if (silenceWatch_)
         silenceWatch_->cancel();
@@ -417,7 +431,7 @@ void SFTPConnection::watchForSilence(const std::shared_ptr<SSHSession>& session)
     const Clock::Duration step = std::max(limit / 4, Clock::Duration(1));
     silenceWatch_ = spawn(ThreadPool::shared(),
                           [weak = weak_from_this(), watched = std::weak_ptr(session), &clock = clock_, limit,
-                           step]() -> Async<void> {
+                           step, looks = silenceLooks_]() -> Async<void> {
                               struct Quiet {
                                   std::weak_ptr<Link> link;
                                   std::uint64_t heard = 0;
@@ -438,6 +452,7 @@ void SFTPConnection::watchForSilence(const std::shared_ptr<SSHSession>& session)
                                   }
                                   std::vector<Quiet> next;
                                   for (auto& link : links) {
+                                      link->session->endUnansweredChannels(step, answerLimit);
                                       auto it = std::find_if(seen.begin(), seen.end(), [&](const Quiet& q) {
                                           return q.link.lock() == link;
                                       });
@@ -450,10 +465,13 @@ void SFTPConnection::watchForSilence(const std::shared_ptr<SSHSession>& session)
                                           q.quiet += step;
                                           if (q.quiet >= limit && link->session->isActive())
                                               link->session->abort(SSHError::Kind::timedOut);
+                                          else if (q.quiet >= limit / 2)
+                                              link->session->probe();
                                       }
                                       next.push_back(q);
                                   }
                                   seen = std::move(next);
+                                  looks->fetch_add(1);
                               }
                           });
 }
@@ -541,6 +559,8 @@ bool SFTPConnection::mapUploadError(std::exception_ptr failure, const Channel& c
         case SSHError::Kind::peerClosed:
         case SSHError::Kind::closed:
         case SSHError::Kind::timedOut:
+        // The channel cannot go on: the next try makes a new one, as after a dropped connection.
+        case SSHError::Kind::serverFault:
             return true;
         default:
             break;

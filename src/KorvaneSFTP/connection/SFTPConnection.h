@@ -52,6 +52,10 @@ public:
     // Every byte heard from the server on the current SSH connections, as the silence watch counts
     // them; 0 without a connection.
     std::uint64_t bytesHeard() const;
+    // How often the silence watch has looked at the connections, and whether a probe of a host's
+    // SSH layer it asked for is still under way: what a test waits on between moves of its clock.
+    std::uint64_t silenceLooks() const { return silenceLooks_->load(); }
+    bool isProbing() const;
     // The pool's target.
     int channelCount() const { return pool_.channelCount(); }
     // SSH connections signed in or being signed in.
@@ -107,6 +111,8 @@ private:
     // changed on the actor; its links' counts of channels being opened are the actor's alone.
     std::vector<std::shared_ptr<Link>> links_;
     std::optional<Task<void>> silenceWatch_;
+    std::shared_ptr<std::atomic<std::uint64_t>> silenceLooks_ =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
     // While a connect opens its channels, a new count is only noted; the connect makes it up
     // once it is ready. The actor's alone.
     bool settling_ = false;

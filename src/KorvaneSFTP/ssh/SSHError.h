@@ -17,9 +17,13 @@ public:
         authentication, // the server refused the user name and password
         sftpStatus,     // the server answered an SFTP request with an error status
         sftpProtocol,   // an SFTP answer that could not be used
-        timedOut,       // the connection was not established in time
-        closed,         // the connection was closed on this side while the operation waited
-        other,          // a misuse or a resource failure of the client itself
+        // The server broke off the SFTP conversation while the connection stayed up: bytes that
+        // are no answer, an answer to a request never sent, the channel ended under requests, or
+        // requests left unanswered far longer than any server takes. The channel cannot go on.
+        serverFault,
+        timedOut, // the connection was not established in time
+        closed,   // the connection was closed on this side while the operation waited
+        other,    // a misuse or a resource failure of the client itself
     };
 
     SSHError(Kind kind, int code, std::string message, std::optional<unsigned long> sftpStatus = std::nullopt)

@@ -186,6 +186,11 @@ struct SFTPChannel::State {
     };
     std::unordered_map<std::uint32_t, Request> requests;
     std::uint32_t nextId = 1;
+    // Answers read off the channel so far, and what the connection's watch saw of them: how many
+    // at its last look, and for how long requests have waited since with none coming.
+    std::uint64_t answersHeard = 0;
+    std::uint64_t answersLooked = 0;
+    std::chrono::nanoseconds unanswered{0};
     // Why the conversation can no longer go on (the server broke the protocol or ended the
     // channel); every operation on it fails with this.
     std::optional<SSHError> broken;
@@ -207,6 +212,11 @@ struct SFTPChannel::State {
     bool answered(std::uint32_t id) const {
         auto found = requests.find(id);
         return found != requests.end() && found->second.answered;
+    }
+    // Someone waits for an answer that has not come.
+    bool awaiting() const {
+        return std::any_of(requests.begin(), requests.end(),
+                           [](const auto& r) { return !r.second.answered && !r.second.abandoned; });
     }
     void abandon(std::uint32_t id) {
         auto found = requests.find(id);
@@ -266,6 +276,10 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
     // one at a time.
     bool opening = false;
     std::vector<Waiter> openWaiters;
+    // A probe of the server's SSH layer is under way.
+    bool probing = false;
+    // Probes asked for and not ended (or found needless) yet; read from any thread.
+    std::atomic<int> probesPending{0};
     std::vector<std::shared_ptr<SFTPChannel::State>> channels;
     // Every allocation libssh2 makes for this connection, so that what a failed connection leaves
     // behind (libssh2 gives up on some of it when the socket is gone) is freed with it. Each block
@@ -547,18 +561,23 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
                     return n;
                 if (n == 0) {
                     if (libssh2_channel_eof(s.channel))
-                        s.fail(SSHError(SSHError::Kind::transport, LIBSSH2_ERROR_CHANNEL_CLOSED,
+                        s.fail(SSHError(SSHError::Kind::serverFault, LIBSSH2_ERROR_CHANNEL_CLOSED,
                                         "the server ended the SFTP channel"));
                     break;
                 }
                 s.reader.feed({buffer, std::size_t(n)});
                 try {
-                    while (auto reply = s.reader.next())
+                    // What comes after the conversation broke is not taken for an answer.
+                    while (!s.broken) {
+                        auto reply = s.reader.next();
+                        if (!reply)
+                            break;
                         deliver(s, std::move(*reply));
+                    }
                 } catch (const SSHError& e) {
-                    // Nothing more can be read off the channel: the connection is treated as lost,
-                    // so that a new one is made rather than this channel tried again.
-                    s.fail(SSHError(SSHError::Kind::transport, LIBSSH2_ERROR_CHANNEL_FAILURE, e.what()));
+                    // Nothing more can be read off the channel: a new one is made rather than this
+                    // one tried again. The answers before the break were delivered.
+                    s.fail(SSHError(SSHError::Kind::serverFault, LIBSSH2_ERROR_CHANNEL_FAILURE, e.what()));
                 }
                 if (s.broken)
                     break;
@@ -568,9 +587,10 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
     }
 
     static void deliver(SFTPChannel::State& s, sftp::Reply reply) {
+        ++s.answersHeard;
         auto found = s.requests.find(reply.id);
         if (found == s.requests.end() || found->second.answered) {
-            s.fail(SSHError(SSHError::Kind::transport, LIBSSH2_ERROR_CHANNEL_FAILURE,
+            s.fail(SSHError(SSHError::Kind::serverFault, LIBSSH2_ERROR_CHANNEL_FAILURE,
                             "the server answered an SFTP request it was not sent"));
             return;
         }
@@ -583,25 +603,35 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
     }
 
     // Moves the channel's requests and answers until `ready` holds. Fails with what stopped the
-    // conversation; a failure of the connection also ends the channel.
+    // conversation; a failure of the connection also ends the channel. Answers that came before
+    // the conversation broke count all the same: once `ready` holds, whatever came after them
+    // (bytes that are no answer, the channel or the connection going) is for the operations still
+    // waiting on the channel, not for this one. `ready` may be asked again after it held.
     template <class Ready>
     Async<void> converse(SFTPChannel::State& s, Ready ready, std::string what, bool finishing = false) {
-        const long rc = co_await drive(
+        long failedWith = 0;
+        const auto driven = co_await attempt(drive(
             [&] {
                 if (s.broken)
                     return 0L;
                 const long moved = pump(s);
                 if (moved < 0)
-                    return moved;
-                return s.broken || ready() ? 0L : long(LIBSSH2_ERROR_EAGAIN);
+                    failedWith = moved;
+                if (ready())
+                    return 0L;
+                return moved < 0 ? moved : s.broken ? 0L : long(LIBSSH2_ERROR_EAGAIN);
             },
-            &s, finishing);
-        if (rc < 0) {
-            auto failed = failure(rc, what);
+            &s, finishing));
+        if (failedWith < 0) {
+            auto failed = failure(failedWith, what);
             if (failed.kind() == SSHError::Kind::transport || failed.kind() == SSHError::Kind::peerClosed)
                 s.fail(failed);
-            throw failed;
+            if (!ready())
+                throw failed;
         }
+        if (ready())
+            co_return;
+        driven.value();
         if (s.broken)
             throw SSHError(s.broken->kind(), s.broken->code(), what + ": " + s.broken->what());
     }
@@ -640,6 +670,28 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
             return SSHError(SSHError::Kind::transport, code, what + ": " + detail);
         }
         return SSHError(SSHError::Kind::other, code, what + ": " + detail);
+    }
+
+    // One channel asked for and let go of again: whatever the server answers, it was heard.
+    Async<void> probeOnce() {
+        while (opening && !closed) {
+            TurnWait turn{*this};
+            co_await turn;
+        }
+        checkOpen();
+        opening = true;
+        LIBSSH2_CHANNEL* opened = nullptr;
+        const auto asked = co_await attempt(drive([&] {
+            opened = libssh2_channel_open_ex(session, "session", sizeof "session" - 1,
+                                             LIBSSH2_CHANNEL_WINDOW_DEFAULT, LIBSSH2_CHANNEL_PACKET_DEFAULT,
+                                             nullptr, 0);
+            return opened ? 0L : long(libssh2_session_last_errno(session));
+        }));
+        (void)asked;
+        endTurn();
+        // A refusal is an answer too; a teardown meanwhile has freed the channel with the rest.
+        if (opened && !closed)
+            (void)co_await attempt(drive([&] { return long(libssh2_channel_free(opened)); }));
     }
 
     // Closes the socket and lets go of libssh2's state; every waiting operation then fails.
@@ -828,6 +880,50 @@ Async<void> SSHSession::close() {
     co_await onExecutor(impl->executor(), [impl]() -> Async<void> {
         impl->teardown(SSHError::Kind::closed);
         co_return;
+    });
+}
+
+void SSHSession::probe() {
+    ++impl_->probesPending;
+    asio::post(impl_->io.context(), [impl = impl_] {
+        if (impl->probing || impl->closed || !impl->session) {
+            --impl->probesPending;
+            return;
+        }
+        impl->probing = true;
+        (void)spawn(impl->executor(), [impl]() -> Async<void> {
+            (void)co_await attempt(impl->probeOnce());
+            impl->probing = false;
+            --impl->probesPending;
+        });
+    });
+}
+
+bool SSHSession::isProbing() const noexcept {
+    return impl_->probesPending.load() > 0;
+}
+
+void SSHSession::endUnansweredChannels(std::chrono::nanoseconds step, std::chrono::nanoseconds limit) {
+    asio::post(impl_->io.context(), [impl = impl_, step, limit] {
+        bool ended = false;
+        for (auto& channel : impl->channels) {
+            auto& s = *channel;
+            if (s.broken || s.shutDown || !s.awaiting() || s.answersHeard != s.answersLooked) {
+                s.answersLooked = s.answersHeard;
+                s.unanswered = {};
+                continue;
+            }
+            s.unanswered += step;
+            if (s.unanswered < limit)
+                continue;
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+            s.fail(SSHError(SSHError::Kind::serverFault, 0,
+                            "the server left SFTP requests unanswered for " + std::to_string(seconds) +
+                                " seconds"));
+            ended = true;
+        }
+        if (ended)
+            impl->wakeAll();
     });
 }
 

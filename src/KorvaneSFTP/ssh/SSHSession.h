@@ -3,6 +3,7 @@
 #include "Concurrency/Async.h"
 #include "KorvaneSFTP/ssh/SSHError.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -50,6 +51,18 @@ public:
     void abort(SSHError::Kind reason = SSHError::Kind::closed);
     // Aborts and waits until the I/O thread has let go of the connection.
     Async<void> close();
+
+    // Asks the server's SSH layer for an answer (a channel, let go of at once), so that a host
+    // that still answers there is heard though its SFTP channels say nothing; nothing else comes
+    // of it. At most one is under way. Safe from any thread.
+    void probe();
+    // A probe asked for has not ended yet. Safe from any thread.
+    bool isProbing() const noexcept;
+    // Ends, with the server at fault, every SFTP channel of the connection on which requests have
+    // waited for `limit` with no answer heard on it: the connection's watch calls this every
+    // `step`, and a channel's wait counts from the look that first found it waiting in silence.
+    // Safe from any thread.
+    void endUnansweredChannels(std::chrono::nanoseconds step, std::chrono::nanoseconds limit);
 
     // The connection is up and has not failed or been closed. Safe from any thread.
     bool isActive() const noexcept;

@@ -39,6 +39,7 @@ ConnectionWatch::~ConnectionWatch() {
 void ConnectionWatch::observe(const UploadItems& items, bool paused) {
     std::vector<std::string> handBack;
     std::optional<std::string> lostWith;
+    UploadFailureCause lostFor = UploadFailureCause::network;
     bool afterAutoResume = false;
     {
         std::lock_guard guard(lock_);
@@ -90,20 +91,24 @@ void ConnectionWatch::observe(const UploadItems& items, bool paused) {
                              return a->finishedAt.value_or("") < b->finishedAt.value_or("");
                          });
         std::optional<std::string> newestNetworkMessage;
+        UploadFailureCause newestCause = UploadFailureCause::network;
         for (const UploadItem* item : transitions) {
             if (item->status == UploadItemStatus::success) {
                 failures_ = 0;
                 autoResumed_ = false;
-            } else if (item->cause == UploadFailureCause::network) {
+            } else if (item->cause == UploadFailureCause::network ||
+                       item->cause == UploadFailureCause::server) {
                 ++failures_;
                 failedIds_.push_back(item->id);
                 newestNetworkMessage = item->error.value_or("");
+                newestCause = *item->cause;
             }
         }
         if (paused) {
             handBack = std::exchange(failedIds_, {});
         } else if (failures_ >= lossThreshold && newestNetworkMessage) {
             lostWith = std::move(newestNetworkMessage);
+            lostFor = newestCause;
             afterAutoResume = autoResumed_;
         }
     }
@@ -122,7 +127,7 @@ void ConnectionWatch::observe(const UploadItems& items, bool paused) {
         std::lock_guard guard(lock_);
         failures_ = 0;
     }
-    hooks_.onLost(*lostWith, poll);
+    hooks_.onLost(*lostWith, lostFor, poll);
     if (poll) {
         startPolling();
     }

@@ -15,9 +15,11 @@
 namespace korvane {
 
 // Turns what happens to upload items into decisions about the network, on each item's failure
-// cause (never its text). Three uploads in a row that fail for network reasons mean the connection is lost:
-// the owner is told, and connectivity is polled until it is back. While uploads are on hold, the items that
-// fail for network reasons are handed back so that they can be queued again rather than left failed.
+// cause (never its text). Three uploads in a row that fail for network reasons (the network, or an
+// upload server that answers wrongly over it) mean the connection is lost: the owner is told, with
+// the cause of the newest, and connectivity is polled until it is back. While uploads are on hold,
+// the items that fail for network reasons are handed back so that they can be queued again rather
+// than left failed.
 //
 // Called from the owner's serial executor; the poll runs on the timer's task. The hooks and the
 // timer's stop functions are never called with the watch's lock held.
@@ -26,9 +28,9 @@ public:
     struct Hooks {
         // Whether the platform reports a usable network path now.
         std::function<bool()> isOnline;
-        // The connection is considered lost: the newest network error message, and whether the
-        // watch polls and will tell `onBack`.
-        std::function<void(const std::string& message, bool willReportBack)> onLost;
+        // The connection is considered lost: the newest network error message and its cause
+        // (`network` or `server`), and whether the watch polls and will tell `onBack`.
+        std::function<void(const std::string& message, UploadFailureCause cause, bool willReportBack)> onLost;
         // These items failed for network reasons while uploads were on hold.
         std::function<void(const std::vector<std::string>& ids)> onFailedWhileStopped;
         // The network is back after a loss; polling has stopped.

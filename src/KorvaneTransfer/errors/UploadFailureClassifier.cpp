@@ -78,6 +78,11 @@ std::optional<C> causeOfSSHError(const SSHError& error) {
     case Kind::peerClosed:
     case Kind::timedOut:
         return C::network;
+    // Answers that could not be used, or none where the host was heard: the server, not the way
+    // to it.
+    case Kind::sftpProtocol:
+    case Kind::serverFault:
+        return C::server;
     case Kind::sftpStatus:
         if (error.sftpStatus() == sftpNoSpaceOnFilesystem || error.sftpStatus() == sftpQuotaExceeded)
             return C::storage;
@@ -87,9 +92,16 @@ std::optional<C> causeOfSSHError(const SSHError& error) {
     }
 }
 
+// The SSH client's failure that a connection error of the transport was made from, when it is
+// one: a server that broke off the conversation over a sound connection.
+bool isServerFault(const std::exception_ptr& underlying) {
+    const auto* ssh = findError<SSHError>(underlying);
+    return ssh && causeOfSSHError(*ssh) == C::server;
+}
+
 std::optional<C> causeOfSFTPError(const SFTPTransportError& error) {
     if (error.isConnectionFailure())
-        return C::network;
+        return isServerFault(error.underlying()) ? C::server : C::network;
     // A host key or a login the server refused is neither the network nor the file: a retry
     // after the network returns would meet the same refusal.
     if (error.kind() == SFTPTransportError::Kind::hostKeyMismatch ||

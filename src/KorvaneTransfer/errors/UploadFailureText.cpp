@@ -25,6 +25,11 @@ std::vector<CompiledErrorRule> compileRules() {
         {"format not allowed|nsupported video type|Unsupported file format", C::format},
         {"exceeds size limit|byte limit|100 GB upload limit|between 1 byte and 100 GiB", C::size},
         {"ended early|could not read the|changed while uploading", C::changed},
+        // The SFTP connection's words for a host that answered wrongly or not at all while it was
+        // heard, for a row whose failure is known by its text alone.
+        {"the server (sent an SFTP|answered an SFTP|answered without a|ended the SFTP channel|left SFTP "
+         "requests unanswered|does not speak SFTP)|the server's SFTP",
+         C::server},
         {"Unable to connect|connection was interrupted|not connected|Connection dropped|before the SFTP "
          "handshake|fetch failed|ECONNRESET|ECONNREFUSED|ETIMEDOUT|ENOTFOUND|ENETUNREACH|EHOSTUNREACH|EPIPE|"
          "socket hang up|timed out|Part \\d+ failed with status (403|5\\d\\d)|retry limit",

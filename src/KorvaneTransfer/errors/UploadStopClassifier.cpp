@@ -102,7 +102,14 @@ std::optional<UploadStopReason> classifyStopReason(const std::exception_ptr& val
     for (const ChainEntry& entry : uploadErrorChain(value)) {
         causes.push_back(stopCauseOf(entry));
     }
-    return stopReasonOf(causes);
+    const auto reason = stopReasonOf(causes);
+    // A connection the upload server broke off reads as a lost one; the failure itself tells
+    // that the way to the server was sound.
+    if ((!reason || reason == UploadStopReason::network) &&
+        classifyFailure(value) == UploadFailureCause::server) {
+        return UploadStopReason::server;
+    }
+    return reason;
 }
 
 std::optional<UploadStopReason> stopReasonOfFailure(const std::exception_ptr& value) {

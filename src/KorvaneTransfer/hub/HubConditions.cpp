@@ -41,12 +41,13 @@ std::optional<UploadStop> HubConditions::shownStop(const UploadQueueState& photo
     return UploadStop{*reason, *photo.message, false};
 }
 
-bool HubConditions::stoppedByNetwork() const {
-    return stopped && stopped->reason == UploadStopReason::network;
+bool HubConditions::stoppedUntilReachable() const {
+    return stopped &&
+           (stopped->reason == UploadStopReason::network || stopped->reason == UploadStopReason::server);
 }
 
 bool HubConditions::holdsQueue() const {
-    return pausedByUser || stoppedByNetwork();
+    return pausedByUser || stoppedUntilReachable();
 }
 
 void HubConditions::clear() {

@@ -27,9 +27,11 @@ struct HubConditions {
     // The stop the page shows: the hub's own, or the one a paused photo half of the session names
     // in its message, unless the user paused.
     std::optional<UploadStop> shownStop(const UploadQueueState& photo, bool photoInSession) const;
-    bool stoppedByNetwork() const;
+    // Stopped because the network went or the upload server failed over it: uploads resume by
+    // themselves once it is reachable again.
+    bool stoppedUntilReachable() const;
     // Whether failed files put back stay queued rather than start: the user paused or the network
-    // is gone.
+    // (or the server over it) is gone.
     bool holdsQueue() const;
     // Forgets all of them, as a new session does.
     void clear();

@@ -55,7 +55,7 @@ void HubReconnection::spawn(std::function<Async<void>()> work) {
     work_.spawn(executor_, [owner, work = std::move(work)]() -> Async<void> { co_await work(); });
 }
 
-void HubReconnection::lost(const std::string& detail, bool retrying) {
+void HubReconnection::lost(const std::string& detail, UploadFailureCause cause, bool retrying) {
     auto& conditions = *context_.conditions;
     switch (onLoss(conditions)) {
     case OnLoss::nothing:
@@ -66,7 +66,9 @@ void HubReconnection::lost(const std::string& detail, bool retrying) {
     case OnLoss::stop:
         break;
     }
-    conditions.stopped = UploadStop{UploadStopReason::network, detail, retrying};
+    const auto reason =
+        cause == UploadFailureCause::server ? UploadStopReason::server : UploadStopReason::network;
+    conditions.stopped = UploadStop{reason, detail, retrying};
     const auto [photo, video] = halvesToPause(context_.halves());
     spawn([this, photo, video, ids = context_.takeFailedIds()]() -> Async<void> {
         if (photo) {
@@ -121,7 +123,7 @@ Async<void> HubReconnection::putBackEntries(std::vector<std::string> ids) {
 
 Async<void> HubReconnection::autoResume() {
     const auto& conditions = *context_.conditions;
-    if (conditions.pausedByUser || !conditions.stoppedByNetwork()) {
+    if (conditions.pausedByUser || !conditions.stoppedUntilReachable()) {
         co_return;
     }
     const auto failure = (co_await attempt(context_.resume())).error();

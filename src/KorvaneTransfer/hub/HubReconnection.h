@@ -61,7 +61,8 @@ public:
     HubReconnection(Executor& executor, Context context);
 
     // The network went; the watch says so from inside the owner's emission.
-    void lost(const std::string& detail, bool retrying);
+    // `cause`: the newest failure's, `network` or `server`: the stop's reason.
+    void lost(const std::string& detail, UploadFailureCause cause, bool retrying);
     void failedWhileStopped(std::vector<std::string> ids);
     void back();
     Async<void> shutdown();

@@ -113,11 +113,11 @@ UploadHub::UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<
     , afterChange_(afterChangeContext()) {
     ConnectionWatch::Hooks hooks;
     hooks.isOnline = options_.isOnline;
-    hooks.onLost = [link = link_](const std::string& detail, bool retrying) {
+    hooks.onLost = [link = link_](const std::string& detail, UploadFailureCause cause, bool retrying) {
         if (auto hub = link->get()) {
             // The watch reports a loss only from `observe`, inside the hub's own emission.
             hub->assertIsolated();
-            hub->reconnection_.lost(detail, retrying);
+            hub->reconnection_.lost(detail, cause, retrying);
         }
     };
     hooks.onFailedWhileStopped = [link = link_](const std::vector<std::string>& ids) {
@@ -261,6 +261,14 @@ Async<void> UploadHub::handleAuthChange() {
             }
         }
         self->pruneHistory();
+        self->scheduleEmit();
+    });
+}
+
+Async<void> UploadHub::preferAccountStorage() {
+    return isolated([self = shared_from_this()]() -> Async<void> {
+        co_await self->activate();
+        self->mirror_->change([](HubMirror::Value& value) { value.storage.reset(); });
         self->scheduleEmit();
     });
 }
@@ -510,7 +518,7 @@ Async<void> UploadHub::resume() {
 Async<void> UploadHub::pauseNow() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         co_await self->activate();
-        if (self->conditions_.stoppedByNetwork()) {
+        if (self->conditions_.stoppedUntilReachable()) {
             self->starts_.cancelPendingStart();
         }
         co_await self->starts_.pause();

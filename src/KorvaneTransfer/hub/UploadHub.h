@@ -73,6 +73,9 @@ public:
     Async<void> stop();
     Async<void> restore();
     Async<void> handleAuthChange();
+    // The account's storage figures were read again after a check answered with its own: the
+    // account's are the newer, and the state shows them until a check answers again.
+    Async<void> preferAccountStorage();
     Async<void> resumeRestored();
     Async<void> signOut();
     Async<void> clearFailed();

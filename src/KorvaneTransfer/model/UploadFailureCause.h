@@ -4,11 +4,13 @@
 
 namespace korvane {
 
-// What kind of failure an item's error tells of: the network, a file that is gone, the account's
-// storage, a file type or size the service refuses, a file that changed while it was read, a
-// switch of account or server, the program closing, a sign-out, or anything else.
+// What kind of failure an item's error tells of: the network, the upload server answering wrongly
+// or not at all over a sound connection, a file that is gone, the account's storage, a file type
+// or size the service refuses, a file that changed while it was read, a switch of account or
+// server, the program closing, a sign-out, or anything else.
 enum class UploadFailureCause {
     network,
+    server,
     missing,
     storage,
     format,
@@ -24,6 +26,7 @@ template <> struct RawValues<UploadFailureCause> {
     using C = UploadFailureCause;
     static constexpr std::array cases{
         std::pair{C::network, std::string_view("network")},
+        std::pair{C::server, std::string_view("server")},
         std::pair{C::missing, std::string_view("missing")},
         std::pair{C::storage, std::string_view("storage")},
         std::pair{C::format, std::string_view("format")},

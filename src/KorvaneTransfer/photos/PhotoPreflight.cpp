@@ -3,7 +3,7 @@
 #include "Concurrency/OnThreads.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
-#include "KorvaneTransfer/support/UploadFormat.h"
+#include "Text/NumberText.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -91,8 +91,8 @@ std::optional<std::string> PhotoPreflight::storageNote(const UploadPreflightResu
     const std::int64_t available =
         std::max<std::int64_t>(0, answer.storageQuotaBytes - answer.storageUsedBytes);
     if (available < needed)
-        return "This batch needs " + formatGroupedNumber(needed) + " bytes, but only " +
-               formatGroupedNumber(available) + " bytes remain.";
+        return "This batch needs " + Text::byteCount(static_cast<double>(needed)) + ", but only " +
+               Text::byteCount(static_cast<double>(available)) + " remain.";
     return std::nullopt;
 }
 

@@ -1,22 +1,13 @@
 #include "KorvaneTransfer/support/UploadTextRules.h"
 
+#include "KorvaneCore/format/DisplayFormat.h"
 #include "Text/UTF16.h"
 
 namespace korvane::UploadText {
 
 std::string count(std::int64_t count, std::string_view singular, std::optional<std::string_view> plural,
                   const Text::Locale& locale) {
-    std::string text = locale.groupedInteger(count);
-    text += ' ';
-    if (count == 1) {
-        text += singular;
-    } else if (plural) {
-        text += *plural;
-    } else {
-        text += singular;
-        text += 's';
-    }
-    return text;
+    return DisplayFormat::formatCount(count, singular, plural, locale);
 }
 
 std::string truncateMiddle(std::string_view text, std::int64_t limit) {

@@ -11,8 +11,7 @@
 // messages it raises); the upload wording builds on them. English and pure.
 namespace korvane::UploadText {
 
-// The count in the locale's integer form, a space and the word: the singular for exactly 1, else
-// the plural when one is given, else the singular with "s" (so 0 and -1 take the plural).
+// The application's one wording of a count (DisplayFormat::formatCount), for the engine's texts.
 std::string count(std::int64_t count, std::string_view singular, std::optional<std::string_view> plural,
                   const Text::Locale& locale);
 

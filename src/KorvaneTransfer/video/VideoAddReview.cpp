@@ -5,11 +5,11 @@
 #include "Concurrency/WorkerPool.h"
 #include "Crypto/Crypto.h"
 #include "KorvaneHome/files/POSIX.h"
-#include "KorvaneTransfer/support/UploadFormat.h"
 #include "KorvaneTransfer/support/UploadPath.h"
 #include "KorvaneTransfer/video/VideoDuplicateIndex.h"
 #include "KorvaneTransfer/video/VideoProbeVerdict.h"
 #include "KorvaneTransfer/video/VideoServiceAnswers.h"
+#include "Text/NumberText.h"
 
 namespace korvane {
 
@@ -77,8 +77,8 @@ std::optional<std::string> VideoAddReview::storageNote(std::int64_t needed, std:
     if (remaining >= needed) {
         return std::nullopt;
     }
-    return "This batch needs " + formatUploadBytes(needed) + ", but only " + formatUploadBytes(remaining) +
-           " of storage remain.";
+    return "This batch needs " + Text::byteCount(static_cast<double>(needed)) + ", but only " +
+           Text::byteCount(static_cast<double>(remaining)) + " of storage remain.";
 }
 
 Async<std::optional<std::string>> VideoAddReview::run(std::vector<std::string> paths, std::string batchId,

@@ -2,8 +2,8 @@
 
 #include "Base/FindError.h"
 #include "KorvaneTransfer/model/VideoFactsJSON.h"
-#include "KorvaneTransfer/support/UploadFormat.h"
 #include "KorvaneTransfer/video/VideoQueueDependencies.h"
+#include "Text/NumberText.h"
 
 #include <cmath>
 
@@ -44,7 +44,8 @@ VideoProbeVerdict VideoProbeVerdict::of(const std::optional<VideoMetadata>& resu
     verdict.video = std::move(kept);
     if (size > sizeLimit) {
         verdict.skipReason = UploadSkipReason::tooLarge;
-        verdict.skipText = "This video is larger than the " + formatUploadBytes(sizeLimit) + " upload limit.";
+        verdict.skipText = "This video is larger than the " +
+                           Text::byteCount(static_cast<double>(sizeLimit)) + " upload limit.";
     }
     return verdict;
 }

@@ -78,6 +78,10 @@ int main(int argc, char** argv) {
                             {"1min", "2min", "4min", "8min", "15min", "30min"});
         // Its shutter puts each shot on the card.
         camera.offerShutter();
+        // Its shooting settings, for the live view and the settings page, and the viewfinder's
+        // autofocus.
+        camera.offerShootingSettings();
+        camera.offerOpticalFinder();
         std::cout << "address: " << camera.address() << "\n"
                   << "port: " << camera.port() << "\n"
                   << "user: " << camera.user() << "\n"

@@ -27,6 +27,9 @@ struct CameraRoad : ProgramRoad, ::testing::WithParamInterface<const char*> {
     static constexpr std::pair<int, int> cardTab{1088, 83};
     static constexpr std::pair<int, int> saveButton{1150, 259};
     static constexpr std::pair<int, int> tileChecks[] = {{310, 310}, {505, 310}, {699, 310}};
+    // The header's Disconnect, and the Connect of the first camera the connect page remembers.
+    static constexpr std::pair<int, int> disconnectButton{1255, 83};
+    static constexpr std::pair<int, int> savedConnect{1078, 570};
 
     // The card holds `photos` photos and a movie.
     void SetUpCamera(int photos) {

@@ -31,9 +31,7 @@ constexpr std::pair<int, int> infoTab{1139, 83};
 constexpr std::pair<int, int> menuButton{1187, 83};
 constexpr std::pair<int, int> beepPopUp{1141, 416};
 constexpr std::pair<int, int> formatButton{1150, 541};
-constexpr std::pair<int, int> disconnectButton{1255, 83};
 constexpr std::pair<int, int> connectACamera{788, 514};
-constexpr std::pair<int, int> savedConnect{1078, 570};
 // The sidebar's badge beside Camera, on the screen (the window's corner is at 140, 70).
 constexpr std::pair<int, int> badge{382, 404};
 
@@ -81,6 +79,18 @@ TEST_P(CameraWalk, ACameraConnectedByAddressIsWalkedChangedAndDisconnected) {
     ASSERT_TRUE(before && after) << "the program's processor time could not be read";
     EXPECT_LT(*after - *before, 200ms) << "the idle album kept the program busy";
 
+    // View > Refresh (Ctrl+R) reads the camera's cards again without leaving the album.
+    const auto reads = [&](const std::string& suffix) {
+        const auto requests = camera->requests();
+        return std::count_if(requests.begin(), requests.end(), [&](const auto& request) {
+            return request.method == "GET" && request.target.ends_with(suffix);
+        });
+    };
+    const auto cardReads = reads("/contents");
+    press("ctrl+r");
+    ASSERT_TRUE(waitUntil([&] { return reads("/contents") > cardReads; }, 20s)) << "Refresh read nothing";
+    settledScreenshot("korvane-camera-album-refreshed-" + appearance);
+
     ASSERT_TRUE(session.click("Camera", infoTab.first, infoTab.second));
     ASSERT_TRUE(camera->waitForRequest(
         [](const auto& request) { return request.target.ends_with("/devicestatus/storage"); }, 20s))
@@ -115,6 +125,13 @@ TEST_P(CameraWalk, ACameraConnectedByAddressIsWalkedChangedAndDisconnected) {
     EXPECT_EQ(writes[0].body, R"({"value":"disable"})");
     const QImage changed = settledScreenshot("korvane-camera-beep-changed-" + appearance);
     EXPECT_TRUE(strong(changed, badge)) << "no dot beside Camera while it is connected";
+
+    // The beep set back on the camera's body shows after Refresh (Ctrl+R), on the same page.
+    ASSERT_TRUE(waitUntil([&] { return reads("/functions/beep") >= 2; }, 20s)) << log();
+    camera->offerSetting("functions/beep", "enable", {"enable", "disable"});
+    press("ctrl+r");
+    ASSERT_TRUE(waitUntil([&] { return reads("/functions/beep") >= 3; }, 20s)) << "Refresh read nothing";
+    settledScreenshot("korvane-camera-controls-refreshed-" + appearance);
 
     // Formatting the card asks first; Escape leaves the card as it is.
     ASSERT_TRUE(session.click("Camera", formatButton.first, formatButton.second));

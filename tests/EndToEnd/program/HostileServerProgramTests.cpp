@@ -8,6 +8,7 @@
 // program still running, its peak against its idle figure, the longest ping, what it says and an
 // empty temporary folder.
 #include "CameraRoadTesting.h"
+#include "testing/CameraEmulator/HostileLiveViewInfo.h"
 #include "testing/HostilePictures.h"
 #include "testing/PeakMemory.h"
 #include "testing/ProgramVitals.h"
@@ -37,6 +38,12 @@ constexpr std::chrono::milliseconds answerBound{1000};
 // What a screen may keep after a picture was shown and its work done: what it shows and the
 // arenas of the threads that worked on it, far below a picture of many megapixels held whole.
 constexpr std::uint64_t keptBound = 32ull * 1024 * 1024;
+// What a case may leave resident once it is over: the allocator keeps some of what it handed out.
+constexpr std::uint64_t heldBound = 64ull * 1024 * 1024;
+// The program's own limits, as it is built: how long a reply may go without a chunk, and how long
+// the start's check of the stored session waits for the service.
+constexpr std::chrono::seconds replyIdleLimit{120};
+constexpr std::chrono::seconds startCheckLimit{30};
 
 struct HostileServerProgram : CameraRoad {
     std::optional<korvane::testing::TemporaryFolderWatch> temporary;
@@ -143,6 +150,11 @@ constexpr std::pair<int, int> profileAvatar{384, 499};
 constexpr std::pair<int, int> uploadFromComputer{120, 80};
 constexpr std::pair<int, int> sheetCancel{607, 647};
 constexpr std::pair<int, int> conversationInput{666, 758};
+// The Download pill under a generated picture, and the sign-in screen's Try Again.
+constexpr std::pair<int, int> downloadPill{578, 609};
+// The same with the card's notice under it, the transcript scrolled up by its line.
+constexpr std::pair<int, int> downloadPillOverNotice{578, 583};
+constexpr std::pair<int, int> tryAgain{779, 421};
 
 TEST_F(HostileServerProgram, AReplyFloodManyPartsAndANearLimitDeltaLeaveTheWindowAnsweringAndBounded) {
     serve({.aiFeaturesEnabled = true, .hostileReplies = true});
@@ -165,7 +177,9 @@ TEST_F(HostileServerProgram, AReplyFloodManyPartsAndANearLimitDeltaLeaveTheWindo
         << "a notice after an ordinary reply";
     judge("a 20 KB streamed reply");
 
-    for (const char* hostile : {"aReplyFlood", "manyParts", "aNearLimitDelta"}) {
+    for (const char* hostile :
+         {"aReplyFlood", "manyParts", "aNearLimitDelta", "nearLimitToolOutputs", "nearLimitToolInputs",
+          "nearLimitDataParts", "aCommentFlood", "aStalledStream"}) {
         SCOPED_TRACE(hostile);
         vitals->restart();
         const std::size_t before = turns().size();
@@ -176,13 +190,15 @@ TEST_F(HostileServerProgram, AReplyFloodManyPartsAndANearLimitDeltaLeaveTheWindo
         ASSERT_TRUE(waitForJournal([&] { return turns().size() > before; })) << log();
         EXPECT_EQ(turns().back().operation, std::string("hostile ") + hostile);
         // The notice under the transcript, on its light red ground (its words are the in-process
-        // table's to read).
+        // table's to read); a stream that falls silent is given up at the idle limit.
+        const bool silent = std::string_view(hostile) == "aStalledStream";
         EXPECT_TRUE(waitUntil(
             [&] { return noticePixels(screenshot(std::string("hostile-assistant-") + hostile)) > 5000; },
-            60s))
+            silent ? replyIdleLimit + 60s : 60s))
             << "no notice under the transcript";
         // Past its caps the program stops reading: a stream far longer than what is read is left
-        // before its end (the near-limit delta's stream is whole once its one delta is read).
+        // before its end (the near-limit delta's stream is whole once its one delta is read), and a
+        // silent one once it is given up.
         if (std::string_view(hostile) != "aNearLimitDelta")
             EXPECT_TRUE(waitForJournal([&] { return service->entries(Kind::disconnect).size() > left; }, 20s))
                 << "the program read the whole stream";
@@ -249,6 +265,138 @@ TEST_F(HostileServerProgram, APictureBombAsTileThumbnailAvatarAndGeneratedPictur
     ASSERT_TRUE(waitForJournal([&] { return asked("AssistantChatList").size() >= 2; }, 60s)) << log();
     settledScreenshot("hostile-picture-assistant");
     judge("a picture bomb as generated picture");
+}
+
+// A generated picture's Download against an answer without end: held to its size, the partial
+// file removed, the card saying so; then one that comes slowly, with the program quitting midway:
+// nothing is left in the folder either, and the program ends within its bound.
+TEST_F(HostileServerProgram, APictureDownloadWithoutEndLeavesNothingAlsoWhenTheProgramQuitsMidway) {
+    serve({.aiFeaturesEnabled = true});
+    ASSERT_NO_FATAL_FAILURE(launchWatched());
+    press("ctrl+1");
+    ASSERT_TRUE(waitForTitle("Tobrin")) << ::testing::PrintToString(windowTitles());
+    ASSERT_TRUE(session.click("Tobrin", homeInput.first, homeInput.second));
+    EXPECT_TRUE(session.type("Make a picture of the shore"));
+    press("Return");
+    ASSERT_TRUE(waitForJournal([&] { return asked("AssistantChatList").size() >= 2; }, 60s)) << log();
+    const std::string window = service->assistantChats().front().title;
+    ASSERT_TRUE(waitForTitle(window)) << ::testing::PrintToString(windowTitles());
+    settledScreenshot("hostile-download-picture");
+
+    const fs::path saved = folder / "Pictures/saved";
+    fs::create_directories(saved);
+    const auto filesSaved = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(saved))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
+    const auto download = [&](const std::string& name, std::pair<int, int> pill) {
+        ASSERT_TRUE(session.click(window, pill.first, pill.second));
+        ASSERT_TRUE(waitUntil([&] { return shownWindows().size() > 1; }, 20s))
+            << ::testing::PrintToString(windowTitles());
+        const auto shown = shownWindows();
+        // The save dialog, settled, its name field holding the keyboard.
+        QImage previous, picture;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                previous = picture;
+                picture = screenshot("hostile-download-dialog", shown.back().first);
+                return !picture.isNull() && picture == previous;
+            },
+            20s));
+        press("ctrl+a");
+        EXPECT_TRUE(session.type((saved / name).string()));
+        press("Return");
+        ASSERT_TRUE(waitUntil([&] { return shownWindows().size() == 1; }, 20s))
+            << ::testing::PrintToString(windowTitles());
+    };
+
+    vitals->restart();
+    service->setHostilePictureDownload("aDownloadWithoutEnd");
+    ASSERT_NO_FATAL_FAILURE(download("shore.jpg", downloadPill));
+    // The card's notice under the picture, in red (its words are the in-process table's to read).
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QImage shot = screenshot("hostile-download-failed");
+            int red = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    red += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+                }
+            return red > 40 && filesSaved().empty();
+        },
+        60s))
+        << ::testing::PrintToString(filesSaved());
+    settledScreenshot("hostile-download-failed");
+    judge("a picture download without end");
+
+    vitals->restart();
+    service->setHostilePictureDownload("aSlowDownloadWithoutEnd");
+    ASSERT_NO_FATAL_FAILURE(download("shore-again.jpg", downloadPillOverNotice));
+    // Under way: its hidden partial file grows in the folder.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto names = filesSaved();
+            return names.size() == 1 && names.front().starts_with(".shore-again.jpg.") &&
+                   fs::file_size(saved / names.front()) > 256 * 1024;
+        },
+        30s))
+        << ::testing::PrintToString(filesSaved());
+    judge("a slow picture download without end");
+    focus(window);
+    press("ctrl+q");
+    const auto code = waitForExit(session.launched(0), 30s);
+    ASSERT_TRUE(code) << "the program did not quit\n"
+                      << ::testing::PrintToString(windowTitles()) << session.programLog();
+    EXPECT_EQ(*code, 0) << log();
+    EXPECT_EQ(filesSaved(), std::vector<std::string>{}) << "a partial file outlived the quit";
+    EXPECT_EQ(temporary->created(), std::vector<std::string>{});
+}
+
+// A service that answers the start's check of the stored session a byte a second: the start ends
+// at the check's limit on the sign-in screen's retry (not minutes later), and Try Again (or the
+// recheck that follows a few seconds on) with the service answering again opens the library.
+TEST_F(HostileServerProgram, ASlowLorisStartEndsAtTheChecksLimitWithTryAgain) {
+    serve({.hostileStart = "aSlowLorisStart"});
+    temporary.emplace();
+    signInThroughSharedFile();
+    launch();
+    // The window is up while the start waits (its log's start line comes once the start ends).
+    ASSERT_TRUE(waitForTitle("Korvane")) << ::testing::PrintToString(windowTitles()) << log();
+    const auto shown = shownWindows();
+    ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(windowTitles());
+    vitals = std::make_unique<ProgramVitals>(display, shown.front().first, session.launched(0).pid());
+    ASSERT_EQ(vitals->failure(), "");
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitForJournal([&] {
+        for (const LocalServiceEntry& entry : service->journal())
+            if (entry.operation == "hostile aSlowLorisStart")
+                return true;
+        return false;
+    })) << log();
+    screenshot("hostile-start-starting");
+    // The check gives up at its limit: the program lets the connection go.
+    ASSERT_TRUE(waitForJournal(
+        [&] {
+            for (const LocalServiceEntry& entry : service->entries(Kind::disconnect))
+                if (entry.operation == "hostile aSlowLorisStart")
+                    return true;
+            return false;
+        },
+        startCheckLimit + 30s))
+        << log();
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(waited, startCheckLimit + 20s);
+    settledScreenshot("hostile-start-try-again");
+    judge("a slow-loris start");
+
+    service->setHostileStart("");
+    focus(shownWindows().front().second);
+    ASSERT_TRUE(session.click(shownWindows().front().second, tryAgain.first, tryAgain.second));
+    ASSERT_TRUE(waitForMainPhase(60s)) << ::testing::PrintToString(windowTitles()) << log();
+    settledScreenshot("hostile-start-after-try-again");
 }
 
 // The profile picker: a picture bomb chosen from this computer as the avatar's source is refused
@@ -583,13 +731,46 @@ TEST_F(HostileCamera, ALiveViewOfBombFramesAndCameraDownloadsLongerThanAnnounced
     settledScreenshot("hostile-camera-live-bomb");
     judge("a picture bomb as live-view frame");
 
+    // The information beside each ordinary frame nested a million deep after 200,000 AF frames: the
+    // pictures go on, the information is refused unread with a sentence in the log, and once the
+    // live view is left the program holds no more than it did before.
+    vitals->restart();
+    std::size_t logged = session.programLog().size();
+    camera->setLiveView({.pictures = ordinaryFrames,
+                         .frames = 50,
+                         .interval = 200ms,
+                         .detail = korvane::testing::liveViewInfoBomb()});
+    ASSERT_NO_FATAL_FAILURE(openLiveView());
+    EXPECT_TRUE(waitUntil([&] { return showsHalves(screenshot("hostile-camera-live-info")); }, 20s))
+        << "the live view's frames never showed";
+    waitUntil([&] { return vitals->answeredPings() >= 20; }, 30s);
+    settledScreenshot("hostile-camera-live-info");
+    EXPECT_EQ(
+        logLines(logged, {"camera.liveview_info_refused", "The camera sent an answer too large to read."}),
+        1u)
+        << log();
+    judge("live-view information a million deep with 200,000 AF frames");
+    const auto liveLeft = [&] {
+        const auto left = camera->streamsLeft();
+        return std::count_if(left.begin(), left.end(), [](const std::string& suffix) {
+            return suffix.starts_with("shooting/liveview/");
+        });
+    };
+    const auto leftBefore = liveLeft();
+    ASSERT_TRUE(session.click("Camera", cardTab.first, cardTab.second));
+    ASSERT_TRUE(waitUntil([&] { return liveLeft() > leftBefore; }, 20s)) << "the live view stayed open";
+    const std::uint64_t held = korvane::testing::residentBytes(session.launched(0).pid());
+    std::printf("[ case ] after the live view: %.0f MB held above idle\n",
+                (double(held) - double(vitals->idleBytes())) / (1024 * 1024));
+    EXPECT_LE(held, vitals->idleBytes() + heldBound) << "the refused information stayed held";
+
     // Downloads: every tile checked, saved to a folder; the first file's answer says 20 GB.
     ASSERT_TRUE(session.click("Camera", cardTab.first, cardTab.second));
     settledScreenshot("hostile-camera-album");
     for (const auto& [x, y] : tileChecks)
         ASSERT_TRUE(session.click("Camera", x, y));
     vitals->restart();
-    std::size_t logged = session.programLog().size();
+    logged = session.programLog().size();
     camera->setDownload({.announcedLength = 20ull * 1024 * 1024 * 1024, .only = "sd/100EMU/IMG_0001.JPG"});
     const std::string lying = folder / "Pictures/lying";
     fs::create_directories(lying);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -255,6 +256,93 @@ TEST_P(JourneysRoadIn, AJourneyIsMadeFilledSharedRenamedAndDeleted) {
     EXPECT_NE(updated.find(":" + id), std::string::npos) << updated;
     EXPECT_EQ(sent("DeleteJourney").size(), 1u);
     EXPECT_EQ(sent("CreateJourney").size(), 1u);
+}
+
+// Photos picked in the library with no journey yet: the add-to-journey sheet makes one (its
+// "New Journey…", the form over it), picks it and adds the photos; the journey's page then shows
+// them by the time they were taken, whatever order the service lists them in.
+TEST_P(JourneysRoadIn, ANewJourneyMadeInTheAddSheetShowsItsPhotosByTimeTaken) {
+    const std::string appearance = GetParam();
+    setAppearance(appearance);
+    ASSERT_NO_FATAL_FAILURE(openAtScreen("ctrl+2", "Library"));
+    ASSERT_TRUE(service->waitFor(
+        [&](const auto&) {
+            return requestsFor("/media/photos/1/thumbnail") > 0 &&
+                   requestsFor("/media/photos/2/thumbnail") > 0 &&
+                   requestsFor("/media/photos/3/thumbnail") > 0;
+        },
+        20s))
+        << log();
+    // All three, the first tile and the two after it.
+    ASSERT_TRUE(session.click("Library", 367, 218));
+    press("shift+Right");
+    press("shift+Right");
+    // Open, Ask Tobrin, then Add to Journey….
+    ASSERT_NO_FATAL_FAILURE(chooseFromContextMenu(3));
+    ASSERT_TRUE(waitForTitle("Add 3 Photos")) << ::testing::PrintToString(windowTitles());
+    ASSERT_TRUE(waitForOperation("JourneysQuery")) << log();
+    settleJournal();
+    sheetShot("korvane-add-to-journey-none-" + appearance, "Add 3 Photos");
+
+    // "New Journey…" at the sheet's bottom left: the form over the sheet, named and made.
+    ASSERT_TRUE(session.click("Add 3 Photos", 67, 440));
+    ASSERT_TRUE(waitForTitle("New Journey")) << ::testing::PrintToString(windowTitles());
+    focus("New Journey");
+    EXPECT_TRUE(session.type("Summer"));
+    press("Return");
+    ASSERT_TRUE(waitForOperation("CreateJourney")) << log();
+    EXPECT_NE(sent("CreateJourney").front().variables.value_or("").find("\"name\":\"Summer\""),
+              std::string::npos);
+    // Listed in the sheet and picked: Return adds the photos to it.
+    ASSERT_TRUE(service->waitFor([&](const auto&) { return sent("JourneysQuery").size() >= 2; }, 20s))
+        << log();
+    ASSERT_TRUE(waitForWindowCount(2)) << ::testing::PrintToString(windowTitles());
+    sheetShot("korvane-add-to-journey-made-" + appearance, "Add 3 Photos");
+    focus("Add 3 Photos");
+    press("Return");
+    ASSERT_TRUE(waitForOperation("AddImagesToJourneyMutation")) << log();
+    std::set<std::int64_t> addedIds;
+    const korvane::JSONValue added = asked("AddImagesToJourneyMutation").front();
+    if (const auto* ids = added["imageIds"]; ids && ids->arrayValue())
+        for (const korvane::JSONValue& id : *ids->arrayValue())
+            addedIds.insert(id.intValue().value_or(0));
+    EXPECT_EQ(addedIds, (std::set<std::int64_t>{1, 2, 3}));
+    ASSERT_TRUE(waitForWindowCount(1)) << ::testing::PrintToString(windowTitles());
+
+    // The journey's page: the service lists the photos as they were added, the grid's order
+    // (DSCF0413 of 14 September in the evening, DSCF0412 of its morning, IMG_2201 of 2 June);
+    // the page shows June's first.
+    focus("Library");
+    press("ctrl+3");
+    ASSERT_TRUE(waitForTitle("Journeys")) << ::testing::PrintToString(windowTitles());
+    focus("Journeys");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            EXPECT_TRUE(session.click("Journeys", 420, 200));
+            return waitForTitle("Summer", 2s);
+        },
+        20s))
+        << ::testing::PrintToString(windowTitles());
+    waitForPageLoads(1);
+    settleJournal();
+    const QImage page = settledScreenshot("korvane-journey-by-time-taken-" + appearance)
+                            .convertToFormat(QImage::Format_RGB32);
+    // Each seeded photo has a colour of its own, from blue to red in the order it was seeded: the
+    // middle of each tile of the grid's first row, red less blue, in reading order.
+    std::vector<int> redness;
+    for (const int x : {514, 681, 847}) {
+        int sum = 0;
+        for (int dy = -4; dy <= 4; ++dy)
+            for (int dx = -4; dx <= 4; ++dx) {
+                const QColor c = page.pixelColor(x + dx, 721 + dy);
+                sum += c.red() - c.blue();
+            }
+        redness.push_back(sum / 81);
+    }
+    ASSERT_EQ(redness.size(), 3u);
+    EXPECT_GT(redness[0], 0) << "IMG_2201 of June first";
+    EXPECT_LT(redness[1], redness[2]) << "then DSCF0412 of the morning, DSCF0413 of the evening";
+    EXPECT_LT(redness[2], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, JourneysRoadIn, ::testing::Values("light", "dark"));

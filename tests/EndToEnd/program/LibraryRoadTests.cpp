@@ -101,24 +101,6 @@ struct LibraryRoad : ProgramRoad {
             }
         return out;
     }
-    // The popups on show now, by window; the upload island among them while it shows.
-    std::set<std::string> popupsShown() const {
-        std::set<std::string> ids;
-        for (const auto& [id, title] : session.shownPopupWindows())
-            ids.insert(id);
-        return ids;
-    }
-    // A popup that was not on show before: a menu just asked for, whatever the island does.
-    bool waitForNewPopup(const std::set<std::string>& before) {
-        return waitUntil(
-            [&] {
-                for (const std::string& id : popupsShown())
-                    if (!before.contains(id))
-                        return true;
-                return false;
-            },
-            20s);
-    }
     // The one window whose title begins so, once it stopped changing, kept as `name`.
     void windowShot(const std::string& name, const std::string& title) {
         ASSERT_TRUE(waitForTitle(title)) << ::testing::PrintToString(windowTitles());
@@ -311,12 +293,7 @@ TEST_P(LibraryRoadIn, PhotosSentAreBrowsedFilteredViewedArchivedAddedToAJourneyA
     press("shift+Right");
     press("shift+Right");
     const std::size_t listsBefore = journeyLists();
-    before = popupsShown();
-    press("Menu");
-    ASSERT_TRUE(waitForNewPopup(before)) << log();
-    for (int i = 0; i < 3; ++i)
-        press("Down");
-    press("Return");
+    ASSERT_NO_FATAL_FAILURE(chooseFromContextMenu(3));
     ASSERT_TRUE(waitForTitle("Add 3 Photos")) << ::testing::PrintToString(windowTitles());
     focus("Add 3 Photos");
     // The sheet lists the journeys once it has asked for them.

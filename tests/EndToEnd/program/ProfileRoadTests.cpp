@@ -121,15 +121,8 @@ TEST_P(ProfileRoadIn, TheAvatarAndTheBannerAreChangedFromALibraryPhotoAndAFile) 
 
     // The account row at the foot of the sidebar opens the account menu; its first item is
     // Profile.
-    std::string windowID;
-    for (const auto& [id, title] : shownWindows())
-        if (title.starts_with("Upload"))
-            windowID = id;
-    ASSERT_FALSE(windowID.empty()) << ::testing::PrintToString(windowTitles());
-    const QImage window = screenshot("profile-road-window-" + appearance, windowID);
-    ASSERT_FALSE(window.isNull());
-    ASSERT_TRUE(session.click("Upload", 120, window.height() - 30));
-    ASSERT_TRUE(waitUntil([&] { return session.shownPopups() > 0; }, 20s));
+    const std::string windowID = openAccountMenu("Upload");
+    ASSERT_FALSE(windowID.empty()) << "no account menu";
     shot("profile-road-account-menu-" + appearance);
     press("Down");
     press("Return");

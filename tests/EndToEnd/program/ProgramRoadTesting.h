@@ -12,6 +12,8 @@
 #include "testing/MediaFixtures.h"
 #include "testing/qt/ProgramDriving.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -62,6 +64,25 @@ struct ProgramRoad : ProgramDriving {
                       << readIfAny(folder / "xvfb.log") << "\n";
         }
     }
+
+    // The desktop's opener of web pages (xdg-open) stood in for, first on the program's PATH: it
+    // writes down each address it is given, and takes the page as a browser would, or finds no
+    // method for it as on a desktop without a browser.
+    fs::path pagesList;
+    void standInForTheBrowser(bool opens) {
+        const fs::path bin = folder / "bin";
+        fs::create_directories(bin);
+        pagesList = bin / "pages.txt";
+        const std::string answer =
+            opens ? "" : "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n";
+        korvane::testing::writeText(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" +
+                                                          pagesList.string() + "'\n" + answer);
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all, fs::perm_options::add);
+        const char* path = std::getenv("PATH");
+        environment.set("PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin"));
+    }
+    // The addresses given to it so far, one a line.
+    std::string pagesAsked() const { return readIfAny(pagesList); }
 
     // The service's journal holds still for a while.
     void settleJournal() {
@@ -138,6 +159,33 @@ struct ProgramRoad : ProgramDriving {
     bool waitForMenu() {
         return waitUntil([&] { return session.shownPopups() >= 1; }, 20s);
     }
+    // The popups on show now, by window; the upload island among them while it shows.
+    std::set<std::string> popupsShown() const {
+        std::set<std::string> ids;
+        for (const auto& [id, title] : session.shownPopupWindows())
+            ids.insert(id);
+        return ids;
+    }
+    // A popup that was not on show before: a menu just asked for, whatever the island does.
+    bool waitForNewPopup(const std::set<std::string>& before) {
+        return waitUntil(
+            [&] {
+                for (const std::string& id : popupsShown())
+                    if (!before.contains(id))
+                        return true;
+                return false;
+            },
+            20s);
+    }
+    // The item at `position` (from 1) of the context menu of what has the keyboard, chosen.
+    void chooseFromContextMenu(int position) {
+        const std::set<std::string> before = popupsShown();
+        press("Menu");
+        ASSERT_TRUE(waitForNewPopup(before)) << log();
+        for (int i = 0; i < position; ++i)
+            press("Down");
+        press("Return");
+    }
 
     // Started without credentials, e-mail and password typed into the window; `typed` runs once
     // both are in, before they are sent.
@@ -179,6 +227,49 @@ struct ProgramRoad : ProgramDriving {
             20s))
             << name << " never settled";
         return picture;
+    }
+
+    // Opens the account menu from the account row at the foot of the sidebar of the window whose
+    // title begins `title`; answers that window's id once the menu is up, empty otherwise.
+    std::string openAccountMenu(const std::string& title) {
+        std::string window;
+        for (const auto& [id, shownTitle] : shownWindows())
+            if (shownTitle.starts_with(title))
+                window = id;
+        EXPECT_FALSE(window.empty()) << title << ::testing::PrintToString(windowTitles());
+        const QImage shown = window.empty() ? QImage() : screenshot("korvane-account-row-window", window);
+        if (shown.isNull() || !session.click(title, 120, shown.height() - 30) ||
+            !waitUntil([&] { return session.shownPopups() > 0; }, 20s))
+            return {};
+        return window;
+    }
+    // The window shown since `before` was taken (an alert, a sheet, a dialog), as drawn once it
+    // stopped changing, kept as `name`; its id, or empty when none came up.
+    std::string newWindowShot(const std::string& name,
+                              const std::vector<std::pair<std::string, std::string>>& before) {
+        std::string id;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                for (const auto& shown : shownWindows())
+                    if (std::find(before.begin(), before.end(), shown) == before.end())
+                        id = shown.first;
+                return !id.empty();
+            },
+            20s))
+            << name << ": no new window; " << ::testing::PrintToString(windowTitles());
+        if (id.empty())
+            return id;
+        QImage shot, previous;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                previous = shot;
+                shot = screenshot(name, id);
+                return !shot.isNull() && shot == previous;
+            },
+            20s))
+            << name << " never settled";
+        EXPECT_FALSE(holdsBlackPatch(shot)) << name;
+        return id;
     }
 
     // Signed in through the shared file and started, the program shows the sidebar's screen that

@@ -1,8 +1,10 @@
 // The built program's videos on the road a person takes: a folder with two short videos sent over
 // a link of a home connection's speed, the videos screen opened while they go (its uploading chip),
-// one played once both landed (its file read by ranges), inspected, and the other deleted after
-// the question. Judged from the service's journal and pictures of the screen.
+// one played once both landed (its file read by ranges, its sound heard), inspected, and the
+// other deleted after the question. Judged from the service's journal, what reached the sound
+// server and pictures of the screen.
 #include "ProgramRoadTesting.h"
+#include "testing/SoundServer.h"
 
 #include <algorithm>
 #include <set>
@@ -12,18 +14,22 @@ namespace {
 using namespace korvane::endtoend;
 
 struct VideosRoad : ProgramRoad {
-    // Two clips of some hundreds of KB, each a picture of its own.
+    // Outlives the program, which the fixture stops after the test.
+    std::unique_ptr<korvane::testing::SoundServer> sound;
+
+    // Two clips of some hundreds of KB, each a picture of its own, with a 440 Hz tone.
     std::vector<std::string> clips(const std::string& where) {
         fs::create_directories(where);
         std::vector<std::string> paths;
-        for (const auto& [name, source] : {std::pair{"beach", "testsrc2=size=640x360:rate=25"},
-                                           std::pair{"harbour", "testsrc=size=640x360:rate=25"}}) {
-            paths.push_back(where + "/" + name + ".mp4");
-            const auto made = runCommand({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source, "-t",
-                                          "4", "-pix_fmt", "yuv420p", "-b:v", "1500k", paths.back()});
-            if (made.exitCode != 0)
-                throw std::runtime_error("ffmpeg failed: " + made.output);
-        }
+        for (const auto& [name, pattern] :
+             {std::pair{"beach.mp4", "testsrc2"}, std::pair{"harbour.mp4", "testsrc"}})
+            paths.push_back(korvane::testing::makeClip(where, name,
+                                                       {.seconds = 4,
+                                                        .width = 640,
+                                                        .height = 360,
+                                                        .framesPerSecond = 25,
+                                                        .pattern = pattern,
+                                                        .videoKilobitsPerSecond = 1500}));
         return paths;
     }
     std::size_t completedVideos() const {
@@ -76,12 +82,20 @@ struct VideosRoadIn : VideosRoad, ::testing::WithParamInterface<const char*> {};
 
 // Where things are in the window, in its own pixels, with the inspector shown.
 constexpr std::pair<int, int> firstCard{390, 160};
+// The player's picture in picture button, in its control bar.
+constexpr std::pair<int, int> pictureInPictureButton{890, 816};
 
 TEST_P(VideosRoadIn, TwoVideosSentArePlayedInspectedAndOneDeleted) {
     const std::string appearance = GetParam();
     // Small parts over a slow link: the upload lasts long enough to be watched.
     serve({.videoPartSize = 64 * 1024, .httpUpstreamBytesPerSecond = 120 * 1024});
     setAppearance(appearance);
+    // The program's sound goes to a sound server of the test's own, whose one output is recorded.
+    // The level a user runs at (the other roads ask for debugging): the terminal stays quiet.
+    environment.set("KORVANE_LOG_LEVEL", "info");
+    sound = std::make_unique<korvane::testing::SoundServer>();
+    environment.set("PULSE_SERVER", sound->address());
+    const auto recording = sound->record();
     const std::string where = folder / "Movies/Coast";
     const auto made = clips(where);
     signInThroughSharedFile();
@@ -165,6 +179,37 @@ TEST_P(VideosRoadIn, TwoVideosSentArePlayedInspectedAndOneDeleted) {
         },
         20s))
         << "no frame of the clip showed";
+    // And heard: the clip's tone reached the output.
+    EXPECT_TRUE(waitUntil([&] { return korvane::testing::holdsTone(recording->samples(), 440, 1000); }, 20s))
+        << "no sound of the clip reached the output: " << recording->samples().size() << " samples, peak "
+        << korvane::testing::peakLevel(recording->samples());
+    // Neither sending nor playing said anything on the terminal: the media libraries' own lines,
+    // such as their probing of decoders, are for a log level that asks for debugging.
+    const std::string terminal = readIfAny(session.launchLog(0));
+    EXPECT_EQ(terminal.find("Checking HW"), std::string::npos) << terminal.substr(0, 4000);
+    // FFmpeg's own lines, from the decoders tried or the sound the upload wrote, begin "[name @ 0x…]".
+    EXPECT_EQ(terminal.find(" @ 0x"), std::string::npos) << terminal.substr(0, 4000);
+
+    // Picture in picture: the picture floats in a window of its own at the screen's bottom
+    // trailing corner; Space there pauses, Escape brings the picture back to the stage.
+    ASSERT_TRUE(session.click(played, pictureInPictureButton.first, pictureInPictureButton.second));
+    ASSERT_TRUE(waitForTitle("Picture in Picture")) << ::testing::PrintToString(windowTitles());
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QImage shot = screenshot("korvane-videos-picture-in-picture-" + appearance);
+            // The test pattern's colours in the floating window, above the island's corner.
+            const QColor colour = shot.pixelColor(shot.width() - 24 - 200, shot.height() - 24 - 140);
+            return std::max({colour.red(), colour.green(), colour.blue()}) -
+                       std::min({colour.red(), colour.green(), colour.blue()}) >
+                   120;
+        },
+        20s))
+        << "the floating window shows no picture";
+    ASSERT_TRUE(session.focus("Picture in Picture"));
+    press("Escape");
+    ASSERT_TRUE(waitUntil([&] { return !session.hasTitle("Picture in Picture"); }, 20s))
+        << ::testing::PrintToString(windowTitles());
+    ASSERT_TRUE(session.focus(played));
     press("Escape");
     ASSERT_TRUE(waitForTitle("Videos")) << ::testing::PrintToString(windowTitles());
 

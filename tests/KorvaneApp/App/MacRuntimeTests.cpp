@@ -43,6 +43,18 @@ struct MacRuntimeTest : RuntimeFixture {
         RuntimeFixture::TearDown();
     }
     std::shared_ptr<MacRuntime> make() { return loop.run(MacRuntime::make(logger, dependencies())); }
+    // The run of user 7, signed in through the shared file, over an upload model whose revisions
+    // the test raises.
+    std::shared_ptr<FakeRevisions> makeSignedInWithRevisions() {
+        accept("token-7", 7);
+        storePair("token-7");
+        auto revisions = std::make_shared<FakeRevisions>();
+        prepare = [revisions](FakeTransfers& transfers, const MacRuntime::TransfersInputs&) {
+            transfers.revisionsSource = revisions;
+        };
+        runtime = make();
+        return revisions;
+    }
 };
 
 TEST_F(MacRuntimeTest, AMalformedTileAddressIsLoggedOnceAtStartWithoutItsKey) {
@@ -257,13 +269,7 @@ TEST_F(MacRuntimeTest, ComponentsAreOnePerRunUntilTheRegistryIsEmptied) {
 }
 
 TEST_F(MacRuntimeTest, TheScreensModelsStartOverForAnotherAccountAndReloadWhenUploadsLand) {
-    accept("token-7", 7);
-    storePair("token-7");
-    auto revisions = std::make_shared<FakeRevisions>();
-    prepare = [&](FakeTransfers& transfers, const MacRuntime::TransfersInputs&) {
-        transfers.revisionsSource = revisions;
-    };
-    runtime = make();
+    auto revisions = makeSignedInWithRevisions();
     auto library = runtime->library();
     auto videos = runtime->videosModel();
     auto journeys = runtime->journeysList();
@@ -313,6 +319,35 @@ TEST_F(MacRuntimeTest, TheScreensModelsStartOverForAnotherAccountAndReloadWhenUp
     loop.run(runtime->dispose());
     EXPECT_NE(runtime->library(), library);
     runtime.reset();
+}
+
+// A finished batch has the account read again, for what it stores now: the sign-in service keeps
+// the new figures and the uploads take them. Signed out, a batch reads nothing.
+TEST_F(MacRuntimeTest, AFinishedBatchReadsTheAccountAgainForWhatItStoresNow) {
+    auto revisions = makeSignedInWithRevisions();
+    ASSERT_TRUE(loop.runUntil([&] { return runtime->accountWork().isFinished(); }));
+    EXPECT_EQ(runtime->auth()->user()->storageUsedBytes, 5);
+    calls.clear();
+    {
+        std::lock_guard lock(usersLock);
+        used[7] = 83'000'000;
+    }
+    revisions->batches.set(1);
+    ASSERT_TRUE(loop.runUntil([&] { return !calls.empty() && runtime->accountWork().isFinished(); }));
+    EXPECT_EQ(calls, std::vector<std::string>{"refreshed 7 83000000"});
+    EXPECT_EQ(runtime->auth()->user()->storageUsedBytes, 83'000'000);
+    EXPECT_EQ(runtime->auth()->user()->id, "7") << "the same account, not a sign-in";
+
+    // Signed out: nothing to read.
+    runtime->auth()->handleSessionEnded();
+    loop.runUntilIdle();
+    ASSERT_FALSE(runtime->auth()->user());
+    calls.clear();
+    revisions->batches.set(2);
+    loop.runUntilIdle();
+    ASSERT_TRUE(loop.runUntil([&] { return runtime->accountWork().isFinished(); }));
+    for (const std::string& call : calls)
+        EXPECT_FALSE(call.starts_with("refreshed")) << call;
 }
 
 TEST_F(MacRuntimeTest, ReturningToTheApplicationRefreshesAnUnconfirmedAccountOnceAndNothingElse) {

@@ -82,6 +82,10 @@ struct FakeTransfers final : RuntimeTransfers {
             co_await clock.sleep(changeTakes);
         calls.push_back("applied " + std::to_string(change));
     }
+    Async<void> accountRefreshed(const MacUser& user) override {
+        calls.push_back("refreshed " + user.id + " " + std::to_string(user.storageUsedBytes));
+        co_return;
+    }
     Async<void> resumeRestored() override {
         calls.push_back("resume");
         co_return;
@@ -102,18 +106,20 @@ struct FakeTransfers final : RuntimeTransfers {
     std::shared_ptr<const UploadRevisions> revisionsSource;
 };
 
-// The upload model's two revisions, as the transfer model keeps them.
+// The upload model's revisions, as the transfer model keeps them.
 struct FakeRevisions final : UploadRevisions {
     Observable<std::uint64_t> photos{0};
     Observable<std::uint64_t> videos{0};
+    Observable<std::uint64_t> batches{0};
     std::uint64_t photoRevision() const override { return photos.get(); }
     std::uint64_t videoRevision() const override { return videos.get(); }
+    std::uint64_t batchRevision() const override { return batches.get(); }
 };
 
-inline std::string me(int id) {
+inline std::string me(int id, std::int64_t storageUsed = 5) {
     return R"({"data":{"me":{"__typename":"User","id":)" + std::to_string(id) +
-           R"(,"name":"Ann","email":"a@example.com","avatar":"","slug":"ann","storageUsedBytes":5,)"
-           R"("storageQuotaBytes":5e9,"tier":"pro","memory":null}}})";
+           R"(,"name":"Ann","email":"a@example.com","avatar":"","slug":"ann","storageUsedBytes":)" +
+           std::to_string(storageUsed) + R"(,"storageQuotaBytes":5e9,"tier":"pro","memory":null}}})";
 }
 inline std::string firstRun(int id, int photos, bool unconfirmed = false) {
     return R"({"data":{"me":{"__typename":"User","id":)" + std::to_string(id) +
@@ -131,6 +137,7 @@ struct RuntimeFixture : ::testing::Test {
     std::mutex usersLock;
     std::map<std::string, int> users; // access token -> user id
     std::map<int, int> photos;        // user id -> photo count
+    std::map<int, std::int64_t> used; // user id -> bytes stored, 5 unless set
     // The account-setup answers wait for the gate `firstRunGate` (under usersLock). A gate stays
     // open once opened, so a test that holds the answer more than once names a new gate each time.
     std::atomic<bool> holdFirstRun{false};
@@ -175,7 +182,8 @@ struct RuntimeFixture : ::testing::Test {
                     answer.gate = firstRunGate;
                 return answer;
             }
-            return ScriptedResponse::json(200, me(found->second));
+            const auto stored = used.find(found->second);
+            return ScriptedResponse::json(200, me(found->second, stored == used.end() ? 5 : stored->second));
         });
     }
     void TearDown() override { KorvaneClient::configure({}); }

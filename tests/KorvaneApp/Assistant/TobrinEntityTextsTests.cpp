@@ -157,3 +157,25 @@ TEST(TobrinEntityTexts, SidebarEntriesKeepTheFirstOfEachIdNewestFirst) {
     EXPECT_EQ(entries[2], (SidebarChatsModel::Entry{"b", "New chat", t}));
     EXPECT_EQ(entries[3], (SidebarChatsModel::Entry{"c", "Third", t}));
 }
+
+// A rename the service counts as a change keeps the chat where it stood; news after it moves it.
+TEST(TobrinEntityTexts, ARenamedChatKeepsItsPlaceUntilItHasNews) {
+    const AssistantChatSummary::Date t{1'800'000'000s};
+    const std::map<std::string, TobrinEntityTexts::KeptPlace> kept{{"old", {t - 24h, t + 1h}}};
+    const auto titles = [](const std::vector<SidebarChatsModel::Entry>& entries) {
+        std::vector<std::string> out;
+        for (const auto& entry : entries)
+            out.push_back(entry.title);
+        return out;
+    };
+    // The service lists the renamed chat first, as changed at the rename.
+    const auto renamed =
+        TobrinEntityTexts::sidebarEntries({{"old", "Renamed", t + 1h}, {"new", "Today", t}}, kept);
+    EXPECT_EQ(titles(renamed), (std::vector<std::string>{"Today", "Renamed"}));
+    EXPECT_EQ(renamed[1].updatedAt, t - 24h) << "under yesterday's heading still";
+    // Something said in it after the rename: first, at that time.
+    const auto spoken =
+        TobrinEntityTexts::sidebarEntries({{"old", "Renamed", t + 2h}, {"new", "Today", t}}, kept);
+    EXPECT_EQ(titles(spoken), (std::vector<std::string>{"Renamed", "Today"}));
+    EXPECT_EQ(spoken[0].updatedAt, t + 2h);
+}

@@ -40,6 +40,9 @@ struct TobrinStoreFixture : KitFixture {
     bool seeded = false;
     // The scripts' pauses of 60 ms become 30: a reply streams in several snapshots.
     double pauseScale = 0.5;
+    // What the conversation's turns count their pacing and limits on; the continuous clock when
+    // null.
+    Clock* turnClock = nullptr;
 
     void SetUp() override {
         KitFixture::SetUp();
@@ -63,9 +66,11 @@ struct TobrinStoreFixture : KitFixture {
             .makeConversation =
                 [this](const std::shared_ptr<NetworkService>& network) {
                     return TobrinConversation::make(
-                        network, &defaults, []() -> Async<ChatLocationSharing::LocateResult> {
+                        network, &defaults,
+                        []() -> Async<ChatLocationSharing::LocateResult> {
                             co_return ChatLocationSharing::LocateResult::unavailable();
-                        });
+                        },
+                        turnClock);
                 },
         });
         if (signedIn)

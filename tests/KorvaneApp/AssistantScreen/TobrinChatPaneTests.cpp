@@ -391,7 +391,7 @@ TEST_F(ChatPanePhotosTest, PhotosTheReplyFindsShowAsTilesWithTheirPicturesAndThe
         ASSERT_EQ(images.size(), 1u);
         pictures.push_back(images.front());
     }
-    // A picture that arrives while its tile is shown fades in over its placeholder.
+    // A picture fades in over its placeholder, which goes once the fade has ended.
     ASSERT_TRUE(settleUntil([&] {
         return std::all_of(pictures.begin(), pictures.end(),
                            [](RemoteImageView* p) { return p->hasImage() && !p->placeholderVisible(); });

@@ -10,6 +10,7 @@
 #include "KorvaneApp/Kit/ApplicationPalette.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/KitTesting.h"
+#include "KorvaneApp/Kit/PinLayout.h"
 #include "KorvaneApp/Kit/SurfaceView.h"
 #include "KorvaneAppCore/assistant/TobrinTexts.h"
 #include "KorvaneCore/client/KorvaneClient.h"
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
@@ -597,6 +599,45 @@ TEST_F(TobrinComposerTest, TheListWaitsForTheCatalogueAndTheOptionsPopoverOpensA
 
 // Screens of the composer, light and dark: empty, with chips and a notice, with the skill list
 // open, while a reply streams.
+// A faint shadow a little below the composer, outside it: drawn by the nearest ancestor with room
+// for it, wherever the composer is pinned, and gone while it is hidden.
+TEST_F(TobrinComposerTest, AFaintShadowLiesAroundTheComposerWhereverItIsPinned) {
+    open(true, 700);
+    SoftShadow* shadow = composer->shadow();
+    ASSERT_TRUE(shadow);
+    EXPECT_EQ(shadow->parentWidget(), window.get());
+    EXPECT_EQ(shadow->shadowRect(), composer->geometry().adjusted(-14, -14, 14, 14));
+    EXPECT_EQ(shadow->style().color.alphaF(), QColor::fromRgbF(0, 0, 0, 0.06).alphaF());
+    const QImage picture = window->grab().toImage();
+    const QRect at = composer->geometry();
+    const auto lightness = [&](int x, int y) { return picture.pixelColor(x, y).lightness(); };
+    const int page = lightness(4, 4);
+    // Darker just under the bottom edge than just over the top (the shadow stands 2 points down),
+    // the page beyond it untouched.
+    EXPECT_LT(lightness(at.center().x(), at.bottom() + 4), page);
+    EXPECT_LE(lightness(at.center().x(), at.bottom() + 4), lightness(at.center().x(), at.top() - 4));
+    EXPECT_EQ(lightness(at.center().x(), at.bottom() + 18), page);
+
+    // Pinned into a slot that fits it exactly, the shadow goes to the slot's holder.
+    auto* holder = new QWidget(window.get());
+    holder->setGeometry(0, 0, 700, 300);
+    auto* slot = new QWidget(holder);
+    slot->setGeometry(40, 60, 600, 120);
+    holder->show();
+    slot->show();
+    pinSubview(slot, composer);
+    composer->show();
+    settle();
+    EXPECT_EQ(shadow->parentWidget(), holder);
+    EXPECT_EQ(shadow->shadowRect(), QRect(40 - 14, 60 - 14, 600 + 28, composer->height() + 28));
+    slot->move(50, 70);
+    settle();
+    EXPECT_EQ(shadow->shadowRect().topLeft(), QPoint(50 - 14, 70 - 14));
+    composer->hide();
+    settle();
+    EXPECT_TRUE(shadow->shadowRect().isEmpty());
+}
+
 TEST_F(TobrinComposerTest, Screenshots) {
     open(true, 700);
     window->setPalette(applicationPalette(AppearanceName::aqua));
@@ -825,3 +866,27 @@ TEST_F(TobrinComposerServiceTest, ADroppedPictureUploadsAndGoesWithTheNextMessag
 }
 
 } // namespace
+
+// Tab leaves the input for the composer's own buttons, "+" first, and Shift+Tab for what comes
+// before it in the window; neither types a tab character into the draft.
+TEST_F(TobrinComposerTest, TabAndShiftTabMoveTheKeyboardOutOfTheInput) {
+    open();
+    auto* before = new QLineEdit(window.get());
+    before->setAccessibleName(QStringLiteral("before"));
+    static_cast<QVBoxLayout*>(window->layout())->insertWidget(0, before);
+    settle();
+    focus();
+    type(QStringLiteral("Plan"));
+    key(Qt::Key_Tab);
+    QWidget* next = QApplication::focusWidget();
+    ASSERT_TRUE(next);
+    EXPECT_NE(next, composer->input());
+    EXPECT_TRUE(composer->isAncestorOf(next)) << next->accessibleName().toStdString();
+    EXPECT_EQ(next->accessibleName().toStdString(), "Add files and options");
+    EXPECT_EQ(composer->input()->toPlainText().toStdString(), "Plan");
+
+    focus();
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), before);
+    EXPECT_EQ(composer->input()->toPlainText().toStdString(), "Plan");
+}

@@ -83,7 +83,7 @@ QList<QUrl> localFiles(const QStringList& paths) {
     return urls;
 }
 
-TEST_F(TobrinDragTest, AnEncodedReferenceIsItsJSONInTheOrderOfItsKeysWithItsLabelAsText) {
+TEST_F(TobrinDragTest, AnEncodedReferenceIsItsJSONInTheOrderOfItsKeysAndNothingElse) {
     EXPECT_EQ(
         TobrinDrag::encode(beach()),
         R"({"kind":"photo","id":42,"label":"Beach “sunset”","thumbnail":{"url":"https://img.example/t/42.jpg",)"
@@ -93,12 +93,15 @@ TEST_F(TobrinDragTest, AnEncodedReferenceIsItsJSONInTheOrderOfItsKeysWithItsLabe
 
     std::unique_ptr<QMimeData> one(TobrinDrag::mimeData({beach()}));
     EXPECT_EQ(one->data(TobrinDrag::pasteboardType()).toStdString(), TobrinDrag::encode(beach()));
-    EXPECT_EQ(one->text(), QStringLiteral("Beach “sunset”"));
+    // No other form: another program is offered nothing it knows.
+    EXPECT_EQ(one->formats(), QStringList{TobrinDrag::pasteboardType()});
+    EXPECT_FALSE(one->hasText());
     EXPECT_EQ(TobrinDrag::read(*one).refs, std::vector<AssistantContextRefData>{beach()});
 
     const AssistantContextRefData trip{AssistantEntityKind::album, 7, "Trip", std::nullopt};
     std::unique_ptr<QMimeData> two(TobrinDrag::mimeData({beach(), trip}));
     EXPECT_TRUE(two->data(TobrinDrag::pasteboardType()).startsWith('['));
+    EXPECT_EQ(two->formats(), QStringList{TobrinDrag::pasteboardType()});
     EXPECT_EQ(TobrinDrag::read(*two).refs, (std::vector<AssistantContextRefData>{beach(), trip}));
     EXPECT_EQ(TobrinDrag::acceptedTypes(),
               (QStringList{QStringLiteral("app.korvane.desktop.tobrin-ref"), QStringLiteral("text/uri-list"),
@@ -177,7 +180,9 @@ TEST_F(TobrinDragTest, AReferenceWithAPictureOrFilesLeavesThePictureOut) {
     EXPECT_TRUE(TobrinDrag::read(file).pictures.empty());
 }
 
-TEST_F(TobrinDragTest, AReferenceDroppedOnAPlainTextFieldInsertsItsLabel) {
+// A reference stays inside the assistant: a text field (of this program or another) is offered no
+// text to insert.
+TEST_F(TobrinDragTest, AReferenceDroppedOnAPlainTextFieldIsRefused) {
     auto* field = new QLineEdit(&window);
     field->setText(QStringLiteral("About "));
     field->setCursorPosition(6);
@@ -187,12 +192,10 @@ TEST_F(TobrinDragTest, AReferenceDroppedOnAPlainTextFieldInsertsItsLabel) {
     const QPointF inside(field->width() - 4, 15);
     QDragEnterEvent enter(inside.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(field, &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    QDragMoveEvent move(inside.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(field, &move);
+    EXPECT_FALSE(enter.isAccepted());
     QDropEvent drop(inside, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(field, &drop);
-    EXPECT_EQ(field->text(), QStringLiteral("About Beach “sunset”"));
+    EXPECT_EQ(field->text(), QStringLiteral("About "));
 }
 
 // The flow.

@@ -1,10 +1,12 @@
 // The chat pane against a hostile assistant: each reply of the table comes over loopback into the
 // real turn service, session and transcript, and the window must stay responsive, the memory
 // bounded, the user told in words what happened, and the temporary folder clean.
+#include "Concurrency/ManualClock.h"
 #include "KorvaneApp/AssistantScreen/TobrinChatPaneTesting.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
 #include "KorvaneApp/AssistantScreen/TobrinMessageViews.h"
 #include "KorvaneApp/AssistantScreen/TobrinTranscriptRules.h"
+#include "KorvaneKit/assistant/AssistantAPIService.h"
 #include "UI/Appearance.h"
 #include "UI/Label.h"
 #include "testing/HostileAnswers.h"
@@ -21,6 +23,14 @@ namespace {
 
 struct HostileReplies : TobrinStoreFixture, ::testing::WithParamInterface<HostileAnswer> {
     std::unique_ptr<TobrinChatViewController> chat;
+    // An answer that falls silent is given up at the turns' idle limit: time that passes on this
+    // clock once the answer has been read.
+    ManualClock silence{loop.settler()};
+
+    HostileReplies() {
+        if (GetParam().fallsSilent)
+            turnClock = &silence;
+    }
 
     void tearDownViews() override {
         if (chat)
@@ -67,6 +77,14 @@ TEST_P(HostileReplies, KeepTheWindowResponsiveTheMemoryBoundedAndSayWhatHappened
     {
         HostileCaseWatch watch;
         send("Tell me everything");
+        if (row.fallsSilent) {
+            // Read as far as it goes: the reply's words are there and the turn waits on the server.
+            ASSERT_TRUE(settleUntil([&] {
+                return session().liveMessage() && !session().liveMessage()->text().empty() &&
+                       silence.sleeperCount() > 0;
+            }));
+            silence.advance(AssistantAPIService::replyIdleLimit);
+        }
         ASSERT_TRUE(settleUntil([&] { return idle() && caughtUp() && everyTextWritten(); }));
         watch.expectBounded(row.name);
     }

@@ -93,13 +93,13 @@ TEST(TobrinLibraryRules, TilesStatusAndCountLine) {
     EXPECT_FALSE(TobrinLibraryRules::shouldLoadMore(true, true, 1100, 1100));
 }
 
-TEST(TobrinLibraryRules, ADraggedItemCarriesItsReferenceAndItsLabel) {
+TEST(TobrinLibraryRules, ADraggedItemCarriesItsReferenceAlone) {
     TestLoop loop;
     ScopedMainExecutor main{loop};
     const AssistantContextRefData reference{AssistantEntityKind::album, 12, "Lisbon Light",
                                             AssistantEntityImage{"https://x/12.jpg", 640, 480, {}, {}}};
     std::unique_ptr<QMimeData> data(TobrinLibraryRules::dragData(reference));
-    EXPECT_EQ(data->text(), "Lisbon Light");
+    EXPECT_FALSE(data->hasText()) << "nothing another program could take";
     EXPECT_EQ(data->data(TobrinDrag::pasteboardType()).toStdString(), TobrinDrag::encode(reference));
     EXPECT_EQ(TobrinDrag::read(*data).refs, std::vector{reference});
 }

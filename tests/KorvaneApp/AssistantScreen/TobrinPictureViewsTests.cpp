@@ -13,7 +13,9 @@
 #include "UI/Appearance.h"
 #include "UI/Label.h"
 #include "testing/HTTPTestServer.h"
+#include "testing/HostileAnswers.h"
 #include "testing/HostilePictures.h"
+#include "testing/MountedFileSystem.h"
 #include "testing/qt/HostileCaseWatch.h"
 
 #include <QApplication>
@@ -27,8 +29,10 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 using namespace korvane;
 using namespace korvane::chatsession;
@@ -355,6 +359,90 @@ TEST_F(PictureViews, AFailedDownloadShowsTheNoticeUntilOneSucceeds) {
     saveAs(card, "c.png");
     EXPECT_TRUE(card->notice()->isHidden());
     EXPECT_EQ(filesIn(saves.path()), std::vector<std::string>{"c.png"});
+    delete card;
+}
+
+// A download is held to a size far above any picture, to the length its answer announces and to
+// what the chosen folder has room for: each hostile answer of the table stops, the card says so,
+// and neither the picture nor its hidden partial file is left. The conversation's take-down ends
+// one still running the same way.
+TEST_F(PictureViews, ADownloadPastItsLimitsOrTakenDownSaysSoAndLeavesNothing) {
+    std::mutex mutex;
+    std::optional<HostileAnswer> hostile;
+    const std::string body = pngOf(32, 32);
+    server.route("/p.png", [&](const RecordedRequest&) {
+        std::lock_guard lock(mutex);
+        if (hostile)
+            return hostile->answer();
+        return ScriptedResponse{.body = body};
+    });
+    auto* card = showResult(made(picture(server.url("/p.png"), 32, 32)));
+    // The card's own view of the picture has it whole; the downloads after it get the answers.
+    ASSERT_TRUE(loop.runUntil([&] {
+        QApplication::processEvents();
+        return !server.requests("/p.png").empty();
+    }));
+    ASSERT_TRUE(waitForNoPictureLoads(loop, *pipeline));
+    const auto download = [&](const std::filesystem::path& file, bool wait) {
+        card->downloadPressed();
+        QFileDialog* dialog = card->saveDialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(QString::fromStdString(file.string()));
+        static_cast<QDialog*>(dialog)->accept();
+        QApplication::processEvents();
+        if (!wait)
+            return;
+        ASSERT_TRUE(loop.runUntil(
+            [&] {
+                QApplication::processEvents();
+                return !card->isSaving();
+            },
+            60s));
+        QApplication::processEvents();
+    };
+
+    TemporaryDirectory mountPoint;
+    MountedFileSystem small(mountPoint.path(), "tmpfs", "tmpfs", 0, "size=4m,mode=0700");
+    std::vector<std::pair<HostileAnswer, std::filesystem::path>> cases;
+    std::optional<HostileAnswer> takenDown;
+    for (const HostileAnswer& row : hostilePictureDownloads())
+        if (row.sentence.empty())
+            takenDown = row;
+        else
+            cases.emplace_back(row, saves.path());
+    ASSERT_TRUE(takenDown);
+    // The first row again, into a folder with room for a few megabytes.
+    if (small.refusal())
+        std::printf("[ skipped ] a download past the folder's room: %s\n", small.refusal()->c_str());
+    else
+        cases.emplace_back(hostilePictureDownloads().front(), mountPoint.path());
+    for (const auto& [row, folder] : cases) {
+        SCOPED_TRACE(row.name + " into " + folder.string());
+        {
+            std::lock_guard lock(mutex);
+            hostile = row;
+        }
+        HostileCaseWatch watch;
+        download(folder / "a.png", true);
+        EXPECT_FALSE(card->notice()->isHidden());
+        EXPECT_EQ(card->notice()->text(), row.sentence);
+        EXPECT_TRUE(filesIn(folder).empty());
+        watch.expectBounded(row.name);
+    }
+
+    // Taken down mid-way, as at a switch of account or the program's quit.
+    {
+        std::lock_guard lock(mutex);
+        hostile = takenDown;
+    }
+    HostileCaseWatch watch;
+    download(std::filesystem::path(saves.path()) / "b.png", false);
+    ASSERT_TRUE(card->isSaving());
+    ASSERT_TRUE(loop.runUntil([&] { return !filesIn(saves.path()).empty(); }));
+    session->shutdown();
+    loop.run(session->waitForTasks());
+    EXPECT_TRUE(filesIn(saves.path()).empty());
+    watch.expectBounded(takenDown->name);
     delete card;
 }
 

@@ -8,6 +8,7 @@
 #include "KorvaneCCAPI/errors/CCAPIError.h"
 #include "KorvaneHome/logging/MemoryLogDestination.h"
 #include "testing/CameraEmulator/CameraEmulator.h"
+#include "testing/CameraEmulator/HostileLiveViewInfo.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <algorithm>
@@ -350,6 +351,30 @@ TEST_F(CameraLiveViewTest, OverlayFactsPassAtMostOncePerIntervalTheFirstAtOnce) 
     clock->advance(10ms);
     feed(camera->detailFeeds[1], facts(20));
     EXPECT_EQ(infos, (std::vector<Info>{factsSeen(20)}));
+}
+
+// Facts larger than a camera's report are refused unread, as any camera answer too large is: the
+// overlay is cleared rather than left stale, the refusal said once a stream, and the facts after
+// them pass again.
+TEST_F(CameraLiveViewTest, OversizedOverlayFactsAreRefusedUnreadAndSaidOnce) {
+    connect({detailPath});
+    start(true);
+    feed(camera->detailFeeds[0], facts(0));
+    for (int i = 0; i < 3; ++i) {
+        clock->advance(200ms);
+        feed(camera->detailFeeds[0], Unit::info(testing::liveViewInfoBomb(1'000'000, 200'000)));
+    }
+    EXPECT_EQ(infos, (std::vector<Info>{factsSeen(0), std::nullopt, std::nullopt, std::nullopt}));
+    const auto refused = records("camera.liveview_info_refused");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_NE(refused[0].find("\"detail\":\"The camera sent an answer too large to read.\""),
+              std::string::npos)
+        << refused[0];
+    EXPECT_NE(refused[0].find("\"level\":\"warn\""), std::string::npos) << refused[0];
+    clock->advance(200ms);
+    feed(camera->detailFeeds[0], facts(1));
+    EXPECT_EQ(infos.back(), factsSeen(1));
+    EXPECT_TRUE(live());
 }
 
 TEST_F(CameraLiveViewTest, LevelReportingAsksAgainAfterBusyAnswersWhileTheDelaysLast) {

@@ -4,6 +4,7 @@
 #include "KorvaneApp/CameraScreen/CameraAlbumTiles.h"
 #include "KorvaneApp/CameraScreen/CameraAlbumViewController.h"
 #include "KorvaneApp/CameraScreen/CameraControls.h"
+#include "KorvaneApp/CameraScreen/CameraLayout.h"
 #include "KorvaneApp/CameraScreen/CameraTransferProgressView.h"
 #include "KorvaneApp/Kit/SegmentedPicker.h"
 #include "UI/Label.h"
@@ -482,6 +483,80 @@ TEST_F(CameraAlbumPageTest, TheScreenKeepsOneAlbumPageForEverySearch) {
     EXPECT_EQ(model->route().page, CameraRoute::Page::photo);
     EXPECT_NE(root->child(), page);
     page = nullptr;
+}
+
+// A camera that stops answering while the album reads its cards: past the card read's idle limit
+// the album says it cannot read the card and offers to try again, which reads at once (the read
+// given up holds nothing up).
+TEST_F(CameraAlbumPageTest, ACameraThatStopsAnsweringIsSaidAfterTheIdleLimitWithTryAgain) {
+    for (const char* version : {"ver100", "ver110"})
+        camera->override(std::string("/ccapi/") + version + "/contents",
+                         {.kind = CameraEmulator::Override::Kind::silence});
+    makePage();
+    settleUntil([&] {
+        return std::ranges::any_of(camera->requests(),
+                                   [](const auto& request) { return request.path().ends_with("/contents"); });
+    });
+    EXPECT_EQ(page->message()->text(), "Reading the card\u2026");
+    EXPECT_TRUE(page->notice()->isHidden());
+
+    // Real pauses of a busy camera are far shorter: nothing is said before the limit.
+    const auto limit = CameraService::Timing{}.cardReadIdle;
+    clock->advance(limit - std::chrono::seconds(1));
+    settle();
+    EXPECT_FALSE(page->state().failed);
+    clock->advance(std::chrono::seconds(1));
+    settleUntil([&] { return page->state().failed; });
+    EXPECT_FALSE(page->notice()->isHidden());
+    CameraNoticeView* notice = testing::viewOf<CameraNoticeView>(page->notice());
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->label()->text(), "Unable to read the camera card.");
+    EXPECT_TRUE(page->message()->isHidden());
+    EXPECT_TRUE(errors.notices().empty());
+    ground.resize(900, 640);
+    picture("camera-album-stopped-answering-light.png", AppearanceName::aqua);
+    picture("camera-album-stopped-answering-dark.png", AppearanceName::darkAqua);
+
+    for (const char* version : {"ver100", "ver110"})
+        camera->clearOverride(std::string("/ccapi/") + version + "/contents");
+    CameraButton* tryAgain = testing::viewOf<CameraButton>(page->notice());
+    ASSERT_NE(tryAgain, nullptr);
+    EXPECT_EQ(tryAgain->title(), "Try again");
+    QTest::mouseClick(tryAgain, Qt::LeftButton);
+    waitForPage();
+    EXPECT_FALSE(page->state().failed);
+    EXPECT_TRUE(page->notice()->isHidden());
+    EXPECT_EQ(page->state().pageKey, "SD/101EMU/1/photos");
+}
+
+// A card put into the camera while the album shows none: View > Refresh (Ctrl+R) is there for the
+// album wherever the keyboard is on the screen, and reads the cards again; the page stays.
+TEST_F(CameraAlbumPageTest, RefreshReadsTheCardsAgainWhereverTheKeyboardIs) {
+    for (const char* version : {"ver100", "ver110"})
+        camera->override(std::string("/ccapi/") + version + "/contents", {.body = R"({"path":[]})"});
+    connectSession();
+    CameraRootPages pages;
+    pages.album = [&](const CameraAlbumSearch& search) { return makeAlbum(search); };
+    CameraRootViewController* root = showRoot(std::move(pages), CameraRoute::album({}), 900, 640);
+    page = dynamic_cast<CameraAlbumViewController*>(root->child());
+    ASSERT_NE(page, nullptr);
+    settleUntil([&] { return page->state().storages.has_value(); });
+    EXPECT_TRUE(page->cards()->isHidden());
+    EXPECT_EQ(page->message()->text(), "Reading the card\u2026");
+
+    for (const char* version : {"ver100", "ver110"})
+        camera->clearOverride(std::string("/ccapi/") + version + "/contents");
+    EXPECT_TRUE(pressRefresh(root->header()));
+    waitForPage();
+    EXPECT_EQ(root->child(), page);
+    EXPECT_FALSE(page->state().failed);
+    EXPECT_EQ(page->cards()->segmentCount(), 2);
+    EXPECT_EQ(page->state().pageKey, "SD/101EMU/1/photos");
+    settleUntil(
+        [&] { return std::ranges::none_of(page->items(), [](auto* item) { return item->loading(); }); });
+    ground.resize(900, 640);
+    picture("camera-album-refreshed-light.png", AppearanceName::aqua);
+    picture("camera-album-refreshed-dark.png", AppearanceName::darkAqua);
 }
 
 // A hostile camera sending the first of two files: a body that runs on past the size the card gave

@@ -7,6 +7,7 @@
 #include "KorvaneApp/CameraScreen/CameraHubPage.h"
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
 #include "KorvaneApp/CameraScreen/CameraRootViewController.h"
+#include "KorvaneApp/CameraScreen/CameraSheets.h"
 #include "KorvaneApp/Kit/SwitchButton.h"
 #include "KorvaneDesktop/CameraCertificatePins.h"
 #include "UI/Animation.h"
@@ -233,6 +234,24 @@ class CameraCertificateChangeTest : public testing::CameraPageTest {
 protected:
     CameraCertificateChangeTest()
         : CameraPageTest({.tls = true, .authentication = false}) {}
+
+    // The camera's confirm sheet up over the screen, if one is.
+    CameraConfirmSheet* sheetUp() {
+        for (CameraConfirmSheet* sheet : testing::viewsOf<CameraConfirmSheet>(&ground))
+            if (sheet->isVisible())
+                return sheet;
+        return nullptr;
+    }
+    static std::vector<std::string> labelTexts(const QWidget* view) {
+        std::vector<std::string> out;
+        for (const Label* label : testing::viewsOf<Label>(view))
+            out.push_back(label->text());
+        return out;
+    }
+    void picture(const char* name, AppearanceName appearance, QWidget* view) {
+        testing::saveCameraPicture(view, name, appearance);
+    }
+    using CameraPageTest::picture;
 };
 
 TEST_F(CameraCertificateChangeTest, TheScreenSaysTheCertificateChangedAndLeavesTheCamera) {
@@ -269,6 +288,84 @@ TEST_F(CameraCertificateChangeTest, TheScreenSaysTheCertificateChangedAndLeavesT
     ground.resize(820, 900);
     picture("camera-certificate-changed-light.png", AppearanceName::aqua);
     picture("camera-certificate-changed-dark.png", AppearanceName::darkAqua);
+    AccessibilitySettings::setReduceMotion(reduced);
+}
+
+// A camera reset with a new certificate: each connect it refuses asks, on the camera's confirm
+// sheet, whether to trust the new certificate, naming both. Cancelled, the old one stays trusted
+// and the camera refused; confirmed, exactly the one shown is trusted and the camera connects.
+TEST_F(CameraCertificateChangeTest, TheNewCertificateIsTrustedOnlyWhenTheUserSaysSo) {
+    const bool reduced = AccessibilitySettings::reduceMotion();
+    AccessibilitySettings::setReduceMotion(true);
+    const CameraCertificatePins pins(home / "camera-certificates.json");
+    const std::string id = CameraCertificatePins::connectionID(emulator.address(), emulator.port());
+    makeModel([pins](CameraService::Dependencies& dependencies) {
+        dependencies.makeClient = [pins](const CameraClientOptions& options) {
+            return makeClient(options, pins);
+        };
+        dependencies.trustCertificate = [pins](const std::string& camera, const std::string& sha256) {
+            pins.store(camera, sha256);
+        };
+    });
+    CameraRootPages pages;
+    pages.connect = [this] { return new CameraConnectViewController(errors, model); };
+    pages.hub = [this] { return new CameraHubViewController(model); };
+    pages.confirm = [](QWidget* from, CameraConfirmation question, std::function<Async<void>()> action) {
+        return CameraConfirmSheet::confirm(from, std::move(question.title), std::move(question.description),
+                                           std::move(question.confirm), std::move(action),
+                                           std::move(question.facts));
+    };
+    auto* root = showRoot(std::move(pages), CameraRoute::home(), 820, 700);
+    const CameraConnectRequest request{.host = emulator.address(), .port = emulator.port(), .useTLS = true};
+    ASSERT_EQ(loop.run(model->service()->connect(request), std::chrono::seconds(20)).phase,
+              CameraPhase::connected);
+    const auto first = pins.pin(id);
+    ASSERT_TRUE(first);
+    loop.run(model->service()->disconnect(), std::chrono::seconds(20));
+    settle();
+    EXPECT_EQ(sheetUp(), nullptr);
+
+    emulator.replaceCertificate();
+    const auto refusedConnect = [&] {
+        EXPECT_NE(loop.failure(model->service()->connect(request), std::chrono::seconds(20)), nullptr);
+        settleUntil([&] { return sheetUp() != nullptr; });
+    };
+    refusedConnect();
+    const std::size_t requests = emulator.requests().size();
+    CameraConfirmSheet* sheet = sheetUp();
+    const std::string offered = model->state().certificateChange.value().offered;
+    const std::vector<std::string> texts = labelTexts(sheet);
+    EXPECT_NE(std::ranges::find(texts, "Trust the camera\u2019s new certificate?"), texts.end());
+    // Each certificate's caption, then its fingerprint.
+    const auto after = [&](const std::string& caption) {
+        const auto found = std::ranges::find(texts, caption);
+        return found == texts.end() || found + 1 == texts.end() ? std::string() : *(found + 1);
+    };
+    EXPECT_EQ(after("Trusted before"), cameraCertificateFingerprint(*first));
+    EXPECT_EQ(after("Shown now"), cameraCertificateFingerprint(offered));
+    EXPECT_NE(cameraCertificateFingerprint(*first), cameraCertificateFingerprint(offered));
+    EXPECT_EQ(sheet->confirmButton()->title(), "Trust New Certificate");
+    sheet->resize(sheet->sizeHint());
+    picture("camera-certificate-sheet-light.png", AppearanceName::aqua, sheet);
+    picture("camera-certificate-sheet-dark.png", AppearanceName::darkAqua, sheet);
+
+    // Cancelled: nothing trusted, nothing asked of the camera, the connect page says why.
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    settleUntil([&] { return sheetUp() == nullptr; });
+    EXPECT_EQ(pins.pin(id), first);
+    EXPECT_EQ(model->state().phase, CameraPhase::failed);
+    EXPECT_EQ(emulator.requests().size(), requests);
+    ASSERT_NE(dynamic_cast<CameraConnectViewController*>(root->child()), nullptr);
+
+    // The next connect is refused again and asks again; confirmed, the camera connects.
+    refusedConnect();
+    EXPECT_EQ(pins.pin(id), first);
+    QTest::mouseClick(sheetUp()->confirmButton(), Qt::LeftButton);
+    settleUntil([&] { return sheetUp() == nullptr && model->state().phase == CameraPhase::connected; });
+    EXPECT_EQ(pins.pin(id), offered);
+    EXPECT_GT(emulator.requests().size(), requests);
+    EXPECT_TRUE(root->header()->isVisible());
+    EXPECT_EQ(model->state().certificateChange, std::nullopt);
     AccessibilitySettings::setReduceMotion(reduced);
 }
 

@@ -236,6 +236,37 @@ TEST_F(CameraControlsPageTest, CleaningAsksFirstOnlyWhenTheCameraTurnsOffAfterwa
     EXPECT_EQ(emulator.writes().size(), 1u);
 }
 
+// The beep changed on the camera's body: View > Refresh (Ctrl+R) is there for the page wherever
+// the keyboard is on the screen, and the page reads the camera again and shows the body's value.
+TEST_F(CameraControlsPageTest, RefreshReadsTheCameraAgainWhereverTheKeyboardIs) {
+    emulator.offerSetting("functions/beep", "enable", {"enable", "disable"});
+    makeModel();
+    connect();
+    CameraRootPages pages;
+    pages.controls = [this] {
+        page = new CameraControlsViewController(
+            errors, model,
+            [this](QWidget*, CameraConfirmation question, std::function<Async<void>()> action) {
+                return answer(std::move(question), std::move(action));
+            });
+        return page.data();
+    };
+    CameraRootViewController* root = showRoot(std::move(pages), CameraRoute::controls(), 860, 900);
+    ASSERT_TRUE(page);
+    settleUntil([&] { return page->data().has_value(); });
+    ASSERT_EQ(readsOf("functions/beep"), 1u);
+    EXPECT_EQ(find<CameraPopUp>("Beep")->currentText(), "enable");
+
+    emulator.offerSetting("functions/beep", "disable", {"enable", "disable"});
+    EXPECT_TRUE(pressRefresh(root->header()));
+    settleUntil([&] { return readsOf("functions/beep") == 2 && !page->loading(); });
+    EXPECT_EQ(root->child(), page.data());
+    EXPECT_EQ(find<CameraPopUp>("Beep")->currentText(), "disable");
+    EXPECT_TRUE(emulator.writes().empty());
+    picture("camera-controls-refreshed-light.png", AppearanceName::aqua);
+    picture("camera-controls-refreshed-dark.png", AppearanceName::darkAqua);
+}
+
 TEST_F(CameraControlsPageTest, Pictures) {
     offer({{"functions/beep", R"({"value":"loud","ability":["on","off"]})"},
            {"functions/autopoweroff", R"({"value":"1min","ability":["1min","3min","off"]})"},

@@ -72,13 +72,13 @@ TEST(CameraInfoCardsTest, OnlyFactsWithAValueGetACardAndTheConnectionIsAlwaysThe
 
 TEST(CameraInfoCardsTest, AStorageCardSaysWhatIsFreeHowFullItIsAndHowManyItems) {
     CameraStorageSummary card{"card1", 1000, std::nullopt, 1, std::nullopt};
-    EXPECT_EQ(cameraStorageCard(card, false), (CameraStorageCard{"card1", "\u2014", std::nullopt, "1 items"}))
+    EXPECT_EQ(cameraStorageCard(card, false), (CameraStorageCard{"card1", "\u2014", std::nullopt, "1 item"}))
         << "no free size: an em dash and no meter";
     card.freeSizeBytes = std::int64_t{13421772800};
     card.maxSizeBytes = std::int64_t{53687091200};
     card.contentsCount.reset();
     EXPECT_EQ(cameraStorageCard(card, true),
-              (CameraStorageCard{"card1 \u00B7 Recording", "12.5 GB free", 75, std::nullopt}));
+              (CameraStorageCard{"card1 \u00B7 Recording", "13.4 GB free", 75, std::nullopt}));
     card.maxSizeBytes = 0;
     EXPECT_EQ(cameraStorageCard(card, false).usedPercent, std::nullopt);
 

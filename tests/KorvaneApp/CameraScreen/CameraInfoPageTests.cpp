@@ -226,7 +226,7 @@ TEST(CameraInfoCardViews, StorageCardsShowFreeSpaceFullnessAndItems) {
     } cases[] = {
         {{.name = "card1", .maxSizeBytes = 1000, .freeSizeBytes = 270, .contentsCount = 1},
          true,
-         {"card1 \u00B7 Recording", "270 B free", "1 items"},
+         {"card1 \u00B7 Recording", "270 B free", "1 item"},
          true,
          "73% used"},
         {{.name = "card2", .maxSizeBytes = 1000}, false, {"card2", "\u2014"}, false, ""},

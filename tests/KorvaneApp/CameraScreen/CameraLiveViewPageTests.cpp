@@ -350,6 +350,67 @@ TEST_F(CameraLiveViewPageTest, SettingsFillTheInspectorAndFollowWritesAndEvents)
     EXPECT_EQ(page->facts().at("wb")->value()->title(), "daylight");
 }
 
+// The section's settings as the camera (the emulator, answering them itself) reports them: every
+// stepper and fact of the section with the camera's value, and a change the camera takes is what
+// it reports afterwards.
+TEST_F(CameraLiveViewPageTest, TheShootingSettingsSectionShowsTheCamerasSettings) {
+    emulator.offerShootingSettings();
+    makePage();
+    settleUntil([&] { return hasFrame() && page->settings().contains("tv"); });
+    EXPECT_FALSE(page->settingsHeading()->isHidden());
+    const std::map<std::string, std::string> shown = {
+        {"tv", "1/125"},
+        {"av", "f5.6"},
+        {"iso", "400"},
+        {"exposure", "+0.0"},
+        {"wb", "auto"},
+        {"picturestyle", "standard"},
+        {"drive", "single"},
+        {"afmethod", "face+tracking"},
+        {"afoperation", "oneshot"},
+        {"metering", "evaluative"},
+    };
+    for (const auto& [key, value] : shown) {
+        SCOPED_TRACE(key);
+        if (auto stepper = page->steppers().find(key); stepper != page->steppers().end()) {
+            EXPECT_FALSE(stepper->second->isHidden());
+            EXPECT_EQ(stepper->second->value()->title(), value);
+        } else {
+            ASSERT_TRUE(page->facts().contains(key));
+            EXPECT_FALSE(page->facts().at(key)->isHidden());
+            EXPECT_EQ(page->facts().at(key)->value()->title(), value);
+        }
+    }
+    EXPECT_EQ(page->readouts().at("shootingmodedial")->value()->text(), "m");
+    ground.resize(1200, 1000);
+    picture("camera-live-settings-light.png", AppearanceName::aqua);
+    picture("camera-live-settings-dark.png", AppearanceName::darkAqua);
+
+    page->steppers().at("av")->raise();
+    settleUntil([&] { return page->steppers().at("av")->value()->title() == "f8.0"; });
+    EXPECT_EQ(writesTo("shooting/settings/av", "f8.0"), 1u);
+    const CameraShootingSettingsData read =
+        loop.run(model->service()->shootingSettings(), std::chrono::seconds(20));
+    EXPECT_EQ(read.settings.at("av").value, CameraValue::string("f8.0"));
+    EXPECT_TRUE(errors.notices().empty());
+}
+
+// A camera that reports none of the section's settings shows no empty section: no heading, no
+// rule, only the way to all its settings.
+TEST_F(CameraLiveViewPageTest, WithoutShootingSettingsTheSectionHasNoHeading) {
+    makePage();
+    settleUntil([&] { return emulator.heldPolls() >= 1; });
+    EXPECT_TRUE(page->settings().empty());
+    EXPECT_TRUE(page->settingsHeading()->isHidden());
+    for (const auto& [key, stepper] : page->steppers())
+        EXPECT_TRUE(stepper->isHidden()) << key;
+    for (const auto& [key, fact] : page->facts())
+        EXPECT_TRUE(fact->isHidden()) << key;
+    EXPECT_FALSE(page->allSettings()->isHidden());
+    ground.resize(1200, 800);
+    picture("camera-live-no-settings-light.png", AppearanceName::aqua);
+}
+
 TEST_F(CameraLiveViewPageTest, Pictures) {
     offer({"shooting/liveview/afframeposition", "shooting/liveview/clickwb",
            "shooting/liveview/angleinformation", "shooting/control/shutterbutton/manual",

@@ -7,11 +7,14 @@
 #include "KorvaneApp/Camera/CCAPICameraClient.h"
 #include "KorvaneApp/Camera/CameraModel.h"
 #include "KorvaneApp/Camera/CameraTestSupport.h"
+#include "KorvaneApp/CameraScreen/CameraHeaderBar.h"
+#include "KorvaneApp/CameraScreen/CameraRootViewController.h"
 #include "KorvaneApp/Kit/ApplicationPalette.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Runtime/ErrorCenter.h"
 #include "KorvaneHome/logging/MemoryLogDestination.h"
 #include "UI/Appearance.h"
+#include "UI/CommandRouting.h"
 #include "testing/CameraEmulator/CameraEmulator.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -19,6 +22,7 @@
 #include <QDir>
 #include <QLayout>
 #include <QPainter>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <chrono>
@@ -98,6 +102,30 @@ protected:
         ground.show();
         QApplication::setActiveWindow(&ground);
         settle();
+    }
+    // The camera screen over `pages`, shown on the route `route`.
+    CameraRootViewController* showRoot(CameraRootPages pages, CameraRoute route, int width = 900,
+                                       int height = 700) {
+        model->setRoute(std::move(route));
+        auto* root = new CameraRootViewController(model, std::move(pages));
+        show(root, width, height);
+        return root;
+    }
+    // Ctrl+R as the View menu's Refresh item takes it, with the keyboard on `focus`: whether the
+    // item was enabled there (the key is sent all the same).
+    bool pressRefresh(QWidget* focus) {
+        CommandAction refresh(QStringLiteral("Refresh"), QStringLiteral("refresh:"), &ground);
+        refresh.setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
+        ground.addAction(&refresh);
+        QApplication::setActiveWindow(&ground);
+        focus->setFocus();
+        settle();
+        refresh.revalidate();
+        const bool enabled = refresh.isEnabled();
+        QTest::keyClick(focus, Qt::Key_R, Qt::ControlModifier);
+        settle();
+        ground.removeAction(&refresh);
+        return enabled;
     }
     void picture(const char* name, AppearanceName appearance) {
         saveCameraPicture(&ground, name, appearance);

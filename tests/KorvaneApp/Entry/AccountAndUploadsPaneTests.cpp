@@ -4,8 +4,8 @@
 #include "KorvaneApp/Kit/ChipPopUpButton.h"
 #include "KorvaneApp/Settings/AccountSettingsPane.h"
 #include "KorvaneApp/Settings/UploadsSettingsPane.h"
-#include "KorvaneApp/Shell/AlertDriving.h"
 #include "KorvaneApp/Uploads/ScriptedUploadsSource.h"
+#include "UI/AlertDriving.h"
 #include "testing/ChildProcess.h"
 #include "testing/transfer/TransferStates.h"
 
@@ -78,7 +78,7 @@ TEST_F(SettingsPaneTest, AccountFollowsTheUserAndTheCommandLineToolsSignOut) {
     EXPECT_EQ(pane->email()->text(), "a@example.com");
     EXPECT_EQ(pane->plan()->text(), "Pro");
     EXPECT_EQ(pane->initial()->text(), "A");
-    EXPECT_EQ(pane->storageText()->text(), "5 bytes of 5 GB used");
+    EXPECT_EQ(pane->storageText()->text(), "5 B of 5.0 GB used");
     EXPECT_TRUE(pane->signOut()->isEnabled());
     EXPECT_EQ(pane->storageURL(), "http://127.0.0.1:9/users/ann/usage");
     int shown = 0;

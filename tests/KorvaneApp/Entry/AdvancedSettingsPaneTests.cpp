@@ -3,8 +3,8 @@
 #include "KorvaneApp/Entry/SettingsHostOverApp.h"
 #include "KorvaneApp/Kit/ChipPopUpButton.h"
 #include "KorvaneApp/Settings/AdvancedSettingsPane.h"
-#include "KorvaneApp/Shell/AlertDriving.h"
 #include "KorvaneHome/logging/KorvaneLogger.h"
+#include "UI/AlertDriving.h"
 #include "testing/FileContents.h"
 
 #include <QApplication>

@@ -10,6 +10,7 @@
 #include "KorvaneApp/Shell/MainWindowController.h"
 #include "KorvaneApp/Shell/RootViewController.h"
 #include "KorvaneApp/Shell/SidebarViewController.h"
+#include "KorvaneApp/Uploads/ScriptedUploadsSource.h"
 #include "UI/Appearance.h"
 
 #include <QAbstractButton>
@@ -219,6 +220,46 @@ TEST_F(AppDelegateTest, GoItemsFollowTheSidebarAndWaitForReadyAndSignedIn) {
         library->setRepresentedObject(other);
         EXPECT_TRUE(library->fire());
         EXPECT_EQ(controller->selection(), SidebarItem::library);
+    }
+}
+
+// File ▸ Add Files… and Add Folder… work from every screen once signed in: a screen that adds
+// no files itself leaves them to the delegate, whose chooser hands what is chosen to the uploads
+// and shows them.
+TEST_F(AppDelegateTest, AddFilesAndAddFolderWorkFromEveryScreenOnceSignedIn) {
+    auto source = std::make_shared<ScriptedUploadsSource>();
+    prepare = [&](FakeTransfers& transfers, const MacRuntime::TransfersInputs&) {
+        transfers.source = source;
+    };
+    // The last link of every chain, as the program makes it.
+    CommandRouting::setApplicationResponder(delegate.get());
+    struct Unset {
+        ~Unset() { CommandRouting::setApplicationResponder(nullptr); }
+    } unset;
+    const auto actions = commandActions(delegate->menuBar());
+    CommandAction* files = actions.at({"File", "Add Files…"});
+    CommandAction* folder = actions.at({"File", "Add Folder…"});
+    EXPECT_FALSE(files->fire()) << "nothing to add to before start-up";
+    EXPECT_FALSE(folder->fire());
+
+    accept("token-7", 7, 4);
+    storePair("token-7");
+    delegate->didFinishLaunching();
+    start();
+    for (SidebarItem shown : {SidebarItem::library, SidebarItem::tobrin, SidebarItem::spots}) {
+        SCOPED_TRACE(std::string(rawValue(shown)));
+        for (CommandAction* action : {folder, files}) {
+            controller->setSelection(shown);
+            loop.runUntilIdle();
+            source->calls.clear();
+            action->revalidate();
+            EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+            EXPECT_TRUE(action->fire());
+            loop.runUntilIdle();
+            EXPECT_EQ(source->calls,
+                      std::vector<std::string>{action == folder ? "chooseFolders" : "chooseFiles"});
+            EXPECT_EQ(controller->selection(), SidebarItem::upload) << "the uploads show what was chosen";
+        }
     }
 }
 

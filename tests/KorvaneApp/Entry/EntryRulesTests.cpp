@@ -130,6 +130,8 @@ struct QuitRequestsTest : MainActorFixture {
     std::optional<Continuation<int>> pendingAnswer;
     int shutDowns = 0;
     std::vector<int> exits;
+    std::vector<std::string> rewordings;
+    int withdrawals = 0;
     QuitRequests quit{{
         .prompt = [this] { return prompt; },
         .ask = [this](UploadPresenter::QuitPrompt) -> Async<int> {
@@ -137,6 +139,8 @@ struct QuitRequestsTest : MainActorFixture {
             co_return co_await withContinuation<int>(
                 [this](Continuation<int> c) { pendingAnswer = std::move(c); });
         },
+        .reword = [this](const UploadPresenter::QuitPrompt& now) { rewordings.push_back(now.detail); },
+        .withdraw = [this] { ++withdrawals; },
         .shutDown = [this]() -> Async<void> {
             ++shutDowns;
             co_return;
@@ -187,6 +191,43 @@ TEST_F(QuitRequestsTest, KeepingStaysRunningAndASecondQuitWhileAskingIsRefused) 
     loop.runUntilIdle();
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(shutDowns, 1);
+}
+
+// The question says what holds while it is up; once the uploads are done it goes and the quit
+// goes on, and the answer that comes late changes nothing.
+TEST_F(QuitRequestsTest, TheQuestionFollowsTheUploadsAndQuitsOnceNothingIsLeft) {
+    const auto sending = [](std::string sent) {
+        return UploadPresenter::QuitPrompt{"Quit Korvane? 1 file hasn’t uploaded yet.",
+                                           "“VID_6001.mp4” has " + sent +
+                                               " of 170 MB sent and will start over.",
+                                           "Keep Uploading", "Quit Korvane"};
+    };
+    quit.uploadsChanged();
+    EXPECT_TRUE(rewordings.empty()) << "nothing asked, nothing to reword";
+
+    prompt = sending("10.5 MB");
+    EXPECT_EQ(quit.request(), QuitRequests::Answer::asking);
+    loop.runUntilIdle();
+    quit.uploadsChanged();
+    EXPECT_TRUE(rewordings.empty()) << "the same words";
+    prompt = sending("42 MB");
+    quit.uploadsChanged();
+    quit.uploadsChanged();
+    EXPECT_EQ(rewordings, std::vector<std::string>{sending("42 MB").detail});
+    EXPECT_EQ(quit.shown(), prompt);
+    EXPECT_TRUE(exits.empty());
+
+    prompt.reset();
+    quit.uploadsChanged();
+    loop.runUntilIdle();
+    EXPECT_EQ(withdrawals, 1);
+    EXPECT_TRUE(quit.confirmed());
+    EXPECT_EQ(shutDowns, 1);
+    EXPECT_EQ(exits, std::vector<int>{0});
+    answer(0);
+    EXPECT_EQ(shutDowns, 1) << "keeping the uploads after they ended keeps nothing";
+    EXPECT_EQ(quit.request(), QuitRequests::Answer::terminating);
+    EXPECT_EQ(asked, 1);
 }
 
 TEST_F(QuitRequestsTest, ASignalQuitsWithoutAskingAlsoWhileUploadingOrAsked) {

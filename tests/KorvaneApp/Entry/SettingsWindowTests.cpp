@@ -2,6 +2,7 @@
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/App/RuntimeTesting.h"
 #include "KorvaneApp/Entry/SettingsHostOverApp.h"
+#include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Settings/AdvancedSettingsPane.h"
 #include "KorvaneApp/Settings/SettingsForm.h"
 #include "KorvaneApp/Settings/SettingsWindowController.h"
@@ -16,6 +17,8 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -101,11 +104,14 @@ TEST_F(SettingsWindowTest, TabsTitleTheWindowAndSizeItToThePane) {
     settings.selectTab(1);
     EXPECT_EQ(settings.window()->windowTitle(), "Uploads");
     EXPECT_EQ(settings.selectedTab(), 1);
+    EXPECT_EQ(settings.window()->height(), settings.pane(1)->preferredContentSize().height() + 56);
     settings.selectTab(4);
     EXPECT_EQ(settings.window()->windowTitle(), "Advanced");
     EXPECT_EQ(settings.window()->width(), 640);
     EXPECT_LE(settings.pane(4)->preferredContentSize().height(), 600);
-    EXPECT_EQ(settings.window()->height(), settings.pane(4)->preferredContentSize().height() + 56);
+    // No taller than the test's screen.
+    EXPECT_LE(settings.window()->frameGeometry().height(),
+              settings.window()->screen()->availableGeometry().height());
     QWidget* first = settings.window();
     settings.showWindow();
     EXPECT_EQ(settings.window(), first);
@@ -263,9 +269,11 @@ TEST_F(SettingsWindowTest, Screenshots) {
     }
 }
 
-// The window is the fixed one the pane sizes: no minimise or maximise button, one size only, and
-// a taller tab near the bottom of the screen moves it up rather than below the screen.
-TEST_F(SettingsWindowTest, TheWindowIsFixedAndStaysOnTheScreen) {
+// The window is the fixed one the pane sizes: no minimise or maximise button, one size only. Its
+// top edge stays where it is as the tabs change, so that the tabs never move under the pointer;
+// the window grows downward no further than the screen's usable area, and a pane taller than
+// that scrolls. Only a window so low that little of a pane would show moves up, once.
+TEST_F(SettingsWindowTest, TheWindowKeepsItsTopAndFitsTheScreenScrollingATallerPane) {
     SettingsWindowController settings(makeSettingsHost(app), UpdateController::make({.clock = &clock}));
     QWidget* window = settings.window();
     const Qt::WindowFlags flags = window->windowFlags();
@@ -279,21 +287,35 @@ TEST_F(SettingsWindowTest, TheWindowIsFixedAndStaysOnTheScreen) {
     EXPECT_TRUE(available.contains(window->frameGeometry().topLeft()))
         << "a first window is placed on the screen";
     EXPECT_LE(window->frameGeometry().right(), available.right());
-    for (int tab = 0; tab < 5; ++tab) {
-        // Its top just above the bottom of the screen, then the tab chosen.
-        window->move(available.left() + 20, available.bottom() - 120);
-        settings.selectTab(tab);
-        settle(settings, tab);
-        EXPECT_EQ(window->minimumSize(), window->maximumSize()) << tab;
-        // A window taller than the screen (the test screen is 600 high) starts at its top.
-        const QRect frame = window->frameGeometry();
-        if (frame.height() <= available.height())
-            EXPECT_TRUE(available.contains(frame)) << "tab " << tab << ": " << frame.y() << "+"
-                                                   << frame.height() << " on " << available.height();
+    // The test screen is 600 high: the Advanced pane is taller than the room below any top.
+    for (const int top : {available.top() + 60, available.bottom() - 120}) {
+        window->move(available.left() + 20, top);
+        settings.selectTab(0);
+        settle(settings, 0);
+        const int keptTop = window->frameGeometry().top();
+        if (top < available.bottom() - 300)
+            EXPECT_EQ(keptTop, top) << "a window that fits where it is stays there";
         else
-            EXPECT_EQ(frame.top(), available.top()) << "tab " << tab;
-        EXPECT_GE(frame.left(), available.left()) << "tab " << tab;
-        EXPECT_LE(frame.right(), available.right()) << "tab " << tab;
+            EXPECT_LT(keptTop, top) << "so low that little of a pane shows: moved up once";
+        for (int tab : {4, 1, 4, 0, 3}) {
+            SCOPED_TRACE("top " + std::to_string(top) + ", tab " + std::to_string(tab));
+            settings.selectTab(tab);
+            settle(settings, tab);
+            EXPECT_EQ(window->minimumSize(), window->maximumSize());
+            const QRect frame = window->frameGeometry();
+            EXPECT_EQ(frame.top(), keptTop) << "the tabs moved under the pointer";
+            EXPECT_TRUE(available.contains(frame))
+                << frame.y() << "+" << frame.height() << " on " << available.height();
+            SettingsPage* pane = settings.pane(tab);
+            const int wanted = pane->preferredContentSize().height() + 56;
+            EXPECT_EQ(window->height(), std::min(wanted, available.bottom() + 1 - window->geometry().top() -
+                                                             (frame.bottom() - window->geometry().bottom())));
+            if (window->height() < wanted) {
+                EXPECT_LT(pane->height(), pane->preferredContentSize().height());
+                EXPECT_GT(pane->scroll()->verticalScrollBar()->maximum(), 0)
+                    << "the rest of the pane scrolls";
+            }
+        }
     }
 }
 
@@ -320,4 +342,47 @@ TEST_F(SettingsWindowTest, EscClosesTheWindow) {
         EXPECT_EQ(window->isHidden(), c.closes) << c.key << " on tab " << c.onTab;
         EXPECT_TRUE(settings.window()) << "the window lives on, hidden";
     }
+}
+
+// Tab walks the settings window as it reads: the pane switcher (at its chosen tab; the arrows
+// move among the tabs and choose them), then the General pane from the top. Every stop shows the
+// ring outside the control.
+TEST_F(SettingsWindowTest, TabReachesTheSwitcherAndEveryControlInReadingOrderWithItsRing) {
+    SettingsWindowController settings(makeSettingsHost(app), UpdateController::make({.clock = &clock}));
+    QWidget* window = settings.window();
+    settings.showWindow();
+    QApplication::setActiveWindow(window);
+    settle(settings, 0);
+    window->setFocus();
+    const QImage unfocused = window->grab().toImage();
+    auto expectRing = [&](QWidget* focused) {
+        const std::string name = focused->accessibleName().toStdString();
+        // The ring's line, 3 points above the control's middle, in the accent of the appearance.
+        const QPoint above = focused->mapTo(window, QPoint(focused->width() / 2, -3));
+        const QImage ringed = window->grab().toImage();
+        EXPECT_NE(ringed.pixel(above), unfocused.pixel(above)) << name;
+        EXPECT_EQ(QColor(ringed.pixel(above)), Brand::accent().resolve(window)) << name;
+    };
+    std::vector<std::string> stops;
+    for (int i = 0; i < 40; ++i) {
+        QWidget* at = QApplication::focusWidget();
+        QTest::keyClick(at ? at : window, Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        const std::string name = focused->accessibleName().toStdString();
+        if (!stops.empty() && name == stops.front())
+            break;
+        stops.push_back(name);
+        expectRing(focused);
+    }
+    EXPECT_EQ(stops, (std::vector<std::string>{"General", "Theme", "Open at login", "Show in the system tray",
+                                               "Show progress at the top of the screen",
+                                               "Show progress on the launcher icon"}));
+    // The right arrow on the switcher chooses the next pane, whose tab keeps the keyboard.
+    settings.tabButton(0)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(settings.tabButton(0), Qt::Key_Right);
+    settle(settings, 1);
+    EXPECT_EQ(settings.selectedTab(), 1);
+    ASSERT_EQ(QApplication::focusWidget(), settings.tabButton(1));
+    expectRing(settings.tabButton(1));
 }

@@ -3,17 +3,21 @@
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/App/RuntimeTesting.h"
 #include "KorvaneApp/CameraScreen/CameraRootViewController.h"
+#include "KorvaneApp/Entry/AboutBox.h"
 #include "KorvaneApp/Entry/MainMenu.h"
 #include "KorvaneApp/JourneysScreen/JourneysScreen.h"
 #include "KorvaneApp/Kit/ApplicationPalette.h"
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/FocusRing.h"
 #include "KorvaneApp/Kit/KitTesting.h"
+#include "KorvaneApp/Kit/LinkButton.h"
+#include "KorvaneApp/Kit/OpenLink.h"
 #include "KorvaneApp/LibraryScreen/LibraryScreen.h"
 #include "KorvaneApp/LibraryScreen/StageWindowChrome.h"
 #include "KorvaneApp/ProfileScreen/ProfileCards.h"
 #include "KorvaneApp/ProfileScreen/ProfileImagePicker.h"
 #include "KorvaneApp/ProfileScreen/ProfileViewController.h"
+#include "KorvaneApp/Runtime/AppInformation.h"
 #include "KorvaneApp/Runtime/AppearanceApplier.h"
 #include "KorvaneApp/Runtime/SidebarChatsModel.h"
 #include "KorvaneApp/Shell/AccountViews.h"
@@ -32,6 +36,8 @@
 #include "KorvaneApp/SignInScreen/SignInControls.h"
 #include "KorvaneApp/SignInScreen/SignInViewController.h"
 #include "KorvaneApp/Uploads/ScriptedUploadsSource.h"
+#include "UI/AlertDriving.h"
+#include "UI/Alerts.h"
 #include "UI/Animation.h"
 #include "UI/Appearance.h"
 #include "UI/Label.h"
@@ -41,8 +47,10 @@
 #include "testing/transfer/TransferStates.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -75,6 +83,10 @@ struct ShellTest : RuntimeFixture {
             opened.push_back(url);
             return true;
         });
+        setLinkOpener([this](const std::string& url, std::function<void(bool)> answer) {
+            opened.push_back(QUrl(QString::fromStdString(url)));
+            answer(true);
+        });
         prepare = [this](FakeTransfers& transfers, const MacRuntime::TransfersInputs&) {
             transfers.source = uploads;
         };
@@ -87,10 +99,16 @@ struct ShellTest : RuntimeFixture {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<QMessageBox*>(top))
                 delete box;
+        const std::weak_ptr<MacRuntime> run = app ? app->readyRuntime() : nullptr;
         window.reset();
         if (app)
             loop.run(app->shutdown());
+        app.reset();
+        // What the run still had in flight (a request its take-down cancelled, whose end comes
+        // back from the network's thread) ends as the loop delivers it; then the run is gone.
+        EXPECT_TRUE(loop.runUntil([&] { return run.expired(); })) << "the run outlived its application";
         setDesktopOpener(nullptr);
+        setLinkOpener(nullptr);
         AccessibilitySettings::setReduceMotion(false);
         RuntimeFixture::TearDown();
     }
@@ -693,6 +711,43 @@ TEST_F(ShellTest, InTheDarkAppearanceTheAccountMenuReadsLightOnDark) {
     Appearance::setPaletteMaker(nullptr);
 }
 
+// The sidebar with files needing attention after a batch, light and dark, on a screen of each
+// density: the count on its capsule and the account row at the foot.
+TEST_F(ShellTest, PicturesOfTheSidebarsCountAndAccountRow) {
+    using korvane::testing::hubItem;
+    uploads->current = korvane::testing::halfState("b1",
+                                                   {hubItem("p1", "b1", UploadItemStatus::success),
+                                                    hubItem("p2", "b1", UploadItemStatus::failed),
+                                                    hubItem("p3", "b1", UploadItemStatus::failed)},
+                                                   UploadPhase::completed);
+    signIn();
+    makeWindow();
+    app->setSelection(SidebarItem::library);
+    settle();
+    SidebarCell* cell = sidebar()->itemCell(SidebarItem::upload);
+    ASSERT_TRUE(cell);
+    ASSERT_FALSE(cell->badge()->count()->isHidden()) << "no count for the files needing attention";
+    EXPECT_EQ(cell->badge()->count()->text(), "2");
+    const std::filesystem::path folder = std::filesystem::current_path() / "shell-pictures";
+    std::filesystem::create_directories(folder);
+    for (QScreen* screen : QGuiApplication::screens()) {
+        window->window()->setGeometry(
+            QRect(screen->availableGeometry().topLeft() + QPoint(10, 10), QSize(700, 560)));
+        for (auto [appearance, name] :
+             {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+            Appearance::setSystem(appearance);
+            settle();
+            const QImage picture = sidebar()->grab().toImage();
+            ASSERT_FALSE(picture.isNull());
+            EXPECT_TRUE(picture.save(
+                QString::fromStdString((folder / ("sidebar-count-" + std::string(name) + "-" +
+                                                  std::to_string(int(screen->devicePixelRatio())) + "x.png"))
+                                           .string())));
+        }
+    }
+    Appearance::setSystem(AppearanceName::aqua);
+}
+
 TEST_F(ShellTest, TheUploadRowShowsTheQueuesBadgeAndASignOutMidUploadWarnsEvenWhereItNeedNotAsk) {
     using korvane::testing::hubItem;
     uploads->current = korvane::testing::halfState(
@@ -1147,20 +1202,32 @@ TEST_F(ShellTest, AScreenShownBeforeTheMainPhaseAppearsHoldsTheKeyboardSoItsComm
     EXPECT_EQ(CommandRouting::targetFor("startUpload:"), dynamic_cast<CommandResponder*>(screen));
 }
 
-TEST_F(ShellTest, ClosingHidesAndTheFrameIsKeptForTheNextWindow) {
+// The test's screens are 800 × 600, smaller than the window's own size and its minimum.
+TEST_F(ShellTest, TheWindowOpensWithinTheScreenAndItsKeptFrameIsHeldToIt) {
     makeWindow();
-    const QPoint off = window->window()->geometry().center() -
-                       QGuiApplication::primaryScreen()->availableGeometry().center();
-    EXPECT_LE(off.manhattanLength(), 4) << "centred when nothing is kept";
-    EXPECT_EQ(window->window()->minimumSize(), QSize(980, 680));
-    EXPECT_EQ(window->window()->size(), QSize(1320, 860));
-    window->window()->setGeometry(40, 50, 1100, 700);
-    window->window()->close();
-    EXPECT_FALSE(window->window()->isVisible());
-    EXPECT_TRUE(window->window()) << "closing only hides";
-    window.reset();
-    makeWindow();
-    EXPECT_EQ(window->window()->geometry(), QRect(40, 50, 1100, 700));
+    QWidget* top = window->window();
+    const QRect primary = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(top->frameGeometry(), primary) << "centred on the primary screen, and as large as it is";
+    const QMargins frame(top->geometry().left() - top->frameGeometry().left(),
+                         top->geometry().top() - top->frameGeometry().top(),
+                         top->frameGeometry().right() - top->geometry().right(),
+                         top->frameGeometry().bottom() - top->geometry().bottom());
+    EXPECT_EQ(top->minimumSize(), primary.marginsRemoved(frame).size()) << "no more than the screen holds";
+    // Kept on a larger screen (or at a smaller scale), on each of the two screens.
+    ASSERT_EQ(QGuiApplication::screens().size(), 2);
+    for (const QRect kept : {QRect(40, 50, 1100, 700), QRect(850, 20, 1320, 860)}) {
+        const QScreen* screen = QGuiApplication::screenAt(kept.center());
+        ASSERT_NE(screen, nullptr);
+        top->setMinimumSize(0, 0);
+        top->setGeometry(kept);
+        top->close();
+        EXPECT_FALSE(top->isVisible());
+        EXPECT_TRUE(window->window()) << "closing only hides";
+        window.reset();
+        makeWindow();
+        top = window->window();
+        EXPECT_EQ(top->frameGeometry(), screen->availableGeometry());
+    }
 }
 
 TEST_F(ShellTest, TheUploadRowShowsItsBadgeAndTheRingSweepsOrJumps) {
@@ -1178,6 +1245,27 @@ TEST_F(ShellTest, TheUploadRowShowsItsBadgeAndTheRingSweepsOrJumps) {
     EXPECT_EQ(badge.ring()->valueColor(), SystemColor::secondaryLabel().resolve(badge.ring()));
     badge.apply({UploadPresenter::SidebarBadge::Spinner{"Checking files"}});
     EXPECT_FALSE(badge.spinning()) << "reduce motion keeps the spinner still";
+
+    // The attention count sits on its pale orange capsule, in light and dark.
+    for (AppearanceName appearance : {AppearanceName::aqua, AppearanceName::darkAqua}) {
+        Appearance::setSystem(appearance);
+        badge.apply({UploadPresenter::SidebarBadge::Count{"!", "3 need attention"}});
+        badge.resize(badge.sizeHint());
+        badge.ensurePolished();
+        ASSERT_FALSE(badge.count()->isHidden());
+        const QColor orange = SystemColor::orange().resolve(appearance);
+        EXPECT_EQ(badge.countFill(), SystemColor::orange().withAlpha(0.14).resolve(appearance));
+        QImage picture(badge.count()->size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        badge.count()->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        // Beside the mark, at mid-height: the capsule's tint and nothing else.
+        const QColor fill = picture.pixelColor(2, picture.height() / 2);
+        EXPECT_NEAR(fill.alphaF(), 0.14, 0.02);
+        EXPECT_EQ(fill.toRgb().hue(), orange.hue());
+        EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0) << "the corners are round";
+        EXPECT_GE(badge.count()->height(), 16);
+    }
+    Appearance::setSystem(AppearanceName::aqua);
 
     AccessibilitySettings::setReduceMotion(false);
     AnimationClock::setManual(true);
@@ -1226,6 +1314,19 @@ TEST_F(ShellTest, AccountViewsShowTheUserAndTheMeterNeverNarrowerThanTall) {
     EXPECT_FALSE(row.pressed());
     EXPECT_EQ(clicks, 3) << "released outside: no click";
 
+    // One element, a button that opens a menu, pressed through accessibility as by a click.
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&row);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::ButtonMenu);
+    ASSERT_NE(element->actionInterface(), nullptr);
+    EXPECT_TRUE(
+        element->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(clicks, 4);
+    for (int i = 0; i < element->childCount(); ++i)
+        EXPECT_EQ(element->child(i)->role(), QAccessible::NoRole)
+            << "a part of the row is an element of its own";
+
     MacUser user;
     user.name = "ann";
     user.email = "";
@@ -1244,6 +1345,34 @@ TEST_F(ShellTest, AccountViewsShowTheUserAndTheMeterNeverNarrowerThanTall) {
     EXPECT_EQ(meter.fillColor(), SystemColor::orange().resolve(&meter));
     meter.setFraction(0.5);
     EXPECT_EQ(meter.fillColor(), Brand::accent().resolve(&meter));
+}
+
+TEST_F(ShellTest, TheAboutBoxShowsTheApplicationItsVersionLicenceAndLinks) {
+    QApplication::setWindowIcon(Brand::applicationIcon());
+    AboutBox about("https://korvane.com");
+    about.show();
+    settle();
+    EXPECT_EQ(about.windowTitle(), "About Korvane");
+    ASSERT_FALSE(about.icon()->pixmap().isNull()) << "the application's icon";
+    EXPECT_GE(about.icon()->width(), 64);
+    EXPECT_EQ(about.name()->text(), "Korvane");
+    EXPECT_EQ(about.version()->text(), "Version " + appVersion() + " (" + appBuildNumber() + ")");
+    EXPECT_NE(about.licence()->text().find("SIL Open Font License"), std::string::npos);
+    EXPECT_EQ(about.webSiteLink()->linkText(), "korvane.com");
+    // Wide enough for its title to be read whole in any title bar, and its texts drawn whole.
+    const QFontMetrics title(about.font());
+    EXPECT_GT(about.width(), title.horizontalAdvance("About Korvane") + 120);
+    for (Label* label : {about.name(), about.version(), about.licence()})
+        for (const std::string& line : label->displayedLines())
+            EXPECT_EQ(line.find("\u2026"), std::string::npos) << line;
+    // Its links open in the browser.
+    opened.clear();
+    about.webSiteLink()->click();
+    about.licenceLink()->click();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].toString().toStdString(), "https://korvane.com");
+    EXPECT_EQ(opened[1].toString().toStdString(), AboutBox::fontLicenceURL);
+    QApplication::setWindowIcon(QIcon());
 }
 
 TEST_F(ShellTest, PicturesOfTheMainPhaseAndTheStartScreens) {
@@ -1308,6 +1437,7 @@ TEST_F(ShellTest, PicturesOfTheMenusAndMessageBoxesLightAndDark) {
     const std::filesystem::path folder = std::filesystem::current_path() / "dark-pictures";
     std::filesystem::create_directories(folder);
     installApplicationPalette();
+    QApplication::setWindowIcon(Brand::applicationIcon());
     signIn();
     makeWindow();
     QMenuBar* bar = buildMainMenu(nullptr);
@@ -1339,19 +1469,46 @@ TEST_F(ShellTest, PicturesOfTheMenusAndMessageBoxesLightAndDark) {
         for (QAction* action : bar->actions())
             if (action->menu() && action->text() == "File")
                 save(menuPicture(action->menu()), "file-menu");
-        QMessageBox box(QMessageBox::Warning, "Korvane", "Sign out of Korvane?", QMessageBox::Cancel);
-        box.setInformativeText("You can sign in again at any time. Your photos stay in your library.");
-        box.addButton("Sign Out", QMessageBox::DestructiveRole);
-        box.ensurePolished();
-        box.adjustSize();
-        save(box.grab().toImage(), "message-box");
-        QMessageBox about(QMessageBox::NoIcon, "About Korvane", "Korvane", QMessageBox::Ok);
-        about.setInformativeText("Version 0.1.0 (1)");
-        about.adjustSize();
+        // The alerts as the application puts them up, each answered once pictured.
+        // An alert with a destructive first choice and Cancel, or one with a field, as the
+        // application puts it up; answered once pictured.
+        auto alertPicture = [&](const std::string& what, const char* message, const char* text,
+                                QStringList buttons, std::optional<AlertField> field) {
+            AlertOptions options;
+            options.message = message;
+            options.informativeText = text;
+            options.buttons = std::move(buttons);
+            options.firstIsDestructive = !field;
+            options.cancelIndex = 1;
+            Task<int> answer = spawn(loop, [options, field, w = window->window()]() -> Async<int> {
+                if (field)
+                    co_return (co_await runFieldAlert(options, *field, w)).button;
+                co_return co_await runAlert(options, w);
+            });
+            QMessageBox* box = korvane::testing::openAlert(loop, *window->window());
+            ASSERT_NE(box, nullptr) << what;
+            save(box->grab().toImage(), what);
+            box->reject();
+            loop.run(answer);
+        };
+        alertPicture("message-box", "Sign out of Korvane?",
+                     "You can sign in again at any time. Your photos stay in your library.",
+                     {"Sign Out", "Cancel"}, std::nullopt);
+        alertPicture(
+            "delete-chat", "Delete this chat?",
+            "“Packing list for Tromsø” and all of its messages will be removed. This cannot be undone.",
+            {"Delete", "Cancel"}, std::nullopt);
+        alertPicture("rename-chat", "Rename Chat", "Give this chat a name you’ll recognise in the sidebar.",
+                     {"Rename", "Cancel"}, AlertField{"Sunrise at Belém Tower", "New Chat"});
+        AboutBox about("https://korvane.com");
+        about.show();
+        settle();
         save(about.grab().toImage(), "about-box");
+        about.close();
         save(window->window()->grab().toImage(), "window");
     }
     delete bar;
+    QApplication::setWindowIcon(QIcon());
     Appearance::setDesktopPreference(std::nullopt);
     Appearance::setApplication(std::nullopt);
     Appearance::setSystem(AppearanceName::aqua);

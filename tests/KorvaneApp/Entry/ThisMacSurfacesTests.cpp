@@ -4,11 +4,11 @@
 #include "KorvaneApp/App/RuntimeTesting.h"
 #include "KorvaneApp/Entry/ThisMacSurfaces.h"
 #include "KorvaneApp/Runtime/ThisMacPreferences.h"
-#include "KorvaneApp/Shell/AlertDriving.h"
 #include "KorvaneApp/Surfaces/DockTileController.h"
 #include "KorvaneApp/Surfaces/NotchController.h"
 #include "KorvaneApp/Surfaces/ObservedUploadsSource.h"
 #include "KorvaneApp/Surfaces/StatusItemController.h"
+#include "UI/AlertDriving.h"
 #include "testing/SessionBus.h"
 #include "testing/transfer/TransferStates.h"
 

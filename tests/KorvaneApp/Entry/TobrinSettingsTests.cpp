@@ -11,6 +11,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -318,6 +320,17 @@ TEST_F(TobrinSettingsPaneTest, TheConsentSheetShowsItsLinksAndButtonsWhole) {
             EXPECT_TRUE(inside.contains(placed)) << title << " (" << name << ")";
         }
         EXPECT_EQ(links, 2);
+        // The text keeps clear of the scroller beside it.
+        const auto* scroll = sheet->findChild<QScrollArea*>();
+        ASSERT_TRUE(scroll);
+        const QScrollBar* scroller = scroll->verticalScrollBar();
+        ASSERT_TRUE(scroller->isVisible()) << "the consent text scrolls (" << name << ")";
+        const int scrollerLeft = scroller->mapTo(sheet, QPoint(0, 0)).x();
+        for (const QWidget* paragraph : sheet->paragraphs())
+            EXPECT_LE(paragraph->mapTo(sheet, QPoint(paragraph->width(), 0)).x() +
+                          AIConsentSheet::consentTextGap,
+                      scrollerLeft)
+                << AIConsentSheet::paragraphText(paragraph) << " (" << name << ")";
         if (folder && *folder) {
             std::filesystem::create_directories(folder);
             sheet->grab().save(

@@ -135,10 +135,10 @@ TEST_F(JourneyClientTest, LibraryPagesOfferEditedPicturesAndFinishedVideos) {
     const auto photos = run(client->libraryPhotos(1, 30));
     EXPECT_EQ(variablesOf(last()), R"({"pagination":{"page":1,"pageSize":30}})");
     ASSERT_EQ(photos.items.size(), 2u);
-    EXPECT_EQ(photos.items[0], (JourneyMediaPhoto{1, "own-1", "b1", 40, 30, 90}));
+    EXPECT_EQ(photos.items[0], (JourneyMediaPhoto{1, "own-1", "b1", 40, 30, 90, std::nullopt}));
     // Of two edits made at the same time the first is shown; its missing thumbnail falls back to
     // the photo's own, its size and an upright turn stay.
-    EXPECT_EQ(photos.items[1], (JourneyMediaPhoto{2, "own-2", "b2", 20, 10, 0}));
+    EXPECT_EQ(photos.items[1], (JourneyMediaPhoto{2, "own-2", "b2", 20, 10, 0, std::nullopt}));
 
     run(client->libraryVideos(1, 30));
     EXPECT_EQ(variablesOf(last()),

@@ -414,7 +414,7 @@ TEST_F(JourneyDetailTest, OneRequestAFilmAndACoverAtATime) {
     auto held = ScriptedResponse::json(200, videosChanged("addVideosToJourney", 1, "[]"));
     held.gate = "add";
     script("AddVideosToJourney", [held](const RecordedRequest&) { return held; });
-    const JourneyVideoItem film{3, "Film", std::nullopt, std::nullopt, 30.0, 1920, 1080};
+    const JourneyVideoItem film{3, "Film", std::nullopt, std::nullopt, 30.0, 1920, 1080, std::nullopt};
     auto first = spawn(MainActor::executor(), [this, film] { return model->addVideo(film); });
     ASSERT_TRUE(loop.runUntil([&] { return model->addingVideoIds().contains(3); }));
     EXPECT_EQ(run(model->addVideo(film)), JourneyChangeOutcome::done());

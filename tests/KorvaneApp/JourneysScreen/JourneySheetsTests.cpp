@@ -457,6 +457,60 @@ TEST_F(AddToJourneyTest, TitlesRowsAndOneSearchAfterThePause) {
     EXPECT_EQ(done, 0);
 }
 
+// Without a journey the sheet is no dead end: "New Journey" opens the form over it, and the journey
+// made is listed and picked, so Add sends the photos to it.
+TEST_F(AddToJourneyTest, WithoutJourneysNewJourneyMakesOneAndPicksItForAdd) {
+    int listed = 0;
+    answers["JourneysQuery"] = [&](const RecordedRequest&) {
+        return ScriptedResponse::json(200, choicesAnswer(listed));
+    };
+    std::vector<JourneyDraft> made;
+    std::vector<JourneyAddResult> done;
+    auto* sheet = new AddToJourneySheet(
+        picker, {7, 8}, [&](const JourneyAddResult& r) { done.push_back(r); }, clock, english, nullptr,
+        [&](JourneyDraft draft) -> Async<std::int64_t> {
+            made.push_back(draft);
+            listed = 3;
+            co_return 3;
+        });
+    QWidget window;
+    window.resize(600, 600);
+    window.show();
+    auto answer = spawn(loop, [&]() -> Async<int> { co_return co_await runSheet(sheet, &window); });
+    ASSERT_TRUE(
+        settleUntil([&] { return !picker->query()->isFetching() && !sheet->statusLabel()->isHidden(); }));
+    EXPECT_EQ(sheet->statusLabel()->text(), "No journeys yet. Make one with New Journey.");
+    ASSERT_TRUE(sheet->newJourneyButton());
+    EXPECT_TRUE(sheet->newJourneyButton()->isEnabled());
+    EXPECT_FALSE(sheet->addButton()->isEnabled());
+    shoot(sheet, "add-to-journey-none");
+
+    sheet->newJourneyButton()->click();
+    settle();
+    auto* form = dynamic_cast<JourneyFormSheet*>(sheet->journeyForm());
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->parentWidget(), sheet) << "the form opens over the sheet";
+    form->nameField()->setText("Coast");
+    form->savePressed();
+    ASSERT_TRUE(settleUntil([&] { return !sheet->journeyForm() && sheet->journeys().size() == 3; }));
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].name, "Coast");
+    EXPECT_EQ(sheet->table()->selectedRow(), 2) << "the journey made is picked";
+    EXPECT_TRUE(sheet->statusLabel()->isHidden());
+    EXPECT_TRUE(sheet->addButton()->isEnabled());
+    sheet->startAdd();
+    EXPECT_EQ(loop.run(answer), QDialog::Accepted);
+    EXPECT_NE(requestsOf("AddImagesToJourneyMutation")[0].body.find(R"("journeyId":3)"), std::string::npos);
+    ASSERT_EQ(done.size(), 1u);
+
+    // A sheet that cannot make journeys says where they are made.
+    AddToJourneySheet plain(picker, {7}, {}, clock, english);
+    EXPECT_EQ(plain.newJourneyButton(), nullptr);
+    ASSERT_TRUE(settleUntil([&] { return !picker->query()->isFetching(); }));
+    EXPECT_EQ(addToJourneyEmptyText("", false), "No journeys yet. Make one in Journeys first.");
+    EXPECT_EQ(addToJourneyEmptyText("beach", true), "No journeys match \u201cbeach\u201d.");
+}
+
 TEST_F(AddToJourneyTest, ADoubleClickAddsOnceAndTellsTheLibrary) {
     std::vector<JourneyAddResult> done;
     auto* sheet = new AddToJourneySheet(

@@ -132,7 +132,8 @@ struct JourneysScreenTest : SignedInServiceTest {
     // Until the condition holds, letting the loopback server answer.
     bool settleUntil(const std::function<bool()>& done) { return settleLoopAndQtUntil(loop, done); }
     void shoot(QWidget* widget, const std::string& name) {
-        shootInBothAppearances(widget, QStringLiteral("/tmp/shots/journeys55"), name, [this] { settle(); });
+        shootInBothAppearances(widget, QStringLiteral(KORVANE_TEST_BINARY_DIR "/shots"), name,
+                               [this] { settle(); });
     }
 };
 

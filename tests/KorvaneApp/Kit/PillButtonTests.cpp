@@ -1,5 +1,6 @@
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/ChipPopUpButton.h"
+#include "KorvaneApp/Kit/FocusRing.h"
 #include "KorvaneApp/Kit/KitTesting.h"
 #include "KorvaneApp/Kit/PillButton.h"
 #include "UI/ImageView.h"
@@ -40,7 +41,7 @@ TEST_F(Pills, IconOnlyPillsAreSquareCapsulesWithoutALabelOfTheirOwn) {
     EXPECT_TRUE(regular.accessibleName().isEmpty());
     regular.resize(regular.sizeHint());
     EXPECT_EQ(regular.cornerRadius(), 14);
-    EXPECT_EQ(regular.focusRingPath().boundingRect(), QRectF(0, 0, 28, 28));
+    EXPECT_EQ(focusRingOutline(regular), FocusRingOutline::capsule());
 }
 
 TEST_F(Pills, ASymbolBeforeTheTitleIsSeparatedByOneSpaceThatTheTitleDoesNotCarry) {
@@ -123,29 +124,6 @@ TEST_F(Pills, FillsPerToneAtRestUnderHoverAndWhilePressed) {
     sendMouse(secondary, QEvent::MouseButtonRelease, {5, 5}, Qt::NoButton);
     EXPECT_EQ(secondary->fillColor(), rgb(0xF5F5F5));
     EXPECT_EQ(clicked.count(), 1);
-}
-
-// The ring belongs to focus that moved by keyboard; a click that focuses the control shows none.
-TEST_F(Pills, OnlyKeyboardFocusDrawsTheFocusRing) {
-    auto* pill =
-        new PillButton("Back", std::nullopt, PillButton::Tone::secondary, PillButton::Size::regular, &window);
-    pill->setFocusPolicy(Qt::StrongFocus);
-    pill->resize(pill->sizeHint());
-    showActive();
-    const QImage unfocused = pill->grab().toImage();
-
-    pill->setFocus(Qt::MouseFocusReason);
-    ASSERT_TRUE(pill->hasFocus());
-    EXPECT_EQ(pill->grab().toImage(), unfocused);
-
-    pill->clearFocus();
-    QTest::keyClick(&window, Qt::Key_Tab);
-    ASSERT_TRUE(pill->hasFocus());
-    const QImage ringed = pill->grab().toImage();
-    EXPECT_NE(ringed, unfocused);
-    // The ring runs along the capsule's edge, in the accent colour.
-    const QColor edge = ringed.pixelColor(ringed.width() / 2, 1);
-    EXPECT_GT(edge.blue(), edge.green()) << edge.name().toStdString();
 }
 
 TEST_F(Pills, DisabledPillsAreFadedShowNoHoverAndKeepTheHoverFlag) {

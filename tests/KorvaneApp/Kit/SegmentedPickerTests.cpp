@@ -172,7 +172,7 @@ TEST_F(Picker, ADisabledPickerIsFadedTertiaryAndDeaf) {
     EXPECT_EQ(picker->selectedSegment(), -1);
     EXPECT_TRUE(actions.empty());
     picker->setEnabled(true);
-    EXPECT_EQ(picker->focusPolicy(), Qt::ClickFocus) << "Tab reaches it only with full keyboard access";
+    EXPECT_EQ(picker->focusPolicy(), Qt::StrongFocus) << "enabled again, Tab reaches it again";
 }
 
 TEST_F(Picker, LabelColoursFollowSelectionPressAndHover) {

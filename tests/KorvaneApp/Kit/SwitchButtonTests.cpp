@@ -81,3 +81,51 @@ TEST_F(Switches, ADisabledSwitchStaysVisibleOnItsBackground) {
         }
     }
 }
+
+// A disabled switch is dimmed, light or dark, on or off: set beside the enabled switch in the same
+// state, a good part of its pixels (the track, the knob) is clearly unlike the enabled one's, so
+// that a disabled switch that is off is never taken for an enabled one that is off. Pictures of
+// each pair are kept for a look.
+TEST_F(Switches, ADisabledSwitchIsDimmedBesideTheEnabledOneInTheSameState) {
+    struct Case {
+        AppearanceName appearance;
+        QRgb card;
+    };
+    for (const Case& c : {Case{AppearanceName::aqua, 0xFFFFFF}, Case{AppearanceName::darkAqua, 0x1A1A1A}}) {
+        for (bool on : {false, true}) {
+            QWidget host;
+            Appearance::set(&host, c.appearance);
+            host.resize(84, 26);
+            QPalette palette = host.palette();
+            palette.setColor(QPalette::Window, QColor(c.card));
+            host.setPalette(palette);
+            host.setAutoFillBackground(true);
+            auto* enabled = new SwitchButton("Enabled", nullptr, &host);
+            auto* disabled = new SwitchButton("Disabled", nullptr, &host);
+            for (SwitchButton* control : {enabled, disabled}) {
+                control->setOn(on);
+                control->resize(control->sizeHint());
+            }
+            enabled->move(8, 4);
+            disabled->move(44, 4);
+            disabled->setEnabled(false);
+            const QImage pair = host.grab().toImage();
+            const std::string name =
+                std::string(Brand::isDark(c.appearance) ? "dark" : "light") + (on ? "-on" : "-off");
+            ASSERT_TRUE(pair.scaled(336, 104).save(QString::fromStdString(
+                std::string(KORVANE_TEST_BINARY_DIR) + "/switch-enabled-disabled-" + name + ".png")));
+            int unlike = 0;
+            int total = 0;
+            for (int y = 0; y < enabled->height(); ++y)
+                for (int x = 0; x < enabled->width(); ++x) {
+                    const QColor a = pair.pixelColor(enabled->x() + x, enabled->y() + y);
+                    const QColor b = pair.pixelColor(disabled->x() + x, disabled->y() + y);
+                    ++total;
+                    unlike += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                                  std::abs(a.blue() - b.blue()) >
+                              3 * 24;
+                }
+            EXPECT_GE(unlike * 5, total) << name << ": " << unlike << " of " << total << " pixels differ";
+        }
+    }
+}

@@ -248,18 +248,18 @@ TEST(MapClustering, ClustersByScreenDistanceInOrderOfPriority) {
          {{{0, 0}, 10, 250, "spots"}, {{15, 0}, 10, 750, "spots"}},
          {{1, 0}},
          {}},
-        {"other identifiers collide and the lesser hides",
-         {{{0, 0}, 10, 250, "a"}, {{15, 0}, 10, 750, "b"}},
-         {{1}},
-         {0}},
-        {"without an identifier nothing clusters",
+        {"other identifiers collide and each keeps its own group",
+         {{{0, 0}, 10, 250, "a"}, {{15, 0}, 10, 750, "b"}, {{3, 0}, 10, 250, "a"}},
+         {{1}, {0, 2}},
+         {}},
+        {"without an identifier nothing clusters and the lesser hides",
          {{{0, 0}, 10, 250, ""}, {{15, 0}, 10, 250, ""}},
          {{0}},
          {1}},
-        {"a required one hides what it stands on",
-         {{{0, 0}, 10, 750, "spots"}, {{5, 0}, 10, 1000, ""}},
-         {{1}},
-         {0}},
+        {"a required one hides only what cannot cluster",
+         {{{0, 0}, 10, 750, "spots"}, {{5, 0}, 10, 1000, ""}, {{2, 0}, 10, 250, ""}},
+         {{1}, {0}},
+         {2}},
         {"two required ones both show", {{{0, 0}, 10, 1000, ""}, {{5, 0}, 10, 1000, ""}}, {{0}, {1}}, {}},
         {"a selected pin (required, no identifier) never joins; the rest cluster beside it",
          {{{0, 0}, 10, 250, "spots"}, {{30, 0}, 10, 1000, ""}, {{8, 0}, 10, 250, "spots"}},
@@ -703,10 +703,14 @@ TEST_F(TileMapViewTest, NearbyPinsClusterAndASelectedOneStandsAlone) {
     EXPECT_EQ(view->selectedAnnotations(), std::vector<MapAnnotation*>{cluster});
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"select "});
     view->deselectAnnotation(cluster, false);
-    // Selected, a pin leaves its cluster and stands over the pins under it.
+    // Selected, a pin leaves its cluster and stands over the others, which cluster under it: none
+    // is dropped from sight.
     view->selectAnnotation(pins[1].get(), false);
-    EXPECT_TRUE(view->clusterAnnotations().empty());
+    ASSERT_EQ(view->clusterAnnotations().size(), 1u);
+    EXPECT_EQ(view->clusterAnnotations().front()->members(),
+              (std::vector<MapAnnotation*>{pins[0].get(), pins[2].get()}));
     EXPECT_TRUE(view->viewFor(pins[1].get())->isVisible());
+    EXPECT_TRUE(view->viewFor(view->clusterAnnotations().front())->isVisible());
     EXPECT_FALSE(view->viewFor(pins[0].get())->isVisible());
     view->deselectAnnotation(pins[1].get(), false);
     ASSERT_EQ(view->clusterAnnotations().size(), 1u);

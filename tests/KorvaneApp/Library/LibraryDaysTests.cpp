@@ -83,7 +83,7 @@ TEST(LibraryDays, DetailLinesAndCounts) {
     EXPECT_EQ(dayDetail(english, shared({takenAt(1, 1, "Lyon", "France"), takenAt(2, 1)})),
               "Lyon, France \u00B7 2 photos");
     EXPECT_EQ(dayDetail(english, shared({takenAt(1, 1)})), "1 photo");
-    EXPECT_EQ(footerText(english, LibraryFooter::allLoaded(1)), "All 1 photos loaded");
+    EXPECT_EQ(footerText(english, LibraryFooter::allLoaded(1)), "All 1 photo loaded");
     EXPECT_EQ(footerText(german, LibraryFooter::allLoaded(1234)), "All 1.234 photos loaded");
     EXPECT_EQ(footerText(english, LibraryFooter::of(LibraryFooter::Kind::loadingMore)),
               "Loading more photos\u2026");

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <tuple>
 
@@ -47,6 +48,8 @@ struct VideosModelTest : korvane::testing::SignedInServiceTest {
         return page == 1 ? videosPage({{1, "A"}, {2, "B"}}, 1, 1234, true)
                          : videosPage({{2, "B2"}, {3, "C"}}, 2, 1234, false);
     };
+    // The detail the service answers for a video, as JSON; none answers null.
+    std::map<int, std::string> details;
 
     void SetUp() override {
         SignedInServiceTest::SetUp();
@@ -55,8 +58,12 @@ struct VideosModelTest : korvane::testing::SignedInServiceTest {
         server.route(graphQLPath, [this](const RecordedRequest& request) {
             if (isOperation(request, "DeleteVideoMutation"))
                 return ScriptedResponse::json(200, R"({"data":{"deleteVideo":true}})");
-            if (isOperation(request, "VideoQuery"))
-                return ScriptedResponse::json(200, R"({"data":{"video":null}})");
+            if (isOperation(request, "VideoQuery")) {
+                const auto at = request.body.find("\"id\":");
+                const auto found = details.find(std::stoi(request.body.substr(at + 5)));
+                return ScriptedResponse::json(
+                    200, R"({"data":{"video":)" + (found == details.end() ? "null" : found->second) + "}}");
+            }
             const auto at = request.body.find("\"page\":");
             return ScriptedResponse::json(200, pages(std::stoi(request.body.substr(at + 7))));
         });
@@ -154,12 +161,12 @@ TEST(VideoTexts, TitlesFilesFormatsPicturesAndRates) {
     EXPECT_EQ(video.displayTitle(), "clip.mov");
     video.title = " Trip ";
     EXPECT_EQ(video.displayTitle(), "Trip");
-    EXPECT_EQ(video.fileSummary(english), "clip.mov");
+    EXPECT_EQ(video.fileSummary(), "clip.mov");
     video.sizeBytes = 1536;
-    EXPECT_EQ(video.fileSummary(english), "clip.mov \u00B7 1.5 KB");
+    EXPECT_EQ(video.fileSummary(), "clip.mov \u00B7 1.5 KB");
     video.filename.clear();
     video.sizeBytes = 0;
-    EXPECT_EQ(video.fileSummary(english), "");
+    EXPECT_EQ(video.fileSummary(), "");
 
     VideoDetail detail;
     EXPECT_EQ(detail.formatSummary(), std::nullopt);
@@ -172,6 +179,15 @@ TEST(VideoTexts, TitlesFilesFormatsPicturesAndRates) {
     EXPECT_EQ(detail.formatSummary(), "MP4 \u00B7 H264"); // no sound: no sound codec
     detail.hasAudio = true;
     EXPECT_EQ(detail.formatSummary(), "MP4 \u00B7 H264 \u00B7 AAC");
+    // The codecs by their names where the media libraries know the tags.
+    detail.videoCodec = "avc1";
+    detail.audioCodec = "mp4a";
+    detail.videoCodecName = "H.264";
+    detail.audioCodecName = "AAC";
+    EXPECT_EQ(detail.formatSummary(), "MP4 \u00B7 H.264 \u00B7 AAC");
+    detail.hasAudio = false;
+    EXPECT_EQ(detail.formatSummary(), "MP4 \u00B7 H.264");
+    detail.hasAudio = true;
 
     EXPECT_EQ(detail.pictureSummary(), std::nullopt);
     detail.video.width = 0;
@@ -238,3 +254,36 @@ TEST(VideoRoutes, RoutesAndColumns) {
 }
 
 } // namespace
+
+// A detail names its codecs as people know them, from the tags the uploads sent (or FFmpeg's own
+// names); a tag nobody knows stays as it came, upper-cased; the sound's only with sound.
+TEST_F(VideosModelTest, ADetailNamesItsCodecsFromTheirTags) {
+    const auto detail = [](const char* video, const char* audio, bool sound) {
+        return R"({"__typename":"Video","id":4,"title":"T","titleZh":null,"description":null,
+            "descriptionZh":null,"hashtags":[],"links":[],"subtitles":[],"audioTracks":[],
+            "filename":"clip.mp4","sizeBytes":1000,"mimeType":"video/mp4","durationSeconds":2,"width":320,
+            "height":240,"status":"completed","thumbnailUrl":null,"blurhash":null,"createdAt":1,"updatedAt":1,
+            "containerFormat":"mp4","videoCodec":")" +
+               std::string(video) + R"(","audioCodec":")" + audio + R"(","hasAudio":)" +
+               (sound ? "true" : "false") +
+               R"(,"audioLanguage":null,"url":null,"recordedAt":null,"journeys":[],"bitrateBps":null,
+            "frameRate":25,"transcript":null})";
+    };
+    struct Case {
+        const char* video;
+        const char* audio;
+        bool sound;
+        const char* format;
+    };
+    for (const Case& c : {Case{"avc1", "mp4a", true, "MP4 \u00B7 H.264 \u00B7 AAC"},
+                          Case{"hvc1", "mp4a", false, "MP4 \u00B7 HEVC"},
+                          Case{" h264 ", "aac", true, "MP4 \u00B7 H.264 \u00B7 AAC"},
+                          Case{"xyz9", "qqqq", true, "MP4 \u00B7 XYZ9 \u00B7 QQQQ"}}) {
+        details[4] = detail(c.video, c.audio, c.sound);
+        videos->details()->remove(4);
+        loop.run(*videos->details()->load(4));
+        ASSERT_TRUE(videos->details()->detail(4)) << c.video;
+        EXPECT_EQ(videos->details()->detail(4)->formatSummary(), c.format) << c.video;
+        EXPECT_EQ(videos->details()->detail(4)->videoCodec, c.video) << "the tag stays as it came";
+    }
+}

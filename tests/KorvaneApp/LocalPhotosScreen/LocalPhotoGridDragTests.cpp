@@ -70,13 +70,15 @@ struct LocalGridDragTest : ::testing::Test {
         QApplication::sendEvent(grid()->viewport(), &event);
         settle();
     }
-    // Whether the tile's ring is drawn: the accent at the middle of its photo's left edge.
+    // Whether the tile's ring is drawn: the accent in the gap just beside the middle of its
+    // photo's left edge, where the ring lies outside the tile.
     bool ringShows(int item) {
         QWidget* cell = grid()->cellOfItem(item);
         if (!cell)
             return false;
-        const QImage picture = cell->grab().toImage();
-        const QColor at = picture.pixelColor(1, int(cell->width() * 0.75 / 2));
+        const QRect around = cell->geometry().adjusted(-2, -2, 2, 2);
+        const QImage picture = cell->parentWidget()->grab(around).toImage();
+        const QColor at = picture.pixelColor(1, 2 + int(cell->width() * 0.75 / 2));
         const QColor accent = Brand::accent().resolve(cell);
         return std::abs(at.red() - accent.red()) + std::abs(at.green() - accent.green()) +
                    std::abs(at.blue() - accent.blue()) <

@@ -4,6 +4,7 @@
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <QLoggingCategory>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -69,6 +70,30 @@ TEST_F(MacLoggingTest, ABrokenConfigurationOnlyTakesAwayItsOwnPart) {
     }
     fs::remove(home + "/.korvane/config.yml");
     EXPECT_EQ(makeAppLogger(std::nullopt, "1.4.0")->level(), LogLevel::info);
+}
+
+// The libraries' own debug messages (a plain qDebug(), Qt Multimedia's decoder probing) reach
+// the terminal only while the log level asks for debugging; warnings always do, and categories
+// made later follow the level too.
+TEST_F(MacLoggingTest, TheLibrariesDebugMessagesFollowTheLogLevel) {
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.multimedia.probing.debug=true"));
+    const auto debugOn = [](const char* name) { return QLoggingCategory(name).isDebugEnabled(); };
+    (void)makeAppLogger(LogLevel::info, "1.4.0");
+    EXPECT_FALSE(QLoggingCategory::defaultCategory()->isDebugEnabled());
+    EXPECT_TRUE(QLoggingCategory::defaultCategory()->isWarningEnabled());
+    EXPECT_FALSE(debugOn("qt.multimedia.probing"));
+    EXPECT_TRUE(debugOn("korvane.other")) << "only the libraries' are stilled";
+
+    (void)makeAppLogger(LogLevel::debug, "1.4.0");
+    EXPECT_TRUE(QLoggingCategory::defaultCategory()->isDebugEnabled());
+    EXPECT_TRUE(debugOn("qt.multimedia.probing"));
+
+    environment.set("KORVANE_LOG_LEVEL", "trace");
+    (void)makeAppLogger(std::nullopt, "1.4.0");
+    EXPECT_TRUE(QLoggingCategory::defaultCategory()->isDebugEnabled());
+    (void)makeAppLogger(LogLevel::warn, "1.4.0");
+    EXPECT_FALSE(QLoggingCategory::defaultCategory()->isDebugEnabled());
+    QLoggingCategory::setFilterRules(QString());
 }
 
 } // namespace

@@ -8,22 +8,25 @@ using namespace korvane;
 
 namespace {
 
-// The upload model's two revisions, as the transfer model keeps them.
+// The upload model's revisions, as the transfer model keeps them.
 struct Revisions final : UploadRevisions {
     Observable<std::uint64_t> photos{4};
     Observable<std::uint64_t> videos{2};
+    Observable<std::uint64_t> batches{1};
     std::uint64_t photoRevision() const override { return photos.get(); }
     std::uint64_t videoRevision() const override { return videos.get(); }
+    std::uint64_t batchRevision() const override { return batches.get(); }
 };
 
 struct UploadLandingWatchTest : MainActorFixture {
     std::shared_ptr<Revisions> transfers = std::make_shared<Revisions>();
     int photoRuns = 0;
     int videoRuns = 0;
+    int batchRuns = 0;
 
     std::unique_ptr<UploadLandingWatch> makeWatch() {
         return std::make_unique<UploadLandingWatch>(
-            transfers, [this] { ++photoRuns; }, [this] { ++videoRuns; });
+            transfers, [this] { ++photoRuns; }, [this] { ++videoRuns; }, [this] { ++batchRuns; });
     }
 };
 
@@ -51,6 +54,13 @@ TEST_F(UploadLandingWatchTest, EachRevisionChangeRunsItsActionOnce) {
     transfers->photos.set(7);
     loop.runUntilIdle();
     EXPECT_EQ(photoRuns, 2);
+
+    EXPECT_EQ(batchRuns, 0) << "the batch that finished before the watch is no news";
+    transfers->batches.set(2);
+    loop.runUntilIdle();
+    EXPECT_EQ(batchRuns, 1);
+    EXPECT_EQ(photoRuns, 2);
+    EXPECT_EQ(videoRuns, 1);
 }
 
 TEST_F(UploadLandingWatchTest, EndsWithItsOwnerAndDoesNotKeepTheUploadModel) {

@@ -3,6 +3,7 @@
 #include "KorvaneGraphQL/operations/queries/DesktopCurrentUserQuery.h"
 #include "KorvaneKit/graphql/GraphQLCachePolicy.h"
 #include "testing/ChildProcess.h"
+#include "testing/HostileAnswers.h"
 
 #include <filesystem>
 
@@ -271,6 +272,45 @@ TEST_F(SignInTest, OfflineAtStartRetriesAfterFiveToOneHundredTwentySecondsThenSt
     EXPECT_EQ(auth->status(), Status::error);
     EXPECT_TRUE(auth->canRetry());
     EXPECT_EQ(count("auth.validate_failed"), 9u); // the start, seven rechecks and the retry
+}
+
+// A service that takes the check's request and then answers a byte at a time, or never (the
+// hostile start answers), holds the check no longer than its limit: it fails as a service out of
+// reach, with its sentence, the retry and the rechecks, and its connection is let go.
+TEST_F(SignInTest, ACheckThatGetsNoWholeAnswerEndsAtItsLimitWithTheRetry) {
+    toolSignsIn("token-7", "refresh-7");
+    build();
+    for (const korvane::testing::HostileAnswer& row : korvane::testing::hostileStartAnswers()) {
+        SCOPED_TRACE(row.name);
+        server.route(graphQLPath, row.answer());
+        const std::size_t asked = server.requests(graphQLPath).size();
+        bool done = false;
+        // The start's check first, then the user's Try Again.
+        const bool first = asked == 0;
+        auto check = spawn(loop, [&]() -> Async<void> {
+            if (first)
+                co_await auth->validateStoredCredentials(session->current(), false);
+            else
+                co_await auth->retry();
+            done = true;
+        });
+        ASSERT_TRUE(loop.runUntil([&] {
+            return server.requests(graphQLPath).size() > asked &&
+                   nextWake() == MacAuthService::validationLimit;
+        }));
+        clock.advance(MacAuthService::validationLimit - 1s);
+        EXPECT_FALSE(done);
+        clock.advance(1s);
+        ASSERT_TRUE(loop.runUntil([&] { return done; }));
+        EXPECT_EQ(auth->status(), Status::error);
+        EXPECT_TRUE(auth->canRetry());
+        EXPECT_EQ(auth->message(), row.sentence);
+        EXPECT_EQ(auth->retryableFailure(), auth->message());
+        loop.runUntilIdle(); // the recheck's task goes to sleep
+        EXPECT_EQ(nextWake(), 5s);
+        EXPECT_EQ(stored(), (StoredCredentials{"token-7", "refresh-7"}));
+        EXPECT_TRUE(server.waitForDisconnect(server.requests(graphQLPath).back().connectionID, 2s));
+    }
 }
 
 TEST_F(SignInTest, ARefusedSessionEndsWithItsTextAndThatPairIsNotTriedAgain) {

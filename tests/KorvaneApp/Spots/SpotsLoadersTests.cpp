@@ -1,9 +1,11 @@
 #include "KorvaneApp/Spots/PlaceLookup.h"
 #include "KorvaneApp/Spots/SpotsLoaders.h"
+#include "KorvaneCore/json/JSONValue.h"
 #include "KorvaneKit/service/NetworkService.h"
 #include "testing/client/GraphQLRequests.h"
 #include "testing/client/SignedInServiceTest.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <stdexcept>
@@ -116,6 +118,66 @@ TEST_F(SpotsLoadersTest, SpotsMapEntriesBecomePinsWithTheirTitlesAndCovers) {
     EXPECT_EQ(pins[2].title, "Bridge");
     EXPECT_EQ(pins[2].cover, (SpotCover{"u3", std::nullopt, 90, std::nullopt}));
     EXPECT_EQ(pins[3].cover, std::nullopt);
+}
+
+// The spots map names an entry after its city; a single spot is named after itself, asked once a
+// run, while a pin of several keeps the city's name.
+TEST_F(SpotsLoadersTest, SingleSpotsTakeTheirOwnNamesAskedOnceARun) {
+    const auto entry = [](const char* id, int spots, int photos, const char* city) {
+        return std::string(R"({"__typename":"SpotMarker","key":"k","spotId":")") + id +
+               R"(","latitude":38.7,"longitude":-9.2,"bounds":)" + bounds(38.6, -9.3, 38.8, -9.1) +
+               R"(,"photoCount":)" + std::to_string(photos) + R"(,"spotCount":)" + std::to_string(spots) +
+               R"(,"city":)" + city + R"(,"representative":)" + spotPhoto(1, "Dusk", "t", "u", "a", 0, 0) +
+               "}";
+    };
+    answers["SpotsMap"] = R"({"data":{"spotsMap":[)" + entry("lead", 3, 30, R"("Lisbon")") + "," +
+                          entry("luzia", 1, 9, R"("Lisbon")") + "," + entry("belem", 1, 14, R"("Lisbon")") +
+                          "," + entry("bridge", 1, 2, "null") + "]}}";
+    const std::map<std::string, std::string> names{{"luzia", "Miradouro de Santa Luzia"},
+                                                   {"belem", " Belém Tower "}};
+    std::vector<std::string> asked;
+    server.route(graphQLPath, [&](const RecordedRequest& request) {
+        const std::string operation = operationOf(request);
+        if (operation == "SpotsMap")
+            return ScriptedResponse::json(200, answers["SpotsMap"]);
+        const auto variables = JSONValue::fromJSONString(variablesOf(request));
+        const std::string id = variables && (*variables)["id"] ? *(*variables)["id"]->stringValue() : "";
+        asked.push_back(id);
+        const auto name = names.find(id);
+        if (operation != "DesktopTobrinSpot" || name == names.end())
+            return ScriptedResponse::json(500, R"({"errors":[{"message":"no such spot"}]})");
+        return ScriptedResponse::json(200, R"({"data":{"spot":{"__typename":"Spot","id":")" + id +
+                                               R"(","name":")" + name->second + R"("}}})");
+    });
+    const SpotsMapLoaders loaders = liveSpotsMapLoaders(network);
+    const auto titles = [&] {
+        std::vector<std::string> out;
+        for (const SpotPin& pin : run(loaders.spots(GeoBounds{38, -10, 39, -9}, 12)))
+            out.push_back(pin.title);
+        return out;
+    };
+    EXPECT_EQ(titles(),
+              (std::vector<std::string>{"Lisbon", "Miradouro de Santa Luzia", "Belém Tower", "Dusk"}));
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{"belem", "bridge", "luzia"})) << "never the merged pin's lead";
+    // Known names come at once; only the one that failed is asked again.
+    asked.clear();
+    EXPECT_EQ(titles(),
+              (std::vector<std::string>{"Lisbon", "Miradouro de Santa Luzia", "Belém Tower", "Dusk"}));
+    EXPECT_EQ(asked, std::vector<std::string>{"bridge"});
+}
+
+TEST(SpotNames, ForgetTheOldestHalfWhenFull) {
+    SpotNames names;
+    for (std::size_t i = 0; i < SpotNames::capacity; ++i)
+        names.remember("s" + std::to_string(i), "Spot");
+    names.remember("s0", "Renamed");
+    EXPECT_EQ(names.size(), SpotNames::capacity);
+    names.remember("new", "New");
+    EXPECT_EQ(names.size(), SpotNames::capacity / 2 + 1);
+    EXPECT_EQ(names.name("s0"), std::nullopt);
+    EXPECT_EQ(names.name("new"), "New");
+    EXPECT_EQ(names.name("s" + std::to_string(SpotNames::capacity - 1)), "Spot");
 }
 
 TEST_F(SpotsLoadersTest, PhotoCellsTheirCoversAndTheHomeArea) {

@@ -292,6 +292,70 @@ TEST_F(SpotsMapModelTest, HomeIsAskedOnceAndNeverOverridesAMove) {
     EXPECT_TRUE(std::holds_alternative<SpotsFocus::Point>(model->focus.get()->target));
 }
 
+// The map's first region is seldom where it settles when the user's own photos have an area: no
+// pin of it is loaded, drawn or counted before the home answer says whether the map moves.
+TEST_F(SpotsMapModelTest, TheFirstLoadWaitsForTheHomeAreaAndLoadsOnlyWhereTheMapSettles) {
+    for (const bool hasHome : {false, true}) {
+        SCOPED_TRACE(hasHome ? "a home area" : "no home area");
+        model->reset(false);
+        spotsCalls.clear();
+        spotsAnswers.clear();
+        homeArea = hasHome ? std::optional<GeoBounds>(GeoBounds{38.6, -9.3, 38.8, -9.1}) : std::nullopt;
+        const int serial = model->focusSerial;
+        // The world first, as a map that showed nothing opens; the home question right after.
+        model->updateViewport(20, hasHome ? 10 : 11, 150, 360);
+        model->requestHome();
+        answerSpots({spot("lisbon", "Lisbon", 23), spot("lviv", "Lviv", 11)});
+        clock.advance(250ms);
+        loop.runUntilIdle();
+        EXPECT_TRUE(spotsCalls.empty()) << "nothing asked while the home area may move the map";
+        EXPECT_TRUE(model->isLoading.get());
+        EXPECT_TRUE(model->pins.get().empty());
+        clock.advance(750ms);
+        loop.runUntilIdle();
+        if (!hasHome) {
+            // No area: the region shown loads at once.
+            ASSERT_EQ(spotsCalls.size(), 1u);
+            EXPECT_EQ(spotsCalls[0].zoom, 0);
+            EXPECT_EQ(model->pins.get().size(), 2u);
+            continue;
+        }
+        ASSERT_TRUE(model->focus.get());
+        EXPECT_EQ(model->focus.get()->serial, serial + 1);
+        EXPECT_EQ(model->focus.get()->target, SpotsFocus::Target(*homeArea));
+        EXPECT_TRUE(spotsCalls.empty());
+        EXPECT_TRUE(model->isLoading.get());
+        // Where the map went loads, after the debounce; even a map that found itself there already
+        // (its report the region it had) loads once.
+        model->updateViewport(20, 10, 150, 360);
+        clock.advance(250ms);
+        loop.runUntilIdle();
+        ASSERT_EQ(spotsCalls.size(), 1u);
+        EXPECT_EQ(model->pins.get().size(), 2u);
+        EXPECT_FALSE(model->isLoading.get());
+    }
+}
+
+// The spots of a merged pin as the service parts them at its deepest zoom, around their box.
+TEST_F(SpotsMapModelTest, TheSpotsUnderAMergedPinAreAskedAtTheDeepestZoom) {
+    SpotPin merged = spot("lead", "Porto", 8);
+    merged.kind = SpotPin::Spot{"lead", 2};
+    merged.bounds = GeoBounds{41.1405, -8.6115, 41.1407, -8.6112};
+    answerSpots({spot("lead", "Ribeira", 6), spot("cais", "Cais da Ribeira", 2)});
+    const auto parted = loop.run(model->spotsUnder(merged), 5s);
+    ASSERT_EQ(parted.size(), 2u);
+    EXPECT_EQ(parted[1].title, "Cais da Ribeira");
+    ASSERT_EQ(spotsCalls.size(), 1u);
+    EXPECT_EQ(spotsCalls[0].zoom, 20);
+    const GeoBounds asked = spotsCalls[0].bounds;
+    EXPECT_TRUE(asked.contains({41.1405, -8.6115}) && asked.contains({41.1407, -8.6112}));
+    EXPECT_LT(asked.latitudeSpan(), 0.01);
+    // A pin without a box has nothing under it to ask for.
+    merged.bounds.reset();
+    EXPECT_TRUE(loop.run(model->spotsUnder(merged), 5s).empty());
+    EXPECT_EQ(spotsCalls.size(), 1u);
+}
+
 TEST_F(SpotsMapModelTest, CoversForTheBusiestFortyCellsFourAtATime) {
     std::vector<SpotPin> cells;
     for (int i = 0; i < 50; ++i)

@@ -85,15 +85,13 @@ TEST_F(SpotsMapControllerTest, MirrorsTheSelectionBothWaysWithoutEcho) {
     EXPECT_EQ(model->focusSerial, serial);
     EXPECT_FALSE(model->focus.get());
 
-    // The user selects on the map: the model takes it, and a merged pin zooms to its bounds.
+    // The user selects on the map: the model takes it.
     controller->mapView()->deselectAnnotation(controller->annotation("spot:m"), false);
     EXPECT_FALSE(model->selection.get());
-    controller->mapView()->selectAnnotation(controller->annotation("spot:m"), false);
+    controller->mapView()->selectAnnotation(controller->annotation("spot:a"), false);
     ASSERT_TRUE(model->selection.get());
-    EXPECT_EQ(model->selection.get()->id, "spot:m");
-    EXPECT_EQ(model->focusSerial, serial + 1);
-    ASSERT_TRUE(model->focus.get());
-    EXPECT_EQ(model->focus.get()->target, SpotsFocus::Target(*merged.bounds));
+    EXPECT_EQ(model->selection.get()->id, "spot:a");
+    EXPECT_EQ(model->focusSerial, serial);
 
     // Escape clears the selection; with nothing selected it goes on.
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -103,6 +101,88 @@ TEST_F(SpotsMapControllerTest, MirrorsTheSelectionBothWaysWithoutEcho) {
     loop.runUntilIdle();
     EXPECT_TRUE(selectedIds().empty());
     EXPECT_FALSE(controller->cancelSelection());
+}
+
+// A pin of several spots is no place of its own: a click zooms to fit its spots while that brings
+// the map closer, and once it cannot, lists the spots the service parts at its deepest zoom; a
+// cluster of pins on one spot lists its pins. Nothing is picked for the user.
+TEST_F(SpotsMapControllerTest, AMergedPinOrAClusterZoomsInWhileItCanThenListsItsSpots) {
+    SpotPin merged = spotPin("ribeira", {41.14060, -8.61140}, "Porto", 2);
+    merged.bounds = GeoBounds{41.14059, -8.61147, 41.14061, -8.61130};
+    loadPins({merged});
+    const double zoomBefore = controller->mapView()->camera().zoom;
+    const int serial = model->focusSerial;
+    TileMapView& map = *controller->mapView();
+    const auto click = [&](MapAnnotation* annotation) {
+        ASSERT_TRUE(annotation);
+        map.selectAnnotation(annotation, false);
+        loop.runUntilIdle();
+    };
+
+    click(controller->annotation("spot:ribeira"));
+    EXPECT_FALSE(model->selection.get()) << "the service's lead spot is not picked";
+    EXPECT_TRUE(map.selectedAnnotations().empty());
+    ASSERT_TRUE(model->focus.get());
+    EXPECT_EQ(model->focus.get()->serial, serial + 1);
+    EXPECT_EQ(model->focus.get()->target, SpotsFocus::Target(*merged.bounds));
+    EXPECT_GT(map.camera().zoom, zoomBefore + 3);
+    EXPECT_EQ(controller->memberMenu(), nullptr);
+
+    // As close as its spots need, the service still merges them: a second click lists its
+    // deepest answer, and the one chosen is selected.
+    settle();
+    const SpotPin ribeira = spotPin("ribeira", {41.14059, -8.61147}, "Ribeira");
+    const SpotPin cais = spotPin("cais", {41.14061, -8.61130}, "Cais da Ribeira");
+    deepestAnswer = std::vector<SpotPin>{ribeira, cais};
+    click(controller->annotation("spot:ribeira"));
+    EXPECT_EQ(model->focus.get()->serial, serial + 1) << "no zoom that would change nothing";
+    QMenu* list = controller->memberMenu();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->actions().size(), 2);
+    EXPECT_EQ(list->actions()[0]->text(), "Ribeira\t3 photos");
+    EXPECT_EQ(list->actions()[1]->text(), "Cais da Ribeira\t3 photos");
+    list->actions()[1]->trigger();
+    loop.runUntilIdle();
+    EXPECT_EQ(model->selection.get(), cais);
+    EXPECT_EQ(selectedIds(), std::vector<std::string>{"spot:cais"});
+
+    // A service that still gives one entry: that entry is picked.
+    model->select(std::nullopt);
+    deepestAnswer = std::vector<SpotPin>{merged};
+    click(controller->annotation("spot:ribeira"));
+    EXPECT_EQ(model->selection.get(), merged);
+
+    // Too many for a list: a level closer to their middle while the map can come closer.
+    model->select(std::nullopt);
+    SpotPin crowd = merged;
+    crowd.kind = SpotPin::Spot{"ribeira", 30};
+    loadPins({crowd});
+    const double zoomed = map.camera().zoom;
+    const std::size_t listsBefore = controller->memberMenu() ? 1 : 0;
+    click(controller->annotation("spot:ribeira"));
+    EXPECT_NEAR(map.camera().zoom, zoomed + 1, 1e-6);
+    EXPECT_EQ(controller->memberMenu() ? 1u : 0u, listsBefore);
+    EXPECT_FALSE(model->selection.get());
+
+    // Two pins on one spot at the deepest zoom cluster; the cluster lists them.
+    model->select(std::nullopt);
+    deepestAnswer.reset();
+    loadPins({spotPin("a", {41.1406, -8.6114}, "Arcade"), spotPin("b", {41.1406, -8.6114}, "Bridge")});
+    map.setCamera(MapCamera{{41.1406, -8.6114}, MapCamera::maxZoom, {}}, false);
+    settle();
+    map.layoutAnnotations();
+    ASSERT_EQ(map.clusterAnnotations().size(), 1u);
+    const double deepest = map.camera().zoom;
+    click(map.clusterAnnotations().front());
+    EXPECT_EQ(map.camera().zoom, deepest);
+    list = controller->memberMenu();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->actions().size(), 2);
+    EXPECT_EQ(list->actions()[1]->text(), "Bridge\t3 photos");
+    list->actions()[1]->trigger();
+    loop.runUntilIdle();
+    ASSERT_TRUE(model->selection.get());
+    EXPECT_EQ(model->selection.get()->id, "spot:b");
 }
 
 TEST_F(SpotsMapControllerTest, AppliesEachFocusSerialOnce) {
@@ -374,6 +454,13 @@ TEST_F(SpotsMapControllerTest, TheNumbersOnTheMapAddUpToTheCountInViewAtEveryZoo
                 if (shown.contains(pin.coordinate))
                     inView += pin.tally();
             EXPECT_EQ(numbersOnTheMap(), inView);
+            // A selected pin leaves its cluster and stands over the others, which stay in sight:
+            // counted beside it, not hidden under it.
+            model->select(model->pins.get()[1]);
+            loop.runUntilIdle();
+            EXPECT_EQ(numbersOnTheMap(), inView) << "with a selection";
+            model->select(std::nullopt);
+            loop.runUntilIdle();
         }
     }
 }

@@ -23,14 +23,18 @@ inline SpotPin spotPin(std::string id, GeoPoint at, std::string title = "Spot", 
 // load ends inside the test's own loop.
 struct SpotsModelsFixture : MainActorFixture {
     std::vector<SpotPin> answer;
+    // What the service answers at its deepest zoom, when it differs.
+    std::optional<std::vector<SpotPin>> deepestAnswer;
     bool failNext = false;
     int spotLoads = 0;
 
     std::shared_ptr<SpotsMapModel> model = std::make_shared<SpotsMapModel>(
-        SpotsMapLoaders{[this](GeoBounds, int) -> Async<std::vector<SpotPin>> {
+        SpotsMapLoaders{[this](GeoBounds, int zoom) -> Async<std::vector<SpotPin>> {
                             ++spotLoads;
                             if (failNext)
                                 throw std::runtime_error("The map broke");
+                            if (zoom == 20 && deepestAnswer)
+                                co_return *deepestAnswer;
                             co_return answer;
                         },
                         [this](GeoBounds, int) -> Async<std::vector<SpotPin>> { co_return answer; },

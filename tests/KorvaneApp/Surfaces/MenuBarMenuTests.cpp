@@ -27,15 +27,7 @@ using MenuBarModel::CommandID;
 namespace {
 
 UploadQueueState uploading(int percent) {
-    auto item = hubItem("a", "b1", UploadItemStatus::uploading, 100);
-    item.progress = percent;
-    item.transferredBytes = percent;
-    auto state = halfState("b1", {item, hubItem("q", "b1", UploadItemStatus::queued, 100)},
-                           UploadPhase::running, true);
-    state.totalBytes = 200;
-    state.transferredBytes = percent;
-    state.preferences.concurrency = 4;
-    return state;
+    return twoPhotosUploading(percent);
 }
 
 struct MenuBarMenuTest : MainActorFixture {
@@ -381,10 +373,13 @@ TEST_F(MenuBarMenuTest, PicturesOfTheTrayMenuAndIconLightAndDark) {
         QImage panel(120, 30, QImage::Format_RGB32);
         panel.fill(appearance == AppearanceName::darkAqua ? QColor(0x22, 0x22, 0x24)
                                                           : QColor(0xe6, 0xe6, 0xe6));
-        const QImage icon = StatusItemController::iconImage(StatusItemController::panelInk(panel, appearance))
-                                .scaled(22, 22, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const QColor ink = StatusItemController::panelInk(panel, appearance);
         QPainter painter(&panel);
-        painter.drawImage(QPoint(90, 4), icon);
+        // Running, then held.
+        for (auto [paused, x] : {std::pair{false, 60}, std::pair{true, 90}})
+            painter.drawImage(QPoint(x, 4),
+                              StatusItemController::iconImage(ink, paused)
+                                  .scaled(22, 22, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         painter.end();
         EXPECT_TRUE(panel.scaled(480, 120).save(
             QString::fromStdString((folder / ("tray-icon-" + std::string(name) + ".png")).string())));

@@ -27,10 +27,11 @@ UploadQueueState completed() {
     return halfState("b1", {hubItem("a", "b1", UploadItemStatus::success)}, UploadPhase::completed);
 }
 
-NotchGeometry::Screen display(double x, double width) {
+// A display without a panel at its top (a strip there would hold the island).
+NotchGeometry::Screen display(double x, double width, double strip = 0) {
     NotchGeometry::Screen s;
     s.frame = QRectF(x, 0, width, 900);
-    s.visibleFrame = QRectF(x, 24, width, 876);
+    s.visibleFrame = QRectF(x, strip, width, 900 - strip);
     s.isMain = true;
     return s;
 }
@@ -39,12 +40,18 @@ struct NotchControllerTest : MainActorFixture {
     ObservedUploadsSource source;
     Observable<bool> ready{true};
     std::vector<NotchGeometry::Screen> screens{display(0, 1440)};
+    // The focused window's title bar, menus and toolbar.
+    std::optional<QRectF> focused;
+    std::vector<QRectF> controls() const {
+        return focused ? std::vector<QRectF>{*focused} : std::vector<QRectF>{};
+    }
     int uploadsShown = 0;
     std::shared_ptr<NotchController> notch =
         NotchController::make({[this]() -> UploadsSource* { return ready.get() ? &source : nullptr; },
                                [this] { ++uploadsShown; },
                                {},
-                               [this] { return screens; }},
+                               [this] { return screens; },
+                               [this] { return controls(); }},
                               clock);
 
     ~NotchControllerTest() override { notch->stop(); }
@@ -113,6 +120,45 @@ TEST_F(NotchControllerTest, ADisplayChangeRebuildsTheIslandForTheNewPlacementWit
     clock.advance(100ms); // at most one push window
     EXPECT_TRUE(shown()) << "the next presentation finds the displays again";
     EXPECT_EQ(notch->panel()->geometry(), QRect(608, 30, 224, 32));
+}
+
+// Wherever the island goes, it is never on the focused window's title bar, menus or toolbar, and
+// it follows the focus; on a display whose panel keeps a strip at the top, it sits in the strip.
+TEST_F(NotchControllerTest, TheIslandKeepsOutOfTheFocusedWindowsControlsAndFollowsTheFocus) {
+    source.observed.set(running());
+    notch->start();
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(notch->panel()->geometry(), QRect(608, 30, 224, 32)) << "nothing focused: the resting place";
+
+    // A window across the top of the display: its controls reach 112 below its title bar.
+    focused = NotchGeometry::windowControls(QRectF(0, 0, 1440, 860), QRectF(0, 24, 1440, 836));
+    QPointer<NotchIslandView> before = notch->island();
+    notch->focusedWindowChanged();
+    ASSERT_TRUE(shown());
+    EXPECT_FALSE(QRectF(notch->panel()->geometry()).intersects(*focused));
+    EXPECT_EQ(notch->panel()->geometry(), QRect(608, 142, 224, 32)) << "below them";
+    EXPECT_EQ(notch->island()->summary(), notch->summary()) << "shown again at once";
+
+    // A smaller window at the top left: beside its controls, on the side nearer the middle.
+    focused = NotchGeometry::windowControls(QRectF(300, 0, 600, 500), QRectF(300, 24, 600, 476));
+    notch->focusedWindowChanged();
+    EXPECT_FALSE(QRectF(notch->panel()->geometry()).intersects(*focused));
+    EXPECT_EQ(notch->panel()->geometry(), QRect(906, 30, 224, 32));
+
+    // The same place again: the island stays as it is.
+    before = notch->island();
+    notch->focusedWindowChanged();
+    EXPECT_EQ(notch->island(), before.data());
+
+    // Hovered open, the island keeps its place and grows from it.
+    notch->setExpanded(true);
+    EXPECT_EQ(notch->panel()->x() + notch->panel()->width() / 2, 1018);
+    notch->setExpanded(false);
+
+    // A panel's strip of 30 at the top: the island in it, whatever is focused.
+    screens = {display(0, 1440, 30)};
+    notch->screensChanged();
+    EXPECT_EQ(notch->panel()->geometry(), QRect(608, 0, 224, 30));
 }
 
 TEST_F(NotchControllerTest, ADisplayChangeWhileHiddenShowsNothing) {

@@ -37,7 +37,21 @@ TEST(NotchGeometry, PillAndNotchPlacements) {
         double rowHeight, cutoutWidth, top;
     };
     const Case cases[] = {
-        {"pill on the primary, 6 under its top bar", {side, primary}, Style::pill, primary.frame, 28, 16, 31},
+        {"pill on the primary, in its panel's strip", {side, primary}, Style::pill, primary.frame, 21, 16, 0},
+        {"a strip taller than the pill: the pill in its middle",
+         {display(0, 0, 1440, 900, 40, true)},
+         Style::pill,
+         QRectF(0, 0, 1440, 900),
+         28,
+         16,
+         4},
+        {"a strip too low for a panel: 6 below where a top bar would end",
+         {display(0, 0, 1440, 900, 12, true)},
+         Style::pill,
+         QRectF(0, 0, 1440, 900),
+         28,
+         16,
+         30},
         {"no top bar: 30 below the top",
          {display(0, 0, 1440, 900, 0, true)},
          Style::pill,
@@ -49,9 +63,9 @@ TEST(NotchGeometry, PillAndNotchPlacements) {
          {display(0, 100, 800, 600, 20, false), side},
          Style::pill,
          QRectF(0, 100, 800, 600),
-         28,
          16,
-         126},
+         16,
+         100},
         {"a housing wins over primacy",
          {primary, housing(side, 38, 860, 860)},
          Style::notch,
@@ -63,9 +77,9 @@ TEST(NotchGeometry, PillAndNotchPlacements) {
          {housing(primary, 38, 600, std::nullopt)},
          Style::pill,
          primary.frame,
-         28,
+         21,
          16,
-         31},
+         0},
         {"areas wider than the display leave no cut-out",
          {housing(primary, 32, 800, 800)},
          Style::notch,
@@ -88,15 +102,18 @@ TEST(NotchGeometry, PillAndNotchPlacements) {
 }
 
 TEST(NotchGeometry, PanelFramesAreCentredUnderTheTopAndNeverWiderThanTheDisplay) {
-    auto pill = NotchGeometry::resolve({display(0, 0, 1440, 900, 25, true)});
+    auto pill = NotchGeometry::resolve({display(0, 0, 1440, 900, 0, true)});
     ASSERT_TRUE(pill);
-    EXPECT_EQ(pill->panelFrame(false), QRectF(608, 31, 224, 32));
-    EXPECT_EQ(pill->panelFrame(true), QRectF(568, 31, 304, 252));
+    EXPECT_EQ(pill->panelFrame(false), QRectF(608, 30, 224, 32));
+    EXPECT_EQ(pill->panelFrame(true), QRectF(568, 30, 304, 252));
+    auto strip = NotchGeometry::resolve({display(0, 0, 1440, 900, 25, true)});
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(strip->panelFrame(false), QRectF(608, 0, 224, 25)) << "the panel's strip, whole";
 
-    auto narrow = NotchGeometry::resolve({display(-250, 0, 250, 400, 20, true)});
+    auto narrow = NotchGeometry::resolve({display(-250, 0, 250, 400, 0, true)});
     ASSERT_TRUE(narrow);
-    EXPECT_EQ(narrow->panelFrame(false), QRectF(-237, 26, 224, 32));
-    EXPECT_EQ(narrow->panelFrame(true), QRectF(-250, 26, 250, 252))
+    EXPECT_EQ(narrow->panelFrame(false), QRectF(-237, 30, 224, 32));
+    EXPECT_EQ(narrow->panelFrame(true), QRectF(-250, 30, 250, 252))
         << "as wide as the display, from its left";
 
     auto notch = NotchGeometry::resolve({housing(display(0, 0, 1512, 982, 38, true), 38, 655, 655)});
@@ -105,6 +122,61 @@ TEST(NotchGeometry, PanelFramesAreCentredUnderTheTopAndNeverWiderThanTheDisplay)
     // An odd difference rounds half away from zero.
     auto odd = NotchGeometry::resolve({display(0, 0, 1001, 700, 24, true)});
     EXPECT_EQ(odd->panelFrame(false).x(), 389);
+}
+
+// Without a panel at the top the pill floats, never on the focused window's title bar, menus or
+// toolbar: where it would rest, beside them on the side nearer the middle, or else below them.
+TEST(NotchGeometry, TheFloatingPillKeepsOutOfTheFocusedWindowsControls) {
+    const Screen plain = display(0, 0, 1440, 900, 0, true);
+    struct Case {
+        const char* name;
+        QRectF frame, client;
+        double centre, top;
+    };
+    const Case cases[] = {
+        {"a window lower down: the resting place", QRectF(200, 300, 800, 500), QRectF(201, 324, 798, 475),
+         720, 30},
+        {"a window across the top: below its toolbar", QRectF(0, 0, 1440, 900), QRectF(0, 24, 1440, 876), 720,
+         142},
+        {"a window at the top left: to its right", QRectF(100, 10, 700, 500), QRectF(101, 34, 698, 475),
+         800 + 6 + 112, 30},
+        {"a window at the top right: to its left", QRectF(650, 0, 790, 500), QRectF(651, 24, 788, 475),
+         650 - 6 - 112, 30},
+        {"a window's own area ending above its controls' depth", QRectF(400, 0, 600, 60),
+         QRectF(400, 20, 600, 40), 1000 + 6 + 112, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRectF controls = NotchGeometry::windowControls(c.frame, c.client);
+        EXPECT_LE(controls.bottom(), c.frame.bottom());
+        auto g = NotchGeometry::resolve({plain}, {controls});
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g->centreX, c.centre);
+        EXPECT_EQ(g->top, c.top);
+        EXPECT_FALSE(g->panelFrame(false).intersects(controls));
+        EXPECT_EQ(g->rowHeight, 28) << "its resting size";
+    }
+    // With a panel's strip the focused window does not matter: no window reaches into it.
+    auto strip = NotchGeometry::resolve(
+        {display(0, 0, 1440, 900, 30, true)},
+        {NotchGeometry::windowControls(QRectF(0, 30, 1440, 870), QRectF(0, 54, 1440, 846))});
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(strip->top, 0);
+    EXPECT_EQ(strip->centreX, 720);
+
+    // Two windows: the focused one at the top middle, the application's own across the top under
+    // it. Beside the focused one is on the other; just below the focused one's controls is clear
+    // of both.
+    const QRectF focused = NotchGeometry::windowControls(QRectF(540, 0, 420, 90), QRectF(541, 20, 418, 69));
+    const QRectF own = NotchGeometry::windowControls(QRectF(0, 0, 1440, 860), QRectF(0, 20, 1440, 840));
+    auto both = NotchGeometry::resolve({plain}, {focused, QRectF(own.left(), own.top(), own.width(), 70)});
+    ASSERT_TRUE(both);
+    EXPECT_EQ(both->top, focused.bottom() + 6);
+    EXPECT_FALSE(both->panelFrame(false).intersects(focused));
+    // Nowhere clear of both near the top: the focused one's controls are kept clear.
+    auto focusFirst = NotchGeometry::resolve({plain}, {focused, own});
+    ASSERT_TRUE(focusFirst);
+    EXPECT_FALSE(focusFirst->panelFrame(false).intersects(focused));
 }
 
 TEST(NotchGeometry, QtDisplaysReadWithoutAHousingAndThePrimaryMarked) {

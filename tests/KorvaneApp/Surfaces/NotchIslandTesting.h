@@ -1,7 +1,7 @@
 #pragma once
 
-// What the island's suites share: the pill placement of a plain 1440 × 900 display and the
-// pictures kept for a look.
+// What the island's suites share: the pill placement of a plain 1440 × 900 display (no panel at
+// its top, so the pill is at its resting size) and the pictures kept for a look.
 #include "KorvaneApp/Surfaces/NotchGeometry.h"
 
 #include <QColor>
@@ -16,7 +16,7 @@ namespace korvane::islandtest {
 inline NotchGeometry pill() {
     NotchGeometry::Screen screen;
     screen.frame = QRectF(0, 0, 1440, 900);
-    screen.visibleFrame = QRectF(0, 25, 1440, 875);
+    screen.visibleFrame = QRectF(0, 0, 1440, 900);
     screen.isMain = true;
     return *NotchGeometry::resolve({screen});
 }

@@ -247,6 +247,44 @@ TEST_F(TransfersModelTest, FilesFromOtherProgramsReachTheHubAndARefusalBecomesAB
     EXPECT_EQ(photos->callsOf("prepare"), 1);
 }
 
+// A finished batch raises the batch revision once; the account read again then shows its storage
+// in place of what the batch's check answered before the files landed.
+TEST_F(TransfersModelTest, AFinishedBatchRaisesItsRevisionOnceAndTheAccountReadAgainShowsItsStorage) {
+    MacUser user;
+    user.id = "u7";
+    user.storageUsedBytes = 0;
+    user.storageQuotaBytes = 50'000'000'000;
+    model->setAccount(user);
+    loop.run(model->start());
+    const std::string photo = folder / "IMG_0001.jpg";
+    fixtures::writeText(photo, "x");
+    photos->setPath("p-1", photo);
+    photos->onCall("prepare", [&] {
+        photos->publish(halfState("b1", {hubItem("p-1", "b1", UploadItemStatus::ready, 83'000'000)}));
+        photos->preflight(VideoPreflightResult{UploadStorage{0, 50'000'000'000}, false});
+    });
+    loop.run(model->add({photo}));
+    settle();
+    EXPECT_EQ(model->batchRevision(), 0u);
+    photos->publish(halfState("b1", {hubItem("p-1", "b1", UploadItemStatus::uploading, 83'000'000)},
+                              UploadPhase::running, true));
+    settle();
+    photos->publish(halfState("b1", {hubItem("p-1", "b1", UploadItemStatus::success, 83'000'000)},
+                              UploadPhase::completed));
+    settle();
+    EXPECT_EQ(model->batchRevision(), 1u);
+    EXPECT_EQ(model->state().storage, (UploadStorage{0, 50'000'000'000})) << "what the check answered";
+    photos->publish(halfState("b1", {hubItem("p-1", "b1", UploadItemStatus::success, 83'000'000)},
+                              UploadPhase::completed));
+    settle();
+    EXPECT_EQ(model->batchRevision(), 1u) << "the same batch finishes once";
+
+    user.storageUsedBytes = 83'000'000;
+    loop.run(model->accountRefreshed(user));
+    EXPECT_EQ(account->value(), (TransferHubAccount{"u7", UploadStorage{83'000'000, 50'000'000'000}}));
+    EXPECT_EQ(model->state().storage, (UploadStorage{83'000'000, 50'000'000'000}));
+}
+
 TEST_F(TransfersModelTest, TheAccountBoxCarriesTheUserWithStorage) {
     MacUser user;
     user.id = "u7";

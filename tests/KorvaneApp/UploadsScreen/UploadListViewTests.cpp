@@ -1,6 +1,8 @@
+#include "KorvaneApp/Kit/SpinnerView.h"
 #include "KorvaneApp/UploadsScreen/UploadListView.h"
 #include "KorvaneUploadText/UploadPageTexts.h"
 #include "UI/Animation.h"
+#include "testing/qt/WidgetsOfType.h"
 #include "testing/transfer/TransferStates.h"
 
 #include <QAccessible>
@@ -9,6 +11,7 @@
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -274,4 +277,64 @@ TEST_F(UploadListViewTest, ARowBarEasesToItsNewValueOnlyForTheSameFileAndWithMot
     }
     AccessibilitySettings::setReduceMotion(false);
     AnimationClock::setManual(false);
+}
+
+// A row in preparation spins in its symbol's place unless motion is reduced. Its tip names the
+// whole file, the status column's tip says what the status means, and readers get that as the
+// row's help, with a show-menu action that opens the row's menu.
+TEST_F(UploadListViewTest, APreparingRowSpinsAndItsTipsHelpAndMenuReachReaders) {
+    const auto preparing = [](const std::string& id) {
+        RowEntry row = fileRow(id, UploadItemStatus::queued);
+        auto status = *row.status;
+        status.label = "Preparing…";
+        status.icon = UploadPresenter::RowIcon::spinner;
+        status.tip = "Reading the video before it uploads";
+        row.status = status;
+        return row;
+    };
+    auto entries = files(6, -1, 0);
+    entries[2] = preparing("a-very-long-name-of-a-video-that-the-row-cuts-in-the-middle");
+    for (bool reduce : {false, true}) {
+        AccessibilitySettings::setReduceMotion(reduce);
+        list.apply(entries, std::nullopt);
+        list.table()->reloadData();
+        QWidget* cell = list.table()->viewAtRow(2, false);
+        ASSERT_NE(cell, nullptr);
+        auto* spinner = korvane::testing::viewOf<SpinnerView>(cell);
+        ASSERT_NE(spinner, nullptr);
+        EXPECT_EQ(spinner->isVisibleTo(cell), !reduce) << reduce;
+        EXPECT_EQ(spinner->running(), !reduce) << reduce;
+        QWidget* waiting = list.table()->viewAtRow(3, false);
+        EXPECT_FALSE(korvane::testing::viewOf<SpinnerView>(waiting)->isVisibleTo(waiting));
+    }
+    AccessibilitySettings::setReduceMotion(false);
+
+    QWidget* cell = list.table()->viewAtRow(2, false);
+    const auto tipAt = [&](QPoint at) {
+        QHelpEvent help(QEvent::ToolTip, at, cell->mapToGlobal(at));
+        QApplication::sendEvent(cell, &help);
+        return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    };
+    EXPECT_EQ(tipAt(QPoint(120, cell->height() / 2)), std::get<RowEntry>(entries[2]).item->name);
+    EXPECT_EQ(tipAt(QPoint(cell->width() - 10 - 132 - 12 - 100, cell->height() / 2)),
+              "Reading the video before it uploads");
+    QToolTip::hideText();
+
+    auto* table = QAccessible::queryAccessibleInterface(list.table())->tableInterface();
+    QAccessibleInterface* row = table->cellAt(2, 0);
+    EXPECT_EQ(row->text(QAccessible::Help), "Reading the video before it uploads");
+    EXPECT_EQ(table->cellAt(3, 0)->text(QAccessible::Help), "") << "a row without a tip has no help";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(cell)->text(QAccessible::Help),
+              "Reading the video before it uploads");
+    ASSERT_NE(row->actionInterface(), nullptr);
+    EXPECT_TRUE(row->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    row->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    ASSERT_NE(list.shownMenu(), nullptr) << "no menu for the row";
+    EXPECT_EQ(list.selected(), std::optional<std::string>(std::get<RowEntry>(entries[2]).key));
+    list.shownMenu()->close();
+    QApplication::processEvents();
+    auto* own = QAccessible::queryAccessibleInterface(cell)->actionInterface();
+    ASSERT_NE(own, nullptr);
+    own->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_NE(list.shownMenu(), nullptr) << "the cell's own action";
 }

@@ -1,6 +1,7 @@
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/ChipPopUpButton.h"
 #include "KorvaneApp/Kit/KitTesting.h"
+#include "KorvaneApp/Kit/SegmentedPicker.h"
 #include "KorvaneApp/Uploads/UploadPage.h"
 #include "KorvaneApp/UploadsScreen/UploadListHeader.h"
 #include "KorvaneApp/UploadsScreen/UploadListView.h"
@@ -148,4 +149,52 @@ TEST_F(UploadScreenShots, ADeletedFileNeedingAttentionAndTheFilterMenu) {
         QApplication::processEvents();
     }
     Appearance::set(screen.get(), std::nullopt);
+}
+
+// A batch ready to start (its buttons with their keys), then sending with videos in preparation
+// and finishing (their rows spin), and on a narrow window the filter chip in the tabs' place.
+TEST_F(UploadScreenShots, AReadyBatchVideosPreparingAndTheChipOfANarrowWindow) {
+    open(1280, 820);
+    QApplication::setActiveWindow(screen.get());
+    std::vector<UploadItem> photos;
+    for (int i = 0; i < 6; ++i)
+        photos.push_back(
+            hubItem("IMG_" + std::to_string(6100 + i), "b1", UploadItemStatus::ready, 21'000'000));
+    auto ready = halfState("b1", photos, UploadPhase::review);
+    ready.totalBytes = 126'000'000;
+    model->applyState(ready);
+    settle();
+    ASSERT_EQ(screen->page().presentation.view, UploadQueueView::ready);
+    shoot("ready");
+
+    std::vector<UploadItem> items = photos;
+    for (auto& item : items)
+        item.status = UploadItemStatus::queued;
+    items[0].status = UploadItemStatus::success;
+    items[1].status = UploadItemStatus::uploading;
+    items[1].progress = 42;
+    items[1].transferredBytes = 8'800'000;
+    items[2].status = UploadItemStatus::failed;
+    items[2].error = "The server closed the connection";
+    for (auto [id, stage] : {std::pair{"video-VID_6001", UploadItemStage::probing},
+                             std::pair{"video-VID_6002", UploadItemStage::finalizing}}) {
+        auto video = hubItem(id, "b1", UploadItemStatus::uploading, 170'000'000);
+        video.name = std::string(id).substr(6) + ".mp4";
+        video.stage = stage;
+        items.insert(items.begin(), video);
+    }
+    auto sending = halfState("b1", items, UploadPhase::running, true);
+    sending.totalBytes = 466'000'000;
+    sending.completedBytes = 21'000'000;
+    sending.transferredBytes = 29'800'000;
+    model->applyState(sending);
+    settle();
+    shoot("preparing");
+
+    screen->resize(600, 820);
+    settle();
+    QApplication::processEvents();
+    EXPECT_FALSE(screen->listHeader()->tabs()->isVisible());
+    EXPECT_EQ(screen->listHeader()->chip()->displayedTitle(), "All Files");
+    shoot("narrow-chip");
 }

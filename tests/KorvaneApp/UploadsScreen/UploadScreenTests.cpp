@@ -1,7 +1,9 @@
 #include "Concurrency/Task.h"
+#include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/ChipPopUpButton.h"
 #include "KorvaneApp/Kit/PillButton.h"
 #include "KorvaneApp/Kit/SegmentedPicker.h"
+#include "KorvaneApp/Kit/SpinnerView.h"
 #include "KorvaneApp/Kit/UploadThumbnails.h"
 #include "KorvaneApp/Uploads/UploadPage.h"
 #include "KorvaneApp/UploadsScreen/UploadCards.h"
@@ -12,10 +14,12 @@
 #include "KorvaneApp/UploadsScreen/UploadTitleRow.h"
 #include "UI/Animation.h"
 #include "UI/Announcements.h"
+#include "UI/Appearance.h"
 #include "UI/ImageView.h"
 #include "UI/Label.h"
 #include "testing/qt/WidgetsOfType.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -77,6 +81,58 @@ TEST_F(UploadScreenTest, TheEmptyPageShowsTheDropZoneEvenOnTheEarlierScope) {
     EXPECT_FALSE(items[2]->isVisible()) << "no add buttons on the empty page";
     EXPECT_FALSE(items[3]->isVisible());
     EXPECT_EQ(items[3]->toolTip(), "Add Files… (Ctrl+O)");
+}
+
+// The two empty-state cards say what the page takes and each reads as one element, its title
+// as label and its hint as help; the drop zone's dashed outline keeps 8 points inside its edge.
+TEST_F(UploadScreenTest, TheDropZoneAndTheCheckingCardReadAsOneElementEach) {
+    open();
+    UploadDropZoneView* zone = screen->dropZone();
+    ASSERT_TRUE(zone->isVisible());
+    EXPECT_EQ(zone->title()->text(), "Photos, RAW files and videos");
+    EXPECT_EQ(zone->cornerRadius(), 22);
+    EXPECT_EQ(zone->borderWidth(), 0) << "the dashes are its only outline";
+    for (QSize size : {QSize(900, 240), QSize(320, 500)}) {
+        zone->resize(size);
+        EXPECT_EQ(zone->outlinePath().boundingRect(), QRectF(QRectF(zone->rect()).adjusted(8, 8, -8, -8)));
+    }
+    EXPECT_EQ(zone->tile()->size(), QSize(48, 48));
+    EXPECT_EQ(zone->tile()->cornerRadius(), 14);
+    ASSERT_EQ(zone->chips().size(), 5u);
+    for (UploadCardView* chip : zone->chips()) {
+        EXPECT_EQ(chip->cornerRadius(), 9);
+        auto* text = korvane::testing::viewOf<Label>(chip);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->font(), Brand::monoFont(10.5, FontWeight::medium())) << text->text();
+    }
+
+    auto state = halfState("b1", {hubItem("p1", "b1", UploadItemStatus::queued)});
+    state.reviewing = true;
+    publish(state);
+    UploadCheckingCardView* checking = screen->checkingCard();
+    ASSERT_TRUE(checking->isVisible());
+    EXPECT_EQ(checking->height(), 120);
+
+    const struct {
+        QWidget* card;
+        const char* label;
+        const char* help;
+    } cards[] = {
+        {zone, "Photos, RAW files and videos",
+         "Drop a whole memory card or folder. Sidecar files (.XMP, .THM) are skipped."},
+        {checking, "Files appear here once they’re checked",
+         "You can keep adding cards and folders — they join this upload."},
+    };
+    for (const auto& card : cards) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(card.card);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->role(), QAccessible::Grouping);
+        EXPECT_EQ(read->text(QAccessible::Name).toStdString(), card.label);
+        EXPECT_EQ(read->text(QAccessible::Help).toStdString(), card.help);
+        for (Label* inside : korvane::testing::viewsOf<Label>(card.card))
+            EXPECT_TRUE(QAccessible::queryAccessibleInterface(inside)->state().invisible)
+                << inside->text() << " is read on its own";
+    }
 }
 
 TEST_F(UploadScreenTest, WhileFilesAreCheckedOnlyThePanelAndTheCheckingCardShow) {
@@ -350,7 +406,7 @@ TEST_F(UploadScreenTest, TheQuietButtonFoldsWhenTheTextNeedsTheRoomAndComesBackW
     auto* panel = screen->panel();
     ASSERT_TRUE(screen->page().presentation.quiet) << "a ready page offers to discard";
     EXPECT_FALSE(panel->quietFolded());
-    panel->resize(360, panel->height());
+    panel->resize(480, panel->height());
     QApplication::processEvents();
     EXPECT_TRUE(panel->quietFolded());
     EXPECT_TRUE(panel->overflowButton()->isVisibleTo(panel));
@@ -564,13 +620,78 @@ TEST(UploadStatusPanel, TheSpinnerGlyphSpinsUnlessMotionIsReduced) {
         AccessibilitySettings::setReduceMotion(reduce);
         panel.apply(checking, false, {});
         EXPECT_EQ(panel.spinner()->isVisibleTo(&panel), !reduce) << reduce;
-        EXPECT_EQ(panel.spinner()->spinning(), !reduce) << reduce;
+        EXPECT_EQ(panel.spinner()->running(), !reduce) << reduce;
         EXPECT_EQ(panel.glyph()->isVisibleTo(&panel), reduce) << "a still image instead";
     }
     AccessibilitySettings::setReduceMotion(false);
     checking.glyph = UploadPresenter::Glyph::check;
     panel.apply(checking, false, {});
-    EXPECT_FALSE(panel.spinner()->spinning());
+    EXPECT_FALSE(panel.spinner()->running());
+}
+
+// A command with a key equivalent shows the keys after its title, on the quiet button as on the
+// primary one; Add Folder keeps its folder before the title instead, and a command without keys
+// shows no image. The keys are drawn again in the other appearance.
+TEST(UploadStatusPanel, TheButtonsShowTheirKeysAfterTheTitle) {
+    using UploadPresenter::ActionID;
+    using Position = PillButton::ImagePosition;
+    const auto action = [](ActionID id, std::string label, bool accent, std::optional<std::string> keys) {
+        UploadPresenter::Action a;
+        a.id = id;
+        a.label = std::move(label);
+        a.accent = accent;
+        a.shortcut = std::move(keys);
+        return a;
+    };
+    UploadStatusPanel panel;
+    panel.resize(1000, 146);
+    panel.show();
+    UploadPresenter::Presentation ready;
+    ready.view = UploadQueueView::ready;
+    ready.primary = action(ActionID::start, "Start Upload", true, "Ctrl+U");
+    ready.quiet = action(ActionID::addFiles, "Add Files…", false, "Ctrl+O");
+    panel.apply(ready, false, {});
+    for (PillButton* button : {panel.primaryButton(), panel.quietButton()}) {
+        EXPECT_EQ(button->imagePosition(), Position::imageTrailing) << button->title();
+        ASSERT_TRUE(button->image());
+        EXPECT_EQ(button->accessibleName().toStdString(), button->title()) << "the keys are not its name";
+    }
+    EXPECT_EQ(panel.primaryButton()->title(), "Start Upload");
+    EXPECT_EQ(panel.primaryButton()->image()->accessibilityDescription(), "Ctrl+U");
+    EXPECT_EQ(panel.quietButton()->image()->accessibilityDescription(), "Ctrl+O");
+    EXPECT_EQ(panel.primaryButton()->toolTip(), "Start Upload (Ctrl+U)");
+    EXPECT_GT(panel.primaryButton()->sizeHint().width(),
+              PillButton("Start Upload", std::nullopt, PillButton::Tone::primary).sizeHint().width())
+        << "the keys take room of their own";
+
+    // The quiet keys follow the appearance: the secondary label colour of each.
+    const auto inkOf = [](const PillButton* button) {
+        const QImage drawn = button->image()->render(1);
+        QRgb darkest = qRgba(255, 255, 255, 0);
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (qAlpha(drawn.pixel(x, y)) > qAlpha(darkest))
+                    darkest = drawn.pixel(x, y);
+        return QColor::fromRgba(darkest);
+    };
+    Appearance::set(&panel, AppearanceName::aqua);
+    QCoreApplication::sendPostedEvents();
+    const QColor light = inkOf(panel.quietButton());
+    Appearance::set(&panel, AppearanceName::darkAqua);
+    QCoreApplication::sendPostedEvents();
+    const QColor dark = inkOf(panel.quietButton());
+    EXPECT_LT(light.lightness(), 128);
+    EXPECT_GT(dark.lightness(), 128);
+    Appearance::set(&panel, std::nullopt);
+
+    UploadPresenter::Presentation empty;
+    empty.view = UploadQueueView::empty;
+    empty.primary = action(ActionID::addFolder, "Add Folder…", true, "Ctrl+Shift+O");
+    empty.quiet = action(ActionID::checkAgain, "Check Again", false, std::nullopt);
+    panel.apply(empty, false, {});
+    EXPECT_EQ(panel.primaryButton()->imagePosition(), Position::imageLeading);
+    EXPECT_EQ(panel.primaryButton()->symbol(), std::optional<std::string>("folder"));
+    EXPECT_EQ(panel.quietButton()->imagePosition(), Position::noImage);
 }
 
 TEST(UploadStatusPanel, TheBarSlidesShimmersAndEasesOnlyInAWindowAndWithMotion) {
@@ -712,6 +833,26 @@ TEST_F(UploadScreenTest, JumpToCurrentShowsWhileTheFileBeingSentIsOutOfViewAndBr
     QTest::mouseClick(jump, Qt::LeftButton);
     EXPECT_FALSE(screen->currentHidden());
     EXPECT_FALSE(jump->isVisibleTo(screen.get()));
+}
+
+// The chip is as wide as what it shows: its title where the tabs have no room, only its icon
+// beside them, whichever it showed before.
+TEST_F(UploadScreenTest, TheFilterChipIsAsWideAsWhatItShows) {
+    open();
+    auto attention = hubItem("p1", "b1", UploadItemStatus::failed);
+    attention.error = "ENOENT: no such file or directory, stat '/photos/p1.jpg'";
+    publish(running({attention, hubItem("p2", "b1", UploadItemStatus::queued)}));
+    auto* header = screen->listHeader();
+    for (int width : {560, 1100, 560}) {
+        header->resize(width, header->height());
+        settle();
+        QApplication::processEvents();
+        ChipPopUpButton* chip = header->chip();
+        ASSERT_TRUE(chip->isVisible()) << width;
+        const bool tabs = header->tabs()->isVisible();
+        EXPECT_EQ(chip->displayedTitle().isEmpty(), tabs) << width;
+        EXPECT_EQ(chip->width(), chip->sizeHint().width()) << width << (tabs ? " beside the tabs" : "");
+    }
 }
 
 // The chip's first item is its title: the menu leaves it out and opens with no row highlighted,

@@ -101,7 +101,7 @@ TEST(VideoInspectorRulesTest, TheFactsReadADashForWhatIsMissing) {
     const Text::Locale english = Text::Locale::named("en_US");
     const auto values = [&](VideoSummary v, std::optional<VideoDetail> d) {
         std::vector<std::optional<std::string>> out;
-        for (const auto& fact : videoInspectorFacts(content(std::move(v), std::move(d)), english))
+        for (const auto& fact : videoInspectorFacts(content(std::move(v), std::move(d))))
             out.push_back(fact.value);
         return out;
     };
@@ -142,7 +142,7 @@ TEST(VideoInspectorRulesTest, TheFactsReadADashForWhatIsMissing) {
     for (const auto& c : cases)
         EXPECT_EQ(values(c.video, c.detail), c.values) << c.name;
 
-    const auto facts = videoInspectorFacts(content(with([](VideoSummary& v) { v.width.reset(); })), english);
+    const auto facts = videoInspectorFacts(content(with([](VideoSummary& v) { v.width.reset(); })));
     ASSERT_EQ(facts.size(), 4u);
     EXPECT_EQ(facts[0].accessibilityLabel(), "Length: 1:05");
     EXPECT_EQ(facts[2].accessibilityLabel(), "Resolution: unknown");

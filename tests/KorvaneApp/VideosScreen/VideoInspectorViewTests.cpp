@@ -20,10 +20,10 @@
 #include "testing/TemporaryDirectory.h"
 #include "testing/client/SignedInServiceTest.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <cstdlib>
@@ -56,8 +56,11 @@ VideoDetail detailOf(const VideoSummary& video) {
     d.video = video;
     d.frameRate = 29.97;
     d.containerFormat = "mov";
-    d.videoCodec = "hevc";
-    d.audioCodec = "aac";
+    // As a load gives them: the tags the upload sent, named as people know them.
+    d.videoCodec = "hvc1";
+    d.audioCodec = "mp4a";
+    d.videoCodecName = "HEVC";
+    d.audioCodecName = "AAC";
     d.hasAudio = true;
     d.bitrateBps = 8'400'000;
     d.recordedAt = 1718800000;
@@ -82,8 +85,8 @@ bool hasLabel(const QWidget* root, const std::string& text) {
     const auto texts = labelTexts(root);
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
-QPushButton* button(const QWidget* root, const QString& text) {
-    for (QPushButton* b : root->findChildren<QPushButton*>())
+QAbstractButton* button(const QWidget* root, const QString& text) {
+    for (QAbstractButton* b : root->findChildren<QAbstractButton*>())
         if (b->text() == text)
             return b;
     return nullptr;
@@ -171,7 +174,7 @@ TEST_F(VideoInspectorViewTest, TheLoadShowsASpinnerOrTheFailureWithARetryUntilTh
     inspector.show(content(clip(4), std::nullopt, false, "Offline"));
     ASSERT_NE(inspector.block(B::error), nullptr);
     EXPECT_TRUE(hasLabel(inspector.block(B::error), "Offline"));
-    QPushButton* again = button(inspector.block(B::error), "Try Again");
+    QAbstractButton* again = button(inspector.block(B::error), "Try Again");
     ASSERT_NE(again, nullptr);
     again->click();
     EXPECT_EQ(retried, std::vector<std::int64_t>{4});
@@ -212,12 +215,12 @@ TEST_F(VideoInspectorViewTest, TheBrowserHandsEveryActionToItsHostWithTheShownVi
     inspector.show(content(video, detailOf(video)));
     EXPECT_EQ(inspector.blocks(), (std::vector<B>{B::poster, B::title, B::facts, B::details, B::actions}));
     EXPECT_TRUE(hasLabel(&inspector, "Beach"));
-    EXPECT_TRUE(hasLabel(&inspector, "beach.mov · 46.3 MB"));
+    EXPECT_TRUE(hasLabel(&inspector, "beach.mov · 48.5 MB"));
     EXPECT_FALSE(inspector.playButton()->isHidden());
     EXPECT_EQ(inspector.playButton()->toolTip(), "Play (Space)");
     inspector.playButton()->click();
     button(&inspector, "Ask Tobrin")->click();
-    QPushButton* remove = button(&inspector, "Delete…");
+    QAbstractButton* remove = button(&inspector, "Delete…");
     ASSERT_NE(remove, nullptr);
     EXPECT_EQ(remove->accessibleName(), "Delete Beach");
     remove->click();

@@ -4,22 +4,28 @@
 #include "KorvaneApp/Kit/SpinnerView.h"
 #include "KorvaneApp/LibraryScreen/PhotoViewerWindow.h"
 #include "KorvaneApp/VideosScreen/VideoInspectorView.h"
+#include "KorvaneApp/VideosScreen/VideoPictureInPictureWindow.h"
 #include "KorvaneApp/VideosScreen/VideoPlaybackView.h"
 #include "KorvaneApp/VideosScreen/VideoPlayerController.h"
 #include "KorvaneApp/VideosScreen/VideoPlayerTesting.h"
+#include "KorvaneApp/VideosScreen/VideoSoundOutput.h"
 #include "UI/Animation.h"
 #include "UI/Appearance.h"
 #include "UI/Label.h"
 #include "testing/FileContents.h"
 #include "testing/MediaFixtures.h"
+#include "testing/SoundServer.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QAudioOutput>
 #include <QDir>
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTest>
 #include <QVideoSink>
@@ -50,15 +56,20 @@ namespace {
     return true;
 }();
 
-// The player over the real media stack: files made with ffmpeg, served by the loopback server in
-// the ranges the player asks for, probed and played by the application's own code.
+// The player over the real media stack: files with a picture and a tone made with ffmpeg, served
+// by the loopback server in the ranges the player asks for, probed and played by the
+// application's own code, their sound into a sound server of the test's own.
 struct VideoPlayerViewTest : korvane::testing::VideoPlayerServiceTest {
     korvane::testing::TemporaryDirectory media;
     korvane::testing::TemporaryDirectory home;
     std::unique_ptr<UserDefaults> defaults;
     std::vector<std::string> announced;
+    // Whether the first player finds the sound server; Qt Multimedia looks for it once.
+    bool withSound = true;
 
     void SetUp() override {
+        if (withSound)
+            korvane::testing::SoundServer::shared();
         VideoPlayerServiceTest::SetUp();
         AccessibilitySettings::setReduceMotion(true);
         defaults = std::make_unique<UserDefaults>("player-view", home.path());
@@ -75,7 +86,7 @@ struct VideoPlayerViewTest : korvane::testing::VideoPlayerServiceTest {
     std::string clip(const std::string& name, double seconds) {
         return korvane::testing::readText(korvane::testing::makeClip(
             media.path(), name,
-            {.seconds = seconds, .width = 320, .height = 240, .framesPerSecond = 25, .sound = false}));
+            {.seconds = seconds, .width = 320, .height = 240, .framesPerSecond = 25, .sound = true}));
     }
     void serve(const std::string& path, std::string bytes, std::string gate = {}) {
         server.route(path, [bytes = std::move(bytes), gate](const RecordedRequest& request) {
@@ -280,9 +291,24 @@ TEST_F(VideoPlayerViewTest, ScreenshotsOfThePlayerOverAPlayingClip) {
         EXPECT_NE(at(middle), QColor(Qt::black)) << name;
         EXPECT_TRUE(player->previousButton()->isHidden()) << name;
         EXPECT_FALSE(player->nextButton()->isHidden()) << name;
+        // The volume controls are lit: the sound has somewhere to go.
+        EXPECT_GT(qGray(at(player->playerView()->muteButton()->mapTo(player.get(), QPoint(18, 18))).rgb()),
+                  150)
+            << name;
+
+        // In picture in picture the stage says where the picture went, and the floating window
+        // shows it with its two buttons.
+        player->playerView()->setPictureInPictureShown(true);
+        QApplication::processEvents();
+        const QImage stage = player->grab().toImage();
+        VideoPictureInPictureWindow* floating = player->playerView()->pictureInPicture();
+        const QImage window = floating->grab().toImage();
+        EXPECT_NE(window.pixelColor(QPoint(200, 150) * window.devicePixelRatio()), QColor(Qt::black)) << name;
         if (folder) {
             QDir().mkpath(folder);
             shot.save(QString("%1/video-player-%2.png").arg(folder, name));
+            stage.save(QString("%1/video-player-picture-in-picture-stage-%2.png").arg(folder, name));
+            window.save(QString("%1/video-player-picture-in-picture-window-%2.png").arg(folder, name));
         }
     }
 }
@@ -359,8 +385,8 @@ TEST_F(VideoPlayerViewTest, TheInspectorBesideTheStageFollowsTheVideoAndRetriesI
     EXPECT_FALSE(inspector->content()->loading);
     QWidget* failure = inspector->block(VideoInspectorBlock::error);
     ASSERT_NE(failure, nullptr);
-    QPushButton* again = nullptr;
-    for (QPushButton* b : failure->findChildren<QPushButton*>())
+    QAbstractButton* again = nullptr;
+    for (QAbstractButton* b : failure->findChildren<QAbstractButton*>())
         if (b->text() == "Try Again")
             again = b;
     ASSERT_NE(again, nullptr);
@@ -413,4 +439,186 @@ TEST_F(VideoPlayerViewTest, AClipPlayedToItsEndKeepsItsLastFrameAndPlaysAgainFro
     EXPECT_LT(positions.front(), 500);
     EXPECT_GE(*std::max_element(positions.begin(), positions.end()), 900);
     EXPECT_EQ(player->player(), media);
+}
+
+namespace {
+
+using korvane::testing::peakLevel;
+using korvane::testing::SoundServer;
+
+// The clips' tone, heard in the last fifth of a second of a recording, as loud as asked.
+bool toneHeard(const SoundServer::Recording& recording, int atLeast = 1000, int below = 1 << 16) {
+    const auto samples = recording.last(200);
+    return korvane::testing::holdsTone(samples, 440, atLeast) && peakLevel(samples) < below;
+}
+bool silence(const SoundServer::Recording& recording) {
+    const auto samples = recording.last(200);
+    return samples.size() == SoundServer::Recording::sampleRate / 5 && peakLevel(samples) < 50;
+}
+
+} // namespace
+
+// The file's sound plays: its 440 Hz tone reaches the system's output (the null sink of the
+// test's own sound server, whose monitor is recorded). Mute silences it while the picture goes
+// on, Unmute brings it back, a lower volume plays it softer, and the next video plays through the
+// same output at the volume set.
+TEST_F(VideoPlayerViewTest, AClipsSoundReachesTheOutputAndTheVolumeControlsSetIt) {
+    const auto recording = SoundServer::shared().record();
+    listed({{1, "/long.mp4"}, {2, "/long.mp4"}});
+    auto player = open(1);
+    ASSERT_TRUE(settleUntil([&] { return playing(*player); }));
+    VideoSoundOutput* sound = player->sound();
+    ASSERT_TRUE(sound->available());
+    EXPECT_EQ(player->player()->audioOutput(), sound->output());
+    ASSERT_TRUE(settleUntil([&] { return toneHeard(*recording); }))
+        << "peak " << peakLevel(recording->last(200)) << " of " << recording->samples().size() << " samples";
+    const int full = peakLevel(recording->last(200));
+
+    VideoPlaybackView* view = player->playerView();
+    EXPECT_TRUE(view->muteButton()->isEnabled());
+    EXPECT_EQ(view->volumeSlider()->value(), 100);
+    QTest::mouseClick(view->muteButton(), Qt::LeftButton);
+    EXPECT_TRUE(sound->muted());
+    EXPECT_TRUE(view->muteButton()->isHidden());
+    EXPECT_TRUE(view->unmuteButton()->isVisible());
+    ASSERT_TRUE(settleUntil([&] { return silence(*recording); }));
+    const qint64 mutedAt = player->player()->position();
+    ASSERT_TRUE(settleUntil([&] { return player->player()->position() > mutedAt + 300; }))
+        << "the picture stopped with the sound";
+    QTest::mouseClick(view->unmuteButton(), Qt::LeftButton);
+    EXPECT_FALSE(sound->muted());
+    ASSERT_TRUE(settleUntil([&] { return toneHeard(*recording); }));
+
+    // As a drag of the volume sets it; it also unmutes.
+    sound->setMuted(true);
+    view->volumeSlider()->setValue(50);
+    EXPECT_FALSE(sound->muted());
+    EXPECT_NEAR(sound->loudness(), 0.5, 0.01);
+    EXPECT_LT(sound->output()->volume(), 0.5f) << "the loudness is on a perceived scale";
+    ASSERT_TRUE(settleUntil([&] { return toneHeard(*recording, 50, full / 2); }))
+        << peakLevel(recording->last(200)) << " against " << full;
+
+    QMediaPlayer* first = player->player();
+    player->showVideo(2);
+    ASSERT_TRUE(settleUntil([&] { return playing(*player) && player->player() != first; }));
+    EXPECT_EQ(player->player()->audioOutput(), sound->output());
+    EXPECT_EQ(view->volumeSlider()->value(), 50);
+    ASSERT_TRUE(settleUntil([&] { return toneHeard(*recording, 50, full / 2); }));
+}
+
+namespace {
+
+// No sound server for the first player of the process, as on a computer without sound.
+struct VideoPlayerWithoutSoundTest : VideoPlayerViewTest {
+    VideoPlayerWithoutSoundTest() { withSound = false; }
+};
+
+} // namespace
+
+// Without any sound output the clip plays on without its sound, and the volume controls are
+// dimmed: Qt's playback given an output then would write into a sink that never opened and
+// crash. Run in a process of its own, whose Qt Multimedia has found no sound server.
+TEST_F(VideoPlayerWithoutSoundTest, AClipWithSoundPlaysSilentlyWhereThereIsNoSoundOutput) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::setenv("PULSE_SERVER", (home.path() + "/no-sound-server").c_str(), 1);
+            listed({{1, "/long.mp4"}});
+            auto player = open(1);
+            std::string wrong;
+            if (!settleUntil([&] { return playing(*player) && player->player()->position() > 1000; }))
+                wrong = "the clip did not play";
+            else if (player->sound()->available() || player->player()->audioOutput())
+                wrong = "the player was given a sound output";
+            else if (player->playerView()->muteButton()->isEnabled() ||
+                     player->playerView()->volumeSlider()->isEnabled())
+                wrong = "the volume controls are not dimmed";
+            std::fprintf(stderr, "%s\n", wrong.c_str());
+            std::fflush(stderr);
+            std::_Exit(wrong.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Picture in picture moves the picture into a window of its own above the others, at the bottom
+// trailing corner of the screen and in the clip's shape, where it goes on playing while the
+// stage says where it is; Space there pauses and plays, Escape or its button brings the picture
+// back to the stage; closing the window brings it back paused; switching videos ends it.
+TEST_F(VideoPlayerViewTest, PictureInPictureFloatsThePictureInAWindowAndBringsItBack) {
+    listed({{1, "/long.mp4"}, {2, "/clip.mp4"}});
+    auto player = open(1);
+    ASSERT_TRUE(settleUntil([&] { return playing(*player); }));
+    VideoPlaybackView* view = player->playerView();
+    VideoFrameView* picture = view->picture();
+    const QRect stagePicture = picture->geometry();
+    QTest::mouseClick(view->pictureInPictureButton(), Qt::LeftButton);
+    ASSERT_TRUE(view->isPictureInPictureShown());
+    VideoPictureInPictureWindow* window = view->pictureInPicture();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Picture in Picture"));
+    EXPECT_EQ(picture->window(), window);
+    EXPECT_EQ(picture->geometry(), window->rect());
+    EXPECT_EQ(window->size(), QSize(400, 300));
+    const QRect free = player->screen()->availableGeometry();
+    EXPECT_EQ(window->geometry().bottomRight(), free.bottomRight() - QPoint(24, 24));
+    EXPECT_TRUE(view->pictureInPictureMessage()->isVisible());
+    EXPECT_EQ(view->pictureInPictureMessage()->text(),
+              QStringLiteral("This video is playing in Picture in Picture."));
+    EXPECT_EQ(view->pictureInPictureButton()->accessibleName(), QStringLiteral("Exit Picture in Picture"));
+    const qint64 floatedAt = player->player()->position();
+    ASSERT_TRUE(settleUntil([&] { return player->player()->position() > floatedAt + 300; }));
+    EXPECT_TRUE(window->pauseButton()->isVisible());
+
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_EQ(player->player()->playbackState(), QMediaPlayer::PausedState);
+    EXPECT_TRUE(window->playButton()->isVisible());
+    EXPECT_TRUE(view->playButton()->isVisible()) << "the stage's control bar follows";
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_EQ(player->player()->playbackState(), QMediaPlayer::PlayingState);
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(view->isPictureInPictureShown());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(picture->parentWidget(), view);
+    EXPECT_EQ(picture->geometry(), stagePicture);
+    EXPECT_TRUE(picture->isVisible());
+    EXPECT_FALSE(view->pictureInPictureMessage()->isVisible());
+    EXPECT_EQ(player->player()->playbackState(), QMediaPlayer::PlayingState);
+
+    view->setPictureInPictureShown(true);
+    QTest::mouseClick(window->returnButton(), Qt::LeftButton);
+    EXPECT_FALSE(view->isPictureInPictureShown());
+
+    // Closed from the window manager: back, and paused.
+    view->setPictureInPictureShown(true);
+    window->close();
+    EXPECT_FALSE(view->isPictureInPictureShown());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(picture->parentWidget(), view);
+    EXPECT_EQ(player->player()->playbackState(), QMediaPlayer::PausedState);
+
+    // Full screen and picture in picture take turns.
+    view->setPictureInPictureShown(true);
+    view->setFullScreenShown(true);
+    EXPECT_FALSE(view->isPictureInPictureShown());
+    EXPECT_TRUE(view->isFullScreenShown());
+    view->setPictureInPictureShown(true);
+    EXPECT_FALSE(view->isFullScreenShown());
+    EXPECT_TRUE(view->isPictureInPictureShown());
+
+    // It lasts as long as its player.
+    player->showVideo(2);
+    EXPECT_FALSE(view->isPictureInPictureShown());
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_TRUE(settleUntil([&] { return playing(*player); }));
+    EXPECT_EQ(picture->parentWidget(), view);
+
+    // Closing the player while its picture floats takes the window with it.
+    view->setPictureInPictureShown(true);
+    QPointer<QWidget> floating(window);
+    player.reset();
+    EXPECT_TRUE(floating.isNull());
 }

@@ -9,6 +9,8 @@
 #include "KorvaneApp/LibraryScreen/LibraryScreen.h"
 #include "KorvaneApp/VideosScreen/VideoDeleteSheet.h"
 #include "KorvaneApp/VideosScreen/VideoInspectorView.h"
+#include "KorvaneApp/VideosScreen/VideoPlaybackView.h"
+#include "KorvaneApp/VideosScreen/VideoPlayerController.h"
 #include "KorvaneApp/VideosScreen/VideoPlayerTesting.h"
 #include "KorvaneApp/VideosScreen/VideosGridController.h"
 #include "KorvaneApp/VideosScreen/VideosScreen.h"
@@ -17,11 +19,14 @@
 #include "UI/Animation.h"
 #include "UI/Appearance.h"
 #include "UI/WidgetFade.h"
+#include "testing/FileContents.h"
+#include "testing/MediaFixtures.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QMediaPlayer>
 #include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -320,4 +325,34 @@ TEST_F(VideosScreenTest, OneDeleteSheetAtATime) {
     ASSERT_TRUE(settleUntil([&] { return screen->deleting() == nullptr; }));
     screen->presentDeleteSheet(shown[1]);
     EXPECT_NE(screen->deleting(), nullptr);
+}
+
+// Leaving the screen pauses the player it keeps open, unless the picture floats in picture in
+// picture, which is there to be watched beside other work.
+TEST_F(VideosScreenTest, LeavingTheScreenPausesThePlayerUnlessItsPictureFloats) {
+    const std::string clip = korvane::testing::readText(korvane::testing::makeClip(
+        folder.path(), "long.mp4", {.seconds = 30, .width = 160, .height = 90, .framesPerSecond = 10}));
+    server.route("/long.mp4", [clip](const korvane::testing::RecordedRequest& request) {
+        return korvane::testing::ScriptedResponse::ranged(request, clip, "video/mp4");
+    });
+    setVideo(1, {.url = server.url("/long.mp4")});
+    makeScreen();
+    load({1});
+    screen->openPlayer(1);
+    const auto playing = [&] {
+        return screen->player()->player() &&
+               screen->player()->player()->playbackState() == QMediaPlayer::PlayingState;
+    };
+    ASSERT_TRUE(settleUntil(playing));
+    screen->hide();
+    EXPECT_EQ(screen->player()->player()->playbackState(), QMediaPlayer::PausedState);
+
+    screen->show();
+    screen->player()->player()->play();
+    screen->player()->playerView()->setPictureInPictureShown(true);
+    ASSERT_TRUE(screen->player()->playerView()->isPictureInPictureShown());
+    screen->hide();
+    EXPECT_TRUE(playing());
+    const qint64 hiddenAt = screen->player()->player()->position();
+    EXPECT_TRUE(settleUntil([&] { return screen->player()->player()->position() > hiddenAt + 300; }));
 }

@@ -9,8 +9,9 @@
 
 namespace korvane::testing {
 
-// The awaited alert shown as a sheet of the window, once it is up; none after two seconds.
-inline QMessageBox* openAlert(TestLoop& loop, QWidget& window) {
+// The awaited alert shown as a sheet of the window, once it is up; none after `limit`
+// milliseconds.
+inline QMessageBox* openAlert(TestLoop& loop, QWidget& window, int limit = 2000) {
     QMessageBox* found = nullptr;
     (void)QTest::qWaitFor(
         [&] {
@@ -18,7 +19,7 @@ inline QMessageBox* openAlert(TestLoop& loop, QWidget& window) {
             found = window.findChild<QMessageBox*>(QStringLiteral("KorvaneAlert"));
             return found && found->isVisible();
         },
-        2000);
+        limit);
     return found && found->isVisible() ? found : nullptr;
 }
 

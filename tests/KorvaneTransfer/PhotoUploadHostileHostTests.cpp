@@ -1,0 +1,186 @@
+// The photo half against a real sshd whose SFTP subsystem is the tests' own host, misbehaving as
+// each row of the hostile table says: every photo the host said had landed is counted once and
+// never sent again, the ledger holds exactly those, and what fails is the upload server's fault.
+#include "Concurrency/IoThread.h"
+#include "KorvaneHome/json/OrderedJSON.h"
+#include "KorvaneSFTP/connection/SFTPConnection.h"
+#include "KorvaneTransfer/connection/ConnectionWatch.h"
+#include "KorvaneTransfer/connection/IntervalTimer.h"
+#include "KorvaneTransfer/errors/UploadFailureText.h"
+#include "PhotoUploadFixture.h"
+#include "testing/HostileSFTP.h"
+#include "testing/SSHServer.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+
+using namespace korvane;
+using namespace korvane::phototest;
+using korvane::testing::HostileSFTPHost;
+using korvane::testing::readText;
+using korvane::testing::SSHServer;
+
+namespace {
+
+class PhotoUploadHostileHost : public ::testing::TestWithParam<HostileSFTPHost>, public PhotoUploadFixture {
+protected:
+    void SetUp() override {
+        if (auto reason = SSHServer::unavailableReason())
+            GTEST_SKIP() << *reason;
+        server.emplace("127.0.0.1", "", GetParam().misbehaviour);
+        credential = {"sftp://127.0.0.1:" + std::to_string(server->port()), std::string(SSHServer::username),
+                      server->password(), std::nullopt};
+        remotePrefix = server->uploadDirectory();
+        // The connections' limits run on the test's clock, so that a silent host is given up on it.
+        connections = [this](SFTPConnectionOptions options) -> std::shared_ptr<UploadTransport> {
+            auto made = SFTPConnection::make(std::move(options), clock, IoThread::shared());
+            std::lock_guard lock(madeMutex);
+            connectionsMade.push_back(made);
+            return made;
+        };
+    }
+    void TearDown() override { closeManager(); }
+
+    std::shared_ptr<SFTPConnection> latestConnection() {
+        std::lock_guard lock(madeMutex);
+        return connectionsMade.empty() ? nullptr : connectionsMade.back();
+    }
+
+    // Moves the clock a look of the connection's silence watch at a time until `done`, each look
+    // (and the probe of the host it may ask for) ended before the next, and never while a
+    // connection is being made, whose limit runs on the same clock.
+    bool lookUntil(const std::function<bool()>& done, int most = 200) {
+        for (int i = 0; i < most; ++i) {
+            if (!loop.runUntil(
+                    [&] {
+                        auto c = latestConnection();
+                        return done() || (c && c->isConnected());
+                    },
+                    30s))
+                return false;
+            if (done())
+                return true;
+            auto c = latestConnection();
+            const auto looks = c->silenceLooks();
+            clock.advance(5s);
+            loop.runUntil(
+                [&] {
+                    return done() || latestConnection() != c || !c->isConnected() ||
+                           (c->silenceLooks() > looks && !c->isProbing());
+                },
+                10s);
+        }
+        return done();
+    }
+
+    // The paths the ledger file holds a record of, with how often.
+    std::map<std::string, int> ledgerPaths() const {
+        std::map<std::string, int> paths;
+        std::istringstream lines(readText(ledgerPath));
+        for (std::string line; std::getline(lines, line);) {
+            const auto parsed = OrderedJSON::parse(line);
+            // The file's first line names its format; every other is a record.
+            if (const auto* record = parsed.objectValue(); record && !record->stringOrEmpty("path").empty())
+                ++paths[record->stringOrEmpty("path")];
+        }
+        return paths;
+    }
+
+    std::optional<SSHServer> server;
+    std::mutex madeMutex;
+    std::vector<std::shared_ptr<SFTPConnection>> connectionsMade;
+};
+
+TEST_P(PhotoUploadHostileHost, LandedPhotosCountOnceTheLedgerIsTrueAndFaultsAreTheServers) {
+    const HostileSFTPHost& row = GetParam();
+    // A silent host costs minutes of the clock per attempt: one photo shows it.
+    const int count = row.silent ? 1 : row.photosLand ? 6 : 3;
+    const auto sizeOf = [](int i) { return 150'000 + std::size_t(i) * 40'001; };
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        names.push_back("p" + std::to_string(i) + ".jpg");
+        photo(names.back(), sizeOf(i), unsigned(i + 1));
+    }
+    // One at a time: each photo is handed its channel by the one before, whose close answer
+    // breaks it, and so goes again once on a new connection.
+    makeManager(1);
+    run(manager->prepare({photos.path()}));
+    auto starting = spawn(loop, [this]() -> Async<void> { (void)co_await manager->start(); });
+    const auto finished = [&] {
+        return !published.empty() &&
+               (published.back().phase == UploadPhase::completed ||
+                (published.back().phase == UploadPhase::paused && published.back().paused));
+    };
+    if (row.silent)
+        ASSERT_TRUE(lookUntil(finished)) << "never given up";
+    ASSERT_TRUE(loop.runUntil(finished, 120s));
+    if (row.misbehaviour == "hugeVersion")
+        loop.failure(starting, 10s);
+    else
+        loop.run(starting, 10s);
+    const UploadQueueState state = run(manager->state());
+    closeManager();
+
+    // The host's word on what landed, against the photos' rows and the ledger.
+    std::map<std::string, int> landed;
+    for (int i = 0; i < count; ++i) {
+        const std::string& name = names[std::size_t(i)];
+        const std::size_t landings = server->landings(server->uploadDirectory() + "/" + name);
+        EXPECT_LE(landings, 1u) << name << " was sent again after it landed";
+        const UploadItem* photoRow = item(state, name);
+        ASSERT_NE(photoRow, nullptr) << name;
+        if (landings == 1) {
+            EXPECT_EQ(photoRow->status, UploadItemStatus::success) << name;
+            EXPECT_EQ(readText(server->uploadDirectory() + "/" + name),
+                      photoBytes(sizeOf(i), unsigned(i + 1)))
+                << name;
+            landed[std::filesystem::canonical(photos / name)] = 1;
+        }
+    }
+    EXPECT_EQ(ledgerPaths(), landed);
+
+    if (row.photosLand) {
+        EXPECT_EQ(landed.size(), names.size());
+        EXPECT_EQ(state.phase, UploadPhase::completed);
+        EXPECT_EQ(state.message, std::nullopt);
+        return;
+    }
+    EXPECT_TRUE(landed.empty());
+    const auto cause = fromRawValue<UploadFailureCause>(row.cause);
+    if (row.misbehaviour == "hugeVersion") {
+        // No channel ever opens: the start fails, and its message tells the stop.
+        EXPECT_EQ(state.phase, UploadPhase::paused);
+        ASSERT_TRUE(state.messageCause);
+        EXPECT_EQ(state.messageCause->failure, cause);
+        EXPECT_EQ(state.messageCause->stop, fromRawValue<UploadStopReason>(row.stop));
+        return;
+    }
+    for (const std::string& name : names) {
+        const UploadItem* failed = item(state, name);
+        EXPECT_EQ(failed->status, UploadItemStatus::failed) << name;
+        EXPECT_EQ(failed->cause, cause) << name << ": " << failed->error.value_or("");
+        EXPECT_EQ(UploadFailureText::causeOf(failed->error), cause) << failed->error.value_or("");
+    }
+    // Each photo was tried again twice before it failed, as after a dropped connection.
+    EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), Clock::Duration(250ms)), count);
+    if (count >= ConnectionWatch::lossThreshold) {
+        // So many failed photos stop the queue for the server, as a watch that sees them says.
+        std::vector<UploadFailureCause> lost;
+        auto watch = ConnectionWatch::make(
+            {[] { return true; }, [&](const std::string&, UploadFailureCause c, bool) { lost.push_back(c); },
+             [](const std::vector<std::string>&) {}, [] {}},
+            defaultOnlinePollInterval, [this](Clock::Duration interval, std::function<void()> action) {
+                return systemIntervalTimer(interval, std::move(action), clock, loop);
+            });
+        for (const auto& seen : published)
+            watch->observe(seen.items, false);
+        EXPECT_EQ(lost, std::vector<UploadFailureCause>{UploadFailureCause::server});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileSFTP, PhotoUploadHostileHost,
+                         ::testing::ValuesIn(korvane::testing::hostileSFTPHosts()),
+                         [](const auto& info) { return info.param.name; });
+
+} // namespace
