@@ -89,8 +89,9 @@ struct HostileServerProgram : CameraRoad {
             << name << ": files in the temporary folder";
     }
 
-    // The screen no longer changes for a second and a half: the pictures that come are in.
-    void settledLonger(const std::string& name) {
+    // The screen no longer changes for a second and a half: the pictures that come are in. The
+    // settled screen.
+    QImage settledLonger(const std::string& name) {
         QImage previous;
         int same = 0;
         EXPECT_TRUE(waitUntil(
@@ -102,6 +103,7 @@ struct HostileServerProgram : CameraRoad {
             },
             120s))
             << name << " never settled";
+        return previous;
     }
 
     // The log's lines since `from` that hold all of `words`.
@@ -128,6 +130,18 @@ struct HostileServerProgram : CameraRoad {
         return out;
     }
 };
+
+// The pixels of the screen in the middle of the grey scale: the pictures of noise a page shows,
+// where a placeholder is a light grey and words are dark.
+int midGreyPixels(const QImage& shot) {
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const int lightness = qGray(shot.pixel(x, y));
+            count += lightness >= 60 && lightness <= 200;
+        }
+    return count;
+}
 
 // The pixels of a picture on the light red ground of a failed turn's notice.
 int noticePixels(const QImage& shot) {
@@ -599,8 +613,15 @@ TEST_P(HostilePicturePages, AsEveryPictureLeaveTheWindowAnsweringAndTheMemoryBou
     ASSERT_TRUE(waitForJournal([&] { return served("/media/photos/") >= 20; }, 60s))
         << served("/media/photos/") << " pictures served\n"
         << log();
-    settledLonger("hostile-pages-" + row.name + "-library");
+    const QImage library = settledLonger("hostile-pages-" + row.name + "-library");
     judge(row.name + " as the library's thumbnails");
+    // The page's some twenty-five tiles in view show their pictures, or each its placeholder.
+    const int pictured = midGreyPixels(library);
+    std::printf("[ case ] %s: %d pixels of pictures on the library's page\n", row.name.c_str(), pictured);
+    if (row.shown)
+        EXPECT_GE(pictured, 150'000) << "the pictures were not shown";
+    else
+        EXPECT_LE(pictured, 30'000) << "a tile shows more than its placeholder";
 
     vitals->restart();
     press("ctrl+5");
