@@ -132,7 +132,7 @@ struct HostileServerProgram : CameraRoad {
 };
 
 // The pixels of the screen in the middle of the grey scale: the pictures of noise a page shows,
-// where a placeholder is a light grey and words are dark.
+// where a placeholder is a light grey, an empty stage black and words dark.
 int midGreyPixels(const QImage& shot) {
     int count = 0;
     for (int y = 0; y < shot.height(); ++y)
@@ -522,7 +522,7 @@ TEST_F(HostileServerProgram, APictureBombAsProfileSourceIsRefusedAndA24MPJPEGBec
 // decoder was once let hold whole (refused, every place keeping its placeholder), pictures of noise
 // just under a thumbnail's bound (shown, waiting their turn for the decoding budget) and answers
 // that never end (given up at the place's limit), each format twenty and more at once on the
-// library's page, then as the spots' map.
+// library's page, then as the spots' map and as the assistant's generated picture.
 struct PagePictureRow {
     std::string name;
     std::function<korvane::testing::PictureBomb()> picture;
@@ -600,6 +600,7 @@ TEST_P(HostilePicturePages, AsEveryPictureLeaveTheWindowAnsweringAndTheMemoryBou
     ASSERT_TRUE(row.endless || !picture.bytes.empty()) << row.name;
     serve({.seeded = true,
            .seedPhotos = 30,
+           .aiFeaturesEnabled = true,
            .hostilePicture = picture.bytes,
            .hostilePictureType = picture.contentType,
            .hostilePictureEndless = row.endless});
@@ -629,6 +630,24 @@ TEST_P(HostilePicturePages, AsEveryPictureLeaveTheWindowAnsweringAndTheMemoryBou
     ASSERT_TRUE(waitForJournal([&] { return served("/tiles/") >= 4; }, 60s)) << log();
     settledLonger("hostile-pages-" + row.name + "-spots");
     judge(row.name + " as the spots' map");
+
+    vitals->restart();
+    press("ctrl+1");
+    ASSERT_TRUE(waitForTitle("Tobrin")) << ::testing::PrintToString(windowTitles());
+    ASSERT_TRUE(session.click("Tobrin", homeInputOverPhotos.first, homeInputOverPhotos.second));
+    EXPECT_TRUE(session.type("Make a picture of the shore"));
+    press("Return");
+    ASSERT_TRUE(waitForJournal([&] { return served("/media/assistant/pictures/") >= 1; }, 60s)) << log();
+    ASSERT_TRUE(waitForJournal([&] { return asked("AssistantChatList").size() >= 2; }, 60s)) << log();
+    const QImage assistant = settledLonger("hostile-pages-" + row.name + "-assistant");
+    judge(row.name + " as the assistant's picture");
+    // The card's stage shows the picture, or stays dark.
+    const int staged = midGreyPixels(assistant);
+    std::printf("[ case ] %s: %d pixels of pictures on the assistant's card\n", row.name.c_str(), staged);
+    if (row.shown)
+        EXPECT_GE(staged, 100'000) << "the picture was not shown";
+    else
+        EXPECT_LE(staged, 30'000) << "the card shows more than its empty stage";
 }
 
 INSTANTIATE_TEST_SUITE_P(HostileServer, HostilePicturePages, ::testing::ValuesIn(pagePictureParameters()),
