@@ -5,6 +5,7 @@
 // least and the median seconds of each over several runs, and their ratio.
 //
 //     AssistantTurnBench [runs]
+#include "BenchFigures.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneCore/client/KorvaneClient.h"
 #include "KorvaneKit/assistant/AssistantAPIService.h"
@@ -140,17 +141,11 @@ int main(int argc, char** argv) {
     const Figures mine = figures(ourSeconds);
     const Figures floor = figures(curlSeconds);
 
-    double load[3] = {0, 0, 0};
-    if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(file, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3)
-            load[0] = load[1] = load[2] = 0;
-        std::fclose(file);
-    }
     std::printf(
         "assistant turn \"benchmark\": %.1f MiB of events, %.1f MiB of text, %zu events (%zu snapshots), "
-        "%d runs, load %.1f %.1f %.1f\n",
+        "%d runs, load %s\n",
         double(streamBytes) / (1 << 20), double(count.textBytes) / (1 << 20), count.events, count.snapshots,
-        runs, load[0], load[1], load[2]);
+        runs, bench::loadAverages().c_str());
     std::printf("%-52s least %7.3f s  median %7.3f s\n",
                 "AssistantAPIService (transport, parser, reducer, emitter)", mine.least, mine.median);
     std::printf("%-52s least %7.3f s  median %7.3f s\n", "curl -sN to /dev/null", floor.least, floor.median);

@@ -4,6 +4,10 @@
 // reads as 0.
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace korvane::bench {
@@ -23,6 +27,50 @@ inline double medianOf(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The value that `share` (0 to 1) of the values lie below, the highest for 1.
+inline double percentileOf(std::vector<double> values, double share) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto at =
+        static_cast<std::size_t>(std::clamp(share, 0.0, 1.0) * static_cast<double>(values.size()));
+    return values[std::min(values.size() - 1, at)];
+}
+
+// The processor time, user and system together, of this process (RUSAGE_SELF: every thread) or of
+// its children waited for so far (RUSAGE_CHILDREN: theirs included), in seconds.
+inline double processorSeconds(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The machine's load averages over 1, 5 and 15 minutes as /proc/loadavg tells them ("6.10 5.82
+// 5.20"), to print beside a bench's figures; "unknown" when it cannot be read.
+inline std::string loadAverages() {
+    char text[64] = {};
+    std::FILE* file = std::fopen("/proc/loadavg", "r");
+    if (!file)
+        return "unknown";
+    double load[3] = {0, 0, 0};
+    const bool read = std::fscanf(file, "%lf %lf %lf", &load[0], &load[1], &load[2]) == 3;
+    std::fclose(file);
+    if (!read)
+        return "unknown";
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
+    return text;
+}
+
+// The exit status of a bench that cannot run on this machine for want of what it needs of it (root,
+// network namespaces): scripts/bench counts the run as skipped, for the reason it printed.
+constexpr int skippedExitStatus = 77;
+
+[[noreturn]] inline void skip(const std::string& why) {
+    std::fprintf(stderr, "skipped: %s\n", why.c_str());
+    std::exit(skippedExitStatus);
 }
 
 } // namespace korvane::bench

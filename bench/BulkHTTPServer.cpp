@@ -11,6 +11,7 @@
 #include <netinet/tcp.h>
 #include <optional>
 #include <poll.h>
+#include <pthread.h>
 #include <stdexcept>
 #include <strings.h>
 #include <sys/socket.h>
@@ -43,6 +44,12 @@ bool sendAll(int fd, const char* data, std::size_t size) {
         size -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+double secondsOf(clockid_t clock) {
+    timespec t{};
+    ::clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 bool sendAll(int fd, std::string_view text) {
@@ -150,8 +157,28 @@ void BulkHTTPServer::acceptLoop() {
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         std::lock_guard lock(mutex_);
         descriptors_.push_back(fd);
-        connections_.emplace_back([this, fd] { serve(fd); });
+        connections_.emplace_back([this, fd] {
+            clockid_t clock{};
+            ::pthread_getcpuclockid(::pthread_self(), &clock);
+            {
+                std::lock_guard lock(mutex_);
+                clocks_.push_back(clock);
+            }
+            serve(fd);
+            // Counted before the thread ends: its clock goes with it.
+            std::lock_guard lock(mutex_);
+            std::erase(clocks_, clock);
+            endedSeconds_ += secondsOf(CLOCK_THREAD_CPUTIME_ID);
+        });
     }
+}
+
+double BulkHTTPServer::processorSeconds() const {
+    std::lock_guard lock(mutex_);
+    double seconds = endedSeconds_;
+    for (clockid_t clock : clocks_)
+        seconds += secondsOf(clock);
+    return seconds;
 }
 
 void BulkHTTPServer::serve(int fd) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -27,6 +28,9 @@ public:
     std::string url(std::string_view path) const;
     // Upload bodies received whole, in bytes, in the order they ended.
     std::vector<std::uint64_t> uploads() const;
+    // The processor time its connection threads have spent so far, in seconds: what a client's
+    // figure measured in this process leaves out.
+    double processorSeconds() const;
 
 private:
     void acceptLoop();
@@ -41,6 +45,9 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::thread> connections_;
     std::vector<int> descriptors_;
+    // The clocks of the connection threads still serving, and what the ended ones spent.
+    std::vector<clockid_t> clocks_;
+    double endedSeconds_ = 0;
     std::vector<std::uint64_t> uploads_;
 };
 

@@ -4,7 +4,8 @@
 // the emulator in this process, serving the file from disk; the file is made at run time in a
 // temporary folder and stays in the page cache, so what is measured is the transfer.
 //
-// Arguments: [rounds] (default 5). Needs about 3 GB free in the temporary folder.
+// Arguments: [rounds] [MiB] (default 5 rounds of 1024 MiB). Needs about three times the size free in
+// the temporary folder.
 #include "Concurrency/TestLoop.h"
 #include "KorvaneCCAPI/transport/CCAPIClient.h"
 #include "testing/CameraEmulator/CameraEmulator.h"
@@ -24,7 +25,7 @@ using namespace korvane;
 
 namespace {
 
-constexpr std::uint64_t fileSize = std::uint64_t(1) << 30;
+std::uint64_t fileSize = std::uint64_t(1) << 30;
 
 struct Figures {
     std::vector<double> values;
@@ -53,7 +54,10 @@ void expectWhole(const std::filesystem::path& file) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    testing::TemporaryDirectory card;
+    if (argc > 2)
+        fileSize = std::uint64_t(std::max(1, std::atoi(argv[2]))) << 20;
+    // Static, so that a run that fails midway (std::exit) takes its gigabytes along too.
+    static testing::TemporaryDirectory card;
     const auto folder = std::filesystem::path(card.path()) / "sd" / "100EMU";
     std::filesystem::create_directories(folder);
     {
@@ -64,11 +68,15 @@ int main(int argc, char** argv) {
                 block[i] = static_cast<char>((at + i) * 2654435761u >> 24);
             out.write(block.data(), static_cast<std::streamsize>(block.size()));
         }
+        if (!out.flush()) {
+            std::fprintf(stderr, "could not write the card file in %s\n", card.path().c_str());
+            return 1;
+        }
     }
     testing::CameraEmulator camera({.tls = true, .cardFolder = card.path()});
     const std::string path = "ccapi/ver100/contents/sd/100EMU/MVI_0001.MP4";
     const std::string url = camera.baseURL() + "/" + path;
-    testing::TemporaryDirectory saved;
+    static testing::TemporaryDirectory saved;
     const auto destination = std::filesystem::path(saved.path()) / "MVI_0001.MP4";
 
     TestLoop loop;
@@ -98,7 +106,8 @@ int main(int argc, char** argv) {
             (oursNow ? ours : curl).add(megabytesPerSecond(took));
         }
     }
-    std::printf("1 GiB card file over HTTPS with Digest from the loopback camera, %d rounds\n", rounds);
+    std::printf("%.0f MiB card file over HTTPS with Digest from the loopback camera, %d rounds\n",
+                double(fileSize) / (1 << 20), rounds);
     std::printf("| saved by | median MB/s | min MB/s |\n|---|---|---|\n");
     std::printf("| CCAPIClient download, 64 KiB writes | %.0f | %.0f |\n", ours.median(), ours.min());
     std::printf("| curl --digest -k -o | %.0f | %.0f |\n", curl.median(), curl.min());

@@ -7,7 +7,8 @@
 // of noise from ffmpeg, repeated) in a temporary folder and removed after; the files stay in the
 // page cache, so what is measured is the cutting.
 //
-// Arguments: [rounds] (default 5). Needs about 2.2 GB free in the temporary folder.
+// Arguments: [rounds] [MiB] (default 5 rounds of 1024 MiB). Needs about twice the size free in the
+// temporary folder.
 #include "KorvaneCCAPI/streams/CCAPIJPEGFrameParser.h"
 #include "KorvaneCCAPI/streams/CCAPIMultipartParser.h"
 #include "testing/ChildProcess.h"
@@ -29,7 +30,7 @@ using namespace korvane;
 
 namespace {
 
-constexpr std::size_t gibibyte = std::size_t(1) << 30;
+std::size_t streamSize = std::size_t(1) << 30;
 constexpr std::size_t runSize = 256 * 1024;
 
 struct Stream {
@@ -118,14 +119,14 @@ double ffmpeg(const Stream& stream, const char* format) {
     return elapsed;
 }
 
-// Both files, written from the same pictures repeated to 1 GiB of JPEG stream.
+// Both files, written from the same pictures repeated to `streamSize` bytes of JPEG stream.
 std::pair<Stream, Stream> makeStreams(const testing::TemporaryDirectory& folder) {
     std::vector<std::string> pictures;
     for (const auto& path : testing::makeJPEGFrames(folder / "frames", 6, 1920, 1080, 60, 2))
         pictures.push_back(testing::readText(path));
     Stream jpeg{folder / "stream.mjpeg"}, multipart{folder / "stream.multipart"};
     std::ofstream jpegFile(jpeg.path, std::ios::binary), multipartFile(multipart.path, std::ios::binary);
-    for (std::size_t i = 0; jpeg.bytes < gibibyte; ++i) {
+    for (std::size_t i = 0; jpeg.bytes < streamSize; ++i) {
         const std::string& picture = pictures[i % pictures.size()];
         jpegFile << picture;
         jpeg.bytes += picture.size();
@@ -155,7 +156,10 @@ double megabytesPerSecond(std::size_t bytes, double seconds) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    testing::TemporaryDirectory folder;
+    if (argc > 2)
+        streamSize = std::size_t(std::max(1, std::atoi(argv[2]))) << 20;
+    // Static, so that a run that fails midway (std::exit) takes its gigabytes along too.
+    static testing::TemporaryDirectory folder;
     const auto [jpeg, multipart] = makeStreams(folder);
 
     Figures ours, theirs, oursMultipart, theirsMultipart;

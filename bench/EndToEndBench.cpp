@@ -10,7 +10,8 @@
 // framed as a video is) and prints the program's resident memory beside its idle figure while the
 // parts go.
 //
-// Arguments: [photos] [small photos] [video GiB] [video part MiB]; 500, 5000, 4 and 5 by default.
+// Arguments: [photos] [small photos] [video GiB] [video part MiB]; 500, 5000, 4 and 5 by default
+// (the video's size may be a fraction of a GiB).
 #include "ProgramRun.h"
 #include "testing/FileContents.h"
 #include "testing/MediaFixtures.h"
@@ -227,12 +228,12 @@ std::string paddedVideo(const std::string& folder, std::uint64_t size) {
     return clip;
 }
 
-void videoMemory(int gigabytes, int partMiB) {
+void videoMemory(double gigabytes, int partMiB) {
     const std::uint64_t partSize = std::uint64_t(partMiB) << 20;
     ProgramRun run({.videoPartSize = partSize});
     const std::string folder = run.folder / "Movies";
     fs::create_directories(folder);
-    const std::uint64_t size = std::uint64_t(gigabytes) << 30;
+    const auto size = std::uint64_t(gigabytes * double(1ull << 30));
     const std::string video = paddedVideo(folder, size);
     run.start();
     const long idleKB = idleRSS(run.pid);
@@ -279,7 +280,7 @@ void videoMemory(int gigabytes, int partMiB) {
     for (const LocalServiceEntry& entry : run.service->entries(Kind::video))
         stored = entry.size;
 
-    std::printf("one video of %d GiB in %ld parts of %d MiB to the local service over loopback, three in "
+    std::printf("one video of %.1f GiB in %ld parts of %d MiB to the local service over loopback, three in "
                 "flight: first part %.1f s after the hand-over, landed %.1f s after it (%.0f MB/s); %s\n\n",
                 gigabytes, partCount, partMiB, seconds(handedOver, firstPart), seconds(handedOver, done),
                 double(size) / 1e6 / seconds(firstPart, done), stored == size ? "whole" : "NOT WHOLE");
@@ -303,19 +304,19 @@ int main(int argc, char** argv) {
         fail(*reason);
     // scripts/bench hands every program the same arguments: options meant for the others are not
     // counts.
-    std::vector<int> counts;
+    std::vector<double> counts;
     for (int i = 1; i < argc; ++i)
         if (!std::string_view(argv[i]).starts_with("-"))
-            counts.push_back(std::atoi(argv[i]));
-    const int photos = counts.size() > 0 ? counts[0] : 500;
-    const int small = counts.size() > 1 ? counts[1] : 5000;
+            counts.push_back(std::atof(argv[i]));
+    const int photos = counts.size() > 0 ? int(counts[0]) : 500;
+    const int small = counts.size() > 1 ? int(counts[1]) : 5000;
     if (photos > 0)
         photoBatch(photos);
     if (small > 0)
         memoryBatch(small);
-    const int videoGigabytes = counts.size() > 2 ? counts[2] : 4;
+    const double videoGigabytes = counts.size() > 2 ? counts[2] : 4;
     // The service's part size for it, in MiB; 5 as the local service plans by default.
-    const int partMiB = counts.size() > 3 ? counts[3] : 5;
+    const int partMiB = counts.size() > 3 ? int(counts[3]) : 5;
     if (videoGigabytes > 0)
         videoMemory(videoGigabytes, partMiB);
     return 0;

@@ -17,7 +17,8 @@
 // walks first and then the review of a fresh queue; the figures are the minimum and median of the
 // rounds, and of each round's review against its own stat walk.
 //
-// Arguments: [files] [--rounds=N]; 100000 files and 5 rounds by default.
+// Arguments: [files] [--rounds=N] [--after=S]; 100000 files, 5 rounds and the resident size S = 60 s
+// after the review (and at 5 s, or S when shorter) by default.
 #include "BenchFigures.h"
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/MainActor.h"
@@ -116,7 +117,7 @@ int statOne(const char* path, const struct stat*, int type, struct FTW*) {
 
 // One round in this process: the walks of `media`, then its review over a fresh home in `scratch`.
 // Prints one line of figures for the parent to read.
-int runRound(const std::string& media, const std::string& scratch, int files) {
+int runRound(const std::string& media, const std::string& scratch, int files, int afterSeconds) {
     const std::string root = scratch + "/round-" + std::to_string(::getpid());
     // The references: the same folder walked without a review.
     auto at = Steady::now();
@@ -213,13 +214,14 @@ int runRound(const std::string& media, const std::string& scratch, int files) {
 
     // The queue's file once the debounced save of the review's end has been written, and the
     // resident size once the settled hub has handed back what the review no longer holds.
-    loop.runUntil([] { return false; }, 5s);
+    const auto soon = std::chrono::seconds(std::min(5, afterSeconds));
+    loop.runUntil([] { return false; }, soon);
     const double afterMB = statusMB("VmRSS");
     std::error_code error;
     const double stateMB = double(fs::file_size(statePath, error)) / 1e6;
     // And a minute after the review, as the program sits once a large folder has been handed
     // over: what it then holds is what it keeps.
-    loop.runUntil([] { return false; }, 55s);
+    loop.runUntil([] { return false; }, std::chrono::seconds(afterSeconds) - soon);
     const double minuteMB = statusMB("VmRSS");
     const double minuteHeapMB = heapInUseMB();
 
@@ -268,14 +270,17 @@ Round parseRound(const std::string& output) {
 int main(int argc, char** argv) {
     // As the program's main does: the resident size measured is the program's.
     korvane::limitAllocatorRetention();
-    if (argc == 5 && std::string_view(argv[1]) == "--round")
-        return runRound(argv[2], argv[3], std::atoi(argv[4]));
+    if (argc == 6 && std::string_view(argv[1]) == "--round")
+        return runRound(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
     int files = 100000;
     int rounds = 5;
+    int after = 60;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg(argv[i]);
         if (arg.starts_with("--rounds="))
             rounds = std::max(1, std::atoi(argv[i] + 9));
+        else if (arg.starts_with("--after="))
+            after = std::max(1, std::atoi(argv[i] + 8));
         else
             files = std::atoi(argv[i]);
     }
@@ -299,8 +304,8 @@ int main(int argc, char** argv) {
     std::vector<Round> results;
     for (int round = 0; round < rounds; ++round) {
         const auto ran = korvane::testing::runCommand(
-            {"/proc/self/exe", "--round", media, folder.path(), std::to_string(files)}, {},
-            std::chrono::seconds(900));
+            {"/proc/self/exe", "--round", media, folder.path(), std::to_string(files), std::to_string(after)},
+            {}, std::chrono::seconds(900));
         if (ran.exitCode != 0)
             fail("round " + std::to_string(round + 1) + " failed:\n" + ran.output);
         results.push_back(parseRound(ran.output));
@@ -320,11 +325,11 @@ int main(int argc, char** argv) {
         const auto& f = results[i].figures;
         std::printf(
             "  round %zu: walk %.3f s, review %.3f s (%.1f x; scanning from %.3f, metadata from %.3f, "
-            "preflight from %.3f), processor %.2f s, peak %.0f MB, %.0f MB 60 s after\n",
+            "preflight from %.3f), processor %.2f s, peak %.0f MB, %.0f MB %d s after\n",
             i + 1, f.at("walk"), f.at("review"), ratios[i], f.contains("scanning") ? f.at("scanning") : 0.0,
             f.contains("metadata") ? f.at("metadata") : 0.0,
             f.contains("preflight") ? f.at("preflight") : 0.0, f.at("processor"), f.at("peak"),
-            f.at("minute"));
+            f.at("minute"), after);
     }
     const auto& first = results.front();
     std::printf("\n| | min s | median s |\n|---|---|---|\n");
@@ -338,11 +343,11 @@ int main(int argc, char** argv) {
                 medianOf(ratios), minimumOf(ratios), maximumOf(ratios));
     std::printf(
         "resident size: idle %.0f MB; peak during the review %.0f MB median, %.0f MB highest (goal < 300); "
-        "5 s after it %.0f MB median; 60 s after it %.0f MB median, %.0f MB highest (goal ≤ 150)\n",
-        medianOf(all("idle")), medianOf(all("peak")), maximumOf(all("peak")), medianOf(all("after")),
-        medianOf(all("minute")), maximumOf(all("minute")));
-    std::printf("allocated and not freed: idle %.1f MB; 60 s after the review %.1f MB median\n",
-                medianOf(all("idleheap")), medianOf(all("minuteheap")));
+        "%d s after it %.0f MB median; %d s after it %.0f MB median, %.0f MB highest (goal ≤ 150)\n",
+        medianOf(all("idle")), medianOf(all("peak")), maximumOf(all("peak")), std::min(5, after),
+        medianOf(all("after")), after, medianOf(all("minute")), maximumOf(all("minute")));
+    std::printf("allocated and not freed: idle %.1f MB; %d s after the review %.1f MB median\n",
+                medianOf(all("idleheap")), after, medianOf(all("minuteheap")));
     std::printf("upload-state.json %.1f MB (%.0f bytes a task)\n", first.figures.at("state"),
                 first.figures.at("state") * 1e6 / files);
     std::fflush(stdout);

@@ -1,18 +1,23 @@
 // Download and upload of a 1 GiB body over loopback, through platform/Networking and through the
-// curl command-line tool, side by side against the bench's own bulk server; and the same download
-// from PacedFileServer, a plain C server of no code of ours that sends a file with blocking
-// sendfile calls, so that its bytes come at the socket's pace rather than as fast as a thread of
-// ours can write them. Each pair times both sides one after the other, the order alternating from
-// pair to pair; the table gives each side's best and median and the throughput ratio of the pairs.
+// curl command-line tool, side by side: against the bench's own bulk server, and the same
+// download from nginx, a static file server of no code of ours that sends the file with sendfile,
+// so that its bytes come at the socket's pace rather than as fast as a thread of ours can write
+// them. Each pair times both sides one after the other, the order alternating from pair to pair;
+// the table gives each side's best and median, the throughput ratio of the pairs and the
+// processor time each client spent per GiB (ours: this process less the bulk server's threads;
+// curl's: its process, from wait).
 //
-//   HTTPTransferBench [pairs] [only]   (7 pairs when not given, at least 5; `only` runs just the
-//                                      comparison of that name: download, paced or upload)
+//   HTTPTransferBench [pairs] [only] [MiB]   (7 pairs when not given; `only` runs just the
+//                                            comparison of that name, download, served or upload,
+//                                            or all; MiB sets the size, 1024)
 #include "BenchFigures.h"
 #include "BulkHTTPServer.h"
 #include "Concurrency/TestLoop.h"
 #include "Networking/HTTPClient.h"
 #include "testing/ChildProcess.h"
 #include "testing/FileContents.h"
+#include "testing/LoopbackSockets.h"
+#include "testing/TemporaryDirectory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +26,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -30,7 +36,8 @@ using korvane::bench::BulkHTTPServer;
 
 namespace {
 
-constexpr std::uint64_t size = 1ull << 30;
+constexpr std::uint64_t gibibyte = 1ull << 30;
+std::uint64_t size = gibibyte;
 
 double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -39,15 +46,9 @@ double megabytesPerSecond(double s) {
     return static_cast<double>(size) / 1e6 / s;
 }
 
+// Ends the run: main prints why once nginx has been stopped and the files removed.
 [[noreturn]] void fail(const std::string& why) {
-    std::fprintf(stderr, "%s\n", why.c_str());
-    std::exit(1);
-}
-
-double timed(const std::function<void()>& f) {
-    auto start = std::chrono::steady_clock::now();
-    f();
-    return seconds(std::chrono::steady_clock::now() - start);
+    throw std::runtime_error(why);
 }
 
 // Runs curl and answers what its --write-out printed (the bytes it moved).
@@ -64,15 +65,13 @@ std::uint64_t runCurl(const std::string& arguments, const char* counted) {
     return std::strtoull(std::string(output, n).c_str(), nullptr, 10);
 }
 
-// 1 GiB of real bytes (not a sparse file), read through once so that neither side pays for
-// bringing it into the page cache.
-std::filesystem::path makeUploadFile() {
-    auto path =
-        std::filesystem::temp_directory_path() / ("korvane-bench-" + std::to_string(::getpid()) + ".bin");
+// `size` real bytes (not a sparse file), read through once so that no side pays for bringing
+// them into the page cache.
+void makeFile(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0)
         fail("cannot create " + path.string());
-    std::string block(8 << 20, '\0');
+    std::string block(std::min<std::uint64_t>(8 << 20, size), '\0');
     for (std::size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<char>(i * 13 + i / 4099);
     for (std::uint64_t written = 0; written < size; written += block.size())
@@ -83,50 +82,78 @@ std::filesystem::path makeUploadFile() {
             static_cast<ssize_t>(block.size()))
             fail("cannot read " + path.string());
     ::close(fd);
-    return path;
 }
 
-// The plain C source as a process of its own, serving `file` until it is dropped.
-class PacedSource {
-public:
-    explicit PacedSource(const std::filesystem::path& file)
-        : output_(file.string() + ".server")
-        , process_({KORVANE_PACED_SERVER, file.string()}, output_.string()) {
-        // It prints its port once it listens.
-        std::string line;
-        if (!korvane::testing::waitUntil(
-                [&] {
-                    line = korvane::testing::readText(output_.string());
-                    return line.find('\n') != std::string::npos || process_.exited();
-                },
-                std::chrono::seconds(10)))
-            fail("PacedFileServer did not start");
-        port_ = std::atoi(line.c_str());
-        if (port_ <= 0)
-            fail("PacedFileServer did not start: " + line);
-    }
-    ~PacedSource() {
-        process_.stop();
-        std::filesystem::remove(output_);
-    }
+bool acceptsConnections(int port) {
+    const int fd = korvane::testing::connectToLoopback(static_cast<std::uint16_t>(port));
+    if (fd >= 0)
+        ::close(fd);
+    return fd >= 0;
+}
 
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/file"; }
+// nginx serving the folder of `file` on loopback: a static file server of no code of ours, one
+// process that sends a file with sendfile as the socket takes it, in a folder of its own with a
+// configuration of its own (nothing of the machine's nginx set-up is read, no service runs).
+class NginxSource {
+public:
+    explicit NginxSource(const std::filesystem::path& file)
+        : name_(file.filename().string())
+        , port_(korvane::testing::freeLoopbackPort())
+        , process_(
+              {"nginx", "-p", prefix(file), "-c", configuration(file), "-e", prefix(file) + "/error.log"},
+              prefix(file) + "/output.log") {
+        if (!korvane::testing::waitUntil([&] { return acceptsConnections(port_) || process_.exited(); },
+                                         std::chrono::seconds(15)) ||
+            process_.exited())
+            fail("nginx did not start: " + korvane::testing::readText(prefix(file) + "/output.log") +
+                 korvane::testing::readText(prefix(file) + "/error.log"));
+    }
+    ~NginxSource() { process_.stop(); }
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + name_; }
 
 private:
-    std::filesystem::path output_;
+    static std::string prefix(const std::filesystem::path& file) { return file.string() + ".nginx"; }
+    std::string configuration(const std::filesystem::path& file) const {
+        const std::string folder = prefix(file);
+        std::filesystem::create_directories(folder);
+        const std::string path = folder + "/nginx.conf";
+        korvane::testing::writeText(
+            path, "daemon off;\nmaster_process off;\nworker_processes 1;\npid " + folder + "/nginx.pid;\n" +
+                      "error_log " + folder + "/error.log;\nevents { worker_connections 16; }\nhttp {\n" +
+                      "  access_log off;\n  sendfile on;\n  default_type application/octet-stream;\n" +
+                      "  client_body_temp_path " + folder + "/body;\n  proxy_temp_path " + folder +
+                      "/proxy;\n" + "  fastcgi_temp_path " + folder + "/fastcgi;\n  uwsgi_temp_path " +
+                      folder + "/uwsgi;\n" + "  scgi_temp_path " + folder +
+                      "/scgi;\n  server {\n    listen 127.0.0.1:" + std::to_string(port_) + ";\n    root " +
+                      file.parent_path().string() + ";\n  }\n}\n");
+        return path;
+    }
+
+    std::string name_;
+    int port_;
     korvane::testing::ChildProcess process_;
-    int port_ = 0;
 };
 
-// Reads the answer to a GET of `url` through platform/Networking chunk by chunk, as a streaming
-// reader does, and fails unless the whole gigabyte came.
-void downloadThroughNetworking(TestLoop& loop, HTTPClient& client, const std::string& url) {
+// How the bench's reader takes the body: piece by piece where it lands, or as chunks of its own.
+enum class Reading { pieces, chunks };
+
+// Reads the answer to a GET of `url` through platform/Networking as a streaming reader does, and
+// fails unless the whole body came.
+void downloadThroughNetworking(TestLoop& loop, HTTPClient& client, const std::string& url, Reading reading) {
     std::uint64_t received = loop.run(
         [&]() -> Async<std::uint64_t> {
             HTTPRequest request;
             request.url = url;
             HTTPResponse response = co_await client.send(std::move(request));
             std::uint64_t n = 0;
+            if (reading == Reading::pieces) {
+                co_await response.readPieces([&](std::string_view piece) {
+                    n += piece.size();
+                    return true;
+                });
+                co_return n;
+            }
             for (;;) {
                 std::optional<std::string> chunk = co_await response.nextChunk();
                 if (!chunk)
@@ -142,80 +169,121 @@ void downloadThroughNetworking(TestLoop& loop, HTTPClient& client, const std::st
 
 struct Side {
     std::vector<double> times;
+    std::vector<double> processor; // seconds per GiB
     double best() const { return bench::minimumOf(times); }
     double median() const { return bench::medianOf(times); }
 };
+
+// What one run of a side took: the wall time, and the processor time as its own function tells.
+struct Spent {
+    double wall = 0;
+    double processor = 0;
+};
+
+Spent measured(const std::function<void()>& f, const std::function<double()>& processor) {
+    const double before = processor();
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    const double wall = seconds(std::chrono::steady_clock::now() - start);
+    return {wall, processor() - before};
+}
 
 struct Comparison {
     const char* name;
     std::function<void()> ours;
     std::function<void()> curl;
+    // This process's processor time less what a server in it spent.
+    std::function<double()> ourProcessor;
     Side oursSide, curlSide;
     std::vector<double> ratios; // per pair: curl time / our time, above 1 when we are faster
 
     void runPair(bool curlFirst) {
-        double o = 0, c = 0;
+        const auto curlProcessor = [] { return bench::processorSeconds(RUSAGE_CHILDREN); };
+        Spent o, c;
         if (curlFirst) {
-            c = timed(curl);
-            o = timed(ours);
+            c = measured(curl, curlProcessor);
+            o = measured(ours, ourProcessor);
         } else {
-            o = timed(ours);
-            c = timed(curl);
+            o = measured(ours, ourProcessor);
+            c = measured(curl, curlProcessor);
         }
-        oursSide.times.push_back(o);
-        curlSide.times.push_back(c);
-        ratios.push_back(c / o);
+        const double perGibibyte = double(gibibyte) / double(size);
+        oursSide.times.push_back(o.wall);
+        oursSide.processor.push_back(o.processor * perGibibyte);
+        curlSide.times.push_back(c.wall);
+        curlSide.processor.push_back(c.processor * perGibibyte);
+        ratios.push_back(c.wall / o.wall);
     }
 
     void report() const {
-        std::printf("%-9s %9.0f %9.0f   %9.0f %9.0f   %6.2f %6.2f\n", name,
+        const double ourCPU = bench::medianOf(oursSide.processor);
+        const double curlCPU = bench::medianOf(curlSide.processor);
+        std::printf("%-9s %9.0f %9.0f   %9.0f %9.0f   %6.2f %6.2f   %7.3f %7.3f %6.2f\n", name,
                     megabytesPerSecond(oursSide.best()), megabytesPerSecond(oursSide.median()),
                     megabytesPerSecond(curlSide.best()), megabytesPerSecond(curlSide.median()),
-                    bench::minimumOf(ratios), bench::medianOf(ratios));
+                    bench::minimumOf(ratios), bench::medianOf(ratios), ourCPU, curlCPU,
+                    curlCPU > 0 ? ourCPU / curlCPU : 0.0);
     }
 };
 
 } // namespace
 
-int main(int argc, char** argv) {
-    // Options meant for the Google Benchmark programs beside it (scripts/bench passes its
-    // arguments to every program) are not this one's.
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i)
-        if (argv[i][0] != '-')
-            arguments.emplace_back(argv[i]);
+int run(const std::vector<std::string>& arguments) {
     int pairs = arguments.size() > 0 ? std::atoi(arguments[0].c_str()) : 7;
-    if (pairs < 5)
-        fail("at least 5 pairs");
-    std::string only = arguments.size() > 1 ? arguments[1] : "";
-    if (!only.empty() && only != "download" && only != "paced" && only != "upload")
+    if (pairs < 1)
+        fail("at least 1 pair");
+    std::string only = arguments.size() > 1 ? arguments[1] : "all";
+    if (only != "all" && only != "download" && only != "served" && only != "chunks" && only != "upload")
         fail("no comparison named " + only);
-    auto runs = [&](const char* name) { return only.empty() || only == name; };
+    if (arguments.size() > 2) {
+        const long mebibytes = std::atol(arguments[2].c_str());
+        if (mebibytes < 1)
+            fail("at least 1 MiB");
+        size = std::uint64_t(mebibytes) << 20;
+    }
+    auto runs = [&](const char* name) { return only == "all" || only == name; };
 
     BulkHTTPServer server(size);
-    std::filesystem::path file = makeUploadFile();
-    PacedSource source(file);
+    korvane::testing::TemporaryDirectory folder;
+    const std::filesystem::path file = std::filesystem::path(folder.path()) / "body.bin";
+    makeFile(file);
+    NginxSource source(file);
     TestLoop loop;
     HTTPClient client;
+    const auto ourProcessor = [&] {
+        return bench::processorSeconds(RUSAGE_SELF) - server.processorSeconds();
+    };
+    const auto alone = [] { return bench::processorSeconds(RUSAGE_SELF); };
 
-    Comparison download{"download",
-                        [&] { downloadThroughNetworking(loop, client, server.url("/download")); },
-                        [&] {
-                            if (runCurl(server.url("/download"), "size_download") != size)
-                                fail("curl did not receive the whole download");
-                        },
-                        {},
-                        {},
-                        {}};
-    Comparison paced{"paced",
-                     [&] { downloadThroughNetworking(loop, client, source.url()); },
-                     [&] {
-                         if (runCurl(source.url(), "size_download") != size)
-                             fail("curl did not receive the whole download from PacedFileServer");
-                     },
-                     {},
-                     {},
-                     {}};
+    Comparison download{
+        "download",
+        [&] { downloadThroughNetworking(loop, client, server.url("/download"), Reading::pieces); },
+        [&] {
+            if (runCurl(server.url("/download"), "size_download") != size)
+                fail("curl did not receive the whole download");
+        },
+        ourProcessor,
+        {},
+        {},
+        {}};
+    const auto curlFromNginx = [&] {
+        if (runCurl(source.url(), "size_download") != size)
+            fail("curl did not receive the whole download from nginx");
+    };
+    Comparison served{"served",
+                      [&] { downloadThroughNetworking(loop, client, source.url(), Reading::pieces); },
+                      curlFromNginx,
+                      alone,
+                      {},
+                      {},
+                      {}};
+    Comparison chunks{"chunks",
+                      [&] { downloadThroughNetworking(loop, client, source.url(), Reading::chunks); },
+                      curlFromNginx,
+                      alone,
+                      {},
+                      {},
+                      {}};
     Comparison upload{
         "upload",
         [&] {
@@ -234,33 +302,54 @@ int main(int argc, char** argv) {
             if (runCurl(arguments, "size_upload") != size)
                 fail("curl did not send the whole upload");
         },
+        ourProcessor,
         {},
         {},
         {}};
 
+    const std::string loadBefore = bench::loadAverages();
     for (int pair = 0; pair < pairs; ++pair) {
         if (runs("download"))
             download.runPair(pair % 2 == 1);
-        if (runs("paced"))
-            paced.runPair(pair % 2 == 1);
+        if (runs("served"))
+            served.runPair(pair % 2 == 1);
+        if (runs("chunks"))
+            chunks.runPair(pair % 2 == 1);
         if (runs("upload"))
             upload.runPair(pair % 2 == 1);
     }
-    std::filesystem::remove(file);
+    const std::string loadAfter = bench::loadAverages();
 
     auto uploads = server.uploads();
     if (uploads.size() != (runs("upload") ? 2 * static_cast<std::size_t>(pairs) : 0) ||
         std::any_of(uploads.begin(), uploads.end(), [](std::uint64_t n) { return n != size; }))
         fail("the server did not receive every upload whole");
 
-    std::printf(
-        "1 GiB over loopback, %d pairs, order alternated; MB/s, and ours : curl as throughput ratio\n",
-        pairs);
-    std::printf("%-9s %19s   %19s   %13s\n", "", "platform/Networking", "curl", "ours : curl");
-    std::printf("%-9s %9s %9s   %9s %9s   %6s %6s\n", "", "best", "median", "best", "median", "min",
-                "median");
-    for (const Comparison* comparison : {&download, &paced, &upload})
+    std::printf("%.0f MiB over loopback, %d pairs, order alternated (load averages %s, then %s, on %ld "
+                "processors); MB/s, ours : curl as throughput ratio, and processor seconds per GiB\n",
+                double(size) / double(1 << 20), pairs, loadBefore.c_str(), loadAfter.c_str(),
+                ::sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("%-9s %19s   %19s   %13s   %22s\n", "", "platform/Networking", "curl", "ours : curl",
+                "CPU s/GiB (medians)");
+    std::printf("%-9s %9s %9s   %9s %9s   %6s %6s   %7s %7s %6s\n", "", "best", "median", "best", "median",
+                "min", "median", "ours", "curl", "ratio");
+    for (const Comparison* comparison : {&download, &served, &chunks, &upload})
         if (!comparison->ratios.empty())
             comparison->report();
     return 0;
+}
+
+int main(int argc, char** argv) {
+    // Options meant for the Google Benchmark programs beside it (scripts/bench passes its
+    // arguments to every program) are not this one's.
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '-')
+            arguments.emplace_back(argv[i]);
+    try {
+        return run(arguments);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
 }

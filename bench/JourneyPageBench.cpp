@@ -70,10 +70,10 @@ std::vector<JourneyMediaItem> journeyMedia(const testing::HTTPTestServer& server
     for (int i = 0; i < mediaCount; ++i) {
         const std::string url = pictureURL(server, i % pictureCount);
         if (i % videoEvery == videoEvery - 1)
-            media.push_back(JourneyMediaItem::video(
-                {100000 + i, "Clip " + std::to_string(i), url, std::nullopt, 12.0 + i % 50, 1920, 1080}));
+            media.push_back(JourneyMediaItem::video({100000 + i, "Clip " + std::to_string(i), url,
+                                                     std::nullopt, 12.0 + i % 50, 1920, 1080, std::nullopt}));
         else
-            media.push_back(JourneyMediaItem::photo({1 + i, url, std::nullopt, 4000, 3000, 0}));
+            media.push_back(JourneyMediaItem::photo({1 + i, url, std::nullopt, 4000, 3000, 0, std::nullopt}));
     }
     return media;
 }

@@ -24,6 +24,7 @@
 #include "KorvaneKit/service/NetworkService.h"
 #include "testing/HTTPTestServer.h"
 #include "testing/TemporaryDirectory.h"
+#include "testing/client/FakeSessionStore.h"
 #include "testing/qt/IconViewReference.h"
 #include "testing/qt/ListViewReference.h"
 
@@ -147,6 +148,8 @@ int main(int argc, char** argv) {
     configuration.source = "desktop";
     configuration.version = "1.0.0";
     configuration.endpoints = KorvaneEndpoints(base, "http://127.0.0.1:1");
+    // Signed in: the library's queries are the signed-in user's and go out only with a token.
+    configuration.session = std::make_shared<testing::FakeSessionStore>("bench-token");
     KorvaneClient::configure(configuration);
 
     // The library paged in as the user would scroll it in: page after page to the last.

@@ -11,6 +11,7 @@
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
 #include "KorvaneApp/Catalog/LocalPhotoMetadata.h"
 #include "KorvaneTransfer/hub/SettledRelease.h"
+#include "LocalCatalogBenchService.h"
 #include "testing/ChildProcess.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -112,15 +113,7 @@ void generate(const std::string& folder, int count) {
 double runOurs(const std::string& photos, const std::string& data, int count) {
     TestLoop loop;
     ScopedMainExecutor main(loop);
-    LocalCatalogService::Dependencies d;
-    d.databasePath = data + "/local-catalog.sqlite";
-    d.previewDirectory = data + "/local-previews";
-    d.metadataConcurrency =
-        metadataConcurrency(std::nullopt, activeProcessorCount(), freeMemoryBytes(), physicalMemoryBytes());
-    d.readMetadata = readPhotoMetadata;
-    d.renderPreview = renderLocalPreview;
-    d.account = [] { return std::optional<std::string>(); };
-    d.processors = activeProcessorCount();
+    LocalCatalogService::Dependencies d = korvane::bench::localCatalogDependencies(data);
     auto service = LocalCatalogService::make(std::move(d));
     const auto start = std::chrono::steady_clock::now();
     loop.run(service->addFolder(photos), std::chrono::hours(2));

@@ -3,6 +3,8 @@
 // mode over a list model of the same names and the same decoded thumbnails. The photos are read
 // back from a real catalog file. Prints min and median of repeated runs in milliseconds, the
 // ratio of the grid to the QListView, and the peak resident memory.
+//
+// Arguments: [photos] [runs] (10,000 photos and 5 runs by default).
 
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sys/resource.h>
 #include <vector>
@@ -24,8 +27,8 @@ using namespace korvane;
 
 namespace {
 
-constexpr int photoCount = 10000;
-constexpr int runs = 5;
+int photoCount = 10000;
+int runs = 5;
 const QSize viewport(1280, 820);
 
 struct Figures {
@@ -59,11 +62,15 @@ std::vector<QImage> thumbnails() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1)
+        photoCount = std::max(1, std::atoi(argv[1]));
+    if (argc > 2)
+        runs = std::max(1, std::atoi(argv[2]));
     const auto app = testing::makeWidgetApplication(argc, argv);
     TestLoop loop;
     ScopedMainExecutor main(loop);
 
-    // A real catalog of 10,000 photos, read back one folder page.
+    // A real catalog of the photos, read back one folder page.
     testing::TemporaryDirectory folder;
     auto store = loop.run(LocalCatalogStore::open(folder / "catalog.sqlite"));
     std::filesystem::create_directories(folder / "photos");

@@ -5,6 +5,8 @@
 // laid out the same way (the reference only: reply text never reaches setMarkdown in the
 // application). Prints the time per snapshot of each, least and median over the runs, and the
 // ratios.
+//
+// Arguments: [runs] [snapshots] (5 runs of 400 snapshots by default).
 
 #include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Kit/TobrinMarkdown.h"
@@ -14,14 +16,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 using namespace korvane;
 
 namespace {
 
-constexpr int snapshots = 400;
-constexpr int runs = 5;
+int snapshots = 400;
+int runs = 5;
 constexpr int replyBytes = 20 * 1024;
 constexpr double width = 760;
 
@@ -62,6 +65,10 @@ Figures figures(std::vector<double> times) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1)
+        runs = std::max(1, std::atoi(argv[1]));
+    if (argc > 2)
+        snapshots = std::max(1, std::atoi(argv[2]));
     const auto app = testing::makeWidgetApplication(argc, argv);
     Brand::registerFonts();
     const QString text = reply();

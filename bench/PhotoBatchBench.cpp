@@ -21,8 +21,8 @@
 // program's review made of the service are counted from the service's journal.
 //
 // Options: --rounds=N (5), --photos=A,B (500,2000: the sets of large photos, 0 for none),
-// --small=N (5000, 0 for none), --link=RTT/MBIT (none: loopback). Other arguments are for the
-// other benches.
+// --small=N (5000, 0 for none), --link=RTT/MBIT (none: loopback), --link-seconds=S (20: about how
+// long the link's own measures run at the cap). Other arguments are for the other benches.
 #include "BenchFigures.h"
 #include "EmulatedLink.h"
 #include "ProgramRun.h"
@@ -480,12 +480,12 @@ std::vector<int> counts(std::string_view list) {
 
 // The link on its own: round trips of a byte, one large TCP transfer; then one large file by each
 // of the peers; the ceiling is the fastest of the three. Fails when the link is not what was asked.
-void measureLink() {
+void measureLink(double measureSeconds) {
     const LinkSetting& setting = theLink->setting();
     const double capBytes = setting.megabitsPerSecond * 1e6 / 8;
-    // About 20 s at the cap: long past the slow start of one connection.
-    const auto bytes = static_cast<std::uint64_t>(capBytes * 20);
-    // A long round trip takes longer to open its window: the same 20 s then.
+    // About `measureSeconds` at the cap (20 by default): long past the slow start of one connection.
+    const auto bytes = static_cast<std::uint64_t>(capBytes * measureSeconds);
+    // A long round trip takes longer to open its window: the whole of that time then.
     const LinkMeasure measured = theLink->measure(20, setting.roundTripMs >= 100 ? bytes : bytes / 2);
     linkFigures.roundTripMs = medianOf(measured.roundTripsMs);
     linkFigures.megabitsPerSecond = measured.megabitsPerSecond();
@@ -551,6 +551,7 @@ int main(int argc, char** argv) {
     int rounds = 5;
     std::vector<int> large{500, 2000};
     std::vector<int> small{5000};
+    double linkSeconds = 20;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg(argv[i]);
         if (arg.starts_with("--rounds="))
@@ -559,10 +560,12 @@ int main(int argc, char** argv) {
             large = counts(arg.substr(9));
         else if (arg.starts_with("--small="))
             small = counts(arg.substr(8));
+        else if (arg.starts_with("--link-seconds="))
+            linkSeconds = std::max(1.0, std::atof(argv[i] + 15));
         else if (arg.starts_with("--link=")) {
             EmulatedLink::removeLeftOvers();
             if (const std::string reason = EmulatedLink::unavailableReason(); !reason.empty())
-                fail(reason);
+                skip(reason);
             try {
                 theLink = std::make_unique<EmulatedLink>(LinkSetting::parse(std::string(arg.substr(7))));
             } catch (const std::exception& error) {
@@ -571,7 +574,7 @@ int main(int argc, char** argv) {
         }
     }
     if (theLink)
-        measureLink();
+        measureLink(linkSeconds);
     bool sound = true;
     const auto measure = [&](int count, bool isSmall) {
         PhotoSet set;

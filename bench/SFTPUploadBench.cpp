@@ -240,9 +240,11 @@ int main(int argc, char** argv) {
             openssh.seconds.push_back(runOpenSSH(server, batch, askpass, "", openssh, work / "sftp.log"));
         },
         [&] {
-            pinned.seconds.push_back(runOpenSSH(server, batch, askpass,
-                                                "-c " + ours8.cipher + " -o MACs=" + ours8.mac, pinned,
-                                                work / "sftp.log"));
+            // An AEAD cipher carries its own MAC, which libssh2 names "INTEGRATED-…" and sftp
+            // knows by no name: it is given the cipher alone then.
+            const std::string mac = ours8.mac.starts_with("INTEGRATED") ? "" : " -o MACs=" + ours8.mac;
+            pinned.seconds.push_back(
+                runOpenSSH(server, batch, askpass, "-c " + ours8.cipher + mac, pinned, work / "sftp.log"));
         },
         [&] {
             rclone.seconds.push_back(runRclone(server, photos, work / "", rclone));

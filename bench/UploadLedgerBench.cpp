@@ -8,6 +8,7 @@
 // later line, whose reading replaces the entry the earlier line made.
 //
 // Arguments: [lines] [runs] [bytes]; entry lines up to 1 GB (0: by bytes), 5 runs, 1 GB files.
+#include "BenchFigures.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneHome/logging/KorvaneLogger.h"
 #include "KorvaneHome/logging/MemoryLogDestination.h"
@@ -156,13 +157,6 @@ bool measure(const char* title, const std::string& path, int runs, const std::fu
     return true;
 }
 
-std::string loadNow() {
-    std::ifstream in("/proc/loadavg");
-    std::string first;
-    in >> first;
-    return first;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -171,7 +165,7 @@ int main(int argc, char** argv) {
     const long bytes = argc > 3 ? std::atol(argv[3]) : 1'000'000'000;
     korvane::testing::TemporaryDirectory folder;
     const std::string path = folder / "upload-ledger.jsonl";
-    std::printf("machine load (1 min) before: %s\n", loadNow().c_str());
+    std::printf("machine load (1, 5, 15 min) before: %s\n", bench::loadAverages().c_str());
     // Entry lines, each photo once, or as the application records them: a batch's transfers,
     // then the service's confirmation of each, which replaces its transfer line.
     const auto writeEntries = [&](bool confirmedLater) {
@@ -237,6 +231,6 @@ int main(int argc, char** argv) {
     const bool blank =
         measure("file of spaces, no line feed", path, runs, [](long size) { return size == 0; });
     std::filesystem::remove(path);
-    std::printf("\nmachine load (1 min) after: %s\n", loadNow().c_str());
+    std::printf("\nmachine load (1, 5, 15 min) after: %s\n", bench::loadAverages().c_str());
     return blank ? 0 : 1;
 }

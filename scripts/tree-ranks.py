@@ -60,7 +60,7 @@ MODULES = {
                            "KorvaneGraphQL", "KorvaneHome", "KorvaneKit",
                            "KorvaneSFTP",
                            "KorvaneTransfer", "Networking", "Observation", "Text", "testing", "testingLocalService",
-                           "testingCameraEmulator", "testingQt", "testingTransfer"]),
+                           "testingCameraEmulator", "testingClient", "testingQt", "testingTransfer"]),
     # The camera emulator's own tests speak to it over loopback.
     "CameraEmulator": (5, "tests/CameraEmulator", ["Text", "testing", "testingCameraEmulator"]),
     # The local service's own tests speak to it over loopback.

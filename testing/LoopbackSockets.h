@@ -29,4 +29,8 @@ struct SilentListener {
     SilentListener& operator=(const SilentListener&) = delete;
 };
 
+// A plain TCP connection to a port on 127.0.0.1: its descriptor, which the caller closes, or -1 when
+// it was refused.
+int connectToLoopback(std::uint16_t port);
+
 } // namespace korvane::testing

@@ -78,6 +78,12 @@ Async<std::optional<std::string>> HTTPResponse::nextChunk() {
     co_return state_->takeChunk();
 }
 
+Async<void> HTTPResponse::readPieces(PieceReader take) {
+    state_->readWith(std::move(take));
+    co_await waitFor(state_, TransferState::Until::finished);
+    state_->finishReading();
+}
+
 Async<std::string> HTTPResponse::readAll() {
     // An answer that says it is too long is refused before a byte of it is read.
     std::uint64_t announcedLength = 0;
@@ -92,37 +98,38 @@ Async<std::string> HTTPResponse::readAll() {
         if (whole)
             announcedLength = announced;
     }
-    std::string body;
     const auto limit = static_cast<std::size_t>(
         std::min<std::uint64_t>(maximumBodySize_, std::numeric_limits<std::size_t>::max()));
-    for (;;) {
-        co_await waitFor(state_, TransferState::Until::chunk);
-        // The body never holds more than the limit: an endless answer stops at the batches that
-        // would take it beyond.
-        const TransferState::Appended appended = state_->appendChunks(body, limit);
-        if (appended == TransferState::Appended::ended)
-            break;
-        if (appended == TransferState::Appended::pastLimit) {
-            abandon();
-            throw URLError::answerTooLarge(maximumBodySize_);
+    // The announced room at once, so that the pieces are copied into it once rather than again at
+    // every growth.
+    std::string body;
+    body.reserve(static_cast<std::size_t>(announcedLength));
+    bool tooLarge = false;
+    // The body never holds more than the limit: an endless answer stops at the piece that would
+    // take it beyond.
+    co_await readPieces([&](std::string_view piece) {
+        if (piece.size() > limit - body.size()) {
+            tooLarge = true;
+            return false;
         }
-        // The first batch became the body; one that is to grow gets its announced room at once,
-        // so the later batches are copied into it once rather than again at every growth.
-        if (body.capacity() < announcedLength)
-            body.reserve(static_cast<std::size_t>(announcedLength));
-    }
+        body.append(piece);
+        return true;
+    });
+    if (tooLarge)
+        throw URLError::answerTooLarge(maximumBodySize_);
     co_return body;
 }
 
 Async<std::string> HTTPResponse::readUpTo(std::size_t limit) {
     std::string body;
-    while (body.size() < limit) {
-        co_await waitFor(state_, TransferState::Until::chunk);
-        if (state_->appendChunks(body) == TransferState::Appended::ended)
-            co_return body;
+    if (limit == 0) {
+        abandon();
+        co_return body;
     }
-    body.resize(limit);
-    abandon();
+    co_await readPieces([&](std::string_view piece) {
+        body.append(piece.substr(0, limit - body.size()));
+        return body.size() < limit;
+    });
     co_return body;
 }
 

@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace korvane {
 
@@ -32,6 +34,13 @@ public:
     // The next piece of the body as it arrived, or none at its end. Throws URLError when the
     // transfer fails midway, CancellationError when the waiting task is cancelled.
     Async<std::optional<std::string>> nextChunk();
+    // Hands the rest of the body to `take` piece by piece where it lands, without a copy, and
+    // resolves at its end: `take` runs on the network thread (or here, for what arrived before)
+    // while the awaiting task waits, so it must be quick and must not block. Answering false
+    // stops there: the rest is abandoned and the call returns. Throws as `nextChunk` does, and
+    // what `take` throws, which stops the transfer.
+    using PieceReader = std::function<bool(std::string_view)>;
+    Async<void> readPieces(PieceReader take);
     // The rest of the body; past the request's `maximumBodySize` (or an announced length beyond
     // it) the transfer stops and URLError::answerTooLarge is thrown.
     Async<std::string> readAll();

@@ -5,17 +5,15 @@
 #include <QPalette>
 #include <QPointer>
 #include <QTimer>
-#include <QVariant>
 #include <QWidget>
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace korvane {
 
 namespace {
-
-constexpr const char* kProperty = "korvane.appearance";
 
 struct State {
     AppearanceName system = AppearanceName::aqua;
@@ -32,6 +30,14 @@ struct State {
     bool themeReadPending = false;
     std::map<int, std::function<void()>> observers;
     int nextObserver = 1;
+    // The widgets given an appearance of their own. Every paint asks for its widget's appearance,
+    // through each of its ancestors: a table answers at once, where a property of the widget had
+    // each ancestor's properties searched by name.
+    struct Own {
+        AppearanceName appearance;
+        QMetaObject::Connection gone; // forgets the widget once it is destroyed
+    };
+    std::unordered_map<const QWidget*, Own> own;
 };
 
 State& state() {
@@ -255,29 +261,39 @@ void Appearance::setApplication(std::optional<AppearanceName> appearance) {
 }
 
 std::optional<AppearanceName> Appearance::of(const QWidget* widget) {
-    if (!widget) {
-        return std::nullopt;
+    const auto& own = state().own;
+    if (auto found = own.find(widget); found != own.end()) {
+        return found->second.appearance;
     }
-    QVariant value = widget->property(kProperty);
-    if (!value.isValid()) {
-        return std::nullopt;
-    }
-    return static_cast<AppearanceName>(value.toInt());
+    return std::nullopt;
 }
 
 void Appearance::set(QWidget* widget, std::optional<AppearanceName> appearance) {
     if (!widget || of(widget) == appearance) {
         return;
     }
-    widget->setProperty(kProperty, appearance ? QVariant(static_cast<int>(*appearance)) : QVariant());
+    auto& own = state().own;
+    if (appearance) {
+        auto [at, added] = own.try_emplace(widget, State::Own{*appearance, {}});
+        at->second.appearance = *appearance;
+        if (added) {
+            at->second.gone =
+                QObject::connect(widget, &QObject::destroyed, [widget] { state().own.erase(widget); });
+        }
+    } else if (auto found = own.find(widget); found != own.end()) {
+        QObject::disconnect(found->second.gone);
+        own.erase(found);
+    }
     sendToTree(widget);
     notifyObservers();
 }
 
 AppearanceName Appearance::effective(const QWidget* widget) {
-    for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        if (auto own = of(w)) {
-            return *own;
+    if (!state().own.empty()) {
+        for (const QWidget* w = widget; w; w = w->parentWidget()) {
+            if (auto own = of(w)) {
+                return *own;
+            }
         }
     }
     return state().application.value_or(state().system);

@@ -5,9 +5,8 @@
 #include "Networking/HTTPClient.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
+#include "testing/LoopbackSockets.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -17,17 +16,12 @@ using Status = MacAuthService::Status;
 
 namespace {
 
-// A plain TCP connection to a loopback port: its descriptor, or -1 when it was refused.
+// A plain TCP connection to a loopback port that waits at most 5 s for each read: its descriptor,
+// or -1 when it was refused.
 int connectTo(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(static_cast<std::uint16_t>(port));
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
-        ::close(fd);
+    const int fd = korvane::testing::connectToLoopback(static_cast<std::uint16_t>(port));
+    if (fd < 0)
         return -1;
-    }
     timeval wait{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     return fd;

@@ -134,6 +134,84 @@ TEST(HTTPClient, ABodyOfManyBuffersArrivesWholeByPiecesAndAtOnce) {
     EXPECT_TRUE(intact(whole, 0));
 }
 
+TEST(HTTPClient, APieceReaderTakesTheWholeBodyInOrderWhereverItBegins) {
+    TestLoop loop;
+    HTTPTestServer server;
+    HTTPClient client;
+    constexpr std::size_t size = 20'000'000; // several times what pauses a transfer
+    server.route("/big", ScriptedResponse{.generatedBodySize = size});
+    server.route("/small", ScriptedResponse{.generatedBodySize = 1000});
+    struct Case {
+        const char* path;
+        std::size_t size;
+        // Before the reader begins: a chunk taken, then a wait (the transfer pauses, or ends).
+        bool chunkFirst;
+        std::chrono::milliseconds wait;
+    };
+    const Case cases[] = {
+        {"/big", size, false, 0ms},
+        {"/big", size, true, 20ms},
+        {"/small", 1000, false, 100ms},
+    };
+    for (const Case& c : cases) {
+        HTTPRequest request = get(server.url(c.path));
+        request.maximumBodySize = 2 * size;
+        std::string body;
+        std::size_t pieces = 0;
+        loop.run(
+            [&]() -> Async<void> {
+                auto response = co_await client.send(std::move(request));
+                if (c.chunkFirst)
+                    body = (co_await response.nextChunk()).value();
+                std::this_thread::sleep_for(c.wait);
+                co_await response.readPieces([&](std::string_view piece) {
+                    body.append(piece);
+                    ++pieces;
+                    return true;
+                });
+            },
+            std::chrono::seconds(30));
+        ASSERT_EQ(body.size(), c.size) << c.path;
+        bool intact = true;
+        for (std::size_t i = 0; i < body.size() && intact; ++i)
+            intact = body[i] == korvane::testing::generatedBodyByte(i);
+        EXPECT_TRUE(intact) << c.path << (c.chunkFirst ? " after a chunk" : "");
+        EXPECT_GT(pieces, 0u);
+    }
+}
+
+TEST(HTTPClient, APieceReaderStopsTheTransferByAnsweringFalseOrByThrowing) {
+    TestLoop loop;
+    HTTPTestServer server;
+    HTTPClient client;
+    server.route("/big", ScriptedResponse{.generatedBodySize = 50'000'000});
+    for (const bool throwing : {false, true}) {
+        std::size_t taken = 0;
+        std::string failure;
+        loop.run([&]() -> Async<void> {
+            auto response = co_await client.send(get(server.url("/big")));
+            try {
+                co_await response.readPieces([&](std::string_view piece) {
+                    taken += piece.size();
+                    if (taken < 100'000)
+                        return true;
+                    if (throwing)
+                        throw std::runtime_error("enough");
+                    return false;
+                });
+            } catch (const std::runtime_error& error) {
+                failure = error.what();
+            }
+        });
+        EXPECT_GE(taken, 100'000u);
+        EXPECT_LT(taken, 50'000'000u);
+        EXPECT_EQ(failure, throwing ? "enough" : "");
+        // The rest is abandoned: the connection closes.
+        EXPECT_TRUE(server.waitForDisconnect(server.requests("/big").back().connectionID, 2s))
+            << (throwing ? "throwing" : "answering false");
+    }
+}
+
 TEST(HTTPClient, TimeoutsAndUnreachableHostsFailWithURLErrors) {
     TestLoop loop;
     HTTPTestServer server;

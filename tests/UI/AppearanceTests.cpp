@@ -81,6 +81,12 @@ TEST_F(AppearanceTest, EffectiveAppearanceIsOwnThenAncestorsThenApplicationThenS
     Appearance::set(middle, std::nullopt);
     Appearance::set(leaf, std::nullopt);
     EXPECT_EQ(Appearance::effective(leaf), A::aqua);
+    // An appearance of its own goes with its widget: one made after it in its place has none.
+    Appearance::set(leaf, A::darkAqua);
+    delete leaf;
+    auto* next = new QWidget(middle);
+    EXPECT_EQ(Appearance::of(next), std::nullopt);
+    EXPECT_EQ(Appearance::effective(next), A::aqua);
 }
 
 TEST_F(AppearanceTest, ChangesReachTheAffectedWidgetsAndObservers) {

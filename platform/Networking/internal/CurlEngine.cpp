@@ -44,8 +44,9 @@ constexpr long maximumRedirects = 16;
 // has more, their bytes gathered into a batch of at most two of them; the reader gets the batch
 // when the socket runs dry or the batch is full, so that a fast transfer wakes its reader once
 // per batch rather than once per read. Each byte is copied once, from curl's buffer into the
-// batch the reader will own; beyond that copy, a gigabyte costs per read (the system call, the
-// acknowledgement it sends, curl's round) and per batch (a wake-up of the reader's thread).
+// batch the reader will own (a reader of pieces is handed curl's buffer itself, and wakes only at
+// the end); beyond that copy, a gigabyte costs per read (the system call, the acknowledgement it
+// sends, curl's round) and per batch (a wake-up of the reader's thread).
 // Measured on the network thread against a server sending a file at the socket's pace: 100 KiB
 // reads in 400 KiB batches took about 480 ms of CPU per gigabyte, ten thousand reads and 3,500
 // futex calls; 512 KiB reads in 1 MiB batches about 330 ms, 2,100 reads and 1,500 futex calls.
@@ -170,6 +171,7 @@ struct CurlEngine::Impl {
     void finishTransfer(const std::shared_ptr<Transfer>& transfer, std::exception_ptr error);
     void handOverBatches();
     void abortTransfer(const std::shared_ptr<Transfer>& transfer, std::exception_ptr error);
+    void adoptReader(const std::shared_ptr<Transfer>& transfer);
     bool isRunning(const std::shared_ptr<Transfer>& transfer) const;
     void begin(std::shared_ptr<Transfer> transfer);
     void scheduleIdleCheck(const std::shared_ptr<Transfer>& transfer,
@@ -219,6 +221,11 @@ struct Transfer {
     bool resendWithheld = false;
     bool paused = false;
     std::uint64_t lastUp = 0, lastDown = 0;
+    // A reader of pieces, once taken from the state: the body goes to it as curl hands it over.
+    // It stopped the transfer by answering false, or by throwing what the transfer fails with.
+    TransferState::PieceReader reader;
+    bool readerStopped = false;
+    std::exception_ptr readerFailure;
 
     // Idle watch: activity only stamps the time; the timer checks it when it fires.
     std::optional<asio::steady_timer> idleTimer;
@@ -236,6 +243,19 @@ struct Transfer {
     }
 
     void touch() { lastActivity = std::chrono::steady_clock::now(); }
+
+    // False once the reader has stopped the transfer.
+    bool feed(std::string_view piece) {
+        try {
+            if (reader(piece))
+                return true;
+            readerStopped = true;
+        } catch (...) {
+            readerFailure = std::current_exception();
+        }
+        reader = nullptr;
+        return false;
+    }
 
     void handOverBatch() {
         if (!batch.empty() && !state->deliverChunk(batch))
@@ -391,6 +411,8 @@ struct Transfer {
             }
             return n;
         }
+        if (t->reader)
+            return t->feed(std::string_view(data, n)) ? n : 0; // curl ends the transfer at 0
         if (t->paused)
             return CURL_WRITEFUNC_PAUSE;
         if (!t->batch.empty() && t->batch.size() + n > batchLimit)
@@ -521,7 +543,10 @@ void CurlEngine::Impl::collectDone() {
         auto transfer = it->second;
         CURLcode code = message->data.result;
         std::exception_ptr error;
-        if (code != CURLE_OK) {
+        if (transfer->readerStopped || transfer->readerFailure) {
+            // curl's own code is the write error the stop gave it.
+            error = transfer->readerFailure;
+        } else if (code != CURLE_OK) {
             long osErrno = 0;
             curl_easy_getinfo(transfer->easy, CURLINFO_OS_ERRNO, &osErrno);
             std::string detail = !transfer->callbackDetail.empty() ? transfer->callbackDetail
@@ -574,6 +599,32 @@ void CurlEngine::Impl::abortTransfer(const std::shared_ptr<Transfer>& transfer, 
     // Removing a transfer that has not finished makes curl close its connection rather than
     // keep it for reuse: the server sees the client leave at once.
     finishTransfer(transfer, std::move(error));
+}
+
+void CurlEngine::Impl::adoptReader(const std::shared_ptr<Transfer>& transfer) {
+    std::optional<TransferState::WaitingReader> waiting = transfer->state->takeReader();
+    if (!waiting)
+        return;
+    transfer->reader = std::move(waiting->reader);
+    // What was delivered came first, then what the network thread gathered since.
+    std::string gathered = std::move(transfer->batch);
+    transfer->batch.clear();
+    bool going = true;
+    for (const std::string& chunk : waiting->delivered)
+        if (going)
+            going = transfer->feed(chunk);
+    if (going && !gathered.empty())
+        going = transfer->feed(gathered);
+    if (!going) {
+        abortTransfer(transfer, transfer->readerFailure);
+        return;
+    }
+    if (transfer->paused) {
+        transfer->paused = false;
+        // curl writes what it held back from inside this call: to the reader now.
+        curl_easy_pause(transfer->easy, CURLPAUSE_CONT);
+    }
+    collectDone();
 }
 
 void CurlEngine::Impl::arm(const std::shared_ptr<SocketEntry>& entry) {
@@ -928,6 +979,14 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
                 engine->collectDone();
             });
         }
+    };
+    state->handOverReader = [weakEngine, weakTransfer] {
+        if (auto engine = weakEngine.lock())
+            asio::post(engine->io, [engine = engine.get(), weakTransfer] {
+                auto transfer = weakTransfer.lock();
+                if (transfer && engine->isRunning(transfer))
+                    engine->adoptReader(transfer);
+            });
     };
     asio::post(impl_->io, [engine = impl_.get(), transfer] { engine->begin(transfer); });
     return state;

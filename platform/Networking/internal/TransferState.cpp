@@ -2,13 +2,6 @@
 
 namespace korvane {
 
-namespace {
-
-// Empty buffers kept for the network thread: one to fill while the reader copies out another.
-constexpr std::size_t spareLimit = 2;
-
-} // namespace
-
 void TransferState::wake(std::unique_lock<std::mutex>& lock) {
     auto waiter = std::move(waiter_);
     waiter_ = nullptr;
@@ -55,6 +48,7 @@ void TransferState::finish(std::exception_ptr error) {
         chunks_.clear(); // a failed body is not handed out in part
     abort = nullptr;
     resume = nullptr;
+    handOverReader = nullptr;
     wake(lock);
 }
 
@@ -123,48 +117,46 @@ std::optional<std::string> TransferState::takeChunk() {
     return std::nullopt;
 }
 
-TransferState::Appended TransferState::appendChunks(std::string& body, std::size_t limit) {
-    std::vector<std::string> arrived;
+void TransferState::readWith(PieceReader reader) {
+    std::function<void()> handOver;
     {
         std::lock_guard lock(mutex_);
-        if (chunks_.empty()) {
-            if (error_)
-                std::rethrow_exception(error_);
-            return Appended::ended;
-        }
-        // Judged before the copy, so that the body never grows (and doubles its room) past the
-        // limit only to be dropped.
-        std::size_t arriving = 0;
-        for (const auto& chunk : chunks_)
-            arriving += chunk.size();
-        if (arriving > limit || body.size() > limit - arriving)
-            return Appended::pastLimit;
-        arrived.reserve(chunks_.size());
-        for (auto& chunk : chunks_)
-            arrived.push_back(std::move(chunk));
+        reader_ = std::move(reader);
+        if (!finished_)
+            handOver = handOverReader;
+    }
+    if (handOver)
+        handOver();
+}
+
+std::optional<TransferState::WaitingReader> TransferState::takeReader() {
+    std::lock_guard lock(mutex_);
+    if (!reader_ || finished_)
+        return std::nullopt;
+    WaitingReader waiting{std::move(reader_), std::move(chunks_)};
+    reader_ = nullptr;
+    chunks_.clear();
+    buffered_ = 0;
+    paused_ = false; // the network thread goes on for the reader now
+    return waiting;
+}
+
+void TransferState::finishReading() {
+    PieceReader reader;
+    std::deque<std::string> arrived;
+    {
+        std::lock_guard lock(mutex_);
+        if (error_)
+            std::rethrow_exception(error_);
+        reader = std::move(reader_);
+        reader_ = nullptr;
+        arrived = std::move(chunks_);
         chunks_.clear();
     }
-    // Copied out without the lock, so that the network thread can hand over its next batch. The
-    // first batch of an empty body becomes the body itself: an answer that came in one batch is
-    // not copied again.
-    std::size_t size = 0;
-    for (auto& chunk : arrived) {
-        size += chunk.size();
-        if (body.empty() && body.capacity() <= chunk.capacity())
-            body.swap(chunk);
-        else
-            body += chunk;
-        chunk.clear();
-    }
-    std::unique_lock lock(mutex_);
-    for (auto& chunk : arrived)
-        if (spares_.size() < spareLimit && !finished_)
-            spares_.push_back(std::move(chunk));
-    std::function<void()> resume = tookLocked(size);
-    lock.unlock();
-    if (resume)
-        resume();
-    return Appended::some;
+    if (reader)
+        for (const std::string& chunk : arrived)
+            if (!reader(chunk))
+                break;
 }
 
 void TransferState::cancel(std::exception_ptr error) {

@@ -6,11 +6,11 @@
 #include <deque>
 #include <exception>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane {
@@ -21,11 +21,15 @@ class CurlEngine;
 // it. Every change wakes the one waiting reader.
 //
 // Body bytes travel in batches: the network thread fills a buffer with what one round of reading
-// brought and hands it over whole, getting an empty one back. Buffers a reader has copied out go
-// back to the network thread to be filled again, and new ones are made on the reader's side, so
-// that large buffers are not made on one thread and freed on another.
+// brought and hands it over whole, getting an empty one back; new ones are made on the reader's
+// side, so that large buffers are not made on one thread and freed on another. A reader that takes
+// the body piece by piece where it lands (`readWith`) is handed the network thread's receive
+// buffer itself instead: from then on the bytes are never copied into a batch.
 class TransferState {
 public:
+    // Takes one piece of the body; false to stop there.
+    using PieceReader = std::function<bool(std::string_view)>;
+
     // Body bytes buffered beyond this pause the transfer until the reader catches up.
     static constexpr std::size_t pauseThreshold = 4 * 1024 * 1024;
 
@@ -48,11 +52,20 @@ public:
     std::exception_ptr error();
     // The next chunk, or none once the body has ended; rethrows the transfer's failure.
     std::optional<std::string> takeChunk();
-    // Appends every chunk that has arrived to `body` and keeps their buffers for the transfer.
-    // `ended`, with nothing appended, once the body has ended; `pastLimit`, with nothing appended,
-    // when they would take the body beyond `limit`; rethrows the transfer's failure.
-    enum class Appended { some, ended, pastLimit };
-    Appended appendChunks(std::string& body, std::size_t limit = std::numeric_limits<std::size_t>::max());
+
+    // Reader: the rest of the body goes to `reader`, on the network thread, which takes it over
+    // (`takeReader`) with the chunks delivered before it, so that the pieces keep their order.
+    void readWith(PieceReader reader);
+    // Network thread: the reader to hand the body to and the chunks it is to take first, when one
+    // is waiting; nothing counts as buffered from then on.
+    struct WaitingReader {
+        PieceReader reader;
+        std::deque<std::string> delivered;
+    };
+    std::optional<WaitingReader> takeReader();
+    // Reader, once the transfer has finished: a reader the network thread never took (the
+    // transfer ended first) is handed what had arrived here; rethrows the transfer's failure.
+    void finishReading();
 
     // Any thread: aborts the transfer (closing its connection) and fails it with `error`.
     void cancel(std::exception_ptr error);
@@ -60,6 +73,8 @@ public:
     // Set by the engine when it starts the transfer.
     std::function<void(std::exception_ptr)> abort;
     std::function<void()> resume;
+    // Has the network thread take the reader given to `readWith`.
+    std::function<void()> handOverReader;
 
 private:
     bool readyLocked(Until what) const;
@@ -76,6 +91,7 @@ private:
     bool finished_ = false;
     std::exception_ptr error_;
     std::function<void()> waiter_;
+    PieceReader reader_; // given to `readWith`, until the network thread takes it
 };
 
 } // namespace korvane

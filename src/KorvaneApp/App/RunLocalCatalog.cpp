@@ -28,6 +28,7 @@ liveLocalCatalog(MacRuntime& runtime, std::weak_ptr<TransfersModel> transfers,
         korvane::metadataConcurrency(runtime.configuration().metadata.concurrency, activeProcessorCount(),
                                      freeMemoryBytes(), physicalMemoryBytes());
     d.readMetadata = readPhotoMetadata;
+    d.readCaptureTime = readPhotoCaptureTime;
     d.renderPreview = renderLocalPreview;
     std::weak_ptr<MacAuthService> auth = runtime.auth();
     d.account = [auth]() -> std::optional<std::string> {

@@ -7,8 +7,10 @@
 #include "Text/Regex.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <map>
 #include <unistd.h>
 
 namespace korvane {
@@ -17,6 +19,8 @@ namespace {
 
 constexpr const char* actionFailed = "The local photo action failed";
 constexpr std::size_t presenceBatch = 200;
+// The files one transaction of a scan writes at most: short enough for a page to be read between.
+constexpr std::size_t maximumBatch = 256;
 
 std::string nowText() {
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -24,41 +28,61 @@ std::string nowText() {
     return formatISO8601Milliseconds(static_cast<double>(now.count()));
 }
 
-// One file of a scan: relinked when its size and modification time are those stored, else read
-// and written anew under the id it already has.
-Async<bool> processFile(std::shared_ptr<LocalCatalogStore> store,
-                        std::function<LocalPhotoMetadata(const std::string&, const std::string&)> read,
-                        std::function<void(std::vector<std::string>)> removePreviews, DiscoveredFile file,
-                        std::string folderId, std::string generation) {
-    auto stamp = co_await store->fileStamp(file.canonicalPath);
-    if (stamp && stamp->size == file.size && stamp->mtimeMs == file.mtimeMs) {
-        co_await store->relink(folderId, stamp->id, file.relativePath, generation);
-        co_return false;
-    }
-    checkCancellation();
+// One file of a scan, in the order the grid will list it: the id it has in the catalog (or a new
+// one), and whether it is unchanged since the scan that wrote it (same size and modification
+// time), when it is only linked again.
+struct PlannedFile {
+    DiscoveredFile file;
+    std::string id;
+    bool known = false;
+    bool unchanged = false;
+};
+
+// What one child of a scan's run did: read a file's metadata (or found why it cannot be read),
+// or wrote the next files.
+struct ScanStep {
+    bool wrote = false;
+    std::size_t at = 0;
     LocalPhotoMetadata metadata;
-    std::exception_ptr failure;
-    try {
-        metadata = co_await WorkerPool::shared().run(
-            [read, path = file.canonicalPath, extension = file.fileExtension] {
-                return read(path, extension);
+    std::optional<std::string> error;
+    int written = 0;
+    int failed = 0;
+};
+
+// Capture times of the files, read on the worker pool by `width` runs that each take the next
+// file: a trip to the pool per file would cost more than the read. A file that gives none, or
+// fails, gives none.
+Async<std::vector<std::optional<std::string>>>
+readCaptureTimes(std::function<std::optional<std::string>(const std::string&)> read,
+                 std::vector<std::string> paths, int width, TaskHandle scan) {
+    struct Work {
+        std::vector<std::string> paths;
+        std::vector<std::optional<std::string>> times;
+        std::atomic<std::size_t> cursor{0};
+    };
+    auto work = std::make_shared<Work>();
+    work->times.resize(paths.size());
+    work->paths = std::move(paths);
+    TaskGroup<void> group;
+    const std::size_t runs =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(1, width)), work->paths.size());
+    for (std::size_t run = 0; run < runs; ++run) {
+        group.spawn([work, read, scan]() -> Async<void> {
+            co_await WorkerPool::shared().run([work, read, scan] {
+                for (std::size_t at = work->cursor++; at < work->paths.size() && !scan.isCancelled();
+                     at = work->cursor++) {
+                    try {
+                        work->times[at] = read(work->paths[at]);
+                    } catch (...) {
+                        // Unreadable here means unreadable in the full read too: it goes by its time.
+                    }
+                }
             });
-    } catch (...) {
-        failure = std::current_exception();
+        });
     }
-    if (!failure) {
-        const std::string id = stamp ? stamp->id : newCatalogId();
-        if (stamp)
-            removePreviews({id});
-        co_await store->upsertImage(id, file, metadata, std::nullopt, folderId, generation);
-        co_return false;
-    }
-    if (isCancellation(failure))
-        throw CancellationError();
-    const std::string id = (co_await store->imageId(file.canonicalPath)).value_or(newCatalogId());
-    co_await store->upsertImage(id, file, LocalPhotoMetadata{}, errorMessageOrFallback(failure, actionFailed),
-                                folderId, generation);
-    co_return true;
+    co_await group.waitAll();
+    checkCancellation();
+    co_return std::move(work->times);
 }
 
 } // namespace
@@ -128,61 +152,172 @@ Async<void> LocalCatalogService::runScan(std::string folderId, std::shared_ptr<L
                     {{"event", "local.scan.skipped"}, {"folderId", folderId}, {"path", skipped.path}});
         }
         files = std::move(walked.first);
-        std::stable_sort(files.begin(), files.end(), [](const DiscoveredFile& a, const DiscoveredFile& b) {
-            return a.canonicalPath < b.canonicalPath;
-        });
+        // Photos are written in the order the grid lists them, so the screens can show each as it
+        // lands and it stays where it appeared. That order needs their capture times: those of
+        // unchanged files are stored, the others are read quickly ahead of their metadata.
+        auto stamps = co_await store->fileStamps(path);
+        std::vector<PlannedFile> planned;
+        planned.reserve(files.size());
+        std::vector<std::optional<std::string>> captures(files.size());
+        std::vector<std::size_t> unread;
+        std::vector<std::string> unreadPaths;
+        for (DiscoveredFile& file : files) {
+            PlannedFile entry;
+            const auto stamp = stamps.find(file.canonicalPath);
+            entry.known = stamp != stamps.end();
+            entry.id = entry.known ? stamp->second.id : newCatalogId();
+            entry.unchanged =
+                entry.known && stamp->second.size == file.size && stamp->second.mtimeMs == file.mtimeMs;
+            if (entry.unchanged) {
+                captures[planned.size()] = stamp->second.capturedAt;
+            } else {
+                unread.push_back(planned.size());
+                unreadPaths.push_back(file.canonicalPath);
+            }
+            entry.file = std::move(file);
+            planned.push_back(std::move(entry));
+        }
+        if (dependencies_.readCaptureTime && !unread.empty()) {
+            auto times = co_await readCaptureTimes(dependencies_.readCaptureTime, std::move(unreadPaths),
+                                                   metadataConcurrency_, currentTask());
+            for (std::size_t i = 0; i < unread.size(); ++i)
+                captures[unread[i]] = std::move(times[i]);
+        }
+        {
+            std::vector<std::pair<LocalCatalogStore::PageKey, std::size_t>> order;
+            order.reserve(planned.size());
+            for (std::size_t i = 0; i < planned.size(); ++i)
+                order.emplace_back(LocalCatalogStore::PageKey::of(captures[i], planned[i].file.mtimeMs,
+                                                                  planned[i].file.filename, planned[i].id),
+                                   i);
+            std::sort(order.begin(), order.end());
+            std::vector<PlannedFile> sorted;
+            sorted.reserve(planned.size());
+            for (auto& [key, at] : order)
+                sorted.push_back(std::move(planned[at]));
+            planned = std::move(sorted);
+        }
         co_await store->setFolderAvailable(folderId, true);
-        const int total = static_cast<int>(files.size());
+        const int total = static_cast<int>(planned.size());
         publishScanProgress({LocalScanPhase::extracting, folderId, 0, total, 0, std::nullopt});
+        landed_ = 0;
+        landedAtRevision_ = 0;
+        lastLandedRevision_.reset();
 
-        TaskGroup<bool> group;
+        // At most `width` files are read at once, started in order and never further ahead of the
+        // writer than a couple of batches (or a few rounds of readers): one slow read holds back
+        // the writes after it, not the reads. Each file is written once every file before it is,
+        // one write at a time, while the reads go on.
+        TaskGroup<ScanStep> group;
         const std::size_t width = static_cast<std::size_t>(std::max(1, metadataConcurrency_));
-        std::size_t next = 0;
-        auto startNext = [&] {
-            DiscoveredFile file = files[next++];
-            group.spawn([=]() -> Async<bool> {
-                co_return co_await processFile(store, read, removePreviews, file, folderId, generation);
+        const std::size_t ahead = std::max(width * 4, maximumBatch * 2);
+        std::map<std::size_t, ScanStep> readsDone;
+        std::size_t nextRead = 0, nextWrite = 0, reading = 0;
+        bool writing = false;
+        const auto startReads = [&] {
+            while (nextRead < planned.size() && reading < width && nextRead < nextWrite + ahead) {
+                const std::size_t at = nextRead++;
+                if (planned[at].unchanged)
+                    continue;
+                ++reading;
+                group.spawn([read, at, path = planned[at].file.canonicalPath,
+                             extension = planned[at].file.fileExtension]() -> Async<ScanStep> {
+                    checkCancellation();
+                    ScanStep result;
+                    result.at = at;
+                    std::exception_ptr failure;
+                    try {
+                        result.metadata = co_await WorkerPool::shared().run(
+                            [read, path, extension] { return read(path, extension); });
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                    if (failure && isCancellation(failure))
+                        throw CancellationError();
+                    if (failure)
+                        result.error = errorMessageOrFallback(failure, actionFailed);
+                    co_return result;
+                });
+            }
+        };
+        // Every file from the next one on whose read is done (or needs none), in order, goes in
+        // one write.
+        const auto startWrite = [&] {
+            std::vector<LocalCatalogStore::ScannedFile> batch;
+            int metadataFailed = 0;
+            std::size_t end = nextWrite;
+            for (; end < planned.size() && batch.size() < maximumBatch; ++end) {
+                const PlannedFile& file = planned[end];
+                if (file.unchanged) {
+                    batch.push_back({file.id, file.file, std::nullopt, std::nullopt});
+                    continue;
+                }
+                auto done = readsDone.find(end);
+                if (done == readsDone.end())
+                    break;
+                if (done->second.error)
+                    ++metadataFailed;
+                else if (file.known)
+                    removePreviews({file.id});
+                batch.push_back({file.id, file.file, std::move(done->second.metadata), done->second.error});
+                readsDone.erase(done);
+            }
+            if (batch.empty())
+                return;
+            const int written = static_cast<int>(end - nextWrite);
+            nextWrite = end;
+            writing = true;
+            group.spawn([store, folderId, generation, batch = std::move(batch), written,
+                         metadataFailed]() mutable -> Async<ScanStep> {
+                co_await store->writeScanned(folderId, generation, std::move(batch));
+                ScanStep result;
+                result.wrote = true;
+                result.written = written;
+                result.failed = metadataFailed;
+                co_return result;
             });
         };
-        while (next < files.size() && next < width)
-            startNext();
-        std::exception_ptr childFailure;
-        for (;;) {
-            std::optional<bool> failed;
-            auto failedResult = co_await attempt(group.next());
-            childFailure = failedResult.error();
-            if (failedResult.ok())
-                failed = std::move(failedResult).value();
-            if (childFailure)
-                break;
-            if (!failed)
-                break;
-            if (currentTask().isCancelled()) {
-                childFailure = std::make_exception_ptr(CancellationError());
-                break;
+        std::exception_ptr runFailure;
+        try {
+            startReads();
+            while (nextWrite < planned.size() || writing) {
+                if (currentTask().isCancelled())
+                    throw CancellationError();
+                if (!writing)
+                    startWrite();
+                auto step = co_await group.next();
+                // Every file not yet written that needs a read has one under way, or a write is.
+                if (!step)
+                    throw LocalCatalogError(actionFailed);
+                if (step->wrote) {
+                    writing = false;
+                    LocalScanState progress = scanProgress_;
+                    progress.processed += step->written;
+                    progress.failed += step->failed;
+                    publishScanProgress(progress);
+                    noteLanded(step->written);
+                } else {
+                    --reading;
+                    readsDone.emplace(step->at, std::move(*step));
+                }
+                startReads();
             }
-            LocalScanState progress = scanProgress_;
-            progress.processed += 1;
-            progress.failed += *failed ? 1 : 0;
-            publishScanProgress(progress);
-            if (next < files.size())
-                startNext();
+        } catch (...) {
+            runFailure = std::current_exception();
         }
-        if (childFailure) {
+        if (runFailure) {
             group.cancelAll();
             for (;;) {
-                std::optional<bool> rest;
                 bool more = true;
                 try {
-                    rest = co_await group.next();
-                    more = rest.has_value();
+                    more = (co_await group.next()).has_value();
                 } catch (...) {
-                    // A failed child only ends the wait; the scan's own failure is reported above.
+                    // A failed or cancelled read only ends the wait; the scan's own failure follows.
                 }
                 if (!more)
                     break;
             }
-            std::rethrow_exception(childFailure);
+            std::rethrow_exception(runFailure);
         }
         checkCancellation();
         removed = co_await store->finishScan(folderId, generation, nowText());

@@ -199,6 +199,17 @@ void LocalCatalogService::publishScanProgress(LocalScanState state) {
           [self = shared_from_this()]() -> Async<void> { co_await self->reloadState(); });
 }
 
+void LocalCatalogService::noteLanded(int count) {
+    landed_ += count;
+    const Clock::Instant now = clock().now();
+    const bool doubled = landed_ >= 2 * landedAtRevision_;
+    if (!doubled && lastLandedRevision_ && now - *lastLandedRevision_ < std::chrono::milliseconds(100))
+        return;
+    landedAtRevision_ = landed_;
+    lastLandedRevision_ = now;
+    revision_.set(revision_.get() + 1);
+}
+
 Async<void> LocalCatalogService::accountChanged() {
     auto self = shared_from_this();
     co_await reloadState();

@@ -38,6 +38,10 @@ public:
         std::string previewDirectory;
         int metadataConcurrency = 1;
         std::function<LocalPhotoMetadata(const std::string& path, const std::string& extension)> readMetadata;
+        // A photo's capture time alone, as `readMetadata` would give it, read far quicker: the
+        // scan writes the photos in the order the grid lists them. None when the file gives none
+        // (or cannot be read); without it the scan goes by the files' times.
+        std::function<std::optional<std::string>(const std::string& path)> readCaptureTime;
         std::function<Bitmap(const std::string& path, bool isRaw, int maxPixelSize)> renderPreview;
         std::function<std::optional<std::string>()> account;
         // Client key → the service's image id, for the photos the service already holds.
@@ -117,6 +121,9 @@ private:
     explicit LocalCatalogService(Dependencies dependencies);
     Async<void> reloadLoop();
     Async<void> runScan(std::string folderId, std::shared_ptr<LocalCatalogStore> store, std::string path);
+    // The screens list what a scan wrote as it goes: `revision` rises at the first photo, as the
+    // count doubles, and at least every 0.1 s while photos come.
+    void noteLanded(int count);
     Async<void> reconcileLoop();
     std::string accountOrEmpty() const;
     void log(LogLevel level, std::string_view message, const LogFields& fields) const;
@@ -148,6 +155,10 @@ private:
     LocalScanState scanProgress_;
     std::optional<Clock::Instant> lastStateEmit_;
     std::optional<Clock::Instant> lastFolderRead_;
+    // The photos a scan wrote so far and how many there were when it last raised `revision`.
+    int landed_ = 0;
+    int landedAtRevision_ = 0;
+    std::optional<Clock::Instant> lastLandedRevision_;
     std::optional<Task<void>> stateReload_;
     bool stateDirty_ = false;
     std::unique_ptr<Observing> uploadsObservation_;

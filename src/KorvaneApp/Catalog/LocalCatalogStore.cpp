@@ -77,6 +77,59 @@ template <class F> void transaction(LocalCatalogDatabase& db, F body) {
     }
 }
 
+// A photo's row with its metadata, and its link to the folder, inside the caller's transaction.
+void writeImage(LocalCatalogDatabase& db, const std::string& id, const DiscoveredFile& file,
+                const LocalPhotoMetadata& m, const std::optional<std::string>& metadataError,
+                const std::string& folderId, const std::string& generation) {
+    db.execute("INSERT INTO images ( id, canonical_path, filename, extension, size_bytes, mtime_ms, "
+               "file_type, "
+               "mime_type, is_raw, width, height, captured_at, orientation, camera_make, camera_model, "
+               "lens_make, "
+               "lens_model, focal_length, exposure_time, aperture, iso, latitude, longitude, exif_json, "
+               "metadata_error ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+               "?, ?, ?) "
+               "ON CONFLICT(canonical_path) DO UPDATE SET filename = excluded.filename, extension = "
+               "excluded.extension, size_bytes = excluded.size_bytes, mtime_ms = excluded.mtime_ms, "
+               "file_type = "
+               "excluded.file_type, mime_type = excluded.mime_type, is_raw = excluded.is_raw, width = "
+               "excluded.width, height = excluded.height, captured_at = excluded.captured_at, orientation = "
+               "excluded.orientation, camera_make = excluded.camera_make, camera_model = "
+               "excluded.camera_model, "
+               "lens_make = excluded.lens_make, lens_model = excluded.lens_model, focal_length = "
+               "excluded.focal_length, exposure_time = excluded.exposure_time, aperture = "
+               "excluded.aperture, iso "
+               "= excluded.iso, latitude = excluded.latitude, longitude = excluded.longitude, exif_json = "
+               "excluded.exif_json, metadata_error = excluded.metadata_error",
+               {text(id),
+                text(file.canonicalPath),
+                text(file.filename),
+                text(file.fileExtension),
+                Value(std::int64_t(file.size)),
+                Value(file.mtimeMs),
+                optionalText(m.fileType),
+                optionalText(m.mimeType),
+                Value(std::int64_t(localRawExtensions().count(file.fileExtension) ? 1 : 0)),
+                optionalInteger(m.width),
+                optionalInteger(m.height),
+                optionalText(m.capturedAt),
+                Value(std::int64_t(m.orientation)),
+                optionalText(m.cameraMake),
+                optionalText(m.cameraModel),
+                optionalText(m.lensMake),
+                optionalText(m.lensModel),
+                optionalText(m.focalLength),
+                optionalText(m.exposureTime),
+                optionalText(m.aperture),
+                optionalText(m.iso),
+                optionalReal(m.latitude),
+                optionalReal(m.longitude),
+                text(m.exifJSON),
+                optionalText(metadataError)});
+    if (!m.capturedAt)
+        db.execute("DELETE FROM remote_presence WHERE image_id = ?", {text(id)});
+    db.execute(linkStatement, {text(folderId), text(id), text(file.relativePath), text(generation)});
+}
+
 std::optional<LocalImageSummary> decodeSummary(const Row& row) {
     auto id = row.string("id");
     auto path = row.string("canonical_path");
@@ -324,27 +377,55 @@ Async<void> LocalCatalogStore::setFolderAvailable(std::string id, bool available
     });
 }
 
-Async<std::optional<LocalCatalogStore::FileStamp>> LocalCatalogStore::fileStamp(std::string path) {
-    return call([path](LocalCatalogDatabase& db) -> std::optional<FileStamp> {
-        const auto rows =
-            db.query("SELECT id, size_bytes, mtime_ms FROM images WHERE canonical_path = ?", {text(path)});
-        if (rows.empty())
-            return std::nullopt;
-        auto id = rows.front().string("id");
-        if (!id)
-            return std::nullopt;
-        return FileStamp{*id, rows.front().integer("size_bytes").value_or(-1),
-                         rows.front().real("mtime_ms").value_or(std::nan(""))};
+Async<std::map<std::string, LocalCatalogStore::FileStamp>>
+LocalCatalogStore::fileStamps(std::string folderPath) {
+    return call([folderPath](LocalCatalogDatabase& db) {
+        // Every path below the folder, and no other, sorts from "folder/" up to "folder0": "0"
+        // follows "/" in byte order, and the index on canonical_path reads just that range.
+        const std::string from = folderPath.ends_with('/') ? folderPath : folderPath + "/";
+        const std::string to = from.substr(0, from.size() - 1) + "0";
+        std::map<std::string, FileStamp> stamps;
+        const auto rows = db.query("SELECT id, canonical_path, size_bytes, mtime_ms, captured_at FROM images "
+                                   "WHERE canonical_path >= ? AND canonical_path < ?",
+                                   {text(from), text(to)});
+        for (const Row& row : rows) {
+            auto id = row.string("id");
+            auto path = row.string("canonical_path");
+            if (!id || !path)
+                continue;
+            // A stamp without a size or time never equals a file's, so the file is read again.
+            stamps.emplace(std::move(*path), FileStamp{std::move(*id), row.integer("size_bytes").value_or(-1),
+                                                       row.real("mtime_ms").value_or(std::nan("")),
+                                                       nonEmpty(row.string("captured_at"))});
+        }
+        return stamps;
     });
 }
 
-Async<std::optional<std::string>> LocalCatalogStore::imageId(std::string path) {
-    return call([path](LocalCatalogDatabase& db) -> std::optional<std::string> {
-        const auto rows = db.query("SELECT id FROM images WHERE canonical_path = ?", {text(path)});
-        if (rows.empty())
-            return std::nullopt;
-        return rows.front().string("id");
-    });
+LocalCatalogStore::PageKey LocalCatalogStore::PageKey::of(const std::optional<std::string>& capturedAt,
+                                                          double mtimeMs, std::string filename,
+                                                          std::string id) {
+    // unixepoch() of a capture text is its whole seconds, the fraction dropped, as
+    // parseCatalogTimestamp reads it; a text it cannot read falls back to the file's time.
+    const auto captured = parseCatalogTimestamp(capturedAt);
+    return {captured ? *captured / 1000.0 : mtimeMs / 1000.0, std::move(filename), std::move(id)};
+}
+
+bool LocalCatalogStore::PageKey::operator<(const PageKey& other) const {
+    if (seconds != other.seconds)
+        return seconds > other.seconds;
+    // COLLATE NOCASE folds A to Z alone and compares the bytes unsigned.
+    const auto folded = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+    };
+    const std::size_t common = std::min(filename.size(), other.filename.size());
+    for (std::size_t i = 0; i < common; ++i)
+        if (folded(filename[i]) != folded(other.filename[i]))
+            return folded(filename[i]) < folded(other.filename[i]);
+    if (filename.size() != other.filename.size())
+        return filename.size() < other.filename.size();
+    return id < other.id;
 }
 
 Async<void> LocalCatalogStore::upsertImage(std::string id, DiscoveredFile file, LocalPhotoMetadata m,
@@ -352,56 +433,50 @@ Async<void> LocalCatalogStore::upsertImage(std::string id, DiscoveredFile file, 
                                            std::string generation) {
     return call([id, file = std::move(file), m = std::move(m), metadataError, folderId,
                  generation](LocalCatalogDatabase& db) {
-        transaction(db, [&] {
-            db.execute(
-                "INSERT INTO images ( id, canonical_path, filename, extension, size_bytes, mtime_ms, "
-                "file_type, "
-                "mime_type, is_raw, width, height, captured_at, orientation, camera_make, camera_model, "
-                "lens_make, "
-                "lens_model, focal_length, exposure_time, aperture, iso, latitude, longitude, exif_json, "
-                "metadata_error ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                "?, ?, ?) "
-                "ON CONFLICT(canonical_path) DO UPDATE SET filename = excluded.filename, extension = "
-                "excluded.extension, size_bytes = excluded.size_bytes, mtime_ms = excluded.mtime_ms, "
-                "file_type = "
-                "excluded.file_type, mime_type = excluded.mime_type, is_raw = excluded.is_raw, width = "
-                "excluded.width, height = excluded.height, captured_at = excluded.captured_at, orientation = "
-                "excluded.orientation, camera_make = excluded.camera_make, camera_model = "
-                "excluded.camera_model, "
-                "lens_make = excluded.lens_make, lens_model = excluded.lens_model, focal_length = "
-                "excluded.focal_length, exposure_time = excluded.exposure_time, aperture = "
-                "excluded.aperture, iso "
-                "= excluded.iso, latitude = excluded.latitude, longitude = excluded.longitude, exif_json = "
-                "excluded.exif_json, metadata_error = excluded.metadata_error",
-                {text(id),
-                 text(file.canonicalPath),
-                 text(file.filename),
-                 text(file.fileExtension),
-                 Value(std::int64_t(file.size)),
-                 Value(file.mtimeMs),
-                 optionalText(m.fileType),
-                 optionalText(m.mimeType),
-                 Value(std::int64_t(localRawExtensions().count(file.fileExtension) ? 1 : 0)),
-                 optionalInteger(m.width),
-                 optionalInteger(m.height),
-                 optionalText(m.capturedAt),
-                 Value(std::int64_t(m.orientation)),
-                 optionalText(m.cameraMake),
-                 optionalText(m.cameraModel),
-                 optionalText(m.lensMake),
-                 optionalText(m.lensModel),
-                 optionalText(m.focalLength),
-                 optionalText(m.exposureTime),
-                 optionalText(m.aperture),
-                 optionalText(m.iso),
-                 optionalReal(m.latitude),
-                 optionalReal(m.longitude),
-                 text(m.exifJSON),
-                 optionalText(metadataError)});
-            if (!m.capturedAt)
-                db.execute("DELETE FROM remote_presence WHERE image_id = ?", {text(id)});
-            db.execute(linkStatement, {text(folderId), text(id), text(file.relativePath), text(generation)});
-        });
+        transaction(db, [&] { writeImage(db, id, file, m, metadataError, folderId, generation); });
+    });
+}
+
+Async<void> LocalCatalogStore::writeScanned(std::string folderId, std::string generation,
+                                            std::vector<ScannedFile> files) {
+    return call([folderId, generation, files = std::move(files)](LocalCatalogDatabase& db) {
+        // One commit for the lot, each file in a savepoint of its own: a file that fails takes
+        // back only its own statements, the files before it stay, and its failure is thrown.
+        db.exec("BEGIN");
+        std::exception_ptr failure;
+        for (const ScannedFile& f : files) {
+            try {
+                db.exec("SAVEPOINT scanned");
+                if (f.metadata)
+                    writeImage(db, f.id, f.file, *f.metadata, f.metadataError, folderId, generation);
+                else
+                    db.execute(linkStatement,
+                               {text(folderId), text(f.id), text(f.file.relativePath), text(generation)});
+                db.exec("RELEASE scanned");
+            } catch (...) {
+                failure = std::current_exception();
+                try {
+                    db.exec("ROLLBACK TO scanned");
+                    db.exec("RELEASE scanned");
+                } catch (...) {
+                    // The file's own failure is thrown below.
+                }
+                break;
+            }
+        }
+        try {
+            db.exec("COMMIT");
+        } catch (...) {
+            try {
+                db.exec("ROLLBACK");
+            } catch (...) {
+                // The first failure is the one thrown.
+            }
+            if (!failure)
+                throw;
+        }
+        if (failure)
+            std::rethrow_exception(failure);
     });
 }
 

@@ -5,6 +5,7 @@
 #include "KorvaneApp/Catalog/LocalCatalogDatabase.h"
 #include "KorvaneApp/Catalog/LocalCatalogRecords.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,20 @@ public:
         std::string id;
         std::int64_t size = -1;
         double mtimeMs = 0;
+        // As stored; none for a photo whose metadata gave none.
+        std::optional<std::string> capturedAt;
+    };
+    // Where a photo stands in `page`, for photos not written yet: its ORDER BY in C++.
+    struct PageKey {
+        // The capture time in whole seconds, else the file's modification time in seconds.
+        double seconds = 0;
+        std::string filename;
+        std::string id;
+
+        static PageKey of(const std::optional<std::string>& capturedAt, double mtimeMs, std::string filename,
+                          std::string id);
+        // Newest first, then the file name without regard to ASCII case, then the id.
+        bool operator<(const PageKey& other) const;
     };
     struct FileInfo {
         std::string canonicalPath;
@@ -38,6 +53,14 @@ public:
     struct Folders {
         std::vector<LocalFolderSummary> folders;
         std::optional<std::string> selectedId;
+    };
+    // One file a scan writes: with the metadata just read (perhaps empty, with the reason), or,
+    // unchanged since it was written, only linked again.
+    struct ScannedFile {
+        std::string id;
+        DiscoveredFile file;
+        std::optional<LocalPhotoMetadata> metadata;
+        std::optional<std::string> metadataError;
     };
     struct Page {
         std::vector<LocalImageSummary> images;
@@ -58,13 +81,17 @@ public:
     Async<void> selectFolder(std::string id);
     Async<std::vector<std::string>> forgetFolder(std::string id);
     Async<void> setFolderAvailable(std::string id, bool available);
-    Async<std::optional<FileStamp>> fileStamp(std::string path);
-    Async<std::optional<std::string>> imageId(std::string path);
+    // The stamps of every photo the catalog holds below a folder's resolved path (also those it
+    // knows through other folders), by canonical path: one read for a whole scan.
+    Async<std::map<std::string, FileStamp>> fileStamps(std::string folderPath);
     Async<void> upsertImage(std::string id, DiscoveredFile file, LocalPhotoMetadata metadata,
                             std::optional<std::string> metadataError, std::string folderId,
                             std::string generation);
     Async<void> relink(std::string folderId, std::string imageId, std::string relativePath,
                        std::string generation);
+    // The files in order, as upsertImage and relink write each, in one transaction: a failure
+    // keeps the files before it and is thrown.
+    Async<void> writeScanned(std::string folderId, std::string generation, std::vector<ScannedFile> files);
     Async<std::vector<std::string>> finishScan(std::string folderId, std::string generation,
                                                std::string scannedAt);
     Async<Page> page(std::string folderId, std::string account, int offset, int limit);

@@ -1,5 +1,6 @@
 #include "KorvaneApp/Catalog/LocalPhotoMetadata.h"
 
+#include "KorvaneApp/Uploads/ImageIOIdentityExtractor.h"
 #include "KorvaneCore/photo/ExifCaptureFields.h"
 #include "KorvaneHome/json/OrderedJSON.h"
 #include "Text/ASCIICase.h"
@@ -413,6 +414,11 @@ LocalPhotoMetadata readPhotoMetadata(const std::string& path, const std::string&
     if (!properties)
         throw LocalCatalogError("The photo's metadata could not be read");
     return photoMetadata(*properties, ImageSource::typeIdentifier(path), extension);
+}
+
+std::optional<std::string> readPhotoCaptureTime(const std::string& path) {
+    // The upload's own reader: the same EXIF texts, made into the same capture text.
+    return ImageIOIdentityExtractor::captureTime(path).capturedAt;
 }
 
 int metadataConcurrency(std::optional<std::int64_t> override, double cores, double freeMemory,

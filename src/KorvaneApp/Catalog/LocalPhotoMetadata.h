@@ -13,6 +13,10 @@ namespace korvane {
 // Throws LocalCatalogError "The photo's metadata could not be read" for a file that is no image.
 LocalPhotoMetadata readPhotoMetadata(const std::string& path, const std::string& extension);
 
+// The capture time alone, as `readPhotoMetadata` gives it, from the file's first bytes where it
+// can; none when the file gives none or cannot be read. Blocks.
+std::optional<std::string> readPhotoCaptureTime(const std::string& path);
+
 // The same from properties already read, the file's type identifier and its extension.
 LocalPhotoMetadata photoMetadata(const ImageProperty& properties,
                                  const std::optional<std::string>& typeIdentifier,

@@ -3,10 +3,13 @@
 #include "KorvaneCore/geo/Geo.h"
 
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+class QPainter;
 
 namespace korvane {
 
@@ -18,9 +21,14 @@ public:
     GeoPoint coordinate() const { return coordinate_; }
     void setCoordinate(const GeoPoint& coordinate);
     virtual std::string title() const { return {}; }
+    // Tells the map that what the annotation's view would show of it changed (its view, when it
+    // has one, is configured again by whoever changed it): the map keeps how the views of
+    // annotations drawn inside a cluster collide, and asks a new view once told.
+    void changed();
 
-    // The map that shows the annotation listens here; one listener at a time.
-    void setMoved(std::function<void(MapAnnotation&)> moved) { moved_ = std::move(moved); }
+    // The map that shows the annotation listens here, told of every move and change; one listener
+    // at a time.
+    void setChanged(std::function<void(MapAnnotation&)> changed) { changed_ = std::move(changed); }
 
 protected:
     explicit MapAnnotation(GeoPoint coordinate)
@@ -28,7 +36,7 @@ protected:
 
 private:
     GeoPoint coordinate_;
-    std::function<void(MapAnnotation&)> moved_;
+    std::function<void(MapAnnotation&)> changed_;
 };
 
 // Annotations that collide on screen and share a clustering identifier, shown as one; the map makes
@@ -48,7 +56,10 @@ enum class MapDragState { none, starting, dragging, canceling, ending };
 
 // The widget of one annotation on the map. The map sizes nothing: the view sets its own size and
 // is centred on its annotation's point (plus its centre offset). Views are kept by reuse
-// identifier and handed to another annotation once theirs leaves the screen.
+// identifier and handed to another annotation once theirs leaves the screen or is drawn inside a
+// cluster; what the map reads of a view to cluster it (priority, clustering identifier, collision
+// radius, centre offset) follows its annotation and selection alone, as the map keeps it while
+// the annotation has no view.
 class MapAnnotationView : public QWidget {
 public:
     MapAnnotationView(MapAnnotation* annotation, std::string reuseIdentifier);
@@ -84,6 +95,13 @@ public:
     // Whether a click at the point (in the view's coordinates) is the view's; everywhere in its
     // rectangle unless overridden, so transparent parts can let clicks through to the map.
     virtual bool hits(const QPoint& point) const { return rect().contains(point); }
+
+protected:
+    // Paints a look shared by the views of one class with the same `look` (and size, and the
+    // device's scale) from a picture drawn once: a map paints hundreds of views on every frame it
+    // moves. `look` stands for everything the drawing depends on besides those, the appearance
+    // too, each value packed into it whole (not hashed), so that two looks never share a picture.
+    void paintCached(QPainter& painter, std::uint64_t look, const std::function<void(QPainter&)>& draw) const;
 
 private:
     MapAnnotation* annotation_;

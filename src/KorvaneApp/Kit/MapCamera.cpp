@@ -42,13 +42,18 @@ QPointF MapCamera::origin() const {
 }
 
 QPointF MapCamera::pointFor(const GeoPoint& point) const {
-    const double size = worldSize(zoom);
-    QPointF world = project(point, zoom);
-    const QPointF middle = project(center, zoom);
+    return projector().pointFor(project(point, 0));
+}
+
+MapCamera::Projector MapCamera::projector() const {
+    return {project(center, 0), std::exp2(zoom), QPointF(viewport.width() / 2, viewport.height() / 2)};
+}
+
+QPointF MapCamera::Projector::pointFor(const QPointF& world) const {
     // The copy of the point nearest the centre, so pins near longitude 180 stay beside the view.
     double dx = world.x() - middle.x();
-    dx -= std::round(dx / size) * size;
-    return {viewport.width() / 2 + dx, viewport.height() / 2 + (world.y() - middle.y())};
+    dx -= std::round(dx / tileSize) * tileSize;
+    return {half.x() + dx * scale, half.y() + (world.y() - middle.y()) * scale};
 }
 
 GeoPoint MapCamera::coordinateFor(const QPointF& point) const {

@@ -38,6 +38,15 @@ struct MapCamera {
 
     // Where the coordinate lies in the viewport, on the copy of the world nearest the centre.
     QPointF pointFor(const GeoPoint& point) const;
+    // pointFor for many points at one camera: each point projected to the zoom-0 world once
+    // (project(point, 0)), the camera's part worked out once.
+    struct Projector {
+        QPointF middle; // the centre in the zoom-0 world
+        double scale = 1;
+        QPointF half; // the middle of the viewport
+        QPointF pointFor(const QPointF& world) const;
+    };
+    Projector projector() const;
     // The coordinate under a point of the viewport, its longitude wrapped into -180 ..< 180.
     GeoPoint coordinateFor(const QPointF& point) const;
     // The world point of the viewport's top-left corner (x may lie outside the world).

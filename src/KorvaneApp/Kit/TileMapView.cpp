@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_map>
+#include <utility>
 
 namespace korvane {
 
@@ -78,11 +80,34 @@ protected:
     }
 };
 
+// What the collision rules read of an annotation's view.
+struct CollisionTraits {
+    QPointF centerOffset;
+    double radius = 0;
+    float displayPriority = 0;
+    std::string clusteringIdentifier;
+};
+
+CollisionTraits traitsOf(const MapAnnotationView& view) {
+    return {view.centerOffset(), view.collisionRadius(), view.displayPriority(), view.clusteringIdentifier()};
+}
+
+// Views put back beyond this many of one kind are let go: a map zoomed out over thousands of pins
+// would otherwise keep a widget for each one it ever showed alone.
+constexpr std::size_t pooledAtMost = 256;
+
 } // namespace
 
+// An annotation on the map. Only one shown on its own (or selected, or dragged) has a view; one
+// drawn inside a cluster, hidden or off screen keeps how its last view collided instead, so that
+// clustering thousands of pins touches no widget of theirs.
 struct TileMapView::Entry {
     std::shared_ptr<MapAnnotation> annotation;
     MapAnnotationView* view = nullptr;
+    std::optional<CollisionTraits> traits;
+    // Where the annotation lies in the zoom-0 world, worked out again after it moves.
+    bool projected = false;
+    QPointF world;
 };
 
 struct TileMapView::Cluster {
@@ -130,7 +155,7 @@ TileMapView::TileMapView(Options options, QWidget* parent)
 TileMapView::~TileMapView() {
     // The annotations may outlive the map: they stop telling it of their moves.
     for (const auto& entry : entries_)
-        entry->annotation->setMoved(nullptr);
+        entry->annotation->setChanged(nullptr);
 }
 
 MapRegion TileMapView::region() const {
@@ -267,10 +292,11 @@ void TileMapView::registerViewClass(const std::string& reuseIdentifier, ViewFact
 
 MapAnnotationView* TileMapView::dequeueReusableView(const std::string& reuseIdentifier,
                                                     MapAnnotation* annotation) {
-    auto& pool = pool_[reuseIdentifier];
-    if (!pool.empty()) {
-        MapAnnotationView* view = pool.back();
-        pool.pop_back();
+    for (auto* views : {reuseShown_ ? &released_[reuseIdentifier] : nullptr, &pool_[reuseIdentifier]}) {
+        if (!views || views->empty())
+            continue;
+        MapAnnotationView* view = views->back();
+        views->pop_back();
         view->setAnnotation(annotation);
         return view;
     }
@@ -285,15 +311,37 @@ MapAnnotationView* TileMapView::dequeueReusableView(const std::string& reuseIden
     return view;
 }
 
-void TileMapView::recycle(MapAnnotationView* view) {
+void TileMapView::release(MapAnnotationView* view) {
     if (!view)
         return;
-    view->hide();
     if (view->isSelected())
         view->setSelected(false, false);
     view->prepareForReuse();
-    stacking_.erase(std::remove(stacking_.begin(), stacking_.end(), view), stacking_.end());
-    pool_[view->reuseIdentifier()].push_back(view);
+    if (pressedView_ == view)
+        pressedView_ = nullptr;
+    (view->isHidden() ? pool_ : released_)[view->reuseIdentifier()].push_back(view);
+}
+
+bool TileMapView::finishReleases() {
+    bool hid = false;
+    for (auto& [identifier, views] : released_) {
+        auto& pool = pool_[identifier];
+        for (MapAnnotationView* view : views) {
+            quietly(*view, [view] { view->hide(); });
+            pool.push_back(view);
+            hid = true;
+        }
+        views.clear();
+    }
+    for (auto& [identifier, views] : pool_) {
+        if (views.size() <= pooledAtMost)
+            continue;
+        const auto surplus = views.begin() + static_cast<std::ptrdiff_t>(views.size() - pooledAtMost);
+        for (auto it = views.begin(); it != surplus; ++it)
+            (*it)->deleteLater();
+        views.erase(views.begin(), surplus);
+    }
+    return hid;
 }
 
 MapAnnotationView* TileMapView::makeView(MapAnnotation* annotation) {
@@ -322,7 +370,13 @@ void TileMapView::addAnnotations(const std::vector<std::shared_ptr<MapAnnotation
             continue;
         auto entry = std::make_unique<Entry>();
         entry->annotation = annotation;
-        annotation->setMoved([this](MapAnnotation&) { scheduleLayout(); });
+        annotation->setChanged([this, at = entry.get()](MapAnnotation&) {
+            at->projected = false;
+            // Without a view, how it collides is asked of a new one.
+            if (!at->view)
+                at->traits.reset();
+            scheduleLayout();
+        });
         byAnnotation_[annotation.get()] = entry.get();
         entries_.push_back(std::move(entry));
     }
@@ -344,8 +398,8 @@ void TileMapView::removeAnnotations(const std::vector<MapAnnotation*>& annotatio
             dragging_ = nullptr;
         if (pressedView_ == entry.view)
             pressedView_ = nullptr;
-        recycle(entry.view);
-        entry.annotation->setMoved(nullptr);
+        release(entry.view);
+        entry.annotation->setChanged(nullptr);
         byAnnotation_.erase(entry.annotation.get());
         keepAlive.push_back(entry.annotation);
         it = entries_.erase(it);
@@ -418,9 +472,13 @@ void TileMapView::deselectAnnotation(MapAnnotation* annotation, bool animated) {
     MapAnnotationView* view = viewFor(annotation);
     if (view)
         view->setSelected(false, animated);
+    // The view stays its annotation's until the delegate has been told, even when the annotation
+    // now joins a cluster.
+    MapAnnotationView* const kept = std::exchange(keeping_, view);
     layoutAnnotations();
     if (delegate_ && view)
         delegate_->didDeselect(*this, *view);
+    keeping_ = kept;
 }
 
 void TileMapView::addOverlays(const std::vector<std::shared_ptr<MapOverlay>>& overlays) {
@@ -462,102 +520,225 @@ void TileMapView::layoutAnnotations() {
             keys.push_back(placement.key);
         tiles_->show(keys);
     }
-    if (camera_.viewport.isEmpty())
+    if (camera_.viewport.isEmpty()) {
+        if (finishReleases())
+            update();
         return;
+    }
     const QRectF keep =
         QRectF(QPointF(0, 0), camera_.viewport).adjusted(-viewMargin, -viewMargin, viewMargin, viewMargin);
+    const MapCamera::Projector projector = camera_.projector();
     std::vector<Entry*> onScreen;
     std::vector<CollisionItem> items;
     std::vector<QPointF> points;
+    onScreen.reserve(entries_.size());
+    points.reserve(entries_.size());
     for (const auto& entry : entries_) {
-        const QPointF at = camera_.pointFor(entry->annotation->coordinate());
-        const bool held = entry->annotation.get() == selected_ || (entry->view && entry->view == dragging_);
-        if (!keep.contains(at) && !held) {
+        if (!entry->projected) {
+            entry->projected = true;
+            entry->world = MapCamera::project(entry->annotation->coordinate(), 0);
+        }
+        const QPointF at = projector.pointFor(entry->world);
+        const bool held = entry->annotation.get() == selected_ ||
+                          (entry->view && (entry->view == dragging_ || entry->view == keeping_));
+        const bool inside = at.x() >= keep.left() && at.x() <= keep.right() && at.y() >= keep.top() &&
+                            at.y() <= keep.bottom();
+        if (!inside && !held) {
             if (entry->view) {
-                recycle(entry->view);
+                entry->traits = traitsOf(*entry->view);
+                release(entry->view);
                 entry->view = nullptr;
             }
             continue;
         }
-        if (!entry->view)
+        if (held && !entry->view)
             entry->view = makeView(entry->annotation.get());
-        MapAnnotationView* view = entry->view;
+        if (entry->view) {
+            entry->traits = traitsOf(*entry->view);
+        } else if (!entry->traits) {
+            // A view is asked how this one collides, and put back at once: one that ends inside a
+            // cluster needs none. Only hidden views serve, so none starts to load what it shows.
+            MapAnnotationView* probe = makeView(entry->annotation.get());
+            entry->traits = traitsOf(*probe);
+            release(probe);
+        }
         onScreen.push_back(entry.get());
         points.push_back(at);
-        items.push_back({at + view->centerOffset(), view->collisionRadius(), view->displayPriority(),
-                         view->clusteringIdentifier()});
+    }
+    items.reserve(onScreen.size());
+    for (std::size_t i = 0; i < onScreen.size(); ++i) {
+        const CollisionTraits& traits = *onScreen[i]->traits;
+        items.push_back({points[i] + traits.centerOffset, traits.radius, traits.displayPriority,
+                         traits.clusteringIdentifier});
     }
     const CollisionResult result = resolveCollisions(items);
-    for (auto& cluster : clusters_)
+
+    // The clusters of the last layout by their first member: the same members under the same head
+    // keep their cluster annotation and view.
+    std::unordered_map<const MapAnnotation*, Cluster*> byHead;
+    for (auto& cluster : clusters_) {
         cluster->used = false;
-    std::vector<std::pair<MapAnnotationView*, QPointF>> shown;
+        if (!cluster->annotation->members().empty())
+            byHead.emplace(cluster->annotation->members().front(), cluster.get());
+    }
+    struct Placed {
+        Entry* single = nullptr;
+        Cluster* cluster = nullptr;
+        std::vector<MapAnnotation*> members; // of a cluster still to make
+        std::size_t head = 0;
+        QPointF at;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(result.groups.size());
+    std::vector<Entry*> away;
     for (const auto& group : result.groups) {
         Entry* head = onScreen[group.members.front()];
+        const QPointF at = points[group.members.front()];
         if (!group.isCluster()) {
-            shown.push_back({head->view, points[group.members.front()]});
+            placed.push_back({head, nullptr, {}, group.members.front(), at});
             continue;
         }
         std::vector<MapAnnotation*> members;
-        for (std::size_t index : group.members)
+        members.reserve(group.members.size());
+        for (std::size_t index : group.members) {
             members.push_back(onScreen[index]->annotation.get());
-        // The same members under the same head keep their cluster annotation and view.
-        Cluster* cluster = nullptr;
-        for (auto& candidate : clusters_)
-            if (!candidate->used && candidate->annotation->members() == members) {
-                cluster = candidate.get();
-                break;
-            }
-        if (!cluster) {
-            auto made = std::make_unique<Cluster>();
-            made->annotation = std::make_unique<MapClusterAnnotation>(
-                items[group.members.front()].clusteringIdentifier, members);
-            made->view = makeView(made->annotation.get());
-            cluster = made.get();
-            clusters_.push_back(std::move(made));
+            away.push_back(onScreen[index]);
         }
-        cluster->used = true;
-        for (std::size_t index : group.members)
-            onScreen[index]->view->hide();
-        shown.push_back({cluster->view, points[group.members.front()]});
+        Cluster* cluster = nullptr;
+        if (auto found = byHead.find(members.front());
+            found != byHead.end() && !found->second->used && found->second->annotation->members() == members)
+            cluster = found->second;
+        if (cluster) {
+            cluster->used = true;
+            placed.push_back({nullptr, cluster, {}, group.members.front(), at});
+        } else {
+            placed.push_back({nullptr, nullptr, std::move(members), group.members.front(), at});
+        }
     }
     for (std::size_t index : result.hidden)
-        onScreen[index]->view->hide();
-    for (auto it = clusters_.begin(); it != clusters_.end();) {
-        if ((*it)->used) {
-            ++it;
+        away.push_back(onScreen[index]);
+    // What is no longer drawn puts its view back first, so the views shown next take those.
+    for (Entry* entry : away) {
+        if (!entry->view)
+            continue;
+        if (entry->annotation.get() == selected_ || entry->view == dragging_ || entry->view == keeping_) {
+            entry->view->hide();
             continue;
         }
-        if (selected_ == (*it)->annotation.get())
+        release(entry->view);
+        entry->view = nullptr;
+    }
+    std::erase_if(clusters_, [this](const std::unique_ptr<Cluster>& cluster) {
+        if (cluster->used)
+            return false;
+        if (selected_ == cluster->annotation.get())
             selected_ = nullptr;
-        if (pressedView_ == (*it)->view)
-            pressedView_ = nullptr;
-        recycle((*it)->view);
-        it = clusters_.erase(it);
-    }
-    std::stable_sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
-        return a.first->zPriority() < b.first->zPriority();
+        release(cluster->view);
+        return true;
     });
-    std::vector<MapAnnotationView*> stacking;
-    for (auto& [view, at] : shown) {
+    // Views that moved or changed hands are drawn again with the whole map.
+    bool changed = false;
+    reuseShown_ = true;
+    std::vector<MapAnnotationView*> shown;
+    shown.reserve(placed.size());
+    for (Placed& p : placed) {
+        MapAnnotationView* view = nullptr;
+        if (p.single) {
+            if (!p.single->view) {
+                p.single->view = makeView(p.single->annotation.get());
+                changed = true;
+            }
+            view = p.single->view;
+        } else {
+            if (!p.cluster) {
+                auto made = std::make_unique<Cluster>();
+                made->annotation = std::make_unique<MapClusterAnnotation>(
+                    std::string(items[p.head].clusteringIdentifier), std::move(p.members));
+                made->used = true;
+                p.cluster = made.get();
+                clusters_.push_back(std::move(made));
+                p.cluster->view = makeView(p.cluster->annotation.get());
+                changed = true;
+            }
+            view = p.cluster->view;
+        }
         const QPointF topLeft =
-            at + view->centerOffset() - QPointF(view->width() / 2.0, view->height() / 2.0);
-        view->move(static_cast<int>(std::lround(topLeft.x())), static_cast<int>(std::lround(topLeft.y())));
-        view->show();
-        stacking.push_back(view);
+            p.at + view->centerOffset() - QPointF(view->width() / 2.0, view->height() / 2.0);
+        const QPoint position(static_cast<int>(std::lround(topLeft.x())),
+                              static_cast<int>(std::lround(topLeft.y())));
+        if (view->pos() != position) {
+            quietly(*view, [&] { view->move(position); });
+            changed = true;
+        }
+        if (view->isHidden()) {
+            quietly(*view, [&] { view->show(); });
+            changed = true;
+        }
+        shown.push_back(view);
     }
-    if (stacking != stacking_) {
-        for (MapAnnotationView* view : stacking)
-            view->raise();
-        stacking_ = std::move(stacking);
+    reuseShown_ = false;
+    changed = finishReleases() || changed;
+    if (changed)
+        update();
+    restack(std::move(shown));
+}
+
+void TileMapView::quietly(MapAnnotationView& view, const std::function<void()>& change) {
+    // A view moved, shown or hidden tells the window the places it leaves and takes, which it adds
+    // to one dirty region: a union that grows with every view, each later one dearer. Disabling
+    // updates the usual way would mark every view dirty once they are enabled again, each then
+    // clipped against its siblings. Both are as long as the views are many; the layout draws the
+    // whole map again once instead. Only the change itself is made this way: a view made while the
+    // map's updates were held would keep them held and never be drawn.
+    const bool mapHeld = testAttribute(Qt::WA_UpdatesDisabled);
+    const bool viewHeld = view.testAttribute(Qt::WA_UpdatesDisabled);
+    setAttribute(Qt::WA_UpdatesDisabled, true);
+    view.setAttribute(Qt::WA_UpdatesDisabled, true);
+    change();
+    view.setAttribute(Qt::WA_UpdatesDisabled, viewHeld);
+    setAttribute(Qt::WA_UpdatesDisabled, mapHeld);
+}
+
+void TileMapView::restack(std::vector<MapAnnotationView*> shown) {
+    // The map's children are painted in their order, later ones over earlier ones. Views of a
+    // higher z priority must lie above all of a lower one; otherwise they keep their order, so
+    // only what stands out of it is raised (raising every view on every frame costs a pass over
+    // all of the map's children each).
+    const QObjectList& children = this->children();
+    const bool oneLevel = std::all_of(shown.begin(), shown.end(), [&](MapAnnotationView* view) {
+        return view->zPriority() == shown.front()->zPriority();
+    });
+    if (!oneLevel) {
+        std::unordered_map<const QObject*, int> place;
+        place.reserve(static_cast<std::size_t>(children.size()));
+        for (int i = 0; i < children.size(); ++i)
+            place.emplace(children[i], i);
+        std::sort(shown.begin(), shown.end(), [&](MapAnnotationView* a, MapAnnotationView* b) {
+            if (a->zPriority() != b->zPriority())
+                return a->zPriority() < b->zPriority();
+            return place[a] < place[b];
+        });
+        std::size_t first = shown.size();
+        for (std::size_t i = 1; i < shown.size(); ++i)
+            if (place[shown[i]] < place[shown[i - 1]]) {
+                first = i;
+                break;
+            }
+        for (std::size_t i = first; i < shown.size(); ++i)
+            shown[i]->raise();
     }
-    zoomInButton_->raise();
-    zoomOutButton_->raise();
+    if (children.size() < 2 || children[children.size() - 2] != zoomInButton_ ||
+        children.back() != zoomOutButton_) {
+        zoomInButton_->raise();
+        zoomOutButton_->raise();
+    }
 }
 
 MapAnnotationView* TileMapView::viewAt(const QPointF& point) const {
-    for (auto it = stacking_.rbegin(); it != stacking_.rend(); ++it) {
-        MapAnnotationView* view = *it;
-        if (view->isVisible() && view->hits((point - QPointF(view->pos())).toPoint()))
+    const QObjectList& children = this->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        auto* view = dynamic_cast<MapAnnotationView*>(*it);
+        if (view && view->isVisible() && view->hits((point - QPointF(view->pos())).toPoint()))
             return view;
     }
     return nullptr;

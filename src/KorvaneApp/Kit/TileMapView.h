@@ -128,7 +128,14 @@ private:
     void settle(bool animated);
     void scheduleLayout();
     MapAnnotationView* makeView(MapAnnotation* annotation);
-    void recycle(MapAnnotationView* view);
+    // Puts a view back for reuse. Within a layout it stays on screen until the layout ends, so a
+    // view that only changes hands is never hidden and shown again.
+    void release(MapAnnotationView* view);
+    // Hides what was put back and is still unused, and lets go of views beyond what reuse needs;
+    // true when it hid any.
+    bool finishReleases();
+    void quietly(MapAnnotationView& view, const std::function<void()>& change);
+    void restack(std::vector<MapAnnotationView*> shown);
     MapAnnotationView* viewAt(const QPointF& point) const;
     void setDrag(MapAnnotationView& view, MapDragState state);
     void paintGraticule(QPainter& painter);
@@ -149,9 +156,14 @@ private:
     std::map<const MapAnnotation*, Entry*> byAnnotation_;
     std::vector<std::unique_ptr<Cluster>> clusters_;
     std::map<std::string, ViewFactory> factories_;
+    // Views put back, hidden, by reuse identifier; and those put back during the layout under way,
+    // still shown, which dequeueReusableView hands out first while `reuseShown_` is set.
     std::map<std::string, std::vector<MapAnnotationView*>> pool_;
+    std::map<std::string, std::vector<MapAnnotationView*>> released_;
+    bool reuseShown_ = false;
     MapAnnotation* selected_ = nullptr;
-    std::vector<MapAnnotationView*> stacking_;
+    // A view being deselected, kept by its annotation until the delegate has been told.
+    MapAnnotationView* keeping_ = nullptr;
 
     std::vector<std::shared_ptr<MapOverlay>> overlays_;
 

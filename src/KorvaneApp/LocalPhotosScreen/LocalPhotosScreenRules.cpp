@@ -46,6 +46,9 @@ LocalPhotosContentChoice chooseLocalPhotosContent(const LocalPhotosContentInputs
         return {LocalPhotosContent::skeleton, {}};
     if (!in.pagerEmpty)
         return {LocalPhotosContent::grid, {}};
+    // Its photos show as the scan writes them; until the first, the folder is not yet empty.
+    if (in.scanningSelected)
+        return {LocalPhotosContent::skeleton, {}};
     LocalStateContent state;
     state.symbol = "folder.badge.questionmark";
     state.title = "No supported photos found";

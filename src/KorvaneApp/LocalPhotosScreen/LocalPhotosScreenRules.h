@@ -41,6 +41,8 @@ struct LocalPhotosContentInputs {
     bool pagerEmpty = true;
     bool pagerPending = false;
     std::optional<std::string> pagerFolderId;
+    // A scan of the selected folder runs: photos are still coming.
+    bool scanningSelected = false;
 };
 
 struct LocalPhotosContentChoice {
@@ -49,7 +51,8 @@ struct LocalPhotosContentChoice {
 };
 
 // The first that holds: the catalog's error, the catalog still opening, no folder, a failed
-// first page, a load under way (or the pager still on another folder), photos, no photos.
+// first page, a load under way (or the pager still on another folder), photos, a scan of the
+// folder that has found none yet, no photos.
 LocalPhotosContentChoice chooseLocalPhotosContent(const LocalPhotosContentInputs& in);
 
 // The header's texts.

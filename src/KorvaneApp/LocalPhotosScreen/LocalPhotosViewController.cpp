@@ -407,6 +407,8 @@ void LocalPhotosViewController::renderContent() {
     in.pagerEmpty = pager_->images().empty();
     in.pagerPending = pager_->isPending();
     in.pagerFolderId = pager_->folderId();
+    in.scanningSelected = service_->scan().isActive() && service_->scan().folderId &&
+                          service_->scan().folderId == service_->selectedFolderId();
     const auto choice = chooseLocalPhotosContent(in);
     if (choice.content == LocalPhotosContent::state && (!hasShownState_ || !(choice.state == shownState_))) {
         shownState_ = choice.state;

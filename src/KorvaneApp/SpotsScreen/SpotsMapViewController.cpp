@@ -272,6 +272,9 @@ void SpotsMapViewController::syncAnnotations() {
             annotation.setCoordinate(pin.coordinate);
         if (auto* view = dynamic_cast<SpotAnnotationView*>(mapView_->viewFor(&annotation)))
             view->configure();
+        // One drawn inside a cluster has no view: the map asks a new one how it collides now (a
+        // pin of several spots leads its cluster).
+        annotation.changed();
     }
     if (!stale.empty())
         mapView_->removeAnnotations(stale);

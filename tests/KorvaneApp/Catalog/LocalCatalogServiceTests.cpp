@@ -298,11 +298,22 @@ TEST_F(LocalCatalogServiceTest, UploadResultsMarkTheirPhotosPresentOncePerResult
     EXPECT_EQ(service->revision(), revision + 1);
 }
 
-TEST_F(LocalCatalogServiceTest, OneReaderAtATimeReadsInPathOrder) {
-    // Made in another order than their names sort.
-    addPhotos({"e.jpg", "d.jpg", "sub-c.png", "b.jpg", "a.jpg"});
+TEST_F(LocalCatalogServiceTest, OneReaderAtATimeReadsInTheOrderTheGridLists) {
+    // Newest first, by capture time where the quick read finds one, else by the file's time;
+    // the same second by name in any case. Made in yet another order.
+    const std::vector<std::pair<std::string, std::time_t>> made{
+        {"e.jpg", 1000}, {"d.jpg", 2000}, {"tB.jpg", 10}, {"c.png", 2000}, {"ta.jpg", 20}};
     std::filesystem::create_directories(photos + "/sub");
+    for (const auto& [name, seconds] : made)
+        writeFile(photos + "/" + name, "x");
     writeFile(photos + "/sub/z.jpg", "x");
+    const auto touch = [](const std::string& path, std::time_t seconds) {
+        const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    for (const auto& [name, seconds] : made)
+        touch(photos + "/" + name, seconds);
+    touch(photos + "/sub/z.jpg", 3000);
     auto single = [&] {
         LocalCatalogService::Dependencies deps;
         deps.databasePath = folder / "single.sqlite";
@@ -311,7 +322,15 @@ TEST_F(LocalCatalogServiceTest, OneReaderAtATimeReadsInPathOrder) {
         deps.readMetadata = [this](const std::string& path, const std::string&) {
             std::lock_guard lock(readLock);
             reads.push_back(path);
-            return LocalPhotoMetadata{};
+            LocalPhotoMetadata m;
+            if (path.substr(path.rfind('/') + 1).starts_with("t"))
+                m.capturedAt = "2024-05-01T10:00:00.000000Z";
+            return m;
+        };
+        deps.readCaptureTime = [](const std::string& path) -> std::optional<std::string> {
+            if (path.substr(path.rfind('/') + 1).starts_with("t"))
+                return "2024-05-01T10:00:00.000000Z";
+            return std::nullopt;
         };
         deps.renderPreview = renderLocalPreview;
         deps.account = [] { return std::optional<std::string>(); };
@@ -319,9 +338,78 @@ TEST_F(LocalCatalogServiceTest, OneReaderAtATimeReadsInPathOrder) {
         return LocalCatalogService::make(std::move(deps));
     }();
     run(single->addFolder(photos));
-    const std::vector<std::string> expected{photos + "/a.jpg", photos + "/b.jpg",     photos + "/d.jpg",
-                                            photos + "/e.jpg", photos + "/sub-c.png", photos + "/sub/z.jpg"};
+    const std::vector<std::string> expected{photos + "/ta.jpg", photos + "/tB.jpg", photos + "/sub/z.jpg",
+                                            photos + "/c.png",  photos + "/d.jpg",  photos + "/e.jpg"};
     EXPECT_EQ(readsSoFar(), expected);
+    std::vector<std::string> listed;
+    for (const auto& image : run(single->page(single->folders().front().id, 0, 100)).images)
+        listed.push_back(photos + "/" + (image.filename == "z.jpg" ? "sub/z.jpg" : image.filename));
+    EXPECT_EQ(listed, expected);
+    run(single->dispose());
+}
+
+TEST_F(LocalCatalogServiceTest, PhotosAreListedAsTheScanWritesThemInTheGridsOrder) {
+    // Read four at a time; the newest and the oldest wait until the test has looked.
+    addPhotos({"a.jpg", "b.jpg", "old.jpg"});
+    const std::pair<const char*, std::time_t> times[] = {{"a.jpg", 3000}, {"b.jpg", 2000}, {"old.jpg", 1000}};
+    for (const auto& [name, seconds] : times) {
+        const struct timespec stamp[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (photos + "/" + name).c_str(), stamp, 0), 0);
+    }
+    std::promise<void> releaseNewest, releaseOldest;
+    std::shared_future<void> newest = releaseNewest.get_future().share(),
+                             oldest = releaseOldest.get_future().share();
+    auto single = [&] {
+        LocalCatalogService::Dependencies deps;
+        deps.databasePath = folder / "single.sqlite";
+        deps.previewDirectory = folder / "single-previews";
+        deps.metadataConcurrency = 4;
+        deps.readMetadata = [this, newest, oldest](const std::string& path, const std::string&) {
+            {
+                std::lock_guard lock(readLock);
+                reads.push_back(path);
+            }
+            if (path.ends_with("/a.jpg"))
+                newest.wait();
+            if (path.ends_with("/old.jpg"))
+                oldest.wait();
+            return LocalPhotoMetadata{};
+        };
+        deps.renderPreview = renderLocalPreview;
+        deps.account = [] { return std::optional<std::string>(); };
+        deps.clock = &clock;
+        return LocalCatalogService::make(std::move(deps));
+    }();
+    auto scan = spawn(loop, [&]() -> Async<void> { co_await single->addFolder(photos); });
+    const auto listed = [&] {
+        std::vector<std::string> names;
+        run(single->reloadState());
+        if (single->folders().empty())
+            return names;
+        for (const auto& image : run(single->page(single->folders().front().id, 0, 100)).images)
+            names.push_back(image.filename);
+        return names;
+    };
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 4000 && !done(); ++i) {
+            loop.runUntilIdle();
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    };
+    waitFor([&] { return readsSoFar().size() == 3; });
+    loop.runUntilIdle();
+    // Read already, "b.jpg" still waits for the photo above it.
+    EXPECT_EQ(listed(), std::vector<std::string>{});
+    const std::int64_t revision = single->revision();
+    releaseNewest.set_value();
+    waitFor([&] { return single->scanProgress().processed == 2; });
+    EXPECT_TRUE(single->scan().isActive());
+    EXPECT_GT(single->revision(), revision);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+    releaseOldest.set_value();
+    loop.run(scan);
+    EXPECT_EQ(single->scan().phase, LocalScanPhase::complete);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"a.jpg", "b.jpg", "old.jpg"}));
     run(single->dispose());
 }
 

@@ -272,4 +272,60 @@ TEST_F(LocalCatalogStoreTest, PagesNewestFirstAndFinishingAScanDropsWhatItDidNot
     EXPECT_EQ(failureText([&] { run(store->listFolders("")); }), "The local catalog is closed");
 }
 
+TEST_F(LocalCatalogStoreTest, AScanWritesInTheOrderItsPagesList) {
+    // The scan sorts photos with PageKey before any is written; the pages must list them so.
+    struct Photo {
+        std::string id, name;
+        double mtimeMs;
+        std::optional<std::string> capturedAt;
+    };
+    const std::vector<Photo> photos{
+        {"1", "b.jpg", 1000, "2024-05-01T10:00:00.100000Z"},
+        {"2", "A.jpg", 1000, "2024-05-01T10:00:00.900000Z"},  // the same second: by name, any case
+        {"3", "a.jpg", 1000, "2024-05-01T10:00:00Z"},         // the same name folded: by id
+        {"4", "late.jpg", 1000, "2024-05-01T12:00:00+02:00"}, // the same instant as 10:00 UTC
+        {"5", "old.jpg", 5000, std::nullopt},                 // no capture: the file's time
+        {"6", "odd.jpg", 4000.5, "not a time"},               // unreadable: the file's time
+        {"7", "\xc3\x84.jpg", 1000, "2024-05-01T10:00:00Z"},  // bytes above ASCII follow "b"
+        {"8", "ab.jpg", 1000, "2024-05-01T10:00:00Z"},        // a longer name after its prefix "a"
+        {"9", "new.jpg", 1000, "2025-01-01T00:00:00Z"},
+    };
+    const std::string folderId = run(store->addFolder("/p"));
+    std::vector<LocalCatalogStore::ScannedFile> scanned;
+    std::vector<std::pair<LocalCatalogStore::PageKey, std::string>> keys;
+    for (const Photo& photo : photos) {
+        DiscoveredFile f = file("/p", photo.name);
+        f.mtimeMs = photo.mtimeMs;
+        scanned.push_back({photo.id, f, captured(photo.capturedAt), std::nullopt});
+        keys.emplace_back(
+            LocalCatalogStore::PageKey::of(photo.capturedAt, photo.mtimeMs, photo.name, photo.id), photo.id);
+    }
+    std::sort(keys.begin(), keys.end());
+    run(store->writeScanned(folderId, "gen-1", scanned));
+    std::vector<std::string> sorted, paged;
+    for (const auto& [key, id] : keys)
+        sorted.push_back(id);
+    for (const LocalImageSummary& image : run(store->page(folderId, "", 0, 100)).images)
+        paged.push_back(image.id);
+    EXPECT_EQ(paged, sorted);
+    EXPECT_EQ(sorted.front(), "9");
+
+    // A file that cannot be written keeps those before it and fails the write; an unchanged file
+    // is only linked again.
+    const std::string other = run(store->addFolder("/q"));
+    std::vector<LocalCatalogStore::ScannedFile> batch{
+        {"1", file("/p", "b.jpg"), std::nullopt, std::nullopt},
+        {"10", file("/q", "c.jpg"), LocalPhotoMetadata{},
+         std::string("The photo's metadata could not be read")},
+        {"no-such-image", file("/q", "gone.jpg"), std::nullopt, std::nullopt},
+        {"11", file("/q", "after.jpg"), LocalPhotoMetadata{}, std::nullopt},
+    };
+    EXPECT_NE(failureText([&] { run(store->writeScanned(other, "gen-1", batch)); }), "(no failure)");
+    std::vector<std::string> kept;
+    for (const LocalImageSummary& image : run(store->page(other, "", 0, 100)).images)
+        kept.push_back(image.filename);
+    EXPECT_EQ(kept, (std::vector<std::string>{"b.jpg", "c.jpg"}));
+    EXPECT_EQ(run(store->summary("1", "")).capturedAt, "2024-05-01T10:00:00.100000Z");
+}
+
 } // namespace

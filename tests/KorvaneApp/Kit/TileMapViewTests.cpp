@@ -27,8 +27,13 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <numeric>
+#include <optional>
+#include <random>
 #include <set>
 
 using namespace korvane;
@@ -265,6 +270,10 @@ TEST(MapClustering, ClustersByScreenDistanceInOrderOfPriority) {
          {{{0, 0}, 10, 250, "spots"}, {{30, 0}, 10, 1000, ""}, {{8, 0}, 10, 250, "spots"}},
          {{1}, {0, 2}},
          {}},
+        {"touching two groups it may join, one joins the first placed",
+         {{{30, 0}, 10, 250, "spots"}, {{0, 0}, 10, 250, "spots"}, {{15, 0}, 10, 250, "spots"}},
+         {{0, 2}, {1}},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,6 +283,105 @@ TEST(MapClustering, ClustersByScreenDistanceInOrderOfPriority) {
             groups.push_back(group.members);
         EXPECT_EQ(groups, c.groups);
         EXPECT_EQ(result.hidden, c.hidden);
+    }
+}
+
+namespace {
+
+// The rules as written, pair by pair: what the grid of placed groups must agree with.
+CollisionResult plainCollisions(const std::vector<CollisionItem>& items) {
+    std::vector<std::size_t> order(items.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return items[a].displayPriority > items[b].displayPriority;
+    });
+    CollisionResult result;
+    for (std::size_t index : order) {
+        const CollisionItem& item = items[index];
+        if (!std::isfinite(item.position.x()) || !std::isfinite(item.position.y())) {
+            result.hidden.push_back(index);
+            continue;
+        }
+        std::optional<std::size_t> joinable, overlapping;
+        for (std::size_t g = 0; g < result.groups.size(); ++g) {
+            const CollisionItem& head = items[result.groups[g].members.front()];
+            const QPointF d = head.position - item.position;
+            const double reach = head.radius + item.radius;
+            if (QPointF::dotProduct(d, d) >= reach * reach)
+                continue;
+            if (!item.clusteringIdentifier.empty() &&
+                head.clusteringIdentifier == item.clusteringIdentifier) {
+                if (!joinable)
+                    joinable = g;
+            } else if (!overlapping) {
+                overlapping = g;
+            }
+        }
+        if (joinable)
+            result.groups[*joinable].members.push_back(index);
+        else if (overlapping && item.displayPriority < CollisionItem::required &&
+                 item.clusteringIdentifier.empty())
+            result.hidden.push_back(index);
+        else
+            result.groups.push_back({{index}});
+    }
+    return result;
+}
+
+std::vector<std::vector<std::size_t>> groupsOf(const CollisionResult& result) {
+    std::vector<std::vector<std::size_t>> groups;
+    for (const auto& group : result.groups)
+        groups.push_back(group.members);
+    return groups;
+}
+
+} // namespace
+
+// Crowds of every kind, some far off screen (a selected pin held there), of many priorities or of
+// a few: the grid finds what the pairs do, and moving every item alike (a pan) regroups nothing.
+TEST(MapClustering, AgreesWithThePairwiseRulesAndIgnoresWhereTheScreenLies) {
+    static const char* const kinds[] = {"", "spots", "spots", "spots", "cells"};
+    struct Case {
+        unsigned seed;
+        int count;
+        double spread;
+        int priorities;
+        bool outliers;
+    };
+    for (const Case& c : std::vector<Case>{{1, 0, 100, 2, false},
+                                           {2, 1, 100, 2, false},
+                                           {3, 60, 80, 3, false},
+                                           {4, 800, 600, 3, false},
+                                           {5, 800, 300, 12, false},
+                                           {6, 500, 400, 3, true},
+                                           {7, 3000, 1400, 2, true}}) {
+        SCOPED_TRACE(c.seed);
+        std::mt19937 random(c.seed);
+        std::uniform_int_distribution<int> at(0, static_cast<int>(c.spread)), radius(4, 20), kind(0, 4),
+            priority(0, c.priorities - 1), rare(0, 99);
+        std::vector<CollisionItem> items;
+        for (int i = 0; i < c.count; ++i) {
+            QPointF position(at(random), at(random));
+            if (c.outliers && rare(random) < 2)
+                position = QPointF(rare(random) % 2 ? 3e7 : -2e7, at(random) * 1e4);
+            if (c.outliers && rare(random) == 0)
+                position.setX(std::numeric_limits<double>::quiet_NaN());
+            const int p = priority(random);
+            items.push_back({position, static_cast<double>(radius(random)),
+                             p == c.priorities - 1 && c.priorities < 4 ? CollisionItem::required : 100.0f * p,
+                             kinds[kind(random)]});
+        }
+        const CollisionResult expected = plainCollisions(items);
+        const CollisionResult found = resolveCollisions(items);
+        EXPECT_EQ(groupsOf(found), groupsOf(expected));
+        EXPECT_EQ(found.hidden, expected.hidden);
+        // Whole points moved by whole points: the distances are exactly those before.
+        std::vector<CollisionItem> panned = items;
+        for (CollisionItem& item : panned)
+            item.position += QPointF(-4093, 7717);
+        const CollisionResult moved = resolveCollisions(panned);
+        EXPECT_EQ(groupsOf(moved), groupsOf(found));
+        EXPECT_EQ(moved.hidden, found.hidden);
     }
 }
 
@@ -695,7 +803,7 @@ TEST_F(TileMapViewTest, NearbyPinsClusterAndASelectedOneStandsAlone) {
     MapClusterAnnotation* cluster = view->clusterAnnotations().front();
     EXPECT_EQ(cluster->members().size(), 3u);
     EXPECT_TRUE(view->viewFor(cluster)->isVisible());
-    EXPECT_FALSE(view->viewFor(pins[0].get())->isVisible());
+    EXPECT_EQ(view->viewFor(pins[0].get()), nullptr) << "drawn inside its cluster, a pin has no view";
     // A click on the cluster selects it: the delegate is handed the cluster's view.
     const QPointF atCluster = view->pointForCoordinate(cluster->coordinate());
     korvane::testing::sendMouse(view.get(), QEvent::MouseButtonPress, atCluster);
@@ -711,7 +819,7 @@ TEST_F(TileMapViewTest, NearbyPinsClusterAndASelectedOneStandsAlone) {
               (std::vector<MapAnnotation*>{pins[0].get(), pins[2].get()}));
     EXPECT_TRUE(view->viewFor(pins[1].get())->isVisible());
     EXPECT_TRUE(view->viewFor(view->clusterAnnotations().front())->isVisible());
-    EXPECT_FALSE(view->viewFor(pins[0].get())->isVisible());
+    EXPECT_EQ(view->viewFor(pins[0].get()), nullptr);
     view->deselectAnnotation(pins[1].get(), false);
     ASSERT_EQ(view->clusterAnnotations().size(), 1u);
     EXPECT_EQ(view->clusterAnnotations().front()->members().size(), 3u);
@@ -721,11 +829,147 @@ TEST_F(TileMapViewTest, NearbyPinsClusterAndASelectedOneStandsAlone) {
     // A view that left the screen goes back for reuse and serves the next pin.
     auto* far = static_cast<DotView*>(view->viewFor(pins[1].get()));
     ASSERT_TRUE(far);
+    const int reusedBefore = far->reused;
     view->setCamera(MapCamera{{50, 100}, 12, {}}, false);
-    EXPECT_EQ(far->reused, 1);
+    EXPECT_EQ(far->reused, reusedBefore + 1);
+    EXPECT_TRUE(far->isHidden());
     auto next = pin(50, 100, "next");
     view->addAnnotations({next});
     EXPECT_TRUE(view->viewFor(next.get()));
+}
+
+namespace {
+
+// Every annotation in the viewport is on screen exactly once: its own view shown, or one member
+// of one shown cluster. Returns the views shown alone, or -1 when one is missing or twice there.
+long shownAlone(const TileMapView& map) {
+    std::map<const MapAnnotation*, int> inClusters;
+    for (MapClusterAnnotation* cluster : map.clusterAnnotations())
+        if (map.viewFor(cluster) && map.viewFor(cluster)->isVisible())
+            for (const MapAnnotation* member : cluster->members())
+                ++inClusters[member];
+    long alone = 0;
+    for (MapAnnotation* annotation : map.annotations()) {
+        const MapAnnotationView* view = map.viewFor(annotation);
+        const bool shown = view && view->isVisible();
+        const int times = inClusters[annotation] + (shown ? 1 : 0);
+        const bool inside = QRectF(map.rect()).contains(map.pointForCoordinate(annotation->coordinate()));
+        if (times > 1 || (times == 0 && inside))
+            return -1;
+        alone += shown ? 1 : 0;
+    }
+    return alone;
+}
+
+} // namespace
+
+// Thousands of pins drawn as a few clusters keep no widget each: a map zoomed out over them has
+// the views it shows and a bounded few put back, at every zoom, and every pin is shown once.
+TEST_F(TileMapViewTest, ThousandsOfClusteredPinsKeepViewsOnlyForWhatIsShown) {
+    auto view = map(false, {{0, 0}, 3, {}}, {600, 400});
+    std::mt19937 random(7);
+    std::normal_distribution<double> spread(0, 1.5);
+    std::vector<std::shared_ptr<MapAnnotation>> pins;
+    for (int i = 0; i < 3000; ++i)
+        pins.push_back(pin(spread(random), spread(random), "p"));
+    view->addAnnotations(pins);
+    // DotView has no meta-object of its own, so findChildren would take any widget for one. Views
+    // let go are deleted once the loop is back.
+    const auto dots = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QObjectList& children = view->children();
+        return static_cast<std::size_t>(std::count_if(children.begin(), children.end(), [](QObject* child) {
+            auto* dot = dynamic_cast<DotView*>(child);
+            return dot && !dot->isHidden();
+        }));
+    };
+    const auto pooled = [&] {
+        const QObjectList& children = view->children();
+        return static_cast<std::size_t>(std::count_if(children.begin(), children.end(), [](QObject* child) {
+            auto* dot = dynamic_cast<DotView*>(child);
+            return dot && dot->isHidden();
+        }));
+    };
+    ASSERT_FALSE(view->clusterAnnotations().empty());
+    EXPECT_EQ(shownAlone(*view), static_cast<long>(dots())) << "every dot shown is a pin shown alone";
+    EXPECT_LT(dots() + pooled(), 50u);
+    for (double zoom : {5.0, 7.0, 9.0, 11.0, 8.0, 4.0, 3.0}) {
+        SCOPED_TRACE(zoom);
+        view->setCamera(MapCamera{{0, 0}, zoom, {}}, false);
+        QApplication::processEvents();
+        const long alone = shownAlone(*view);
+        ASSERT_GE(alone, 0);
+        EXPECT_EQ(static_cast<long>(dots()), alone);
+        EXPECT_LE(pooled(), 256u);
+    }
+    EXPECT_LT(dots() + pooled(), 300u) << "zoomed out again, the views of the pins that parted are let go";
+}
+
+// A pin drawn inside a cluster has no view to say how it collides now: told that it changed, the
+// map asks a new one, and a pin that became another kind leaves the cluster.
+TEST_F(TileMapViewTest, AChangedPinInsideAClusterIsAskedAgainHowItCollides) {
+    struct KindPin : MapAnnotation {
+        explicit KindPin(GeoPoint at)
+            : MapAnnotation(at) {}
+        std::string kind = "spots";
+    };
+    struct KindView : MapAnnotationView {
+        KindView(MapAnnotation* annotation, const std::string& id)
+            : MapAnnotationView(annotation, id) {
+            resize(24, 24);
+        }
+        void prepareForDisplay() override {
+            if (auto* pin = dynamic_cast<KindPin*>(annotation()))
+                setClusteringIdentifier(pin->kind);
+        }
+    };
+    struct Kinds : TileMapViewDelegate {
+        MapAnnotationView* viewForAnnotation(TileMapView& map, MapAnnotation& annotation) override {
+            return dynamic_cast<KindPin*>(&annotation) ? map.dequeueReusableView("kind", &annotation)
+                                                       : nullptr;
+        }
+    } kinds;
+    auto view = map(false, {{0, 0}, 6, {}}, {400, 300});
+    view->setDelegate(&kinds);
+    view->registerViewClass("kind",
+                            [](MapAnnotation* a, const std::string& id) { return new KindView(a, id); });
+    auto a = std::make_shared<KindPin>(GeoPoint{0, 0});
+    auto b = std::make_shared<KindPin>(GeoPoint{0.01, 0.01});
+    view->addAnnotations({a, b});
+    ASSERT_EQ(view->clusterAnnotations().size(), 1u);
+    ASSERT_EQ(view->viewFor(b.get()), nullptr);
+    b->kind = "cells";
+    b->changed();
+    QApplication::processEvents();
+    EXPECT_TRUE(view->clusterAnnotations().empty());
+    ASSERT_TRUE(view->viewFor(a.get()) && view->viewFor(b.get()));
+    EXPECT_TRUE(view->viewFor(b.get())->isVisible());
+    EXPECT_EQ(view->viewFor(b.get())->clusteringIdentifier(), "cells");
+    view->setDelegate(&recorder);
+}
+
+// A selected pin is drawn over the pins it overlaps, whichever view was made first, and a click
+// where they overlap is its own.
+TEST_F(TileMapViewTest, ASelectedPinIsDrawnAndClickedOverThoseItOverlaps) {
+    auto view = map(false, {{0, 0}, 8, {}}, {400, 300});
+    auto a = pin(0, 0, "a");
+    view->addAnnotations({a});
+    auto b = pin(0, 0.02, "b");
+    view->addAnnotations({b});
+    view->selectAnnotation(a.get(), false);
+    MapAnnotationView* over = view->viewFor(a.get());
+    MapAnnotationView* under = view->viewFor(b.get());
+    ASSERT_TRUE(over && under);
+    ASSERT_TRUE(under->isVisible()) << "a selected pin stands alone and the other beside it";
+    ASSERT_TRUE(over->geometry().intersects(under->geometry()));
+    const QObjectList& children = view->children();
+    EXPECT_GT(children.indexOf(over), children.indexOf(under));
+    recorder.calls.clear();
+    const QPointF both = QRectF(over->geometry().intersected(under->geometry())).center();
+    korvane::testing::sendMouse(view.get(), QEvent::MouseButtonPress, both);
+    korvane::testing::sendMouse(view.get(), QEvent::MouseButtonRelease, both, Qt::NoButton);
+    EXPECT_TRUE(recorder.calls.empty()) << recorder.calls.front();
+    EXPECT_EQ(view->selectedAnnotations(), std::vector<MapAnnotation*>{a.get()});
 }
 
 TEST_F(TileMapViewTest, ADraggedPinMovesThroughItsDragStatesAndSettledRegionsAreTold) {

@@ -200,6 +200,10 @@ TEST(LocalPhotosContent, theFirstRowThatHoldsDecides) {
     in.selectedFolderId = "f1";
     EXPECT_EQ(chooseLocalPhotosContent(in).content, LocalPhotosContent::skeleton);
     in.pagerFolderId = "f1";
+    // Its scan has written no photo yet: the folder is not known to be empty.
+    in.scanningSelected = true;
+    EXPECT_EQ(chooseLocalPhotosContent(in).content, LocalPhotosContent::skeleton);
+    in.scanningSelected = false;
     EXPECT_EQ(chooseLocalPhotosContent(in).state.title, "No supported photos found");
     EXPECT_FALSE(chooseLocalPhotosContent(in).state.buttonVisible);
     in.pagerEmpty = false;

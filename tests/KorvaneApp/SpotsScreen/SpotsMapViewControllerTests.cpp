@@ -465,6 +465,25 @@ TEST_F(SpotsMapControllerTest, TheNumbersOnTheMapAddUpToTheCountInViewAtEveryZoo
     }
 }
 
+// A pin inside a cluster that comes back merging several spots leads its cluster, as one would that
+// was loaded so, though it had no view of its own to say so.
+TEST_F(SpotsMapControllerTest, APinThatBecomesSeveralSpotsLeadsItsCluster) {
+    controller->mapView()->setRegion(MapRegion{{48.85, 2.35}, 4, 4}, false);
+    loadPins({spotPin("a", {48.85, 2.35}, "A"), spotPin("b", {48.8505, 2.3505}, "B")});
+    controller->mapView()->layoutAnnotations();
+    auto clusters = controller->mapView()->clusterAnnotations();
+    ASSERT_EQ(clusters.size(), 1u);
+    EXPECT_EQ(clusters[0]->members().front(), controller->annotation("spot:a"));
+    loadPins({spotPin("a", {48.85, 2.35}, "A"), spotPin("b", {48.8505, 2.3505}, "B", 3)});
+    controller->mapView()->layoutAnnotations();
+    clusters = controller->mapView()->clusterAnnotations();
+    ASSERT_EQ(clusters.size(), 1u);
+    EXPECT_EQ(clusters[0]->members().front(), controller->annotation("spot:b"));
+    auto* view = dynamic_cast<SpotClusterAnnotationView*>(controller->mapView()->viewFor(clusters[0]));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->badgeText(), "4");
+}
+
 // A cluster shows its busiest cell's cover once it comes in, and says how many photos it holds.
 TEST_F(SpotsMapControllerTest, AClusterOfCellsTakesItsCoverWhenItComesIn) {
     model->setSource(SpotsMapSource::shots);
