@@ -779,9 +779,9 @@ TEST_F(AssistantTest, AsAHostileServerEveryPictureIsAnAnswerWithoutLengthOrEnd) 
         EXPECT_EQ(client.header("Content-Length"), "");
         std::size_t read = 0;
         while (read < (std::size_t{32} << 20)) {
-            const std::optional<std::string> piece = client.next();
-            ASSERT_TRUE(piece) << "the answer ended after " << read << " bytes";
-            read += piece->size();
+            const std::optional<std::string> chunk = client.next();
+            ASSERT_TRUE(chunk) << "the answer ended after " << read << " bytes";
+            read += chunk->size();
         }
     }
 }
