@@ -52,6 +52,8 @@ constexpr std::pair<int, int> profileAvatar{384, 499};
 constexpr std::pair<int, int> uploadFromComputer{120, 80};
 constexpr std::pair<int, int> sheetCancel{607, 647};
 constexpr std::pair<int, int> conversationInput{666, 758};
+// The rows of the screen above the conversation's composer: the transcript and what is around it.
+constexpr int aboveTheComposer = 780;
 // The Download pill under a generated picture, and the sign-in screen's Try Again.
 constexpr std::pair<int, int> downloadPill{578, 609};
 // The same with the card's notice under it, the transcript scrolled up by its line.
@@ -102,16 +104,20 @@ struct HostileServerProgram : CameraRoad {
             << name << ": files in the temporary folder";
     }
 
-    // The screen no longer changes for a second and a half: the pictures that come are in. The
-    // settled screen.
-    QImage settledLonger(const std::string& name) {
-        QImage previous;
+    // The screen no longer changes over four pictures of it in a row: the pictures that come are
+    // in. Only its rows above `watchedRows` are compared where a focused field's caret blinks
+    // below them: it turns every half second, and four pictures of a screen take longer than that
+    // on a busy machine. The settled screen, whole.
+    QImage settledLonger(const std::string& name, std::optional<int> watchedRows = std::nullopt) {
+        QImage previous, watched;
         int same = 0;
         EXPECT_TRUE(waitUntil(
             [&] {
                 const QImage shot = screenshot(name);
-                same = !shot.isNull() && shot == previous ? same + 1 : 0;
+                const QImage part = watchedRows ? shot.copy(0, 0, shot.width(), *watchedRows) : shot;
+                same = !shot.isNull() && part == watched ? same + 1 : 0;
                 previous = shot;
+                watched = part;
                 return same >= 3;
             },
             120s))
@@ -636,7 +642,8 @@ TEST_P(HostilePicturePages, AsEveryPictureLeaveTheWindowAnsweringAndTheMemoryBou
 
     vitals->restart();
     ASSERT_NO_FATAL_FAILURE(askForAPicture());
-    const QImage assistant = settledLonger("hostile-pages-" + row.name + "-assistant");
+    // The composer keeps the focus after the turn, its caret blinking below the transcript.
+    const QImage assistant = settledLonger("hostile-pages-" + row.name + "-assistant", aboveTheComposer);
     judge(row.name + " as the assistant's picture");
     // The card's stage shows the picture, or stays dark.
     expectPictured(row, "the assistant's card", assistant, 100'000);
