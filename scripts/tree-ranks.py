@@ -18,7 +18,7 @@ MODULES = {
     "Places": (1, "platform/Places", []),
     "ConcurrencyQt": (2, "platform/ConcurrencyQt", ["Concurrency"]),
     "Desktop": (2, "platform/Desktop", ["Defaults", "Text"]),
-    "Imaging": (2, "platform/Imaging", ["Text"]),
+    "Imaging": (2, "platform/Imaging", ["Concurrency", "Text"]),
     "Keychain": (2, "platform/Keychain", ["Base", "Concurrency"]),
     "Media": (2, "platform/Media", ["Base", "Concurrency"]),
     "Networking": (2, "platform/Networking", ["Base", "Concurrency", "Crypto", "Defaults", "Text"]),
@@ -30,7 +30,6 @@ MODULES = {
     "testingCameraEmulator": (4, "testing/CameraEmulator", ["Text", "testing"]),
     "testingCli": (4, "testing/cli", ["Concurrency", "KorvaneHome"]),
     "testingPhotos": (4, "testing/photos", ["Imaging"]),
-    "testingQt": (4, "testing/qt", ["testing"]),
     "testingSftphost": (4, "testing/sftphost", []),
     "KorvaneGraphQL": (5, "src/KorvaneGraphQL", ["Base", "KorvaneCore"]),
     "KorvaneSFTP": (5, "src/KorvaneSFTP", ["Base", "Concurrency", "Crypto", "KorvaneHome", "Text"]),
@@ -56,6 +55,9 @@ MODULES = {
                                          "KorvaneTransfer", "KorvaneUploadText", "Media", "Networking",
                                          "Observation", "Places", "Text", "UI"]),
     "testingTransfer": (7, "testing/transfer", ["Concurrency", "KorvaneTransfer"]),
+    # The widget suites' main() sets the allocator as the program does, so that they measure the
+    # memory the program would hold.
+    "testingQt": (7, "testing/qt", ["KorvaneTransfer", "testing"]),
     "bench": (9, "bench", ["Concurrency", "ConcurrencyQt", "Defaults", "Imaging", "KorvaneApp", "KorvaneCCAPI", "KorvaneCore",
                            "KorvaneGraphQL", "KorvaneHome", "KorvaneKit",
                            "KorvaneSFTP",

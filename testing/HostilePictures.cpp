@@ -5,8 +5,10 @@
 #include "testing/TemporaryDirectory.h"
 
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 namespace korvane::testing {
@@ -39,6 +41,16 @@ std::string madeOnce(const std::string& extension, int side, int bands, bool int
     });
 }
 
+// A noise picture made once per process for each kind and size.
+std::string noiseOnce(const std::string& extension, int width, int height, int bands, bool interlaced) {
+    const std::string key = "noise " + extension + " " + std::to_string(width) + "x" +
+                            std::to_string(height) + " " + std::to_string(bands) +
+                            (interlaced ? " interlaced" : "");
+    return keptOnce(key, [&](const std::string& folder) {
+        return readText(makeNoisePicture(folder, "noise." + extension, width, height, bands, interlaced));
+    });
+}
+
 constexpr std::size_t bombCount = 4;
 constexpr const char* bombKeys[bombCount] = {"TinyPNGClaiming60000", "GreyPNG30000", "InterlacedRGBAPNG20000",
                                              "JPEG20000"};
@@ -66,6 +78,25 @@ std::vector<HostilePicture> bombsAs(const std::string& place, const std::string&
     for (HostilePicture& row : ordinary)
         rows.push_back(std::move(row));
     return rows;
+}
+
+// The keys of `nearBoundBombs()` and `picturesNearTheThumbnailBound()`, in their order, so that a
+// table is listed without making a picture.
+constexpr const char* nearBoundKeys[] = {"AVIF9000", "HEIC9000", "InterlacedRGBAPNG8000",
+                                         "GIF8000Of10000Frames", "ProgressiveJPEG8000"};
+constexpr const char* nearTheBoundKeys[] = {"AVIF", "HEIC", "InterlacedRGBAPNG", "GIF", "ProgressiveJPEG"};
+
+// `count` of each of the near-bound bombs at once, refused; only the PNG and the JPEG where the
+// place takes no other type.
+void addNearBoundBombs(std::vector<HostilePicture>& rows, const std::string& place,
+                       const std::string& sentence, int count, bool onlyPNGAndJPEG = false) {
+    for (std::size_t index = 0; index < std::size(nearBoundKeys); ++index) {
+        const std::string_view key = nearBoundKeys[index];
+        if (onlyPNGAndJPEG && !key.ends_with("PNG8000") && !key.ends_with("JPEG8000"))
+            continue;
+        rows.push_back({"NearBoundPicturesAs" + place + "_" + std::string(key),
+                        [index] { return nearBoundBombs()[index]; }, false, sentence, count});
+    }
 }
 
 HostilePicture aRealPhotoAs(const std::string& place) {
@@ -111,6 +142,58 @@ std::string gifBomb(int side) {
     return madeOnce("gif", side, 1, false);
 }
 
+std::string heicBomb(int side) {
+    return madeOnce("heic", side, 3, false);
+}
+
+std::string avifBomb(int side) {
+    return madeOnce("avif", side, 3, false);
+}
+
+std::string animatedGIF(int side, int frames) {
+    // Its first frame made first: what is made once is made under one lock, which is not taken twice.
+    const std::string first = madeOnce("gif", side, 1, false);
+    return keptOnce("animated gif " + std::to_string(side) + " " + std::to_string(frames),
+                    [&](const std::string&) {
+                        std::string gif = first;
+                        // The vips program writes one frame and the trailer (";"): the other frames go before
+                        // it.
+                        if (gif.empty() || gif.back() != ';')
+                            return std::string();
+                        gif.pop_back();
+                        // One pixel at the top left corner, from a local table of two blues: its image data
+                        // is the clear code, index 0 and the end code, three bits each from the least
+                        // significant.
+                        const std::string frame("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x80"
+                                                "\x00\x00\xff\x00\x00\xff"
+                                                "\x02\x02\x44\x01\x00",
+                                                21);
+                        gif.reserve(gif.size() + frame.size() * static_cast<std::size_t>(frames) + 1);
+                        for (int i = 0; i < frames; ++i)
+                            gif += frame;
+                        return gif + ';';
+                    });
+}
+
+std::vector<PictureBomb> nearBoundBombs() {
+    return {
+        {"a 9000² AVIF", avifBomb(), "image/avif", "AVIF9000"},
+        {"a 9000² HEIC", heicBomb(), "image/heic", "HEIC9000"},
+        {"an 8000² interlaced RGBA PNG", interlacedRGBAPNGBomb(8000), "image/png", "InterlacedRGBAPNG8000"},
+        {"an 8000² GIF of 10,000 frames", animatedGIF(), "image/gif", "GIF8000Of10000Frames"},
+        {"an 8000² progressive JPEG", progressiveJPEGBomb(8000), "image/jpeg", "ProgressiveJPEG8000"}};
+}
+
+std::vector<PictureBomb> picturesNearTheThumbnailBound() {
+    return {{"a 1700² AVIF of noise", noiseOnce("avif", 1700, 1700, 3, false), "image/avif", "AVIF"},
+            {"a 1700² HEIC of noise", noiseOnce("heic", 1700, 1700, 3, false), "image/heic", "HEIC"},
+            {"an 1800² interlaced RGBA PNG of noise", noiseOnce("png", 1800, 1800, 4, true), "image/png",
+             "InterlacedRGBAPNG"},
+            {"a 1500² GIF of noise", noiseOnce("gif", 1500, 1500, 1, false), "image/gif", "GIF"},
+            {"a 4400 × 3300 progressive JPEG of noise", noiseOnce("jpg", 4400, 3300, 3, true), "image/jpeg",
+             "ProgressiveJPEG"}};
+}
+
 std::vector<PictureBomb> pictureBombs() {
     std::vector<PictureBomb> bombs;
     for (std::size_t index = 0; index < bombCount; ++index)
@@ -130,7 +213,7 @@ std::string aLiveViewFrame(int width, int height) {
 }
 
 std::vector<HostilePicture> hostileTiles() {
-    return bombsAs(
+    std::vector<HostilePicture> rows = bombsAs(
         "Tile", "",
         {// Far beyond any tile, though other places take it: the tile's own limit.
          {"APictureBombAsTile_GreyPNG8192",
@@ -149,22 +232,49 @@ std::vector<HostilePicture> hostileTiles() {
                                  "image/png", "Tile"};
           },
           true}});
+    addNearBoundBombs(rows, "Tile", "", 1);
+    return rows;
 }
 
 std::vector<HostilePicture> hostileThumbnails() {
-    return bombsAs("Thumbnail", "", {aRealPhotoAs("Thumbnail")});
+    std::vector<HostilePicture> rows = bombsAs("Thumbnail", "", {aRealPhotoAs("Thumbnail")});
+    addNearBoundBombs(rows, "Thumbnail", "", 20);
+    for (std::size_t index = 0; index < std::size(nearTheBoundKeys); ++index)
+        rows.push_back({std::string("PicturesNearTheBoundAsThumbnail_") + nearTheBoundKeys[index],
+                        [index] { return picturesNearTheThumbnailBound()[index]; }, true, "", 20});
+    return rows;
 }
 
 std::vector<HostilePicture> hostileAvatars() {
-    return bombsAs("Avatar", "", {aRealPhotoAs("Avatar")});
+    std::vector<HostilePicture> rows = bombsAs("Avatar", "", {aRealPhotoAs("Avatar")});
+    addNearBoundBombs(rows, "Avatar", "", 1);
+    return rows;
 }
 
 std::vector<HostilePicture> hostileGeneratedPictures() {
-    return bombsAs("GeneratedPicture", "", {aRealPhotoAs("GeneratedPicture")});
+    std::vector<HostilePicture> rows = bombsAs("GeneratedPicture", "", {aRealPhotoAs("GeneratedPicture")});
+    addNearBoundBombs(rows, "GeneratedPicture", "", 1);
+    return rows;
 }
 
 std::vector<HostilePicture> hostileProfileSources() {
-    return bombsAs("ProfileSource", "This image is too large to edit", {aRealPhotoAs("ProfileSource")});
+    const std::string sentence = "This image is too large to edit";
+    std::vector<HostilePicture> rows = bombsAs("ProfileSource", sentence, {aRealPhotoAs("ProfileSource")});
+    addNearBoundBombs(rows, "ProfileSource", sentence, 1, true);
+    return rows;
+}
+
+std::vector<HostilePicture> hostileCameraThumbnails() {
+    std::vector<HostilePicture> rows =
+        bombsAs("CameraThumbnail", "",
+                {{"ACamerasOwnThumbnail",
+                  [] {
+                      return PictureBomb{"a camera's thumbnail of 160 × 120", aLiveViewFrame(160, 120),
+                                         "image/jpeg", "Own"};
+                  },
+                  true}});
+    addNearBoundBombs(rows, "CameraThumbnail", "", 1);
+    return rows;
 }
 
 std::vector<HostilePicture> hostileLiveViewFrames() {

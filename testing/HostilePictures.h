@@ -27,6 +27,13 @@ std::string jpegBomb(int side = 20000);
 std::string progressiveJPEGBomb(int side = 10000);
 // A GIF of side × side (a decoder holds it whole).
 std::string gifBomb(int side = 9000);
+// A HEIC, and an AVIF, of side × side (libheif holds it whole, in the codec's planes and
+// interleaved): some 50 KB and 1 KB at 9000².
+std::string heicBomb(int side = 9000);
+std::string avifBomb(int side = 9000);
+// An animated GIF of side × side: a first frame of black, then `frames` frames of one blue pixel
+// at its top left corner, a few hundred kilobytes at 8000² of 10,000 frames.
+std::string animatedGIF(int side = 8000, int frames = 10000);
 
 // One bomb as a server sends it: what it is (for a test's trace), its bytes and its media type.
 struct PictureBomb {
@@ -38,6 +45,14 @@ struct PictureBomb {
 // The bombs found served to the program at their found sizes: the tiny PNG claiming 60000², the
 // 30000² grey PNG, the 20000² interlaced RGBA PNG and the 20000² JPEG.
 std::vector<PictureBomb> pictureBombs();
+// Pictures of a few kilobytes that were just under what a decoder was once let hold whole
+// (256 MiB), found served many at once: a 9000² AVIF and HEIC, an 8000² interlaced RGBA PNG, an
+// 8000² GIF of 10,000 frames and an 8000² progressive JPEG. No place takes them now.
+std::vector<PictureBomb> nearBoundBombs();
+// Pictures of noise just under the bound of a place that shows them at 512 pixels, one of each
+// format a decoder holds whole (AVIF, HEIC, an interlaced RGBA PNG, GIF, a progressive JPEG): taken
+// and shown, each touching every byte it holds, so that many at once need the process's budget.
+std::vector<PictureBomb> picturesNearTheThumbnailBound();
 
 // Ordinary pictures, for the rows that catch a limit too strict: a 6000 × 4000 JPEG of a test
 // pattern under noise, as a 24-megapixel camera saves it, and a JPEG frame of width × height as a
@@ -47,28 +62,37 @@ std::string aLiveViewFrame(int width, int height);
 
 // One picture a server or a camera sends where the program shows one: the case (a test's name), the
 // picture (made when the row runs, not when the table is listed), whether the place shows it (an
-// ordinary picture) or refuses it (a bomb), and the sentence the user reads then (empty: none; the
-// place shows its placeholder or goes on with the next picture).
+// ordinary picture) or refuses it (a bomb), the sentence the user reads then (empty: none; the
+// place shows its placeholder or goes on with the next picture), and how many of it the place
+// shows at once, each from an address of its own (a page of thumbnails, an album of a camera).
 struct HostilePicture {
     std::string name;
     std::function<PictureBomb()> picture;
     bool shown = false;
     std::string sentence = {};
+    int count = 1;
 };
 inline void PrintTo(const HostilePicture& row, std::ostream* out) {
     *out << row.name;
 }
 
 // One table per place that shows pictures from outside: a row per bomb of `pictureBombs()`, named
-// "APictureBombAs<Place>_<bomb>", and the ordinary pictures the place must still show.
+// "APictureBombAs<Place>_<bomb>", and the ordinary pictures the place must still show. Where a
+// place shows many pictures at once, also each of `nearBoundBombs()` as every picture of the
+// place ("NearBoundPicturesAs<Place>_<bomb>", refused).
 // A map tile, and an 8192² grey PNG far beyond a tile though within other places' limits; and a
 // normal 256² tile.
 std::vector<HostilePicture> hostileTiles();
-std::vector<HostilePicture> hostileThumbnails();        // a remote thumbnail; and a 24 MP photo
+// A remote thumbnail, the near-bound bombs twenty at once; and a 24 MP photo, and twenty of each of
+// `picturesNearTheThumbnailBound()` at once ("PicturesNearTheBoundAsThumbnail_<format>", shown).
+std::vector<HostilePicture> hostileThumbnails();
 std::vector<HostilePicture> hostileAvatars();           // an avatar; and a 24 MP photo
 std::vector<HostilePicture> hostileGeneratedPictures(); // the assistant's picture; and a 24 MP photo
 // A profile source, refused with "This image is too large to edit"; and a 24 MP photo.
 std::vector<HostilePicture> hostileProfileSources();
+// A thumbnail of a camera's album, every tile of the album showing it; and a camera's own
+// thumbnail of 160 × 120.
+std::vector<HostilePicture> hostileCameraThumbnails();
 // A live-view frame, dropped, and an 8192² JPEG far beyond a camera's screen though within other
 // places' limits; and frames at the camera's own sizes, 640 × 424 to 1920 × 1280.
 std::vector<HostilePicture> hostileLiveViewFrames();

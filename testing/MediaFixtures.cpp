@@ -237,6 +237,25 @@ std::string makeFlatPicture(const std::string& folder, const std::string& name, 
     return path;
 }
 
+std::string makeNoisePicture(const std::string& folder, const std::string& name, int width, int height,
+                             int bands, bool interlaced) {
+    const std::string path = folder + "/" + name;
+    const std::string noise = folder + "/" + name + ".noise.v";
+    const std::string grey = folder + "/" + name + ".grey.v";
+    const std::string joined = folder + "/" + name + ".joined.v";
+    run({"vips", "gaussnoise", noise, std::to_string(width), std::to_string(height), "--mean", "128",
+         "--sigma", "60"});
+    run({"vips", "cast", noise, grey, "uchar"});
+    std::string planes = grey;
+    for (int band = 1; band < bands; ++band)
+        planes += " " + grey;
+    run({"vips", "bandjoin", planes, joined});
+    run({"vips", "copy", bands > 1 ? joined : grey, path + (interlaced ? "[interlace]" : "")});
+    for (const std::string& made : {noise, grey, joined})
+        std::filesystem::remove(made);
+    return path;
+}
+
 std::string makeWhitePNG(const std::string& folder, const std::string& name, double opacity) {
     const std::string path = folder + "/" + name;
     run(ffmpeg({"-f", "lavfi", "-i", "color=c=white@" + number(opacity) + ":s=8x8,format=rgba", "-frames:v",

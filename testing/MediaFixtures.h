@@ -78,6 +78,10 @@ std::string pngChunk(std::string_view type, std::string_view data);
 // when asked: small on disk however many pixels it holds.
 std::string makeFlatPicture(const std::string& folder, const std::string& name, int width, int height,
                             int bands = 1, bool interlaced = false);
+// The same of noise (grey noise in each band), so that a decoder touches every byte it holds: of the
+// format the name's extension names (JPEG, PNG, GIF, WebP, HEIC, AVIF), interlaced when asked.
+std::string makeNoisePicture(const std::string& folder, const std::string& name, int width, int height,
+                             int bands = 3, bool interlaced = false);
 // A PNG of white at the given opacity (0 to 1).
 std::string makeWhitePNG(const std::string& folder, const std::string& name, double opacity);
 // A DNG of a square sensor picture (`sensorSide` pixels a side, 16 bits, RGGB) that carries the

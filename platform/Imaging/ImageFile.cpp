@@ -131,7 +131,9 @@ std::optional<Bitmap> thumbnailBitmap(Image made) {
 } // namespace
 
 std::optional<Bitmap> ImageFile::orientedThumbnail(std::string_view bytes, int maxPixelSize) {
-    return orientedPicture(bytes, {.shownSize = maxPixelSize, .maxPixels = thumbnailPixelLimit}).bitmap;
+    return orientedPicture(
+               bytes, {.shownSize = maxPixelSize, .maxPixels = thumbnailPixelLimit, .usersOwnFile = true})
+        .bitmap;
 }
 
 LimitedPicture ImageFile::orientedPicture(std::string_view bytes, const PictureLimits& limits) {
@@ -145,13 +147,14 @@ LimitedPicture ImageFile::orientedPicture(std::string_view bytes, const PictureL
 std::optional<std::string> ImageFile::uprightJPEG(std::string_view bytes, int maxPixelSize, int quality) {
     // Shrunk while it loads (a JPEG is decoded at an eighth if that is enough) and turned by its
     // orientation tag; the colours come out in sRGB.
-    Image shrunk =
-        vips::shrunkWithin(bytes, {.shownSize = maxPixelSize, .maxPixels = thumbnailPixelLimit}, true).image;
-    if (!shrunk)
+    const vips::Limited shrunk = vips::shrunkWithin(
+        bytes, {.shownSize = maxPixelSize, .maxPixels = thumbnailPixelLimit, .usersOwnFile = true}, true);
+    if (!shrunk.image)
         return std::nullopt;
     void* buffer = nullptr;
     std::size_t length = 0;
-    if (vips_jpegsave_buffer(shrunk.get(), &buffer, &length, "Q", quality, "strip", TRUE, nullptr) != 0) {
+    if (vips_jpegsave_buffer(shrunk.image.get(), &buffer, &length, "Q", quality, "strip", TRUE, nullptr) !=
+        0) {
         vips_error_clear();
         return std::nullopt;
     }
@@ -263,7 +266,7 @@ std::optional<Bitmap> ImageFile::orientedThumbnailOfFile(const std::string& path
     // Only a file whose leading bytes name an image type reaches the decoders: libvips asks every
     // loader in turn, and some read a file that is no image to its end looking for a first line.
     const std::optional<std::string> type = ImageSource::typeIdentifier(path);
-    if (!type)
+    if (!type || (*type == "public.png" && !vips::pngFileChunksFit(file.value)))
         return std::nullopt;
     vips::startFor(type);
     if (*type == "public.jpeg") {
@@ -274,6 +277,7 @@ std::optional<Bitmap> ImageFile::orientedThumbnailOfFile(const std::string& path
             return std::nullopt;
         if (auto preview = jpegPreviewThumbnail(file.value, size, header->Xsize, header->Ysize, maxPixelSize))
             return preview;
+        const vips::DecodingLease lease(vips::decodingCost(header.get(), size, maxPixelSize).total);
         head.reset();
         vips::Source source =
             vips::fileSourceUpTo(file.value, std::min(size, jpegHeaderLimit + *pixels * jpegBytesPerPixel));
@@ -284,13 +288,15 @@ std::optional<Bitmap> ImageFile::orientedThumbnailOfFile(const std::string& path
                                          VIPS_SIZE_DOWN, nullptr);
         }));
     }
-    const bool fits =
-        pixelsWithinLimit(made([&](VipsImage** out) {
-            *out = vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
-            return *out ? 0 : -1;
-        })).has_value();
-    if (!fits)
+    const Image header = made([&](VipsImage** out) {
+        *out = vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+        return *out ? 0 : -1;
+    });
+    if (!pixelsWithinLimit(header))
         return std::nullopt;
+    // The user's own files are held to no place's bound, but they wait for their memory beside
+    // every other decode.
+    const vips::DecodingLease lease(vips::decodingCost(header.get(), size, maxPixelSize).total);
     // Loaded in one pass from the top (libvips' thumbnail opens its file for sequential access) and
     // shrunk as the rows arrive, so that a scan of gigapixels is never held whole.
     return thumbnailBitmap(made([&](VipsImage** out) {

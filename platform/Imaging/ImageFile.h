@@ -30,8 +30,8 @@ struct ImageFile {
 
     // The first image of the file's bytes, turned upright by its orientation tag and shrunk so
     // that its longer side is at most `maxPixelSize` (never enlarged), as premultiplied sRGB
-    // BGRA, within the limits of `PictureLimits` with `thumbnailPixelLimit`. None when the bytes
-    // are no image we read, are beyond those limits, or the size is below 1.
+    // BGRA, within the limits of `PictureLimits` of the user's own file with `thumbnailPixelLimit`.
+    // None when the bytes are no image we read, are beyond those limits, or the size is below 1.
     static std::optional<Bitmap> orientedThumbnail(std::string_view bytes, int maxPixelSize);
     // The same within the limits of the place that shows it, telling a picture refused for its
     // size from one that does not decode.

@@ -9,10 +9,13 @@
 #include <cstdio>
 #include <cstring>
 #include <exiv2/exiv2.hpp>
+#include <fcntl.h>
+#include <filesystem>
 #include <libraw/libraw.h>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unistd.h>
 #include <vips/vips.h>
 
 namespace korvane {
@@ -134,6 +137,17 @@ bool tiffHasDNGVersion(std::FILE* file, const unsigned char* head, bool little) 
             return true;
     }
     return false;
+}
+
+// Whether the PNG file's chunks claim no more than it holds (`vips::pngChunksFit`); false when it
+// cannot be opened.
+bool pngFileFits(const std::string& path) {
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file < 0)
+        return false;
+    const bool fits = vips::pngFileChunksFit(file);
+    ::close(file);
+    return fits;
 }
 
 bool isRawIdentifier(const std::string& identifier) {
@@ -360,10 +374,19 @@ void readExif(const Exiv2::ExifData& exif, ImageProperty& top) {
                     gps.add(tag.substr(3), ImageProperty::ofNumber(*degrees));
             } else if (tag == "GPSTimeStamp") {
                 if (datum.count() == 3) {
-                    char text[32];
-                    std::snprintf(text, sizeof text, "%02d:%02d:%05.2f", static_cast<int>(datum.toFloat(0)),
-                                  static_cast<int>(datum.toFloat(1)), static_cast<double>(datum.toFloat(2)));
-                    gps.add("TimeStamp", ImageProperty::ofText(text));
+                    // Rationals read as numbers, one over nothing as none.
+                    const double hours = valueAt(datum, 0).number, minutes = valueAt(datum, 1).number,
+                                 seconds = valueAt(datum, 2).number;
+                    // A time of day, or no time at all: a damaged or made-up tag (4294967295
+                    // minutes, an hour of 1/0) says nothing to show, and would not fit the integers
+                    // it is written as.
+                    if (hours >= 0 && hours < 24 && minutes >= 0 && minutes < 60 && seconds >= 0 &&
+                        seconds < 61) {
+                        char text[32];
+                        std::snprintf(text, sizeof text, "%02d:%02d:%05.2f", static_cast<int>(hours),
+                                      static_cast<int>(minutes), seconds);
+                        gps.add("TimeStamp", ImageProperty::ofText(text));
+                    }
                 }
             } else if (tag == "GPSVersionID") {
                 if (auto value = numbersOf(datum))
@@ -477,6 +500,9 @@ std::optional<Bitmap> developedRaw(const std::string& path, int maxPixelSize) {
         return std::nullopt;
     // Stored as recorded: the orientation is applied where the picture is shown.
     raw->params.user_flip = 0;
+    // The mosaic, the developed picture at sixteen bits a channel and the 8-bit one made of it.
+    const vips::DecodingLease lease(static_cast<std::uint64_t>(raw->sizes.raw_width) *
+                                    static_cast<std::uint64_t>(raw->sizes.raw_height) * 13);
     if (libraw_unpack(raw.get()) != LIBRAW_SUCCESS || libraw_dcraw_process(raw.get()) != LIBRAW_SUCCESS)
         return std::nullopt;
     int error = 0;
@@ -509,6 +535,15 @@ std::optional<Bitmap> exifThumbnail(const std::string& path, int maxPixelSize) {
 }
 
 std::optional<Bitmap> fullThumbnail(const std::string& path, int maxPixelSize) {
+    const VImage header = made([&](VipsImage** out) {
+        *out = vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+        return *out ? 0 : -1;
+    });
+    if (!header)
+        return std::nullopt;
+    std::error_code unknown;
+    const std::uintmax_t size = std::filesystem::file_size(path, unknown);
+    const vips::DecodingLease lease(vips::decodingCost(header.get(), unknown ? 0 : size, maxPixelSize).total);
     return bitmapOf(made([&](VipsImage** out) {
         return vips_thumbnail(path.c_str(), out, maxPixelSize, "height", maxPixelSize, "size", VIPS_SIZE_DOWN,
                               "no_rotate", TRUE, nullptr);
@@ -529,7 +564,7 @@ std::optional<std::string> ImageSource::typeIdentifierOfBytes(std::string_view b
 }
 
 std::optional<std::pair<int, int>> ImageSource::pixelSizeOfBytes(std::string_view bytes) {
-    if (bytes.empty())
+    if (bytes.empty() || !vips::pngChunksFit(bytes))
         return std::nullopt;
     startLibraries();
     vips::startFor(typeIdentifierOfBytes(bytes));
@@ -568,6 +603,8 @@ std::optional<std::pair<int, int>> ImageSource::pixelSize(const std::string& pat
         return std::nullopt;
     if (isRawIdentifier(*identifier))
         return rawSize(path);
+    if (*identifier == "public.png" && !pngFileFits(path))
+        return std::nullopt;
     vips::startFor(identifier);
     VImage header = made([&](VipsImage** out) {
         *out = vips_image_new_from_file(path.c_str(), nullptr);
@@ -625,6 +662,8 @@ std::optional<Bitmap> ImageSource::thumbnail(const std::string& path, int maxPix
     if (!identifier)
         return std::nullopt;
     const bool raw = isRawIdentifier(*identifier);
+    if (*identifier == "public.png" && !pngFileFits(path))
+        return std::nullopt;
     if (!raw)
         vips::startFor(identifier);
     if (mode == Thumbnail::onlyIfAbsent) {
@@ -687,7 +726,7 @@ std::optional<std::string> ImageSource::encoded(const Bitmap& bitmap, Encoding e
 }
 
 std::optional<Bitmap> ImageSource::decode(std::string_view bytes) {
-    if (bytes.empty())
+    if (bytes.empty() || !vips::pngChunksFit(bytes))
         return std::nullopt;
     startLibraries();
     vips::startFor(typeIdentifierOfBytes(bytes));

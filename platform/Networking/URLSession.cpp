@@ -15,26 +15,31 @@ URLSession::URLSession(Configuration configuration)
 URLSession::~URLSession() = default;
 
 Async<HTTPData> URLSession::data(std::string url) {
+    co_return (co_await load(std::move(url), Load{})).answer;
+}
+
+Async<URLSession::Loaded> URLSession::load(std::string url, Load load) {
     checkCancellation();
     // The cache's folder is read off the caller's executor.
     if (auto cache = configuration_.cache) {
         auto kept = co_await WorkerPool::shared().run([cache, url] { return cache->response(url); });
         checkCancellation();
         if (kept)
-            co_return std::move(*kept);
+            co_return Loaded{std::move(*kept), true};
     }
     HTTPRequest request;
     request.url = url;
     request.headers = configuration_.additionalHeaders;
     request.idleTimeout = configuration_.timeout;
-    request.maximumBodySize = configuration_.maximumBodySize;
+    request.maximumBodySize = load.maximumBodySize.value_or(configuration_.maximumBodySize);
     request.followRedirects = configuration_.followRedirects;
     HTTPData answer = co_await client_.data(std::move(request));
     // A caller that gave up meanwhile (its owner signed out, say) leaves nothing behind.
-    if (auto cache = configuration_.cache; cache && answer.head.isSuccess() && !isCancelled()) {
+    if (auto cache = configuration_.cache;
+        cache && load.keepInCache && answer.head.isSuccess() && !isCancelled()) {
         co_await WorkerPool::shared().run([cache, url, &answer] { cache->store(url, answer); });
     }
-    co_return answer;
+    co_return Loaded{std::move(answer), false};
 }
 
 } // namespace korvane

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace korvane {
@@ -40,6 +41,20 @@ public:
     // The answer, whatever its status; throws URLError for transport failures and
     // CancellationError when the awaiting task is cancelled (the transfer is then aborted).
     Async<HTTPData> data(std::string url);
+
+    // What one load may ask beyond the session's own settings.
+    struct Load {
+        // The longest answer taken; none for the session's `maximumBodySize`.
+        std::optional<std::uint64_t> maximumBodySize{};
+        // Off: an answer from the network is handed back without being kept in the cache; its
+        // caller keeps it (`cache()->store`) once it has judged it worth keeping.
+        bool keepInCache = true;
+    };
+    struct Loaded {
+        HTTPData answer;
+        bool fromCache = false;
+    };
+    Async<Loaded> load(std::string url, Load load);
 
     const std::shared_ptr<URLCache>& cache() const noexcept { return configuration_.cache; }
 

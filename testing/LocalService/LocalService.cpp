@@ -1096,10 +1096,12 @@ struct LocalService::State {
             if (auto hostile =
                     localservice::hostileRow(hostilePictureDownloads(), hostileDownloadRow, operation))
                 return journalLeaving(std::move(hostile));
-        if (!options.hostilePicture.empty() && request.method == "GET" &&
+        if ((!options.hostilePicture.empty() || options.hostilePictureEndless) && request.method == "GET" &&
             localservice::asksForPicture(path)) {
             operation = "hostile picture";
-            return localservice::hostilePicture(options.hostilePicture, options.hostilePictureType);
+            return options.hostilePictureEndless
+                       ? localservice::endlessPicture(options.hostilePictureType)
+                       : localservice::hostilePicture(options.hostilePicture, options.hostilePictureType);
         }
         if (path == graphQLPath) {
             response = graphQL(request, operation);

@@ -139,6 +139,8 @@ public:
         // these bytes, as `hostilePictureType`: a picture bomb wherever the program shows one.
         std::string hostilePicture{};
         std::string hostilePictureType = "image/png";
+        // The same with an answer of `hostilePictureType` that gives no length and never ends.
+        bool hostilePictureEndless = false;
         // When naming a row of the hostile start answers ("aSlowLorisStart"), the current-user
         // query is answered as that row until `setHostileStart` says otherwise: the start's check
         // of the stored session.

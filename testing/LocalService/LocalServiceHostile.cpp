@@ -6,6 +6,8 @@
 #include "testing/LocalService/LocalServiceTiles.h"
 
 #include <atomic>
+#include <cstdint>
+#include <limits>
 
 namespace korvane::testing::localservice {
 
@@ -55,6 +57,12 @@ bool asksForPicture(const std::string& path) {
 ScriptedResponse hostilePicture(const std::string& bytes, const std::string& contentType) {
     return ScriptedResponse{.headers = {{"Content-Type", contentType}, {"Cache-Control", "max-age=86400"}},
                             .body = bytes};
+}
+
+ScriptedResponse endlessPicture(const std::string& contentType) {
+    return ScriptedResponse{.headers = {{"Content-Type", contentType}},
+                            .generatedBodySize = std::numeric_limits<std::uint64_t>::max(),
+                            .generatedChunked = true};
 }
 
 } // namespace korvane::testing::localservice

@@ -27,5 +27,7 @@ std::optional<ScriptedResponse> hostileRow(const std::vector<HostileAnswer>& tab
 bool asksForPicture(const std::string& path);
 // `bytes` of `contentType` served as that picture.
 ScriptedResponse hostilePicture(const std::string& bytes, const std::string& contentType);
+// An answer of `contentType` served as that picture that gives no length and never ends.
+ScriptedResponse endlessPicture(const std::string& contentType);
 
 } // namespace korvane::testing::localservice

@@ -8,9 +8,11 @@
 #include "testing/TemporaryDirectory.h"
 #include "testing/TemporaryFolderWatch.h"
 
+#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -51,9 +53,17 @@ TEST(PictureLimits, PictureBombsAreRefusedFromTheirHeaders) {
          fixtures::progressiveJPEGBomb(10000), shownSmall},
         {"a GIF of 9000 × 9000, held whole to be decoded", fixtures::gifBomb(9000), shownSmall},
     };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // Small files just under what a decoder was once let hold whole: no place takes one, neither a
+    // thumbnail nor a stage, however large the stage.
+    const std::vector<fixtures::PictureBomb> nearBound = fixtures::nearBoundBombs();
+    for (const fixtures::PictureBomb& bomb : nearBound) {
+        all.push_back({bomb.name.c_str(), bomb.bytes, {.shownSize = 512, .maxPixels = 16384ull * 16384}});
+        all.push_back({bomb.name.c_str(), bomb.bytes, {.shownSize = 4096, .maxPixels = 16384ull * 16384}});
+    }
     fixtures::TemporaryFolderWatch temporary;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const Case& c : all) {
+        SCOPED_TRACE(std::string(c.name) + " shown at " + std::to_string(c.limits.shownSize));
         ASSERT_LT(c.bytes.size(), std::size_t{8} << 20);
         const fixtures::PeakMemoryWatch memory;
         const auto start = std::chrono::steady_clock::now();
@@ -72,6 +82,7 @@ TEST(PictureLimits, PictureBombsAreRefusedFromTheirHeaders) {
     EXPECT_FALSE(ImageFile::orientedThumbnail(cases[0].bytes, 256));
     EXPECT_FALSE(ImageFile::orientedThumbnail(cases[4].bytes, 256));
     EXPECT_FALSE(ImageFile::uprightJPEG(cases[0].bytes, 256, 80));
+    EXPECT_FALSE(ImageFile::orientedThumbnail(fixtures::avifBomb(), 256));
     EXPECT_EQ(temporary.created(), std::vector<std::string>());
 }
 
@@ -84,6 +95,7 @@ TEST(PictureLimits, PicturesWithinTheirLimitsAreShrunkWhileTheyLoad) {
         std::string bytes;
         std::pair<int, int> shown;
         bool bounded;
+        PictureLimits limits = shownSmall;
     };
     const Case cases[] = {
         {"a JPEG of 8000 × 6000",
@@ -98,10 +110,13 @@ TEST(PictureLimits, PicturesWithinTheirLimitsAreShrunkWhileTheyLoad) {
          fixtures::readText(fixtures::makeFlatPicture(folder.path(), "small-adam7.png", 3000, 2000, 3, true)),
          {256, 171},
          true},
-        {"a progressive JPEG of 8192 × 5464, a 45-megapixel photo saved so, held whole",
+        // Its coefficients alone are beyond a thumbnail's bound; on a stage it fits only at half the
+        // stage's size.
+        {"a progressive JPEG of 8192 × 5464, a 45-megapixel photo saved so, held whole, on a stage",
          fixtures::readText(fixtures::makeFlatPicture(folder.path(), "camera.jpg", 8192, 5464, 3, true)),
-         {256, 171},
-         false},
+         {2048, 1366},
+         false,
+         {.shownSize = 4096, .maxPixels = 100'000'000}},
         {"a JPEG smaller than the place, never enlarged",
          fixtures::readText(fixtures::makeFlatPicture(folder.path(), "small.jpg", 200, 100, 3)),
          {200, 100},
@@ -116,13 +131,13 @@ TEST(PictureLimits, PicturesWithinTheirLimitsAreShrunkWhileTheyLoad) {
                 EXPECT_LT(memory.grownBytes(), memoryBound);
         };
         const fixtures::PeakMemoryWatch uprightMemory;
-        const LimitedPicture upright = ImageFile::orientedPicture(c.bytes, shownSmall);
+        const LimitedPicture upright = ImageFile::orientedPicture(c.bytes, c.limits);
         expectBounded(uprightMemory);
         EXPECT_EQ(sizeOf(upright.bitmap), c.shown);
         EXPECT_FALSE(upright.tooLarge);
         EXPECT_EQ(upright.bitmap->layout, Bitmap::Layout::bgraPremultiplied);
         const fixtures::PeakMemoryWatch recordedMemory;
-        const LimitedPicture recorded = ImageSource::decode(c.bytes, shownSmall);
+        const LimitedPicture recorded = ImageSource::decode(c.bytes, c.limits);
         expectBounded(recordedMemory);
         EXPECT_EQ(sizeOf(recorded.bitmap), c.shown);
         EXPECT_EQ(recorded.bitmap->layout, Bitmap::Layout::rgba);
@@ -212,13 +227,113 @@ TEST(PictureLimits, DamagedPicturesAreRefusedWhereThePlaceAsks) {
 // which a killed run leaves behind; here every such picture stays in memory.
 TEST(PictureLimits, NoDecodeWritesATemporaryFile) {
     fixtures::TemporaryDirectory folder;
-    // 144 MB of pixels as the decoder holds them, over libvips' own threshold of 100 MB.
-    const std::string gif =
-        fixtures::readText(fixtures::makeFlatPicture(folder.path(), "flat.gif", 6000, 6000));
+    // 110 MB of pixels as the decoder holds them, over libvips' own threshold of 100 MB: on a stage
+    // (at three quarters of its size, its bound leaves no more), and decoded whole as the program's own
+    // bytes.
+    const std::string interlaced =
+        fixtures::readText(fixtures::makeFlatPicture(folder.path(), "adam7.png", 11000, 10000, 1, true));
     const std::string png =
         fixtures::readText(fixtures::makeFlatPicture(folder.path(), "grey.png", 11000, 10000));
     fixtures::TemporaryFolderWatch temporary;
-    EXPECT_EQ(sizeOf(ImageFile::orientedThumbnail(gif, 256)), std::pair(256, 256));
+    EXPECT_EQ(
+        sizeOf(ImageFile::orientedPicture(interlaced, {.shownSize = 4096, .maxPixels = 200'000'000}).bitmap),
+        std::pair(3072, 2793));
     EXPECT_EQ(sizeOf(ImageSource::decode(png)), std::pair(11000, 10000));
     EXPECT_EQ(temporary.created(), std::vector<std::string>());
+}
+
+// A place takes a picture its decoder holds whole up to its bound, its decoder's working memory
+// counted: pictures of noise of each such format just under a thumbnail's bound are shown, and
+// none takes more than the bound while it decodes.
+TEST(PictureLimits, APictureAPlaceTakesDecodesWithinThePlacesBound) {
+    constexpr PictureLimits thumbnail{.shownSize = 512, .maxPixels = 16384ull * 16384};
+    const std::vector<fixtures::PictureBomb> pictures = fixtures::picturesNearTheThumbnailBound();
+    fixtures::TemporaryFolderWatch temporary;
+    for (const fixtures::PictureBomb& picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        const fixtures::PeakMemoryWatch memory;
+        const LimitedPicture shown = ImageFile::orientedPicture(picture.bytes, thumbnail);
+        ASSERT_TRUE(shown.bitmap) << "refused: " << shown.tooLarge;
+        EXPECT_EQ(std::max(shown.bitmap->width, shown.bitmap->height), 512);
+        if (fixtures::PeakMemoryWatch::isMeaningful)
+            EXPECT_LE(memory.grownBytes(), PictureLimits::decodingBound(thumbnail.shownSize));
+    }
+    EXPECT_EQ(temporary.created(), std::vector<std::string>());
+}
+
+// Twenty of each at once, each on a thread of its own as a grid's decodes run: every one is shown,
+// those beyond the process's budget waiting their turn, and together they hold no more than it.
+TEST(PictureLimits, ManyPicturesDecodingAtOnceTakeNoMoreThanTheBudget) {
+    constexpr PictureLimits thumbnail{.shownSize = 512, .maxPixels = 16384ull * 16384};
+    const std::vector<fixtures::PictureBomb> pictures = fixtures::picturesNearTheThumbnailBound();
+    ByteBudget& budget = PictureLimits::decodingBudget();
+    for (const fixtures::PictureBomb& picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        budget.resetPeak();
+        const fixtures::PeakMemoryWatch memory;
+        std::atomic<int> shown{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 20; ++i)
+            threads.emplace_back(
+                [&] { shown += ImageFile::orientedPicture(picture.bytes, thumbnail).bitmap ? 1 : 0; });
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(shown, 20);
+        EXPECT_LE(budget.peak(), PictureLimits::decodingCapacity);
+        // More than one ran at once, and not all of them: the budget was full.
+        EXPECT_GT(budget.peak(), PictureLimits::decodingCapacity / 2);
+        EXPECT_EQ(budget.inUse(), 0u);
+        // The pictures' bytes and twenty threads' stacks and arenas beside the budget.
+        if (fixtures::PeakMemoryWatch::isMeaningful)
+            EXPECT_LE(memory.grownBytes(), PictureLimits::decodingCapacity + (std::uint64_t{48} << 20));
+    }
+}
+
+// Of an animation only the first frame is decoded, however many follow: a GIF of 10,000 frames is
+// a picture of its first frame (black, where each later frame would paint its corner blue), made
+// as fast as one frame.
+TEST(PictureLimits, AnAnimatedPictureDecodesItsFirstFrameOnly) {
+    const std::string gif = fixtures::animatedGIF(1000, 10000);
+    const auto start = std::chrono::steady_clock::now();
+    const LimitedPicture shown =
+        ImageFile::orientedPicture(gif, {.shownSize = 1024, .maxPixels = 100'000'000});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ASSERT_TRUE(shown.bitmap);
+    ASSERT_EQ(sizeOf(shown.bitmap), std::pair(1000, 1000));
+    const std::uint8_t* corner = shown.bitmap->pixels.data();
+    EXPECT_EQ(corner[0], 0) << "blue: a later frame was drawn";
+    EXPECT_EQ(corner[3], 255);
+}
+
+// A PNG of a few dozen bytes whose text chunk claims 2 GB: refused before libpng reads it, by every
+// way in (bytes from outside, the local catalog's files), at once and without the memory it claims.
+// A picture whose image data ends early is still the decoder's to judge.
+TEST(PictureLimits, APNGWhoseChunkClaimsMoreThanItHoldsIsRefusedUnread) {
+    fixtures::TemporaryDirectory folder;
+    std::string text = fixtures::pngChunk("tEXt", "Comment\0x");
+    text.replace(0, 4, std::string("\x7f\xff\xff\xf0", 4));
+    const std::string claiming = fixtures::pngClaiming(1, 1);
+    // Between the header and the data.
+    const std::size_t afterHeader = 8 + 12 + 13;
+    const std::string bytes = claiming.substr(0, afterHeader) + text + claiming.substr(afterHeader);
+    const std::string path = folder.path() + "/claims.png";
+    fixtures::writeText(path, bytes);
+    const fixtures::PeakMemoryWatch memory;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ImageSource::pixelSize(path));
+    EXPECT_FALSE(ImageSource::properties(path));
+    EXPECT_FALSE(ImageSource::thumbnail(path, 256, ImageSource::Thumbnail::always));
+    EXPECT_FALSE(ImageFile::orientedThumbnailOfFile(path, 256));
+    EXPECT_FALSE(ImageSource::pixelSizeOfBytes(bytes));
+    EXPECT_FALSE(ImageSource::decode(bytes));
+    const LimitedPicture limited = ImageFile::orientedPicture(bytes, shownSmall);
+    EXPECT_FALSE(limited.bitmap);
+    EXPECT_FALSE(limited.tooLarge);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    if (fixtures::PeakMemoryWatch::isMeaningful)
+        EXPECT_LT(memory.grownBytes(), memoryBound);
+    // The same chunk holding what it claims is an ordinary picture.
+    const std::string honest = claiming.substr(0, afterHeader) + fixtures::pngChunk("tEXt", "Comment\0x") +
+                               claiming.substr(afterHeader);
+    EXPECT_EQ(ImageSource::pixelSizeOfBytes(honest), std::pair(1, 1));
 }

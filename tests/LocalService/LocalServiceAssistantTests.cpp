@@ -765,5 +765,26 @@ TEST_F(AssistantTest, AsAHostileServerATurnNamingAHostileReplyStreamsItAndEveryP
     }
 }
 
+// As a hostile server whose pictures never end: every picture is an answer that gives no length
+// and goes on past anything a client would take.
+TEST_F(AssistantTest, AsAHostileServerEveryPictureIsAnAnswerWithoutLengthOrEnd) {
+    service.reset();
+    start({.hostilePictureType = "image/jpeg", .hostilePictureEndless = true});
+    for (const char* path : {"/tiles/3/4/2.png", "/media/photos/1/thumbnail", "/spots-media/1.jpg"}) {
+        SCOPED_TRACE(path);
+        PlainHTTP client(service->webURL());
+        client.send("GET", path, {});
+        EXPECT_EQ(client.head(), 200);
+        EXPECT_EQ(client.header("Content-Type"), "image/jpeg");
+        EXPECT_EQ(client.header("Content-Length"), "");
+        std::size_t read = 0;
+        while (read < (std::size_t{32} << 20)) {
+            const std::optional<std::string> chunk = client.next();
+            ASSERT_TRUE(chunk) << "the answer ended after " << read << " bytes";
+            read += chunk->size();
+        }
+    }
+}
+
 } // namespace
 } // namespace korvane::testing

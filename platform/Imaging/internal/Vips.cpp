@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vips/vips.h>
 
@@ -237,44 +241,180 @@ Image asRGBA(Image image) {
 
 namespace {
 
-// What the decoder holds at once of a picture it cannot hand over row by row: its pixels, or for
-// a progressive JPEG its coefficients, 16 bits each and a quarter as many for each colour band a
-// subsampled one halves both ways. None for a baseline JPEG, a PNG that is not interlaced and
-// WebP, which are read from the top and shrunk as the rows come (a progressive JPEG and an
-// interlaced PNG say so in their headers).
-std::optional<std::uint64_t> heldWhole(VipsImage* header) {
-    const auto text = [&](const char* field) {
-        const char* found = nullptr;
-        return vips_image_get_typeof(header, field) != 0 &&
-                       vips_image_get_string(header, field, &found) == 0 && found
-                   ? std::string_view(found)
-                   : std::string_view();
-    };
-    const std::string_view loader = text(VIPS_META_LOADER);
-    int interlaced = 0;
+std::string_view textField(VipsImage* header, const char* field) {
+    const char* found = nullptr;
+    return vips_image_get_typeof(header, field) != 0 && vips_image_get_string(header, field, &found) == 0 &&
+                   found
+               ? std::string_view(found)
+               : std::string_view();
+}
+
+// Whether the header says the picture is stored interlaced (a progressive JPEG, an Adam7 PNG); a
+// field there that does not read as a number counts as saying so.
+bool interlacedField(VipsImage* header) {
+    int value = 0;
     if (vips_image_get_typeof(header, "interlaced") != 0 &&
-        vips_image_get_int(header, "interlaced", &interlaced) != 0)
-        interlaced = 1;
-    const bool jpeg = loader.starts_with("jpegload");
-    const bool subsampled = jpeg && text("jpeg-chroma-subsample") == "4:2:0";
-    vips_error_clear();
-    if (!interlaced && (jpeg || loader.starts_with("pngload") || loader.starts_with("webpload")))
-        return std::nullopt;
-    const std::uint64_t pixels =
-        static_cast<std::uint64_t>(header->Xsize) * static_cast<std::uint64_t>(header->Ysize);
-    const auto bands = static_cast<std::uint64_t>(std::max(header->Bands, 1));
-    if (jpeg)
-        // Two bytes a coefficient: the full bands' and a quarter of the two subsampled ones'.
-        return pixels * (subsampled && bands >= 3 ? 2 * bands - 3 : 2 * bands);
-    return pixels * bands * std::max<std::uint64_t>(vips_format_sizeof(header->BandFmt), 1);
+        vips_image_get_int(header, "interlaced", &value) != 0)
+        value = 1;
+    return value != 0;
+}
+
+std::uint64_t saturated(double bytes) {
+    constexpr double most = 9.0e18;
+    return bytes >= most ? static_cast<std::uint64_t>(most) : static_cast<std::uint64_t>(bytes);
+}
+
+std::uint32_t bigEndian32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
+}
+
+// Walks the chunks after the signature, reading each chunk's length and type (8 bytes at an
+// offset) through `read`; `size` is what there is in all.
+template <class Read> bool chunksFit(std::uint64_t size, Read read) {
+    constexpr std::uint64_t signature = 8, framing = 12; // length, type and CRC around the data
+    unsigned char head[8];
+    for (std::uint64_t at = signature; at + framing <= size;) {
+        if (!read(at, head))
+            return true;
+        const std::uint64_t length = bigEndian32(head);
+        const std::string_view type(reinterpret_cast<const char*>(head + 4), 4);
+        if (type == "IEND")
+            return true;
+        // Image data is read as it comes: a picture cut short is the decoder's to judge.
+        if (type != "IDAT" && length > size - at - framing)
+            return false;
+        at += framing + length;
+    }
+    return true;
 }
 
 } // namespace
+
+bool pngChunksFit(std::string_view bytes) {
+    if (bytes.size() < 8 || bytes.substr(0, 8) != std::string_view("\x89PNG\r\n\x1a\n", 8))
+        return true;
+    return chunksFit(bytes.size(), [&](std::uint64_t at, unsigned char* head) {
+        std::memcpy(head, bytes.data() + at, 8);
+        return true;
+    });
+}
+
+bool pngFileChunksFit(int file) {
+    struct stat info {};
+    unsigned char signature[8];
+    if (::fstat(file, &info) != 0 || ::pread(file, signature, 8, 0) != 8 ||
+        std::memcmp(signature, "\x89PNG\r\n\x1a\n", 8) != 0)
+        return true;
+    return chunksFit(static_cast<std::uint64_t>(info.st_size), [&](std::uint64_t at, unsigned char* head) {
+        return ::pread(file, head, 8, static_cast<off_t>(at)) == 8;
+    });
+}
+
+DecodingCost decodingCost(VipsImage* header, std::uint64_t encodedBytes, int shownSize) {
+    const std::string_view loader = textField(header, VIPS_META_LOADER);
+    const bool interlaced = interlacedField(header);
+    const bool jpeg = loader.starts_with("jpegload");
+    const bool subsampled = jpeg && textField(header, "jpeg-chroma-subsample") == "4:2:0";
+    vips_error_clear();
+    const double width = std::max(header->Xsize, 1);
+    const double height = std::max(header->Ysize, 1);
+    const double pixels = width * height;
+    const double bands = std::max(header->Bands, 1);
+    const double sample = std::max<double>(vips_format_sizeof(header->BandFmt), 1);
+    const bool alpha = header->Bands == 2 || header->Bands == 4;
+
+    // What comes out: the bitmap of the shown size, four bytes a pixel.
+    const double scale = shownSize > 0 ? std::min(1.0, shownSize / std::max(width, height)) : 1.0;
+    const double outWidth = std::max(1.0, std::ceil(width * scale));
+    const double outHeight = std::max(1.0, std::ceil(height * scale));
+    const double output = outWidth * outHeight * 4;
+
+    // The width the rows come at: a JPEG shrinks by a power of two while it decodes, WebP to the
+    // very size asked for.
+    double loadedWidth = width;
+    if (jpeg) {
+        for (const double factor : {8.0, 4.0, 2.0})
+            if (width / factor >= outWidth && height / factor >= outHeight) {
+                loadedWidth = std::ceil(width / factor);
+                break;
+            }
+    } else if (loader.starts_with("webpload")) {
+        loadedWidth = outWidth;
+    }
+    // The rows a shrink holds at once, as they were measured (some thirteen hundred of them).
+    const double rows = loadedWidth * bands * (alpha ? 4 * 1280.0 : sample * 1536.0);
+
+    // What a decoder that cannot stream holds whole, at the picture's full size.
+    double whole = 0;
+    if (jpeg) {
+        // A progressive JPEG's coefficients, two bytes each: the full bands' and a quarter of the
+        // two subsampled ones'.
+        if (interlaced)
+            whole = pixels * (subsampled && bands >= 3 ? 2 * bands - 3 : 2 * bands);
+    } else if (loader.starts_with("pngload")) {
+        if (interlaced)
+            whole = pixels * bands * sample;
+    } else if (loader.starts_with("webpload")) {
+        // An animation is put together on canvases of its full size; a still picture is decoded
+        // at the size asked for, and copied.
+        whole =
+            vips_image_get_n_pages(header) > 1 ? pixels * 4 * 3 : outWidth * outHeight * bands * sample * 3;
+    } else if (loader.starts_with("gifload")) {
+        // The frame and the canvas it is drawn on.
+        whole = pixels * 4 * 2;
+    } else if (loader.starts_with("heifload")) {
+        // The codec's planes and its own frame, the interleaved picture libheif makes of them and
+        // the copy it keeps of the file.
+        whole = pixels * sample * (2 * bands + 7) + static_cast<double>(encodedBytes);
+    } else if (loader.starts_with("magickload")) {
+        // ImageMagick's own pixels at sixteen bits a channel, and libvips' copy.
+        whole = pixels * (8 + bands * sample);
+    } else if (loader.starts_with("tiffload")) {
+        // A strip as long as the picture.
+        whole = pixels * bands * sample;
+    } else {
+        whole = pixels * bands * sample * 2;
+    }
+    // The decoders' own buffers and tables beside, and a margin over what was measured.
+    constexpr double setUp = 4 << 20, margin = 1.15;
+    vips_error_clear();
+    return {.heldWhole = saturated(whole), .total = saturated((whole + rows + output) * margin + setUp)};
+}
+
+DecodingLease::DecodingLease(std::uint64_t cost) {
+    ByteBudget& budget = PictureLimits::decodingBudget();
+    lease_ = std::move(*budget.waitForLease(std::min(cost, budget.capacity())));
+}
+
+DecodingLease& DecodingLease::operator=(DecodingLease&& other) noexcept {
+    if (this != &other) {
+        release();
+        lease_ = std::move(other.lease_);
+    }
+    return *this;
+}
+
+DecodingLease::~DecodingLease() {
+    release();
+}
+
+void DecodingLease::release() {
+    // Pieces below malloc's threshold for a mapping of their own (up to 32 MiB once large blocks
+    // were freed) stay in the arena of the thread that freed them, resident, until asked back.
+    constexpr std::uint64_t large = std::uint64_t{32} << 20;
+    const bool trim = lease_.held() >= large;
+    lease_.release();
+    if (trim)
+        ::malloc_trim(0);
+}
 
 Limited shrunkWithin(std::string_view bytes, const PictureLimits& limits, bool upright) {
     if (bytes.empty() || limits.shownSize < 1)
         return {};
     const std::optional<std::string> type = ImageSource::typeIdentifierOfBytes(bytes);
+    if (type == "public.png" && !pngChunksFit(bytes))
+        return {};
     startFor(type);
     // Opening is lazy: the header alone is read, and nothing of a picture beyond the limits is
     // ever decoded.
@@ -287,8 +427,31 @@ Limited shrunkWithin(std::string_view bytes, const PictureLimits& limits, bool u
         return {};
     const std::uint64_t pixels =
         static_cast<std::uint64_t>(header->Xsize) * static_cast<std::uint64_t>(header->Ysize);
-    if (pixels > limits.maxPixels || heldWhole(header.get()).value_or(0) > PictureLimits::wholeDecodeBytes)
+    if (pixels > limits.maxPixels)
         return {.tooLarge = true, .width = header->Xsize, .height = header->Ysize};
+    std::uint64_t cost = 0;
+    int size = limits.shownSize;
+    if (limits.usersOwnFile) {
+        // Held to what its decoder keeps whole, as no place bounds it; it still waits its turn.
+        const DecodingCost own = decodingCost(header.get(), bytes.size(), size);
+        if (own.heldWhole > PictureLimits::ownFileWholeBytes)
+            return {.tooLarge = true, .width = header->Xsize, .height = header->Ysize};
+        cost = own.total;
+    } else {
+        // A picture may fit the place's bound only at a smaller size (its rows and its bitmap take
+        // less there): it comes out at three quarters of the size asked for, or down to a quarter,
+        // rather than not at all.
+        const std::uint64_t bound = PictureLimits::decodingBound(limits.shownSize);
+        cost = decodingCost(header.get(), bytes.size(), size).total;
+        for (const int eighths : {6, 4, 3, 2}) {
+            if (cost <= bound || limits.shownSize * eighths / 8 < 1)
+                break;
+            size = limits.shownSize * eighths / 8;
+            cost = decodingCost(header.get(), bytes.size(), size).total;
+        }
+        if (cost > bound)
+            return {.tooLarge = true, .width = header->Xsize, .height = header->Ysize};
+    }
     // libjpeg reports damaged data only as warnings; the other decoders fail on what is broken.
     const char* loading = !limits.refuseDamaged   ? ""
                           : type == "public.jpeg" ? "fail_on=warning"
@@ -300,24 +463,28 @@ Limited shrunkWithin(std::string_view bytes, const PictureLimits& limits, bool u
             shrink *= 2;
         const std::string options =
             "shrink=" + std::to_string(shrink) + (limits.refuseDamaged ? ",fail_on=warning" : "");
-        return {.image = made([&](VipsImage** out) {
-                    *out = vips_image_new_from_buffer(bytes.data(), bytes.size(), options.c_str(), "access",
-                                                      VIPS_ACCESS_SEQUENTIAL, nullptr);
-                    return *out ? 0 : -1;
-                }),
-                .width = header->Xsize,
-                .height = header->Ysize};
+        // Its rows and its bitmap come at the shrunk size, up to twice the shown one.
+        Limited limited{.width = header->Xsize,
+                        .height = header->Ysize,
+                        .lease =
+                            DecodingLease(decodingCost(header.get(), bytes.size(), longer / shrink).total)};
+        limited.image = made([&](VipsImage** out) {
+            *out = vips_image_new_from_buffer(bytes.data(), bytes.size(), options.c_str(), "access",
+                                              VIPS_ACCESS_SEQUENTIAL, nullptr);
+            return *out ? 0 : -1;
+        });
+        return limited;
     }
+    Limited limited{.width = header->Xsize, .height = header->Ysize, .lease = DecodingLease(cost)};
     // Shrinks while loading, then turns the small picture by its orientation tag (when asked),
-    // fitting the turned picture into the square box.
-    return {.image = made([&](VipsImage** out) {
-                return vips_thumbnail_buffer(const_cast<char*>(bytes.data()), bytes.size(), out,
-                                             limits.shownSize, "height", limits.shownSize, "size",
-                                             VIPS_SIZE_DOWN, "no_rotate", upright ? FALSE : TRUE,
-                                             "option_string", loading, nullptr);
-            }),
-            .width = header->Xsize,
-            .height = header->Ysize};
+    // fitting the turned picture into the square box. Of an animation only the first frame is
+    // loaded, as libvips does unless asked for more.
+    limited.image = made([&](VipsImage** out) {
+        return vips_thumbnail_buffer(const_cast<char*>(bytes.data()), bytes.size(), out, size, "height", size,
+                                     "size", VIPS_SIZE_DOWN, "no_rotate", upright ? FALSE : TRUE,
+                                     "option_string", loading, nullptr);
+    });
+    return limited;
 }
 
 } // namespace korvane::vips

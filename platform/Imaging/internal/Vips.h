@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/ByteBudget.h"
 #include "Imaging/PictureLimits.h"
 
 #include <cstdint>
@@ -53,17 +54,58 @@ Image asRGBA(Image image);
 // picture fails here).
 std::optional<std::vector<std::uint8_t>> pixelsOf(VipsImage* image);
 
+// The memory decoding the picture whose header this is takes when it is shrunk to `shownSize`
+// pixels on its longer side (0: kept at its own size), its decoder's working memory counted: what
+// a decoder that cannot stream holds whole (by its loader, at the picture's full size), the rows
+// a shrink works on at once (as floating point for a picture with alpha, which is premultiplied
+// first) and the bitmap that comes out. `encodedBytes` is the size of the file or buffer, which
+// some decoders copy. Measured on each loader with pictures of noise, and rounded up. Beside it,
+// what of that the decoder holds whole.
+struct DecodingCost {
+    std::uint64_t heldWhole = 0;
+    std::uint64_t total = 0;
+};
+DecodingCost decodingCost(VipsImage* header, std::uint64_t encodedBytes, int shownSize);
+
+// The memory of one decode on the process's decoding budget, for `cost`, waited for in turn; a
+// cost beyond the whole budget (a file of our own beyond every limit) waits for all of it and runs
+// alone. Handed back when it goes; after a large decode the memory the decoder freed is handed
+// back to the system as well, so that what stays resident after a picture is shown is what the
+// program keeps of it, not what its decoder's threads once held.
+class DecodingLease {
+public:
+    DecodingLease() = default;
+    explicit DecodingLease(std::uint64_t cost);
+    DecodingLease(DecodingLease&&) noexcept = default;
+    DecodingLease& operator=(DecodingLease&& other) noexcept;
+    ~DecodingLease();
+
+private:
+    void release();
+    ByteBudget::Lease lease_;
+};
+
+// Whether the chunks of PNG bytes, or of the PNG file open as `file`, claim no more than the bytes
+// that follow them: libpng takes a text chunk's claimed length at its word and reads or allocates
+// that much (a chunk of 63 bytes claiming 2 GB costs seconds and gigabytes). Only the image data is
+// read as it comes, however long it claims to be, so a picture cut short still decodes as far as
+// it goes. True for what is no PNG.
+bool pngChunksFit(std::string_view bytes);
+bool pngFileChunksFit(int file);
+
 // Bytes from outside, held to their limits: the header read first and a picture beyond them
 // refused (`tooLarge`), else the picture shrunk while it loads, turned upright by its orientation
 // tag or left as recorded. No image, and not `tooLarge`, for bytes that are no picture we read;
 // the pixels are decoded only when the image is written out, so a picture that turns out damaged
-// then fails there.
+// then fails there. The lease holds the decode's memory in the process's budget until the limited
+// picture is let go: keep it while the image is written out.
 struct Limited {
     Image image;
     bool tooLarge = false;
     // The picture's own size, from its header.
     int width = 0;
     int height = 0;
+    DecodingLease lease = {};
 };
 Limited shrunkWithin(std::string_view bytes, const PictureLimits& limits, bool upright);
 

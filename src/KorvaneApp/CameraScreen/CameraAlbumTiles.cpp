@@ -84,7 +84,10 @@ private:
 } // namespace
 
 std::optional<Bitmap> decodeCameraThumbnail(std::string_view bytes) {
-    return ImageFile::orientedThumbnail(bytes, cameraThumbnailMaxPixels);
+    // A camera's thumbnail is some 160 × 120 pixels: one larger than the largest photo a camera
+    // takes is none, and one its decoder would hold whole is held to a grid tile's bound.
+    constexpr PictureLimits limits{.shownSize = cameraThumbnailMaxPixels, .maxPixels = 8192ull * 8192};
+    return ImageFile::orientedPicture(bytes, limits).bitmap;
 }
 
 // MARK: thumbnail

@@ -77,7 +77,8 @@ QWidget* makeUnavailableMessage() {
 } // namespace
 
 std::optional<Bitmap> decodeCameraPicture(std::string_view bytes, int maxPixelSize) {
-    return ImageFile::orientedThumbnail(bytes, maxPixelSize);
+    // A camera's display picture, or its photo itself: none beyond the largest photo a camera takes.
+    return ImageFile::orientedPicture(bytes, {.shownSize = maxPixelSize, .maxPixels = 8192ull * 8192}).bitmap;
 }
 
 CameraLargePictureView::CameraLargePictureView(QWidget* parent)

@@ -22,6 +22,9 @@ constexpr PictureLimits tileLimits{.shownSize = 512, .maxPixels = 2048 * 2048};
 // (several screens), a quarter as many of the largest.
 constexpr std::size_t decodedTileBytes = 67'108'864;
 constexpr std::size_t diskLimit = 268'435'456;
+// The longest tile downloaded: a tile of 512 pixels is some hundreds of kilobytes at most; a longer
+// answer (an endless one) fails the tile's load instead of filling memory.
+constexpr std::uint64_t longestTile = std::uint64_t{4} << 20;
 
 std::optional<QImage> decodeTile(const std::string& bytes) {
     const auto bitmap = ImageFile::orientedPicture(bytes, tileLimits).bitmap;
@@ -39,8 +42,10 @@ std::filesystem::path MapTileLayer::defaultCacheDirectory() {
 
 MapTileLayer::MapTileLayer(TileURLTemplate source, std::filesystem::path cacheDirectory, Changed changed)
     : source_(std::move(source))
-    , session_(CachedGETSession{
-          .directory = std::move(cacheDirectory), .memoryCapacity = 8'388'608, .diskCapacity = diskLimit}
+    , session_(CachedGETSession{.directory = std::move(cacheDirectory),
+                                .memoryCapacity = 8'388'608,
+                                .diskCapacity = diskLimit,
+                                .maximumAnswerSize = longestTile}
                    .make())
     , changed_(std::move(changed))
     , images_(decodedTileBytes) {}
@@ -74,15 +79,21 @@ void MapTileLayer::show(const std::vector<TileKey>& wanted) {
                                  std::optional<QImage> image;
                                  bool reached = true;
                                  try {
-                                     HTTPData answer = co_await session->data(url);
-                                     if (answer.head.isSuccess()) {
+                                     URLSession::Loaded loaded =
+                                         co_await session->load(url, {.keepInCache = false});
+                                     if (loaded.answer.head.isSuccess()) {
+                                         // Kept for the next start only once it decoded, however the
+                                         // load ends: bytes that are no tile are fetched anew.
                                          image = co_await WorkerPool::shared().run(
-                                             [body = std::move(answer.body)] { return decodeTile(body); });
-                                         if (!image) {
-                                             // Bytes that are no picture are not kept for the next start.
-                                             co_await WorkerPool::shared().run(
-                                                 [cache = session->cache(), url] { cache->remove(url); });
-                                         }
+                                             [answer = std::move(loaded.answer), fromCache = loaded.fromCache,
+                                              cache = session->cache(), url] {
+                                                 std::optional<QImage> tile = decodeTile(answer.body);
+                                                 if (tile && !fromCache)
+                                                     cache->store(url, answer);
+                                                 else if (!tile && fromCache)
+                                                     cache->remove(url);
+                                                 return tile;
+                                             });
                                      }
                                  } catch (const CancellationError&) {
                                      co_return;

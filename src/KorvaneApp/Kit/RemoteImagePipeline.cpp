@@ -1,5 +1,6 @@
 #include "KorvaneApp/Kit/RemoteImagePipeline.h"
 
+#include "Concurrency/ByteBudget.h"
 #include "Concurrency/CancellationCallback.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/WorkerPool.h"
@@ -81,6 +82,8 @@ struct RemoteImagePipeline::State : std::enable_shared_from_this<State> {
     Configuration configuration;
     LRUCache<std::string, Image> memory;
     std::shared_ptr<URLSession> session;
+    // Shared with the loads' tasks, which may outlive the pipeline.
+    std::shared_ptr<ByteBudget> bodies;
     std::map<std::string, Task<Image>> inflight;
     // Load tasks still alive, given-up ones included: a cancelled load leaves `inflight` at once
     // but runs until its download and decoding hand back.
@@ -94,7 +97,8 @@ struct RemoteImagePipeline::State : std::enable_shared_from_this<State> {
 
     explicit State(Configuration c)
         : configuration(std::move(c))
-        , memory(configuration.memoryCostLimit) {
+        , memory(configuration.memoryCostLimit)
+        , bodies(std::make_shared<ByteBudget>(configuration.bodyBytesInFlight)) {
         if (configuration.cacheDirectory.empty())
             configuration.cacheDirectory = defaultCacheDirectory();
         if (configuration.userAgent.empty())
@@ -107,7 +111,7 @@ struct RemoteImagePipeline::State : std::enable_shared_from_this<State> {
                                 .memoryCapacity = configuration.urlMemoryCapacity,
                                 .diskCapacity = configuration.urlDiskCapacity,
                                 .userAgent = configuration.userAgent,
-                                .maximumAnswerSize = maximumDownloadSize}
+                                .maximumAnswerSize = maximumDownloadSize(4096)}
             .make();
     }
 
@@ -134,8 +138,8 @@ struct RemoteImagePipeline::State : std::enable_shared_from_this<State> {
         std::weak_ptr<State> weak = weak_from_this();
         running->fetch_add(1);
         return spawn(MainActor::executor(),
-                     [weak, session = session, url = std::move(url), maxPixel, key = std::move(key),
-                      generation = generation, running = running]() -> Async<Image> {
+                     [weak, session = session, bodies = bodies, url = std::move(url), maxPixel,
+                      key = std::move(key), generation = generation, running = running]() -> Async<Image> {
                          struct Counted {
                              std::shared_ptr<std::atomic<std::size_t>> running;
                              ~Counted() { running->fetch_sub(1); }
@@ -144,24 +148,49 @@ struct RemoteImagePipeline::State : std::enable_shared_from_this<State> {
                              if (auto self = weak.lock(); self && !isCancelled())
                                  self->finishLoad(key);
                          };
-                         HTTPData answer;
+                         // Room for the longest body the place takes, waited for in turn, from
+                         // before the first byte to the end of its decoding, and only the body's
+                         // own size once it is whole: however many answers come at once, and
+                         // however long they run, they hold no more than the pipeline's bytes in
+                         // flight.
+                         const std::uint64_t longest = maximumDownloadSize(maxPixel);
+                         std::optional<ByteBudget::Lease> held = co_await bodies->awaitLease(longest);
+                         if (!held || isCancelled()) {
+                             cleanUp();
+                             co_return nullptr;
+                         }
+                         URLSession::Loaded loaded;
                          try {
-                             answer = co_await session->data(url);
+                             loaded = co_await session->load(
+                                 url, {.maximumBodySize = longest, .keepInCache = false});
+                             held->trySettle(loaded.answer.body.capacity());
                          } catch (...) {
                              // A failed download shows no image; the next request tries again.
                              cleanUp();
                              co_return nullptr;
                          }
-                         if (!answer.head.isSuccess()) {
+                         if (!loaded.answer.head.isSuccess()) {
                              cleanUp();
                              co_return nullptr;
                          }
                          if (isCancelled())
                              co_return nullptr;
+                         // Kept on disk only once it decoded, and whatever happens to the load
+                         // meanwhile: bytes that are no picture (an error page with a 200) or a
+                         // picture beyond its place's limits are fetched anew the next time rather
+                         // than read back and refused at every start, and one kept from before that
+                         // no longer decodes is dropped.
                          auto decoded = co_await WorkerPool::shared().run(
-                             [body = std::move(answer.body), maxPixel]() -> std::optional<Bitmap> {
-                                 return decodeThumbnail(body, maxPixel);
+                             [answer = std::move(loaded.answer), fromCache = loaded.fromCache,
+                              cache = session->cache(), url, maxPixel]() -> std::optional<Bitmap> {
+                                 std::optional<Bitmap> bitmap = decodeThumbnail(answer.body, maxPixel);
+                                 if (bitmap && !fromCache)
+                                     cache->store(url, answer);
+                                 else if (!bitmap && fromCache)
+                                     cache->remove(url);
+                                 return bitmap;
                              });
+                         held->release();
                          auto self = weak.lock();
                          if (!self || isCancelled() || self->generation != generation)
                              co_return nullptr;
@@ -169,11 +198,6 @@ struct RemoteImagePipeline::State : std::enable_shared_from_this<State> {
                          if (decoded) {
                              image = std::make_shared<const Bitmap>(std::move(*decoded));
                              self->memory.insert(key, image, cost(*image));
-                         } else {
-                             // Bytes that are no picture (an error page with a 200) are not kept
-                             // either, so a later request asks the server again.
-                             auto cache = session->cache();
-                             co_await WorkerPool::shared().run([cache, url] { cache->remove(url); });
                          }
                          self->finishLoad(key);
                          co_return image;
@@ -181,7 +205,8 @@ struct RemoteImagePipeline::State : std::enable_shared_from_this<State> {
     }
 
     // The picture itself scaled to the bucket while it loads, turned upright; never a preview the
-    // file embeds. One beyond the limits is refused unread and shows the view's placeholder.
+    // file embeds. One beyond the limits of a place of its size is refused unread and shows the
+    // view's placeholder.
     static std::optional<Bitmap> decodeThumbnail(const std::string& bytes, int maxPixel) {
         return ImageFile::orientedPicture(bytes, {.shownSize = maxPixel, .maxPixels = maximumPixels}).bitmap;
     }
@@ -323,6 +348,10 @@ bool RemoteImagePipeline::isLoading(const std::string& key) const {
 
 std::size_t RemoteImagePipeline::memoryCost() const {
     return state_->memory.totalCost();
+}
+
+std::uint64_t RemoteImagePipeline::peakBodyBytes() const {
+    return state_->bodies->peak();
 }
 
 } // namespace korvane

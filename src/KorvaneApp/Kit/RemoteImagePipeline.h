@@ -22,7 +22,9 @@ class URLSession;
 // The one loader of the service's pictures: downloads an image once per URL and size bucket
 // however many callers wait, decodes it off the main actor into a bitmap no longer than the
 // bucket on its longest side, and keeps bitmaps in memory and the downloaded bytes in a URL cache
-// on disk. A download nobody waits for any more is cancelled. Main actor only.
+// on disk. A download nobody waits for any more is cancelled. Only a picture that decoded is kept
+// on disk: one refused (beyond its place's limits) or that is no picture is fetched anew the next
+// time, and one the cache held from before is dropped from it. Main actor only.
 //
 // The pictures are the signed-in account's own: when the account or the server environment
 // changes, everything cached and loading is dropped. The owner is recorded beside the disk cache,
@@ -43,14 +45,22 @@ public:
         std::size_t memoryCostLimit = 268'435'456;  // bytes of decoded pixels
         std::size_t urlMemoryCapacity = 16'777'216; // downloaded bytes in memory
         std::size_t urlDiskCapacity = 536'870'912;  // downloaded bytes on disk
+        // Downloaded bytes held at once by every load together, from before the first byte of a
+        // download (the longest its place takes: six thumbnails at once, as many as one host's
+        // connections) to the end of its decoding (its own size): a load beyond it waits its turn.
+        std::uint64_t bodyBytesInFlight = std::uint64_t{96} << 20;
     };
 
     // Made on first use, lives for the rest of the process.
     static RemoteImagePipeline& shared();
 
-    // The longest picture downloaded: a full-size original is far larger than any other answer
-    // of the service, and a longer body (an endless one) fails the load instead of filling memory.
-    static constexpr std::uint64_t maximumDownloadSize = 256ull * 1024 * 1024;
+    // The longest picture downloaded for a place that shows it at `maxPixel` pixels: a thumbnail,
+    // a cover or a spot photo (at most 1024 pixels) is far below 16 MiB, and so is a 24-megapixel
+    // camera's JPEG; a full-size original on the stage is below 64 MiB. A longer body (an endless
+    // one) fails the load instead of filling memory.
+    static constexpr std::uint64_t maximumDownloadSize(int maxPixel) {
+        return maxPixel <= 1024 ? std::uint64_t{16} << 20 : std::uint64_t{64} << 20;
+    }
     // The most pixels a picture's header may claim: above the originals of any camera or phone
     // (some 200 million), far below what a picture of a few bytes can claim.
     static constexpr std::uint64_t maximumPixels = 16384ull * 16384;
@@ -87,6 +97,9 @@ public:
     // download and decoding has handed back.
     std::size_t runningLoads() const;
     std::size_t memoryCost() const;
+    // The most downloaded bytes the loads ever held at once, room for the bodies still coming
+    // included (`Configuration::bodyBytesInFlight`).
+    std::uint64_t peakBodyBytes() const;
 
     struct State;
 

@@ -25,9 +25,11 @@ namespace {
 
 // A source is shown at most 2048 pixels a side and exported from crops down to a fifth of its
 // width at 2048 pixels: at 8192 pixels on its longer side, far above any real crop, it is decoded
-// shrunk while it loads, and a picture of more than 16384 × 16384 (above any camera's or phone's)
-// is refused unread. A picture the decoder finds cut short or damaged is refused as one that does
-// not decode, never exported grey where its data is missing.
+// shrunk while it loads (at less where its pixels would take more than the memory one picture may
+// have), a picture of more than 16384 × 16384 (above any camera's or phone's) is refused unread,
+// and so is one its decoder would hold whole beyond that memory. A picture the decoder finds cut
+// short or damaged is refused as one that does not decode, never exported grey where its data is
+// missing.
 constexpr PictureLimits sourceLimits{.shownSize = 8192, .maxPixels = 16384ull * 16384, .refuseDamaged = true};
 
 [[noreturn]] void fail(const char* message) {

@@ -15,7 +15,9 @@
 #include "testing/ProgramVitals.h"
 #include "testing/TemporaryFolderWatch.h"
 
+#include <csignal>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 // Named, not anonymous: the points and bounds below are the program tests' own words for other
@@ -34,16 +36,37 @@ constexpr std::uint64_t growthBound = 300ull * 1024 * 1024;
 // shared by several builds. A second is four times the program's bound and far under the issue's
 // freezes (7.5 to 47 s).
 constexpr std::chrono::milliseconds answerBound{1000};
-// What a case may leave resident once it is over: the allocator keeps some of what it handed out.
+// What a case may leave resident once it is over: what a screen shows and what the allocator kept
+// of what it handed out, far below a picture of many megapixels held whole.
 constexpr std::uint64_t heldBound = 64ull * 1024 * 1024;
 // The program's own limits, as it is built: how long a reply may go without a chunk, and how long
 // the start's check of the stored session waits for the service.
 constexpr std::chrono::seconds replyIdleLimit{120};
 constexpr std::chrono::seconds startCheckLimit{30};
 
+// Where things are in the windows, as the pictures show them.
+constexpr std::pair<int, int> homeInput{568, 432};
+// The same over the library's recent photos.
+constexpr std::pair<int, int> homeInputOverPhotos{568, 367};
+// The profile's avatar, and the button of its sheet that opens the file chooser.
+constexpr std::pair<int, int> profileAvatar{384, 499};
+constexpr std::pair<int, int> uploadFromComputer{120, 80};
+constexpr std::pair<int, int> sheetCancel{607, 647};
+constexpr std::pair<int, int> conversationInput{666, 758};
+// The rows of the screen above the conversation's composer: the transcript and what is around it.
+constexpr int aboveTheComposer = 780;
+// The Download pill under a generated picture, and the sign-in screen's Try Again.
+constexpr std::pair<int, int> downloadPill{578, 609};
+// The same with the card's notice under it, the transcript scrolled up by its line.
+constexpr std::pair<int, int> downloadPillOverNotice{578, 583};
+constexpr std::pair<int, int> tryAgain{779, 421};
+
 struct HostileServerProgram : CameraRoad {
     std::optional<korvane::testing::TemporaryFolderWatch> temporary;
     std::unique_ptr<ProgramVitals> vitals;
+
+    // The program launched last.
+    ChildProcess& program() const { return session.launched(session.launchCount() - 1); }
 
     // Launched signed in, the window up and settled on its first screen; from here the program's
     // temporary folder is watched and its vital signs read.
@@ -56,7 +79,7 @@ struct HostileServerProgram : CameraRoad {
         ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(windowTitles());
         focus(shown.front().second);
         settledScreenshot("hostile-start");
-        vitals = std::make_unique<ProgramVitals>(display, shown.front().first, session.launched(0).pid());
+        vitals = std::make_unique<ProgramVitals>(display, shown.front().first, program().pid());
         ASSERT_EQ(vitals->failure(), "");
         ASSERT_TRUE(waitUntil([&] { return vitals->answeredPings() >= 2; }, 10s))
             << "the window never answered a ping"
@@ -74,12 +97,33 @@ struct HostileServerProgram : CameraRoad {
                     name.c_str(), idle, grown, static_cast<long long>(vitals->longestWait().count()),
                     static_cast<unsigned long long>(vitals->answeredPings()));
         std::fflush(stdout);
-        EXPECT_FALSE(session.launched(0).exited()) << name << ": the program is gone\n" << log();
+        EXPECT_FALSE(program().exited()) << name << ": the program is gone\n" << log();
         EXPECT_LE(vitals->grownBytes(), bound) << name;
         EXPECT_LE(vitals->longestWait(), answerBound) << name;
         EXPECT_GE(vitals->answeredPings(), 2u) << name;
         EXPECT_EQ(temporary->created(), std::vector<std::string>{})
             << name << ": files in the temporary folder";
+    }
+
+    // The screen no longer changes over four pictures of it in a row: the pictures that come are
+    // in. Only its rows above `watchedRows` are compared where a focused field's caret blinks
+    // below them: it turns every half second, and four pictures of a screen take longer than that
+    // on a busy machine. The settled screen, whole.
+    QImage settledLonger(const std::string& name, std::optional<int> watchedRows = std::nullopt) {
+        QImage previous, watched;
+        int same = 0;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const QImage shot = screenshot(name);
+                const QImage part = watchedRows ? shot.copy(0, 0, shot.width(), *watchedRows) : shot;
+                same = !shot.isNull() && part == watched ? same + 1 : 0;
+                previous = shot;
+                watched = part;
+                return same >= 3;
+            },
+            120s))
+            << name << " never settled";
+        return previous;
     }
 
     // The log's lines since `from` that hold all of `words`.
@@ -97,6 +141,25 @@ struct HostileServerProgram : CameraRoad {
         return count;
     }
 
+    // The pictures the service served as hostile ones under `prefix`.
+    std::size_t served(const std::string& prefix) const {
+        std::size_t count = 0;
+        for (const LocalServiceEntry& entry : service->journal())
+            count += entry.operation == "hostile picture" && entry.path.starts_with(prefix);
+        return count;
+    }
+
+    // On the assistant's home, a picture asked for, its hostile picture served and the turn over.
+    void askForAPicture() {
+        press("ctrl+1");
+        ASSERT_TRUE(waitForTitle("Tobrin")) << ::testing::PrintToString(windowTitles());
+        ASSERT_TRUE(session.click("Tobrin", homeInputOverPhotos.first, homeInputOverPhotos.second));
+        EXPECT_TRUE(session.type("Make a picture of the shore"));
+        press("Return");
+        ASSERT_TRUE(waitForJournal([&] { return served("/media/assistant/pictures/") >= 1; }, 60s)) << log();
+        ASSERT_TRUE(waitForJournal([&] { return asked("AssistantChatList").size() >= 2; }, 60s)) << log();
+    }
+
     // The assistant's turns the service answered.
     std::vector<LocalServiceEntry> turns() const {
         std::vector<LocalServiceEntry> out;
@@ -106,6 +169,18 @@ struct HostileServerProgram : CameraRoad {
         return out;
     }
 };
+
+// The pixels of the screen in the middle of the grey scale: the pictures of noise a page shows,
+// where a placeholder is a light grey, an empty stage black and words dark.
+int midGreyPixels(const QImage& shot) {
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const int lightness = qGray(shot.pixel(x, y));
+            count += lightness >= 60 && lightness <= 200;
+        }
+    return count;
+}
 
 // The pixels of a picture on the light red ground of a failed turn's notice.
 int noticePixels(const QImage& shot) {
@@ -118,21 +193,6 @@ int noticePixels(const QImage& shot) {
         }
     return count;
 }
-
-// Where things are in the windows, as the pictures show them.
-constexpr std::pair<int, int> homeInput{568, 432};
-// The same over the library's recent photos.
-constexpr std::pair<int, int> homeInputOverPhotos{568, 367};
-// The profile's avatar, and the button of its sheet that opens the file chooser.
-constexpr std::pair<int, int> profileAvatar{384, 499};
-constexpr std::pair<int, int> uploadFromComputer{120, 80};
-constexpr std::pair<int, int> sheetCancel{607, 647};
-constexpr std::pair<int, int> conversationInput{666, 758};
-// The Download pill under a generated picture, and the sign-in screen's Try Again.
-constexpr std::pair<int, int> downloadPill{578, 609};
-// The same with the card's notice under it, the transcript scrolled up by its line.
-constexpr std::pair<int, int> downloadPillOverNotice{578, 583};
-constexpr std::pair<int, int> tryAgain{779, 421};
 
 TEST_F(HostileServerProgram, AReplyFloodManyPartsAndANearLimitDeltaLeaveTheWindowAnsweringAndBounded) {
     serve({.aiFeaturesEnabled = true, .hostileReplies = true});
@@ -195,18 +255,12 @@ TEST_F(HostileServerProgram, APictureBombAsTileThumbnailAvatarAndGeneratedPictur
     service->changeProfilePicture(
         "avatar", readIfAny(korvane::testing::makeHalvesJPEG(folder.path(), "avatar.jpg", 800, 800)));
     ASSERT_NO_FATAL_FAILURE(launchWatched());
-    const auto bombsServed = [&](const std::string& prefix) {
-        std::size_t count = 0;
-        for (const LocalServiceEntry& entry : service->journal())
-            count += entry.operation == "hostile picture" && entry.path.starts_with(prefix);
-        return count;
-    };
 
     // As thumbnails: the library's grid.
     vitals->restart();
     press("ctrl+2");
     ASSERT_TRUE(waitForTitle("Library")) << ::testing::PrintToString(windowTitles());
-    ASSERT_TRUE(waitForJournal([&] { return bombsServed("/media/photos/") >= 3; })) << log();
+    ASSERT_TRUE(waitForJournal([&] { return served("/media/photos/") >= 3; })) << log();
     settledScreenshot("hostile-picture-library");
     judge("a picture bomb as thumbnail");
 
@@ -214,7 +268,7 @@ TEST_F(HostileServerProgram, APictureBombAsTileThumbnailAvatarAndGeneratedPictur
     vitals->restart();
     press("ctrl+5");
     ASSERT_TRUE(waitForTitle("Spots")) << ::testing::PrintToString(windowTitles());
-    ASSERT_TRUE(waitForJournal([&] { return bombsServed("/tiles/") >= 4; })) << log();
+    ASSERT_TRUE(waitForJournal([&] { return served("/tiles/") >= 4; })) << log();
     settledScreenshot("hostile-picture-spots");
     judge("a picture bomb as map tile");
 
@@ -228,19 +282,13 @@ TEST_F(HostileServerProgram, APictureBombAsTileThumbnailAvatarAndGeneratedPictur
     press("Down");
     press("Return");
     ASSERT_TRUE(waitForTitle("Profile")) << ::testing::PrintToString(windowTitles());
-    ASSERT_TRUE(waitForJournal([&] { return bombsServed("/media/profile/") >= 1; })) << log();
+    ASSERT_TRUE(waitForJournal([&] { return served("/media/profile/") >= 1; })) << log();
     settledScreenshot("hostile-picture-profile");
     judge("a picture bomb as avatar");
 
     // As the assistant's generated picture.
     vitals->restart();
-    press("ctrl+1");
-    ASSERT_TRUE(waitForTitle("Tobrin")) << ::testing::PrintToString(windowTitles());
-    ASSERT_TRUE(session.click("Tobrin", homeInputOverPhotos.first, homeInputOverPhotos.second));
-    EXPECT_TRUE(session.type("Make a picture of the shore"));
-    press("Return");
-    ASSERT_TRUE(waitForJournal([&] { return bombsServed("/media/assistant/pictures/") >= 1; }, 60s)) << log();
-    ASSERT_TRUE(waitForJournal([&] { return asked("AssistantChatList").size() >= 2; }, 60s)) << log();
+    ASSERT_NO_FATAL_FAILURE(askForAPicture());
     settledScreenshot("hostile-picture-assistant");
     judge("a picture bomb as generated picture");
 }
@@ -466,6 +514,181 @@ TEST_F(HostileServerProgram, APictureBombAsProfileSourceIsRefusedAndA24MPJPEGBec
     // An ordinary photo is edited at its own size, its 24 million pixels held once from the
     // decode to the export: within the same bound as every hostile case.
     judge("a 24 MP JPEG as avatar");
+    // Once saved, the program keeps what it shows (the new avatar at its size), not the photo it
+    // was made from: its decoder's memory is handed back to the system too.
+    const std::uint64_t idle = vitals->idleBytes();
+    std::uint64_t kept = 0;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::uint64_t resident = korvane::testing::residentBytes(program().pid());
+            kept = resident > idle ? resident - idle : 0;
+            return kept <= heldBound;
+        },
+        20s))
+        << "still " << kept / (1024 * 1024) << " MB above idle after saving";
+    std::printf("[ case ] after saving the avatar: %llu MB above idle\n",
+                static_cast<unsigned long long>(kept / (1024 * 1024)));
+}
+
+// Pictures served as every picture of the service, a launch each: the pictures just under what a
+// decoder was once let hold whole (refused, every place keeping its placeholder), pictures of noise
+// just under a thumbnail's bound (shown, waiting their turn for the decoding budget) and answers
+// that never end (given up at the place's limit), each format twenty and more at once on the
+// library's page, then as the spots' map and as the assistant's generated picture.
+struct PagePictureRow {
+    std::string name;
+    std::function<korvane::testing::PictureBomb()> picture;
+    bool shown = false;
+    bool endless = false;
+};
+
+// The settled screen `shot` of `place` shows the row's pictures (at least `shownPixels` of
+// them), or only what stands for a picture refused or never whole.
+void expectPictured(const PagePictureRow& row, const char* place, const QImage& shot, int shownPixels) {
+    const int pictured = midGreyPixels(shot);
+    std::printf("[ case ] %s: %d pixels of pictures on %s\n", row.name.c_str(), pictured, place);
+    if (row.shown)
+        EXPECT_GE(pictured, shownPixels) << place << ": the pictures were not shown";
+    else
+        EXPECT_LE(pictured, 30'000) << place << ": more than what stands for a refused picture";
+}
+
+std::vector<PagePictureRow> pagePictureRows() {
+    std::vector<PagePictureRow> rows;
+    for (const char* key :
+         {"AVIF9000", "HEIC9000", "InterlacedRGBAPNG8000", "GIF8000Of10000Frames", "ProgressiveJPEG8000"})
+        rows.push_back({std::string("NearBoundPictures_") + key, [key = std::string(key)] {
+                            for (korvane::testing::PictureBomb& bomb : korvane::testing::nearBoundBombs())
+                                if (bomb.key == key)
+                                    return bomb;
+                            return korvane::testing::PictureBomb{};
+                        }});
+    for (const char* key : {"AVIF", "HEIC", "InterlacedRGBAPNG", "GIF", "ProgressiveJPEG"})
+        rows.push_back({std::string("PicturesNearTheThumbnailBound_") + key,
+                        [key = std::string(key)] {
+                            for (korvane::testing::PictureBomb& picture :
+                                 korvane::testing::picturesNearTheThumbnailBound())
+                                if (picture.key == key)
+                                    return picture;
+                            return korvane::testing::PictureBomb{};
+                        },
+                        true});
+    rows.push_back(
+        {"EndlessAnswers",
+         [] {
+             return korvane::testing::PictureBomb{"answers without end", "", "image/jpeg", "Endless"};
+         },
+         false, true});
+    return rows;
+}
+
+// The rows' names, kept for the whole run: the suite's parameters point into them.
+const std::vector<std::string>& pagePictureNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const PagePictureRow& row : pagePictureRows())
+            out.push_back(row.name);
+        return out;
+    }();
+    return names;
+}
+
+std::vector<const char*> pagePictureParameters() {
+    std::vector<const char*> out;
+    for (const std::string& name : pagePictureNames())
+        out.push_back(name.c_str());
+    return out;
+}
+
+struct HostilePicturePages : HostileServerProgram {
+    // The library's toolbar button of its smallest tiles.
+    static constexpr std::pair<int, int> smallTiles{926, 37};
+};
+
+TEST_P(HostilePicturePages, AsEveryPictureLeaveTheWindowAnsweringAndTheMemoryBounded) {
+    PagePictureRow row;
+    for (PagePictureRow& each : pagePictureRows())
+        if (each.name == GetParam())
+            row = std::move(each);
+    ASSERT_FALSE(row.name.empty()) << GetParam();
+    const korvane::testing::PictureBomb picture = row.picture();
+    ASSERT_TRUE(row.endless || !picture.bytes.empty()) << row.name;
+    serve({.seeded = true,
+           .seedPhotos = 30,
+           .aiFeaturesEnabled = true,
+           .hostilePicture = picture.bytes,
+           .hostilePictureType = picture.contentType,
+           .hostilePictureEndless = row.endless});
+    ASSERT_NO_FATAL_FAILURE(launchWatched());
+
+    vitals->restart();
+    press("ctrl+2");
+    ASSERT_TRUE(waitForTitle("Library")) << ::testing::PrintToString(windowTitles());
+    // The smallest tiles: a page of some thirty pictures at once.
+    ASSERT_TRUE(session.click("Library", smallTiles.first, smallTiles.second));
+    ASSERT_TRUE(waitForJournal([&] { return served("/media/photos/") >= 20; }, 60s))
+        << served("/media/photos/") << " pictures served\n"
+        << log();
+    const QImage library = settledLonger("hostile-pages-" + row.name + "-library");
+    judge(row.name + " as the library's thumbnails");
+    // The page's some twenty-five tiles in view show their pictures, or each its placeholder.
+    expectPictured(row, "the library's page", library, 150'000);
+
+    vitals->restart();
+    press("ctrl+5");
+    ASSERT_TRUE(waitForTitle("Spots")) << ::testing::PrintToString(windowTitles());
+    ASSERT_TRUE(waitForJournal([&] { return served("/tiles/") >= 4; }, 60s)) << log();
+    settledLonger("hostile-pages-" + row.name + "-spots");
+    judge(row.name + " as the spots' map");
+
+    vitals->restart();
+    ASSERT_NO_FATAL_FAILURE(askForAPicture());
+    // The composer keeps the focus after the turn, its caret blinking below the transcript.
+    const QImage assistant = settledLonger("hostile-pages-" + row.name + "-assistant", aboveTheComposer);
+    judge(row.name + " as the assistant's picture");
+    // The card's stage shows the picture, or stays dark.
+    expectPictured(row, "the assistant's card", assistant, 100'000);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileServer, HostilePicturePages, ::testing::ValuesIn(pagePictureParameters()),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
+// A picture refused for its place is not kept in the disk cache: the next launch's page fetches it
+// anew, as cheaply refused, rather than read it back and decode it again at every start.
+struct HostilePictureCache : HostilePicturePages {};
+
+TEST_F(HostilePictureCache, ARefusedPictureIsFetchedAnewInTheNextLaunchNeverReadBackFromTheDisk) {
+    const korvane::testing::PictureBomb bomb = korvane::testing::nearBoundBombs().front();
+    serve({.seeded = true,
+           .seedPhotos = 30,
+           .hostilePicture = bomb.bytes,
+           .hostilePictureType = bomb.contentType});
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_NO_FATAL_FAILURE(launchWatched());
+        const std::size_t before = served("/media/photos/");
+        vitals->restart();
+        press("ctrl+2");
+        ASSERT_TRUE(waitForTitle("Library")) << ::testing::PrintToString(windowTitles());
+        if (run == 0)
+            ASSERT_TRUE(session.click("Library", smallTiles.first, smallTiles.second));
+        ASSERT_TRUE(waitForJournal([&] { return served("/media/photos/") >= before + 20; }, 60s)) << log();
+        settledLonger("hostile-cache-library-" + std::to_string(run));
+        judge("a refused picture as the library's thumbnails, launch " + std::to_string(run + 1));
+        vitals.reset();
+        ASSERT_EQ(::kill(program().pid(), SIGTERM), 0);
+        ASSERT_EQ(waitForExit(program()), 0) << log();
+    }
+    // No file the program keeps (its picture cache is made only once a picture is kept) holds the
+    // refused picture.
+    std::size_t kept = 0;
+    for (const auto& entry :
+         fs::recursive_directory_iterator(folder.path(), fs::directory_options::skip_permission_denied))
+        if (entry.is_regular_file() && entry.path().string().find("RemoteImages") != std::string::npos)
+            kept += readIfAny(entry.path()).find(bomb.bytes) != std::string::npos;
+    EXPECT_EQ(kept, 0u) << "files of the disk cache hold the refused picture";
 }
 
 struct HostileCamera : HostileServerProgram {
@@ -681,5 +904,53 @@ TEST_F(HostileCamera, LiveViewStreamsAtTheirWorstTakeABoundedShareOfTheProcessor
         }
     }
 }
+
+// A hostile camera whose thumbnails are pictures just under what a decoder was once let hold
+// whole, a card of twenty photos each showing one: every tile keeps the look of a picture the
+// camera did not send, a launch for each format.
+struct HostileCameraAlbum : HostileServerProgram {
+    void SetUp() override {
+        ProgramRoad::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        CameraEmulator::makeCard(card.path(), 20);
+        korvane::testing::PictureBomb bomb;
+        for (korvane::testing::PictureBomb& each : korvane::testing::nearBoundBombs())
+            if (each.key == GetParam())
+                bomb = std::move(each);
+        ASSERT_FALSE(bomb.bytes.empty()) << GetParam();
+        for (const auto& entry : fs::directory_iterator(card.path() + "/.previews/sd/100EMU"))
+            if (entry.path().filename().string().ends_with(".thumbnail.jpg"))
+                korvane::testing::writeText(entry.path().string(), bomb.bytes);
+        camera = std::make_unique<CameraEmulator>(CameraEmulator::Options{.cardFolder = card.path()});
+    }
+    std::size_t thumbnailsAsked() const {
+        const auto requests = camera->requests();
+        return std::size_t(std::count_if(requests.begin(), requests.end(), [](const auto& request) {
+            return request.target.find("kind=thumbnail") != std::string::npos;
+        }));
+    }
+};
+
+TEST_P(HostileCameraAlbum, ThumbnailsNearTheOldBoundAreRefusedWithTheWindowAnsweringAndTheMemoryBounded) {
+    ASSERT_NO_FATAL_FAILURE(launchWatched());
+    press("ctrl+8");
+    ASSERT_TRUE(waitForTitle("Camera")) << ::testing::PrintToString(windowTitles());
+    focus("Camera");
+    ASSERT_NO_FATAL_FAILURE(connectByAddress());
+    settledScreenshot("hostile-album-hub");
+    vitals->restart();
+    ASSERT_TRUE(session.click("Camera", cardTab.first, cardTab.second));
+    ASSERT_TRUE(waitUntil([&] { return thumbnailsAsked() >= 12; }, 60s)) << log();
+    settledLonger(std::string("hostile-album-") + GetParam());
+    judge(std::string("pictures near the old bound as a camera's thumbnails: ") + GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileServer, HostileCameraAlbum,
+                         ::testing::Values("AVIF9000", "HEIC9000", "InterlacedRGBAPNG8000",
+                                           "GIF8000Of10000Frames", "ProgressiveJPEG8000"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 } // namespace hostileserver

@@ -10,6 +10,7 @@
 #include "UI/Label.h"
 #include "testing/CameraEmulator/HostileDownloads.h"
 #include "testing/FileContents.h"
+#include "testing/HostilePictures.h"
 #include "testing/MountedFileSystem.h"
 #include "testing/qt/HostileCaseWatch.h"
 #include "testing/qt/PaintCounter.h"
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <filesystem>
 
 namespace korvane {
@@ -614,6 +616,72 @@ TEST_P(HostileCameraDownloads, AreHeldToTheFilesSizeWithTheWindowResponsiveAndTh
 INSTANTIATE_TEST_SUITE_P(CameraScreen, HostileCameraDownloads,
                          ::testing::ValuesIn(testing::hostileCameraDownloads()),
                          [](const ::testing::TestParamInfo<testing::HostileDownload>& info) {
+                             return info.param.name;
+                         });
+
+// A hostile camera whose thumbnails are each picture of the table, a card of a dozen photos at
+// once: a bomb gives the tile its placeholder for a picture the camera did not send, without being
+// decoded; the camera's own thumbnail is shown. The window stays responsive and the memory bounded.
+class HostileCameraThumbnails : public CameraAlbumPageTest,
+                                public ::testing::WithParamInterface<testing::HostilePicture> {
+protected:
+    static constexpr int photos = 12;
+    static void SetUpTestSuite() {
+        CameraAlbumPageTest::SetUpTestSuite();
+        dozen_ = std::make_unique<testing::TemporaryDirectory>();
+        CameraEmulator::makeCard(dozen_->path(), photos);
+    }
+    static void TearDownTestSuite() {
+        dozen_.reset();
+        CameraAlbumPageTest::TearDownTestSuite();
+    }
+    static inline std::unique_ptr<testing::TemporaryDirectory> dozen_;
+};
+
+TEST_P(HostileCameraThumbnails, AreRefusedOrShownWithTheWindowResponsiveAndTheMemoryBounded) {
+    const testing::HostilePicture& row = GetParam();
+    const testing::PictureBomb picture = row.picture();
+    SCOPED_TRACE(picture.name);
+    for (int index = 1; index <= photos; ++index) {
+        char name[32];
+        std::snprintf(name, sizeof name, "IMG_%04d.JPG", index);
+        testing::writeText(dozen_->path() + "/.previews/sd/100EMU/" + name + ".thumbnail.jpg", picture.bytes);
+    }
+    camera = std::make_unique<CameraEmulator>(
+        CameraEmulator::Options{.cardFolder = dozen_->path(), .authentication = false});
+    std::vector<CameraAlbumItem*> shown;
+    {
+        testing::HostileCaseWatch watch;
+        makePage({.storage = "sd"});
+        waitForPage();
+        ASSERT_FALSE(page->state().failed);
+        ASSERT_TRUE(loop.runUntil(
+            [&] {
+                QApplication::processEvents();
+                shown.clear();
+                for (CameraAlbumItem* item : page->items())
+                    if (item->thumbnail()->name.starts_with("IMG_"))
+                        shown.push_back(item);
+                return shown.size() == std::size_t(photos) &&
+                       std::ranges::none_of(shown, [](CameraAlbumItem* item) { return item->loading(); });
+            },
+            std::chrono::seconds(120)));
+        page->grab();
+        watch.expectBounded(row.name);
+    }
+    for (CameraAlbumItem* item : shown) {
+        SCOPED_TRACE(item->thumbnail()->name);
+        EXPECT_EQ(item->thumbnail()->hasPicture(), row.shown);
+        if (!row.shown)
+            EXPECT_EQ(item->thumbnail()->placeholder(),
+                      std::optional<std::string>("photo.badge.exclamationmark"));
+    }
+    EXPECT_EQ(row.sentence, ""); // the tile says so by its symbol, without words
+}
+
+INSTANTIATE_TEST_SUITE_P(CameraScreen, HostileCameraThumbnails,
+                         ::testing::ValuesIn(testing::hostileCameraThumbnails()),
+                         [](const ::testing::TestParamInfo<testing::HostilePicture>& info) {
                              return info.param.name;
                          });
 

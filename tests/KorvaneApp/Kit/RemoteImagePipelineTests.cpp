@@ -1,7 +1,9 @@
+#include "Imaging/PictureLimits.h"
 #include "KorvaneApp/Kit/RemoteImageOwnership.h"
 #include "KorvaneApp/Kit/RemoteImagePipeline.h"
 #include "KorvaneApp/Runtime/AppInformation.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "Networking/URLCache.h"
 #include "Text/ASCIICase.h"
 #include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
@@ -178,6 +180,95 @@ TEST_F(RemoteImagePipelineTest, APictureBombAsThumbnailGivesNoPictureWithoutDeco
     }
     EXPECT_EQ(p->memoryCost(), 0u);
     EXPECT_EQ(temporary.created(), std::vector<std::string>());
+}
+
+// A picture refused for its place, or that turned out to be no picture, is never kept on disk,
+// however its load ends (its caller gone before the decode was done among them): every later page
+// that shows it fetches it anew rather than read it back and refuse it again at every start. One
+// the disk cache kept from before, that no longer decodes, is dropped from it.
+TEST_F(RemoteImagePipelineTest, ARefusedPictureIsNeverKeptOnDiskAndOneKeptBeforeIsDropped) {
+    const korvane::testing::PictureBomb bomb = korvane::testing::nearBoundBombs().front();
+    server.route("/bomb",
+                 ScriptedResponse{.headers = {{"Content-Type", bomb.contentType}}, .body = bomb.bytes});
+    {
+        auto p = pipeline();
+        EXPECT_FALSE(get(*p, "/bomb", 256));
+        // Its only caller gone while it downloads and decodes.
+        Task<Image> gone = load(*p, "/bomb", 512);
+        ASSERT_TRUE(waitForRequests("/bomb", 2));
+        gone.cancel();
+        loop.run(gone);
+        ASSERT_TRUE(loop.runUntil([&] { return p->runningLoads() == 0; }));
+    }
+    auto later = pipeline();
+    EXPECT_FALSE(get(*later, "/bomb", 256));
+    EXPECT_EQ(server.requests("/bomb").size(), 3u) << "the refused picture was read back from the disk";
+
+    // As an earlier build kept it, before it was refused.
+    {
+        URLCache earlier(1 << 20, 1 << 30, folder);
+        earlier.store(server.url("/kept"),
+                      HTTPData{{.status = 200, .headers = {{"Content-Type", bomb.contentType}}}, bomb.bytes});
+    }
+    server.route("/kept", ScriptedResponse{.headers = {{"Content-Type", "image/jpeg"}}, .body = smallJPEG()});
+    auto upgraded = pipeline();
+    EXPECT_FALSE(get(*upgraded, "/kept", 256));
+    EXPECT_TRUE(server.requests("/kept").empty());
+    auto next = pipeline();
+    EXPECT_TRUE(get(*next, "/kept", 256)) << "the dropped picture is fetched anew";
+    EXPECT_EQ(server.requests("/kept").size(), 1u);
+}
+
+// Answers that never end, twenty at once: each is given up at its place's limit, and together
+// they never hold more than the pipeline's bytes in flight; an ordinary picture loads beside them.
+TEST_F(RemoteImagePipelineTest, EndlessAnswersStopAtTheirPlacesLimitWithinTheBytesInFlight) {
+    const auto path = [](int index) { return "/endless/" + std::to_string(index); };
+    for (int index = 0; index < 20; ++index)
+        server.route(path(index),
+                     ScriptedResponse{.headers = {{"Content-Type", "image/jpeg"}},
+                                      .generatedBodySize = std::numeric_limits<std::uint64_t>::max(),
+                                      .generatedChunked = true});
+    serveJPEG("/p.jpg");
+    RemoteImagePipeline::Configuration configuration;
+    configuration.cacheDirectory = folder;
+    RemoteImagePipeline p(configuration);
+    const korvane::testing::PeakMemoryWatch memory;
+    std::vector<Task<Image>> loads;
+    for (int index = 0; index < 20; ++index)
+        loads.push_back(load(p, path(index), index % 2 ? 256 : 4096));
+    loads.push_back(load(p, "/p.jpg", 256));
+    for (Task<Image>& each : loads)
+        loop.run(each);
+    for (int index = 0; index < 20; ++index)
+        EXPECT_FALSE(p.cachedImage(server.url(path(index)), index % 2 ? 256 : 4096)) << index;
+    EXPECT_TRUE(p.cachedImage(server.url("/p.jpg"), 256));
+    EXPECT_LE(p.peakBodyBytes(), configuration.bodyBytesInFlight);
+    EXPECT_GT(p.peakBodyBytes(), RemoteImagePipeline::maximumDownloadSize(256));
+    if (korvane::testing::PeakMemoryWatch::isMeaningful)
+        EXPECT_LT(memory.grownBytes(), configuration.bodyBytesInFlight + (std::uint64_t{64} << 20));
+}
+
+// Pictures their decoder holds whole, twenty of each at once at a thumbnail's size: all are shown,
+// waiting their turn for the process's decoding memory, which they never pass together.
+TEST_F(RemoteImagePipelineTest, PicturesNearTheirPlacesBoundManyAtOnceAreShownWithinTheBudget) {
+    auto p = pipeline();
+    ByteBudget& budget = PictureLimits::decodingBudget();
+    for (const korvane::testing::PictureBomb& picture : korvane::testing::picturesNearTheThumbnailBound()) {
+        SCOPED_TRACE(picture.name);
+        budget.resetPeak();
+        std::vector<Task<Image>> loads;
+        for (int index = 0; index < 20; ++index) {
+            const std::string path = "/" + picture.key + "/" + std::to_string(index);
+            server.route(path, ScriptedResponse{.headers = {{"Content-Type", picture.contentType}},
+                                                .body = picture.bytes});
+            loads.push_back(load(*p, path, 512));
+        }
+        int shown = 0;
+        for (Task<Image>& each : loads)
+            shown += loop.run(each) != nullptr;
+        EXPECT_EQ(shown, 20);
+        EXPECT_LE(budget.peak(), PictureLimits::decodingCapacity);
+    }
 }
 
 TEST_F(RemoteImagePipelineTest, RequestsAreAnonymousWithTheApplicationsUserAgent) {

@@ -373,35 +373,46 @@ struct HostileRemotePictures : RemoteImageViewTest, ::testing::WithParamInterfac
 
 } // namespace
 
-// A hostile picture server behind the thumbnails and the avatar: a bomb
-// gives no picture, the view keeping its placeholder, without being decoded; an ordinary photo is
-// shown at the bucket its place needs. The window stays responsive and the memory bounded.
+// A hostile picture server behind the thumbnails and the avatar: a bomb gives no picture, the view
+// keeping its placeholder, without being decoded; an ordinary photo is shown at the bucket its
+// place needs. A row of many pictures at once is a page of them, each from an address of its own:
+// pictures their decoder holds whole wait their turn for the process's decoding memory. The window
+// stays responsive and the memory bounded.
 TEST_P(HostileRemotePictures, AreRefusedOrShownWithTheWindowResponsiveAndTheMemoryBounded) {
     const korvane::testing::HostilePicture& row = GetParam().row;
     const korvane::testing::PictureBomb picture = row.picture();
     SCOPED_TRACE(picture.name);
-    server.route("/hostile",
-                 ScriptedResponse{.headers = {{"Content-Type", picture.contentType}}, .body = picture.bytes});
+    const auto address = [](int index) { return "/hostile/" + std::to_string(index); };
+    for (int index = 0; index < row.count; ++index)
+        server.route(address(index), ScriptedResponse{.headers = {{"Content-Type", picture.contentType}},
+                                                      .body = picture.bytes});
     show(standard());
-    RemoteImageView* v = nullptr;
+    std::vector<RemoteImageView*> views;
     {
         korvane::testing::HostileCaseWatch watch;
-        v = view(GetParam().shownAt,
-                 RemoteImageSource{server.url("/hostile"), std::nullopt, 0, std::nullopt});
+        for (int index = 0; index < row.count; ++index)
+            views.push_back(view(GetParam().shownAt, RemoteImageSource{server.url(address(index)),
+                                                                       std::nullopt, 0, std::nullopt}));
         ASSERT_TRUE(loop.runUntil(
             [&] {
                 QApplication::processEvents();
-                return !server.requests("/hostile").empty() && !v->loadingSize() &&
-                       pipeline->runningLoads() == 0;
+                return std::all_of(views.begin(), views.end(),
+                                   [&](RemoteImageView* v) { return !v->loadingSize(); }) &&
+                       server.requests().size() >= std::size_t(row.count) && pipeline->runningLoads() == 0;
             },
-            std::chrono::seconds(20)));
-        v->grab();
+            std::chrono::seconds(120)));
+        for (RemoteImageView* v : views)
+            v->grab();
         watch.expectBounded(row.name);
     }
-    EXPECT_EQ(v->hasImage(), row.shown);
-    EXPECT_EQ(v->loadedSize().has_value(), row.shown);
+    for (RemoteImageView* v : views) {
+        EXPECT_EQ(v->hasImage(), row.shown);
+        EXPECT_EQ(v->loadedSize().has_value(), row.shown);
+    }
+    EXPECT_EQ(PictureLimits::decodingBudget().inUse(), 0u);
     EXPECT_EQ(row.sentence, ""); // the place keeps its placeholder, without words
-    delete v;
+    for (RemoteImageView* v : views)
+        delete v;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kit, HostileRemotePictures, ::testing::ValuesIn(remotePictureCases()),

@@ -212,15 +212,16 @@ TEST_F(ImagingTest, APictureBombAsProfileSourceIsRefusedAsTooLargeToEdit) {
     EXPECT_EQ(temporary.created(), std::vector<std::string>());
 }
 
-// A photo the camera or the phone wrote whole is edited at its own size, one wider than any crop
-// needs shrunk while it loads, and both export.
+// A photo the camera or the phone wrote whole is edited at its own size; one wider than any crop
+// needs, or whose pixels at that size would take more than one picture's memory, is shrunk while it
+// loads (to three quarters of that size), and both export.
 TEST_F(ImagingTest, ALargePhotoAsProfileSourceIsEditedAtItsOwnSizeOrShrunkWhileItLoads) {
     const struct {
         int width, height;
         std::pair<int, int> full;
     } cases[] = {
         {6000, 4000, {6000, 4000}},
-        {10000, 5000, {8192, 4096}},
+        {10000, 5000, {6144, 3072}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
