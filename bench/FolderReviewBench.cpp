@@ -21,6 +21,7 @@
 // after the review (and at 5 s, or S when shorter) by default.
 #include "BenchFigures.h"
 #include "Concurrency/ContinuousClock.h"
+#include "Concurrency/FreedMemory.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/ThreadPool.h"
@@ -32,7 +33,6 @@
 #include "KorvaneTransfer/dependencies/PhotoUploadDependencies.h"
 #include "KorvaneTransfer/history/UnconfirmedPhotosStore.h"
 #include "KorvaneTransfer/history/UploadLabelsStore.h"
-#include "KorvaneTransfer/hub/SettledRelease.h"
 #include "KorvaneTransfer/hub/UploadHub.h"
 #include "KorvaneTransfer/hub/UploadPreferencesSource.h"
 #include "KorvaneTransfer/photos/PhotoUploadManager.h"

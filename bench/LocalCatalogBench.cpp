@@ -4,13 +4,13 @@
 // resident memory of our side (its own, measured before the command-line tools run).
 //
 // Arguments: [files] (default 1000). Needs libvips-tools (scripts/bench installs it).
+#include "Concurrency/FreedMemory.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/TestLoop.h"
 #include "Imaging/ImageSource.h"
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
 #include "KorvaneApp/Catalog/LocalPhotoMetadata.h"
-#include "KorvaneTransfer/hub/SettledRelease.h"
 #include "LocalCatalogBenchService.h"
 #include "testing/ChildProcess.h"
 #include "testing/TemporaryDirectory.h"

@@ -16,6 +16,7 @@
 // Arguments: [files] (5000) [rounds] (5). Needs Xvfb and, for the reference, gThumb
 // (scripts/install-deps installs both); without gThumb only our side runs.
 #include "BenchFigures.h"
+#include "Concurrency/FreedMemory.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/TestLoop.h"
@@ -26,7 +27,6 @@
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailAndPreview.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosViewController.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalThumbnailLoader.h"
-#include "KorvaneTransfer/support/FreedMemory.h"
 #include "LocalCatalogBenchService.h"
 #include "testing/ChildProcess.h"
 #include "testing/EnvironmentVariables.h"

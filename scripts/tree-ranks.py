@@ -30,6 +30,9 @@ MODULES = {
     "testingCameraEmulator": (4, "testing/CameraEmulator", ["Text", "testing"]),
     "testingCli": (4, "testing/cli", ["Concurrency", "KorvaneHome"]),
     "testingPhotos": (4, "testing/photos", ["Imaging"]),
+    # The widget suites' main() sets the allocator as the program does, so that they measure the
+    # memory the program would hold.
+    "testingQt": (4, "testing/qt", ["Concurrency", "testing"]),
     "testingSftphost": (4, "testing/sftphost", []),
     "KorvaneGraphQL": (5, "src/KorvaneGraphQL", ["Base", "KorvaneCore"]),
     "KorvaneSFTP": (5, "src/KorvaneSFTP", ["Base", "Concurrency", "Crypto", "KorvaneHome", "Text"]),
@@ -55,9 +58,6 @@ MODULES = {
                                          "KorvaneTransfer", "KorvaneUploadText", "Media", "Networking",
                                          "Observation", "Places", "Text", "UI"]),
     "testingTransfer": (7, "testing/transfer", ["Concurrency", "KorvaneTransfer"]),
-    # The widget suites' main() sets the allocator as the program does, so that they measure the
-    # memory the program would hold.
-    "testingQt": (7, "testing/qt", ["KorvaneTransfer", "testing"]),
     "bench": (9, "bench", ["Concurrency", "ConcurrencyQt", "Defaults", "Imaging", "KorvaneApp", "KorvaneCCAPI", "KorvaneCore",
                            "KorvaneGraphQL", "KorvaneHome", "KorvaneKit",
                            "KorvaneSFTP",

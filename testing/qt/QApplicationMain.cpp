@@ -1,4 +1,4 @@
-#include "KorvaneTransfer/support/FreedMemory.h"
+#include "Concurrency/FreedMemory.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

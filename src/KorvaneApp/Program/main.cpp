@@ -1,5 +1,5 @@
+#include "Concurrency/FreedMemory.h"
 #include "KorvaneApp/Entry/KorvaneApplication.h"
-#include "KorvaneTransfer/hub/SettledRelease.h"
 
 int main(int argc, char** argv) {
     korvane::limitAllocatorRetention();

@@ -2,9 +2,9 @@
 
 #include "Concurrency/Clock.h"
 #include "Concurrency/Executor.h"
+#include "Concurrency/FreedMemory.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/TaskScope.h"
-#include "KorvaneTransfer/support/FreedMemory.h"
 
 #include <functional>
 

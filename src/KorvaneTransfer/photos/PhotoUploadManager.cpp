@@ -4,6 +4,7 @@
 #include "Concurrency/ActorWakeUp.h"
 #include "Concurrency/Attempt.h"
 #include "Concurrency/ContinuousClock.h"
+#include "Concurrency/FreedMemory.h"
 #include "Concurrency/ThreadPool.h"
 #include "Concurrency/WorkerPool.h"
 #include "Crypto/Crypto.h"
@@ -19,7 +20,6 @@
 #include "KorvaneTransfer/photos/PhotoLedgerLookup.h"
 #include "KorvaneTransfer/photos/PhotoQueueRestore.h"
 #include "KorvaneTransfer/progress/ReviewProgressReporter.h"
-#include "KorvaneTransfer/support/FreedMemory.h"
 #include "Text/ASCIICase.h"
 
 #include <algorithm>
