@@ -407,7 +407,7 @@ bool compare(const PhotoSet& set, int rounds) {
     const double programMedian = medianOf(field(Client::korvane, &Run::seconds));
     const double programCPU = medianOf(field(Client::korvane, &Run::cpuSeconds));
     std::printf("\nkorvane's speed relative to the faster peer: %.2f of the medians, %.2f of the minimums "
-                "(goal ≥ 1.0); its client CPU %.2f × rclone's (goal ≤ 1.5)\n",
+                "(goal ≥ 1.0); its client CPU %.2f × rclone's\n",
                 fasterPeerMedian / programMedian,
                 fasterPeerMin / minimumOf(field(Client::korvane, &Run::seconds)), programCPU / rcloneCPU);
     const double lftpCPU = medianOf(field(Client::lftp, &Run::cpuSeconds));
