@@ -551,8 +551,9 @@ TEST_F(CameraLiveViewEmulatorTest, FramesOfBothStreamsReachTheFrameOutput) {
         service->startLiveView({.size = CameraLiveViewSize::medium, .cameraDisplay = "on", .detail = true}),
         20s);
     ASSERT_NO_FATAL_FAILURE(expectThePicturesInOrderUpToTheLast());
-    // Facts come beside the pictures, the first of them at once.
-    ASSERT_FALSE(infos.empty());
+    // Facts come beside the pictures. Each kind keeps only its newest while the reader is busy, so
+    // the facts sent with the last picture may be read after it.
+    ASSERT_TRUE(loop.runUntil([&] { return !infos.empty(); }, 20s));
     EXPECT_TRUE(infos.front().has_value());
     const auto started = emulator.waitForRequest([](const testing::RecordedRequest& r) {
         return r.method == "POST" && r.path().ends_with("shooting/liveview");
