@@ -95,7 +95,7 @@ void addNearBoundBombs(std::vector<HostilePicture>& rows, const std::string& pla
         if (onlyPNGAndJPEG && !key.ends_with("PNG8000") && !key.ends_with("JPEG8000"))
             continue;
         rows.push_back({"NearBoundPicturesAs" + place + "_" + std::string(key),
-                        [index] { return nearBoundBombs()[index]; }, false, sentence, count});
+                        [index] { return nearBoundBomb(nearBoundKeys[index]); }, false, sentence, count});
     }
 }
 
@@ -175,23 +175,49 @@ std::string animatedGIF(int side, int frames) {
                     });
 }
 
+PictureBomb nearBoundBomb(std::string_view key) {
+    if (key == "AVIF9000")
+        return {"a 9000² AVIF", avifBomb(), "image/avif", "AVIF9000"};
+    if (key == "HEIC9000")
+        return {"a 9000² HEIC", heicBomb(), "image/heic", "HEIC9000"};
+    if (key == "InterlacedRGBAPNG8000")
+        return {"an 8000² interlaced RGBA PNG", interlacedRGBAPNGBomb(8000), "image/png",
+                "InterlacedRGBAPNG8000"};
+    if (key == "GIF8000Of10000Frames")
+        return {"an 8000² GIF of 10,000 frames", animatedGIF(), "image/gif", "GIF8000Of10000Frames"};
+    if (key == "ProgressiveJPEG8000")
+        return {"an 8000² progressive JPEG", progressiveJPEGBomb(8000), "image/jpeg", "ProgressiveJPEG8000"};
+    return {};
+}
+
 std::vector<PictureBomb> nearBoundBombs() {
-    return {
-        {"a 9000² AVIF", avifBomb(), "image/avif", "AVIF9000"},
-        {"a 9000² HEIC", heicBomb(), "image/heic", "HEIC9000"},
-        {"an 8000² interlaced RGBA PNG", interlacedRGBAPNGBomb(8000), "image/png", "InterlacedRGBAPNG8000"},
-        {"an 8000² GIF of 10,000 frames", animatedGIF(), "image/gif", "GIF8000Of10000Frames"},
-        {"an 8000² progressive JPEG", progressiveJPEGBomb(8000), "image/jpeg", "ProgressiveJPEG8000"}};
+    std::vector<PictureBomb> bombs;
+    for (const char* key : nearBoundKeys)
+        bombs.push_back(nearBoundBomb(key));
+    return bombs;
+}
+
+PictureBomb pictureNearTheThumbnailBound(std::string_view key) {
+    if (key == "AVIF")
+        return {"a 1700² AVIF of noise", noiseOnce("avif", 1700, 1700, 3, false), "image/avif", "AVIF"};
+    if (key == "HEIC")
+        return {"a 1700² HEIC of noise", noiseOnce("heic", 1700, 1700, 3, false), "image/heic", "HEIC"};
+    if (key == "InterlacedRGBAPNG")
+        return {"an 1800² interlaced RGBA PNG of noise", noiseOnce("png", 1800, 1800, 4, true), "image/png",
+                "InterlacedRGBAPNG"};
+    if (key == "GIF")
+        return {"a 1500² GIF of noise", noiseOnce("gif", 1500, 1500, 1, false), "image/gif", "GIF"};
+    if (key == "ProgressiveJPEG")
+        return {"a 4400 × 3300 progressive JPEG of noise", noiseOnce("jpg", 4400, 3300, 3, true),
+                "image/jpeg", "ProgressiveJPEG"};
+    return {};
 }
 
 std::vector<PictureBomb> picturesNearTheThumbnailBound() {
-    return {{"a 1700² AVIF of noise", noiseOnce("avif", 1700, 1700, 3, false), "image/avif", "AVIF"},
-            {"a 1700² HEIC of noise", noiseOnce("heic", 1700, 1700, 3, false), "image/heic", "HEIC"},
-            {"an 1800² interlaced RGBA PNG of noise", noiseOnce("png", 1800, 1800, 4, true), "image/png",
-             "InterlacedRGBAPNG"},
-            {"a 1500² GIF of noise", noiseOnce("gif", 1500, 1500, 1, false), "image/gif", "GIF"},
-            {"a 4400 × 3300 progressive JPEG of noise", noiseOnce("jpg", 4400, 3300, 3, true), "image/jpeg",
-             "ProgressiveJPEG"}};
+    std::vector<PictureBomb> pictures;
+    for (const char* key : nearTheBoundKeys)
+        pictures.push_back(pictureNearTheThumbnailBound(key));
+    return pictures;
 }
 
 std::vector<PictureBomb> pictureBombs() {
@@ -241,7 +267,8 @@ std::vector<HostilePicture> hostileThumbnails() {
     addNearBoundBombs(rows, "Thumbnail", "", 20);
     for (std::size_t index = 0; index < std::size(nearTheBoundKeys); ++index)
         rows.push_back({std::string("PicturesNearTheBoundAsThumbnail_") + nearTheBoundKeys[index],
-                        [index] { return picturesNearTheThumbnailBound()[index]; }, true, "", 20});
+                        [index] { return pictureNearTheThumbnailBound(nearTheBoundKeys[index]); }, true, "",
+                        20});
     return rows;
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane::testing {
@@ -49,10 +50,17 @@ std::vector<PictureBomb> pictureBombs();
 // (256 MiB), found served many at once: a 9000² AVIF and HEIC, an 8000² interlaced RGBA PNG, an
 // 8000² GIF of 10,000 frames and an 8000² progressive JPEG. No place takes them now.
 std::vector<PictureBomb> nearBoundBombs();
+// One of them by its key ("AVIF9000", "HEIC9000", "InterlacedRGBAPNG8000", "GIF8000Of10000Frames",
+// "ProgressiveJPEG8000"), made alone: the AVIF and the HEIC each take seconds of every processor to
+// encode, which a row that sends another has no use for. None for another key.
+PictureBomb nearBoundBomb(std::string_view key);
 // Pictures of noise just under the bound of a place that shows them at 512 pixels, one of each
 // format a decoder holds whole (AVIF, HEIC, an interlaced RGBA PNG, GIF, a progressive JPEG): taken
 // and shown, each touching every byte it holds, so that many at once need the process's budget.
 std::vector<PictureBomb> picturesNearTheThumbnailBound();
+// One of them by its key ("AVIF", "HEIC", "InterlacedRGBAPNG", "GIF", "ProgressiveJPEG"), made
+// alone; none for another key.
+PictureBomb pictureNearTheThumbnailBound(std::string_view key);
 
 // Ordinary pictures, for the rows that catch a limit too strict: a 6000 × 4000 JPEG of a test
 // pattern under noise, as a 24-megapixel camera saves it, and a JPEG frame of width × height as a

@@ -557,22 +557,12 @@ std::vector<PagePictureRow> pagePictureRows() {
     std::vector<PagePictureRow> rows;
     for (const char* key :
          {"AVIF9000", "HEIC9000", "InterlacedRGBAPNG8000", "GIF8000Of10000Frames", "ProgressiveJPEG8000"})
-        rows.push_back({std::string("NearBoundPictures_") + key, [key = std::string(key)] {
-                            for (korvane::testing::PictureBomb& bomb : korvane::testing::nearBoundBombs())
-                                if (bomb.key == key)
-                                    return bomb;
-                            return korvane::testing::PictureBomb{};
-                        }});
+        rows.push_back({std::string("NearBoundPictures_") + key,
+                        [key = std::string(key)] { return korvane::testing::nearBoundBomb(key); }});
     for (const char* key : {"AVIF", "HEIC", "InterlacedRGBAPNG", "GIF", "ProgressiveJPEG"})
-        rows.push_back({std::string("PicturesNearTheThumbnailBound_") + key,
-                        [key = std::string(key)] {
-                            for (korvane::testing::PictureBomb& picture :
-                                 korvane::testing::picturesNearTheThumbnailBound())
-                                if (picture.key == key)
-                                    return picture;
-                            return korvane::testing::PictureBomb{};
-                        },
-                        true});
+        rows.push_back(
+            {std::string("PicturesNearTheThumbnailBound_") + key,
+             [key = std::string(key)] { return korvane::testing::pictureNearTheThumbnailBound(key); }, true});
     rows.push_back(
         {"EndlessAnswers",
          [] {
@@ -660,7 +650,7 @@ INSTANTIATE_TEST_SUITE_P(HostileServer, HostilePicturePages, ::testing::ValuesIn
 struct HostilePictureCache : HostilePicturePages {};
 
 TEST_F(HostilePictureCache, ARefusedPictureIsFetchedAnewInTheNextLaunchNeverReadBackFromTheDisk) {
-    const korvane::testing::PictureBomb bomb = korvane::testing::nearBoundBombs().front();
+    const korvane::testing::PictureBomb bomb = korvane::testing::nearBoundBomb("AVIF9000");
     serve({.seeded = true,
            .seedPhotos = 30,
            .hostilePicture = bomb.bytes,
@@ -914,10 +904,7 @@ struct HostileCameraAlbum : HostileServerProgram {
         if (IsSkipped() || HasFatalFailure())
             return;
         CameraEmulator::makeCard(card.path(), 20);
-        korvane::testing::PictureBomb bomb;
-        for (korvane::testing::PictureBomb& each : korvane::testing::nearBoundBombs())
-            if (each.key == GetParam())
-                bomb = std::move(each);
+        const korvane::testing::PictureBomb bomb = korvane::testing::nearBoundBomb(GetParam());
         ASSERT_FALSE(bomb.bytes.empty()) << GetParam();
         for (const auto& entry : fs::directory_iterator(card.path() + "/.previews/sd/100EMU"))
             if (entry.path().filename().string().ends_with(".thumbnail.jpg"))

@@ -187,7 +187,7 @@ TEST_F(RemoteImagePipelineTest, APictureBombAsThumbnailGivesNoPictureWithoutDeco
 // that shows it fetches it anew rather than read it back and refuse it again at every start. One
 // the disk cache kept from before, that no longer decodes, is dropped from it.
 TEST_F(RemoteImagePipelineTest, ARefusedPictureIsNeverKeptOnDiskAndOneKeptBeforeIsDropped) {
-    const korvane::testing::PictureBomb bomb = korvane::testing::nearBoundBombs().front();
+    const korvane::testing::PictureBomb bomb = korvane::testing::nearBoundBomb("AVIF9000");
     server.route("/bomb",
                  ScriptedResponse{.headers = {{"Content-Type", bomb.contentType}}, .body = bomb.bytes});
     {
