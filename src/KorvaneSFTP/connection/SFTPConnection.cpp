@@ -772,9 +772,13 @@ Async<void> SFTPConnection::close() {
 }
 
 Async<void> SFTPConnection::closeNow() {
-    if (silenceWatch_)
-        silenceWatch_->cancel();
-    silenceWatch_.reset();
+    if (silenceWatch_) {
+        const Task<void> watch = *std::exchange(silenceWatch_, std::nullopt);
+        watch.cancel();
+        // Its last look may still be running on the pool, and it reads the clock, which the
+        // connection's owner may let go once the connection is closed. It ends without an error.
+        co_await watch;
+    }
     std::vector<std::shared_ptr<Link>> links;
     {
         std::lock_guard lock(mutex_);
