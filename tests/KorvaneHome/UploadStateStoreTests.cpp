@@ -9,9 +9,12 @@
 #include "testing/TemporaryDirectory.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace korvane;
 using korvane::testing::golden;
@@ -350,6 +353,86 @@ TEST_F(UploadStateStoreTest, ASaveWritesTheCallersTasksAsAnUpdateWouldWriteThem)
         EXPECT_FALSE(lockLeftBehind());
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
+    }
+}
+
+// A save that finds the file as its own last save left it starts from what that save wrote: it
+// must write what a save that reads the file writes, and read the file whenever anything else
+// may have changed it.
+TEST_F(UploadStateStoreTest, ASaveAfterItsOwnWritesWhatASaveThatReadsTheFileWrites) {
+    struct Case {
+        const char* name;
+        // Between the two saves, on the file the first one wrote.
+        std::function<void()> meanwhile;
+        // The second save's own tasks: it discards these ids and no other.
+        std::vector<std::string> second;
+    };
+    const auto otherProgramAdds = [this] {
+        UploadStateStore other{path, ProperLockfile::Timing{&clock, &loop}};
+        loop.run([&] {
+            return other.update(
+                [](PortableUploadState& state) { state.tasks.push_back(newTask("theirs-new")); });
+        });
+    };
+    // The same size and modification time, other bytes: only the change time tells.
+    const auto changedInPlace = [this] {
+        const auto before = POSIX::fileStatus(path, true);
+        std::string text = readText(path);
+        const auto at = text.find("ours-2.jpg");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, 6, "ours-9");
+        {
+            std::FILE* file = std::fopen(path.c_str(), "r+");
+            ASSERT_NE(file, nullptr);
+            std::fwrite(text.data(), 1, text.size(), file);
+            std::fclose(file);
+        }
+        const std::int64_t ns = before.modifiedNanoseconds;
+        const timespec times[2] = {{ns / 1'000'000'000, ns % 1'000'000'000},
+                                   {ns / 1'000'000'000, ns % 1'000'000'000}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        ASSERT_EQ(POSIX::fileStatus(path, true).modifiedNanoseconds, ns);
+        ASSERT_EQ(POSIX::fileStatus(path, true).size, before.size);
+    };
+    for (const Case& each : {
+             Case{"unchanged", [] {}, {"ours-1", "ours-2", "ours-3", "ours-4"}},
+             Case{"the other program added a task", otherProgramAdds, {"ours-1", "ours-2", "ours-3"}},
+             Case{"changed in place", changedInPlace, {"ours-1", "ours-3"}},
+             Case{"a task the first save led with is no longer the caller's", [] {}, {"ours-1", "ours-3"}},
+         }) {
+        SCOPED_TRACE(each.name);
+        std::filesystem::remove_all(folder);
+        writeState(golden("upload-state.cli.json"));
+        const auto save = [&](UploadStateStore& with, const std::vector<std::string>& own, bool paused,
+                              bool discarding) {
+            std::vector<StoredUploadTask> ours;
+            for (const auto& id : own)
+                ours.push_back(newTask(id));
+            const auto discards = [own](std::string_view id) {
+                return std::find(own.begin(), own.end(), id) != own.end();
+            };
+            loop.run([&] {
+                return with.save(
+                    [&](PortableUploadState& state) -> std::span<const StoredUploadTask> {
+                        std::erase_if(state.tasks,
+                                      [&](const StoredUploadTask& t) { return discards(t.idView()); });
+                        state.paused = paused;
+                        return ours;
+                    },
+                    discarding ? UploadStateStore::Discards(discards) : UploadStateStore::Discards());
+            });
+        };
+        save(store, {"ours-1", "ours-2", "ours-3"}, false, true);
+        each.meanwhile();
+        const std::string between = readText(path);
+        save(store, each.second, true, true);
+        const std::string remembered = readText(path);
+
+        // The same second save by a store that remembers nothing, from the same file.
+        writeState(between);
+        UploadStateStore fresh{path, ProperLockfile::Timing{&clock, &loop}};
+        save(fresh, each.second, true, false);
+        EXPECT_EQ(remembered, readText(path));
     }
 }
 

@@ -38,6 +38,9 @@ FileStatus makeStatus(const struct stat& st) {
     status.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
                                  static_cast<std::int64_t>(st.st_mtim.tv_nsec);
     status.inode = static_cast<std::uint64_t>(st.st_ino);
+    status.device = static_cast<std::uint64_t>(st.st_dev);
+    status.changedNanoseconds = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 +
+                                static_cast<std::int64_t>(st.st_ctim.tv_nsec);
     status.owner = static_cast<std::uint32_t>(st.st_uid);
     status.isDirectory = S_ISDIR(st.st_mode);
     status.isRegularFile = S_ISREG(st.st_mode);

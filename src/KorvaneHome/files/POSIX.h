@@ -30,6 +30,10 @@ struct FileStatus {
     // differ here where the doubles above may not.
     std::int64_t modifiedNanoseconds = 0;
     std::uint64_t inode = 0;
+    std::uint64_t device = 0;
+    // When the file's data or status last changed, in nanoseconds since 1970: unlike the
+    // modification time, nothing can set it back.
+    std::int64_t changedNanoseconds = 0;
     std::uint32_t owner = 0; // the owning user's id
     bool isDirectory = false;
     bool isRegularFile = false;

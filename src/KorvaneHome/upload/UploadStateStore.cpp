@@ -7,8 +7,52 @@
 #include "KorvaneHome/upload/UploadStateError.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace korvane {
+
+struct UploadStateStore::LastSave {
+    std::mutex mutex;
+    // The file as the save left it, and what it wrote besides its leading tasks.
+    std::optional<POSIX::FileStatus> file;
+    PortableUploadState rest;
+    std::vector<std::string> leadingIDs;
+
+    bool stillOnDisk(const std::string& path) {
+        std::optional<POSIX::FileStatus> now;
+        try {
+            now = POSIX::fileStatus(path, true);
+        } catch (const std::exception&) {
+            // Gone or out of reach: the read that follows tells which.
+        }
+        std::lock_guard lock(mutex);
+        return file && now && *now == *file;
+    }
+    // The rest of what the save wrote, when the body would discard every task it led with.
+    std::optional<PortableUploadState> restWithout(const UploadStateStore::Discards& discards) {
+        std::lock_guard lock(mutex);
+        if (!file || !std::all_of(leadingIDs.begin(), leadingIDs.end(),
+                                  [&](const std::string& id) { return discards(id); }))
+            return std::nullopt;
+        return rest;
+    }
+    void forget() {
+        std::lock_guard lock(mutex);
+        file.reset();
+        rest = PortableUploadState();
+        leadingIDs.clear();
+    }
+    void remember(POSIX::FileStatus written, PortableUploadState state, std::vector<std::string> ids) {
+        std::lock_guard lock(mutex);
+        file = written;
+        rest = std::move(state);
+        leadingIDs = std::move(ids);
+    }
+};
+
+std::shared_ptr<UploadStateStore::LastSave> UploadStateStore::makeLastSave() {
+    return std::make_shared<LastSave>();
+}
 
 namespace {
 
@@ -69,32 +113,60 @@ Async<PortableUploadState> updateTask(UploadStateStore store,
     co_return co_await WorkerPool::shared().run(std::move(write));
 }
 
-Async<PortableUploadState> saveTask(UploadStateStore store, UploadStateStore::Leading body) {
+Async<PortableUploadState> saveTask(UploadStateStore store, UploadStateStore::Leading body,
+                                    UploadStateStore::Discards discards,
+                                    std::shared_ptr<UploadStateStore::LastSave> last) {
     const std::string path = store.path();
-    auto read = [&path] { return readUnlocked(path); };
-    PortableUploadState state = co_await WorkerPool::shared().run(std::move(read));
+    std::optional<PortableUploadState> state;
+    if (discards) {
+        // Nothing else wrote the file since this store's last save: start from what it wrote.
+        if (co_await WorkerPool::shared().run([&] { return last->stillOnDisk(path); }))
+            state = last->restWithout(discards);
+    }
+    if (!state) {
+        auto read = [&path] { return readUnlocked(path); };
+        state = co_await WorkerPool::shared().run(std::move(read));
+    }
     // The body and the writing are the caller's, in one step: the tasks it answers are written
     // while they are as it left them.
-    const std::span<const StoredUploadTask> leading = body(state);
+    const std::span<const StoredUploadTask> leading = body(*state);
     std::optional<AtomicFile::Replacement> file;
     try {
         makeFolder(path);
         // An existing folder may have been made with wider permissions; state files stay private.
         POSIX::changeMode(POSIX::deletingLastPathComponent(path), 0700);
         file.emplace(path);
-        state.writeFileData(leading, [&file](std::string_view part) { file->append(part); });
+        state->writeFileData(leading, [&file](std::string_view part) { file->append(part); });
     } catch (const std::exception&) {
         throw UploadStateError("Unable to write upload state at " + path, path);
     }
-    state = PortableUploadState();
-    auto commit = [&file, &path] {
+    std::vector<std::string> leadingIDs;
+    if (discards) {
+        leadingIDs.reserve(leading.size());
+        for (const auto& task : leading)
+            leadingIDs.emplace_back(task.idView());
+    } else {
+        state.reset();
+    }
+    // Whatever the commit's outcome, the file is no longer known to be the last one written.
+    last->forget();
+    auto commit = [&file, &path, remember = bool(discards)]() -> std::optional<POSIX::FileStatus> {
         try {
             file->commit();
         } catch (const std::exception&) {
             throw UploadStateError("Unable to write upload state at " + path, path);
         }
+        if (!remember)
+            return std::nullopt;
+        try {
+            return POSIX::fileStatus(path, true);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
     };
-    co_await WorkerPool::shared().run(std::move(commit));
+    const auto written = co_await WorkerPool::shared().run(std::move(commit));
+    if (written)
+        last->remember(*written, std::move(*state), std::move(leadingIDs));
     co_return PortableUploadState();
 }
 
@@ -144,8 +216,10 @@ Async<PortableUploadState> UploadStateStore::update(std::function<void(PortableU
     return underLock([store = *this, body = std::move(body)] { return updateTask(store, body); });
 }
 
-Async<void> UploadStateStore::save(Leading body) const {
-    co_await underLock([store = *this, body = std::move(body)] { return saveTask(store, body); });
+Async<void> UploadStateStore::save(Leading body, Discards discards) const {
+    co_await underLock([store = *this, body = std::move(body), discards = std::move(discards)] {
+        return saveTask(store, body, discards, store.lastSave_);
+    });
 }
 
 Async<PortableUploadState> UploadStateStore::importLegacy(std::string source,

@@ -16,12 +16,15 @@ namespace korvane {
 
 // upload-state.json, the photo queue shared with the command-line tool, and the upload leases
 // beside it. Every operation reads the file afresh under its lock directory, so what the other
-// program wrote between two calls is seen by the next one; the store itself holds nothing.
+// program wrote between two calls is seen by the next one. The one exception is a save that
+// finds the file exactly as the last save of this store (or a copy of it) left it: it starts from
+// what that save wrote instead of reading it back.
 class UploadStateStore {
 public:
     explicit UploadStateStore(std::string path, ProperLockfile::Timing timing = {})
         : path_(std::move(path))
-        , timing_(timing) {}
+        , timing_(timing)
+        , lastSave_(makeLastSave()) {}
 
     const std::string& path() const noexcept { return path_; }
 
@@ -44,7 +47,14 @@ public:
     // file. A large queue the caller holds is thus neither copied nor held whole as text; the
     // tasks need only stay as they are until the body's step ends. On any failure the file is
     // left as it was.
-    Async<void> save(Leading body) const;
+    //
+    // `discards`, when given, answers for a task id whether the body removes that stored task
+    // (the caller's own, which it writes again as the leading ones). When the file is still the
+    // one the last such save wrote (its inode, size and change time) and the body would discard
+    // every task that save led with, the body gets the rest of what was written without the file
+    // being read and parsed again: a running batch of many photos is saved every few seconds.
+    using Discards = std::function<bool(std::string_view id)>;
+    Async<void> save(Leading body, Discards discards = {}) const;
     // Merges another program's queue into the file, once per source.
     Async<PortableUploadState> importLegacy(std::string source, std::vector<StoredUploadTask> tasks,
                                             std::optional<std::string> currentBatchId, bool paused,
@@ -60,11 +70,16 @@ public:
     // fresh until it releases it.
     Async<std::shared_ptr<ProperLockfile::Lock>> acquireLease(std::string scope) const;
 
+    // What the last save with `discards` wrote, shared by the copies of a store.
+    struct LastSave;
+    static std::shared_ptr<LastSave> makeLastSave();
+
 private:
     Async<PortableUploadState> underLock(std::function<Async<PortableUploadState>()> work) const;
 
     std::string path_;
     ProperLockfile::Timing timing_;
+    std::shared_ptr<LastSave> lastSave_;
 };
 
 } // namespace korvane

@@ -1226,17 +1226,19 @@ Async<PhotoSaveScheduler::Outcome> PhotoUploadManager::saveQueue() {
         // The body runs on the strand, under the file's lock, and the queue as it is then is
         // written out from there task by task: a copy of a large queue, and its whole text, cost
         // hundreds of megabytes at the end of a review of a large folder.
-        co_await store_.save([this](PortableUploadState& state) -> std::span<const StoredUploadTask> {
-            // Every queued id is known: what is not was added by another process meanwhile, and
-            // is written after this process's queue.
-            std::erase_if(state.tasks, [this](const StoredUploadTask& stored) {
-                return tasks_.inKnownIDs(stored.textView("id"));
-            });
-            state.paused = run_.paused();
-            state.knownHosts = connection_.knownHosts();
-            state.currentBatchId = currentBatchId_;
-            return tasks_.tasks();
-        });
+        co_await store_.save(
+            [this](PortableUploadState& state) -> std::span<const StoredUploadTask> {
+                // Every queued id is known: what is not was added by another process meanwhile, and
+                // is written after this process's queue.
+                std::erase_if(state.tasks, [this](const StoredUploadTask& stored) {
+                    return tasks_.inKnownIDs(stored.textView("id"));
+                });
+                state.paused = run_.paused();
+                state.knownHosts = connection_.knownHosts();
+                state.currentBatchId = currentBatchId_;
+                return tasks_.tasks();
+            },
+            [this](std::string_view id) { return tasks_.inKnownIDs(id); });
     } catch (...) {
         failure = std::current_exception();
     }
