@@ -1,7 +1,8 @@
 // The CPU time of one upload-list thumbnail (128 pixels, upright) of a 12 MP camera-sized JPEG of
 // about 2.8 MB, made through the imaging wrapper as the uploads page and the island make it: of a
 // photo whose EXIF block carries a 160 × 120 thumbnail (as cameras write them) and of the same
-// photo without one (shrunk while it loads, a JPEG decoded at an eighth). Side by side with
+// photo without one (shrunk while it loads, a JPEG decoded at an eighth), and of that 160 × 120
+// thumbnail as a photo of its own (a small photo of a batch: decoded whole). Side by side with
 // libvips' own thumbnailer (`vipsthumbnail -s 128`) and a full decode (`vips avg`) of the same
 // files, as CPU time of the child processes; their start-up (`vips --version`) is taken off.
 //
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
     run({"exiv2", "-it", camera});
 
     const double startup = startupOfVips();
-    Figures withPreview, withoutPreview, vipsThumbnail, fullDecode;
+    Figures withPreview, withoutPreview, smallPhoto, vipsThumbnail, fullDecode;
     for (int round = 0; round < rounds; ++round) {
         // Alternated, so that a busy moment of a shared machine falls on both sides.
         if (round % 2 == 0) {
@@ -113,6 +114,9 @@ int main(int argc, char** argv) {
             withoutPreview.add(ours(plain));
             withPreview.add(ours(camera));
         }
+        // The picture exiv2 put in the camera's photo, as a photo of its own: a small photo of a
+        // batch is decoded whole and shrunk without libvips' resampling.
+        smallPhoto.add(ours(small));
         vipsThumbnail.add(theirs({"vipsthumbnail", plain, "-s", "128", "-o", out}, startup));
         fullDecode.add(theirs({"vips", "avg", plain}, startup));
     }
@@ -124,6 +128,8 @@ int main(int argc, char** argv) {
                 withPreview.min());
     std::printf("| korvane, photo without one (shrink on load) | %.2f | %.2f |\n", withoutPreview.median(),
                 withoutPreview.min());
+    std::printf("| korvane, a photo of 160 × 120 itself | %.2f | %.2f |\n", smallPhoto.median(),
+                smallPhoto.min());
     std::printf("| vipsthumbnail -s 128 (start-up taken off) | %.2f | %.2f |\n", vipsThumbnail.median(),
                 vipsThumbnail.min());
     std::printf("| vips avg: full decode (start-up taken off) | %.2f | %.2f |\n", fullDecode.median(),

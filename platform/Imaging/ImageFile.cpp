@@ -2,6 +2,7 @@
 
 #include "Imaging/ImageSource.h"
 #include "Imaging/internal/Exiv2.h"
+#include "Imaging/internal/SmallPicture.h"
 #include "Imaging/internal/Vips.h"
 
 #include <algorithm>
@@ -128,6 +129,42 @@ std::optional<Bitmap> thumbnailBitmap(Image made) {
     return bitmap;
 }
 
+// A picture within twice the box on its long side (a JPEG decoder could not have shrunk it while
+// it loads) decoded whole and shrunk here, turned by `orientation`. None for a picture with a
+// colour profile of its own, which the thumbnailer converts from.
+std::optional<Bitmap> smallThumbnail(Image loaded, int orientation, int maxPixelSize) {
+    if (!loaded || std::max(loaded->Xsize, loaded->Ysize) >= 2 * maxPixelSize ||
+        vips_image_get_typeof(loaded.get(), VIPS_META_ICC_NAME) != 0)
+        return std::nullopt;
+    std::optional<Bitmap> whole;
+    if (vips_image_get_interpretation(loaded.get()) == VIPS_INTERPRETATION_sRGB && loaded->Bands == 3 &&
+        loaded->BandFmt == VIPS_FORMAT_UCHAR) {
+        // Most photos: their RGB is read as it is and made BGRA here, one libvips operation fewer.
+        auto pixels = pixelsOf(loaded.get());
+        if (!pixels)
+            return std::nullopt;
+        Bitmap rgb{loaded->Xsize, loaded->Ysize, Bitmap::Layout::rgb, std::move(*pixels)};
+        if (!rgb.isWellFormed())
+            return std::nullopt;
+        whole = Bitmap{rgb.width, rgb.height, Bitmap::Layout::bgraPremultiplied, premultipliedBGRA(rgb)};
+    } else {
+        whole = thumbnailBitmap(std::move(loaded));
+    }
+    if (!whole)
+        return std::nullopt;
+    return smallpicture::shrunkToFit(smallpicture::upright(std::move(*whole), orientation), maxPixelSize);
+}
+
+int orientationOf(VipsImage* header) {
+    int orientation = 1;
+    if (vips_image_get_typeof(header, VIPS_META_ORIENTATION) != 0 &&
+        vips_image_get_int(header, VIPS_META_ORIENTATION, &orientation) != 0) {
+        vips_error_clear();
+        return 1;
+    }
+    return orientation;
+}
+
 } // namespace
 
 std::optional<Bitmap> ImageFile::orientedThumbnail(std::string_view bytes, int maxPixelSize) {
@@ -239,6 +276,11 @@ std::optional<Bitmap> jpegPreviewThumbnail(int descriptor, std::uint64_t size, i
     // A pixel of rounding either way on a thumbnail of about 160 pixels.
     if (std::abs(previewRatio - photoRatio) > 0.02 * photoRatio)
         return std::nullopt;
+    if (small->Xsize < 2 * maxPixelSize && small->Ysize < 2 * maxPixelSize) {
+        g_object_ref(small.get());
+        if (auto shrunk = smallThumbnail(Image(small.get()), preview.orientation, maxPixelSize))
+            return shrunk;
+    }
     // The thumbnail holds no orientation of its own: it is stored as the photo is.
     Image tagged = made([&](VipsImage** out) { return vips_copy(small.get(), out, nullptr); });
     if (!tagged)
@@ -278,11 +320,21 @@ std::optional<Bitmap> ImageFile::orientedThumbnailOfFile(const std::string& path
         if (auto preview = jpegPreviewThumbnail(file.value, size, header->Xsize, header->Ysize, maxPixelSize))
             return preview;
         const vips::DecodingLease lease(vips::decodingCost(header.get(), size, maxPixelSize).total);
+        const int orientation = orientationOf(header.get());
+        const bool small = std::max(header->Xsize, header->Ysize) < 2 * maxPixelSize;
         head.reset();
         vips::Source source =
             vips::fileSourceUpTo(file.value, std::min(size, jpegHeaderLimit + *pixels * jpegBytesPerPixel));
         if (!source)
             return std::nullopt;
+        if (small) {
+            if (auto shrunk = smallThumbnail(openedSequentially(source.get()), orientation, maxPixelSize))
+                return shrunk;
+            source = vips::fileSourceUpTo(file.value,
+                                          std::min(size, jpegHeaderLimit + *pixels * jpegBytesPerPixel));
+            if (!source)
+                return std::nullopt;
+        }
         return thumbnailBitmap(made([&](VipsImage** out) {
             return vips_thumbnail_source(source.get(), out, maxPixelSize, "height", maxPixelSize, "size",
                                          VIPS_SIZE_DOWN, nullptr);

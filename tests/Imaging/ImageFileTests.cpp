@@ -223,6 +223,31 @@ TEST(ImageFile, ThumbnailsOfFilesShrinkWhileTheyLoad) {
     EXPECT_TRUE(isRed(bgra(*turned, 48, 8)));
 }
 
+// A photo a couple of hundred pixels across is decoded whole and shrunk without a resampling
+// operation; it comes out the same size and as upright as a large one.
+TEST(ImageFile, ThumbnailsOfSmallFilesAreUprightAndFillTheBox) {
+    fixtures::TemporaryDirectory folder;
+    for (int orientation : {1, 6, 3}) {
+        SCOPED_TRACE(orientation);
+        const std::string photo =
+            fixtures::makeHalvesJPEG(folder.path(), "small" + std::to_string(orientation) + ".jpg", 160, 120);
+        fixtures::setOrientation(photo, orientation);
+        auto thumbnail = ImageFile::orientedThumbnailOfFile(photo, 128);
+        ASSERT_TRUE(thumbnail);
+        EXPECT_EQ(thumbnail->layout, Bitmap::Layout::bgraPremultiplied);
+        // Where the recorded left (red) half is once upright: left, on top, or right.
+        if (orientation == 6) {
+            EXPECT_EQ(std::pair(thumbnail->width, thumbnail->height), std::pair(96, 128));
+            EXPECT_TRUE(isRed(bgra(*thumbnail, 48, 8)));
+            EXPECT_TRUE(isBlue(bgra(*thumbnail, 48, 120)));
+        } else {
+            EXPECT_EQ(std::pair(thumbnail->width, thumbnail->height), std::pair(128, 96));
+            EXPECT_TRUE(isRed(bgra(*thumbnail, orientation == 1 ? 8 : 120, 48)));
+            EXPECT_TRUE(isBlue(bgra(*thumbnail, orientation == 1 ? 120 : 8, 48)));
+        }
+    }
+}
+
 // A camera's JPEG carries a small copy of itself in its EXIF block: where that copy fills the box
 // and shows the whole frame, it is the thumbnail (here its halves are swapped, so that the test
 // sees which picture was drawn), turned as the photo is; otherwise the photo itself is shrunk.
