@@ -129,11 +129,15 @@ std::optional<Bitmap> thumbnailBitmap(Image made) {
     return bitmap;
 }
 
-// A picture within twice the box on its long side (a JPEG decoder could not have shrunk it while
-// it loads) decoded whole and shrunk here, turned by `orientation`. None for a picture with a
-// colour profile of its own, which the thumbnailer converts from.
+// Within twice the box on its long side: a JPEG decoder could not have shrunk it while it loads.
+bool withinTwiceTheBox(const VipsImage* image, int maxPixelSize) {
+    return std::max(image->Xsize, image->Ysize) < 2 * maxPixelSize;
+}
+
+// A picture within twice the box decoded whole and shrunk here, turned by `orientation`. None for a picture
+// with a colour profile of its own, which the thumbnailer converts from.
 std::optional<Bitmap> smallThumbnail(Image loaded, int orientation, int maxPixelSize) {
-    if (!loaded || std::max(loaded->Xsize, loaded->Ysize) >= 2 * maxPixelSize ||
+    if (!loaded || !withinTwiceTheBox(loaded.get(), maxPixelSize) ||
         vips_image_get_typeof(loaded.get(), VIPS_META_ICC_NAME) != 0)
         return std::nullopt;
     std::optional<Bitmap> whole;
@@ -152,7 +156,7 @@ std::optional<Bitmap> smallThumbnail(Image loaded, int orientation, int maxPixel
     }
     if (!whole)
         return std::nullopt;
-    return smallpicture::shrunkToFit(smallpicture::upright(std::move(*whole), orientation), maxPixelSize);
+    return smallpicture::shrunkToFit(ImageFile::upright(std::move(*whole), orientation), maxPixelSize);
 }
 
 int orientationOf(VipsImage* header) {
@@ -276,11 +280,9 @@ std::optional<Bitmap> jpegPreviewThumbnail(int descriptor, std::uint64_t size, i
     // A pixel of rounding either way on a thumbnail of about 160 pixels.
     if (std::abs(previewRatio - photoRatio) > 0.02 * photoRatio)
         return std::nullopt;
-    if (small->Xsize < 2 * maxPixelSize && small->Ysize < 2 * maxPixelSize) {
-        g_object_ref(small.get());
-        if (auto shrunk = smallThumbnail(Image(small.get()), preview.orientation, maxPixelSize))
-            return shrunk;
-    }
+    g_object_ref(small.get());
+    if (auto shrunk = smallThumbnail(Image(small.get()), preview.orientation, maxPixelSize))
+        return shrunk;
     // The thumbnail holds no orientation of its own: it is stored as the photo is.
     Image tagged = made([&](VipsImage** out) { return vips_copy(small.get(), out, nullptr); });
     if (!tagged)
@@ -321,20 +323,22 @@ std::optional<Bitmap> ImageFile::orientedThumbnailOfFile(const std::string& path
             return preview;
         const vips::DecodingLease lease(vips::decodingCost(header.get(), size, maxPixelSize).total);
         const int orientation = orientationOf(header.get());
-        const bool small = std::max(header->Xsize, header->Ysize) < 2 * maxPixelSize;
+        const bool small = withinTwiceTheBox(header.get(), maxPixelSize);
         head.reset();
-        vips::Source source =
-            vips::fileSourceUpTo(file.value, std::min(size, jpegHeaderLimit + *pixels * jpegBytesPerPixel));
+        const auto wholeFile = [&] {
+            return vips::fileSourceUpTo(file.value,
+                                        std::min(size, jpegHeaderLimit + *pixels * jpegBytesPerPixel));
+        };
+        if (small) {
+            vips::Source whole = wholeFile();
+            if (!whole)
+                return std::nullopt;
+            if (auto shrunk = smallThumbnail(openedSequentially(whole.get()), orientation, maxPixelSize))
+                return shrunk;
+        }
+        vips::Source source = wholeFile();
         if (!source)
             return std::nullopt;
-        if (small) {
-            if (auto shrunk = smallThumbnail(openedSequentially(source.get()), orientation, maxPixelSize))
-                return shrunk;
-            source = vips::fileSourceUpTo(file.value,
-                                          std::min(size, jpegHeaderLimit + *pixels * jpegBytesPerPixel));
-            if (!source)
-                return std::nullopt;
-        }
         return thumbnailBitmap(made([&](VipsImage** out) {
             return vips_thumbnail_source(source.get(), out, maxPixelSize, "height", maxPixelSize, "size",
                                          VIPS_SIZE_DOWN, nullptr);
@@ -473,6 +477,56 @@ std::optional<Bitmap> ImageFile::turnedClockwise(const Bitmap& bitmap, int quart
         }
     }
     return out;
+}
+
+Bitmap ImageFile::upright(Bitmap picture, int orientation) {
+    if (orientation < 2 || orientation > 8 || !picture.isWellFormed())
+        return picture;
+    const int w = picture.width;
+    const int h = picture.height;
+    const bool turned = orientation >= 5;
+    const int outWidth = turned ? h : w;
+    const int outHeight = turned ? w : h;
+    const auto bytes = static_cast<std::size_t>(Bitmap::bytesPerPixel(picture.layout));
+    std::vector<std::uint8_t> out(picture.pixels.size());
+    for (int y = 0; y < outHeight; ++y) {
+        for (int x = 0; x < outWidth; ++x) {
+            // Where the upright pixel (x, y) lies in the picture as stored.
+            int sx = x;
+            int sy = y;
+            switch (orientation) {
+            case 2:
+                sx = w - 1 - x;
+                break;
+            case 3:
+                sx = w - 1 - x;
+                sy = h - 1 - y;
+                break;
+            case 4:
+                sy = h - 1 - y;
+                break;
+            case 5:
+                sx = y;
+                sy = x;
+                break;
+            case 6:
+                sx = y;
+                sy = h - 1 - x;
+                break;
+            case 7:
+                sx = w - 1 - y;
+                sy = h - 1 - x;
+                break;
+            case 8:
+                sx = w - 1 - y;
+                sy = x;
+                break;
+            }
+            std::memcpy(&out[(static_cast<std::size_t>(y) * outWidth + x) * bytes],
+                        &picture.pixels[(static_cast<std::size_t>(sy) * w + sx) * bytes], bytes);
+        }
+    }
+    return Bitmap{outWidth, outHeight, picture.layout, std::move(out)};
 }
 
 } // namespace korvane

@@ -64,6 +64,9 @@ struct ImageFile {
     // The bitmap turned clockwise by a number of quarter turns (any integer; 4 is a whole turn),
     // in its own layout. None for a malformed bitmap.
     static std::optional<Bitmap> turnedClockwise(const Bitmap& bitmap, int quarterTurns);
+    // The bitmap turned upright by an EXIF orientation (2 to 8 mirror and turn it), in its own
+    // layout; the same bitmap for any other value or a malformed one.
+    static Bitmap upright(Bitmap bitmap, int orientation);
 };
 
 } // namespace korvane

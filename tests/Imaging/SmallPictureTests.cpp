@@ -4,46 +4,6 @@
 
 using namespace korvane;
 
-namespace {
-
-// A 3 × 2 picture whose every pixel is its own number, one byte a pixel wide in each channel.
-Bitmap numbered() {
-    Bitmap b{3, 2, Bitmap::Layout::bgraPremultiplied, {}};
-    for (std::uint8_t n = 0; n < 6; ++n)
-        b.pixels.insert(b.pixels.end(), {n, n, n, 255});
-    return b;
-}
-
-std::vector<int> numbers(const Bitmap& b) {
-    std::vector<int> out;
-    for (std::size_t i = 0; i < b.pixels.size(); i += 4)
-        out.push_back(b.pixels[i]);
-    return out;
-}
-
-} // namespace
-
-// The stored picture  0 1 2  as each EXIF orientation asks it shown.
-//                     3 4 5
-TEST(SmallPicture, UprightFollowsEveryEXIFOrientation) {
-    struct Case {
-        int orientation;
-        int width, height;
-        std::vector<int> shown;
-    };
-    const Case cases[] = {
-        {1, 3, 2, {0, 1, 2, 3, 4, 5}}, {2, 3, 2, {2, 1, 0, 5, 4, 3}}, {3, 3, 2, {5, 4, 3, 2, 1, 0}},
-        {4, 3, 2, {3, 4, 5, 0, 1, 2}}, {5, 2, 3, {0, 3, 1, 4, 2, 5}}, {6, 2, 3, {3, 0, 4, 1, 5, 2}},
-        {7, 2, 3, {5, 2, 4, 1, 3, 0}}, {8, 2, 3, {2, 5, 1, 4, 0, 3}}, {0, 3, 2, {0, 1, 2, 3, 4, 5}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.orientation);
-        const Bitmap shown = smallpicture::upright(numbered(), c.orientation);
-        EXPECT_EQ(std::pair(shown.width, shown.height), std::pair(c.width, c.height));
-        EXPECT_EQ(numbers(shown), c.shown);
-    }
-}
-
 TEST(SmallPicture, ShrinksToTheBoxByTheMeanOfWhatEachPixelCovers) {
     // Left half opaque white, right half clear: 160 × 120 into 128 × 96.
     Bitmap halves{160, 120, Bitmap::Layout::bgraPremultiplied, {}};

@@ -3,60 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <utility>
 
 namespace korvane::smallpicture {
-
-Bitmap upright(Bitmap picture, int orientation) {
-    if (orientation < 2 || orientation > 8 || !picture.isWellFormed())
-        return picture;
-    const int w = picture.width;
-    const int h = picture.height;
-    const bool turned = orientation >= 5;
-    const int outWidth = turned ? h : w;
-    const int outHeight = turned ? w : h;
-    const auto bytes = static_cast<std::size_t>(Bitmap::bytesPerPixel(picture.layout));
-    std::vector<std::uint8_t> out(picture.pixels.size());
-    for (int y = 0; y < outHeight; ++y) {
-        for (int x = 0; x < outWidth; ++x) {
-            // Where the upright pixel (x, y) lies in the picture as stored.
-            int sx = x;
-            int sy = y;
-            switch (orientation) {
-            case 2:
-                sx = w - 1 - x;
-                break;
-            case 3:
-                sx = w - 1 - x;
-                sy = h - 1 - y;
-                break;
-            case 4:
-                sy = h - 1 - y;
-                break;
-            case 5:
-                sx = y;
-                sy = x;
-                break;
-            case 6:
-                sx = y;
-                sy = h - 1 - x;
-                break;
-            case 7:
-                sx = w - 1 - y;
-                sy = h - 1 - x;
-                break;
-            case 8:
-                sx = w - 1 - y;
-                sy = x;
-                break;
-            }
-            std::memcpy(&out[(static_cast<std::size_t>(y) * outWidth + x) * bytes],
-                        &picture.pixels[(static_cast<std::size_t>(sy) * w + sx) * bytes], bytes);
-        }
-    }
-    return Bitmap{outWidth, outHeight, picture.layout, std::move(out)};
-}
 
 namespace {
 

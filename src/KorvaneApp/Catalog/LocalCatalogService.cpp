@@ -6,6 +6,7 @@
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/WorkerPool.h"
+#include "Imaging/ImageFile.h"
 #include "KorvaneApp/Runtime/Observing.h"
 
 #include <cerrno>
@@ -348,7 +349,7 @@ Async<Bitmap> LocalCatalogService::renderPreviewImage(std::string url, int orien
                                     image.width != image.height &&
                                     ((image.width > image.height) != (*width > *height));
         if (!alreadyUpright)
-            image = orientImage(image, orientation);
+            image = ImageFile::upright(std::move(image), orientation);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -2,6 +2,7 @@
 
 #include "Concurrency/Task.h"
 #include "Concurrency/WorkerPool.h"
+#include "Imaging/ImageFile.h"
 #include "Imaging/ImageSource.h"
 #include "KorvaneApp/Catalog/LocalCatalogRecords.h"
 #include "KorvaneHome/json/OrderedJSON.h"
@@ -116,46 +117,6 @@ Bitmap renderLocalPreview(const std::string& path, bool isRaw, int maxPixelSize)
     throw LocalCatalogError(noEmbeddedPreview);
 }
 
-Bitmap orientImage(const Bitmap& image, int orientation) {
-    if (orientation < 2 || orientation > 8 || !image.isWellFormed())
-        return image;
-    const int w = image.width, h = image.height;
-    const int bpp = Bitmap::bytesPerPixel(image.layout);
-    const bool swaps = orientation >= 5;
-    Bitmap out{swaps ? h : w, swaps ? w : h, image.layout, std::vector<std::uint8_t>(image.pixels.size())};
-    for (int r = 0; r < h; ++r) {
-        for (int c = 0; c < w; ++c) {
-            int dr = r, dc = c;
-            switch (orientation) {
-            case 2:
-                dr = r, dc = w - 1 - c;
-                break;
-            case 3:
-                dr = h - 1 - r, dc = w - 1 - c;
-                break;
-            case 4:
-                dr = h - 1 - r, dc = c;
-                break;
-            case 5:
-                dr = c, dc = r;
-                break;
-            case 6:
-                dr = c, dc = h - 1 - r;
-                break;
-            case 7:
-                dr = w - 1 - c, dc = h - 1 - r;
-                break;
-            default:
-                dr = w - 1 - c, dc = r;
-                break;
-            }
-            std::copy_n(&image.pixels[(static_cast<std::size_t>(r) * w + c) * bpp], bpp,
-                        &out.pixels[(static_cast<std::size_t>(dr) * out.width + dc) * bpp]);
-        }
-    }
-    return out;
-}
-
 std::string encodePNG(const Bitmap& image) {
     auto png = ImageSource::pngData(image);
     if (!png)
@@ -249,7 +210,7 @@ Async<std::string> LocalPreviewCache::uprightPNG(LocalPreviewSource source, int 
         if (auto bytes = readIfExists(path))
             return *bytes;
         Bitmap upright =
-            orientImage(cache.render(source.canonicalPath, source.isRaw, detailSize), orientation);
+            ImageFile::upright(cache.render(source.canonicalPath, source.isRaw, detailSize), orientation);
         std::string png = encodePNG(upright);
         storeAtomically(png, cache.directory, path);
         return png;

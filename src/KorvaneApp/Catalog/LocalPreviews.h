@@ -27,8 +27,6 @@ Bitmap renderLocalPreview(const std::string& path, bool isRaw, int maxPixelSize)
 // `maxPixelSize`, for a picture of the given size (0 when not known).
 bool embeddedPreviewServes(int previewLongSide, int pixelWidth, int pixelHeight, int maxPixelSize);
 
-// The bitmap turned upright by an EXIF orientation; the same bitmap for values other than 2 to 8.
-Bitmap orientImage(const Bitmap& image, int orientation);
 // PNG bytes; throws LocalCatalogError "No preview is available for this photo".
 std::string encodePNG(const Bitmap& image);
 std::optional<Bitmap> decodeImage(std::string_view bytes);

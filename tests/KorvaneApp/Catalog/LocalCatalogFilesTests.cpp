@@ -1,3 +1,4 @@
+#include "Imaging/ImageFile.h"
 #include "Imaging/ImageSource.h"
 #include "KorvaneApp/Catalog/LocalFileSystem.h"
 #include "KorvaneApp/Catalog/LocalPhotoMetadata.h"
@@ -324,7 +325,7 @@ TEST(LocalPreviews, TurnsEveryOrientationPixelForPixel) {
         {7, 2, 3, {5, 2, 4, 1, 3, 0}}, {8, 2, 3, {2, 5, 1, 4, 0, 3}}, {9, 3, 2, {0, 1, 2, 3, 4, 5}},
     };
     for (const Case& c : cases) {
-        const Bitmap turned = orientImage(source, c.orientation);
+        const Bitmap turned = ImageFile::upright(source, c.orientation);
         EXPECT_EQ(turned.width, c.width) << c.orientation;
         EXPECT_EQ(turned.height, c.height) << c.orientation;
         EXPECT_EQ(reds(turned), c.pixels) << c.orientation;
