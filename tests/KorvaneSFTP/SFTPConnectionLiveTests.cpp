@@ -175,6 +175,8 @@ TEST_F(LiveConnection, WithoutAPinAnyKeyPassesAndItsFingerprintIsAnswered) {
 
 // The first choice the host shares wins: AES-GCM where it offers it, ChaCha20-Poly1305 where that
 // is the only AEAD cipher, and where it has none, encrypt-then-MAC with SHA-2 before any other MAC.
+// Each carries files whose packets end mid-block and files of many packets, byte for byte (the
+// host drops the connection at the first packet that does not decrypt or authenticate).
 TEST_F(LiveConnection, AnAEADCipherFirstAndEncryptThenMACWhereTheHostHasNone) {
     struct Case {
         std::string hostConfig, cipher, mac;
@@ -201,6 +203,12 @@ TEST_F(LiveConnection, AnAEADCipherFirstAndEncryptThenMACWhereTheHostHasNone) {
         EXPECT_EQ(cipher, c.cipher);
         if (!c.mac.empty())
             EXPECT_EQ(mac, c.mac);
+        for (const std::size_t size : {std::size_t(1), std::size_t(4'093), std::size_t(262'147)}) {
+            const std::string name = "c" + std::to_string(size) + ".jpg";
+            const std::string content = patternBytes(size, unsigned(size));
+            loop.run(uploading(loop, connection, localFile(name, content), remote(name)), 30s);
+            EXPECT_EQ(readText(remote(name)), content) << size;
+        }
         run([&]() -> Async<void> { co_await connection->close(); });
         server.reset();
     }
