@@ -509,8 +509,13 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
                 co_return rc;
             // Bytes moved but the call is not done: libssh2 may have more to do with what it has
             // read without the socket becoming ready again, so go round once more (behind the
-            // operations just woken).
-            PumpWait wait{*this, moved && !sending ? again : directions};
+            // operations just woken). A half-sent packet waits for room to write alone: nothing on
+            // the connection reads until it is out, so the "inbound" libssh2 still tells from an
+            // earlier read would have bytes already waiting wake the thread again and again for as
+            // long as the socket stays full.
+            PumpWait wait{*this, moved && !sending ? again
+                                 : sending         ? int(LIBSSH2_SESSION_BLOCK_OUTBOUND)
+                                                   : directions};
             co_await wait;
         }
     }
