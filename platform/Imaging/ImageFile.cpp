@@ -442,41 +442,10 @@ std::optional<Bitmap> ImageFile::cropped(const Bitmap& bitmap, int left, int top
 std::optional<Bitmap> ImageFile::turnedClockwise(const Bitmap& bitmap, int quarterTurns) {
     if (!bitmap.isWellFormed())
         return std::nullopt;
-    const int turns = ((quarterTurns % 4) + 4) % 4;
-    if (turns == 0)
-        return bitmap;
-    const int width = turns == 2 ? bitmap.width : bitmap.height;
-    const int height = turns == 2 ? bitmap.height : bitmap.width;
-    const std::size_t pixel = static_cast<std::size_t>(Bitmap::bytesPerPixel(bitmap.layout));
-    Bitmap out{width, height, bitmap.layout, std::vector<std::uint8_t>(bitmap.pixels.size())};
-    for (int y = 0; y < bitmap.height; ++y) {
-        for (int x = 0; x < bitmap.width; ++x) {
-            int tx = x;
-            int ty = y;
-            switch (turns) {
-            case 1:
-                tx = bitmap.height - 1 - y;
-                ty = x;
-                break;
-            case 2:
-                tx = bitmap.width - 1 - x;
-                ty = bitmap.height - 1 - y;
-                break;
-            default:
-                tx = y;
-                ty = bitmap.width - 1 - x;
-                break;
-            }
-            std::memcpy(&out.pixels[(static_cast<std::size_t>(ty) * static_cast<std::size_t>(width) +
-                                     static_cast<std::size_t>(tx)) *
-                                    pixel],
-                        &bitmap.pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap.width) +
-                                        static_cast<std::size_t>(x)) *
-                                       pixel],
-                        pixel);
-        }
-    }
-    return out;
+    // The EXIF orientations that a quarter, a half and three quarters of a clockwise turn make
+    // upright.
+    constexpr int orientationOfTurns[] = {1, 6, 3, 8};
+    return upright(bitmap, orientationOfTurns[((quarterTurns % 4) + 4) % 4]);
 }
 
 Bitmap ImageFile::upright(Bitmap picture, int orientation) {
