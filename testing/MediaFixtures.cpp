@@ -27,8 +27,12 @@ std::string number(double value) {
     return text;
 }
 
+// Making a picture bomb or a long video takes a minute of a loaded machine's time; the limit only
+// keeps a hung tool from holding the test.
+constexpr std::chrono::minutes fixtureLimit{10};
+
 void run(const std::vector<std::string>& arguments) {
-    CommandResult result = runCommand(arguments);
+    CommandResult result = runCommand(arguments, {}, fixtureLimit);
     if (result.exitCode != 0) {
         std::string line;
         for (const auto& a : arguments)

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -20,6 +21,12 @@ using namespace korvane;
 namespace fixtures = korvane::testing;
 
 namespace {
+
+std::chrono::nanoseconds processorTime() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 constexpr std::uint64_t memoryBound = std::uint64_t{64} << 20;
 
@@ -66,15 +73,16 @@ TEST(PictureLimits, PictureBombsAreRefusedFromTheirHeaders) {
         SCOPED_TRACE(std::string(c.name) + " shown at " + std::to_string(c.limits.shownSize));
         ASSERT_LT(c.bytes.size(), std::size_t{8} << 20);
         const fixtures::PeakMemoryWatch memory;
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = processorTime();
         const LimitedPicture upright = ImageFile::orientedPicture(c.bytes, c.limits);
         const LimitedPicture recorded = ImageSource::decode(c.bytes, c.limits);
         EXPECT_FALSE(upright.bitmap);
         EXPECT_TRUE(upright.tooLarge);
         EXPECT_FALSE(recorded.bitmap);
         EXPECT_TRUE(recorded.tooLarge);
-        // Nothing is decoded: a header takes no time and no memory.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        // Nothing is decoded: a header takes no work and no memory. The process's processor time,
+        // every decoding thread's included, and not the clock's, which a loaded machine stretches.
+        EXPECT_LT(processorTime() - start, std::chrono::seconds(2));
         if (fixtures::PeakMemoryWatch::isMeaningful)
             EXPECT_LT(memory.grownBytes(), memoryBound);
     }

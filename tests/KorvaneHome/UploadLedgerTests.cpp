@@ -85,28 +85,32 @@ protected:
             path, logger, UploadLedger::Dependencies{&loop, {&clock, &loop}, [] { return batchTime; }});
     }
 
+    // Some ledgers here run to many megabytes, read under the sanitizers on a loaded machine: the
+    // limit only stops a hung read.
+    static constexpr std::chrono::minutes hangGuard{1};
+
     void load() {
-        loop.run([&] { return ledger->load(); });
+        loop.run([&] { return ledger->load(); }, hangGuard);
     }
     void apply(std::vector<UploadLedgerChange> changes) {
-        loop.run([&] { return ledger->apply(std::move(changes)); });
+        loop.run([&] { return ledger->apply(std::move(changes)); }, hangGuard);
     }
     void record(std::vector<UploadLedgerRecord> records) {
-        loop.run([&] { return ledger->record(std::move(records)); });
+        loop.run([&] { return ledger->record(std::move(records)); }, hangGuard);
     }
     void compact() {
-        loop.run([&] { return ledger->compact(); });
+        loop.run([&] { return ledger->compact(); }, hangGuard);
     }
     std::size_t size() {
-        return loop.run([&] { return ledger->size(); });
+        return loop.run([&] { return ledger->size(); }, hangGuard);
     }
     std::optional<UploadLedgerEntry> byFile(const std::string& scope, const std::string& file,
                                             double size = 10, double mtimeMs = 1717171717123.4568) {
-        return loop.run([&] { return ledger->findByFile(scope, {file, size, mtimeMs}); });
+        return loop.run([&] { return ledger->findByFile(scope, {file, size, mtimeMs}); }, hangGuard);
     }
     std::optional<UploadLedgerEntry> byIdentity(const std::string& scope, const std::string& name,
                                                 const std::string& capturedAt) {
-        return loop.run([&] { return ledger->findByIdentity(scope, name, capturedAt); });
+        return loop.run([&] { return ledger->findByIdentity(scope, name, capturedAt); }, hangGuard);
     }
     void writeLedger(const std::string& text) {
         POSIX::createDirectories(folder, 0700);
