@@ -7,8 +7,8 @@
 //     AssistantTurnBench [runs]
 #include "BenchFigures.h"
 #include "Concurrency/TestLoop.h"
+#include "KorvaneClients/assistant/AssistantAPIService.h"
 #include "KorvaneCore/client/KorvaneClient.h"
-#include "KorvaneKit/assistant/AssistantAPIService.h"
 #include "testing/ChildProcess.h"
 #include "testing/FileContents.h"
 #include "testing/LocalService/LocalService.h"

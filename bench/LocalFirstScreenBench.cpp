@@ -22,11 +22,11 @@
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
 #include "KorvaneApp/Catalog/LocalPhotoMetadata.h"
-#include "KorvaneApp/Kit/ApplicationPalette.h"
-#include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailAndPreview.h"
-#include "KorvaneApp/LocalPhotosScreen/LocalPhotosViewController.h"
+#include "KorvaneApp/LocalPhotosScreen/LocalPhotosView.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalThumbnailLoader.h"
+#include "KorvaneApp/Widgets/ApplicationPalette.h"
+#include "KorvaneApp/Widgets/Brand.h"
 #include "LocalCatalogBenchService.h"
 #include "testing/ChildProcess.h"
 #include "testing/EnvironmentVariables.h"
@@ -163,7 +163,7 @@ void warm(const std::string& folder) {
 
 // Whether every tile in view shows its picture (or gave up on one), and the view is full: its
 // last row in view, or the whole folder, is listed.
-bool firstScreenFull(LocalPhotosViewController& screen, const LocalThumbnailLoader& loader, int files) {
+bool firstScreenFull(LocalPhotosView& screen, const LocalThumbnailLoader& loader, int files) {
     if (screen.shownContent() != LocalPhotosContent::grid)
         return false;
     const RecyclingGrid& grid = *screen.grid()->grid();
@@ -207,8 +207,7 @@ int runScreen(int argc, char** argv, const std::string& photos, const std::strin
         std::printf("error %s\n", errorMessageOrFallback(failure, fallback).c_str());
         std::fflush(stdout);
     };
-    auto screen =
-        std::make_unique<LocalPhotosViewController>(shell, service, localTileImages(loader, service));
+    auto screen = std::make_unique<LocalPhotosView>(shell, service, localTileImages(loader, service));
     screen->setGeometry(0, 0, windowWidth, windowHeight);
     screen->show();
 

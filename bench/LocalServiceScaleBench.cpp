@@ -9,7 +9,7 @@
 
 #include "BenchFigures.h"
 #include "Concurrency/TestLoop.h"
-#include "KorvaneGraphQL/operations/queries/MacLibraryQuery.h"
+#include "KorvaneGraphQL/operations/queries/LibraryScreenQuery.h"
 #include "KorvaneHome/json/OrderedJSON.h"
 #include "Networking/HTTPClient.h"
 #include "testing/HTTPTestServer.h"
@@ -43,7 +43,7 @@ Figures figuresOf(std::vector<double> times) {
 std::string libraryBody(std::int64_t page) {
     const OrderedJSON::Object body{
         {"operationName", "MacLibrary"},
-        {"query", std::string(KorvaneAPI::MacLibraryQuery::operationDocument().definition)},
+        {"query", std::string(KorvaneAPI::LibraryScreenQuery::operationDocument().definition)},
         {"variables",
          OrderedJSON::Object{{"pagination", OrderedJSON::Object{{"page", page}, {"pageSize", 24}}}}}};
     return OrderedJSON::text(body, 0);

@@ -10,7 +10,7 @@
 #include "BenchFigures.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
-#include "KorvaneApp/Kit/TileMapView.h"
+#include "KorvaneApp/Widgets/TileMapView.h"
 #include "testing/qt/GridClusterReference.h"
 #include "testing/qt/ListViewReference.h"
 
@@ -73,11 +73,11 @@ protected:
     }
 };
 
-struct Delegate : TileMapViewDelegate {
-    MapAnnotationView* viewForAnnotation(TileMapView& map, MapAnnotation& annotation) override {
+struct Delegate : TileMapViewClient {
+    MapAnnotationView* makeAnnotationView(TileMapView& map, MapAnnotation& annotation) override {
         if (dynamic_cast<MapClusterAnnotation*>(&annotation))
             return nullptr;
-        return map.dequeueReusableView("pin", &annotation);
+        return map.reusableView("pin", &annotation);
     }
 };
 
@@ -155,9 +155,9 @@ bool measure(int pinCount, int runs) {
         {
             Delegate delegate;
             TileMapView map(TileMapView::Options{});
-            map.setDelegate(&delegate);
-            map.registerViewClass("pin",
-                                  [](MapAnnotation* a, const std::string& id) { return new PinView(a, id); });
+            map.setClient(&delegate);
+            map.registerViewFactory(
+                "pin", [](MapAnnotation* a, const std::string& id) { return new PinView(a, id); });
             map.resize(viewport);
             map.setCamera(cameras.front(), false);
             std::vector<std::shared_ptr<MapAnnotation>> pins;

@@ -8,8 +8,8 @@
 //
 // Arguments: [runs] [snapshots] (5 runs of 400 snapshots by default).
 
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/TobrinMarkdown.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/TobrinMarkdown.h"
 #include "testing/qt/ListViewReference.h"
 
 #include <QTextDocument>

@@ -18,18 +18,18 @@
 #include "ConcurrencyQt/QtMainExecutor.h"
 #include "Defaults/UserDefaults.h"
 #include "KorvaneApp/Assistant/TobrinStore.h"
-#include "KorvaneApp/AssistantScreen/TobrinChatViewController.h"
+#include "KorvaneApp/AssistantScreen/TobrinChatView.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
 #include "KorvaneApp/AssistantScreen/TobrinTranscriptColumn.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/RemoteImagePipeline.h"
-#include "KorvaneApp/Kit/RemoteImageView.h"
-#include "KorvaneApp/Kit/SpinnerView.h"
 #include "KorvaneApp/SignIn/SharedCredentialsSession.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/RemoteImagePipeline.h"
+#include "KorvaneApp/Widgets/RemoteImageView.h"
+#include "KorvaneApp/Widgets/SpinnerView.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "KorvaneCore/assistant/AssistantUIMessage.h"
 #include "KorvaneCore/client/KorvaneClient.h"
 #include "KorvaneHome/credentials/CredentialsStore.h"
-#include "KorvaneKit/service/NetworkService.h"
 #include "testing/LocalService/LocalService.h"
 #include "testing/PeakMemory.h"
 #include "testing/TemporaryDirectory.h"
@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
 
     std::vector<Figures> opened, left, returned, newChat, reference;
     for (int run = 0; run < runs; ++run) {
-        TobrinChatViewController chat(store, {});
+        TobrinChatView chat(store, {});
         QWidget* view = chat.view();
         view->resize(paneSize);
         view->show();

@@ -13,8 +13,8 @@
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
 #include "KorvaneApp/AssistantScreen/TobrinMessageViews.h"
 #include "KorvaneApp/AssistantScreen/TobrinTranscriptColumn.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/PageScrollView.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/PageScrollView.h"
 #include "testing/qt/ListViewReference.h"
 #include "testing/qt/PlainTextReference.h"
 

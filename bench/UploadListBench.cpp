@@ -10,7 +10,7 @@
 #include "KorvaneApp/Uploads/UploadPage.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"
 #include "KorvaneApp/UploadsScreen/UploadListView.h"
-#include "KorvaneApp/UploadsScreen/UploadViewController.h"
+#include "KorvaneApp/UploadsScreen/UploadsView.h"
 #include "Observation/Observable.h"
 #include "testing/qt/ListViewReference.h"
 
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
 
     auto source = std::make_shared<BenchSource>();
     source->current.set(stateAt(0));
-    UploadViewController screen(source, UploadShell{}, nullptr);
+    UploadsView screen(source, UploadShell{}, nullptr);
     screen.resize(1280, 900);
     screen.show();
     loop.runUntilIdle();

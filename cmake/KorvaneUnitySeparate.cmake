@@ -47,7 +47,7 @@ set(KORVANE_UNITY_SEPARATE
   tests/KorvaneApp/Journeys/JourneyClientTests.cpp
   tests/KorvaneApp/Journeys/JourneyDetailModelTests.cpp
   tests/KorvaneApp/Journeys/JourneysListModelTests.cpp
-  tests/KorvaneApp/Kit/RemoteImagePipelineTests.cpp
+  tests/KorvaneApp/Widgets/RemoteImagePipelineTests.cpp
   tests/KorvaneApp/Library/LibraryFilterTests.cpp
   tests/KorvaneApp/Library/LibraryModelTests.cpp
   tests/KorvaneApp/Library/PhotoDetailTests.cpp
@@ -57,7 +57,7 @@ set(KORVANE_UNITY_SEPARATE
   tests/KorvaneApp/LibraryScreen/PhotoViewerViewTests.cpp
   tests/KorvaneApp/Profile/ProfileImagingTests.cpp
   tests/KorvaneApp/SignIn/BrowserSignInTests.cpp
-  tests/KorvaneApp/SignIn/MacAuthServiceTests.cpp
+  tests/KorvaneApp/SignIn/SignInServiceTests.cpp
   tests/KorvaneApp/SignIn/SharedCredentialsRecoveryTests.cpp
   tests/KorvaneApp/VideosScreen/VideoInspectorViewTests.cpp
   tests/KorvaneApp/VideosScreen/VideosGridRulesTests.cpp
@@ -80,8 +80,8 @@ set(KORVANE_UNITY_SEPARATE
   tests/KorvaneCore/AssistantValuesTests.cpp
   tests/KorvaneHome/CredentialsStoreTests.cpp
   tests/KorvaneHome/ISO8601TimestampTests.cpp
-  tests/KorvaneKit/AuthAPIServiceTests.cpp
-  tests/KorvaneKit/VideoJobAPIServiceTests.cpp
+  tests/KorvaneClients/AuthAPIServiceTests.cpp
+  tests/KorvaneClients/VideoJobAPIServiceTests.cpp
   tests/KorvaneTransfer/HubIntakeReviewTests.cpp
   tests/KorvaneTransfer/HubStartGuardTests.cpp
   tests/KorvaneTransfer/HubStartSequenceTests.cpp

@@ -3,7 +3,7 @@
 
 - Field libraries are reached only through their one wrapper: ICU only in platform/Text,
   OpenSSL only in platform/Crypto and platform/Networking, FFmpeg only in platform/Media, libvips
-  and LibRaw and exiv2 only in platform/Imaging, md4c only in KorvaneApp/Kit/MarkdownInline, Qt
+  and LibRaw and exiv2 only in platform/Imaging, md4c only in KorvaneApp/Widgets/MarkdownInline, Qt
   Widgets and QtDBus only in platform/UI, platform/Desktop and KorvaneApp (tests and test
   support follow the module they test).
 - Every module names in its CMakeLists.txt each project module and library it includes, as
@@ -19,6 +19,10 @@
   forms): they follow the process's locale, which Qt sets from the environment. ASCII case goes
   through platform/Text/ASCIICase.h, text a person reads through Text.h's Unicode forms. Tests may
   call them to show that a locale is in force.
+- Names are Linux and Qt words: no file under src, platform, testing, tests or bench, and no name in
+  the code of src and platform, carries the words of the platform the design came from (Mac,
+  Notch, Dock, ViewController, AppDelegate, StatusItem, MenuBar; Qt's own QMenuBar and setMenuBar
+  aside); a section of a file is marked `// ---- name ----`, never `// MARK:`.
 
 Usage: check-tree.py [--graph] [ROOT]
   --graph  prints the graph of modules and subfolders by rank, with the edges the tree uses.
@@ -111,7 +115,7 @@ WRAPPERS = [
 
 # Libraries reached from one file of a module only: (library, matches, the files allowed).
 FILE_WRAPPERS = [
-    ("md4c", lambda kind, name: kind == "<" and name.startswith("md4c"), {"src/KorvaneApp/Kit/MarkdownInline.cpp"}),
+    ("md4c", lambda kind, name: kind == "<" and name.startswith("md4c"), {"src/KorvaneApp/Widgets/MarkdownInline.cpp"}),
 ]
 
 # A library's headers, by the CMake target that provides them.
@@ -169,6 +173,31 @@ def check_locale_case(files):
                     finding(path, number, "letter case through the C library follows the locale: use Text/ASCIICase.h or Text.h")
 
 
+HOUSE_WORDS = re.compile(r"Mac|Notch|Dock|ViewController|AppDelegate|StatusItem|MenuBar")
+# Qt's names, and the one operation the service knows by its old name.
+QT_WORDS = re.compile(r"\b(?:QMenuBar|setMenuBar|menuBar)\b")
+NAME = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
+STRING = re.compile(r'"(?:\\.|[^"\\])*"')
+
+
+def check_house_words(files):
+    out = subprocess.check_output(["git", "-C", ROOT, "ls-files", "--cached", "--others", "--exclude-standard"], text=True)
+    for path in out.split("\n"):
+        if path.startswith(("src/", "platform/", "testing/", "tests/", "bench/")) and HOUSE_WORDS.search(os.path.basename(path)):
+            finding(path, 1, "a file name keeps a word of the platform the design came from: name it in Linux and Qt words")
+    for path in files:
+        with open(os.path.join(ROOT, path), encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                if line.lstrip().startswith("// MARK:"):
+                    finding(path, number, "a section is marked // ---- name ----")
+                if not path.startswith(("src/", "platform/")):
+                    continue
+                code = STRING.sub('""', QT_WORDS.sub("", line.split("//", 1)[0]))
+                for name in NAME.findall(code):
+                    if HOUSE_WORDS.search(name):
+                        finding(path, number, f"{name} keeps a word of the platform the design came from: name it in Linux and Qt words")
+
+
 def cmake_lists():
     out = subprocess.check_output(["git", "-C", ROOT, "ls-files", "--cached", "--others", "--exclude-standard"], text=True)
     return sorted(f for f in out.split("\n") if f.endswith("/CMakeLists.txt") and os.path.isfile(os.path.join(ROOT, f)))
@@ -207,7 +236,7 @@ def declared_libraries():
 
 
 def include_target(inc, names):
-    """The library whose header a quoted include names: "KorvaneApp/Kit/X.h" is KorvaneAppKit's
+    """The library whose header a quoted include names: "KorvaneApp/Widgets/X.h" is KorvaneAppWidgets's
     and "testing/qt/X.h" testingQt's where those are libraries of their own, else the first part's."""
     parts = inc.split("/")
     if len(parts) > 2:
@@ -770,6 +799,7 @@ def main():
     files = tracked_sources()
     check_wrappers(files)
     check_locale_case(files)
+    check_house_words(files)
     check_dependencies(files)
     check_subfolder_cycles(files)
     check_table()

@@ -40,7 +40,7 @@ MODULES = {
     "testingClient": (5, "testing/client", ["Base", "Concurrency", "KorvaneCore", "testing"]),
     "testingLocalService": (5, "testing/LocalService",
                             ["Imaging", "KorvaneCore", "KorvaneHome", "Media", "Text", "testing"]),
-    "KorvaneKit": (6, "src/KorvaneKit", ["Base", "Concurrency", "Crypto", "Imaging", "KorvaneCore", "KorvaneGraphQL",
+    "KorvaneClients": (6, "src/KorvaneClients", ["Base", "Concurrency", "Crypto", "Imaging", "KorvaneCore", "KorvaneGraphQL",
                                          "KorvaneHome", "Media", "Networking", "Observation", "Text"]),
     "KorvaneMigration": (6, "src/KorvaneMigration", ["Base", "Concurrency", "Crypto", "Defaults", "Keychain",
                                                      "KorvaneDesktop", "KorvaneHome", "Text"]),
@@ -51,15 +51,15 @@ MODULES = {
     "KorvaneUploadText": (7, "src/KorvaneUploadText", ["KorvaneCore", "KorvaneHome", "KorvaneTransfer",
                                                        "Networking", "Text"]),
     "KorvaneAppCore": (7, "src/KorvaneAppCore", ["Base", "Concurrency", "Crypto", "Defaults", "Imaging", "KorvaneCore", "KorvaneGraphQL",
-                                                 "KorvaneHome", "KorvaneKit", "Observation", "Text"]),
+                                                 "KorvaneHome", "KorvaneClients", "Observation", "Text"]),
     "KorvaneApp": (8, "src/KorvaneApp", ["Base", "Concurrency", "ConcurrencyQt", "Crypto", "Defaults", "Desktop",
                                          "Imaging", "KorvaneAppCore", "KorvaneCCAPI", "KorvaneCore", "KorvaneDesktop",
-                                         "KorvaneGraphQL", "KorvaneHome", "KorvaneKit", "KorvaneMigration",
+                                         "KorvaneGraphQL", "KorvaneHome", "KorvaneClients", "KorvaneMigration",
                                          "KorvaneTransfer", "KorvaneUploadText", "Media", "Networking",
                                          "Observation", "Places", "Text", "UI"]),
     "testingTransfer": (7, "testing/transfer", ["Concurrency", "KorvaneTransfer"]),
     "bench": (9, "bench", ["Concurrency", "ConcurrencyQt", "Defaults", "Imaging", "KorvaneApp", "KorvaneCCAPI", "KorvaneCore",
-                           "KorvaneGraphQL", "KorvaneHome", "KorvaneKit",
+                           "KorvaneGraphQL", "KorvaneHome", "KorvaneClients",
                            "KorvaneSFTP",
                            "KorvaneTransfer", "Networking", "Observation", "Text", "testing", "testingLocalService",
                            "testingCameraEmulator", "testingClient", "testingQt", "testingTransfer"]),
@@ -72,7 +72,7 @@ MODULES = {
     # The service's answers to operations no model sends yet are read with the generated types.
     "EndToEnd": (9, "tests/EndToEnd", ["Concurrency", "Crypto", "Defaults", "Imaging", "KorvaneApp", "KorvaneAppCore",
                                        "KorvaneCore", "KorvaneGraphQL", "KorvaneHome",
-                                       "KorvaneKit", "KorvaneSFTP", "KorvaneTransfer", "KorvaneUploadText", "Networking",
+                                       "KorvaneClients", "KorvaneSFTP", "KorvaneTransfer", "KorvaneUploadText", "Networking",
                                        "Observation", "Text", "UI", "testing", "testingLocalService", "testingQt"]),
 }
 
@@ -81,8 +81,8 @@ MODULES = {
 TESTS = {
     # The enumerations' tests compare the generated names with Text's ASCII case rules.
     "KorvaneGraphQL": ["Text"],
-    # The video transfer's end-to-end tests drive the real video upload service of KorvaneKit.
-    "KorvaneTransfer": ["KorvaneKit"],
+    # The video transfer's end-to-end tests drive the real video upload service of KorvaneClients.
+    "KorvaneTransfer": ["KorvaneClients"],
     # The camera log's tests write photo sync lines beside camera lines into the one system log,
     # and the client is tried against the camera emulator.
     "KorvaneCCAPI": ["KorvaneSFTP", "testingCameraEmulator"],
@@ -115,7 +115,7 @@ SUBFOLDERS = {
         "geo": (1, ["json"]),
         "sun": (1, ["json"]),
     },
-    "KorvaneKit": {
+    "KorvaneClients": {
         "rest": (0, []),
         "media": (0, []),
         "auth": (1, ["rest"]),
@@ -179,7 +179,7 @@ SUBFOLDERS = {
     "KorvaneUploadText": {"(top)": (0, [])},
     "KorvaneApp": {
         "Runtime": (0, []),
-        "Kit": (1, ["Runtime"]),
+        "Widgets": (1, ["Runtime"]),
         "SignIn": (2, ["Runtime"]),
         "Uploads": (3, ["Runtime", "SignIn"]),
         "Catalog": (4, ["Runtime", "SignIn", "Uploads"]),
@@ -188,23 +188,23 @@ SUBFOLDERS = {
         "Journeys": (4, ["Runtime"]),
         "Spots": (4, ["Runtime"]),
         "Assistant": (4, ["Runtime"]),
-        "SignInScreen": (5, ["Runtime", "Kit", "SignIn"]),
-        "UploadsScreen": (5, ["Runtime", "Kit", "SignIn", "Uploads"]),
-        "Settings": (5, ["Runtime", "Kit", "SignIn", "Uploads"]),
-        "Surfaces": (5, ["Runtime", "Kit", "SignIn", "Uploads"]),
-        "LocalPhotosScreen": (5, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog"]),
-        "JourneysScreen": (5, ["Runtime", "Kit", "Library", "Journeys"]),
-        "SpotsScreen": (5, ["Runtime", "Kit", "Spots"]),
-        "CameraScreen": (5, ["Runtime", "Kit", "Camera"]),
-        "AssistantScreen": (5, ["Runtime", "Kit", "Assistant"]),
-        "LibraryScreen": (5, ["Runtime", "Kit", "Library"]),
+        "SignInScreen": (5, ["Runtime", "Widgets", "SignIn"]),
+        "UploadsScreen": (5, ["Runtime", "Widgets", "SignIn", "Uploads"]),
+        "Settings": (5, ["Runtime", "Widgets", "SignIn", "Uploads"]),
+        "Surfaces": (5, ["Runtime", "Widgets", "SignIn", "Uploads"]),
+        "LocalPhotosScreen": (5, ["Runtime", "Widgets", "SignIn", "Uploads", "Catalog"]),
+        "JourneysScreen": (5, ["Runtime", "Widgets", "Library", "Journeys"]),
+        "SpotsScreen": (5, ["Runtime", "Widgets", "Spots"]),
+        "CameraScreen": (5, ["Runtime", "Widgets", "Camera"]),
+        "AssistantScreen": (5, ["Runtime", "Widgets", "Assistant"]),
+        "LibraryScreen": (5, ["Runtime", "Widgets", "Library"]),
         "Profile": (5, ["Runtime", "SignIn", "Library"]),
-        "ProfileScreen": (6, ["Runtime", "Kit", "SignIn", "Library", "Profile"]),
-        "VideosScreen": (6, ["Runtime", "Kit", "Library", "LibraryScreen"]),
-        "App": (6, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog", "Camera", "Library", "Journeys", "Assistant"]),
-        "Shell": (7, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog", "Library", "Journeys", "Spots", "Camera", "SignInScreen",
+        "ProfileScreen": (6, ["Runtime", "Widgets", "SignIn", "Library", "Profile"]),
+        "VideosScreen": (6, ["Runtime", "Widgets", "Library", "LibraryScreen"]),
+        "App": (6, ["Runtime", "Widgets", "SignIn", "Uploads", "Catalog", "Camera", "Library", "Journeys", "Assistant"]),
+        "Shell": (7, ["Runtime", "Widgets", "SignIn", "Uploads", "Catalog", "Library", "Journeys", "Spots", "Camera", "SignInScreen",
                       "UploadsScreen", "Settings", "Surfaces", "LocalPhotosScreen", "JourneysScreen", "SpotsScreen", "CameraScreen", "LibraryScreen", "VideosScreen", "Assistant", "AssistantScreen", "Profile", "ProfileScreen", "App"]),
-        "Entry": (8, ["Runtime", "Kit", "SignIn", "Uploads", "Catalog", "Library", "Journeys", "Spots", "SignInScreen",
+        "Entry": (8, ["Runtime", "Widgets", "SignIn", "Uploads", "Catalog", "Library", "Journeys", "Spots", "SignInScreen",
                       "UploadsScreen", "Settings", "Surfaces", "LocalPhotosScreen", "JourneysScreen", "SpotsScreen", "CameraScreen", "LibraryScreen", "Profile",
                       "ProfileScreen", "App", "Shell"]),
         "Program": (9, ["Entry"]),
@@ -215,7 +215,7 @@ SUBFOLDERS = {
 # includes no feature, a model folder no screen and no Qt Widgets.
 KINDS = {
     "KorvaneApp": {
-        "Runtime": "framework", "Kit": "framework",
+        "Runtime": "framework", "Widgets": "framework",
         "SignIn": "model", "Uploads": "model", "Catalog": "model", "Camera": "model", "Library": "model",
         "Journeys": "model", "Spots": "model", "Profile": "model",
         "Assistant": "model",

@@ -28,7 +28,7 @@ public:
         : grid_(grid)
         , item_(item) {}
 
-    bool isValid() const override { return grid_ && item_ < grid_->numberOfItems(); }
+    bool isValid() const override { return grid_ && item_ < grid_->itemCount(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(grid_); }
@@ -80,7 +80,7 @@ public:
             QAccessible::deleteAccessibleInterface(id);
     }
 
-    int childCount() const override { return grid()->numberOfItems(); }
+    int childCount() const override { return grid()->itemCount(); }
     QAccessibleInterface* child(int index) const override {
         if (index < 0 || index >= childCount())
             return nullptr;
@@ -254,11 +254,11 @@ int RecyclingGrid::sectionOfItem(int item) const {
 }
 
 int RecyclingGrid::firstItemOfSection(int section) const {
-    return section >= 0 && section < numberOfSections() ? frames_[std::size_t(section)].first : -1;
+    return section >= 0 && section < sectionCount() ? frames_[std::size_t(section)].first : -1;
 }
 
 QRect RecyclingGrid::rectOfSectionHeader(int section) const {
-    if (section < 0 || section >= numberOfSections() || frames_[std::size_t(section)].header <= 0)
+    if (section < 0 || section >= sectionCount() || frames_[std::size_t(section)].header <= 0)
         return {};
     const Frame& frame = frames_[std::size_t(section)];
     return QRect(0, frame.top, viewport()->width(), frame.header);
@@ -337,7 +337,7 @@ void RecyclingGrid::reload(const std::set<QString>& changed) {
         header_ = nullptr;
         return;
     }
-    count_ = source_->numberOfItems();
+    count_ = source_->itemCount();
     readLayout();
     // Cells stay with their keys: a cell whose key moved to another item keeps its content.
     std::map<QString, QWidget*> byKey;
@@ -365,7 +365,7 @@ void RecyclingGrid::reload(const std::set<QString>& changed) {
         }
     }
     for (auto& [key, cell] : byKey) {
-        source_->cellDidEndDisplay(cell);
+        source_->cellRecycled(cell);
         cell->hide();
         release(cell);
     }
@@ -490,7 +490,7 @@ void RecyclingGrid::userSelect(std::set<int> items) {
     const bool changed = items != selected_;
     setSelectedItems(std::move(items));
     if (changed && source_)
-        source_->selectionDidChange(added);
+        source_->selectionChanged(added);
 }
 
 void RecyclingGrid::updateScrollBar() {
@@ -564,7 +564,7 @@ void RecyclingGrid::layoutCells(const std::set<QString>&) {
     for (int item : gone) {
         QWidget* cell = live_[item];
         live_.erase(item);
-        source_->cellDidEndDisplay(cell);
+        source_->cellRecycled(cell);
         release(cell);
     }
     for (const int item : visible) {

@@ -62,7 +62,7 @@ public:
     class DataSource {
     public:
         virtual ~DataSource() = default;
-        virtual int numberOfItems() const = 0;
+        virtual int itemCount() const = 0;
         virtual QString keyOfItem(int item) const = 0;
         // Read again on every resize and on `invalidateLayout`.
         virtual Layout layoutForWidth(int viewportWidth) const = 0;
@@ -75,11 +75,11 @@ public:
         // comes over its item or leaves it.
         virtual void setCellHighlight(QWidget* cell, Highlight highlight) { (void)cell, (void)highlight; }
         // A cell leaves the view and waits to be reused.
-        virtual void cellDidEndDisplay(QWidget* cell) { (void)cell; }
+        virtual void cellRecycled(QWidget* cell) { (void)cell; }
         // An item came into view.
         virtual void willDisplayItem(int item) { (void)item; }
         // The user changed the selection; `added` were not selected before.
-        virtual void selectionDidChange(const std::set<int>& added) { (void)added; }
+        virtual void selectionChanged(const std::set<int>& added) { (void)added; }
         // A mouse-down on an item, before the selection changes.
         virtual void pressed(int item) { (void)item; }
         // A left press on an item that the source handles itself (a control drawn on the cell,
@@ -134,7 +134,7 @@ public:
     bool isSliding() const;
     void invalidateLayout();
 
-    int numberOfItems() const { return count_; }
+    int itemCount() const { return count_; }
     const Layout& layout() const { return layout_; }
     // In content coordinates.
     QRect rectOfItem(int item) const;
@@ -143,7 +143,7 @@ public:
     // content coordinates; empty without a header).
     int sectionOfItem(int item) const;
     int firstItemOfSection(int section) const;
-    int numberOfSections() const { return static_cast<int>(frames_.size()); }
+    int sectionCount() const { return static_cast<int>(frames_.size()); }
     QRect rectOfSectionHeader(int section) const;
     // The live header widgets by section.
     const std::map<int, QWidget*>& liveHeaders() const { return liveHeaders_; }

@@ -27,7 +27,7 @@ public:
         : table_(table)
         , row_(row) {}
 
-    bool isValid() const override { return table_ && row_ < table_->numberOfRows(); }
+    bool isValid() const override { return table_ && row_ < table_->rowCount(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return table_ ? table_->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(table_); }
@@ -161,7 +161,7 @@ public:
     int selectedColumnCount() const override { return 0; }
     int selectedRowCount() const override { return recycling()->selectedRow() >= 0 ? 1 : 0; }
     int columnCount() const override { return 1; }
-    int rowCount() const override { return recycling()->numberOfRows(); }
+    int rowCount() const override { return recycling()->rowCount(); }
     QList<int> selectedColumns() const override { return {}; }
     QList<int> selectedRows() const override {
         if (recycling()->selectedRow() >= 0)
@@ -240,10 +240,10 @@ void RecyclingTable::setDataSource(DataSource* source) {
 }
 
 void RecyclingTable::readHeights() {
-    const int count = source_ ? source_->numberOfRows() : 0;
+    const int count = source_ ? source_->rowCount() : 0;
     heights_.assign(static_cast<std::size_t>(count), 0);
     for (int row = 0; row < count; ++row)
-        heights_[static_cast<std::size_t>(row)] = std::max(0, source_->heightOfRow(row));
+        heights_[static_cast<std::size_t>(row)] = std::max(0, source_->rowHeight(row));
     offsets_.assign(heights_.size() + 1, 0);
     for (std::size_t i = 0; i < heights_.size(); ++i)
         offsets_[i + 1] = offsets_[i] + heights_[i];
@@ -253,7 +253,7 @@ void RecyclingTable::reloadData() {
     while (!live_.empty())
         recycle(live_.begin()->first);
     readHeights();
-    if (selected_ >= numberOfRows())
+    if (selected_ >= rowCount())
         selected_ = -1;
     updateScrollBar();
     layoutCells();
@@ -269,9 +269,9 @@ void RecyclingTable::noteHeightOfRowsChanged(const std::vector<int>& rows) {
         return;
     bool changed = false;
     for (int row : rows) {
-        if (row < 0 || row >= numberOfRows())
+        if (row < 0 || row >= rowCount())
             continue;
-        const int height = std::max(0, source_->heightOfRow(row));
+        const int height = std::max(0, source_->rowHeight(row));
         if (heights_[static_cast<std::size_t>(row)] != height) {
             heights_[static_cast<std::size_t>(row)] = height;
             changed = true;
@@ -287,7 +287,7 @@ void RecyclingTable::noteHeightOfRowsChanged(const std::vector<int>& rows) {
 }
 
 QRect RecyclingTable::rectOfRow(int row) const {
-    if (row < 0 || row >= numberOfRows())
+    if (row < 0 || row >= rowCount())
         return {};
     const auto index = static_cast<std::size_t>(row);
     return QRect(0, offsets_[index], viewport()->width(), heights_[index]);
@@ -366,9 +366,9 @@ void RecyclingTable::placeCell(int row, QWidget* cell) {
 QWidget* RecyclingTable::viewAtRow(int row, bool makeIfNecessary) {
     if (const auto found = live_.find(row); found != live_.end())
         return found->second;
-    if (!makeIfNecessary || !source_ || row < 0 || row >= numberOfRows())
+    if (!makeIfNecessary || !source_ || row < 0 || row >= rowCount())
         return nullptr;
-    QWidget* cell = dequeue(source_->reuseIdentifier(row));
+    QWidget* cell = dequeue(source_->cellKind(row));
     live_[row] = cell;
     source_->configureCell(cell, row);
     placeCell(row, cell);
@@ -381,11 +381,11 @@ void RecyclingTable::layoutCells() {
     const auto visible = visibleRect();
     int first = -1;
     int last = -2;
-    if (numberOfRows() > 0 && visible.height() > 0) {
+    if (rowCount() > 0 && visible.height() > 0) {
         first = std::max(0, rowAtPoint(QPoint(0, 0)));
         last = rowAtPoint(QPoint(0, visible.height() - 1));
         if (last < 0)
-            last = numberOfRows() - 1;
+            last = rowCount() - 1;
     }
     std::vector<int> gone;
     for (const auto& [row, cell] : live_) {
@@ -399,7 +399,7 @@ void RecyclingTable::layoutCells() {
             placeCell(row, found->second);
             continue;
         }
-        QWidget* cell = dequeue(source_->reuseIdentifier(row));
+        QWidget* cell = dequeue(source_->cellKind(row));
         live_[row] = cell;
         source_->configureCell(cell, row);
         placeCell(row, cell);
@@ -407,7 +407,7 @@ void RecyclingTable::layoutCells() {
 }
 
 void RecyclingTable::selectRow(int row) {
-    if (row >= numberOfRows())
+    if (row >= rowCount())
         row = -1;
     if (row == selected_)
         return;
@@ -415,23 +415,23 @@ void RecyclingTable::selectRow(int row) {
     viewport()->update();
     reportSelection();
     if (source_)
-        source_->selectionDidChange();
+        source_->selectionChanged();
 }
 
 bool RecyclingTable::rowIsSelectable(int row) const {
-    return source_ && row >= 0 && row < numberOfRows() && source_->shouldSelectRow(row);
+    return source_ && row >= 0 && row < rowCount() && source_->shouldSelectRow(row);
 }
 
 QString RecyclingTable::accessibleTextOfRow(int row) const {
-    return source_ && row >= 0 && row < numberOfRows() ? source_->accessibleText(row) : QString();
+    return source_ && row >= 0 && row < rowCount() ? source_->accessibleText(row) : QString();
 }
 
 QString RecyclingTable::accessibleHelpOfRow(int row) const {
-    return source_ && row >= 0 && row < numberOfRows() ? source_->accessibleHelp(row) : QString();
+    return source_ && row >= 0 && row < rowCount() ? source_->accessibleHelp(row) : QString();
 }
 
 bool RecyclingTable::showMenuOfRow(int row) {
-    return source_ && row >= 0 && row < numberOfRows() && source_->accessibleShowMenu(row);
+    return source_ && row >= 0 && row < rowCount() && source_->accessibleShowMenu(row);
 }
 
 void RecyclingTable::reportSelection() {
@@ -503,10 +503,10 @@ void RecyclingTable::scrollContentsBy(int, int) {
 }
 
 void RecyclingTable::stepSelection(int step) {
-    if (!source_ || numberOfRows() == 0)
+    if (!source_ || rowCount() == 0)
         return;
-    int row = selected_ < 0 ? (step > 0 ? -1 : numberOfRows()) : selected_;
-    for (row += step; row >= 0 && row < numberOfRows(); row += step) {
+    int row = selected_ < 0 ? (step > 0 ? -1 : rowCount()) : selected_;
+    for (row += step; row >= 0 && row < rowCount(); row += step) {
         if (source_->shouldSelectRow(row)) {
             selectRow(row);
             scrollRowToVisible(row);

@@ -19,9 +19,9 @@ public:
     class DataSource {
     public:
         virtual ~DataSource() = default;
-        virtual int numberOfRows() const = 0;
-        virtual int heightOfRow(int row) const = 0;
-        virtual QString reuseIdentifier(int row) const = 0;
+        virtual int rowCount() const = 0;
+        virtual int rowHeight(int row) const = 0;
+        virtual QString cellKind(int row) const = 0;
         // A new cell for the identifier; the table parents and places it.
         virtual QWidget* makeCell(const QString& identifier) = 0;
         // Fills a cell, new or reused, for the row.
@@ -31,7 +31,7 @@ public:
             return true;
         }
         // After every change of the selected row, whoever made it.
-        virtual void selectionDidChange() {}
+        virtual void selectionChanged() {}
         // Drawn under the row's cell, after the selection highlight.
         virtual void paintRowBackground(QPainter& painter, int row, const QRect& rect) {
             (void)painter, (void)row, (void)rect;
@@ -79,7 +79,7 @@ public:
     // Every live cell by row.
     const std::map<int, QWidget*>& liveCells() const { return live_; }
 
-    int numberOfRows() const { return static_cast<int>(heights_.size()); }
+    int rowCount() const { return static_cast<int>(heights_.size()); }
     // In content coordinates (0 is the top of the first row).
     QRect rectOfRow(int row) const;
     QRect visibleRect() const;

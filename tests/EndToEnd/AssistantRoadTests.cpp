@@ -3,9 +3,9 @@
 // parser, reducer and emitter, and the service keeps what it was sent.
 #include "Crypto/Crypto.h"
 #include "EndToEndTesting.h"
+#include "KorvaneClients/assistant/AssistantAPIService.h"
+#include "KorvaneClients/assistant/AssistantAttachmentPreparer.h"
 #include "KorvaneCore/assistant/AssistantTurnError.h"
-#include "KorvaneKit/assistant/AssistantAPIService.h"
-#include "KorvaneKit/assistant/AssistantAttachmentPreparer.h"
 
 using namespace korvane;
 using namespace korvane::endtoend;

@@ -4,10 +4,10 @@
 #include "Defaults/UserDefaults.h"
 #include "EndToEndTesting.h"
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
+#include "KorvaneClients/assistant/AIPreferences.h"
+#include "KorvaneClients/assistant/AssistantAPIService.h"
+#include "KorvaneClients/assistant/NetworkServiceChatDataSource.h"
 #include "KorvaneCore/assistant/AssistantChatTitle.h"
-#include "KorvaneKit/assistant/AIPreferences.h"
-#include "KorvaneKit/assistant/AssistantAPIService.h"
-#include "KorvaneKit/assistant/NetworkServiceChatDataSource.h"
 #include "Observation/ObservationTracking.h"
 
 using namespace korvane;

@@ -2,10 +2,10 @@
 
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
-#include "KorvaneApp/App/MacRuntime.h"
+#include "KorvaneApp/App/SessionRuntime.h"
 #include "KorvaneApp/App/TransfersAssembly.h"
-#include "KorvaneApp/Runtime/MacLogging.h"
-#include "KorvaneApp/SignIn/MacAuthService.h"
+#include "KorvaneApp/Runtime/DesktopLogging.h"
+#include "KorvaneApp/SignIn/SignInService.h"
 #include "KorvaneApp/Uploads/TransfersModel.h"
 #include "KorvaneCore/client/KorvaneClient.h"
 #include "KorvaneHome/config/KorvaneHomePaths.h"
@@ -52,7 +52,7 @@ struct RunFixture : ::testing::Test {
     TestLoop loop;
     ScopedMainExecutor main{loop};
     std::shared_ptr<KorvaneLogger> logger;
-    std::shared_ptr<MacRuntime> runtime;
+    std::shared_ptr<SessionRuntime> runtime;
     std::optional<AssembledTransfers> stack;
     int services = 0;
     // What the sign-in waits on; the continuous clock when absent.
@@ -99,9 +99,9 @@ struct RunFixture : ::testing::Test {
     }
 
     void start() {
-        MacRuntime::Dependencies dependencies;
+        SessionRuntime::Dependencies dependencies;
         dependencies.clock = clock;
-        dependencies.makeTransfers = [this](const MacRuntime::TransfersInputs& inputs) {
+        dependencies.makeTransfers = [this](const SessionRuntime::TransfersInputs& inputs) {
             stack = makeTransfersModel(inputs);
             return runtimeTransfers(stack->model);
         };
@@ -110,7 +110,7 @@ struct RunFixture : ::testing::Test {
         };
         dependencies.observeActivation = [](std::function<void()>) { return std::function<void()>([] {}); };
         dependencies.scanMemoryCards = [] { return std::vector<MemoryCards::Card>{}; };
-        runtime = loop.run(MacRuntime::make(logger, std::move(dependencies)), 20s);
+        runtime = loop.run(SessionRuntime::make(logger, std::move(dependencies)), 20s);
     }
     void stop() {
         if (runtime)
@@ -124,7 +124,7 @@ struct RunFixture : ::testing::Test {
 
     void signIn() {
         loop.run(runtime->auth()->signIn(service->email(), service->password()), 20s);
-        ASSERT_EQ(runtime->auth()->status(), MacAuthService::Status::authenticated)
+        ASSERT_EQ(runtime->auth()->status(), SignInService::Status::authenticated)
             << runtime->auth()->message().value_or("");
         // The new account reaches the uploads in the runtime's account work, after the sign-in
         // returned: files added before it lands are set aside with it, a start meanwhile lost.

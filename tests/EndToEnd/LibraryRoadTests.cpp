@@ -7,7 +7,7 @@
 #include "KorvaneApp/Library/LibraryModel.h"
 #include "KorvaneApp/Library/VideosModel.h"
 #include "KorvaneApp/VideosScreen/VideoInspectorView.h"
-#include "KorvaneKit/service/NetworkService.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "Networking/HTTPClient.h"
 #include "Text/Locale.h"
 #include "Text/NumberText.h"

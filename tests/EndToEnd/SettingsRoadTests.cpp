@@ -11,9 +11,9 @@
 #include "KorvaneApp/Settings/SettingsWindowController.h"
 #include "KorvaneApp/Settings/TobrinSettingsPane.h"
 #include "KorvaneApp/Settings/UpdateController.h"
+#include "KorvaneClients/assistant/AIPreferences.h"
+#include "KorvaneClients/assistant/TobrinSettings.h"
 #include "KorvaneHome/credentials/CredentialsStore.h"
-#include "KorvaneKit/assistant/AIPreferences.h"
-#include "KorvaneKit/assistant/TobrinSettings.h"
 #include "UI/Appearance.h"
 #include "UI/Label.h"
 
@@ -50,8 +50,8 @@ struct SettingsRoadTest : RunFixture {
             loop.run(
                 CredentialsStore(KorvaneHomePaths().credentialsPath(), "default").save({access, refresh}));
         }
-        MacRuntime::Dependencies dependencies;
-        dependencies.makeTransfers = [this](const MacRuntime::TransfersInputs& inputs) {
+        SessionRuntime::Dependencies dependencies;
+        dependencies.makeTransfers = [this](const SessionRuntime::TransfersInputs& inputs) {
             stack = makeTransfersModel(inputs);
             return runtimeTransfers(stack->model);
         };

@@ -5,7 +5,7 @@
 
 using namespace korvane;
 using namespace korvane::endtoend;
-using Status = MacAuthService::Status;
+using Status = SignInService::Status;
 
 namespace {
 

@@ -3,6 +3,7 @@
 // a video and a spot it holds, by id, and none for an id it does not know; the variables as sent.
 #include "EndToEndTesting.h"
 #include "KorvaneApp/Journeys/JourneyClient.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "KorvaneCore/geo/Geo.h"
 #include "KorvaneGraphQL/operations/mutations/RenameAssistantChatMutation.h"
 #include "KorvaneGraphQL/operations/queries/AssistantChatListQuery.h"
@@ -10,7 +11,6 @@
 #include "KorvaneGraphQL/operations/queries/DesktopTobrinPhotoQuery.h"
 #include "KorvaneGraphQL/operations/queries/DesktopTobrinSpotQuery.h"
 #include "KorvaneGraphQL/operations/queries/DesktopTobrinVideoQuery.h"
-#include "KorvaneKit/service/NetworkService.h"
 
 #include <cmath>
 #include <numbers>

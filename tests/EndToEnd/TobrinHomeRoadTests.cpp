@@ -3,7 +3,7 @@
 #include "EndToEndTesting.h"
 #include "KorvaneApp/Assistant/TobrinHome.h"
 #include "KorvaneApp/Journeys/JourneyClient.h"
-#include "KorvaneKit/service/NetworkService.h"
+#include "KorvaneClients/service/NetworkService.h"
 
 using namespace korvane;
 using namespace korvane::endtoend;

@@ -300,7 +300,7 @@ TEST_F(UploadRoadTest, ARunStoppedMidBatchIsFinishedByTheNextWithNothingLostOrSe
 
     // The next run signs in with the stored pair and resumes the stored queue by itself.
     start();
-    EXPECT_EQ(runtime->auth()->status(), MacAuthService::Status::authenticated);
+    EXPECT_EQ(runtime->auth()->status(), SignInService::Status::authenticated);
     ASSERT_TRUE(loop.runUntil([&] { return !stack->model->state().items.empty() && settled(); }, 120s));
     // The host may take in the last file a moment after its sender heard it was written.
     service->waitFor([&](const auto&) { return service->landedIdentical(photos, Kind::photo); }, 10s);

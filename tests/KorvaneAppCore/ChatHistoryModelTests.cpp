@@ -2,7 +2,7 @@
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/TurnSignal.h"
 #include "KorvaneAppCore/assistant/ChatHistoryModel.h"
-#include "KorvaneKit/assistant/ChatDataSource.h"
+#include "KorvaneClients/assistant/ChatDataSource.h"
 #include "UnaskedChatDataSource.h"
 
 #include <deque>

@@ -2,7 +2,7 @@
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/TurnSignal.h"
 #include "KorvaneAppCore/assistant/ChatPhotoCardStore.h"
-#include "KorvaneKit/assistant/ChatDataSource.h"
+#include "KorvaneClients/assistant/ChatDataSource.h"
 #include "Observation/ObservationTracking.h"
 #include "UnaskedChatDataSource.h"
 

@@ -1,6 +1,6 @@
 #include "ChatSessionTesting.h"
-#include "KorvaneKit/assistant/AssistantAPIService.h"
-#include "KorvaneKit/service/NetworkError.h"
+#include "KorvaneClients/assistant/AssistantAPIService.h"
+#include "KorvaneClients/service/NetworkError.h"
 
 using namespace korvane;
 using namespace korvane::chatsession;

@@ -10,9 +10,9 @@
 #include "Concurrency/TurnSignal.h"
 #include "Defaults/UserDefaults.h"
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
-#include "KorvaneKit/assistant/AIPreferences.h"
-#include "KorvaneKit/assistant/AssistantTurnStreaming.h"
-#include "KorvaneKit/assistant/ChatDataSource.h"
+#include "KorvaneClients/assistant/AIPreferences.h"
+#include "KorvaneClients/assistant/AssistantTurnStreaming.h"
+#include "KorvaneClients/assistant/ChatDataSource.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <deque>

@@ -3,10 +3,10 @@
 #include "KorvaneAppCore/journeys/JourneyCreations.h"
 #include "KorvaneAppCore/journeys/JourneyDetailData.h"
 #include "KorvaneAppCore/journeys/JourneyIdentifier.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "KorvaneCore/json/JSONValue.h"
 #include "KorvaneGraphQL/operations/queries/JourneyDetailQuery.h"
 #include "KorvaneGraphQL/operations/queries/JourneyMediaQuery.h"
-#include "KorvaneKit/service/NetworkService.h"
 #include "testing/client/SignedInServiceTest.h"
 
 #include <gtest/gtest.h>

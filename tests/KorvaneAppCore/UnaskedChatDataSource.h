@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorvaneKit/assistant/ChatDataSource.h"
+#include "KorvaneClients/assistant/ChatDataSource.h"
 
 #include <stdexcept>
 

@@ -1,13 +1,13 @@
 // Rows of the operation table: the photo library, one photo, videos and articles.
 
+#include "KorvaneGraphQL/operations/mutations/ArchiveImagesMutation.h"
 #include "KorvaneGraphQL/operations/mutations/DeleteVideoMutation.h"
-#include "KorvaneGraphQL/operations/mutations/MacArchiveImagesMutation.h"
 #include "KorvaneGraphQL/operations/mutations/UnarchiveImageMutation.h"
 #include "KorvaneGraphQL/operations/queries/DesktopLibraryQuery.h"
 #include "KorvaneGraphQL/operations/queries/ImagesQuery.h"
 #include "KorvaneGraphQL/operations/queries/LibraryArticlesQuery.h"
-#include "KorvaneGraphQL/operations/queries/MacLibraryQuery.h"
-#include "KorvaneGraphQL/operations/queries/MacPhotoQuery.h"
+#include "KorvaneGraphQL/operations/queries/LibraryPhotoQuery.h"
+#include "KorvaneGraphQL/operations/queries/LibraryScreenQuery.h"
 #include "KorvaneGraphQL/operations/queries/VideoQuery.h"
 #include "KorvaneGraphQL/operations/queries/VideosQuery.h"
 #include "OperationTable.h"
@@ -18,7 +18,7 @@ std::vector<OperationRow> libraryRows() {
     std::vector<OperationRow> rows;
 
     rows.push_back({
-        "MacLibraryQuery",
+        "LibraryScreenQuery",
         "MacLibrary",
         OperationKind::query,
         "query MacLibrary($pagination: InputPagination!, $filter: ImageFilter) { images(pagination: "
@@ -33,16 +33,16 @@ std::vector<OperationRow> libraryRows() {
         "totalCount "
         "totalPages hasNextPage } } }",
         {
-            {[] { return send(MacLibraryQuery(page(1, 24), {})); },
+            {[] { return send(LibraryScreenQuery(page(1, 24), {})); },
              R"({"pagination":{"page":1,"pageSize":24}})"},
             {[] {
-                 return send(MacLibraryQuery(page(2, 24),
-                                             ImageFilter{.cameraModel = std::vector<std::string>{"X-T5"},
-                                                         .search = "fjord",
-                                                         .lensModel = std::vector<std::string>{},
-                                                         .rate = std::vector<std::int32_t>{4, 5},
-                                                         .city = std::vector<std::string>{"Bergen", "Oslo"},
-                                                         .archived = false}));
+                 return send(LibraryScreenQuery(
+                     page(2, 24), ImageFilter{.cameraModel = std::vector<std::string>{"X-T5"},
+                                              .search = "fjord",
+                                              .lensModel = std::vector<std::string>{},
+                                              .rate = std::vector<std::int32_t>{4, 5},
+                                              .city = std::vector<std::string>{"Bergen", "Oslo"},
+                                              .archived = false}));
              },
              R"({"filter":{"archived":false,"cameraModel":["X-T5"],"city":["Bergen","Oslo"],"lensModel":[],)"
              R"("rate":[4,5],"search":"fjord"},"pagination":{"page":2,"pageSize":24}})"},
@@ -65,7 +65,7 @@ std::vector<OperationRow> libraryRows() {
          "images.edges.aperture", "images.edges.exposureTime", "images.edges.iso", "images.edges.city",
          "images.edges.country", "images.edges.rate", "images.edges.archivedAt",
          "images.edges.editedImages.thumbnailUrl", "images.edges.editedImages.blurhash"},
-        &MacLibraryQuery::Data::selectionSetType,
+        &LibraryScreenQuery::Data::selectionSetType,
     });
 
     rows.push_back({
@@ -151,7 +151,7 @@ std::vector<OperationRow> libraryRows() {
     });
 
     rows.push_back({
-        "MacPhotoQuery",
+        "LibraryPhotoQuery",
         "MacPhoto",
         OperationKind::query,
         "query MacPhoto($id: Int!) { image(id: $id) { __typename id filename originalFilename thumbnailUrl "
@@ -166,7 +166,7 @@ std::vector<OperationRow> libraryRows() {
         "faceMatches { __typename id person { __typename id name } } editedImages { __typename url "
         "thumbnailUrl "
         "width height blurhash createdAt } } }",
-        {{[] { return send(MacPhotoQuery(88)); }, R"({"id":88})"}},
+        {{[] { return send(LibraryPhotoQuery(88)); }, R"({"id":88})"}},
         R"({"image":{"__typename":"Image","id":88,"filename":"f.jpg","originalFilename":"DSC_1.NEF","thumbnailUrl":"t",
             "url":"u","fullsizeUrl":"fu","blurhash":"b","width":6000,"height":4000,"sizeBytes":7500000000,
             "mimeType":"image/jpeg","extension":"jpg","capturedAt":1690000000.5,"cameraMake":"Nikon","cameraModel":"Z8",
@@ -210,25 +210,25 @@ std::vector<OperationRow> libraryRows() {
          "image.archivedAt",
          "image.editedImages.thumbnailUrl",
          "image.editedImages.blurhash"},
-        &MacPhotoQuery::Data::selectionSetType,
+        &LibraryPhotoQuery::Data::selectionSetType,
     });
 
     rows.push_back({
-        "MacArchiveImagesMutation",
+        "ArchiveImagesMutation",
         "MacArchiveImages",
         OperationKind::mutation,
         "mutation MacArchiveImages($ids: [Int!]!) { archiveImages(ids: $ids) }",
         {
             {[] {
-                 return send(MacArchiveImagesMutation({4, 5, 6}));
+                 return send(ArchiveImagesMutation({4, 5, 6}));
              },
              R"({"ids":[4,5,6]})"},
-            {[] { return send(MacArchiveImagesMutation({})); }, R"({"ids":[]})"},
+            {[] { return send(ArchiveImagesMutation({})); }, R"({"ids":[]})"},
         },
         R"({"archiveImages":3})",
         R"({"archiveImages":0})",
         {},
-        &MacArchiveImagesMutation::Data::selectionSetType,
+        &ArchiveImagesMutation::Data::selectionSetType,
     });
 
     rows.push_back({

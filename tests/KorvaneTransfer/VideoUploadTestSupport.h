@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Base/Error.h"
-#include "KorvaneKit/video/VideoAPIService.h"
+#include "KorvaneClients/video/VideoAPIService.h"
 #include "KorvaneTransfer/video/DesktopVideoAPI.h"
 #include "KorvaneTransfer/video/DesktopVideoInit.h"
 #include "Text/ASCIICase.h"

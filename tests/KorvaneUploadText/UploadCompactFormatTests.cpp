@@ -1,5 +1,5 @@
-#include "KorvaneUploadText/NotchSummary.h"
 #include "KorvaneUploadText/UploadCompactFormat.h"
+#include "KorvaneUploadText/UploadIslandSummary.h"
 #include "UploadPresenterFixtures.h"
 
 #include <algorithm>
@@ -407,17 +407,17 @@ UploadQueueState counted(UploadPhase phase, std::vector<UploadItem> items) {
     return s;
 }
 
-TEST(NotchSummary, OnlyForABatchBeingSentOrFinished) {
+TEST(UploadIslandSummary, OnlyForABatchBeingSentOrFinished) {
     using S = UploadItemStatus;
     for (UploadPhase phase : {UploadPhase::idle, UploadPhase::review}) {
-        EXPECT_EQ(NotchSummary::make(counted(phase, {item("a", S::ready)})), std::nullopt);
+        EXPECT_EQ(UploadIslandSummary::make(counted(phase, {item("a", S::ready)})), std::nullopt);
     }
     UploadQueueState noBatch = counted(UploadPhase::running, {item("a", S::uploading)});
     noBatch.currentBatchId.reset();
-    EXPECT_EQ(NotchSummary::make(noBatch), std::nullopt);
+    EXPECT_EQ(UploadIslandSummary::make(noBatch), std::nullopt);
 }
 
-TEST(NotchSummary, CountsProgressAndAtMostFourActiveFiles) {
+TEST(UploadIslandSummary, CountsProgressAndAtMostFourActiveFiles) {
     using S = UploadItemStatus;
     std::vector<UploadItem> items;
     for (int i = 0; i < 6; ++i) {
@@ -437,7 +437,7 @@ TEST(NotchSummary, CountsProgressAndAtMostFourActiveFiles) {
     s.etaSeconds = 0; // no estimate worth showing
     s.bytesPerSecond = 42;
 
-    const auto summary = NotchSummary::make(s);
+    const auto summary = UploadIslandSummary::make(s);
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->batchId, "b1");
     EXPECT_EQ(summary->uploadedFiles, 1);
@@ -451,14 +451,14 @@ TEST(NotchSummary, CountsProgressAndAtMostFourActiveFiles) {
     EXPECT_EQ(summary->result, std::nullopt);
     ASSERT_EQ(summary->activeItems.size(), 4u);
     EXPECT_EQ(summary->activeItems.front(),
-              (NotchSummary::ActiveItem{"u0", UploadMediaKind::photo, "u0.jpg", 0}));
+              (UploadIslandSummary::ActiveItem{"u0", UploadMediaKind::photo, "u0.jpg", 0}));
     EXPECT_EQ(summary->activeItems.back().id, "u3");
     EXPECT_EQ(summary->title(), "Uploading");
 }
 
-TEST(NotchSummary, ResultsTitlesAndSubtitles) {
+TEST(UploadIslandSummary, ResultsTitlesAndSubtitles) {
     using S = UploadItemStatus;
-    using R = NotchSummary::Result;
+    using R = UploadIslandSummary::Result;
     UploadQueueState interrupted =
         counted(UploadPhase::completed, {item("a", S::success, 3000), item("b", S::interrupted)});
     UploadQueueState emptyDone = counted(UploadPhase::completed, {});
@@ -490,7 +490,7 @@ TEST(NotchSummary, ResultsTitlesAndSubtitles) {
         {pausedMany, std::nullopt, 0, "Uploads paused", "2 files waiting"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        const auto summary = NotchSummary::make(cases[i].state);
+        const auto summary = UploadIslandSummary::make(cases[i].state);
         ASSERT_TRUE(summary) << "case " << i;
         EXPECT_EQ(summary->result, cases[i].result) << "case " << i;
         EXPECT_EQ(summary->progress, cases[i].progress) << "case " << i;

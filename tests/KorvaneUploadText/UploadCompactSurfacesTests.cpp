@@ -1,6 +1,6 @@
 #include "KorvaneTransfer/merge/MergedTransfers.h"
-#include "KorvaneUploadText/MenuBarModel.h"
-#include "KorvaneUploadText/NotchUploadModel.h"
+#include "KorvaneUploadText/TrayMenuModel.h"
+#include "KorvaneUploadText/UploadIslandModel.h"
 #include "KorvaneUploadText/UploadPresenter.h"
 #include "KorvaneUploadText/UploadRowStatus.h"
 #include "KorvaneUploadText/UploadStatusLines.h"
@@ -78,7 +78,7 @@ TEST(UploadStatusLines, TheMenuOffersToRetryFailedFilesOnlyWhileUploading) {
               std::nullopt);
 }
 
-TEST(UploadStatusLines, TheNotchLineNamesAVideoBeingPreparedOnlyWhenNothingElseIsSent) {
+TEST(UploadStatusLines, TheIslandLineNamesAVideoBeingPreparedOnlyWhenNothingElseIsSent) {
     UploadQueueState preparing = published(UploadPhase::running, {preparingVideo("holiday")});
     EXPECT_EQ(UploadPresenter::notchLine(preparing, std::nullopt, en(), at(friday1600), berlin()),
               "Preparing “holiday.mov”…");
@@ -118,12 +118,12 @@ TEST(UploadStatusLines, TheVideosCaptionCountsWaitingAndSendingVideos) {
     EXPECT_EQ(UploadPresenter::sendingVideosCaption(photos, en()), std::nullopt);
 }
 
-MenuBarModel::Model menu(const UploadQueueState& s) {
-    return MenuBarModel::model(s, std::nullopt, en(), at(friday1600), berlin());
+TrayMenuModel::Model menu(const UploadQueueState& s) {
+    return TrayMenuModel::model(s, std::nullopt, en(), at(friday1600), berlin());
 }
 
-TEST(MenuBarModel, AnEmptyQueueGivesTheShortLineAndTheFixedTail) {
-    using namespace MenuBarModel;
+TEST(TrayMenuModel, AnEmptyQueueGivesTheShortLineAndTheFixedTail) {
+    using namespace TrayMenuModel;
     UploadQueueState empty = UploadQueueState::empty();
     Model model = menu(empty);
     EXPECT_EQ(model.title, "");
@@ -147,8 +147,8 @@ TEST(MenuBarModel, AnEmptyQueueGivesTheShortLineAndTheFixedTail) {
     EXPECT_EQ(fromRawValue<CommandID>("pauseNow"), std::nullopt);
 }
 
-TEST(MenuBarModel, WhileUploadingTheTitleIsThePercentAndThreeFilesAreListed) {
-    using namespace MenuBarModel;
+TEST(TrayMenuModel, WhileUploadingTheTitleIsThePercentAndThreeFilesAreListed) {
+    using namespace TrayMenuModel;
     std::vector<UploadItem> items;
     for (int n = 0; n < 5; ++n)
         items.push_back(sending("a_very_long_file_name_number_" + std::to_string(n), 40));
@@ -188,29 +188,30 @@ TEST(MenuBarModel, WhileUploadingTheTitleIsThePercentAndThreeFilesAreListed) {
     EXPECT_TRUE(listed);
 }
 
-TEST(NotchUploadModel, PhasesFollowThePageView) {
-    using NotchUploadModel::Phase;
-    EXPECT_EQ(NotchUploadModel::phase(UploadQueueView::finishing, UploadPhase::running), Phase::running);
-    EXPECT_EQ(NotchUploadModel::phase(UploadQueueView::signedOut, UploadPhase::paused), Phase::paused);
-    EXPECT_EQ(NotchUploadModel::phase(UploadQueueView::nothingNew, UploadPhase::completed), Phase::completed);
-    EXPECT_EQ(NotchUploadModel::phase(UploadQueueView::nothingNew, UploadPhase::review), std::nullopt);
-    EXPECT_EQ(NotchUploadModel::phase(UploadQueueView::blockedCheck, UploadPhase::review), std::nullopt);
+TEST(UploadIslandModel, PhasesFollowThePageView) {
+    using UploadIslandModel::Phase;
+    EXPECT_EQ(UploadIslandModel::phase(UploadQueueView::finishing, UploadPhase::running), Phase::running);
+    EXPECT_EQ(UploadIslandModel::phase(UploadQueueView::signedOut, UploadPhase::paused), Phase::paused);
+    EXPECT_EQ(UploadIslandModel::phase(UploadQueueView::nothingNew, UploadPhase::completed),
+              Phase::completed);
+    EXPECT_EQ(UploadIslandModel::phase(UploadQueueView::nothingNew, UploadPhase::review), std::nullopt);
+    EXPECT_EQ(UploadIslandModel::phase(UploadQueueView::blockedCheck, UploadPhase::review), std::nullopt);
     EXPECT_EQ(
-        NotchUploadModel::summary(UploadQueueState::empty(), std::nullopt, en(), at(friday1600), berlin()),
+        UploadIslandModel::summary(UploadQueueState::empty(), std::nullopt, en(), at(friday1600), berlin()),
         std::nullopt);
 }
 
-TEST(NotchUploadModel, ASummaryOfASendingBatch) {
+TEST(UploadIslandModel, ASummaryOfASendingBatch) {
     std::vector<UploadItem> items{preparingVideo("clip")};
     for (int n = 0; n < 5; ++n)
         items.push_back(sending("p" + std::to_string(n), 20 * n));
     items.push_back(item("done", UploadItemStatus::success));
     UploadQueueState running = published(UploadPhase::running, items);
-    std::optional<NotchUploadModel::Summary> summary =
-        NotchUploadModel::summary(running, std::nullopt, en(), at(friday1600), berlin());
+    std::optional<UploadIslandModel::Summary> summary =
+        UploadIslandModel::summary(running, std::nullopt, en(), at(friday1600), berlin());
     ASSERT_TRUE(summary);
     const UploadPresenter::Presentation shown = page(running);
-    EXPECT_EQ(summary->phase, NotchUploadModel::Phase::running);
+    EXPECT_EQ(summary->phase, UploadIslandModel::Phase::running);
     EXPECT_EQ(summary->batchId, "b1");
     EXPECT_EQ(summary->line, shown.short_);
     EXPECT_EQ(summary->uploaded, 1);
@@ -219,7 +220,7 @@ TEST(NotchUploadModel, ASummaryOfASendingBatch) {
     EXPECT_EQ(summary->activeItems[0].id, "p0");
     EXPECT_EQ(summary->activeItems[2].id, "p2");
     EXPECT_EQ(summary->activeItems[1].progress, 20);
-    EXPECT_EQ(NotchUploadModel::itemLine(summary->activeItems[0]),
+    EXPECT_EQ(UploadIslandModel::itemLine(summary->activeItems[0]),
               "p0.jpg — " + UploadPresenter::rowStatus(running.items[1], false, false, false, false).label);
     const std::size_t cut = shown.short_.find(" · ");
     if (cut != std::string::npos) {
@@ -230,20 +231,20 @@ TEST(NotchUploadModel, ASummaryOfASendingBatch) {
     }
 }
 
-TEST(NotchUploadModel, SpokenSummaryReadsTheBarWhenThereIsOne) {
-    NotchUploadModel::Summary summary;
+TEST(UploadIslandModel, SpokenSummaryReadsTheBarWhenThereIsOne) {
+    UploadIslandModel::Summary summary;
     summary.line = "Uploading · 3 of 9";
     summary.headline = "Uploading";
     summary.bar = {Mode::value, 37, 0};
-    EXPECT_EQ(NotchUploadModel::spokenSummary(summary), "Uploading, 37 percent");
+    EXPECT_EQ(UploadIslandModel::spokenSummary(summary), "Uploading, 37 percent");
     summary.bar.mode = Mode::indeterminate;
-    EXPECT_EQ(NotchUploadModel::spokenSummary(summary), "Uploading · 3 of 9");
+    EXPECT_EQ(UploadIslandModel::spokenSummary(summary), "Uploading · 3 of 9");
 }
 
-TEST(NotchUploadModel, TheIslandSitsInTheNotchOfABuiltInScreen) {
-    using namespace NotchUploadModel;
+TEST(UploadIslandModel, TheIslandSitsInTheCutoutOfABuiltInScreen) {
+    using namespace UploadIslandModel;
     Display laptop{true, true, 0, {0, 0, 1512, 982}, {0, 38, 1512, 944}};
-    ASSERT_TRUE(hasNotch(laptop));
+    ASSERT_TRUE(hasCutout(laptop));
     Metrics m = metrics(laptop);
     EXPECT_EQ(m, (Metrics{38, 220, 428, 42, 222}));
     EXPECT_EQ(frame(m, Viewport::collapsed, laptop), (Rect{542, 0, 428, 42}));
@@ -258,7 +259,7 @@ TEST(NotchUploadModel, TheIslandSitsInTheNotchOfABuiltInScreen) {
     Display wide = laptop;
     wide.bounds.width = 1600;
     for (const Display& d : {external, rotated, shallow, wide})
-        EXPECT_FALSE(hasNotch(d));
+        EXPECT_FALSE(hasCutout(d));
     EXPECT_EQ(notchDisplay(std::vector<Display>{external, laptop}), laptop);
     EXPECT_EQ(notchDisplay(std::vector<Display>{external, rotated}), std::nullopt);
 

@@ -197,9 +197,9 @@ class CheckTreeTest(unittest.TestCase):
                 ["src/KorvaneApp/Runtime/ErrorCenter.h:3: KorvaneApp/Runtime (rank 0) includes KorvaneApp/Uploads "
                  "(rank 3): a framework folder includes no feature"]),
             "a lower folder the list leaves out": (
-                appended("src/KorvaneApp/Uploads/UploadsModel.cpp", '#include "KorvaneApp/Kit/Font.h"\n'),
-                ["src/KorvaneApp/Uploads/UploadsModel.cpp:2: KorvaneApp/Uploads (rank 3) includes KorvaneApp/Kit "
-                 "(rank 1): Kit is not among what it may include (Runtime, SignIn)"]),
+                appended("src/KorvaneApp/Uploads/UploadsModel.cpp", '#include "KorvaneApp/Widgets/Font.h"\n'),
+                ["src/KorvaneApp/Uploads/UploadsModel.cpp:2: KorvaneApp/Uploads (rank 3) includes KorvaneApp/Widgets "
+                 "(rank 1): Widgets is not among what it may include (Runtime, SignIn)"]),
             "a test of a model folder including a screen": (
                 appended("tests/KorvaneApp/Uploads/UploadsModelTests.cpp", '#include "KorvaneApp/Surfaces/Tray.h"\n'),
                 ["tests/KorvaneApp/Uploads/UploadsModelTests.cpp:3: the tests of KorvaneApp/Uploads (rank 3) include "
@@ -238,9 +238,9 @@ class CheckTreeTest(unittest.TestCase):
                     "| `status/` | its part | `model/` |")},
                 "the \"may include\" column of KorvaneTransfer/status leaves out errors"),
             "an application folder's May include line": (
-                {"src/KorvaneApp/Uploads/README.md": "# Uploads\n\n- May include: `Runtime`, `Kit`.\n"},
+                {"src/KorvaneApp/Uploads/README.md": "# Uploads\n\n- May include: `Runtime`, `Widgets`.\n"},
                 "src/KorvaneApp/Uploads/README.md:3: the \"May include\" line of KorvaneApp/Uploads leaves out SignIn "
-                "and names Kit, which it may not include"),
+                "and names Widgets, which it may not include"),
             "an application folder without its README": (
                 {"src/KorvaneApp/Uploads/README.md": None},
                 "src/KorvaneApp/Uploads/README.md:1: KorvaneApp/Uploads has no README.md"),
@@ -291,6 +291,26 @@ class CheckTreeTest(unittest.TestCase):
                      CORRECT["tests/KorvaneApp/Uploads/UploadsModelTests.cpp"] + "int g() { return std::toupper('i'); }\n"})
         try:
             self.assertEqual(tree.check(), (0, ""), "tests may show a locale is in force")
+        finally:
+            tree.remove()
+
+    def test_refuses_the_words_of_the_platform_the_design_came_from(self):
+        model = "src/KorvaneApp/Uploads/UploadsModel.cpp"
+        cases = {
+            "a type": (appended(model, "class UploadViewController {};\n"),
+                       f"{model}:2: UploadViewController keeps a word"),
+            "a member": (appended(model, "bool showsNotch = false;\n"), f"{model}:2: showsNotch keeps a word"),
+            "a file name": ({"src/KorvaneApp/Uploads/DockProgress.cpp": "int f();\n"},
+                            "src/KorvaneApp/Uploads/DockProgress.cpp:1: a file name keeps a word"),
+            "a section marker": (appended(model, "// MARK: rows\n"), f"{model}:2: a section is marked"),
+        }
+        for name, (changes, message) in cases.items():
+            with self.subTest(name):
+                self.assertRefused(changes, message)
+        kept = appended(model, 'QMenuBar* bar(); // the old MacRuntime\nconst char* key = "thisMac.showsNotch";\n')
+        tree = Tree(kept)
+        try:
+            self.assertEqual(tree.check(), (0, ""), "Qt's names, comments and stored keys stay")
         finally:
             tree.remove()
 

@@ -21,7 +21,7 @@ struct BandItems final : RecyclingGrid::DataSource {
     std::map<int, Highlight> shown;
     std::vector<std::set<int>> added;
 
-    int numberOfItems() const override { return count; }
+    int itemCount() const override { return count; }
     QString keyOfItem(int item) const override { return QString::number(item); }
     RecyclingGrid::Layout layoutForWidth(int) const override { return {4, 100, 10, 20, 20, 10, 0, 10, {}}; }
     QWidget* makeCell() override {
@@ -30,11 +30,11 @@ struct BandItems final : RecyclingGrid::DataSource {
         return cell;
     }
     void configureCell(QWidget* cell, int item) override { itemOfCell[cell] = item; }
-    void cellDidEndDisplay(QWidget* cell) override { shown.erase(itemOfCell[cell]); }
+    void cellRecycled(QWidget* cell) override { shown.erase(itemOfCell[cell]); }
     void setCellHighlight(QWidget* cell, Highlight highlight) override {
         shown[itemOfCell[cell]] = highlight;
     }
-    void selectionDidChange(const std::set<int>& items) override { added.push_back(items); }
+    void selectionChanged(const std::set<int>& items) override { added.push_back(items); }
 
     std::set<int> highlighted(Highlight kind) const {
         std::set<int> items;

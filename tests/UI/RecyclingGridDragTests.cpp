@@ -14,7 +14,7 @@ namespace {
 struct DraggableItems final : RecyclingGrid::DataSource {
     std::vector<int> asked;
 
-    int numberOfItems() const override { return 4; }
+    int itemCount() const override { return 4; }
     QString keyOfItem(int item) const override { return QString::number(item); }
     RecyclingGrid::Layout layoutForWidth(int) const override { return {4, 100, 0, 0, 0, 0, 0, 0, {}}; }
     QWidget* makeCell() override {

@@ -18,7 +18,7 @@ struct Items final : RecyclingGrid::DataSource {
     std::vector<int> displayed;
     std::vector<std::set<int>> selections;
 
-    int numberOfItems() const override { return static_cast<int>(keys.size()); }
+    int itemCount() const override { return static_cast<int>(keys.size()); }
     QString keyOfItem(int item) const override { return keys[static_cast<std::size_t>(item)]; }
     RecyclingGrid::Layout layoutForWidth(int) const override { return {4, 100, 10, 20, 20, 4, 0, 0, {}}; }
     QWidget* makeCell() override {
@@ -32,7 +32,7 @@ struct Items final : RecyclingGrid::DataSource {
         ++configured[keyOfItem(item)];
     }
     void willDisplayItem(int item) override { displayed.push_back(item); }
-    void selectionDidChange(const std::set<int>& added) override { selections.push_back(added); }
+    void selectionChanged(const std::set<int>& added) override { selections.push_back(added); }
 };
 
 TEST(RecyclingGrid, HoldsCellsOnlyForTheRowsInViewAndReusesThem) {
@@ -267,7 +267,7 @@ namespace {
 struct HeadedItems final : RecyclingGrid::DataSource {
     QWidget* head = new QWidget;
     int count = 40;
-    int numberOfItems() const override { return count; }
+    int itemCount() const override { return count; }
     QString keyOfItem(int item) const override { return QString::number(item); }
     RecyclingGrid::Layout layoutForWidth(int) const override { return {4, 100, 10, 0, 0, 250, 0, 0, {}}; }
     QWidget* makeCell() override { return new QWidget; }
@@ -306,7 +306,7 @@ struct Sections final : RecyclingGrid::DataSource {
     std::set<int> pressTakenAt;
     std::vector<std::set<int>> selections;
 
-    int numberOfItems() const override { return 8; }
+    int itemCount() const override { return 8; }
     QString keyOfItem(int item) const override { return QString::number(item); }
     RecyclingGrid::Layout layoutForWidth(int) const override {
         RecyclingGrid::Layout layout;
@@ -325,7 +325,7 @@ struct Sections final : RecyclingGrid::DataSource {
     }
     void configureSectionHeader(QWidget* header, int section) override { headerSection[header] = section; }
     bool pressTaken(int item, QPoint) override { return pressTakenAt.contains(item); }
-    void selectionDidChange(const std::set<int>& added) override { selections.push_back(added); }
+    void selectionChanged(const std::set<int>& added) override { selections.push_back(added); }
 };
 
 TEST(RecyclingGrid, SectionsStackTheirHeadersAndRows) {

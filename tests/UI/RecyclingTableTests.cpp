@@ -21,9 +21,9 @@ struct Rows : RecyclingTable::DataSource {
     std::vector<int> configured;
     int selectionChanges = 0;
 
-    int numberOfRows() const override { return static_cast<int>(heights.size()); }
-    int heightOfRow(int row) const override { return heights[static_cast<std::size_t>(row)]; }
-    QString reuseIdentifier(int row) const override { return row % 3 == 0 ? "a" : "b"; }
+    int rowCount() const override { return static_cast<int>(heights.size()); }
+    int rowHeight(int row) const override { return heights[static_cast<std::size_t>(row)]; }
+    QString cellKind(int row) const override { return row % 3 == 0 ? "a" : "b"; }
     QWidget* makeCell(const QString& identifier) override {
         ++made;
         auto* cell = new QWidget;
@@ -35,7 +35,7 @@ struct Rows : RecyclingTable::DataSource {
         configured.push_back(row);
     }
     bool shouldSelectRow(int row) const override { return row % 2 == 0; }
-    void selectionDidChange() override { ++selectionChanges; }
+    void selectionChanged() override { ++selectionChanges; }
     QString accessibleText(int row) const override { return QString("Row %1").arg(row); }
 };
 

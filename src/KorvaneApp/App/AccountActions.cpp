@@ -15,7 +15,8 @@
 
 namespace korvane {
 
-void performSignOut(const std::shared_ptr<MacRuntime>& runtime, const std::shared_ptr<AppController>& app) {
+void performSignOut(const std::shared_ptr<SessionRuntime>& runtime,
+                    const std::shared_ptr<AppController>& app) {
     MainActor::assertIsolated("performSignOut");
     spawn(MainActor::executor(), [runtime, app]() -> Async<void> {
         std::exception_ptr failure = (co_await attempt(runtime->signOut())).error();

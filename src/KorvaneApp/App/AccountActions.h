@@ -9,7 +9,7 @@ class QWidget;
 namespace korvane {
 
 class AppController;
-class MacRuntime;
+class SessionRuntime;
 
 // What the account's views share wherever they show: the sidebar's account menu and the settings
 // window's Account tab sign out through the same confirmation.
@@ -19,6 +19,7 @@ class MacRuntime;
 // Returns at once; the answer and the sign-out run in main-actor tasks.
 void confirmSignOut(const std::shared_ptr<AppController>& app, QWidget* window, bool alwaysAsk);
 // Signs the run out; a failure becomes a sign-in notice.
-void performSignOut(const std::shared_ptr<MacRuntime>& runtime, const std::shared_ptr<AppController>& app);
+void performSignOut(const std::shared_ptr<SessionRuntime>& runtime,
+                    const std::shared_ptr<AppController>& app);
 
 } // namespace korvane

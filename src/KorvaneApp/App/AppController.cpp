@@ -8,7 +8,7 @@
 #include "KorvaneApp/App/FormerAppMigration.h"
 #include "KorvaneApp/Runtime/AppInformation.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
-#include "KorvaneApp/Runtime/MacLogging.h"
+#include "KorvaneApp/Runtime/DesktopLogging.h"
 #include "KorvaneApp/Runtime/SidebarChatsModel.h"
 #include "KorvaneApp/SignIn/AccountSetup.h"
 #include "KorvaneDesktop/DesktopDataPaths.h"
@@ -41,14 +41,14 @@ std::shared_ptr<AppController> AppController::make(Dependencies dependencies) {
     return std::shared_ptr<AppController>(new AppController(std::move(dependencies)));
 }
 
-std::shared_ptr<MacRuntime> AppController::readyRuntime() const {
+std::shared_ptr<SessionRuntime> AppController::readyRuntime() const {
     const Startup& state = startup_.get();
     return state.kind == Startup::Kind::ready ? state.runtime : nullptr;
 }
 
 bool AppController::readyAndSignedIn() const {
-    std::shared_ptr<MacRuntime> runtime = readyRuntime();
-    return runtime && runtime->auth()->status() == MacAuthService::Status::authenticated;
+    std::shared_ptr<SessionRuntime> runtime = readyRuntime();
+    return runtime && runtime->auth()->status() == SignInService::Status::authenticated;
 }
 
 void AppController::showMainWindow() const {
@@ -75,7 +75,7 @@ Async<void> AppController::start() {
 }
 
 Async<void> AppController::runStartup() {
-    if (std::shared_ptr<MacRuntime> old = readyRuntime()) {
+    if (std::shared_ptr<SessionRuntime> old = readyRuntime()) {
         // The state keeps saying ready with the old run until it is down.
         co_await old->dispose();
     }
@@ -85,9 +85,9 @@ Async<void> AppController::runStartup() {
     if (isCancelled())
         co_return;
 
-    std::shared_ptr<MacRuntime> runtime;
+    std::shared_ptr<SessionRuntime> runtime;
     std::exception_ptr failure;
-    auto runtimeResult = co_await attempt(MacRuntime::make(logger_, runtimeDependencies_));
+    auto runtimeResult = co_await attempt(SessionRuntime::make(logger_, runtimeDependencies_));
     failure = runtimeResult.error();
     if (runtimeResult.ok())
         runtime = std::move(runtimeResult).value();
@@ -105,7 +105,7 @@ Async<void> AppController::runStartup() {
         if (auto self = weak.lock())
             self->errors_.report(error, describeError(error, fallback), ErrorCenterScope::uploads);
     });
-    runtime->setOnAccountChange([weak](const std::optional<MacUser>&) {
+    runtime->setOnAccountChange([weak](const std::optional<SignedInUser>&) {
         if (auto self = weak.lock())
             self->accountChanged();
     });
@@ -177,7 +177,7 @@ Async<void> AppController::shutdown() {
         }
     }
     // Also a run that the called-off start still completed.
-    if (std::shared_ptr<MacRuntime> runtime = readyRuntime())
+    if (std::shared_ptr<SessionRuntime> runtime = readyRuntime())
         co_await runtime->dispose();
 }
 
@@ -190,7 +190,7 @@ void AppController::showUploads() {
 
 void AppController::openChat(std::optional<std::string> chatID) {
     setSelection(SidebarItem::tobrin);
-    std::shared_ptr<MacRuntime> runtime = readyRuntime();
+    std::shared_ptr<SessionRuntime> runtime = readyRuntime();
     if (!runtime)
         return;
     std::shared_ptr<SidebarChatsModel> chats = runtime->sidebarChats();
@@ -204,7 +204,7 @@ void AppController::openChat(std::optional<std::string> chatID) {
 }
 
 std::shared_ptr<TobrinStore> AppController::tobrinStore() {
-    std::shared_ptr<MacRuntime> runtime = readyRuntime();
+    std::shared_ptr<SessionRuntime> runtime = readyRuntime();
     if (!runtime)
         return nullptr;
     std::weak_ptr<AppController> weak = weak_from_this();
@@ -228,7 +228,7 @@ void AppController::showRoute(ScreenRoute route) {
 
 void AppController::searchChats() {
     showMainWindow();
-    if (std::shared_ptr<MacRuntime> runtime = readyRuntime()) {
+    if (std::shared_ptr<SessionRuntime> runtime = readyRuntime()) {
         std::shared_ptr<SidebarChatsModel> chats = runtime->sidebarChats();
         if (chats->focusSearch)
             chats->focusSearch();
@@ -238,7 +238,7 @@ void AppController::searchChats() {
 // ---- per-account components ----
 
 void AppController::accountChanged() {
-    std::shared_ptr<MacRuntime> runtime = readyRuntime();
+    std::shared_ptr<SessionRuntime> runtime = readyRuntime();
     if (!runtime)
         return;
     if (!runtime->auth()->user()) {
@@ -250,8 +250,8 @@ void AppController::accountChanged() {
     setUpAccount(runtime);
 }
 
-void AppController::setUpAccount(const std::shared_ptr<MacRuntime>& runtime) {
-    const std::optional<MacUser>& user = runtime->auth()->user();
+void AppController::setUpAccount(const std::shared_ptr<SessionRuntime>& runtime) {
+    const std::optional<SignedInUser>& user = runtime->auth()->user();
     if (!user)
         return;
     std::shared_ptr<AccountSetup> setup = runtime->accountSetup();
@@ -267,7 +267,7 @@ void AppController::setUpAccount(const std::shared_ptr<MacRuntime>& runtime) {
         return;
     }
     std::weak_ptr<AppController> weakSelf = weak_from_this();
-    std::weak_ptr<MacRuntime> weakRuntime = runtime;
+    std::weak_ptr<SessionRuntime> weakRuntime = runtime;
     // The window holds its start screen until the landing is decided, or for landingWait at most
     // (an account setup that cannot be loaded keeps the assistant).
     const std::int64_t ticket = ++landingTicket_;
@@ -294,14 +294,14 @@ void AppController::endLanding(std::int64_t ticket) {
         landing_.set(false);
 }
 
-void AppController::decideLanding(const std::weak_ptr<MacRuntime>& weakRuntime,
+void AppController::decideLanding(const std::weak_ptr<SessionRuntime>& weakRuntime,
                                   const std::shared_ptr<AccountSetup>& setup, const std::string& id) {
     // Whatever happened meanwhile wins over the landing: the user's own navigation, a route or a
     // hand-off, another account, a restart.
     auto runtime = weakRuntime.lock();
     if (!runtime || readyRuntime() != runtime)
         return;
-    const std::optional<MacUser>& current = runtime->auth()->user();
+    const std::optional<SignedInUser>& current = runtime->auth()->user();
     if (!current || current->id != id)
         return;
     if (selection() != SidebarItem::tobrin || pendingRoute() || tobrinHandoff())

@@ -2,7 +2,7 @@
 
 #include "Concurrency/Async.h"
 #include "Concurrency/Task.h"
-#include "KorvaneApp/App/MacRuntime.h"
+#include "KorvaneApp/App/SessionRuntime.h"
 #include "KorvaneApp/Runtime/AppControlling.h"
 #include "KorvaneApp/Runtime/ErrorCenter.h"
 #include "KorvaneApp/Runtime/Preferences.h"
@@ -45,12 +45,12 @@ public:
         enum class Kind { ready, failed, starting };
 
         Kind kind = Kind::starting;
-        std::shared_ptr<MacRuntime> runtime; // when ready
-        std::string message;                 // when failed, for the user
-        bool canOpenConfig = false;          // when failed because of config.yml
+        std::shared_ptr<SessionRuntime> runtime; // when ready
+        std::string message;                     // when failed, for the user
+        bool canOpenConfig = false;              // when failed because of config.yml
 
         static Startup starting() { return {}; }
-        static Startup ready(std::shared_ptr<MacRuntime> runtime) {
+        static Startup ready(std::shared_ptr<SessionRuntime> runtime) {
             return {Kind::ready, std::move(runtime), {}, false};
         }
         static Startup failed(std::string message, bool canOpenConfig) {
@@ -65,7 +65,7 @@ public:
     struct Dependencies {
         // The former applications' state taken over from this computer's folders when absent.
         RunMigration runMigration;
-        MacRuntime::Dependencies runtime;
+        SessionRuntime::Dependencies runtime;
     };
 
     // The preferences are read from the application-data folder, the logger made with the
@@ -75,7 +75,7 @@ public:
     // Observed; every assignment tells.
     const Startup& startup() const { return startup_.get(); }
     // The runtime while the start-up state is ready.
-    std::shared_ptr<MacRuntime> readyRuntime() const;
+    std::shared_ptr<SessionRuntime> readyRuntime() const;
     // A ready runtime whose account is signed in: what commands that act for the user need.
     bool readyAndSignedIn() const;
 
@@ -122,7 +122,7 @@ public:
     void accountChanged();
     // Makes the account's components and, for a new account without photos seen from the
     // assistant, moves to the uploads unless anything else asked for the screen meanwhile.
-    void setUpAccount(const std::shared_ptr<MacRuntime>& runtime);
+    void setUpAccount(const std::shared_ptr<SessionRuntime>& runtime);
 
     // The steps of the migration in the order their outcomes are logged.
     static constexpr const char* migrationSteps[] = {
@@ -133,8 +133,8 @@ private:
 
     Async<void> runStartup();
     Async<void> runMigration();
-    void decideLanding(const std::weak_ptr<MacRuntime>& runtime, const std::shared_ptr<AccountSetup>& setup,
-                       const std::string& id);
+    void decideLanding(const std::weak_ptr<SessionRuntime>& runtime,
+                       const std::shared_ptr<AccountSetup>& setup, const std::string& id);
     void endLanding(std::int64_t ticket);
 
     Observable<Startup, Tell::always> startup_;
@@ -155,7 +155,7 @@ private:
     std::int64_t landingTicket_ = 0;
 
     RunMigration runMigration_;
-    MacRuntime::Dependencies runtimeDependencies_;
+    SessionRuntime::Dependencies runtimeDependencies_;
 };
 
 } // namespace korvane

@@ -1,13 +1,13 @@
 #include "KorvaneApp/App/RunLocalCatalog.h"
 
 #include "Concurrency/MainActor.h"
-#include "KorvaneApp/App/MacRuntime.h"
+#include "KorvaneApp/App/SessionRuntime.h"
 #include "KorvaneApp/Catalog/LocalCatalogLive.h"
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
 #include "KorvaneApp/Catalog/LocalPhotoMetadata.h"
-#include "KorvaneApp/Kit/PrivatePreviewFolder.h"
-#include "KorvaneApp/SignIn/MacAuthService.h"
+#include "KorvaneApp/SignIn/SignInService.h"
 #include "KorvaneApp/Uploads/TransfersModel.h"
+#include "KorvaneApp/Widgets/PrivatePreviewFolder.h"
 #include "KorvaneDesktop/DesktopDataPaths.h"
 
 #include <filesystem>
@@ -15,7 +15,7 @@
 namespace korvane {
 
 std::shared_ptr<LocalCatalogService>
-liveLocalCatalog(MacRuntime& runtime, std::weak_ptr<TransfersModel> transfers,
+liveLocalCatalog(SessionRuntime& runtime, std::weak_ptr<TransfersModel> transfers,
                  std::function<void(const std::string&, const std::string&)> present,
                  std::function<void()> close) {
     std::error_code ignored;
@@ -30,7 +30,7 @@ liveLocalCatalog(MacRuntime& runtime, std::weak_ptr<TransfersModel> transfers,
     d.readMetadata = readPhotoMetadata;
     d.readCaptureTime = readPhotoCaptureTime;
     d.renderPreview = renderLocalPreview;
-    std::weak_ptr<MacAuthService> auth = runtime.auth();
+    std::weak_ptr<SignInService> auth = runtime.auth();
     d.account = [auth]() -> std::optional<std::string> {
         auto service = auth.lock();
         if (!service || !service->user())
@@ -62,17 +62,17 @@ liveLocalCatalog(MacRuntime& runtime, std::weak_ptr<TransfersModel> transfers,
 }
 
 std::shared_ptr<LocalCatalogService>
-runLocalCatalog(MacRuntime& runtime, std::weak_ptr<TransfersModel> transfers,
+runLocalCatalog(SessionRuntime& runtime, std::weak_ptr<TransfersModel> transfers,
                 std::function<void(const std::string&, const std::string&)> present,
                 std::function<void()> close) {
-    return runtime.component<LocalCatalogService>([&](MacRuntime& run) {
+    return runtime.component<LocalCatalogService>([&](SessionRuntime& run) {
         auto service = liveLocalCatalog(run, transfers, present, close);
         std::weak_ptr<LocalCatalogService> weak = service;
         run.hooks()->addDisposer([weak]() -> Async<void> {
             if (auto self = weak.lock())
                 co_await self->dispose();
         });
-        run.observeAccount([weak](const std::optional<MacUser>&) {
+        run.observeAccount([weak](const std::optional<SignedInUser>&) {
             auto self = weak.lock();
             if (!self)
                 return;

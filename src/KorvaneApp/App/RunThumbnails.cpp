@@ -1,9 +1,9 @@
 #include "KorvaneApp/App/RunThumbnails.h"
 
-#include "KorvaneApp/App/MacRuntime.h"
 #include "KorvaneApp/App/RuntimeTransfers.h"
-#include "KorvaneApp/Kit/UploadThumbnails.h"
+#include "KorvaneApp/App/SessionRuntime.h"
 #include "KorvaneApp/Uploads/TransfersModel.h"
+#include "KorvaneApp/Widgets/UploadThumbnails.h"
 
 namespace korvane {
 
@@ -18,7 +18,7 @@ Async<std::optional<std::string>> uploadItemPath(std::weak_ptr<TransfersModel> w
 
 } // namespace
 
-std::shared_ptr<UploadThumbnails> runUploadThumbnails(const MacRuntime& runtime) {
+std::shared_ptr<UploadThumbnails> runUploadThumbnails(const SessionRuntime& runtime) {
     std::weak_ptr<TransfersModel> model =
         std::dynamic_pointer_cast<TransfersModel>(runtime.transfers()->uploads());
     return UploadThumbnails::shared(

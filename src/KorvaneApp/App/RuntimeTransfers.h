@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
-#include "KorvaneApp/SignIn/MacUser.h"
+#include "KorvaneApp/SignIn/SignedInUser.h"
 
 #include <exception>
 #include <functional>
@@ -30,7 +30,7 @@ public:
     // Starts following the hub's transfer events and notifications.
     virtual Async<void> start() = 0;
     // The hub's account from now on; none when signed out.
-    virtual void setAccount(const std::optional<MacUser>& user) = 0;
+    virtual void setAccount(const std::optional<SignedInUser>& user) = 0;
     // Has the hub restore the stored queue and take the current account; the hub's failure
     // reaches the caller.
     virtual Async<void> restoreForAccount() = 0;
@@ -38,7 +38,7 @@ public:
     virtual Async<void> applyAccountChange() = 0;
     // The same account read again, with what it stores now: the hub's account, and the storage
     // the uploads show; reports its own failure.
-    virtual Async<void> accountRefreshed(const MacUser& user) = 0;
+    virtual Async<void> accountRefreshed(const SignedInUser& user) = 0;
     // Resumes the uploads restored from the stored queue; reports its own failure.
     virtual Async<void> resumeRestored() = 0;
     // The hub's step before a sign-out, then the hub's queue state applied to the model, so that

@@ -4,7 +4,7 @@
 #include "Concurrency/Task.h"
 #include "Concurrency/ThreadPool.h"
 #include "KorvaneApp/Runtime/AppInformation.h"
-#include "KorvaneApp/SignIn/MacAuthService.h"
+#include "KorvaneApp/SignIn/SignInService.h"
 #include "KorvaneApp/Uploads/FailureRelay.h"
 #include "KorvaneApp/Uploads/HubAccountBox.h"
 #include "KorvaneApp/Uploads/ImageIOIdentityExtractor.h"
@@ -81,10 +81,10 @@ Async<UploadCredential> renewedCredential(SFTPCredentialProvisioner provisioner,
 }
 
 // The sign-in service's account as the photo half reads it: on the main actor, then back.
-std::function<Async<std::optional<UploadAccount>>()> photoAccount(std::shared_ptr<MacAuthService> auth) {
+std::function<Async<std::optional<UploadAccount>>()> photoAccount(std::shared_ptr<SignInService> auth) {
     return [auth = std::move(auth)]() -> Async<std::optional<UploadAccount>> {
         co_return co_await onExecutor(MainActor::executor(), [auth]() -> Async<std::optional<UploadAccount>> {
-            const std::optional<MacUser>& user = auth->user();
+            const std::optional<SignedInUser>& user = auth->user();
             if (!user)
                 co_return std::nullopt;
             co_return UploadAccount{user->id, user->slug};
@@ -93,10 +93,10 @@ std::function<Async<std::optional<UploadAccount>>()> photoAccount(std::shared_pt
 }
 
 // The same for the video half, with the session's generation.
-VideoQueueDependencies::Account videoAccount(std::shared_ptr<MacAuthService> auth) {
+VideoQueueDependencies::Account videoAccount(std::shared_ptr<SignInService> auth) {
     return [auth = std::move(auth)]() -> Async<std::optional<VideoAccount>> {
         co_return co_await onExecutor(MainActor::executor(), [auth]() -> Async<std::optional<VideoAccount>> {
-            const std::optional<MacUser>& user = auth->user();
+            const std::optional<SignedInUser>& user = auth->user();
             if (!user)
                 co_return std::nullopt;
             co_return VideoAccount{user->id, auth->generation()};
@@ -111,10 +111,10 @@ public:
         : model_(std::move(model)) {}
 
     Async<void> start() override { return model_->start(); }
-    void setAccount(const std::optional<MacUser>& user) override { model_->setAccount(user); }
+    void setAccount(const std::optional<SignedInUser>& user) override { model_->setAccount(user); }
     Async<void> restoreForAccount() override { return model_->restore(); }
     Async<void> applyAccountChange() override { return model_->applyAccount(); }
-    Async<void> accountRefreshed(const MacUser& user) override { return model_->accountRefreshed(user); }
+    Async<void> accountRefreshed(const SignedInUser& user) override { return model_->accountRefreshed(user); }
     Async<void> resumeRestored() override { return model_->resumeRestored(); }
     // The hub's sign-out step, after which the model publishes the hub's state.
     Async<void> prepareSignOut() override { return model_->signedOut(); }
@@ -138,7 +138,7 @@ private:
 
 } // namespace
 
-AssembledTransfers makeTransfersModel(const MacRuntime::TransfersInputs& inputs,
+AssembledTransfers makeTransfersModel(const SessionRuntime::TransfersInputs& inputs,
                                       TransfersEnvironment environment) {
     MainActor::assertIsolated("makeTransfersModel");
     Clock& clock = environment.clock ? *environment.clock : ContinuousClock::shared();
@@ -270,8 +270,8 @@ std::shared_ptr<RuntimeTransfers> runtimeTransfers(std::shared_ptr<TransfersMode
     return std::make_shared<ModelTransfers>(std::move(model));
 }
 
-MacRuntime::MakeTransfers makeRuntimeTransfers(TransfersEnvironment environment) {
-    return [environment](const MacRuntime::TransfersInputs& inputs) {
+SessionRuntime::MakeTransfers makeRuntimeTransfers(TransfersEnvironment environment) {
+    return [environment](const SessionRuntime::TransfersInputs& inputs) {
         return runtimeTransfers(makeTransfersModel(inputs, environment).model);
     };
 }

@@ -2,8 +2,8 @@
 
 #include "Concurrency/Clock.h"
 #include "Concurrency/Executor.h"
-#include "KorvaneApp/App/MacRuntime.h"
 #include "KorvaneApp/App/RuntimeTransfers.h"
+#include "KorvaneApp/App/SessionRuntime.h"
 #include "KorvaneApp/Uploads/TransfersModel.h"
 
 #include <chrono>
@@ -46,13 +46,13 @@ struct AssembledTransfers {
 // sftp-credential.json shared by every environment; the label, unconfirmed-photo and video-queue
 // files of the run's environment; the photo queue and the ledger in the home folder. Starts
 // nothing and waits for no service. Main actor.
-AssembledTransfers makeTransfersModel(const MacRuntime::TransfersInputs& inputs,
+AssembledTransfers makeTransfersModel(const SessionRuntime::TransfersInputs& inputs,
                                       TransfersEnvironment environment = {});
 
 // The model as the run drives it.
 std::shared_ptr<RuntimeTransfers> runtimeTransfers(std::shared_ptr<TransfersModel> model);
 
 // What a run builds its upload stack with unless it is handed another way.
-MacRuntime::MakeTransfers makeRuntimeTransfers(TransfersEnvironment environment = {});
+SessionRuntime::MakeTransfers makeRuntimeTransfers(TransfersEnvironment environment = {});
 
 } // namespace korvane

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KorvaneKit/assistant/AIPreferences.h"
-#include "KorvaneKit/assistant/NetworkServiceChatDataSource.h"
+#include "KorvaneClients/assistant/AIPreferences.h"
+#include "KorvaneClients/assistant/NetworkServiceChatDataSource.h"
 
 #include <memory>
 

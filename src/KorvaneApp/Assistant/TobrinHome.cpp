@@ -3,10 +3,10 @@
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "KorvaneAppCore/assistant/ChatLibraryItems.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "KorvaneCore/assistant/AssistantEntity.h"
 #include "KorvaneGraphQL/operations/queries/ImagesQuery.h"
 #include "KorvaneGraphQL/operations/queries/JourneysQuery.h"
-#include "KorvaneKit/service/NetworkService.h"
 
 #include <exception>
 

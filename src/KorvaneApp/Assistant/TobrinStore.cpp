@@ -11,16 +11,16 @@
 #include "KorvaneAppCore/assistant/ChatLibraryItems.h"
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
 #include "KorvaneAppCore/assistant/TobrinTexts.h"
+#include "KorvaneClients/assistant/AIPreferences.h"
+#include "KorvaneClients/assistant/AssistantAPIService.h"
+#include "KorvaneClients/assistant/ChatDataSource.h"
+#include "KorvaneClients/service/NetworkError.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "KorvaneGraphQL/operations/queries/DesktopTobrinJourneyQuery.h"
 #include "KorvaneGraphQL/operations/queries/DesktopTobrinPhotoQuery.h"
 #include "KorvaneGraphQL/operations/queries/DesktopTobrinSpotQuery.h"
 #include "KorvaneGraphQL/operations/queries/DesktopTobrinVideoQuery.h"
 #include "KorvaneHome/text/WhiteSpace.h"
-#include "KorvaneKit/assistant/AIPreferences.h"
-#include "KorvaneKit/assistant/AssistantAPIService.h"
-#include "KorvaneKit/assistant/ChatDataSource.h"
-#include "KorvaneKit/service/NetworkError.h"
-#include "KorvaneKit/service/NetworkService.h"
 
 #include <algorithm>
 #include <limits>

@@ -3,8 +3,8 @@
 #include "Concurrency/TaskScope.h"
 #include "KorvaneApp/Assistant/TobrinDropDelivery.h"
 #include "KorvaneApp/AssistantScreen/TobrinHost.h"
-#include "KorvaneApp/Kit/SoftShadow.h"
 #include "KorvaneApp/Runtime/Observing.h"
+#include "KorvaneApp/Widgets/SoftShadow.h"
 
 #include <QPointer>
 #include <QTextEdit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorvaneApp/Kit/TobrinMarkdown.h"
+#include "KorvaneApp/Widgets/TobrinMarkdown.h"
 #include "KorvaneCore/assistant/AssistantEntityImage.h"
 #include "UI/DynamicColor.h"
 #include "UI/Font.h"

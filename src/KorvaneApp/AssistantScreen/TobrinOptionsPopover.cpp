@@ -2,9 +2,9 @@
 
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
 #include "KorvaneApp/AssistantScreen/TobrinOptionsControls.h"
-#include "KorvaneApp/Kit/PinLayout.h"
-#include "KorvaneApp/Kit/SpinnerView.h"
 #include "KorvaneApp/Runtime/Observing.h"
+#include "KorvaneApp/Widgets/PinLayout.h"
+#include "KorvaneApp/Widgets/SpinnerView.h"
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
 #include "KorvaneAppCore/assistant/TobrinTexts.h"
 #include "UI/Accessibility.h"

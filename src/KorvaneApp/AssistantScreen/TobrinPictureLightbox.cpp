@@ -2,7 +2,7 @@
 
 #include "Concurrency/MainActor.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
-#include "KorvaneApp/Kit/RemoteImageView.h"
+#include "KorvaneApp/Widgets/RemoteImageView.h"
 #include "KorvaneAppCore/assistant/TobrinTexts.h"
 #include "KorvaneCore/assistant/PictureStage.h"
 

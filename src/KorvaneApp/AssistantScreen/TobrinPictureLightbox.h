@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Concurrency/Task.h"
-#include "KorvaneApp/Kit/RemoteImageLoading.h"
+#include "KorvaneApp/Widgets/RemoteImageLoading.h"
 #include "KorvaneAppCore/assistant/ChatEntityPresentation.h"
 #include "UI/Animation.h"
 

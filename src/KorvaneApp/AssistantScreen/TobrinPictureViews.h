@@ -4,7 +4,7 @@
 #include "Concurrency/Task.h"
 #include "KorvaneApp/AssistantScreen/TobrinBlockView.h"
 #include "KorvaneApp/AssistantScreen/TobrinHost.h"
-#include "KorvaneApp/Kit/RemoteImageLoading.h"
+#include "KorvaneApp/Widgets/RemoteImageLoading.h"
 #include "KorvaneAppCore/assistant/ChatPictureCard.h"
 
 #include <QPointer>

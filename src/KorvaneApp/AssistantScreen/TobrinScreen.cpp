@@ -4,8 +4,8 @@
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Assistant/TobrinStore.h"
-#include "KorvaneApp/AssistantScreen/TobrinLibraryViewController.h"
-#include "KorvaneApp/Kit/ToolbarSymbolButton.h"
+#include "KorvaneApp/AssistantScreen/TobrinLibraryView.h"
+#include "KorvaneApp/Widgets/ToolbarSymbolButton.h"
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
 #include "KorvaneAppCore/assistant/TobrinTexts.h"
 #include "KorvaneHome/text/WhiteSpace.h"
@@ -76,14 +76,14 @@ TobrinScreen::TobrinScreen(std::shared_ptr<TobrinStore> store, TobrinScreenHooks
     : QWidget(parent)
     , store_(std::move(store))
     , hooks_(std::move(hooks))
-    , chat_(std::make_unique<TobrinChatViewController>(store_, hooks_.chat))
+    , chat_(std::make_unique<TobrinChatView>(store_, hooks_.chat))
     , split_(new QSplitter(Qt::Horizontal, this)) {
     MainActor::assertIsolated("TobrinScreen");
     setObjectName(QStringLiteral("TobrinScreen"));
     // It holds the keyboard for the screen's commands; it is no control Tab stops at.
     setFocusPolicy(Qt::ClickFocus);
     Clock& clock = hooks_.clock ? *hooks_.clock : ContinuousClock::shared();
-    library_ = new TobrinLibraryViewController(chat_.get(), hooks_.network, clock);
+    library_ = new TobrinLibraryView(chat_.get(), hooks_.network, clock);
 
     split_->setHandleWidth(1);
     split_->setChildrenCollapsible(false);

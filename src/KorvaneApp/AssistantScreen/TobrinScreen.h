@@ -2,10 +2,10 @@
 
 #include "Concurrency/Async.h"
 #include "Concurrency/TaskScope.h"
-#include "KorvaneApp/AssistantScreen/TobrinChatViewController.h"
-#include "KorvaneApp/Kit/ScreenChrome.h"
+#include "KorvaneApp/AssistantScreen/TobrinChatView.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Runtime/SidebarChatsModel.h"
+#include "KorvaneApp/Widgets/ScreenChrome.h"
 #include "UI/CommandRouting.h"
 
 #include <QPointer>
@@ -22,7 +22,7 @@ namespace korvane {
 
 class Clock;
 class NetworkService;
-class TobrinLibraryViewController;
+class TobrinLibraryView;
 class TobrinStore;
 
 // What the assistant screen needs of the window and the run around it.
@@ -61,8 +61,8 @@ public:
     void refresh();
 
     bool libraryCollapsed() const;
-    TobrinChatViewController* chat() const { return chat_.get(); }
-    TobrinLibraryViewController* library() const { return library_; }
+    TobrinChatView* chat() const { return chat_.get(); }
+    TobrinLibraryView* library() const { return library_; }
     QSplitter* splitter() const { return split_; }
     QToolButton* libraryButton() const { return libraryButton_; }
     // Alerts shown or waiting for an answer.
@@ -85,9 +85,9 @@ private:
 
     std::shared_ptr<TobrinStore> store_;
     TobrinScreenHooks hooks_;
-    std::unique_ptr<TobrinChatViewController> chat_;
+    std::unique_ptr<TobrinChatView> chat_;
     QSplitter* split_;
-    TobrinLibraryViewController* library_;
+    TobrinLibraryView* library_;
     QToolButton* libraryButton_ = nullptr;
     std::vector<ToolbarItem*> items_;
     std::optional<QString> shownTitle_;

@@ -1,9 +1,9 @@
 #include "KorvaneApp/CameraScreen/CameraControls.h"
 
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/PinLayout.h"
-#include "KorvaneApp/Kit/SwitchButton.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/PinLayout.h"
+#include "KorvaneApp/Widgets/SwitchButton.h"
 #include "UI/Accessibility.h"
 #include "UI/Appearance.h"
 #include "UI/Label.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "KorvaneApp/Camera/CameraSettingsTypes.h"
-#include "KorvaneApp/Kit/ChipPopUpButton.h"
-#include "KorvaneApp/Kit/PillButton.h"
+#include "KorvaneApp/Widgets/ChipPopUpButton.h"
+#include "KorvaneApp/Widgets/PillButton.h"
 #include "UI/Image.h"
 
 #include <QPushButton>

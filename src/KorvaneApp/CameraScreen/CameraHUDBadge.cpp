@@ -1,6 +1,6 @@
 #include "KorvaneApp/CameraScreen/CameraHUDBadge.h"
 
-#include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Widgets/Brand.h"
 #include "UI/Appearance.h"
 #include "UI/Label.h"
 

@@ -3,10 +3,10 @@
 #include "KorvaneApp/Camera/CameraModel.h"
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
 #include "KorvaneApp/CameraScreen/CameraPresentation.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/FocusRing.h"
-#include "KorvaneApp/Kit/PinLayout.h"
 #include "KorvaneApp/Runtime/Observing.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/FocusRing.h"
+#include "KorvaneApp/Widgets/PinLayout.h"
 #include "UI/Accessibility.h"
 #include "UI/Appearance.h"
 #include "UI/ImageView.h"
@@ -161,21 +161,21 @@ bool CameraHubCard::event(QEvent* event) {
 
 // MARK: page
 
-CameraHubViewController::CameraHubViewController(std::shared_ptr<CameraModel> model, QWidget* parent)
-    : CameraPageViewController(parent)
+CameraHubPage::CameraHubPage(std::shared_ptr<CameraModel> model, QWidget* parent)
+    : CameraPage(parent)
     , model_(std::move(model)) {
-    observing_ = std::make_unique<Observing>([weak = QPointer<CameraHubViewController>(this)] {
+    observing_ = std::make_unique<Observing>([weak = QPointer<CameraHubPage>(this)] {
         if (weak)
             weak->render();
     });
 }
 
-CameraHubViewController::~CameraHubViewController() {
+CameraHubPage::~CameraHubPage() {
     if (observing_)
         observing_->cancel();
 }
 
-void CameraHubViewController::render() {
+void CameraHubPage::render() {
     const CameraState& state = model_->state();
     if (!CameraHubRules::needsRebuild(shown_, state))
         return;
@@ -189,7 +189,7 @@ void CameraHubViewController::render() {
     QWidget* header =
         makeCameraPageHeader(CameraHubRules::title(camera), CameraHubRules::subtitle(camera), trailing);
     std::vector<QWidget*> cards;
-    QPointer<CameraHubViewController> self = this;
+    QPointer<CameraHubPage> self = this;
     for (const auto& entry : CameraHubRules::cards()) {
         cards.push_back(new CameraHubCard(std::string(entry.title), std::string(entry.detail),
                                           std::string(entry.symbol), [self, route = entry.route] {
@@ -200,7 +200,7 @@ void CameraHubViewController::render() {
     showContent({header, makeCameraGrid(cards, 3)});
 }
 
-void CameraHubViewController::open(const CameraRoute& route) {
+void CameraHubPage::open(const CameraRoute& route) {
     model_->setRoute(route);
 }
 

@@ -43,10 +43,10 @@ private:
 // The camera screen's home page while a camera is connected: the camera's name, lens and address
 // with its battery, and a card for each camera page. The column is built again only when the
 // camera or its battery level changed. Main actor only.
-class CameraHubViewController : public CameraPageViewController {
+class CameraHubPage : public CameraPage {
 public:
-    explicit CameraHubViewController(std::shared_ptr<CameraModel> model, QWidget* parent = nullptr);
-    ~CameraHubViewController() override;
+    explicit CameraHubPage(std::shared_ptr<CameraModel> model, QWidget* parent = nullptr);
+    ~CameraHubPage() override;
 
     double maxContentWidth() const override { return 900; }
 

@@ -8,8 +8,8 @@
 #include "KorvaneApp/CameraScreen/CameraInfoCards.h"
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
 #include "KorvaneApp/CameraScreen/CameraPresentation.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/PinLayout.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/PinLayout.h"
 #include "UI/Accessibility.h"
 #include "UI/SystemColor.h"
 
@@ -138,25 +138,25 @@ QWidget* makeCameraEndpointList(const std::optional<std::string>& apiVersion,
 
 // MARK: page
 
-CameraInfoViewController::CameraInfoViewController(std::shared_ptr<CameraModel> model, QWidget* parent)
-    : CameraPageViewController(parent)
+CameraInfoPage::CameraInfoPage(std::shared_ptr<CameraModel> model, QWidget* parent)
+    : CameraPage(parent)
     , model_(std::move(model)) {
     CommandRouting::attach(this, this);
     reload();
 }
 
-CameraInfoViewController::~CameraInfoViewController() {
+CameraInfoPage::~CameraInfoPage() {
     CommandRouting::detach(this);
 }
 
-std::vector<QWidget*> CameraInfoViewController::metricCards(const CameraInfoData& info) {
+std::vector<QWidget*> CameraInfoPage::metricCards(const CameraInfoData& info) {
     std::vector<QWidget*> cards;
     for (const CameraMetric& metric : cameraMetrics(info))
         cards.push_back(new CameraMetricCard(metric.title, metric.value, metric.detail));
     return cards;
 }
 
-CameraCardView* CameraInfoViewController::storageCard(const CameraStorageSummary& storage, bool recording) {
+CameraCardView* CameraInfoPage::storageCard(const CameraStorageSummary& storage, bool recording) {
     const CameraStorageCard card = cameraStorageCard(storage, recording);
     auto* stack = new QWidget();
     QVBoxLayout* layout = column(stack, 6);
@@ -186,14 +186,14 @@ CameraCardView* CameraInfoViewController::storageCard(const CameraStorageSummary
     return new CameraCardView({stack}, QMarginsF(14, 14, 14, 14));
 }
 
-void CameraInfoViewController::reload() {
+void CameraInfoPage::reload() {
     MainActor::assertIsolated();
     if (loading_)
         return;
     loading_ = true;
     if (!info_)
         showState(makeCameraStateView(std::nullopt, "Reading camera status\u2026", std::nullopt, {}, true));
-    QPointer<CameraInfoViewController> self = this;
+    QPointer<CameraInfoPage> self = this;
     (void)spawn(MainActor::executor(), [self, service = model_->service()]() -> Async<void> {
         std::optional<CameraInfoData> info;
         std::exception_ptr failure;
@@ -211,11 +211,11 @@ void CameraInfoViewController::reload() {
     });
 }
 
-void CameraInfoViewController::render() {
+void CameraInfoPage::render() {
     if (!info_) {
         if (!failure_)
             return;
-        QPointer<CameraInfoViewController> self = this;
+        QPointer<CameraInfoPage> self = this;
         auto* retry = new CameraButton("Try again", std::nullopt, PillButton::Tone::secondary, [self] {
             if (self)
                 self->reload();
@@ -224,7 +224,7 @@ void CameraInfoViewController::render() {
             makeCameraStateView(std::nullopt, "Camera information unavailable", *failure_, {retry}, false));
         return;
     }
-    QPointer<CameraInfoViewController> self = this;
+    QPointer<CameraInfoPage> self = this;
     auto* refresh = new CameraButton("Refresh", "arrow.clockwise", PillButton::Tone::secondary, [self] {
         if (self)
             self->reload();
@@ -243,7 +243,7 @@ void CameraInfoViewController::render() {
     showContent(views);
 }
 
-QWidget* CameraInfoViewController::endpointsSection() {
+QWidget* CameraInfoPage::endpointsSection() {
     const std::string count = diagnostics_ ? " (" + std::to_string(diagnostics_->endpoints.size()) + ")" : "";
     auto* disclosure = new QToolButton();
     disclosure->setObjectName(QStringLiteral("endpointsDisclosure"));
@@ -252,7 +252,7 @@ QWidget* CameraInfoViewController::endpointsSection() {
     disclosure->setAutoRaise(true);
     disclosure->setArrowType(showEndpoints_ ? Qt::DownArrow : Qt::RightArrow);
     disclosure->setAccessibleName(QStringLiteral("Supported endpoints"));
-    QPointer<CameraInfoViewController> self = this;
+    QPointer<CameraInfoPage> self = this;
     QObject::connect(disclosure, &QToolButton::toggled, this, [self](bool on) {
         if (self)
             self->toggleEndpoints(on);
@@ -291,7 +291,7 @@ QWidget* CameraInfoViewController::endpointsSection() {
     return section;
 }
 
-void CameraInfoViewController::toggleEndpoints(bool on) {
+void CameraInfoPage::toggleEndpoints(bool on) {
     showEndpoints_ = on;
     if (on && !diagnostics_)
         loadDiagnostics();
@@ -299,12 +299,12 @@ void CameraInfoViewController::toggleEndpoints(bool on) {
         render();
 }
 
-void CameraInfoViewController::loadDiagnostics() {
+void CameraInfoPage::loadDiagnostics() {
     MainActor::assertIsolated();
     diagnosticsLoading_ = true;
     diagnosticsError_.reset();
     render();
-    QPointer<CameraInfoViewController> self = this;
+    QPointer<CameraInfoPage> self = this;
     (void)spawn(MainActor::executor(), [self, service = model_->service()]() -> Async<void> {
         if (!self)
             co_return;
@@ -326,11 +326,11 @@ void CameraInfoViewController::loadDiagnostics() {
     });
 }
 
-bool CameraInfoViewController::respondsTo(const QString& name) const {
+bool CameraInfoPage::respondsTo(const QString& name) const {
     return name == QStringLiteral("refresh:");
 }
 
-void CameraInfoViewController::perform(const Command& command) {
+void CameraInfoPage::perform(const Command& command) {
     if (command.name == QStringLiteral("refresh:"))
         reload();
 }

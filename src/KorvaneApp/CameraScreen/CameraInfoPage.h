@@ -39,10 +39,10 @@ QWidget* makeCameraEndpointList(const std::optional<std::string>& apiVersion,
 // The camera information page: what the connected camera reports about itself, read when the
 // page is made and again on Refresh, and on request the list of its endpoints (read once for the
 // page's lifetime). It only reads. Main actor only.
-class CameraInfoViewController : public CameraPageViewController, public CommandResponder {
+class CameraInfoPage : public CameraPage, public CommandResponder {
 public:
-    explicit CameraInfoViewController(std::shared_ptr<CameraModel> model, QWidget* parent = nullptr);
-    ~CameraInfoViewController() override;
+    explicit CameraInfoPage(std::shared_ptr<CameraModel> model, QWidget* parent = nullptr);
+    ~CameraInfoPage() override;
 
     // The metric cards of the camera's facts, and one storage's card.
     static std::vector<QWidget*> metricCards(const CameraInfoData& info);

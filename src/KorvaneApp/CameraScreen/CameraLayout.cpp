@@ -1,8 +1,8 @@
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
 
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/PinLayout.h"
-#include "KorvaneApp/Kit/SettingsSeparator.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/PinLayout.h"
+#include "KorvaneApp/Widgets/SettingsSeparator.h"
 #include "UI/Accessibility.h"
 #include "UI/Appearance.h"
 #include "UI/ImageView.h"

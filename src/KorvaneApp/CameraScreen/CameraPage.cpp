@@ -1,10 +1,10 @@
 #include "KorvaneApp/CameraScreen/CameraPage.h"
 
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/PageScrollView.h"
-#include "KorvaneApp/Kit/PinLayout.h"
-#include "KorvaneApp/Kit/SpinnerView.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/PageScrollView.h"
+#include "KorvaneApp/Widgets/PinLayout.h"
+#include "KorvaneApp/Widgets/SpinnerView.h"
 #include "UI/Accessibility.h"
 #include "UI/ImageView.h"
 #include "UI/Label.h"
@@ -26,7 +26,7 @@ namespace {
 // follows the column's.
 class ColumnLayout final : public QLayout {
 public:
-    ColumnLayout(QWidget* document, const CameraPageViewController* page)
+    ColumnLayout(QWidget* document, const CameraPage* page)
         : QLayout(document)
         , page_(page) {
         setContentsMargins(0, 0, 0, 0);
@@ -67,7 +67,7 @@ public:
     }
 
 private:
-    const CameraPageViewController* page_;
+    const CameraPage* page_;
     QLayoutItem* item_ = nullptr;
 };
 
@@ -78,7 +78,7 @@ CameraPageColumn CameraPageColumn::in(double documentWidth, double maxContentWid
     return {std::max(side, (documentWidth - width) / 2), width};
 }
 
-CameraPageViewController::CameraPageViewController(QWidget* parent)
+CameraPage::CameraPage(QWidget* parent)
     : QWidget(parent)
     , document_(new QWidget())
     , stack_(new QWidget())
@@ -98,13 +98,13 @@ CameraPageViewController::CameraPageViewController(QWidget* parent)
     stateHost_->hide();
 }
 
-CameraPageViewController::~CameraPageViewController() = default;
+CameraPage::~CameraPage() = default;
 
-QVBoxLayout* CameraPageViewController::stackLayout() const {
+QVBoxLayout* CameraPage::stackLayout() const {
     return static_cast<QVBoxLayout*>(stack_->layout());
 }
 
-std::vector<QWidget*> CameraPageViewController::arrangedViews() const {
+std::vector<QWidget*> CameraPage::arrangedViews() const {
     std::vector<QWidget*> views;
     for (int i = 0; i < stackLayout()->count(); ++i) {
         if (QWidget* view = stackLayout()->itemAt(i)->widget())
@@ -113,7 +113,7 @@ std::vector<QWidget*> CameraPageViewController::arrangedViews() const {
     return views;
 }
 
-void CameraPageViewController::showContent(const std::vector<QWidget*>& views) {
+void CameraPage::showContent(const std::vector<QWidget*>& views) {
     stateHost_->hide();
     scroll_->show();
     for (QWidget* old : arrangedViews()) {
@@ -126,7 +126,7 @@ void CameraPageViewController::showContent(const std::vector<QWidget*>& views) {
     }
 }
 
-void CameraPageViewController::showState(QWidget* view) {
+void CameraPage::showState(QWidget* view) {
     for (QWidget* old : stateHost_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         retireCameraView(old, {view});
     centerSubview(stateHost_, view, CameraPageColumn::stateMaxWidth);

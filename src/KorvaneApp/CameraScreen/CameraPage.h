@@ -30,10 +30,10 @@ struct CameraPageColumn {
 // A scrolling camera page: one centred column of content, or a centred state view (loading,
 // nothing to show, a failure with its retry button) in its place. Pages derive from it, give
 // their limit through `maxContentWidth` and fill the column with `showContent`.
-class CameraPageViewController : public QWidget {
+class CameraPage : public QWidget {
 public:
-    explicit CameraPageViewController(QWidget* parent = nullptr);
-    ~CameraPageViewController() override;
+    explicit CameraPage(QWidget* parent = nullptr);
+    ~CameraPage() override;
 
     // The widest the column may grow, in points.
     virtual double maxContentWidth() const { return 1100; }

@@ -3,8 +3,8 @@
 #include "KorvaneApp/CameraScreen/CameraControls.h"
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
 #include "KorvaneApp/CameraScreen/CameraPresentation.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/SwitchButton.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/SwitchButton.h"
 #include "UI/Label.h"
 #include "UI/SystemColor.h"
 

@@ -3,7 +3,7 @@
 #include "KorvaneApp/Camera/CameraRequestValidation.h"
 #include "KorvaneApp/CameraScreen/CameraControls.h"
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
-#include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Widgets/Brand.h"
 #include "Text/Text.h"
 #include "UI/Label.h"
 #include "UI/SystemColor.h"

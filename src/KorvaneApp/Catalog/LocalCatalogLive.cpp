@@ -1,8 +1,8 @@
 #include "KorvaneApp/Catalog/LocalCatalogLive.h"
 
 #include "KorvaneApp/Uploads/UploadsSource.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "KorvaneGraphQL/operations/queries/ExistingUploadIdentitiesQuery.h"
-#include "KorvaneKit/service/NetworkService.h"
 
 namespace korvane {
 

@@ -5,12 +5,12 @@
 #include "Desktop/SingleInstance.h"
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/App/TransfersAssembly.h"
-#include "KorvaneApp/Entry/AppDelegate.h"
-#include "KorvaneApp/Kit/ApplicationPalette.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/MediaBackend.h"
+#include "KorvaneApp/Entry/DesktopApplication.h"
 #include "KorvaneApp/Runtime/AppearanceApplier.h"
 #include "KorvaneApp/UploadsScreen/UploadPanels.h"
+#include "KorvaneApp/Widgets/ApplicationPalette.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/MediaBackend.h"
 #include "KorvaneHome/files/POSIX.h"
 #include "Text/Locale.h"
 #include "Text/NumberText.h"
@@ -36,7 +36,7 @@ namespace {
 // their destination (where an unusable choice is answered with a warning), any link among them
 // the way of opened items. A request without anything to open shows the main window again when
 // `reopen`.
-void hand(AppDelegate& delegate, const Desktop::InstanceRequest& request, bool reopen) {
+void hand(DesktopApplication& desktop, const Desktop::InstanceRequest& request, bool reopen) {
     using Destination = Desktop::InstanceRequest::Destination;
     QList<QUrl> all;
     QList<QUrl> links;
@@ -48,17 +48,16 @@ void hand(AppDelegate& delegate, const Desktop::InstanceRequest& request, bool r
     }
     if (request.destination == Destination::open) {
         if (!all.isEmpty())
-            delegate.openURLs(all);
+            desktop.openURLs(all);
         else if (reopen)
-            delegate.reopen();
+            desktop.reopen();
         return;
     }
-    delegate.receiveFiles(request.destination == Destination::askTobrin
-                              ? IncomingFiles::Destination::askTobrin
-                              : IncomingFiles::Destination::upload,
-                          files);
+    desktop.receiveFiles(request.destination == Destination::askTobrin ? IncomingFiles::Destination::askTobrin
+                                                                       : IncomingFiles::Destination::upload,
+                         files);
     if (!links.isEmpty())
-        delegate.openURLs(links);
+        desktop.openURLs(links);
 }
 
 // SIGTERM and SIGINT become quits on the event loop, without the uploads' question: the handler
@@ -70,14 +69,14 @@ void onSignal(int) {
     (void)!::write(signalPipe[1], &byte, 1);
 }
 
-void watchSignals(AppDelegate& delegate, QObject* context) {
+void watchSignals(DesktopApplication& desktop, QObject* context) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, context);
-    QObject::connect(notifier, &QSocketNotifier::activated, context, [&delegate] {
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [&desktop] {
         char byte = 0;
         (void)!::read(signalPipe[0], &byte, 1);
-        (void)delegate.demandQuit();
+        (void)desktop.demandQuit();
     });
     struct sigaction action {};
     action.sa_handler = onSignal;
@@ -148,27 +147,27 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     {
         // Each run's transfer model opens the uploads screen's panels.
-        AppDelegate delegate(AppController::make(
+        DesktopApplication desktop(AppController::make(
             {.runtime = {.makeTransfers = makeRuntimeTransfers({.makePanels = UploadPanels::make})}}));
-        CommandRouting::setApplicationResponder(&delegate);
+        CommandRouting::setApplicationResponder(&desktop);
 
         std::unique_ptr<Desktop::SingleInstance> instance = Desktop::SingleInstance::listen(
-            [&delegate](Desktop::InstanceRequest forwarded) { hand(delegate, forwarded, true); });
+            [&desktop](Desktop::InstanceRequest forwarded) { hand(desktop, forwarded, true); });
         // Another launch took the socket between our attempt to reach it and our own listening.
         if (!instance && Desktop::SingleInstance::forward(request))
             return 0;
 
-        watchSignals(delegate, &application);
+        watchSignals(desktop, &application);
         // The session ending asks like any quit; while the user is being asked it is held off.
         QObject::connect(&application, &QGuiApplication::commitDataRequest, &application,
-                         [&delegate](QSessionManager& manager) {
-                             if (delegate.requestQuit() != QuitRequests::Answer::terminating)
+                         [&desktop](QSessionManager& manager) {
+                             if (desktop.requestQuit() != QuitRequests::Answer::terminating)
                                  manager.cancel();
                          });
 
-        delegate.willFinishLaunching();
-        hand(delegate, request, false);
-        QTimer::singleShot(0, &application, [&delegate] { delegate.didFinishLaunching(); });
+        desktop.prepareLaunch();
+        hand(desktop, request, false);
+        QTimer::singleShot(0, &application, [&desktop] { desktop.finishLaunch(); });
 
         exitCode = QApplication::exec();
         CommandRouting::setApplicationResponder(nullptr);

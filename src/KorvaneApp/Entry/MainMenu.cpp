@@ -33,14 +33,14 @@ struct Item {
     // In QKeySequence's portable form ("Ctrl+Shift+O"); empty for none.
     const char* keys = "";
     const char* image = "";
-    bool toDelegate = false;
+    bool toApp = false;
 };
 
 class MenuBuilder {
 public:
-    MenuBuilder(QMenuBar* bar, CommandResponder* delegate)
+    MenuBuilder(QMenuBar* bar, CommandResponder* responder)
         : bar_(bar)
-        , delegate_(delegate) {}
+        , responder_(responder) {}
 
     QMenu* menu(const QString& title) {
         QMenu* menu = bar_->addMenu(title);
@@ -59,24 +59,24 @@ public:
             action->setShortcut(QKeySequence(QString::fromLatin1(item.keys), QKeySequence::PortableText));
         if (*item.image)
             action->setIcon(symbol(item.image));
-        if (item.toDelegate)
-            action->setTarget(delegate_);
+        if (item.toApp)
+            action->setTarget(responder_);
         menu->addAction(action);
         return action;
     }
 
 private:
     QMenuBar* bar_;
-    CommandResponder* delegate_;
+    CommandResponder* responder_;
 };
 
 } // namespace
 
-QMenuBar* buildMainMenu(CommandResponder* delegate, QWidget* parent) {
+QMenuBar* buildMainMenu(CommandResponder* responder, QWidget* parent) {
     namespace Titles = UploadPresenter::MenuTitles;
     auto* bar = new QMenuBar(parent);
     bar->setObjectName(QStringLiteral("KorvaneMainMenu"));
-    MenuBuilder build(bar, delegate);
+    MenuBuilder build(bar, responder);
 
     // This desktop's applications have no menu of their own name: quitting ends File, the
     // settings end Edit, and About and updates sit under Help.

@@ -36,7 +36,7 @@ public:
         auto runtime = app_->readyRuntime();
         return runtime ? runtime->network() : nullptr;
     }
-    std::optional<MacUser> user() const override {
+    std::optional<SignedInUser> user() const override {
         auto runtime = app_->readyRuntime();
         return runtime ? runtime->auth()->user() : std::nullopt;
     }

@@ -3,6 +3,7 @@
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneAppCore/journeys/JourneyIdentifier.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "KorvaneGraphQL/operations/mutations/AddImagesToJourneyMutation.h"
 #include "KorvaneGraphQL/operations/mutations/AddVideosToJourneyMutation.h"
 #include "KorvaneGraphQL/operations/mutations/CreateJourneyMutation.h"
@@ -16,7 +17,6 @@
 #include "KorvaneGraphQL/operations/queries/JourneyMediaQuery.h"
 #include "KorvaneGraphQL/operations/queries/VideosQuery.h"
 #include "KorvaneHome/text/WhiteSpace.h"
-#include "KorvaneKit/service/NetworkService.h"
 #include "Text/Text.h"
 
 #include <algorithm>

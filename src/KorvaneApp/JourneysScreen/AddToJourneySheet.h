@@ -78,12 +78,12 @@ protected:
 private:
     void render();
     void updateAddButton();
-    int numberOfRows() const override { return static_cast<int>(journeys_.size()); }
-    int heightOfRow(int) const override { return 44; }
-    QString reuseIdentifier(int) const override { return QStringLiteral("journey-choice"); }
+    int rowCount() const override { return static_cast<int>(journeys_.size()); }
+    int rowHeight(int) const override { return 44; }
+    QString cellKind(int) const override { return QStringLiteral("journey-choice"); }
     QWidget* makeCell(const QString&) override { return new JourneyChoiceCell; }
     void configureCell(QWidget* cell, int row) override;
-    void selectionDidChange() override { updateAddButton(); }
+    void selectionChanged() override { updateAddButton(); }
     bool keyPressed(QKeyEvent* event) override;
     QString accessibleText(int row) const override;
 

@@ -1,8 +1,8 @@
 #include "KorvaneApp/JourneysScreen/JourneyCardView.h"
 
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/ChromeLabels.h"
-#include "KorvaneApp/Kit/RemoteImageView.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/ChromeLabels.h"
+#include "KorvaneApp/Widgets/RemoteImageView.h"
 #include "KorvaneAppCore/journeys/JourneyCountText.h"
 #include "Text/Locale.h"
 #include "UI/Accessibility.h"

@@ -1,9 +1,9 @@
 #include "KorvaneApp/JourneysScreen/JourneyControls.h"
 
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/ChromeLabels.h"
-#include "KorvaneApp/Kit/PinLayout.h"
-#include "KorvaneApp/Kit/StateMessageView.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/ChromeLabels.h"
+#include "KorvaneApp/Widgets/PinLayout.h"
+#include "KorvaneApp/Widgets/StateMessageView.h"
 #include "UI/Accessibility.h"
 #include "UI/ImageView.h"
 #include "UI/Label.h"

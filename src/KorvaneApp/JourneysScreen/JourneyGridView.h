@@ -81,7 +81,7 @@ public:
 
 private:
     double marginFor(double viewWidth) const { return margin ? std::round(margin(viewWidth)) : 0; }
-    int numberOfItems() const override { return static_cast<int>(items_.size()); }
+    int itemCount() const override { return static_cast<int>(items_.size()); }
     QString keyOfItem(int item) const override { return QString::number(item); }
     Layout layoutForWidth(int viewportWidth) const override {
         const double side = marginFor(viewportWidth);
@@ -105,7 +105,7 @@ private:
     }
     void willDisplayItem(int item) override {
         const int columns = std::max(1, layout().columns);
-        const int rows = (numberOfItems() + columns - 1) / columns;
+        const int rows = (itemCount() + columns - 1) / columns;
         if (onNearEnd && journeyGridNearEnd(item / columns, rows))
             onNearEnd();
     }

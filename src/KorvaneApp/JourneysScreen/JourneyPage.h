@@ -4,10 +4,10 @@
 #include "KorvaneApp/Journeys/JourneySummary.h"
 #include "KorvaneApp/JourneysScreen/JourneyControls.h"
 #include "KorvaneApp/JourneysScreen/JourneyGridView.h"
-#include "KorvaneApp/Kit/ScreenChrome.h"
-#include "KorvaneApp/Kit/ToolbarSymbolButton.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Runtime/ScreenRoute.h"
+#include "KorvaneApp/Widgets/ScreenChrome.h"
+#include "KorvaneApp/Widgets/ToolbarSymbolButton.h"
 #include "KorvaneAppCore/journeys/JourneyMediaItem.h"
 
 #include <QWidget>

@@ -2,10 +2,10 @@
 
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/ChromeLabels.h"
-#include "KorvaneApp/Kit/PillButton.h"
-#include "KorvaneApp/Kit/StateMessageView.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/ChromeLabels.h"
+#include "KorvaneApp/Widgets/PillButton.h"
+#include "KorvaneApp/Widgets/StateMessageView.h"
 #include "Text/Locale.h"
 #include "UI/Label.h"
 

@@ -5,8 +5,8 @@
 #include "KorvaneApp/Journeys/JourneysListModel.h"
 #include "KorvaneApp/Journeys/JourneysNavigation.h"
 #include "KorvaneApp/JourneysScreen/JourneysScreenRules.h"
-#include "KorvaneApp/Kit/ScreenChrome.h"
 #include "KorvaneApp/Runtime/Observing.h"
+#include "KorvaneApp/Widgets/ScreenChrome.h"
 #include "UI/CommandRouting.h"
 
 #include <QKeySequence>

@@ -2,10 +2,10 @@
 
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneAppCore/journeys/JourneyIdentifier.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "KorvaneGraphQL/operations/mutations/AddImagesToJourneyMutation.h"
 #include "KorvaneGraphQL/operations/queries/JourneysQuery.h"
 #include "KorvaneHome/text/WhiteSpace.h"
-#include "KorvaneKit/service/NetworkService.h"
 #include "Text/Text.h"
 
 #include <set>

@@ -4,11 +4,11 @@
 #include "KorvaneApp/Library/PhotoIdIndex.h"
 #include "KorvaneApp/Runtime/UploadLandingWatch.h"
 #include "KorvaneAppCore/journeys/JourneyIdentifier.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "KorvaneCore/format/DisplayFormat.h"
-#include "KorvaneGraphQL/operations/mutations/MacArchiveImagesMutation.h"
+#include "KorvaneGraphQL/operations/mutations/ArchiveImagesMutation.h"
 #include "KorvaneGraphQL/operations/mutations/UnarchiveImageMutation.h"
-#include "KorvaneGraphQL/operations/queries/MacLibraryQuery.h"
-#include "KorvaneKit/service/NetworkService.h"
+#include "KorvaneGraphQL/operations/queries/LibraryScreenQuery.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -58,7 +58,7 @@ Async<PageResult<SharedPhoto>> loadLibraryPage(std::shared_ptr<NetworkService> n
                                                std::int64_t page) {
     using namespace KorvaneAPI;
     const auto input = filter.filterInput();
-    MacLibraryQuery query(
+    LibraryScreenQuery query(
         InputPagination{.page = static_cast<std::int32_t>(std::clamp<std::int64_t>(page, 1, 2147483647)),
                         .pageSize = 24},
         input ? NullableInput<ImageFilter>(*input) : NullableInput<ImageFilter>());
@@ -93,7 +93,7 @@ std::shared_ptr<LibraryModel> LibraryModel::make(std::shared_ptr<NetworkService>
         std::vector<std::int32_t> wire;
         for (const std::int64_t id : ids)
             wire.push_back(mediaIdentifier32(id));
-        (void)co_await network->perform(KorvaneAPI::MacArchiveImagesMutation(std::move(wire)));
+        (void)co_await network->perform(KorvaneAPI::ArchiveImagesMutation(std::move(wire)));
     };
     model->unarchiveImages = [network](std::vector<std::int64_t> ids) -> Async<void> {
         for (const std::int64_t id : ids)

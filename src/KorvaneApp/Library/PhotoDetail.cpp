@@ -1,8 +1,8 @@
 #include "KorvaneApp/Library/PhotoDetail.h"
 
-#include "KorvaneGraphQL/operations/queries/MacPhotoQuery.h"
+#include "KorvaneClients/service/NetworkService.h"
+#include "KorvaneGraphQL/operations/queries/LibraryPhotoQuery.h"
 #include "KorvaneHome/text/WhiteSpace.h"
-#include "KorvaneKit/service/NetworkService.h"
 #include "Text/Locale.h"
 #include "Text/Text.h"
 #include "Text/TimeZone.h"
@@ -226,7 +226,7 @@ std::optional<std::string> formatISO(std::int64_t value, bool spaced) {
 Async<PhotoDetail> loadPhotoDetail(std::shared_ptr<NetworkService> network, std::int64_t id) {
     const std::int32_t wireID = mediaIdentifier32(id);
     const auto data =
-        co_await network->fetch(KorvaneAPI::MacPhotoQuery(wireID), GraphQLCachePolicy::networkOnly, true);
+        co_await network->fetch(KorvaneAPI::LibraryPhotoQuery(wireID), GraphQLCachePolicy::networkOnly, true);
     const auto image = data.image();
     if (!image)
         throw Error("This photo is no longer in your library");

@@ -69,7 +69,7 @@ struct PhotoDetail {
     };
     static PhotoDetail make(PhotoSummary photo, const Raw& raw);
 
-    // From the `image` of the single-photo answer (`MacPhotoQuery`).
+    // From the `image` of the single-photo answer (`LibraryPhotoQuery`).
     template <class Image> static PhotoDetail fromImage(const Image& image);
 };
 

@@ -120,7 +120,7 @@ struct PhotoSummary {
     // The normalising constructor.
     explicit PhotoSummary(const Raw& raw);
 
-    // From an edge of the library page (`MacLibraryQuery`; the single photo's answer has the same
+    // From an edge of the library page (`LibraryScreenQuery`; the single photo's answer has the same
     // fields), and from an edge of the profile's photo list (`DesktopProfileLibraryQuery`), which
     // is taken nearly as it comes.
     template <class Edge> static PhotoSummary fromLibraryEdge(const Edge& edge);

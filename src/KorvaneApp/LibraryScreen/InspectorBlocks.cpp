@@ -1,7 +1,7 @@
 #include "KorvaneApp/LibraryScreen/InspectorBlocks.h"
 
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/FittingLabel.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/FittingLabel.h"
 #include "Text/Text.h"
 #include "UI/Accessibility.h"
 #include "UI/ImageView.h"

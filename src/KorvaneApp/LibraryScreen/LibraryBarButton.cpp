@@ -1,6 +1,6 @@
 #include "KorvaneApp/LibraryScreen/LibraryBarButton.h"
 
-#include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Widgets/Brand.h"
 
 #include <QFontMetrics>
 #include <QPainter>

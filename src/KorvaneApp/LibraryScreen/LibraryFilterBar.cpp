@@ -1,8 +1,8 @@
 #include "KorvaneApp/LibraryScreen/LibraryFilterBar.h"
 
-#include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Library/LibraryModel.h"
 #include "KorvaneApp/LibraryScreen/LibraryBarButton.h"
+#include "KorvaneApp/Widgets/Brand.h"
 #include "Text/Locale.h"
 #include "UI/Accessibility.h"
 #include "UI/SymbolImage.h"

@@ -1,11 +1,11 @@
 #include "KorvaneApp/LibraryScreen/LibraryGridController.h"
 
-#include "KorvaneApp/Kit/ChromeLabels.h"
-#include "KorvaneApp/Kit/PillButton.h"
-#include "KorvaneApp/Kit/StateMessageView.h"
 #include "KorvaneApp/LibraryScreen/LibraryCollectionView.h"
 #include "KorvaneApp/LibraryScreen/LibraryFilterBar.h"
 #include "KorvaneApp/LibraryScreen/LibraryGridViews.h"
+#include "KorvaneApp/Widgets/ChromeLabels.h"
+#include "KorvaneApp/Widgets/PillButton.h"
+#include "KorvaneApp/Widgets/StateMessageView.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
 
@@ -409,12 +409,12 @@ void LibraryGridController::setCellHighlight(QWidget* widget, RecyclingGrid::Hig
         tile->setHighlighted(highlight == RecyclingGrid::Highlight::forSelection, true);
 }
 
-void LibraryGridController::cellDidEndDisplay(QWidget* widget) {
+void LibraryGridController::cellRecycled(QWidget* widget) {
     if (auto* tile = static_cast<LibraryGridCell*>(widget)->tile())
         tile->prepareForReuse();
 }
 
-void LibraryGridController::selectionDidChange(const std::set<int>&) {
+void LibraryGridController::selectionChanged(const std::set<int>&) {
     pushSelection();
 }
 

@@ -70,15 +70,15 @@ private:
         int index = 0;
     };
 
-    int numberOfItems() const override { return static_cast<int>(flat_.size()); }
+    int itemCount() const override { return static_cast<int>(flat_.size()); }
     QString keyOfItem(int item) const override;
     RecyclingGrid::Layout layoutForWidth(int viewportWidth) const override;
     QWidget* makeCell() override;
     void configureCell(QWidget* cell, int item) override;
     void setCellSelected(QWidget* cell, bool selected) override;
     void setCellHighlight(QWidget* cell, RecyclingGrid::Highlight highlight) override;
-    void cellDidEndDisplay(QWidget* cell) override;
-    void selectionDidChange(const std::set<int>& added) override;
+    void cellRecycled(QWidget* cell) override;
+    void selectionChanged(const std::set<int>& added) override;
     bool pressTaken(int item, QPoint viewportPoint) override;
     QWidget* footer() override;
     QString accessibleText(int item) const override;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "KorvaneApp/Kit/RemoteImageLoading.h"
 #include "KorvaneApp/Library/LibraryDays.h"
 #include "KorvaneApp/Library/LibraryModel.h"
+#include "KorvaneApp/Widgets/RemoteImageLoading.h"
 
 #include <cstdint>
 #include <optional>

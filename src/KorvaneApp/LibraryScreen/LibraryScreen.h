@@ -2,7 +2,6 @@
 
 #include "Concurrency/Clock.h"
 #include "Concurrency/Task.h"
-#include "KorvaneApp/Kit/ScreenChrome.h"
 #include "KorvaneApp/Library/LibraryModel.h"
 #include "KorvaneApp/Library/PhotoViewerModel.h"
 #include "KorvaneApp/LibraryScreen/LibrarySelectionActions.h"
@@ -11,6 +10,7 @@
 #include "KorvaneApp/LibraryScreen/StageWindowChrome.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Runtime/ScreenRoute.h"
+#include "KorvaneApp/Widgets/ScreenChrome.h"
 #include "UI/Animation.h"
 #include "UI/CommandRouting.h"
 

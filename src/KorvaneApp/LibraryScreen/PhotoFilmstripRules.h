@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KorvaneApp/Kit/RemoteImageLoading.h"
 #include "KorvaneApp/Library/PhotoSummary.h"
+#include "KorvaneApp/Widgets/RemoteImageLoading.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "KorvaneApp/LibraryScreen/PhotoFilmstripView.h"
 
-#include "KorvaneApp/Kit/RemoteImageView.h"
+#include "KorvaneApp/Widgets/RemoteImageView.h"
 #include "UI/Accessibility.h"
 
 #include <QGraphicsOpacityEffect>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "KorvaneApp/Kit/RemoteImagePipeline.h"
 #include "KorvaneApp/Library/PhotoSummary.h"
 #include "KorvaneApp/LibraryScreen/PhotoFilmstripRules.h"
+#include "KorvaneApp/Widgets/RemoteImagePipeline.h"
 
 #include <QWidget>
 #include <cstdint>

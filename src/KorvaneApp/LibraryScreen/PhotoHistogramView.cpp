@@ -1,9 +1,9 @@
 #include "KorvaneApp/LibraryScreen/PhotoHistogramView.h"
 
 #include "Concurrency/MainActor.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/RemoteImageLoading.h"
 #include "KorvaneApp/LibraryScreen/PhotoHistogramViewRules.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/RemoteImageLoading.h"
 #include "UI/Accessibility.h"
 #include "UI/DynamicColor.h"
 

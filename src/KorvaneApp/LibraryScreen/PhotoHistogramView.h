@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Concurrency/Task.h"
-#include "KorvaneApp/Kit/RemoteImagePipeline.h"
 #include "KorvaneApp/Library/PhotoHistogram.h"
+#include "KorvaneApp/Widgets/RemoteImagePipeline.h"
 
 #include <QPointer>
 #include <QWidget>

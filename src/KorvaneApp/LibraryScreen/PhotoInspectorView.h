@@ -1,8 +1,8 @@
 #pragma once
 
-#include "KorvaneApp/Kit/RemoteImagePipeline.h"
-#include "KorvaneApp/Kit/TileMapView.h"
 #include "KorvaneApp/LibraryScreen/PhotoInspectorRules.h"
+#include "KorvaneApp/Widgets/RemoteImagePipeline.h"
+#include "KorvaneApp/Widgets/TileMapView.h"
 
 #include <QWidget>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "KorvaneApp/LibraryScreen/PhotoStageRules.h"
 
-#include "KorvaneApp/Kit/RemoteImagePipeline.h"
+#include "KorvaneApp/Widgets/RemoteImagePipeline.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "KorvaneApp/LibraryScreen/PhotoStageView.h"
 
 #include "Concurrency/MainActor.h"
-#include "KorvaneApp/Kit/BitmapImage.h"
-#include "KorvaneApp/Kit/ImagePlaceholders.h"
-#include "KorvaneApp/Kit/RemoteImageLoading.h"
+#include "KorvaneApp/Widgets/BitmapImage.h"
+#include "KorvaneApp/Widgets/ImagePlaceholders.h"
+#include "KorvaneApp/Widgets/RemoteImageLoading.h"
 #include "UI/Accessibility.h"
 #include "UI/Animation.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Concurrency/Task.h"
-#include "KorvaneApp/Kit/RemoteImagePipeline.h"
 #include "KorvaneApp/Library/PhotoSummary.h"
 #include "KorvaneApp/LibraryScreen/PhotoStageRules.h"
+#include "KorvaneApp/Widgets/RemoteImagePipeline.h"
 #include "UI/Animation.h"
 
 #include <QImage>

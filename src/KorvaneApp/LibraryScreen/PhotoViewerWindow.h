@@ -1,14 +1,14 @@
 #pragma once
 
-#include "KorvaneApp/Kit/RemoteImagePipeline.h"
-#include "KorvaneApp/Kit/ScreenChrome.h"
-#include "KorvaneApp/Kit/TileMapView.h"
 #include "KorvaneApp/Library/DetailStore.h"
 #include "KorvaneApp/Library/PhotoDetail.h"
 #include "KorvaneApp/Library/PhotoViewerModel.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Runtime/ScreenRoute.h"
 #include "KorvaneApp/Runtime/TobrinHandoff.h"
+#include "KorvaneApp/Widgets/RemoteImagePipeline.h"
+#include "KorvaneApp/Widgets/ScreenChrome.h"
+#include "KorvaneApp/Widgets/TileMapView.h"
 #include "UI/Animation.h"
 #include "UI/CommandRouting.h"
 

@@ -4,10 +4,10 @@
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
-#include "KorvaneApp/Kit/PreviewWindow.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosText.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalThumbnailLoader.h"
 #include "KorvaneApp/Runtime/Observing.h"
+#include "KorvaneApp/Widgets/PreviewWindow.h"
 #include "UI/Animation.h"
 
 #include <QKeyEvent>
@@ -143,7 +143,7 @@ Async<void> LocalPhotoDetail::load(std::string imageId, bool) {
     refreshFolderPresence(detail_->image.folderId);
     if (first && PreviewWindow::exists() && PreviewWindow::shared().isVisible() &&
         PreviewWindow::shared().requestedId != imageId_)
-        showQuickLook(false);
+        showPreviewWindow(false);
 }
 
 void LocalPhotoDetail::loadPreview(const LocalImageSummary& image) {
@@ -191,8 +191,8 @@ void LocalPhotoDetail::refreshFolderPresence(const std::string& folderId) {
     });
 }
 
-void LocalPhotoDetail::showQuickLook(bool toggle) {
-    MainActor::assertIsolated("LocalPhotoDetail.showQuickLook");
+void LocalPhotoDetail::showPreviewWindow(bool toggle) {
+    MainActor::assertIsolated("LocalPhotoDetail.showPreviewWindow");
     if (!detail_ || !detail_->fileAvailable || previewPendingFor_ == imageId_)
         return;
     if (PreviewWindow::exists() && PreviewWindow::shared().isVisible() && toggle &&
@@ -209,7 +209,7 @@ void LocalPhotoDetail::showQuickLook(bool toggle) {
     };
     preview.keyHandler = [weak](const QKeyEvent& event) {
         auto self = weak.lock();
-        return self && self->handleQuickLookKey(event.key());
+        return self && self->handlePreviewWindowKey(event.key());
     };
     preview.host = [weak]() -> QWidget* {
         auto self = weak.lock();
@@ -296,14 +296,14 @@ void LocalPhotoDetail::pinched(double factor, std::optional<QPointF> centre) {
 bool LocalPhotoDetail::accessibilityPress() {
     if (!look().enabledForPreview)
         return false;
-    showQuickLook(false);
+    showPreviewWindow(false);
     return true;
 }
 
 bool LocalPhotoDetail::handleKey(int key) {
     switch (key) {
     case Qt::Key_Space:
-        showQuickLook(true);
+        showPreviewWindow(true);
         return true;
     case Qt::Key_Escape:
         goBack();
@@ -339,7 +339,7 @@ bool LocalPhotoDetail::handleKeyEquivalent(int key, Qt::KeyboardModifiers modifi
     }
 }
 
-bool LocalPhotoDetail::handleQuickLookKey(int key) {
+bool LocalPhotoDetail::handlePreviewWindowKey(int key) {
     if (key == Qt::Key_Right) {
         navigate(+1);
         return true;
@@ -363,7 +363,7 @@ void LocalPhotoDetail::canvasClicked() {
                                co_return;
                            auto self = weak.lock();
                            if (self && self->look().enabledForPreview)
-                               self->showQuickLook(false);
+                               self->showPreviewWindow(false);
                        });
 }
 

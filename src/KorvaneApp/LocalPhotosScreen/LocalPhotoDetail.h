@@ -113,7 +113,7 @@ public:
 
     void show(std::string imageId);
     void reload();
-    void showQuickLook(bool toggle);
+    void showPreviewWindow(bool toggle);
     void queueForUpload();
     void navigate(int offset);
     void goBack();
@@ -129,7 +129,7 @@ public:
     // Ctrl shortcuts: exactly Ctrl, or Ctrl and Shift; true when handled.
     bool handleKeyEquivalent(int key, Qt::KeyboardModifiers modifiers);
     // The keys of the preview window while it shows this photo.
-    bool handleQuickLookKey(int key);
+    bool handlePreviewWindowKey(int key);
     // A single click opens the preview once the double-click interval has passed without a
     // second click; a double click zooms in at the point, or back to 1.
     void canvasClicked();

@@ -5,10 +5,10 @@
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
-#include "KorvaneApp/Kit/PreviewWindow.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetail.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailView.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalThumbnailLoader.h"
+#include "KorvaneApp/Widgets/PreviewWindow.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -25,7 +25,7 @@ bool previewShown() {
 void presentFromGrid(const LocalPhotosShell& shell, const std::shared_ptr<LocalCatalogService>& service,
                      const std::function<QWidget*()>& host, const LocalImageSummary& image, bool toggle,
                      std::optional<QRect> frame) {
-    MainActor::assertIsolated("presentQuickLook");
+    MainActor::assertIsolated("presentPreviewWindow");
     PreviewWindow& preview = PreviewWindow::shared();
     if (previewShown() && toggle && preview.shownId == image.id) {
         preview.close();

@@ -1,7 +1,7 @@
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailNavigation.h"
 
-#include "KorvaneApp/Kit/PreviewWindow.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoPager.h"
+#include "KorvaneApp/Widgets/PreviewWindow.h"
 
 namespace korvane {
 

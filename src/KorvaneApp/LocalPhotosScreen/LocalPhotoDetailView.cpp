@@ -1,12 +1,12 @@
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailView.h"
 
 #include "Concurrency/MainActor.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/PillButton.h"
-#include "KorvaneApp/Kit/SegmentedPicker.h"
-#include "KorvaneApp/Kit/StateMessageView.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetail.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosText.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/PillButton.h"
+#include "KorvaneApp/Widgets/SegmentedPicker.h"
+#include "KorvaneApp/Widgets/StateMessageView.h"
 #include "KorvaneCore/format/DisplayFormat.h"
 #include "Text/ASCIICase.h"
 #include "Text/Locale.h"
@@ -282,7 +282,7 @@ LocalPhotoDetailView::LocalPhotoDetailView(std::shared_ptr<LocalPhotoDetail> rul
                                 PillButton::Size::regular, this);
     for (auto* button : {previewButton_, addButton_})
         button->setFocusPolicy(Qt::NoFocus);
-    connect(previewButton_, &QAbstractButton::clicked, this, [this] { rules_->showQuickLook(false); });
+    connect(previewButton_, &QAbstractButton::clicked, this, [this] { rules_->showPreviewWindow(false); });
     connect(addButton_, &QAbstractButton::clicked, this, [this] { rules_->queueForUpload(); });
 
     auto* header = new QHBoxLayout;

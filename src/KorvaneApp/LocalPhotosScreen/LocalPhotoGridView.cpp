@@ -1,8 +1,8 @@
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoGridView.h"
 
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/SpinnerView.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosText.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/SpinnerView.h"
 #include "UI/Accessibility.h"
 #include "UI/Animation.h"
 #include "UI/Appearance.h"
@@ -400,7 +400,7 @@ void LocalPhotoGridView::resizeEvent(QResizeEvent* event) {
         grid_->invalidateLayout();
 }
 
-int LocalPhotoGridView::numberOfItems() const {
+int LocalPhotoGridView::itemCount() const {
     return static_cast<int>(model_.images().size());
 }
 
@@ -464,7 +464,7 @@ void LocalPhotoGridView::setCellHighlight(QWidget* cell, RecyclingGrid::Highligh
     static_cast<LocalPhotoTile*>(cell)->setHighlighted(highlight == RecyclingGrid::Highlight::forSelection);
 }
 
-void LocalPhotoGridView::cellDidEndDisplay(QWidget* cell) {
+void LocalPhotoGridView::cellRecycled(QWidget* cell) {
     static_cast<LocalPhotoTile*>(cell)->reset();
 }
 
@@ -473,7 +473,7 @@ void LocalPhotoGridView::willDisplayItem(int item) {
         onLoadMore();
 }
 
-void LocalPhotoGridView::selectionDidChange(const std::set<int>& added) {
+void LocalPhotoGridView::selectionChanged(const std::set<int>& added) {
     model_.userSelected(grid_->selectedItems(), added);
     if (onSelectionChange)
         onSelectionChange();
@@ -484,7 +484,7 @@ void LocalPhotoGridView::pressed(int item) {
 }
 
 void LocalPhotoGridView::doubleClicked(int item) {
-    if (item >= 0 && item < numberOfItems() && onOpen)
+    if (item >= 0 && item < itemCount() && onOpen)
         onOpen(model_.images()[static_cast<std::size_t>(item)]);
 }
 
@@ -505,9 +505,9 @@ QMenu* LocalPhotoGridView::makeContextMenu(int item) {
                 self->onOpen(*image);
     });
     popup->addAction("Quick Look", [self] {
-        if (self && self->onQuickLook)
+        if (self && self->onPreviewWindow)
             if (auto image = self->currentImage())
-                self->onQuickLook(*image, false);
+                self->onPreviewWindow(*image, false);
     });
     popup->addSeparator();
     popup->addAction("Add to Upload", [self] {
@@ -538,8 +538,8 @@ bool LocalPhotoGridView::keyPressed(QKeyEvent* event) {
             onOpen(*image);
         return true;
     case Qt::Key_Space:
-        if (auto image = currentImage(); image && onQuickLook)
-            onQuickLook(*image, true);
+        if (auto image = currentImage(); image && onPreviewWindow)
+            onPreviewWindow(*image, true);
         return true;
     default:
         return false;
@@ -578,7 +578,7 @@ void LocalPhotoGridView::updateFooter() {
 }
 
 QString LocalPhotoGridView::accessibleText(int item) const {
-    if (item < 0 || item >= numberOfItems())
+    if (item < 0 || item >= itemCount())
         return {};
     return QString::fromStdString(LocalPhotosText::tileAccessibilityLabel(
         model_.images()[static_cast<std::size_t>(item)], std::chrono::system_clock::now(),

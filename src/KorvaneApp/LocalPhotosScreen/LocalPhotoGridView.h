@@ -57,7 +57,7 @@ public:
     ~LocalPhotoGridView() override;
 
     std::function<void(const LocalImageSummary&)> onOpen;
-    std::function<void(const LocalImageSummary&, bool toggle)> onQuickLook;
+    std::function<void(const LocalImageSummary&, bool toggle)> onPreviewWindow;
     std::function<void(const std::vector<LocalImageSummary>&)> onAddToUpload;
     std::function<void(const std::vector<LocalImageSummary>&)> onShowInFiles;
     std::function<void()> onLoadMore;
@@ -81,16 +81,16 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    int numberOfItems() const override;
+    int itemCount() const override;
     QString keyOfItem(int item) const override;
     RecyclingGrid::Layout layoutForWidth(int viewportWidth) const override;
     QWidget* makeCell() override;
     void configureCell(QWidget* cell, int item) override;
     void setCellSelected(QWidget* cell, bool selected) override;
     void setCellHighlight(QWidget* cell, RecyclingGrid::Highlight highlight) override;
-    void cellDidEndDisplay(QWidget* cell) override;
+    void cellRecycled(QWidget* cell) override;
     void willDisplayItem(int item) override;
-    void selectionDidChange(const std::set<int>& added) override;
+    void selectionChanged(const std::set<int>& added) override;
     void pressed(int item) override;
     void doubleClicked(int item) override;
     void contextMenuRequested(int item, QPoint global) override;

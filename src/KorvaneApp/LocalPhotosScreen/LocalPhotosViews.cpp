@@ -1,9 +1,9 @@
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosViews.h"
 
 #include "Concurrency/MainActor.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/PinLayout.h"
-#include "KorvaneApp/Kit/SpinnerView.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/PinLayout.h"
+#include "KorvaneApp/Widgets/SpinnerView.h"
 #include "UI/Accessibility.h"
 #include "UI/Animation.h"
 #include "UI/Appearance.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KorvaneApp/Kit/SurfaceView.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosViewsRules.h"
+#include "KorvaneApp/Widgets/SurfaceView.h"
 
 #include <QWidget>
 #include <string>

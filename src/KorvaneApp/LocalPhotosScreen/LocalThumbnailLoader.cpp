@@ -4,7 +4,7 @@
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
-#include "KorvaneApp/Kit/BitmapImage.h"
+#include "KorvaneApp/Widgets/BitmapImage.h"
 
 namespace korvane {
 

@@ -1,13 +1,13 @@
 #include "KorvaneApp/Profile/ProfileService.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
+#include "KorvaneClients/rest/AuthenticatedRESTClient.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "KorvaneCore/client/MultipartFormDataBuilder.h"
 #include "KorvaneCore/json/RecordCoding.h"
 #include "KorvaneGraphQL/operations/queries/DesktopCurrentUserQuery.h"
 #include "KorvaneGraphQL/operations/queries/DesktopProfileBannerQuery.h"
 #include "KorvaneGraphQL/operations/queries/DesktopProfileLibraryQuery.h"
 #include "KorvaneGraphQL/operations/queries/DesktopProfileSourceQuery.h"
-#include "KorvaneKit/rest/AuthenticatedRESTClient.h"
-#include "KorvaneKit/service/NetworkService.h"
 #include "Networking/HTTPClient.h"
 #include "Networking/URLError.h"
 
@@ -108,9 +108,9 @@ ProfileAPI ProfileAPI::live(std::shared_ptr<NetworkService> network,
     if (!http)
         http = std::shared_ptr<HTTPClient>(&HTTPClient::shared(), [](HTTPClient*) {});
     ProfileAPI api;
-    api.currentUser = [network]() -> Async<MacUser> {
+    api.currentUser = [network]() -> Async<SignedInUser> {
         const auto data = co_await ask(network, DesktopCurrentUserQuery());
-        co_return MacUser::fromCurrentUser(data.me());
+        co_return SignedInUser::fromCurrentUser(data.me());
     };
     api.banner = [network](std::string slug) -> Async<std::optional<ProfileBanner>> {
         const auto data = co_await ask(network, DesktopProfileBannerQuery(std::move(slug)));

@@ -28,7 +28,7 @@ ProfileModel::ProfileModel(std::shared_ptr<ProfileService> service, Clock& clock
     std::weak_ptr<ProfileService> weak = service_;
     query_ = Query::make(
         policy, fallbackText,
-        [weak]() -> Async<MacUser> {
+        [weak]() -> Async<SignedInUser> {
             auto service = weak.lock();
             if (!service)
                 throw UploadErrorText("Sign in to edit your profile");

@@ -9,7 +9,7 @@
 #include "KorvaneApp/Runtime/PageResult.h"
 #include "KorvaneApp/Runtime/QueryPolicy.h"
 #include "KorvaneApp/Runtime/SingleQuery.h"
-#include "KorvaneApp/SignIn/MacUser.h"
+#include "KorvaneApp/SignIn/SignedInUser.h"
 #include "Observation/Observable.h"
 
 #include <cstdint>
@@ -27,7 +27,7 @@ namespace korvane {
 // shown. Main actor only.
 class ProfileModel : public std::enable_shared_from_this<ProfileModel> {
 public:
-    using Query = SingleQuery<MacUser>;
+    using Query = SingleQuery<SignedInUser>;
 
     // Always stale, one retry a second later, over the service's `loadProfile`.
     static std::shared_ptr<ProfileModel> make(std::shared_ptr<ProfileService> service,

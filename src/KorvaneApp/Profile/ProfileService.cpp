@@ -1,7 +1,7 @@
 #include "KorvaneApp/Profile/ProfileService.h"
 
 #include "Concurrency/Task.h"
-#include "KorvaneApp/SignIn/MacAuthService.h"
+#include "KorvaneApp/SignIn/SignInService.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
 #include "Networking/URLComponents.h"
 
@@ -35,11 +35,11 @@ bool isAcceptedSource(const std::string& text) {
 
 } // namespace
 
-ProfileAccount ProfileAccount::of(std::shared_ptr<MacAuthService> auth) {
+ProfileAccount ProfileAccount::of(std::shared_ptr<SignInService> auth) {
     return ProfileAccount{
         .user = [auth] { return auth->user(); },
         .generation = [auth] { return auth->generation(); },
-        .updateUser = [auth](MacUser user,
+        .updateUser = [auth](SignedInUser user,
                              std::int64_t generation) { auth->updateUser(std::move(user), generation); },
     };
 }
@@ -68,11 +68,11 @@ void ProfileService::verify(const Pinned& pinned) const {
         fail(accountChanged);
 }
 
-Async<MacUser> ProfileService::loadProfile() {
+Async<SignedInUser> ProfileService::loadProfile() {
     auto keep = shared_from_this();
     const std::int64_t revision = ++revision_;
     const Pinned pinned = pin();
-    MacUser fetched = co_await api_.currentUser();
+    SignedInUser fetched = co_await api_.currentUser();
     const auto banner = co_await api_.banner(fetched.slug ? *fetched.slug : fetched.id);
     if (banner) {
         if (std::to_string(banner->id) != fetched.id)
@@ -128,7 +128,7 @@ Async<ProfileSource> ProfileService::source(std::int64_t photoID) {
     co_return ProfileSource{std::move(download.data), std::move(mimeType), edit ? 0 : photo->rotation};
 }
 
-Async<MacUser> ProfileService::upload(ProfileImageKind kind, std::string accountID, std::string jpeg) {
+Async<SignedInUser> ProfileService::upload(ProfileImageKind kind, std::string accountID, std::string jpeg) {
     auto keep = shared_from_this();
     if (jpeg.empty() || jpeg.size() > maximumUploadSize)
         fail("The image must be smaller than 20 MB");
@@ -155,7 +155,7 @@ Async<MacUser> ProfileService::upload(ProfileImageKind kind, std::string account
         uploading_ = false;
         std::rethrow_exception(failure);
     }
-    MacUser user = account_.user().value_or(pinned.user);
+    SignedInUser user = account_.user().value_or(pinned.user);
     (kind == ProfileImageKind::avatar ? user.avatar : user.banner) = *url;
     account_.updateUser(user, pinned.generation);
     // The rest of the profile as the server has it now, without holding the service or the

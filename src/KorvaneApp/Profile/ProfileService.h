@@ -5,7 +5,7 @@
 #include "KorvaneApp/Library/PhotoSummary.h"
 #include "KorvaneApp/Profile/ProfileImaging.h"
 #include "KorvaneApp/Runtime/PageResult.h"
-#include "KorvaneApp/SignIn/MacUser.h"
+#include "KorvaneApp/SignIn/SignedInUser.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,17 +18,17 @@ namespace korvane {
 
 class AuthenticatedRESTClient;
 class HTTPClient;
-class MacAuthService;
+class SignInService;
 class NetworkService;
 
 // The sign-in service as the profile sees it: who is signed in, the session's generation (it
 // changes with every new session) and the adoption of a reloaded user.
 struct ProfileAccount {
-    std::function<std::optional<MacUser>()> user;
+    std::function<std::optional<SignedInUser>()> user;
     std::function<std::int64_t()> generation;
-    std::function<void(MacUser, std::int64_t)> updateUser;
+    std::function<void(SignedInUser, std::int64_t)> updateUser;
 
-    static ProfileAccount of(std::shared_ptr<MacAuthService> auth);
+    static ProfileAccount of(std::shared_ptr<SignInService> auth);
 };
 
 struct ProfileBanner {
@@ -77,7 +77,7 @@ struct ProfileImageUploadResponse {
 
 // The server operations of the profile.
 struct ProfileAPI {
-    std::function<Async<MacUser>()> currentUser;
+    std::function<Async<SignedInUser>()> currentUser;
     std::function<Async<std::optional<ProfileBanner>>(std::string)> banner;
     std::function<Async<PageResult<PhotoSummary>>(std::int64_t page, std::int64_t pageSize,
                                                   std::optional<std::string> search)>
@@ -105,11 +105,11 @@ public:
 
     static std::shared_ptr<ProfileService> make(ProfileAccount account, ProfileAPI api, Executor& main);
 
-    Async<MacUser> loadProfile();
+    Async<SignedInUser> loadProfile();
     Async<PageResult<PhotoSummary>> library(std::int64_t page, std::int64_t pageSize,
                                             std::optional<std::string> search);
     Async<ProfileSource> source(std::int64_t photoID);
-    Async<MacUser> upload(ProfileImageKind kind, std::string accountID, std::string jpeg);
+    Async<SignedInUser> upload(ProfileImageKind kind, std::string accountID, std::string jpeg);
 
     // The runtime's shut-down: from now on every operation is refused.
     void dispose() { disposed_ = true; }
@@ -120,7 +120,7 @@ public:
 
 private:
     struct Pinned {
-        MacUser user;
+        SignedInUser user;
         std::int64_t generation = 0;
     };
 

@@ -1,9 +1,9 @@
 #include "KorvaneApp/ProfileScreen/CropEditorView.h"
 
-#include "KorvaneApp/Kit/BitmapImage.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/ChromeLabels.h"
 #include "KorvaneApp/ProfileScreen/ProfilePickerRules.h"
+#include "KorvaneApp/Widgets/BitmapImage.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/ChromeLabels.h"
 #include "UI/Accessibility.h"
 #include "UI/Appearance.h"
 #include "UI/Label.h"

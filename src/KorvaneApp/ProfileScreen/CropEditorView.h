@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KorvaneApp/Kit/SurfaceView.h"
 #include "KorvaneApp/Profile/ProfilePickerModels.h"
+#include "KorvaneApp/Widgets/SurfaceView.h"
 
 #include <QPointF>
 #include <QWidget>

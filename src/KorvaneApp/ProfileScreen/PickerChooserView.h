@@ -1,9 +1,9 @@
 #pragma once
 
-#include "KorvaneApp/Kit/SurfaceView.h"
 #include "KorvaneApp/Library/PhotoSummary.h"
 #include "KorvaneApp/Profile/ProfilePickerModels.h"
 #include "KorvaneApp/Runtime/Observing.h"
+#include "KorvaneApp/Widgets/SurfaceView.h"
 #include "UI/RecyclingGrid.h"
 
 #include <QWidget>
@@ -79,7 +79,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    int numberOfItems() const override { return int(photos_.size()); }
+    int itemCount() const override { return int(photos_.size()); }
     QString keyOfItem(int item) const override;
     RecyclingGrid::Layout layoutForWidth(int viewportWidth) const override;
     QWidget* makeCell() override;

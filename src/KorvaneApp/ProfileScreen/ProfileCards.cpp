@@ -1,11 +1,11 @@
 #include "KorvaneApp/ProfileScreen/ProfileCards.h"
 
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/ChromeLabels.h"
-#include "KorvaneApp/Kit/FittingLabel.h"
-#include "KorvaneApp/Kit/FocusRing.h"
-#include "KorvaneApp/Kit/RemoteImageView.h"
 #include "KorvaneApp/ProfileScreen/ProfileCardRules.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/ChromeLabels.h"
+#include "KorvaneApp/Widgets/FittingLabel.h"
+#include "KorvaneApp/Widgets/FocusRing.h"
+#include "KorvaneApp/Widgets/RemoteImageView.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
 #include "UI/Accessibility.h"
@@ -377,7 +377,7 @@ constexpr double bottomInset = 24;
 
 } // namespace
 
-ProfileCardView::ProfileCardView(const MacUser& user, QWidget* parent)
+ProfileCardView::ProfileCardView(const SignedInUser& user, QWidget* parent)
     : SurfaceView(parent)
     , banner_(new BannerView(user.banner, this))
     , changeBanner_(new OverlayButton("Change banner", "camera", this))

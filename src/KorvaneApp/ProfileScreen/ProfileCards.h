@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KorvaneApp/Kit/SurfaceView.h"
-#include "KorvaneApp/SignIn/MacUser.h"
+#include "KorvaneApp/SignIn/SignedInUser.h"
+#include "KorvaneApp/Widgets/SurfaceView.h"
 #include "UI/Animation.h"
 #include "UI/Image.h"
 
@@ -111,7 +111,7 @@ private:
 // a hint. Built from one user and replaced whole when the user changes.
 class ProfileCardView final : public SurfaceView {
 public:
-    explicit ProfileCardView(const MacUser& user, QWidget* parent = nullptr);
+    explicit ProfileCardView(const SignedInUser& user, QWidget* parent = nullptr);
 
     std::function<void()> onChangeBanner;
     std::function<void()> onChangeAvatar;

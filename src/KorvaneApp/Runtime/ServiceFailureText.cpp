@@ -2,11 +2,11 @@
 
 #include "Base/Error.h"
 #include "Base/TypeName.h"
+#include "KorvaneClients/auth/AuthError.h"
+#include "KorvaneClients/rest/AuthenticatedRESTError.h"
 #include "KorvaneCore/json/JSONValue.h"
 #include "KorvaneHome/text/SpaceTrimming.h"
 #include "KorvaneHome/text/WhiteSpace.h"
-#include "KorvaneKit/auth/AuthError.h"
-#include "KorvaneKit/rest/AuthenticatedRESTError.h"
 #include "Networking/URLError.h"
 
 #include <algorithm>

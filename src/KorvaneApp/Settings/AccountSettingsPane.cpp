@@ -1,10 +1,10 @@
 #include "KorvaneApp/Settings/AccountSettingsPane.h"
 
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/OpenLink.h"
-#include "KorvaneApp/Kit/RemoteImageView.h"
 #include "KorvaneApp/Settings/SettingsHost.h"
 #include "KorvaneApp/SignIn/StorageUsage.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/OpenLink.h"
+#include "KorvaneApp/Widgets/RemoteImageView.h"
 #include "KorvaneHome/config/RuntimeConfiguration.h"
 #include "KorvaneUploadText/UploadCommandTexts.h"
 
@@ -118,7 +118,7 @@ void AccountSettingsPane::reload() {
     apply(host()->user());
 }
 
-void AccountSettingsPane::apply(const std::optional<MacUser>& user) {
+void AccountSettingsPane::apply(const std::optional<SignedInUser>& user) {
     shown_ = user;
     if (user) {
         name_->setText(user->name);

@@ -2,7 +2,7 @@
 
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Settings/SettingsForm.h"
-#include "KorvaneApp/SignIn/MacUser.h"
+#include "KorvaneApp/SignIn/SignedInUser.h"
 
 #include <memory>
 #include <optional>
@@ -18,7 +18,7 @@ class AccountSettingsPane final : public SettingsPage {
 public:
     explicit AccountSettingsPane(std::shared_ptr<SettingsHost> host);
 
-    void apply(const std::optional<MacUser>& user);
+    void apply(const std::optional<SignedInUser>& user);
 
     Label* name() const { return name_; }
     Label* email() const { return email_; }
@@ -49,7 +49,7 @@ private:
     SettingsButton* editProfile_ = nullptr;
     SettingsButton* signOut_ = nullptr;
     std::optional<Observing> observing_;
-    std::optional<MacUser> shown_;
+    std::optional<SignedInUser> shown_;
 };
 
 } // namespace korvane

@@ -2,18 +2,18 @@
 
 #include "Concurrency/Attempt.h"
 #include "Concurrency/MainActor.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/ChipPopUpButton.h"
-#include "KorvaneApp/Kit/SurfaceView.h"
 #include "KorvaneApp/Runtime/AppInformation.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
+#include "KorvaneApp/Runtime/DesktopLogging.h"
 #include "KorvaneApp/Runtime/ErrorReporter.h"
-#include "KorvaneApp/Runtime/MacLogging.h"
 #include "KorvaneApp/Runtime/Preferences.h"
 #include "KorvaneApp/Settings/ConfigHighlighting.h"
 #include "KorvaneApp/Settings/SettingsHost.h"
 #include "KorvaneApp/Settings/SettingsRules.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/ChipPopUpButton.h"
+#include "KorvaneApp/Widgets/SurfaceView.h"
 #include "KorvaneHome/config/KorvaneHomePaths.h"
 #include "KorvaneHome/config/RuntimeConfiguration.h"
 #include "KorvaneHome/logging/KorvaneLogger.h"
@@ -228,7 +228,7 @@ void AdvancedSettingsPane::build() {
     });
 }
 
-void AdvancedSettingsPane::viewWillAppear() {
+void AdvancedSettingsPane::aboutToShow() {
     if (isBuilt())
         refreshLogs();
 }

@@ -26,7 +26,7 @@ public:
     explicit AdvancedSettingsPane(std::shared_ptr<SettingsHost> host);
     ~AdvancedSettingsPane() override;
 
-    void viewWillAppear() override;
+    void aboutToShow() override;
 
     void reloadConfig();
     void refreshLogs();

@@ -1,13 +1,13 @@
 #include "KorvaneApp/Settings/GeneralSettingsPane.h"
 
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/SegmentedPicker.h"
 #include "KorvaneApp/Runtime/AppInformation.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/ErrorReporter.h"
 #include "KorvaneApp/Runtime/Preferences.h"
-#include "KorvaneApp/Runtime/ThisMacPreferences.h"
+#include "KorvaneApp/Runtime/ThisComputerPreferences.h"
 #include "KorvaneApp/Settings/SettingsHost.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/SegmentedPicker.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -24,7 +24,7 @@ constexpr std::array<AppearancePreference, 3> appearances{
 
 GeneralSettingsPane::GeneralSettingsPane(std::shared_ptr<SettingsHost> host,
                                          std::shared_ptr<UpdateController> updates,
-                                         ThisMacPreferences& thisComputer)
+                                         ThisComputerPreferences& thisComputer)
     : SettingsPage(std::move(host))
     , updates_(std::move(updates))
     , thisComputer_(thisComputer) {
@@ -55,7 +55,7 @@ void GeneralSettingsPane::build() {
             {new SettingsRow("Theme", "System follows your computer’s light and dark appearance", theme_)},
             std::nullopt);
 
-    auto preferenceSwitch = [&](const std::string& title, void (ThisMacPreferences::*set)(bool)) {
+    auto preferenceSwitch = [&](const std::string& title, void (ThisComputerPreferences::*set)(bool)) {
         return new SettingsSwitch(title, [weak, set](bool on) {
             if (weak)
                 (weak->thisComputer_.*set)(on);
@@ -65,9 +65,11 @@ void GeneralSettingsPane::build() {
         if (weak)
             weak->setOpensAtLogin(on);
     });
-    menuBar_ = preferenceSwitch("Show in the system tray", &ThisMacPreferences::setShowsMenuBarItem);
-    notch_ = preferenceSwitch("Show progress at the top of the screen", &ThisMacPreferences::setShowsNotch);
-    dock_ = preferenceSwitch("Show progress on the launcher icon", &ThisMacPreferences::setShowsDockProgress);
+    menuBar_ = preferenceSwitch("Show in the system tray", &ThisComputerPreferences::setShowsTrayIcon);
+    notch_ = preferenceSwitch("Show progress at the top of the screen",
+                              &ThisComputerPreferences::setShowsUploadIsland);
+    dock_ = preferenceSwitch("Show progress on the launcher icon",
+                             &ThisComputerPreferences::setShowsLauncherProgress);
     addCard(
         "Korvane on this computer",
         {new SettingsRow("Open at login", "Keeps uploads and the camera ready", openAtLogin_),
@@ -113,9 +115,9 @@ void GeneralSettingsPane::refresh() {
     if (theme_->selectedSegment() != index)
         theme_->setSelectedSegment(index);
     openAtLogin_->setOn(thisComputer_.opensAtLogin());
-    menuBar_->setOn(thisComputer_.showsMenuBarItem());
-    notch_->setOn(thisComputer_.showsNotch());
-    dock_->setOn(thisComputer_.showsDockProgress());
+    menuBar_->setOn(thisComputer_.showsTrayIcon());
+    notch_->setOn(thisComputer_.showsUploadIsland());
+    dock_->setOn(thisComputer_.showsLauncherProgress());
     if (updates_) {
         updateStatus_->setText(updateStatusText(updates_->status()));
         checkForUpdates_->setEnabled(checkEnabled(updates_->status(), updates_->canCheck()));
@@ -138,7 +140,7 @@ void GeneralSettingsPane::setOpensAtLogin(bool on) {
     }
 }
 
-void GeneralSettingsPane::viewWillAppear() {
+void GeneralSettingsPane::aboutToShow() {
     thisComputer_.refreshOpensAtLogin();
 }
 

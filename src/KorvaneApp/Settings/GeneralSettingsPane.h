@@ -10,21 +10,21 @@
 namespace korvane {
 
 class SegmentedPicker;
-class ThisMacPreferences;
+class ThisComputerPreferences;
 
 // The General tab: appearance, opening at login, the desktop surfaces' switches, the version with
 // the update status and "Check for Updates…".
 class GeneralSettingsPane final : public SettingsPage {
 public:
     GeneralSettingsPane(std::shared_ptr<SettingsHost> host, std::shared_ptr<UpdateController> updates,
-                        ThisMacPreferences& thisComputer);
+                        ThisComputerPreferences& thisComputer);
 
     // The status line beside the button: the status text, " — " and the message for a failure.
     static std::string updateStatusText(const UpdateController::Status& status);
     // The button works while a check may start and none is running.
     static bool checkEnabled(const UpdateController::Status& status, bool canCheck);
 
-    void viewWillAppear() override;
+    void aboutToShow() override;
 
     SegmentedPicker* theme() const { return theme_; }
     SettingsSwitch* openAtLogin() const { return openAtLogin_; }
@@ -42,7 +42,7 @@ private:
     void setOpensAtLogin(bool on);
 
     std::shared_ptr<UpdateController> updates_;
-    ThisMacPreferences& thisComputer_;
+    ThisComputerPreferences& thisComputer_;
     SegmentedPicker* theme_ = nullptr;
     SettingsSwitch* openAtLogin_ = nullptr;
     SettingsSwitch* menuBar_ = nullptr;

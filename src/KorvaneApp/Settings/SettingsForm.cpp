@@ -2,13 +2,13 @@
 
 #include "Concurrency/Attempt.h"
 #include "Concurrency/MainActor.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/PageDocumentView.h"
-#include "KorvaneApp/Kit/SettingsSeparator.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/ErrorReporter.h"
 #include "KorvaneApp/Settings/SettingsHost.h"
 #include "KorvaneApp/Settings/SettingsRules.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/PageDocumentView.h"
+#include "KorvaneApp/Widgets/SettingsSeparator.h"
 #include "UI/Appearance.h"
 #include "UI/SystemColor.h"
 

@@ -2,10 +2,10 @@
 
 #include "Concurrency/Async.h"
 #include "Concurrency/Task.h"
-#include "KorvaneApp/Kit/PillButton.h"
-#include "KorvaneApp/Kit/SurfaceView.h"
-#include "KorvaneApp/Kit/SwitchButton.h"
 #include "KorvaneApp/Runtime/ErrorCenter.h"
+#include "KorvaneApp/Widgets/PillButton.h"
+#include "KorvaneApp/Widgets/SurfaceView.h"
+#include "KorvaneApp/Widgets/SwitchButton.h"
 #include "UI/DynamicColor.h"
 #include "UI/Label.h"
 
@@ -118,7 +118,7 @@ public:
     void ensureBuilt();
     bool isBuilt() const { return built_; }
     // Called every time the page is about to be shown (after it is built).
-    virtual void viewWillAppear() {}
+    virtual void aboutToShow() {}
 
     SettingsCard* addCard(const std::optional<std::string>& title, std::vector<QWidget*> rows,
                           const std::optional<std::string>& footer);

@@ -2,7 +2,7 @@
 
 #include "Concurrency/Async.h"
 #include "KorvaneApp/Runtime/AppControlling.h"
-#include "KorvaneApp/SignIn/MacUser.h"
+#include "KorvaneApp/SignIn/SignedInUser.h"
 
 #include <memory>
 #include <optional>
@@ -39,7 +39,7 @@ public:
     // Each is none without a ready run, and keeps what it points to alive while it is held.
     virtual std::shared_ptr<const RuntimeConfiguration> configuration() const = 0;
     virtual std::shared_ptr<NetworkService> network() const = 0;
-    virtual std::optional<MacUser> user() const = 0;
+    virtual std::optional<SignedInUser> user() const = 0;
     // The run's upload model; also none for a run without one.
     virtual std::shared_ptr<UploadsSource> uploads() const = 0;
 

@@ -1,11 +1,7 @@
 #include "KorvaneApp/Settings/SettingsWindowController.h"
 
 #include "Concurrency/MainActor.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/FocusRing.h"
-#include "KorvaneApp/Kit/KeptWindowFrame.h"
-#include "KorvaneApp/Kit/WindowFit.h"
-#include "KorvaneApp/Runtime/ThisMacPreferences.h"
+#include "KorvaneApp/Runtime/ThisComputerPreferences.h"
 #include "KorvaneApp/Settings/AccountSettingsPane.h"
 #include "KorvaneApp/Settings/AdvancedSettingsPane.h"
 #include "KorvaneApp/Settings/GeneralSettingsPane.h"
@@ -13,6 +9,10 @@
 #include "KorvaneApp/Settings/TobrinSettingsPane.h"
 #include "KorvaneApp/Settings/UpdateController.h"
 #include "KorvaneApp/Settings/UploadsSettingsPane.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/FocusRing.h"
+#include "KorvaneApp/Widgets/KeptWindowFrame.h"
+#include "KorvaneApp/Widgets/WindowFit.h"
 #include "UI/Appearance.h"
 
 #include <QButtonGroup>
@@ -173,7 +173,7 @@ public:
         setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                        Qt::CustomizeWindowHint);
         FocusRing::install();
-        panes_ = {new GeneralSettingsPane(host, std::move(updates), ThisMacPreferences::shared()),
+        panes_ = {new GeneralSettingsPane(host, std::move(updates), ThisComputerPreferences::shared()),
                   new UploadsSettingsPane(host), new TobrinSettingsPane(host), new AccountSettingsPane(host),
                   new AdvancedSettingsPane(host)};
         auto* bar = new QWidget;
@@ -238,7 +238,7 @@ public:
         pane->ensureBuilt();
         stacked_->setCurrentWidget(pane);
         setWindowTitle(QString::fromStdString(pane->title()));
-        pane->viewWillAppear();
+        pane->aboutToShow();
         fitToPane();
     }
 

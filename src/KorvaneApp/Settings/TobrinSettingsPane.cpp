@@ -1,10 +1,10 @@
 #include "KorvaneApp/Settings/TobrinSettingsPane.h"
 
 #include "Concurrency/MainActor.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/OpenLink.h"
-#include "KorvaneApp/Kit/PageDocumentView.h"
 #include "KorvaneApp/Settings/SettingsHost.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/OpenLink.h"
+#include "KorvaneApp/Widgets/PageDocumentView.h"
 #include "KorvaneHome/config/RuntimeConfiguration.h"
 #include "KorvaneUploadText/UploadCommandTexts.h"
 #include "UI/Appearance.h"
@@ -362,7 +362,7 @@ void TobrinSettingsPane::build() {
     });
 }
 
-void TobrinSettingsPane::viewWillAppear() {
+void TobrinSettingsPane::aboutToShow() {
     reload();
 }
 

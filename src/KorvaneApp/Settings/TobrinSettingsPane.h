@@ -2,8 +2,8 @@
 
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Settings/SettingsForm.h"
-#include "KorvaneKit/assistant/AIPreferences.h"
-#include "KorvaneKit/assistant/TobrinSettings.h"
+#include "KorvaneClients/assistant/AIPreferences.h"
+#include "KorvaneClients/assistant/TobrinSettings.h"
 
 #include <QPointer>
 #include <functional>
@@ -66,7 +66,7 @@ public:
     explicit TobrinSettingsPane(std::shared_ptr<SettingsHost> host, TobrinSettingsClients clients = {},
                                 AIPreferences& preferences = AIPreferences::shared());
 
-    void viewWillAppear() override;
+    void aboutToShow() override;
     void reload();
 
     SettingsSwitch* aiSwitch() const { return aiSwitch_; }

@@ -1,10 +1,10 @@
 #include "KorvaneApp/Settings/UploadsSettingsPane.h"
 
 #include "Concurrency/MainActor.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/ChipPopUpButton.h"
 #include "KorvaneApp/Settings/SettingsHost.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/ChipPopUpButton.h"
 
 #include <QPointer>
 #include <charconv>

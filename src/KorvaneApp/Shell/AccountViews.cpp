@@ -1,10 +1,10 @@
 #include "KorvaneApp/Shell/AccountViews.h"
 
 #include "KorvaneApp/App/AccountActions.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/ChromeLabels.h"
-#include "KorvaneApp/Kit/RemoteImageView.h"
 #include "KorvaneApp/Shell/ShellSymbols.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/ChromeLabels.h"
+#include "KorvaneApp/Widgets/RemoteImageView.h"
 #include "UI/Accessibility.h"
 #include "UI/ImageView.h"
 #include "UI/Label.h"
@@ -78,7 +78,7 @@ AccountAvatarView::AccountAvatarView(int diameter, QWidget* parent)
     picture_->hide();
 }
 
-void AccountAvatarView::update(const std::optional<MacUser>& user) {
+void AccountAvatarView::update(const std::optional<SignedInUser>& user) {
     initial_ = user && !user->name.empty() ? QString::fromStdString(user->name).left(1).toUpper() : QString();
     const std::optional<std::string> avatar =
         user && user->avatar && !user->avatar->empty() ? user->avatar : std::nullopt;
@@ -134,7 +134,7 @@ AccountRowView::AccountRowView(QWidget* parent)
     update(std::nullopt);
 }
 
-void AccountRowView::update(const std::optional<MacUser>& user) {
+void AccountRowView::update(const std::optional<SignedInUser>& user) {
     avatar_->update(user);
     name_->setText(user ? user->name : std::string());
     plan_->setText((user ? user->planName() : std::string("Free")) + " plan");
@@ -237,7 +237,7 @@ void AccountMeterView::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(fill, radius, radius);
 }
 
-AccountMenuHeaderView::AccountMenuHeaderView(const MacUser& user, int width, QWidget* parent)
+AccountMenuHeaderView::AccountMenuHeaderView(const SignedInUser& user, int width, QWidget* parent)
     : QWidget(parent) {
     setFixedWidth(width);
     auto* avatar = new AccountAvatarView(36, this);

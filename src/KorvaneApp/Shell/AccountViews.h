@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorvaneApp/SignIn/MacUser.h"
+#include "KorvaneApp/SignIn/SignedInUser.h"
 
 #include <QWidget>
 #include <functional>
@@ -20,7 +20,7 @@ class RemoteImageView;
 class AccountAvatarView final : public QWidget {
 public:
     explicit AccountAvatarView(int diameter, QWidget* parent = nullptr);
-    void update(const std::optional<MacUser>& user);
+    void update(const std::optional<SignedInUser>& user);
     const QString& initial() const { return initial_; }
     RemoteImageView* picture() const { return picture_; }
 
@@ -38,7 +38,7 @@ private:
 class AccountRowView final : public QWidget {
 public:
     explicit AccountRowView(QWidget* parent = nullptr);
-    void update(const std::optional<MacUser>& user);
+    void update(const std::optional<SignedInUser>& user);
 
     std::function<void()> onClick;
     bool isOpen() const { return open_; }
@@ -88,7 +88,7 @@ private:
 // The account menu's first item: avatar, name with the plan's badge, e-mail, storage and meter.
 class AccountMenuHeaderView final : public QWidget {
 public:
-    AccountMenuHeaderView(const MacUser& user, int width, QWidget* parent = nullptr);
+    AccountMenuHeaderView(const SignedInUser& user, int width, QWidget* parent = nullptr);
     AccountMeterView* meter() const { return meter_; }
     bool showsEmail() const;
     std::string storageText() const;

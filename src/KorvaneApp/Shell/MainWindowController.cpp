@@ -3,16 +3,16 @@
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/App/AppController.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/FocusRing.h"
-#include "KorvaneApp/Kit/KeptWindowFrame.h"
-#include "KorvaneApp/Kit/WindowFit.h"
-#include "KorvaneApp/Shell/ContentViewController.h"
-#include "KorvaneApp/Shell/MainSplitViewController.h"
-#include "KorvaneApp/Shell/RootViewController.h"
+#include "KorvaneApp/Shell/ContentView.h"
+#include "KorvaneApp/Shell/MainSplitter.h"
+#include "KorvaneApp/Shell/RootView.h"
 #include "KorvaneApp/Shell/ShellRules.h"
-#include "KorvaneApp/Shell/SidebarViewController.h"
+#include "KorvaneApp/Shell/SidebarView.h"
 #include "KorvaneApp/Shell/WindowChromeController.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/FocusRing.h"
+#include "KorvaneApp/Widgets/KeptWindowFrame.h"
+#include "KorvaneApp/Widgets/WindowFit.h"
 #include "UI/Alerts.h"
 #include "UI/Appearance.h"
 #include "UI/CommandRouting.h"
@@ -63,7 +63,7 @@ QPalette windowPalette(const QWidget* window) {
 class MainWindowController::Window final : public QMainWindow, public CommandResponder {
 public:
     // The split view, while the window shows one.
-    std::function<MainSplitViewController*()> split;
+    std::function<MainSplitter*()> split;
     QPointer<QWidget> toolbar;
 
     bool respondsTo(const QString&) const override { return false; }
@@ -71,7 +71,7 @@ public:
     // The sidebar's toggle and the screen's commands reach them wherever the focus is, also with
     // none at all (a window just shown, or come back from its start screen).
     CommandResponder* supplementalTarget(const QString& name) override {
-        MainSplitViewController* shown = split ? split() : nullptr;
+        MainSplitter* shown = split ? split() : nullptr;
         if (!shown)
             return nullptr;
         if (name == u"toggleSidebar:")
@@ -83,7 +83,7 @@ protected:
     // Tab walks the window as it reads: the toolbar, then the sidebar, then the screen.
     bool focusNextPrevChild(bool next) override {
         std::vector<QWidget*> regions{toolbar.data()};
-        if (MainSplitViewController* shown = split ? split() : nullptr) {
+        if (MainSplitter* shown = split ? split() : nullptr) {
             regions.push_back(shown->sidebar());
             regions.push_back(shown->content());
         } else {
@@ -112,14 +112,13 @@ MainWindowController::MainWindowController(std::shared_ptr<AppController> app)
     });
 
     auto* window = new Window;
-    window->split = [this]() -> MainSplitViewController* { return root_ ? root_->split() : nullptr; };
+    window->split = [this]() -> MainSplitter* { return root_ ? root_->split() : nullptr; };
     window_ = window;
     window->setObjectName(QString::fromLatin1(autosaveName));
     window->setProperty(controllerProperty, QVariant::fromValue(static_cast<QObject*>(this)));
     window->setWindowTitle(QStringLiteral("Korvane"));
     window->setMinimumSize(minimumSize);
     window->resize(preferredSize);
-    window->setUnifiedTitleAndToolBarOnMac(true);
     window->setPalette(windowPalette(window));
     frame_ = new KeptWindowFrame(window, autosaveName);
     restoreFrame();
@@ -127,7 +126,7 @@ MainWindowController::MainWindowController(std::shared_ptr<AppController> app)
     // fitted again then, and whenever its screen's usable area changes.
     new WindowFitWatch(window, [this] { keepOnScreen(); });
 
-    root_ = std::make_unique<RootViewController>(app_);
+    root_ = std::make_unique<RootView>(app_);
     window->setCentralWidget(root_->view());
     window->addToolBar(Qt::TopToolBarArea, chrome_->toolbar());
     window->toolbar = chrome_->toolbar();
@@ -182,7 +181,7 @@ void MainWindowController::refreshTitle() {
     WindowTitleInput input;
     input.ready = startup.kind == AppController::Startup::Kind::ready && startup.runtime;
     if (input.ready) {
-        input.signedIn = startup.runtime->auth()->status() == MacAuthService::Status::authenticated;
+        input.signedIn = startup.runtime->auth()->status() == SignInService::Status::authenticated;
         input.environmentName = startup.runtime->configuration().environmentName;
     }
     input.selection = app_->selection();

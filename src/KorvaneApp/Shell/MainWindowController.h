@@ -15,7 +15,7 @@ namespace korvane {
 
 class AppController;
 class KeptWindowFrame;
-class RootViewController;
+class RootView;
 class WindowChromeController;
 
 // The application's one main window for the life of the process: 1320 × 860 (at least 980 ×
@@ -35,7 +35,7 @@ public:
 
     QMainWindow* window() const { return window_; }
     WindowChromeController& chrome() const { return *chrome_; }
-    RootViewController& root() const { return *root_; }
+    RootView& root() const { return *root_; }
     // Shows the window, raises it and makes it active.
     void showWindow();
 
@@ -54,7 +54,7 @@ private:
     std::unique_ptr<WindowChromeController> chrome_;
     QPointer<QMainWindow> window_;
     QPointer<KeptWindowFrame> frame_;
-    std::unique_ptr<RootViewController> root_;
+    std::unique_ptr<RootView> root_;
     std::optional<Observing> observing_;
     std::optional<Observing> errorObserving_;
     std::optional<std::string> presentedError_;

@@ -4,56 +4,56 @@
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/App/AppController.h"
-#include "KorvaneApp/App/MacRuntime.h"
 #include "KorvaneApp/App/RunLocalCatalog.h"
 #include "KorvaneApp/App/RunThumbnails.h"
 #include "KorvaneApp/App/RuntimeTransfers.h"
+#include "KorvaneApp/App/SessionRuntime.h"
 #include "KorvaneApp/Assistant/TobrinStore.h"
 #include "KorvaneApp/AssistantScreen/TobrinScreen.h"
-#include "KorvaneApp/CameraScreen/CameraAlbumViewController.h"
-#include "KorvaneApp/CameraScreen/CameraConnectViewController.h"
-#include "KorvaneApp/CameraScreen/CameraControlsViewController.h"
+#include "KorvaneApp/CameraScreen/CameraAlbumView.h"
+#include "KorvaneApp/CameraScreen/CameraConnectPage.h"
+#include "KorvaneApp/CameraScreen/CameraControlsPage.h"
 #include "KorvaneApp/CameraScreen/CameraDirectoryChooser.h"
 #include "KorvaneApp/CameraScreen/CameraHubPage.h"
 #include "KorvaneApp/CameraScreen/CameraInfoPage.h"
-#include "KorvaneApp/CameraScreen/CameraLiveViewController.h"
-#include "KorvaneApp/CameraScreen/CameraPhotoDetailViewController.h"
-#include "KorvaneApp/CameraScreen/CameraRootViewController.h"
+#include "KorvaneApp/CameraScreen/CameraLiveViewPage.h"
+#include "KorvaneApp/CameraScreen/CameraPhotoDetailPage.h"
+#include "KorvaneApp/CameraScreen/CameraRootView.h"
 #include "KorvaneApp/CameraScreen/CameraSheets.h"
-#include "KorvaneApp/CameraScreen/CameraShootingSettingsViewController.h"
+#include "KorvaneApp/CameraScreen/CameraShootingSettingsPage.h"
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
 #include "KorvaneApp/Journeys/JourneyClient.h"
 #include "KorvaneApp/Journeys/JourneysListModel.h"
 #include "KorvaneApp/JourneysScreen/AddToJourneySheet.h"
 #include "KorvaneApp/JourneysScreen/JourneyPage.h"
 #include "KorvaneApp/JourneysScreen/JourneysScreen.h"
-#include "KorvaneApp/Kit/AddPanel.h"
-#include "KorvaneApp/Kit/BitmapImage.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/OpenLink.h"
 #include "KorvaneApp/Library/JourneyPickerModel.h"
 #include "KorvaneApp/LibraryScreen/LibraryScreen.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailAndPreview.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailNavigation.h"
-#include "KorvaneApp/LocalPhotosScreen/LocalPhotosViewController.h"
+#include "KorvaneApp/LocalPhotosScreen/LocalPhotosView.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalThumbnailLoader.h"
 #include "KorvaneApp/Profile/ProfileModels.h"
 #include "KorvaneApp/Profile/ProfileService.h"
 #include "KorvaneApp/ProfileScreen/ProfileImagePicker.h"
-#include "KorvaneApp/ProfileScreen/ProfileViewController.h"
+#include "KorvaneApp/ProfileScreen/ProfileView.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/ErrorCenter.h"
 #include "KorvaneApp/Shell/MainWindowController.h"
 #include "KorvaneApp/Shell/ShellRules.h"
 #include "KorvaneApp/Shell/ShellSymbols.h"
 #include "KorvaneApp/Shell/UploadShellFactory.h"
-#include "KorvaneApp/SignInScreen/SignInViewController.h"
+#include "KorvaneApp/SignInScreen/SignInView.h"
 #include "KorvaneApp/Spots/PlaceLookup.h"
 #include "KorvaneApp/Spots/SpotsLoaders.h"
 #include "KorvaneApp/SpotsScreen/SpotsScreen.h"
 #include "KorvaneApp/Uploads/TransfersModel.h"
-#include "KorvaneApp/UploadsScreen/UploadViewController.h"
+#include "KorvaneApp/UploadsScreen/UploadsView.h"
 #include "KorvaneApp/VideosScreen/VideosScreen.h"
+#include "KorvaneApp/Widgets/AddPanel.h"
+#include "KorvaneApp/Widgets/BitmapImage.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/OpenLink.h"
 #include "UI/SystemColor.h"
 
 #include <QApplication>
@@ -124,7 +124,7 @@ std::function<void(TobrinHandoff)> askTobrinOf(std::weak_ptr<AppController> weak
 }
 
 // A journey made outside the journeys screen: the screen's list asks again when next shown.
-Async<std::int64_t> createJourneyOfRun(std::weak_ptr<MacRuntime> weakRuntime, JourneyDraft draft) {
+Async<std::int64_t> createJourneyOfRun(std::weak_ptr<SessionRuntime> weakRuntime, JourneyDraft draft) {
     auto runtime = weakRuntime.lock();
     if (!runtime)
         throw std::runtime_error("Journeys can't be made now");
@@ -145,8 +145,8 @@ QWidget* placeholder(SidebarItem item) {
 // The run's profile model: its one service and the background refresh of the account, which
 // starts over on every account change. Taken down with the run, the service refuses what comes
 // later and a load still waiting is cancelled, so none is left suspended when the run goes.
-std::shared_ptr<ProfileModel> runProfile(MacRuntime& runtime) {
-    return runtime.component<ProfileModel>([](MacRuntime& run) {
+std::shared_ptr<ProfileModel> runProfile(SessionRuntime& runtime) {
+    return runtime.component<ProfileModel>([](SessionRuntime& run) {
         auto model = ProfileModel::make(ProfileService::make(
             ProfileAccount::of(run.auth()), ProfileAPI::live(run.network()), MainActor::executor()));
         std::weak_ptr<ProfileModel> weak = model;
@@ -168,12 +168,12 @@ std::shared_ptr<ProfileModel> runProfile(MacRuntime& runtime) {
 } // namespace
 
 QWidget* makeTobrinScreen(const std::shared_ptr<AppController>& app,
-                          const std::shared_ptr<MacRuntime>& runtime) {
+                          const std::shared_ptr<SessionRuntime>& runtime) {
     std::shared_ptr<TobrinStore> store = app->tobrinStore();
     if (!store)
         return placeholder(SidebarItem::tobrin);
     std::weak_ptr<AppController> weakApp = app;
-    std::weak_ptr<MacRuntime> weakRuntime = runtime;
+    std::weak_ptr<SessionRuntime> weakRuntime = runtime;
     TobrinScreenHooks hooks;
     hooks.chat.showRoute = showRouteOf(weakApp);
     hooks.chat.webHost = [weakRuntime] {
@@ -212,7 +212,7 @@ private:
 } // namespace
 
 QWidget* makeLibraryScreen(const std::shared_ptr<AppController>& app,
-                           const std::shared_ptr<MacRuntime>& runtime) {
+                           const std::shared_ptr<SessionRuntime>& runtime) {
     // The run's one library model: its pages, filter and selection outlive the screen, and the
     // viewer and the inspector share its detail store.
     auto model = runtime->library();
@@ -244,7 +244,7 @@ QWidget* makeLibraryScreen(const std::shared_ptr<AppController>& app,
         if (auto app = weakApp.lock())
             app->openChat(std::nullopt);
     };
-    std::weak_ptr<MacRuntime> weakRuntime = runtime;
+    std::weak_ptr<SessionRuntime> weakRuntime = runtime;
     selection.makePicker = [weakRuntime]() -> std::shared_ptr<JourneyPickerModel> {
         auto runtime = weakRuntime.lock();
         return runtime ? JourneyPickerModel::make(runtime->network()) : nullptr;
@@ -269,7 +269,7 @@ QWidget* makeLibraryScreen(const std::shared_ptr<AppController>& app,
     return screen;
 }
 QWidget* makeJourneysScreen(const std::shared_ptr<AppController>& app,
-                            const std::shared_ptr<MacRuntime>& runtime) {
+                            const std::shared_ptr<SessionRuntime>& runtime) {
     // The run's client and list: the list keeps its pages and keyword while the screen comes and
     // goes, and forgets them when the account changes.
     auto client = runtime->journeyClient();
@@ -277,7 +277,7 @@ QWidget* makeJourneysScreen(const std::shared_ptr<AppController>& app,
     std::weak_ptr<AppController> weakApp = app;
     JourneysScreenHooks hooks;
     hooks.createJourney = [client](JourneyDraft draft) { return client->createJourney(draft.createInput()); };
-    std::weak_ptr<MacRuntime> weakRuntime = runtime;
+    std::weak_ptr<SessionRuntime> weakRuntime = runtime;
     hooks.makePage = [client, weakApp, weakRuntime](std::int64_t journeyId,
                                                     std::function<void(bool)> changed) -> QWidget* {
         JourneyPageHooks page;
@@ -309,7 +309,7 @@ QWidget* makeJourneysScreen(const std::shared_ptr<AppController>& app,
     return new JourneysScreen(list, std::move(hooks), ContinuousClock::shared());
 }
 QWidget* makeVideosScreen(const std::shared_ptr<AppController>& app,
-                          const std::shared_ptr<MacRuntime>& runtime) {
+                          const std::shared_ptr<SessionRuntime>& runtime) {
     // The run's one videos model: its pages, choice and details outlive the screen.
     std::weak_ptr<AppController> weakApp = app;
     VideosScreenHooks hooks;
@@ -335,24 +335,24 @@ QWidget* makeVideosScreen(const std::shared_ptr<AppController>& app,
     return new VideosScreen(*app, runtime->videosModel(), std::move(hooks));
 }
 QWidget* makeSpotsScreen(const std::shared_ptr<AppController>& app,
-                         const std::shared_ptr<MacRuntime>& runtime) {
+                         const std::shared_ptr<SessionRuntime>& runtime) {
     // The models belong to the run, not to the screen: the map keeps its region and pins while
     // the screen comes and goes, and an account change empties both.
     auto places =
-        runtime->component<OfflinePlaces>([](MacRuntime&) { return std::make_shared<OfflinePlaces>(); });
-    auto model = runtime->component<SpotsMapModel>([](MacRuntime& run) {
+        runtime->component<OfflinePlaces>([](SessionRuntime&) { return std::make_shared<OfflinePlaces>(); });
+    auto model = runtime->component<SpotsMapModel>([](SessionRuntime& run) {
         auto model =
             std::make_shared<SpotsMapModel>(liveSpotsMapLoaders(run.network()), ContinuousClock::shared(),
                                             std::chrono::milliseconds(250), describeError);
         std::weak_ptr<SpotsMapModel> weak = model;
-        run.observeAccount([weak](const std::optional<MacUser>& user) {
+        run.observeAccount([weak](const std::optional<SignedInUser>& user) {
             if (auto model = weak.lock())
                 model->reset(user.has_value());
         });
         return model;
     });
-    std::weak_ptr<MacRuntime> weakRuntime = runtime;
-    auto inspector = runtime->component<SpotInspectorModel>([places, weakRuntime](MacRuntime& run) {
+    std::weak_ptr<SessionRuntime> weakRuntime = runtime;
+    auto inspector = runtime->component<SpotInspectorModel>([places, weakRuntime](SessionRuntime& run) {
         SlugProvider slug = [weakRuntime]() -> std::optional<std::string> {
             auto runtime = weakRuntime.lock();
             if (!runtime || !runtime->auth())
@@ -388,15 +388,14 @@ QWidget* makeSpotsScreen(const std::shared_ptr<AppController>& app,
 }
 
 QWidget* makeUploadScreen(const std::shared_ptr<AppController>& app,
-                          const std::shared_ptr<MacRuntime>& runtime) {
+                          const std::shared_ptr<SessionRuntime>& runtime) {
     std::shared_ptr<UploadsSource> uploads = runtime->transfers()->uploads();
     if (!uploads)
         return placeholder(SidebarItem::upload);
-    return new UploadViewController(uploads, makeUploadShell(app, runtime, uploads),
-                                    runUploadThumbnails(*runtime));
+    return new UploadsView(uploads, makeUploadShell(app, runtime, uploads), runUploadThumbnails(*runtime));
 }
 QWidget* makeLocalPhotosScreen(const std::shared_ptr<AppController>& app,
-                               const std::shared_ptr<MacRuntime>& runtime) {
+                               const std::shared_ptr<SessionRuntime>& runtime) {
     auto transfers = std::dynamic_pointer_cast<TransfersModel>(runtime->transfers()->uploads());
     if (!transfers)
         return placeholder(SidebarItem::localPhotos);
@@ -417,8 +416,8 @@ QWidget* makeLocalPhotosScreen(const std::shared_ptr<AppController>& app,
     auto hooks = makeLocalPhotosDetailAndPreview(
         shell, service, loader, ContinuousClock::shared(),
         [screen]() -> QWidget* { return *screen ? (*screen)->window() : nullptr; });
-    auto* controller = new LocalPhotosViewController(std::move(shell), service,
-                                                     localTileImages(loader, service), std::move(hooks));
+    auto* controller =
+        new LocalPhotosView(std::move(shell), service, localTileImages(loader, service), std::move(hooks));
     *screen = controller;
     return controller;
 }
@@ -429,11 +428,11 @@ QWidget* visibleMainWindow() {
             return window;
     return nullptr;
 }
-std::shared_ptr<CameraModel> runCameraModel(MacRuntime& runtime) {
+std::shared_ptr<CameraModel> runCameraModel(SessionRuntime& runtime) {
     return runtime.cameraModel([] { return chooseDirectory(visibleMainWindow); });
 }
 QWidget* makeCameraScreen(const std::shared_ptr<AppController>& app,
-                          const std::shared_ptr<MacRuntime>& runtime) {
+                          const std::shared_ptr<SessionRuntime>& runtime) {
     auto model = runCameraModel(*runtime);
     std::weak_ptr<AppController> weakApp = app;
     // Each page reports through a reporter of its own, which goes with the page.
@@ -454,32 +453,30 @@ QWidget* makeCameraScreen(const std::shared_ptr<AppController>& app,
     CameraRootPages pages;
     pages.confirm = confirm;
     pages.connect =
-        reporting([model](ErrorReporter& errors) { return new CameraConnectViewController(errors, model); });
-    pages.controls = reporting([model, confirm](ErrorReporter& errors) {
-        return new CameraControlsViewController(errors, model, confirm);
-    });
-    pages.hub = [model] { return new CameraHubViewController(model); };
-    pages.info = [model] { return new CameraInfoViewController(model); };
+        reporting([model](ErrorReporter& errors) { return new CameraConnectPage(errors, model); });
+    pages.controls = reporting(
+        [model, confirm](ErrorReporter& errors) { return new CameraControlsPage(errors, model, confirm); });
+    pages.hub = [model] { return new CameraHubPage(model); };
+    pages.info = [model] { return new CameraInfoPage(model); };
     pages.album = [reporting, model, confirm](const CameraAlbumSearch& search) {
         return reporting([model, search, confirm](ErrorReporter& errors) {
-            return new CameraAlbumViewController(errors, model, search, confirm);
+            return new CameraAlbumView(errors, model, search, confirm);
         })();
     };
-    pages.settings = reporting(
-        [model](ErrorReporter& errors) { return new CameraShootingSettingsViewController(errors, model); });
-    pages.live =
-        reporting([model](ErrorReporter& errors) { return new CameraLiveViewController(errors, model); });
+    pages.settings =
+        reporting([model](ErrorReporter& errors) { return new CameraShootingSettingsPage(errors, model); });
+    pages.live = reporting([model](ErrorReporter& errors) { return new CameraLiveViewPage(errors, model); });
     pages.photo = [reporting, model](const std::string& contentId) {
         return reporting([model, contentId](ErrorReporter& errors) {
-            return new CameraPhotoDetailViewController(errors, model, contentId);
+            return new CameraPhotoDetailPage(errors, model, contentId);
         })();
     };
-    return new CameraRootViewController(model, std::move(pages));
+    return new CameraRootView(model, std::move(pages));
 }
 QWidget* makeProfileScreen(const std::shared_ptr<AppController>&,
-                           const std::shared_ptr<MacRuntime>& runtime) {
+                           const std::shared_ptr<SessionRuntime>& runtime) {
     auto profile = runProfile(*runtime);
-    std::weak_ptr<MacAuthService> auth = runtime->auth();
+    std::weak_ptr<SignInService> auth = runtime->auth();
     std::weak_ptr<ProfileModel> weak = profile;
     // One picker at a time, for the account it was opened for: closed when the page is about to
     // show another account or nobody.
@@ -490,7 +487,7 @@ QWidget* makeProfileScreen(const std::shared_ptr<AppController>&,
     auto picker = std::make_shared<Picker>();
     auto screen = std::make_shared<QPointer<QWidget>>();
     ProfileScreenHooks hooks;
-    hooks.user = [auth]() -> std::optional<MacUser> {
+    hooks.user = [auth]() -> std::optional<SignedInUser> {
         auto live = auth.lock();
         return live ? live->user() : std::nullopt;
     };
@@ -502,7 +499,7 @@ QWidget* makeProfileScreen(const std::shared_ptr<AppController>&,
     hooks.openPicker = [auth, weak, picker, screen](ProfileImageKind kind) {
         auto live = auth.lock();
         auto profile = weak.lock();
-        std::optional<MacUser> user = live ? live->user() : std::nullopt;
+        std::optional<SignedInUser> user = live ? live->user() : std::nullopt;
         if (picker->sheet || !*screen || !profile || !user)
             return;
         picker->accountID = user->id;
@@ -513,11 +510,11 @@ QWidget* makeProfileScreen(const std::shared_ptr<AppController>&,
                     picker->sheet->dismiss();
             });
     };
-    hooks.accountShown = [picker](const std::optional<MacUser>& user) {
+    hooks.accountShown = [picker](const std::optional<SignedInUser>& user) {
         if (picker->sheet && (!user || user->id != picker->accountID))
             picker->sheet->dismiss();
     };
-    auto* controller = new ProfileViewController(std::move(hooks));
+    auto* controller = new ProfileView(std::move(hooks));
     *screen = controller;
     // The screen goes with the main phase (a sign-out among others) before its page may be
     // rebuilt: its picker goes with it rather than stay over the next phase.
@@ -529,7 +526,7 @@ QWidget* makeProfileScreen(const std::shared_ptr<AppController>&,
 }
 
 QWidget* makeScreen(SidebarItem item, const std::shared_ptr<AppController>& app,
-                    const std::shared_ptr<MacRuntime>& runtime) {
+                    const std::shared_ptr<SessionRuntime>& runtime) {
     switch (item) {
     case SidebarItem::tobrin:
         return makeTobrinScreen(app, runtime);
@@ -553,8 +550,9 @@ QWidget* makeScreen(SidebarItem item, const std::shared_ptr<AppController>& app,
     return placeholder(item);
 }
 
-QWidget* makeSignInScreen(const std::shared_ptr<AppController>&, const std::shared_ptr<MacRuntime>& runtime) {
-    return new SignInViewController(runtime->auth(), runtime->configuration().webHost);
+QWidget* makeSignInScreen(const std::shared_ptr<AppController>&,
+                          const std::shared_ptr<SessionRuntime>& runtime) {
+    return new SignInView(runtime->auth(), runtime->configuration().webHost);
 }
 
 } // namespace korvane

@@ -94,7 +94,7 @@ RecoveryMessage recoveryMessage(const std::string& message) {
     return {message.substr(0, start) + name + message.substr(end), std::move(path)};
 }
 
-RootPhase wantedPhase(const AppController::Startup& startup, std::optional<MacAuthService::Status> status,
+RootPhase wantedPhase(const AppController::Startup& startup, std::optional<SignInService::Status> status,
                       bool landing) {
     using Kind = AppController::Startup::Kind;
     switch (startup.kind) {
@@ -105,9 +105,9 @@ RootPhase wantedPhase(const AppController::Startup& startup, std::optional<MacAu
     case Kind::ready:
         break;
     }
-    if (!status || *status == MacAuthService::Status::loading)
+    if (!status || *status == SignInService::Status::loading)
         return {RootPhase::Kind::booting, openingLibraryText, false};
-    if (*status == MacAuthService::Status::authenticated)
+    if (*status == SignInService::Status::authenticated)
         return landing ? RootPhase{RootPhase::Kind::booting, openingLibraryText, false}
                        : RootPhase{RootPhase::Kind::main, {}, false};
     return {RootPhase::Kind::signIn, {}, false};

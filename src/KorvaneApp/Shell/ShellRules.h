@@ -4,7 +4,7 @@
 #include "KorvaneApp/Runtime/ErrorCenter.h"
 #include "KorvaneApp/Runtime/SidebarChatsModel.h"
 #include "KorvaneApp/Runtime/SidebarItem.h"
-#include "KorvaneApp/SignIn/MacAuthService.h"
+#include "KorvaneApp/SignIn/SignInService.h"
 
 #include <QString>
 #include <QStringList>
@@ -79,7 +79,7 @@ inline constexpr const char* openingLibraryText = "Opening your library";
 
 // `status` is read only while the start-up is ready; `landing`, the account's first screen still
 // being chosen, only once signed in: the start screen stays until the chosen one can show.
-RootPhase wantedPhase(const AppController::Startup& startup, std::optional<MacAuthService::Status> status,
+RootPhase wantedPhase(const AppController::Startup& startup, std::optional<SignInService::Status> status,
                       bool landing = false);
 
 // One row of the sidebar's outline, found again by value.

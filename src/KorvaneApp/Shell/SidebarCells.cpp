@@ -2,10 +2,10 @@
 
 #include "Concurrency/MainActor.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/ChromeLabels.h"
-#include "KorvaneApp/Kit/SpinnerView.h"
 #include "KorvaneApp/Shell/ShellSymbols.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/ChromeLabels.h"
+#include "KorvaneApp/Widgets/SpinnerView.h"
 #include "UI/Appearance.h"
 #include "UI/Label.h"
 #include "UI/SystemColor.h"

@@ -1,7 +1,7 @@
 #include "KorvaneApp/Shell/SidebarOutline.h"
 
 #include "Concurrency/MainActor.h"
-#include "KorvaneApp/Kit/FocusRing.h"
+#include "KorvaneApp/Widgets/FocusRing.h"
 #include "UI/SystemColor.h"
 
 #include <QContextMenuEvent>

@@ -1,14 +1,14 @@
 #include "KorvaneApp/Shell/UploadShellFactory.h"
 
 #include "KorvaneApp/App/AppController.h"
-#include "KorvaneApp/App/MacRuntime.h"
-#include "KorvaneApp/Kit/OpenLink.h"
+#include "KorvaneApp/App/SessionRuntime.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/ErrorCenter.h"
 #include "KorvaneApp/SignIn/AccountSetup.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
 #include "KorvaneApp/Uploads/MemoryCards.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"
+#include "KorvaneApp/Widgets/OpenLink.h"
 #include "UI/CommandRouting.h"
 
 #include <QClipboard>
@@ -18,10 +18,10 @@
 namespace korvane {
 
 UploadShell makeUploadShell(const std::shared_ptr<AppController>& app,
-                            const std::shared_ptr<MacRuntime>& runtime,
+                            const std::shared_ptr<SessionRuntime>& runtime,
                             const std::shared_ptr<UploadsSource>& uploads) {
     std::weak_ptr<AppController> weakApp = app;
-    std::weak_ptr<MacRuntime> weakRuntime = runtime;
+    std::weak_ptr<SessionRuntime> weakRuntime = runtime;
     std::weak_ptr<UploadsSource> weakUploads = uploads;
     UploadShell shell;
     shell.report = [weakApp](std::exception_ptr error, std::string message) {

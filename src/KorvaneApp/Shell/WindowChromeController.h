@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorvaneApp/Kit/ScreenChrome.h"
+#include "KorvaneApp/Widgets/ScreenChrome.h"
 #include "UI/Appearance.h"
 
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "KorvaneApp/Shell/WindowDrop.h"
 
 #include "Concurrency/MainActor.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/ChromeLabels.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/ChromeLabels.h"
 #include "KorvaneUploadText/UploadPageTexts.h"
 #include "UI/Appearance.h"
 #include "UI/ImageView.h"

@@ -2,10 +2,10 @@
 
 #include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
+#include "KorvaneClients/auth/AuthAPIService.h"
+#include "KorvaneClients/graphql/GraphQLCachePolicy.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "KorvaneGraphQL/operations/queries/DesktopFirstRunQuery.h"
-#include "KorvaneKit/auth/AuthAPIService.h"
-#include "KorvaneKit/graphql/GraphQLCachePolicy.h"
-#include "KorvaneKit/service/NetworkService.h"
 
 #include <algorithm>
 #include <cmath>

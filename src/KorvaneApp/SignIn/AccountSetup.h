@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
-#include "KorvaneKit/auth/EmailVerificationResend.h"
+#include "KorvaneClients/auth/EmailVerificationResend.h"
 #include "KorvaneUploadText/UploadPresentOptions.h"
 #include "Observation/Observable.h"
 

@@ -4,9 +4,9 @@
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/ThreadPool.h"
 #include "KorvaneApp/SignIn/SharedCredentialsSession.h"
+#include "KorvaneClients/auth/AuthAPIService.h"
+#include "KorvaneClients/auth/AuthError.h"
 #include "KorvaneHome/logging/KorvaneLogger.h"
-#include "KorvaneKit/auth/AuthAPIService.h"
-#include "KorvaneKit/auth/AuthError.h"
 
 #include <exception>
 #include <utility>

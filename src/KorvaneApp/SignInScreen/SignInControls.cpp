@@ -1,9 +1,9 @@
 #include "KorvaneApp/SignInScreen/SignInControls.h"
 
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/FocusRing.h"
-#include "KorvaneApp/Kit/PinLayout.h"
-#include "KorvaneApp/Kit/SettingsSeparator.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/FocusRing.h"
+#include "KorvaneApp/Widgets/PinLayout.h"
+#include "KorvaneApp/Widgets/SettingsSeparator.h"
 #include "UI/Accessibility.h"
 #include "UI/Announcements.h"
 #include "UI/Appearance.h"
@@ -176,7 +176,6 @@ bool SignInIconButton::event(QEvent* event) {
 SignInTextField::SignInTextField(QWidget* parent)
     : QLineEdit(parent) {
     setFrame(false);
-    setAttribute(Qt::WA_MacShowFocusRect, false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     updateColors();
 }

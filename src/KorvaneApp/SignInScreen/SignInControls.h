@@ -1,8 +1,8 @@
 #pragma once
 
-#include "KorvaneApp/Kit/FittingLabel.h"
-#include "KorvaneApp/Kit/PillButton.h"
 #include "KorvaneApp/SignInScreen/SignInRules.h"
+#include "KorvaneApp/Widgets/FittingLabel.h"
+#include "KorvaneApp/Widgets/PillButton.h"
 #include "UI/Animation.h"
 #include "UI/HoverTracker.h"
 #include "UI/Image.h"

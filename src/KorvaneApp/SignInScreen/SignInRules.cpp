@@ -11,7 +11,7 @@
 
 namespace korvane {
 
-using Status = MacAuthService::Status;
+using Status = SignInService::Status;
 
 std::string SignInForm::trimmed(const std::string& text) {
     return QString::fromStdString(text).trimmed().toStdString();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorvaneApp/SignIn/MacAuthService.h"
+#include "KorvaneApp/SignIn/SignInService.h"
 
 #include <chrono>
 #include <optional>
@@ -39,7 +39,7 @@ struct SignInNoticeContent {
     bool operator==(const SignInNoticeContent&) const = default;
 
     // The notice of the choices step for the sign-in state; none when there is nothing to say.
-    static std::optional<SignInNoticeContent> make(MacAuthService::Status status,
+    static std::optional<SignInNoticeContent> make(SignInService::Status status,
                                                    const std::optional<std::string>& message, bool canRetry);
     static const char* symbol(Tone tone);
     // Whether showing `content` after `announced` was last spoken speaks again.
@@ -76,7 +76,7 @@ struct SignInScreenState {
 
 // What the screen reads of the service for one render.
 struct SignInServiceState {
-    MacAuthService::Status status = MacAuthService::Status::unauthenticated;
+    SignInService::Status status = SignInService::Status::unauthenticated;
     std::optional<std::string> message;
     bool canRetry = false;
     bool retrying = false;
@@ -111,7 +111,7 @@ struct SignInRender {
     int afterExpiry = 32;
     bool reopenEnabled = false;
 
-    static SignInStep currentStep(MacAuthService::Status status, bool verifyingCode, bool showsEmailForm);
+    static SignInStep currentStep(SignInService::Status status, bool verifyingCode, bool showsEmailForm);
     static std::optional<std::string> visibleMessage(const std::optional<std::string>& message,
                                                      const std::optional<std::string>& dismissed);
     // `service.message` is the visible message.

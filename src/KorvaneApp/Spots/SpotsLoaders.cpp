@@ -4,6 +4,7 @@
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TaskGroup.h"
 #include "KorvaneApp/Spots/PlaceLookup.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "KorvaneGraphQL/operations/queries/DesktopPhotoMapPhotosQuery.h"
 #include "KorvaneGraphQL/operations/queries/DesktopPhotoMapQuery.h"
 #include "KorvaneGraphQL/operations/queries/DesktopPhotoMapSummaryQuery.h"
@@ -13,7 +14,6 @@
 #include "KorvaneGraphQL/operations/queries/SpotSunPlanQuery.h"
 #include "KorvaneGraphQL/operations/queries/SpotsMapQuery.h"
 #include "KorvaneHome/text/WhiteSpace.h"
-#include "KorvaneKit/service/NetworkService.h"
 
 #include <algorithm>
 #include <cstdint>

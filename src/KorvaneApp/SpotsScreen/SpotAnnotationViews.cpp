@@ -1,7 +1,7 @@
 #include "KorvaneApp/SpotsScreen/SpotAnnotationViews.h"
 
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/RemoteImageView.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/RemoteImageView.h"
 #include "KorvaneCore/format/DisplayFormat.h"
 #include "Text/Locale.h"
 
@@ -110,8 +110,8 @@ std::optional<RemoteImageSource> spotCoverSource(const SpotPin& pin) {
     return source;
 }
 
-SpotAnnotationView::SpotAnnotationView(MapAnnotation* annotation, std::string reuseIdentifier)
-    : MapAnnotationView(annotation, std::move(reuseIdentifier))
+SpotAnnotationView::SpotAnnotationView(MapAnnotation* annotation, std::string cellKind)
+    : MapAnnotationView(annotation, std::move(cellKind))
     , photo_(new RemoteImageView(this)) {
     photo_->setEmptyColor(Brand::surface());
     photo_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -253,8 +253,8 @@ void SpotAnnotationView::paintOver(QPainter& painter) {
         paintPill(painter, this, *title_, *titleText_, titleFont(isSelected()), isSelected());
 }
 
-SpotClusterAnnotationView::SpotClusterAnnotationView(MapAnnotation* annotation, std::string reuseIdentifier)
-    : MapAnnotationView(annotation, std::move(reuseIdentifier))
+SpotClusterAnnotationView::SpotClusterAnnotationView(MapAnnotation* annotation, std::string cellKind)
+    : MapAnnotationView(annotation, std::move(cellKind))
     , photo_(new RemoteImageView(this)) {
     setDisplayPriority(750);
     photo_->setEmptyColor(Brand::surface());

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "KorvaneApp/Kit/MapAnnotations.h"
-#include "KorvaneApp/Kit/RemoteImageLoading.h"
 #include "KorvaneApp/Spots/SpotPin.h"
+#include "KorvaneApp/Widgets/MapAnnotations.h"
+#include "KorvaneApp/Widgets/RemoteImageLoading.h"
 
 #include <QPainter>
 #include <QRectF>
@@ -30,11 +30,11 @@ public:
 // title in a pill under it; it grows into an accent halo when selected.
 class SpotAnnotationView : public MapAnnotationView {
 public:
-    static constexpr const char* reuseIdentifierSpot = "spot";
+    static constexpr const char* cellKindSpot = "spot";
     static constexpr double titleMaxWidth = 120;
     static constexpr double badgeMaxWidth = 48;
 
-    SpotAnnotationView(MapAnnotation* annotation, std::string reuseIdentifier);
+    SpotAnnotationView(MapAnnotation* annotation, std::string cellKind);
 
     void setAnnotation(MapAnnotation* annotation) override;
     void prepareForDisplay() override;
@@ -81,7 +81,7 @@ private:
 // A cluster of pins: a fixed photo disc of the member with the most photos and the summed count.
 class SpotClusterAnnotationView : public MapAnnotationView {
 public:
-    SpotClusterAnnotationView(MapAnnotation* annotation, std::string reuseIdentifier);
+    SpotClusterAnnotationView(MapAnnotation* annotation, std::string cellKind);
 
     void setAnnotation(MapAnnotation* annotation) override;
     void prepareForDisplay() override;

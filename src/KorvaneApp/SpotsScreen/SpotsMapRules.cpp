@@ -1,7 +1,7 @@
 #include "KorvaneApp/SpotsScreen/SpotsMapRules.h"
 
-#include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Spots/SpotInspectorModel.h"
+#include "KorvaneApp/Widgets/Brand.h"
 #include "KorvaneCore/format/DisplayFormat.h"
 #include "Text/Locale.h"
 #include "UI/SystemColor.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "KorvaneApp/Kit/MapCamera.h"
-#include "KorvaneApp/Kit/MapOverlays.h"
 #include "KorvaneApp/Spots/SpotPin.h"
 #include "KorvaneApp/Spots/SpotsMapModel.h"
+#include "KorvaneApp/Widgets/MapCamera.h"
+#include "KorvaneApp/Widgets/MapOverlays.h"
 #include "KorvaneCore/sun/SunPlanner.h"
 
 #include <memory>

@@ -1,14 +1,14 @@
 #include "KorvaneApp/SpotsScreen/SpotsScreen.h"
 
 #include "Defaults/UserDefaults.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/SegmentedPicker.h"
-#include "KorvaneApp/Kit/ToolbarSymbolButton.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Spots/SpotInspectorModel.h"
 #include "KorvaneApp/Spots/SpotsMapModel.h"
 #include "KorvaneApp/SpotsScreen/SpotInspectorView.h"
-#include "KorvaneApp/SpotsScreen/SpotsMapViewController.h"
+#include "KorvaneApp/SpotsScreen/SpotsMapView.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/SegmentedPicker.h"
+#include "KorvaneApp/Widgets/ToolbarSymbolButton.h"
 #include "Text/Locale.h"
 
 #include <QHBoxLayout>
@@ -28,7 +28,7 @@ SpotsScreen::SpotsScreen(std::shared_ptr<SpotsMapModel> model, std::shared_ptr<S
     , inspector_(std::move(inspector))
     , hooks_(std::move(hooks))
     , split_(new QSplitter(Qt::Horizontal, this))
-    , map_(new SpotsMapViewController(model_, inspector_, hooks_.map))
+    , map_(new SpotsMapView(model_, inspector_, hooks_.map))
     , search_(new QLineEdit) {
     setObjectName("Spots");
     QPointer<SpotsScreen> weak(this);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "KorvaneApp/Kit/ScreenChrome.h"
-#include "KorvaneApp/Kit/TileMapView.h"
 #include "KorvaneApp/Runtime/ScreenRoute.h"
 #include "KorvaneApp/Runtime/TobrinHandoff.h"
 #include "KorvaneApp/SpotsScreen/SpotsScreenRules.h"
+#include "KorvaneApp/Widgets/ScreenChrome.h"
+#include "KorvaneApp/Widgets/TileMapView.h"
 #include "UI/CommandRouting.h"
 
 #include <QWidget>
@@ -26,7 +26,7 @@ class SegmentedPicker;
 class SpotInspectorModel;
 class SpotInspectorView;
 class SpotsMapModel;
-class SpotsMapViewController;
+class SpotsMapView;
 
 // What the screen needs of the window around it.
 struct SpotsScreenHooks {
@@ -60,7 +60,7 @@ public:
     bool respondsTo(const QString& name) const override { return name == QStringLiteral("focusSearch:"); }
     void perform(const Command& command) override;
 
-    SpotsMapViewController* mapController() const { return map_; }
+    SpotsMapView* mapController() const { return map_; }
     SpotInspectorView* inspectorView() const { return inspectorView_; }
     QSplitter* splitter() const { return split_; }
     QLineEdit* searchField() const { return search_; }
@@ -96,7 +96,7 @@ private:
     std::shared_ptr<SpotInspectorModel> inspector_;
     SpotsScreenHooks hooks_;
     QSplitter* split_;
-    SpotsMapViewController* map_;
+    SpotsMapView* map_;
     SpotInspectorView* inspectorView_;
     SegmentedPicker* source_ = nullptr;
     QLineEdit* search_;

@@ -1,7 +1,7 @@
 #include "KorvaneApp/SpotsScreen/SunArcView.h"
 
-#include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Spots/SunPlanRows.h"
+#include "KorvaneApp/Widgets/Brand.h"
 #include "Text/Locale.h"
 #include "UI/SystemColor.h"
 

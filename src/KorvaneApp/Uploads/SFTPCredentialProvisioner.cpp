@@ -6,13 +6,13 @@
 #include "KorvaneApp/Runtime/AppInformation.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
 #include "KorvaneApp/Uploads/FetchFailureError.h"
+#include "KorvaneClients/service/NetworkError.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "KorvaneGraphQL/operations/mutations/DesktopCreateSftpCredentialMutation.h"
 #include "KorvaneGraphQL/operations/mutations/DesktopDeleteSftpCredentialMutation.h"
 #include "KorvaneGraphQL/operations/queries/DesktopSftpCredentialsQuery.h"
 #include "KorvaneHome/config/ConfigError.h"
 #include "KorvaneHome/files/POSIX.h"
-#include "KorvaneKit/service/NetworkError.h"
-#include "KorvaneKit/service/NetworkService.h"
 
 #include <unistd.h>
 #include <vector>

@@ -5,7 +5,7 @@
 #include "Concurrency/MainActor.h"
 #include "Desktop/FileManager.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
-#include "KorvaneApp/SignIn/MacUser.h"
+#include "KorvaneApp/SignIn/SignedInUser.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
 #include "KorvaneApp/Uploads/FailureRelay.h"
 #include "KorvaneHome/logging/KorvaneLogger.h"
@@ -94,7 +94,7 @@ Async<void> TransfersModel::start() {
     });
 }
 
-void TransfersModel::setAccount(const std::optional<MacUser>& user) {
+void TransfersModel::setAccount(const std::optional<SignedInUser>& user) {
     if (!user) {
         engine_.account->set(std::nullopt);
         return;
@@ -121,7 +121,7 @@ Async<void> TransfersModel::applyAccount() {
     co_await publishHubState();
 }
 
-Async<void> TransfersModel::accountRefreshed(const MacUser& user) {
+Async<void> TransfersModel::accountRefreshed(const SignedInUser& user) {
     setAccount(user);
     if (const auto taken = co_await attempt(engine_.hub->preferAccountStorage()); !taken.ok())
         reportBackgroundFailure(taken.error(), "Unable to show the account's storage");

@@ -25,7 +25,7 @@ namespace korvane {
 
 class FailureRelay;
 class KorvaneLogger;
-struct MacUser;
+struct SignedInUser;
 class UnconfirmedPhotosStore;
 class UploadHub;
 class UploadLabelsStore;
@@ -95,14 +95,14 @@ public:
 
     // Lifecycle and account.
     Async<void> start();
-    void setAccount(const std::optional<MacUser>& user);
+    void setAccount(const std::optional<SignedInUser>& user);
     // Fails with the account's failure, publishing nothing.
     Async<void> restore();
     Async<void> resumeRestored();
     Async<void> applyAccount();
     // The signed-in account read again (after a batch, what it stores has grown): the hub's
     // account from now on, and its storage what the uploads show. Reports its own failure.
-    Async<void> accountRefreshed(const MacUser& user);
+    Async<void> accountRefreshed(const SignedInUser& user);
     Async<void> signedOut();
     Async<void> shutdown();
     void reportBackgroundFailure(std::exception_ptr error, const std::string& text);

@@ -3,10 +3,10 @@
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/TaskGroup.h"
 #include "KorvaneApp/Uploads/FetchFailureError.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "KorvaneGraphQL/operations/queries/DesktopExistingVideoUploadsQuery.h"
 #include "KorvaneGraphQL/operations/queries/DesktopUploadPreflightQuery.h"
 #include "KorvaneGraphQL/operations/queries/ExistingUploadIdentitiesQuery.h"
-#include "KorvaneKit/service/NetworkService.h"
 #include "KorvaneTransfer/identity/UploadIdentityMatching.h"
 
 #include <algorithm>

@@ -3,11 +3,11 @@
 #include "Concurrency/Attempt.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
-#include "KorvaneApp/SignIn/MacAuthService.h"
+#include "KorvaneApp/SignIn/SignInService.h"
 #include "KorvaneApp/Uploads/FetchFailureError.h"
-#include "KorvaneKit/media/BlurHashEncoder.h"
-#include "KorvaneKit/video/VideoAPIService.h"
-#include "KorvaneKit/video/VideoAudioExtractor.h"
+#include "KorvaneClients/media/BlurHashEncoder.h"
+#include "KorvaneClients/video/VideoAPIService.h"
+#include "KorvaneClients/video/VideoAudioExtractor.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "Text/PathExtension.h"
 
@@ -106,7 +106,7 @@ Async<DesktopVideoStorageResponse> put(std::string url, std::shared_ptr<const st
     rethrowAsFetchFailure(stored.error());
 }
 
-SignedInAccount signedInAccount(std::weak_ptr<MacAuthService> auth) {
+SignedInAccount signedInAccount(std::weak_ptr<SignInService> auth) {
     return [auth = std::move(auth)]() -> std::optional<VideoAccount> {
         auto service = auth.lock();
         if (!service || !service->user())
@@ -115,7 +115,7 @@ SignedInAccount signedInAccount(std::weak_ptr<MacAuthService> auth) {
     };
 }
 
-DesktopVideoAPI api(std::weak_ptr<MacAuthService> auth) {
+DesktopVideoAPI api(std::weak_ptr<SignInService> auth) {
     DesktopVideoAPI operations;
     operations.post = [signedIn = signedInAccount(std::move(auth))](std::string path, std::string body,
                                                                     std::optional<VideoAccount> pinned) {

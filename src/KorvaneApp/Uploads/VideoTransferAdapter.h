@@ -15,7 +15,7 @@
 
 namespace korvane {
 
-class MacAuthService;
+class SignInService;
 class VideoAPIService;
 
 // What the video queue and its uploader are given of the application: the media work over the
@@ -41,9 +41,9 @@ Async<DesktopVideoStorageResponse> put(std::string url, std::shared_ptr<const st
                                        std::optional<std::string> contentType,
                                        const VideoAPIService& service);
 // The two operations over the shared video service, checking against the sign-in service.
-DesktopVideoAPI api(std::weak_ptr<MacAuthService> auth);
+DesktopVideoAPI api(std::weak_ptr<SignInService> auth);
 // The sign-in service's account as the check and the video queue read it.
-SignedInAccount signedInAccount(std::weak_ptr<MacAuthService> auth);
+SignedInAccount signedInAccount(std::weak_ptr<SignInService> auth);
 
 } // namespace VideoTransferAdapter
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "KorvaneApp/Kit/SurfaceView.h"
 #include "KorvaneApp/Uploads/UploadPage.h"
 #include "KorvaneApp/UploadsScreen/UploadScreenRules.h"
+#include "KorvaneApp/Widgets/SurfaceView.h"
 #include "KorvaneTransfer/model/UploadHistoryGroup.h"
 #include "KorvaneUploadText/UploadEarlierPresentation.h"
 

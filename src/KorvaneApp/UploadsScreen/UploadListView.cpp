@@ -3,13 +3,13 @@
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "Imaging/Bitmap.h"
-#include "KorvaneApp/Kit/BitmapImage.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/PillButton.h"
-#include "KorvaneApp/Kit/SpinnerView.h"
-#include "KorvaneApp/Kit/UploadThumbnails.h"
 #include "KorvaneApp/Runtime/MenuAction.h"
 #include "KorvaneApp/UploadsScreen/UploadStyle.h"
+#include "KorvaneApp/Widgets/BitmapImage.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/PillButton.h"
+#include "KorvaneApp/Widgets/SpinnerView.h"
+#include "KorvaneApp/Widgets/UploadThumbnails.h"
 #include "KorvaneUploadText/UploadPageTexts.h"
 #include "KorvaneUploadText/UploadText.h"
 #include "UI/Accessibility.h"
@@ -210,7 +210,7 @@ public:
     }
 
 protected:
-    void compactDidChange() override { placeButtons(); }
+    void compactChanged() override { placeButtons(); }
     void resizeEvent(QResizeEvent*) override { placeButtons(); }
     // A spinner stops while hidden: a list shown again spins it once more.
     void showEvent(QShowEvent*) override { showIndicator(); }
@@ -574,7 +574,7 @@ public:
     }
 
 protected:
-    void compactDidChange() override { place(); }
+    void compactChanged() override { place(); }
     void resizeEvent(QResizeEvent*) override { place(); }
     void paintEvent(QPaintEvent*) override {
         if (!entry_)
@@ -771,7 +771,7 @@ bool UploadEntryCell::setCompact(bool compact) {
     if (compact_ == compact)
         return false;
     compact_ = compact;
-    compactDidChange();
+    compactChanged();
     update();
     return true;
 }
@@ -792,24 +792,24 @@ UploadListView::~UploadListView() {
     *alive_ = false;
 }
 
-int UploadListView::numberOfRows() const {
+int UploadListView::rowCount() const {
     return static_cast<int>(entries().size());
 }
 
-int UploadListView::heightOfRow(int row) const {
-    if (row < 0 || row >= numberOfRows())
+int UploadListView::rowHeight(int row) const {
+    if (row < 0 || row >= rowCount())
         return 30;
     return UploadScreenRules::rowHeight(entries()[static_cast<std::size_t>(row)]);
 }
 
-QString UploadListView::reuseIdentifier(int row) const {
+QString UploadListView::cellKind(int row) const {
     return identifierOf(entries()[static_cast<std::size_t>(row)]);
 }
 
 // What a row's cell says as an accessibility element, for readers that reach the row while it
 // has no live cell; a divider says nothing.
 QString UploadListView::accessibleText(int row) const {
-    if (row < 0 || row >= numberOfRows())
+    if (row < 0 || row >= rowCount())
         return {};
     return std::visit(
         [](const auto& entry) -> QString {
@@ -833,7 +833,7 @@ QString UploadListView::accessibleText(int row) const {
 
 // A file row's status tip, as its cell gives it.
 QString UploadListView::accessibleHelp(int row) const {
-    if (row < 0 || row >= numberOfRows())
+    if (row < 0 || row >= rowCount())
         return {};
     const auto* file = std::get_if<RowEntry>(&entries()[static_cast<std::size_t>(row)]);
     return file && file->status->tip ? qs(*file->status->tip) : QString();
@@ -893,7 +893,7 @@ void UploadListView::configureCell(QWidget* widget, int row) {
 }
 
 bool UploadListView::shouldSelectRow(int row) const {
-    return row >= 0 && row < numberOfRows() &&
+    return row >= 0 && row < rowCount() &&
            UploadScreenRules::isFocusable(entries()[static_cast<std::size_t>(row)]);
 }
 
@@ -902,12 +902,12 @@ void UploadListView::refreshCellSelection() {
         static_cast<UploadEntryCell*>(cell)->setSelected(row == table_->selectedRow());
 }
 
-void UploadListView::selectionDidChange() {
+void UploadListView::selectionChanged() {
     refreshCellSelection();
     if (applyingSelection_)
         return;
     const int row = table_->selectedRow();
-    selected_ = row >= 0 && row < numberOfRows()
+    selected_ = row >= 0 && row < rowCount()
                     ? std::optional<std::string>(UploadEntries::key(entries()[static_cast<std::size_t>(row)]))
                     : std::nullopt;
     onSelect(selected_);
@@ -1079,7 +1079,7 @@ void UploadListView::showMenuOfSelection() {
 }
 
 bool UploadListView::showMenuOfRow(int row) {
-    if (row < 0 || row >= numberOfRows())
+    if (row < 0 || row >= rowCount())
         return false;
     auto* menu = menuForRow(row);
     if (!menu)
@@ -1143,7 +1143,7 @@ bool UploadListView::keyPressed(QKeyEvent* event) {
 }
 
 void UploadListView::clicked(int row) {
-    if (row < 0 || row >= numberOfRows())
+    if (row < 0 || row >= rowCount())
         return;
     const auto& entry = entries()[static_cast<std::size_t>(row)];
     if (UploadEntries::earlierOf(entry) || std::holds_alternative<Toggle>(entry)) {
@@ -1154,7 +1154,7 @@ void UploadListView::clicked(int row) {
 }
 
 QMenu* UploadListView::menuForRow(int row) {
-    if (row < 0 || row >= numberOfRows())
+    if (row < 0 || row >= rowCount())
         return nullptr;
     const auto& entry = entries()[static_cast<std::size_t>(row)];
     auto* menu = new QMenu(this);

@@ -37,7 +37,7 @@ public:
     virtual const KeyedAnimations* animations() const { return nullptr; }
 
 protected:
-    virtual void compactDidChange() {}
+    virtual void compactChanged() {}
     int configurations_ = 0;
 
 private:
@@ -93,13 +93,13 @@ public:
 
 private:
     // The table's data source.
-    int numberOfRows() const override;
-    int heightOfRow(int row) const override;
-    QString reuseIdentifier(int row) const override;
+    int rowCount() const override;
+    int rowHeight(int row) const override;
+    QString cellKind(int row) const override;
     QWidget* makeCell(const QString& identifier) override;
     void configureCell(QWidget* cell, int row) override;
     bool shouldSelectRow(int row) const override;
-    void selectionDidChange() override;
+    void selectionChanged() override;
     void paintRowBackground(QPainter& painter, int row, const QRect& rect) override;
     bool keyPressed(QKeyEvent* event) override;
     void clicked(int row) override;

@@ -1,9 +1,9 @@
 #include "KorvaneApp/UploadsScreen/UploadStatusPanel.h"
 
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/PillButton.h"
-#include "KorvaneApp/Kit/SpinnerView.h"
 #include "KorvaneApp/UploadsScreen/UploadStyle.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/PillButton.h"
+#include "KorvaneApp/Widgets/SpinnerView.h"
 #include "KorvaneUploadText/UploadPageTexts.h"
 #include "KorvaneUploadText/UploadText.h"
 #include "UI/Accessibility.h"

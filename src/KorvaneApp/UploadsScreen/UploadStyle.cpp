@@ -1,7 +1,7 @@
 #include "KorvaneApp/UploadsScreen/UploadStyle.h"
 
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/ChromeLabels.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/ChromeLabels.h"
 #include "UI/SymbolImage.h"
 #include "UI/SystemColor.h"
 

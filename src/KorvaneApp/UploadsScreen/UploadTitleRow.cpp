@@ -2,10 +2,10 @@
 
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/PillButton.h"
-#include "KorvaneApp/Kit/SegmentedPicker.h"
 #include "KorvaneApp/UploadsScreen/UploadStyle.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/PillButton.h"
+#include "KorvaneApp/Widgets/SegmentedPicker.h"
 #include "KorvaneUploadText/UploadCommandTexts.h"
 #include "KorvaneUploadText/UploadPageTexts.h"
 #include "KorvaneUploadText/UploadShortcuts.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Concurrency/Async.h"
-#include "KorvaneApp/Kit/ScreenChrome.h"
 #include "KorvaneApp/UploadsScreen/UploadScreenRules.h"
+#include "KorvaneApp/Widgets/ScreenChrome.h"
 #include "KorvaneUploadText/UploadStorageText.h"
 
 #include <QObject>

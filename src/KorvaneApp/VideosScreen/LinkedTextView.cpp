@@ -1,6 +1,6 @@
 #include "KorvaneApp/VideosScreen/LinkedTextView.h"
 
-#include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Widgets/Brand.h"
 #include "UI/Appearance.h"
 #include "UI/SystemColor.h"
 

@@ -1,8 +1,8 @@
 #include "KorvaneApp/VideosScreen/UploadingVideosChip.h"
 
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/FocusRing.h"
-#include "KorvaneApp/Kit/SpinnerView.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/FocusRing.h"
+#include "KorvaneApp/Widgets/SpinnerView.h"
 #include "UI/Accessibility.h"
 #include "UI/Animation.h"
 #include "UI/Appearance.h"

@@ -2,10 +2,10 @@
 
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/FittingLabel.h"
-#include "KorvaneApp/Kit/SpinnerView.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/FittingLabel.h"
+#include "KorvaneApp/Widgets/SpinnerView.h"
 #include "UI/Animation.h"
 #include "UI/Announcements.h"
 #include "UI/Sheets.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KorvaneApp/Kit/RemoteImagePipeline.h"
 #include "KorvaneApp/VideosScreen/VideoInspectorRules.h"
+#include "KorvaneApp/Widgets/RemoteImagePipeline.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,10 +1,10 @@
 #include "KorvaneApp/VideosScreen/VideoPlaybackView.h"
 
-#include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/LibraryScreen/PhotoViewerWindow.h"
 #include "KorvaneApp/VideosScreen/VideoPictureInPictureWindow.h"
 #include "KorvaneApp/VideosScreen/VideoPlayerRules.h"
 #include "KorvaneApp/VideosScreen/VideoSoundOutput.h"
+#include "KorvaneApp/Widgets/Brand.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>

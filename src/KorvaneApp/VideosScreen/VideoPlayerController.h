@@ -1,10 +1,10 @@
 #pragma once
 
-#include "KorvaneApp/Kit/RemoteImagePipeline.h"
-#include "KorvaneApp/Kit/ScreenChrome.h"
 #include "KorvaneApp/Runtime/ScreenRoute.h"
 #include "KorvaneApp/Runtime/TobrinHandoff.h"
 #include "KorvaneApp/VideosScreen/VideoPlayerModel.h"
+#include "KorvaneApp/Widgets/RemoteImagePipeline.h"
+#include "KorvaneApp/Widgets/ScreenChrome.h"
 #include "UI/CommandRouting.h"
 
 #include <QWidget>

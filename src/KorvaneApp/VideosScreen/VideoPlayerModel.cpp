@@ -2,7 +2,7 @@
 
 #include "Concurrency/MainActor.h"
 #include "Defaults/UserDefaults.h"
-#include "KorvaneApp/Kit/RemoteImageLoading.h"
+#include "KorvaneApp/Widgets/RemoteImageLoading.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
 

@@ -1,7 +1,7 @@
 #include "KorvaneApp/VideosScreen/VideosFooterView.h"
 
-#include "KorvaneApp/Kit/PillButton.h"
 #include "KorvaneApp/VideosScreen/VideosGridRules.h"
+#include "KorvaneApp/Widgets/PillButton.h"
 
 namespace korvane {
 

@@ -1,13 +1,13 @@
 #include "KorvaneApp/VideosScreen/VideosGridController.h"
 
-#include "KorvaneApp/Kit/ChromeLabels.h"
-#include "KorvaneApp/Kit/StateMessageView.h"
 #include "KorvaneApp/LibraryScreen/LibraryCollectionView.h"
 #include "KorvaneApp/Runtime/AppControlling.h"
 #include "KorvaneApp/VideosScreen/UploadingVideosChip.h"
 #include "KorvaneApp/VideosScreen/VideoCardView.h"
 #include "KorvaneApp/VideosScreen/VideosFooterView.h"
 #include "KorvaneApp/VideosScreen/VideosMessageItem.h"
+#include "KorvaneApp/Widgets/ChromeLabels.h"
+#include "KorvaneApp/Widgets/StateMessageView.h"
 #include "KorvaneTransfer/model/UploadQueueState.h"
 #include "KorvaneUploadText/UploadStatusLines.h"
 #include "Text/Locale.h"
@@ -222,7 +222,7 @@ void VideosGridController::syncSelection() {
     applyingSelection_ = false;
 }
 
-void VideosGridController::selectionDidChange(const std::set<int>& added) {
+void VideosGridController::selectionChanged(const std::set<int>& added) {
     if (applyingSelection_)
         return;
     // One video at most: the item the user just added wins over what stayed selected, and
@@ -392,7 +392,7 @@ void VideosGridController::setCellSelected(QWidget* widget, bool selected) {
         card->setSelected(selected);
 }
 
-void VideosGridController::cellDidEndDisplay(QWidget* widget) {
+void VideosGridController::cellRecycled(QWidget* widget) {
     if (VideoCardView* card = static_cast<VideosGridCell*>(widget)->card())
         card->prepareForReuse();
 }

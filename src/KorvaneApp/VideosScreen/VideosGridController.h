@@ -85,14 +85,14 @@ private:
         int index = 0;
     };
 
-    int numberOfItems() const override { return static_cast<int>(flat_.size()); }
+    int itemCount() const override { return static_cast<int>(flat_.size()); }
     QString keyOfItem(int item) const override;
     RecyclingGrid::Layout layoutForWidth(int viewportWidth) const override;
     QWidget* makeCell() override;
     void configureCell(QWidget* cell, int item) override;
     void setCellSelected(QWidget* cell, bool selected) override;
-    void cellDidEndDisplay(QWidget* cell) override;
-    void selectionDidChange(const std::set<int>& added) override;
+    void cellRecycled(QWidget* cell) override;
+    void selectionChanged(const std::set<int>& added) override;
     QWidget* footer() override;
     QString accessibleText(int item) const override;
 

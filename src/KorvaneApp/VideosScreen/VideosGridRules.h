@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KorvaneApp/Kit/RemoteImageLoading.h"
 #include "KorvaneApp/Library/VideosModel.h"
+#include "KorvaneApp/Widgets/RemoteImageLoading.h"
 
 #include <optional>
 #include <string>

@@ -1,9 +1,9 @@
 #include "KorvaneApp/VideosScreen/VideosMessageItem.h"
 
-#include "KorvaneApp/Kit/PillButton.h"
-#include "KorvaneApp/Kit/StateMessageView.h"
 #include "KorvaneApp/VideosScreen/LinkedTextView.h"
 #include "KorvaneApp/VideosScreen/VideosGridRules.h"
+#include "KorvaneApp/Widgets/PillButton.h"
+#include "KorvaneApp/Widgets/StateMessageView.h"
 
 namespace korvane {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "KorvaneApp/Kit/ScreenChrome.h"
 #include "KorvaneApp/Library/VideosModel.h"
 #include "KorvaneApp/LibraryScreen/StageWindowChrome.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Runtime/ScreenRoute.h"
 #include "KorvaneApp/Runtime/TobrinHandoff.h"
 #include "KorvaneApp/VideosScreen/VideoPlayerController.h"
+#include "KorvaneApp/Widgets/ScreenChrome.h"
 #include "UI/CommandRouting.h"
 
 #include <QPointer>

@@ -4,9 +4,9 @@
 #include "Concurrency/WorkerPool.h"
 #include "Crypto/Crypto.h"
 #include "Imaging/ImageFile.h"
+#include "KorvaneClients/assistant/AssistantAttachmentError.h"
+#include "KorvaneClients/assistant/AssistantTurnStreaming.h"
 #include "KorvaneCore/assistant/AssistantTurnError.h"
-#include "KorvaneKit/assistant/AssistantAttachmentError.h"
-#include "KorvaneKit/assistant/AssistantTurnStreaming.h"
 #include "Text/Text.h"
 
 #include <algorithm>

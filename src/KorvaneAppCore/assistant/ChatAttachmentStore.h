@@ -3,10 +3,10 @@
 #include "Concurrency/Async.h"
 #include "Concurrency/Task.h"
 #include "Imaging/Bitmap.h"
+#include "KorvaneClients/assistant/AssistantAttachmentPreparer.h"
+#include "KorvaneClients/assistant/AssistantAttachmentUpload.h"
 #include "KorvaneCore/assistant/AssistantAttachmentLimits.h"
 #include "KorvaneCore/assistant/AssistantMessagePart.h"
-#include "KorvaneKit/assistant/AssistantAttachmentPreparer.h"
-#include "KorvaneKit/assistant/AssistantAttachmentUpload.h"
 #include "Observation/Observable.h"
 
 #include <cstddef>

@@ -1,8 +1,8 @@
 #include "KorvaneAppCore/assistant/ChatHistoryModel.h"
 
 #include "Concurrency/Attempt.h"
-#include "KorvaneKit/assistant/ChatDataSource.h"
-#include "KorvaneKit/service/NetworkError.h"
+#include "KorvaneClients/assistant/ChatDataSource.h"
+#include "KorvaneClients/service/NetworkError.h"
 
 #include <algorithm>
 #include <set>

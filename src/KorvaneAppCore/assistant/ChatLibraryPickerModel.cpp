@@ -1,7 +1,7 @@
 #include "KorvaneAppCore/assistant/ChatLibraryPickerModel.h"
 
+#include "KorvaneClients/service/NetworkService.h"
 #include "KorvaneHome/text/WhiteSpace.h"
-#include "KorvaneKit/service/NetworkService.h"
 #include "Text/Text.h"
 
 #include <set>

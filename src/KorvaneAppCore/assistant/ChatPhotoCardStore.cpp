@@ -1,7 +1,7 @@
 #include "KorvaneAppCore/assistant/ChatPhotoCardStore.h"
 
 #include "Concurrency/MainActor.h"
-#include "KorvaneKit/assistant/ChatDataSource.h"
+#include "KorvaneClients/assistant/ChatDataSource.h"
 
 namespace korvane {
 

@@ -6,12 +6,12 @@
 #include "Concurrency/TaskGroup.h"
 #include "Crypto/Crypto.h"
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
+#include "KorvaneClients/assistant/AIPreferences.h"
+#include "KorvaneClients/assistant/AssistantAPIService.h"
+#include "KorvaneClients/assistant/AssistantTurnStreaming.h"
+#include "KorvaneClients/assistant/ChatDataSource.h"
+#include "KorvaneClients/service/NetworkError.h"
 #include "KorvaneCore/json/TrimmedNonEmpty.h"
-#include "KorvaneKit/assistant/AIPreferences.h"
-#include "KorvaneKit/assistant/AssistantAPIService.h"
-#include "KorvaneKit/assistant/AssistantTurnStreaming.h"
-#include "KorvaneKit/assistant/ChatDataSource.h"
-#include "KorvaneKit/service/NetworkError.h"
 
 #include <algorithm>
 

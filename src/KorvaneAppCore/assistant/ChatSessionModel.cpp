@@ -4,11 +4,11 @@
 #include "Concurrency/MainActor.h"
 #include "Defaults/UserDefaults.h"
 #include "KorvaneAppCore/assistant/ChatSkillQuery.h"
+#include "KorvaneClients/assistant/AIPreferences.h"
+#include "KorvaneClients/assistant/AssistantTurnStreaming.h"
+#include "KorvaneClients/assistant/ChatDataSource.h"
 #include "KorvaneCore/assistant/AssistantChatTitle.h"
 #include "KorvaneCore/json/TrimmedNonEmpty.h"
-#include "KorvaneKit/assistant/AIPreferences.h"
-#include "KorvaneKit/assistant/AssistantTurnStreaming.h"
-#include "KorvaneKit/assistant/ChatDataSource.h"
 
 #include <algorithm>
 #include <mutex>

@@ -9,6 +9,7 @@
 #include "KorvaneAppCore/assistant/ChatPhotoCardStore.h"
 #include "KorvaneAppCore/assistant/ChatPictureCard.h"
 #include "KorvaneAppCore/assistant/ChatQuestionDraft.h"
+#include "KorvaneClients/assistant/AssistantTurnEvent.h"
 #include "KorvaneCore/assistant/AssistantChatSummary.h"
 #include "KorvaneCore/assistant/AssistantChoice.h"
 #include "KorvaneCore/assistant/AssistantContextRefData.h"
@@ -22,7 +23,6 @@
 #include "KorvaneCore/assistant/AssistantTurnRequest.h"
 #include "KorvaneCore/assistant/AssistantUIMessage.h"
 #include "KorvaneCore/assistant/PictureStage.h"
-#include "KorvaneKit/assistant/AssistantTurnEvent.h"
 #include "Observation/Observable.h"
 
 #include <chrono>

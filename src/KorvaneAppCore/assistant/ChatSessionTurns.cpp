@@ -4,8 +4,8 @@
 #include "Concurrency/MainActor.h"
 #include "Crypto/Crypto.h"
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
+#include "KorvaneClients/assistant/AssistantTurnStreaming.h"
 #include "KorvaneCore/json/TrimmedNonEmpty.h"
-#include "KorvaneKit/assistant/AssistantTurnStreaming.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "KorvaneAppCore/journeys/JourneyCreations.h"
 
 #include "KorvaneAppCore/journeys/JourneyIdentifier.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "KorvaneGraphQL/operations/queries/JourneyCreationsQuery.h"
-#include "KorvaneKit/service/NetworkService.h"
 
 namespace korvane {
 

@@ -682,6 +682,9 @@ class Definition:
             raise GenError("%s: needs \"type\" and \"document\"" % path)
         if "\n" in self.document:
             raise GenError("%s: a document is one line" % path)
+        # An operation the service knows under an older name keeps that name on the wire and
+        # says so here; the code calls it by its type.
+        self.wire_name = data.get("operation")
         self.fragment_names = list(data.get("fragments", []))
         self.types = OrderedDict()
         for key, value in data.get("selections", {}).items():
@@ -701,8 +704,12 @@ class Definition:
             root_parent = doc["on"]
         else:
             suffix = "Query" if self.kind == "query" else "Mutation"
+            if self.wire_name is not None and self.wire_name != self.name:
+                raise GenError("%s: the document names the operation %s, not %s" % (path, self.name, self.wire_name))
             expected = self.name if self.name.endswith(suffix) else self.name + suffix
-            if self.type_name != expected:
+            if self.wire_name is not None and not self.type_name.endswith(suffix):
+                raise GenError("%s: the type of a %s ends in %s" % (path, self.kind, suffix))
+            if self.wire_name is None and self.type_name != expected:
                 raise GenError("%s: the operation %s is named %s in code" % (path, self.name, expected))
             root_parent = "Query" if self.kind == "query" else "Mutation"
         if not schema.is_parent(root_parent):

@@ -43,7 +43,7 @@ struct AppControllerTest : RuntimeFixture {
 TEST_F(AppControllerTest, AStartWithoutAStoredPairIsReadyAndSignedOut) {
     start();
     ASSERT_EQ(controller->startup().kind, Kind::ready);
-    EXPECT_EQ(controller->startup().runtime->auth()->status(), MacAuthService::Status::unauthenticated);
+    EXPECT_EQ(controller->startup().runtime->auth()->status(), SignInService::Status::unauthenticated);
     EXPECT_EQ(migrations, std::vector<std::string>{"default"});
     EXPECT_EQ(server.requestCount(), 0u);
     EXPECT_TRUE(record("app.start"));

@@ -3,8 +3,8 @@
 #include "Concurrency/MainActor.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
-#include "KorvaneApp/App/MacRuntime.h"
 #include "KorvaneApp/App/RuntimeTransfers.h"
+#include "KorvaneApp/App/SessionRuntime.h"
 #include "KorvaneApp/Runtime/UploadRevisions.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"
 #include "KorvaneCore/client/KorvaneClient.h"
@@ -62,7 +62,7 @@ struct FakeTransfers final : RuntimeTransfers {
         calls.push_back("start");
         co_return;
     }
-    void setAccount(const std::optional<MacUser>& user) override {
+    void setAccount(const std::optional<SignedInUser>& user) override {
         calls.push_back("setAccount " + (user ? user->id : std::string("-")));
     }
     Async<void> restoreForAccount() override {
@@ -82,7 +82,7 @@ struct FakeTransfers final : RuntimeTransfers {
             co_await clock.sleep(changeTakes);
         calls.push_back("applied " + std::to_string(change));
     }
-    Async<void> accountRefreshed(const MacUser& user) override {
+    Async<void> accountRefreshed(const SignedInUser& user) override {
         calls.push_back("refreshed " + user.id + " " + std::to_string(user.storageUsedBytes));
         co_return;
     }
@@ -156,7 +156,7 @@ struct RuntimeFixture : ::testing::Test {
     std::vector<std::string> calls;
     std::vector<std::shared_ptr<FakeTransfers>> made;
     std::vector<std::string> madeFor; // the environment of each upload stack made
-    std::function<void(FakeTransfers&, const MacRuntime::TransfersInputs&)> prepare;
+    std::function<void(FakeTransfers&, const SessionRuntime::TransfersInputs&)> prepare;
     std::vector<std::function<void()>> activationObservers;
     std::vector<MemoryCards::Card> mountedCards;
 
@@ -202,9 +202,9 @@ struct RuntimeFixture : ::testing::Test {
         std::ofstream(home() + "/config.yml") << text;
     }
 
-    MacRuntime::Dependencies dependencies() {
-        MacRuntime::Dependencies out;
-        out.makeTransfers = [this](const MacRuntime::TransfersInputs& inputs) {
+    SessionRuntime::Dependencies dependencies() {
+        SessionRuntime::Dependencies out;
+        out.makeTransfers = [this](const SessionRuntime::TransfersInputs& inputs) {
             auto transfers = std::make_shared<FakeTransfers>(clock, calls);
             if (prepare)
                 prepare(*transfers, inputs);

@@ -1,7 +1,7 @@
 #include "KorvaneApp/App/FormerAppMigration.h"
 #include "KorvaneApp/App/RuntimeTesting.h"
 #include "KorvaneApp/App/TransfersAssembly.h"
-#include "KorvaneApp/Runtime/MacLogging.h"
+#include "KorvaneApp/Runtime/DesktopLogging.h"
 #include "KorvaneApp/Uploads/TransfersModel.h"
 #include "KorvaneDesktop/DesktopDataPaths.h"
 #include "KorvaneHome/config/KorvaneHomePaths.h"
@@ -21,7 +21,7 @@ namespace {
 struct TransfersAssemblyTest : RuntimeFixture {
     std::shared_ptr<KorvaneLogger> logger;
     std::vector<AssembledTransfers> stacks;
-    std::vector<std::shared_ptr<MacRuntime>> runtimes;
+    std::vector<std::shared_ptr<SessionRuntime>> runtimes;
 
     void SetUp() override {
         RuntimeFixture::SetUp();
@@ -34,13 +34,13 @@ struct TransfersAssemblyTest : RuntimeFixture {
         RuntimeFixture::TearDown();
     }
 
-    std::shared_ptr<MacRuntime> start() {
+    std::shared_ptr<SessionRuntime> start() {
         auto dependencies = this->dependencies();
-        dependencies.makeTransfers = [this](const MacRuntime::TransfersInputs& inputs) {
+        dependencies.makeTransfers = [this](const SessionRuntime::TransfersInputs& inputs) {
             stacks.push_back(makeTransfersModel(inputs, {.clock = &clock, .executor = &loop, .now = {}}));
             return runtimeTransfers(stacks.back().model);
         };
-        auto runtime = loop.run(MacRuntime::make(logger, std::move(dependencies)));
+        auto runtime = loop.run(SessionRuntime::make(logger, std::move(dependencies)));
         runtimes.push_back(runtime);
         return runtime;
     }

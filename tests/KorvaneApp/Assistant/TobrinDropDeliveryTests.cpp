@@ -1,7 +1,7 @@
 #include "Defaults/UserDefaults.h"
 #include "KorvaneApp/Assistant/TobrinDropDelivery.h"
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
-#include "KorvaneKit/assistant/AssistantAPIService.h"
+#include "KorvaneClients/assistant/AssistantAPIService.h"
 #include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
 #include "testing/TemporaryDirectory.h"

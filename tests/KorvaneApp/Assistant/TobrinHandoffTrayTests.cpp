@@ -1,6 +1,6 @@
 #include "KorvaneApp/Assistant/TobrinEntityTarget.h"
 #include "KorvaneApp/Assistant/TobrinHandoffTray.h"
-#include "KorvaneKit/assistant/AssistantAPIService.h"
+#include "KorvaneClients/assistant/AssistantAPIService.h"
 #include "testing/FileContents.h"
 #include "testing/HTTPTestServer.h"
 #include "testing/TemporaryDirectory.h"

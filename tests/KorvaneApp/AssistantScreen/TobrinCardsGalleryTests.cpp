@@ -2,10 +2,10 @@
 #include "KorvaneApp/AssistantScreen/TobrinEntityViews.h"
 #include "KorvaneApp/AssistantScreen/TobrinInteractiveViews.h"
 #include "KorvaneApp/AssistantScreen/TobrinUserMessageCards.h"
-#include "KorvaneApp/Kit/ApplicationPalette.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/KitTesting.h"
-#include "KorvaneApp/Kit/SurfaceView.h"
+#include "KorvaneApp/Widgets/ApplicationPalette.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/KitTesting.h"
+#include "KorvaneApp/Widgets/SurfaceView.h"
 #include "UI/Appearance.h"
 
 #include <QApplication>

@@ -7,13 +7,13 @@
 #include "Concurrency/TestLoop.h"
 #include "Defaults/UserDefaults.h"
 #include "KorvaneApp/Assistant/TobrinStore.h"
-#include "KorvaneApp/AssistantScreen/TobrinChatViewController.h"
+#include "KorvaneApp/AssistantScreen/TobrinChatView.h"
 #include "KorvaneApp/AssistantScreen/TobrinComposerView.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/KitTesting.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/KitTesting.h"
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "KorvaneCore/client/KorvaneClient.h"
-#include "KorvaneKit/service/NetworkService.h"
 #include "testing/LocalService/LocalService.h"
 #include "testing/TemporaryDirectory.h"
 #include "testing/client/SignedInServiceTest.h"
@@ -141,7 +141,7 @@ struct TobrinStoreFixture : KitFixture {
 
 // The chat pane over the store, in a window of its own.
 struct ChatPaneFixture : TobrinStoreFixture {
-    std::unique_ptr<TobrinChatViewController> chat;
+    std::unique_ptr<TobrinChatView> chat;
     QWidget* view = nullptr;
 
     void tearDownViews() override {
@@ -155,7 +155,7 @@ struct ChatPaneFixture : TobrinStoreFixture {
     }
     void open(QSize size = {640, 460}) { open(hooks(), size); }
     void open(TobrinChatHooks withHooks, QSize size) {
-        chat = std::make_unique<TobrinChatViewController>(store, std::move(withHooks));
+        chat = std::make_unique<TobrinChatView>(store, std::move(withHooks));
         view = chat->view();
         view->resize(size);
         view->show();

@@ -8,9 +8,9 @@
 #include "KorvaneApp/AssistantScreen/TobrinMessageViews.h"
 #include "KorvaneApp/AssistantScreen/TobrinTranscriptColumn.h"
 #include "KorvaneApp/AssistantScreen/TobrinTranscriptRules.h"
-#include "KorvaneApp/Kit/ApplicationPalette.h"
-#include "KorvaneApp/Kit/RemoteImageView.h"
-#include "KorvaneApp/Kit/SpinnerView.h"
+#include "KorvaneApp/Widgets/ApplicationPalette.h"
+#include "KorvaneApp/Widgets/RemoteImageView.h"
+#include "KorvaneApp/Widgets/SpinnerView.h"
 #include "UI/Appearance.h"
 #include "UI/Label.h"
 #include "testing/qt/WidgetsOfType.h"
@@ -431,14 +431,14 @@ TEST_F(ChatPaneTest, TheHostAddsContextAndAsksTheScreenForTheLibrary) {
     chat.reset();
     TobrinChatHooks recording = hooks();
     recording.showRoute = [&](ScreenRoute route) { routes.push_back(std::move(route)); };
-    chat = std::make_unique<TobrinChatViewController>(store, std::move(recording));
+    chat = std::make_unique<TobrinChatView>(store, std::move(recording));
     chat->openScreen(ScreenRoute::photo("7"));
     EXPECT_EQ(routes, std::vector<ScreenRoute>{ScreenRoute::photo("7")});
 }
 
 TEST_F(ChatPaneTest, TheAttachPanelIsASheetOfTheWindowAndItsFilesGoToTheChatItWasOpenedFor) {
     // Without a window on screen the panel runs modally; cancelling it attaches nothing.
-    chat = std::make_unique<TobrinChatViewController>(store, hooks());
+    chat = std::make_unique<TobrinChatView>(store, hooks());
     view = chat->view();
     chat->attachFiles();
     ASSERT_NE(chat->attachPanel(), nullptr);

@@ -2,8 +2,8 @@
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/AssistantScreen/TobrinDrag.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/KitTesting.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/KitTesting.h"
 #include "UI/Appearance.h"
 #include "testing/TemporaryDirectory.h"
 

@@ -6,7 +6,7 @@
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
 #include "KorvaneApp/AssistantScreen/TobrinMessageViews.h"
 #include "KorvaneApp/AssistantScreen/TobrinTranscriptRules.h"
-#include "KorvaneKit/assistant/AssistantAPIService.h"
+#include "KorvaneClients/assistant/AssistantAPIService.h"
 #include "UI/Appearance.h"
 #include "UI/Label.h"
 #include "testing/HostileAnswers.h"

@@ -1,7 +1,7 @@
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/KitTesting.h"
-#include "KorvaneApp/Kit/SurfaceView.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/KitTesting.h"
+#include "KorvaneApp/Widgets/SurfaceView.h"
 
 #include <QDir>
 #include <QHBoxLayout>

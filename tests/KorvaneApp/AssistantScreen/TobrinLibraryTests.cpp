@@ -6,16 +6,16 @@
 #include "KorvaneApp/AssistantScreen/TobrinHost.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
 #include "KorvaneApp/AssistantScreen/TobrinLibraryRules.h"
-#include "KorvaneApp/AssistantScreen/TobrinLibraryViewController.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/KitTesting.h"
-#include "KorvaneApp/Kit/PillButton.h"
-#include "KorvaneApp/Kit/SegmentedPicker.h"
-#include "KorvaneApp/Kit/SelectionCheckView.h"
-#include "KorvaneApp/Kit/SpinnerView.h"
+#include "KorvaneApp/AssistantScreen/TobrinLibraryView.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/KitTesting.h"
+#include "KorvaneApp/Widgets/PillButton.h"
+#include "KorvaneApp/Widgets/SegmentedPicker.h"
+#include "KorvaneApp/Widgets/SelectionCheckView.h"
+#include "KorvaneApp/Widgets/SpinnerView.h"
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "KorvaneCore/client/KorvaneClient.h"
-#include "KorvaneKit/service/NetworkService.h"
 #include "Observation/Observable.h"
 #include "UI/Appearance.h"
 #include "UI/Label.h"
@@ -115,7 +115,7 @@ struct LibraryPaneTest : KitFixture {
     std::unique_ptr<LocalService> service;
     std::shared_ptr<NetworkService> network;
     FakeHost host;
-    std::unique_ptr<TobrinLibraryViewController> pane;
+    std::unique_ptr<TobrinLibraryView> pane;
     bool gates = false;
     int photos = 9;
 
@@ -164,7 +164,7 @@ struct LibraryPaneTest : KitFixture {
         host.current.set(nullptr);
     }
     void open(int height = 640) {
-        pane = std::make_unique<TobrinLibraryViewController>(&host, network, clock);
+        pane = std::make_unique<TobrinLibraryView>(&host, network, clock);
         pane->resize(320, height);
         pane->show();
         settle();
@@ -180,7 +180,7 @@ struct LibraryPaneTest : KitFixture {
     }
     void type(const QString& text) {
         pane->search()->setText(text);
-        clock.advance(TobrinLibraryViewController::searchPause);
+        clock.advance(TobrinLibraryView::searchPause);
         settle();
     }
     void chooseKind(ChatLibraryKind kind) {
@@ -238,7 +238,7 @@ TEST_F(LibraryPaneTest, AOneCharacterPhotoSearchIsNoSearchAndALoadedKindIsNotAsk
     pane->search()->setText("Li");
     clock.advance(100ms);
     pane->search()->setText("Lis");
-    clock.advance(TobrinLibraryViewController::searchPause);
+    clock.advance(TobrinLibraryView::searchPause);
     settle();
     EXPECT_EQ(sent("JourneysQuery").size(), 2u);
     EXPECT_NE(sent("JourneysQuery").back().find(R"("keyword":"Lis")"), std::string::npos);

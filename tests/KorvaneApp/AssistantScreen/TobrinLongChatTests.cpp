@@ -9,7 +9,7 @@
 #include "KorvaneApp/AssistantScreen/TobrinMessageViews.h"
 #include "KorvaneApp/AssistantScreen/TobrinTranscriptColumn.h"
 #include "KorvaneApp/AssistantScreen/TobrinTranscriptRules.h"
-#include "KorvaneApp/Kit/RemoteImageView.h"
+#include "KorvaneApp/Widgets/RemoteImageView.h"
 #include "UI/Appearance.h"
 #include "testing/qt/WidgetsOfType.h"
 

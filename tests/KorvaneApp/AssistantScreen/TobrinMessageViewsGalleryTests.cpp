@@ -1,6 +1,6 @@
 #include "KorvaneApp/AssistantScreen/TobrinMessageViewsTesting.h"
-#include "KorvaneApp/Kit/ApplicationPalette.h"
-#include "KorvaneApp/Kit/SurfaceView.h"
+#include "KorvaneApp/Widgets/ApplicationPalette.h"
+#include "KorvaneApp/Widgets/SurfaceView.h"
 #include "UI/Appearance.h"
 
 #include <QDir>

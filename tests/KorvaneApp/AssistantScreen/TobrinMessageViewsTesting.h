@@ -5,9 +5,9 @@
 // change.
 #include "KorvaneApp/AssistantScreen/TobrinCardsTesting.h"
 #include "KorvaneApp/AssistantScreen/TobrinMessageViews.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/KitTesting.h"
 #include "KorvaneApp/Runtime/Observing.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/KitTesting.h"
 #include "KorvaneAppCore/assistant/TobrinTranscriptRow.h"
 
 #include <QApplication>

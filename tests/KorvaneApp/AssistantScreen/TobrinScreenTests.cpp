@@ -2,7 +2,7 @@
 // the library pane beside the chat, the sidebar's renames and deletes it confirms, and its refresh.
 #include "Concurrency/Task.h"
 #include "KorvaneApp/AssistantScreen/TobrinChatPaneTesting.h"
-#include "KorvaneApp/AssistantScreen/TobrinLibraryViewController.h"
+#include "KorvaneApp/AssistantScreen/TobrinLibraryView.h"
 #include "KorvaneApp/AssistantScreen/TobrinScreen.h"
 #include "UI/Appearance.h"
 #include "UI/CommandRouting.h"

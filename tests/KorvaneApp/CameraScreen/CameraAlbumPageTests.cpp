@@ -2,11 +2,11 @@
 #include "Concurrency/WorkerPool.h"
 #include "KorvaneApp/Camera/CameraErrors.h"
 #include "KorvaneApp/CameraScreen/CameraAlbumTiles.h"
-#include "KorvaneApp/CameraScreen/CameraAlbumViewController.h"
+#include "KorvaneApp/CameraScreen/CameraAlbumView.h"
 #include "KorvaneApp/CameraScreen/CameraControls.h"
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
 #include "KorvaneApp/CameraScreen/CameraTransferProgressView.h"
-#include "KorvaneApp/Kit/SegmentedPicker.h"
+#include "KorvaneApp/Widgets/SegmentedPicker.h"
 #include "UI/Label.h"
 #include "testing/CameraEmulator/HostileDownloads.h"
 #include "testing/FileContents.h"
@@ -73,8 +73,8 @@ protected:
         ASSERT_EQ(state.phase, CameraPhase::connected) << state.message.value_or("");
         settle();
     }
-    CameraAlbumViewController* makeAlbum(CameraAlbumSearch search) {
-        return new CameraAlbumViewController(
+    CameraAlbumView* makeAlbum(CameraAlbumSearch search) {
+        return new CameraAlbumView(
             errors, model, std::move(search),
             [this](QWidget*, CameraConfirmation question, std::function<Async<void>()> action) {
                 return answer(std::move(question), std::move(action));
@@ -153,7 +153,7 @@ protected:
     testing::TemporaryDirectory saved;
     std::optional<std::string> chosen = saved.path();
     int chooserCalls = 0;
-    CameraAlbumViewController* page = nullptr;
+    CameraAlbumView* page = nullptr;
     std::vector<CameraConfirmation> questions;
     std::vector<std::string> sheetFailures;
 };
@@ -459,9 +459,9 @@ TEST_F(CameraAlbumPageTest, TheScreenKeepsOneAlbumPageForEverySearch) {
     };
     pages.photo = [](const std::string& id) { return makeCameraStandInPage(id); };
     model->setRoute(CameraRoute::album({.storage = "card1"}));
-    auto* root = new CameraRootViewController(model, std::move(pages));
+    auto* root = new CameraRootView(model, std::move(pages));
     show(root, 900, 640);
-    page = dynamic_cast<CameraAlbumViewController*>(root->child());
+    page = dynamic_cast<CameraAlbumView*>(root->child());
     ASSERT_NE(page, nullptr);
     waitForPage();
 
@@ -537,8 +537,8 @@ TEST_F(CameraAlbumPageTest, RefreshReadsTheCardsAgainWhereverTheKeyboardIs) {
     connectSession();
     CameraRootPages pages;
     pages.album = [&](const CameraAlbumSearch& search) { return makeAlbum(search); };
-    CameraRootViewController* root = showRoot(std::move(pages), CameraRoute::album({}), 900, 640);
-    page = dynamic_cast<CameraAlbumViewController*>(root->child());
+    CameraRootView* root = showRoot(std::move(pages), CameraRoute::album({}), 900, 640);
+    page = dynamic_cast<CameraAlbumView*>(root->child());
     ASSERT_NE(page, nullptr);
     settleUntil([&] { return page->state().storages.has_value(); });
     EXPECT_TRUE(page->cards()->isHidden());

@@ -1,14 +1,14 @@
 #include "CameraPageSupport.h"
 #include "KorvaneApp/Camera/CameraCertificateTrust.h"
 #include "KorvaneApp/Camera/CameraDiscovering.h"
-#include "KorvaneApp/CameraScreen/CameraConnectViewController.h"
+#include "KorvaneApp/CameraScreen/CameraConnectPage.h"
 #include "KorvaneApp/CameraScreen/CameraControls.h"
 #include "KorvaneApp/CameraScreen/CameraHeaderBar.h"
 #include "KorvaneApp/CameraScreen/CameraHubPage.h"
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
-#include "KorvaneApp/CameraScreen/CameraRootViewController.h"
+#include "KorvaneApp/CameraScreen/CameraRootView.h"
 #include "KorvaneApp/CameraScreen/CameraSheets.h"
-#include "KorvaneApp/Kit/SwitchButton.h"
+#include "KorvaneApp/Widgets/SwitchButton.h"
 #include "KorvaneDesktop/CameraCertificatePins.h"
 #include "UI/Animation.h"
 #include "UI/Label.h"
@@ -37,7 +37,7 @@ public:
 class CameraConnectPageTest : public testing::CameraPageTest {
 protected:
     void makePage() {
-        page = new CameraConnectViewController(errors, model);
+        page = new CameraConnectPage(errors, model);
         show(page);
     }
     void type(QLineEdit* field, const QString& text) {
@@ -60,7 +60,7 @@ protected:
     }
     bool connected() const { return model->state().phase == CameraPhase::connected; }
 
-    QPointer<CameraConnectViewController> page;
+    QPointer<CameraConnectPage> page;
 };
 
 TEST_F(CameraConnectPageTest, ThePortKeepsItsDigitsAndFollowsHTTPS) {
@@ -265,9 +265,9 @@ TEST_F(CameraCertificateChangeTest, TheScreenSaysTheCertificateChangedAndLeavesT
         };
     });
     CameraRootPages pages;
-    pages.connect = [this] { return new CameraConnectViewController(errors, model); };
-    pages.hub = [this] { return new CameraHubViewController(model); };
-    auto* root = new CameraRootViewController(model, std::move(pages));
+    pages.connect = [this] { return new CameraConnectPage(errors, model); };
+    pages.hub = [this] { return new CameraHubPage(model); };
+    auto* root = new CameraRootView(model, std::move(pages));
     show(root, 820, 700);
     const CameraState state = loop.run(
         model->service()->connect({.host = emulator.address(), .port = emulator.port(), .useTLS = true}),
@@ -281,7 +281,7 @@ TEST_F(CameraCertificateChangeTest, TheScreenSaysTheCertificateChangedAndLeavesT
     EXPECT_NE(loop.failure(model->service()->listStorages(), std::chrono::seconds(20)), nullptr);
     settleUntil([&] { return model->state().phase == CameraPhase::failed; });
     EXPECT_FALSE(root->header()->isVisible()) << "no camera is shown connected";
-    auto* page = dynamic_cast<CameraConnectViewController*>(root->child());
+    auto* page = dynamic_cast<CameraConnectPage*>(root->child());
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->notice()->isVisible());
     EXPECT_EQ(page->notice()->message(), CameraCertificateChangedError().what());
@@ -308,8 +308,8 @@ TEST_F(CameraCertificateChangeTest, TheNewCertificateIsTrustedOnlyWhenTheUserSay
         };
     });
     CameraRootPages pages;
-    pages.connect = [this] { return new CameraConnectViewController(errors, model); };
-    pages.hub = [this] { return new CameraHubViewController(model); };
+    pages.connect = [this] { return new CameraConnectPage(errors, model); };
+    pages.hub = [this] { return new CameraHubPage(model); };
     pages.confirm = [](QWidget* from, CameraConfirmation question, std::function<Async<void>()> action) {
         return CameraConfirmSheet::confirm(from, std::move(question.title), std::move(question.description),
                                            std::move(question.confirm), std::move(action),
@@ -355,7 +355,7 @@ TEST_F(CameraCertificateChangeTest, TheNewCertificateIsTrustedOnlyWhenTheUserSay
     EXPECT_EQ(pins.pin(id), first);
     EXPECT_EQ(model->state().phase, CameraPhase::failed);
     EXPECT_EQ(emulator.requests().size(), requests);
-    ASSERT_NE(dynamic_cast<CameraConnectViewController*>(root->child()), nullptr);
+    ASSERT_NE(dynamic_cast<CameraConnectPage*>(root->child()), nullptr);
 
     // The next connect is refused again and asks again; confirmed, the camera connects.
     refusedConnect();

@@ -1,9 +1,9 @@
 #include "CameraPageSupport.h"
 #include "KorvaneApp/CameraScreen/CameraControls.h"
-#include "KorvaneApp/CameraScreen/CameraControlsViewController.h"
+#include "KorvaneApp/CameraScreen/CameraControlsPage.h"
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
 #include "KorvaneApp/CameraScreen/CameraTextRows.h"
-#include "KorvaneApp/Kit/SwitchButton.h"
+#include "KorvaneApp/Widgets/SwitchButton.h"
 #include "UI/Label.h"
 
 #include <QLineEdit>
@@ -34,7 +34,7 @@ protected:
         makeModel();
         if (connected)
             connect();
-        page = new CameraControlsViewController(
+        page = new CameraControlsPage(
             errors, model,
             [this](QWidget*, CameraConfirmation question, std::function<Async<void>()> action) {
                 return answer(std::move(question), std::move(action));
@@ -84,7 +84,7 @@ protected:
         }));
     }
 
-    QPointer<CameraControlsViewController> page;
+    QPointer<CameraControlsPage> page;
     std::vector<CameraConfirmation> questions;
     bool confirms = true;
     std::vector<std::string> sheetFailures;
@@ -244,14 +244,14 @@ TEST_F(CameraControlsPageTest, RefreshReadsTheCameraAgainWhereverTheKeyboardIs) 
     connect();
     CameraRootPages pages;
     pages.controls = [this] {
-        page = new CameraControlsViewController(
+        page = new CameraControlsPage(
             errors, model,
             [this](QWidget*, CameraConfirmation question, std::function<Async<void>()> action) {
                 return answer(std::move(question), std::move(action));
             });
         return page.data();
     };
-    CameraRootViewController* root = showRoot(std::move(pages), CameraRoute::controls(), 860, 900);
+    CameraRootView* root = showRoot(std::move(pages), CameraRoute::controls(), 860, 900);
     ASSERT_TRUE(page);
     settleUntil([&] { return page->data().has_value(); });
     ASSERT_EQ(readsOf("functions/beep"), 1u);

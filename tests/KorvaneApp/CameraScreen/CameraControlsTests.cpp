@@ -1,7 +1,7 @@
 #include "KorvaneApp/CameraScreen/CameraControls.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/SwitchButton.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/SwitchButton.h"
 #include "UI/Label.h"
 #include "UI/SystemColor.h"
 

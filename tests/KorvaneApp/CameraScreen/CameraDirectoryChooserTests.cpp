@@ -1,7 +1,7 @@
 #include "Concurrency/ThreadPool.h"
 #include "KorvaneApp/CameraScreen/CameraDirectoryChooser.h"
-#include "KorvaneApp/Kit/FileChooserDriving.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Widgets/FileChooserDriving.h"
 #include "UI/Appearance.h"
 #include "testing/TemporaryDirectory.h"
 

@@ -63,7 +63,7 @@ protected:
         ground.resize(900, 520);
         auto* layout = new QVBoxLayout(&ground);
         layout->setContentsMargins(0, 0, 0, 0);
-        page = new CameraHubViewController(model);
+        page = new CameraHubPage(model);
         layout->addWidget(page);
         ground.show();
         loop.runUntilIdle();
@@ -100,7 +100,7 @@ protected:
     std::shared_ptr<HubCamera> camera = std::make_shared<HubCamera>();
     std::shared_ptr<CameraModel> model;
     korvane::testing::CameraGround ground;
-    QPointer<CameraHubViewController> page;
+    QPointer<CameraHubPage> page;
 };
 
 TEST_F(CameraHubPageTest, NamesTheCameraWithItsBatteryAndRebuildsOnlyForThem) {

@@ -8,7 +8,7 @@
 #include "KorvaneApp/CameraScreen/CameraControls.h"
 #include "KorvaneApp/CameraScreen/CameraInfoPage.h"
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
-#include "KorvaneApp/Kit/PageScrollView.h"
+#include "KorvaneApp/Widgets/PageScrollView.h"
 #include "KorvaneHome/logging/MemoryLogDestination.h"
 #include "UI/Label.h"
 #include "testing/CameraEmulator/CameraEmulator.h"
@@ -57,7 +57,7 @@ protected:
         ground.resize(900, 700);
         auto* layout = new QVBoxLayout(&ground);
         layout->setContentsMargins(0, 0, 0, 0);
-        page = new CameraInfoViewController(model);
+        page = new CameraInfoPage(model);
         layout->addWidget(page);
         ground.show();
     }
@@ -77,7 +77,7 @@ protected:
     std::unique_ptr<korvane::testing::CameraEmulator> emulator;
     std::shared_ptr<CameraModel> model;
     korvane::testing::CameraGround ground;
-    QPointer<CameraInfoViewController> page;
+    QPointer<CameraInfoPage> page;
 };
 
 TEST_F(CameraInfoPageTest, ReadsTheCameraThenItsEndpointsOnce) {
@@ -198,7 +198,7 @@ TEST(CameraInfoCardViews, MetricCardsSayTheFactsAndTheirDetails) {
     info.batteryLevel = "80";
     std::vector<std::vector<std::string>> cards;
     std::vector<std::string> announced;
-    for (QWidget* view : CameraInfoViewController::metricCards(info)) {
+    for (QWidget* view : CameraInfoPage::metricCards(info)) {
         auto* card = dynamic_cast<CameraMetricCard*>(view);
         ASSERT_NE(card, nullptr);
         std::vector<std::string> labels;
@@ -233,7 +233,7 @@ TEST(CameraInfoCardViews, StorageCardsShowFreeSpaceFullnessAndItems) {
         {{.name = "card3", .maxSizeBytes = 0, .freeSizeBytes = 0}, false, {"card3", "0 B free"}, false, ""},
     };
     for (const auto& c : cases) {
-        std::unique_ptr<CameraCardView> card(CameraInfoViewController::storageCard(c.storage, c.recording));
+        std::unique_ptr<CameraCardView> card(CameraInfoPage::storageCard(c.storage, c.recording));
         std::vector<std::string> shown;
         for (const char* name : {"title", "value", "items"})
             for (const Label* label : korvane::testing::viewsOf<Label>(card.get(), QString::fromLatin1(name)))

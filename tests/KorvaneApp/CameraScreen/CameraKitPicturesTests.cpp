@@ -3,8 +3,8 @@
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
 #include "KorvaneApp/CameraScreen/CameraPage.h"
 #include "KorvaneApp/CameraScreen/CameraTextRows.h"
-#include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Widgets/Brand.h"
 #include "UI/Label.h"
 
 #include <QApplication>
@@ -21,7 +21,7 @@ using CameraKitPicturesTest = MainActorFixture;
 TEST_F(CameraKitPicturesTest, TheKitInBothAppearances) {
     korvane::testing::CameraGround ground;
     ground.resize(760, 600);
-    auto* page = new CameraPageViewController();
+    auto* page = new CameraPage();
     auto* groundLayout = new QVBoxLayout(&ground);
     groundLayout->setContentsMargins(0, 0, 0, 0);
     groundLayout->addWidget(page);

@@ -1,6 +1,6 @@
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
-#include "KorvaneApp/Kit/SettingsSeparator.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Widgets/SettingsSeparator.h"
 #include "UI/Label.h"
 #include "testing/qt/WidgetsOfType.h"
 

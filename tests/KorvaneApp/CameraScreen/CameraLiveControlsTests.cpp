@@ -1,7 +1,7 @@
 #include "CameraPageSupport.h"
 #include "KorvaneApp/CameraScreen/CameraControls.h"
 #include "KorvaneApp/CameraScreen/CameraLiveViewControls.h"
-#include "KorvaneApp/Kit/SwitchButton.h"
+#include "KorvaneApp/Widgets/SwitchButton.h"
 #include "UI/Label.h"
 
 #include <QSlider>

@@ -3,11 +3,11 @@
 #include "Imaging/ImageSource.h"
 #include "KorvaneApp/CameraScreen/CameraControls.h"
 #include "KorvaneApp/CameraScreen/CameraLiveParts.h"
-#include "KorvaneApp/CameraScreen/CameraLiveViewController.h"
 #include "KorvaneApp/CameraScreen/CameraLiveViewControls.h"
+#include "KorvaneApp/CameraScreen/CameraLiveViewPage.h"
 #include "KorvaneApp/CameraScreen/CameraLiveViewStage.h"
-#include "KorvaneApp/Kit/SegmentedPicker.h"
-#include "KorvaneApp/Kit/SwitchButton.h"
+#include "KorvaneApp/Widgets/SegmentedPicker.h"
+#include "KorvaneApp/Widgets/SwitchButton.h"
 #include "UI/Label.h"
 #include "testing/CameraEmulator/HostileLiveViewStreams.h"
 #include "testing/HostilePictures.h"
@@ -60,7 +60,7 @@ protected:
         emulator.setLiveView(std::move(liveView));
         makeModel();
         connect();
-        page = new CameraLiveViewController(errors, model);
+        page = new CameraLiveViewPage(errors, model);
         if (ground.layout())
             ground.layout()->addWidget(page); // a second page on the same ground
         else
@@ -107,7 +107,7 @@ protected:
         return out;
     }
 
-    QPointer<CameraLiveViewController> page;
+    QPointer<CameraLiveViewPage> page;
 };
 
 TEST_F(CameraLiveViewPageTest, AClickOnThePictureMovesTheFocusToThatFramePixel) {
@@ -267,7 +267,7 @@ TEST_F(CameraLiveViewPageTest, APageThatReplacesAnotherKeepsItsFramesWhenTheOldO
     // As the camera screen swaps pages: the new one is made, the old one hidden and deleted, and
     // the new one shown. The new stream's pictures are smaller, so they are told apart.
     emulator.setLiveView({.pictures = {livePicture(960, 640)}});
-    auto* next = new CameraLiveViewController(errors, model);
+    auto* next = new CameraLiveViewPage(errors, model);
     page->hide();
     closePage();
     ground.layout()->addWidget(next);

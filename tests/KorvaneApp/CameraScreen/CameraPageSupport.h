@@ -10,10 +10,10 @@
 #include "KorvaneApp/Camera/CameraModel.h"
 #include "KorvaneApp/Camera/CameraTestSupport.h"
 #include "KorvaneApp/CameraScreen/CameraHeaderBar.h"
-#include "KorvaneApp/CameraScreen/CameraRootViewController.h"
-#include "KorvaneApp/Kit/ApplicationPalette.h"
-#include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/CameraScreen/CameraRootView.h"
 #include "KorvaneApp/Runtime/ErrorCenter.h"
+#include "KorvaneApp/Widgets/ApplicationPalette.h"
+#include "KorvaneApp/Widgets/Brand.h"
 #include "KorvaneHome/logging/MemoryLogDestination.h"
 #include "UI/Appearance.h"
 #include "UI/CommandRouting.h"
@@ -116,10 +116,9 @@ protected:
         settle();
     }
     // The camera screen over `pages`, shown on the route `route`.
-    CameraRootViewController* showRoot(CameraRootPages pages, CameraRoute route, int width = 900,
-                                       int height = 700) {
+    CameraRootView* showRoot(CameraRootPages pages, CameraRoute route, int width = 900, int height = 700) {
         model->setRoute(std::move(route));
-        auto* root = new CameraRootViewController(model, std::move(pages));
+        auto* root = new CameraRootView(model, std::move(pages));
         show(root, width, height);
         return root;
     }

@@ -1,8 +1,8 @@
 #include "KorvaneApp/CameraScreen/CameraControls.h"
 #include "KorvaneApp/CameraScreen/CameraPage.h"
-#include "KorvaneApp/Kit/PageScrollView.h"
-#include "KorvaneApp/Kit/SpinnerView.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Widgets/PageScrollView.h"
+#include "KorvaneApp/Widgets/SpinnerView.h"
 #include "UI/Accessibility.h"
 #include "UI/Animation.h"
 #include "UI/Label.h"
@@ -25,7 +25,7 @@ struct CameraPageTest : MainActorFixture {
     }
 };
 
-struct NarrowPage : CameraPageViewController {
+struct NarrowPage : CameraPage {
     double maxContentWidth() const override { return 760; }
 };
 
@@ -61,8 +61,7 @@ TEST_F(CameraPageTest, TheColumnIsCentredAndHeldToThePagesLimit) {
         {1300, true, {270, 24, 760, 72}},
     };
     for (const auto& c : pages) {
-        std::unique_ptr<CameraPageViewController> page(c.narrow ? new NarrowPage()
-                                                                : new CameraPageViewController());
+        std::unique_ptr<CameraPage> page(c.narrow ? new NarrowPage() : new CameraPage());
         page->resize(c.width, 800);
         page->showContent({block(40), block(10)});
         page->show();
@@ -76,7 +75,7 @@ TEST_F(CameraPageTest, TheColumnIsCentredAndHeldToThePagesLimit) {
 
 // Each call replaces what the one before put there; a view shown again survives, the others go.
 TEST_F(CameraPageTest, ContentAndStateReplaceWhatWasThere) {
-    CameraPageViewController page;
+    CameraPage page;
     page.resize(800, 600);
     page.show();
     QPointer<QWidget> first = block(20);
@@ -116,7 +115,7 @@ TEST_F(CameraPageTest, ContentAndStateReplaceWhatWasThere) {
 // A state's retry button replaces the state it sits in, and a row's button the column, from their
 // own clicks.
 TEST_F(CameraPageTest, AButtonMayReplaceTheViewItSitsIn) {
-    CameraPageViewController page;
+    CameraPage page;
     page.resize(800, 600);
     page.show();
     auto* retry = new CameraButton("Try again", std::nullopt, PillButton::Tone::secondary);

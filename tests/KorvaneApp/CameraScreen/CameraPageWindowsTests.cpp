@@ -1,16 +1,16 @@
 #include "CameraPageSupport.h"
 #include "KorvaneApp/Camera/CameraSessionTypes.h"
-#include "KorvaneApp/CameraScreen/CameraAlbumViewController.h"
-#include "KorvaneApp/CameraScreen/CameraConnectViewController.h"
-#include "KorvaneApp/CameraScreen/CameraControlsViewController.h"
+#include "KorvaneApp/CameraScreen/CameraAlbumView.h"
+#include "KorvaneApp/CameraScreen/CameraConnectPage.h"
+#include "KorvaneApp/CameraScreen/CameraControlsPage.h"
 #include "KorvaneApp/CameraScreen/CameraHubPage.h"
 #include "KorvaneApp/CameraScreen/CameraInfoPage.h"
 #include "KorvaneApp/CameraScreen/CameraLiveParts.h"
-#include "KorvaneApp/CameraScreen/CameraLiveViewController.h"
 #include "KorvaneApp/CameraScreen/CameraLiveViewControls.h"
-#include "KorvaneApp/CameraScreen/CameraPhotoDetailViewController.h"
-#include "KorvaneApp/CameraScreen/CameraRootViewController.h"
-#include "KorvaneApp/CameraScreen/CameraShootingSettingsViewController.h"
+#include "KorvaneApp/CameraScreen/CameraLiveViewPage.h"
+#include "KorvaneApp/CameraScreen/CameraPhotoDetailPage.h"
+#include "KorvaneApp/CameraScreen/CameraRootView.h"
+#include "KorvaneApp/CameraScreen/CameraShootingSettingsPage.h"
 
 #include <QApplication>
 #include <string>
@@ -50,19 +50,19 @@ protected:
             co_return true;
         };
         CameraRootPages pages;
-        pages.connect = [this] { return new CameraConnectViewController(errors, model); };
-        pages.hub = [this] { return new CameraHubViewController(model); };
-        pages.info = [this] { return new CameraInfoViewController(model); };
-        pages.controls = [this, confirm] { return new CameraControlsViewController(errors, model, confirm); };
+        pages.connect = [this] { return new CameraConnectPage(errors, model); };
+        pages.hub = [this] { return new CameraHubPage(model); };
+        pages.info = [this] { return new CameraInfoPage(model); };
+        pages.controls = [this, confirm] { return new CameraControlsPage(errors, model, confirm); };
         pages.album = [this, confirm](const CameraAlbumSearch& search) {
-            return new CameraAlbumViewController(errors, model, search, confirm);
+            return new CameraAlbumView(errors, model, search, confirm);
         };
-        pages.settings = [this] { return new CameraShootingSettingsViewController(errors, model); };
-        pages.live = [this] { return new CameraLiveViewController(errors, model); };
+        pages.settings = [this] { return new CameraShootingSettingsPage(errors, model); };
+        pages.live = [this] { return new CameraLiveViewPage(errors, model); };
         pages.photo = [this](const std::string& contentId) {
-            return new CameraPhotoDetailViewController(errors, model, contentId);
+            return new CameraPhotoDetailPage(errors, model, contentId);
         };
-        root = new CameraRootViewController(model, std::move(pages));
+        root = new CameraRootView(model, std::move(pages));
         show(root, 1100, 760);
     }
     // The top-level widgets on screen besides the test's window, by class and title.
@@ -77,7 +77,7 @@ protected:
     }
 
     static std::unique_ptr<testing::TemporaryDirectory> card_;
-    QPointer<CameraRootViewController> root;
+    QPointer<CameraRootView> root;
 };
 
 std::unique_ptr<testing::TemporaryDirectory> CameraPageWindowsTest::card_;
@@ -109,7 +109,7 @@ TEST_F(CameraPageWindowsTest, EveryCameraPageOpensInsideTheWindowAlone) {
     // The live view's drawer, made when it is first opened, takes in the controls made before it.
     model->setRoute(CameraRoute::live());
     settle();
-    auto* live = dynamic_cast<CameraLiveViewController*>(root->child());
+    auto* live = dynamic_cast<CameraLiveViewPage*>(root->child());
     ASSERT_NE(live, nullptr);
     live->moreButton()->click();
     settle();

@@ -4,12 +4,12 @@
 #include "KorvaneApp/CameraScreen/CameraControls.h"
 #include "KorvaneApp/CameraScreen/CameraHUDBadge.h"
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
-#include "KorvaneApp/CameraScreen/CameraPhotoDetailViewController.h"
+#include "KorvaneApp/CameraScreen/CameraPhotoDetailPage.h"
 #include "KorvaneApp/CameraScreen/CameraSheets.h"
 #include "KorvaneApp/CameraScreen/CameraTransferProgressView.h"
-#include "KorvaneApp/Kit/PageScrollView.h"
-#include "KorvaneApp/Kit/PreviewWindow.h"
-#include "KorvaneApp/Kit/SpinnerView.h"
+#include "KorvaneApp/Widgets/PageScrollView.h"
+#include "KorvaneApp/Widgets/PreviewWindow.h"
+#include "KorvaneApp/Widgets/SpinnerView.h"
 #include "UI/Label.h"
 #include "testing/FileContents.h"
 
@@ -68,7 +68,7 @@ protected:
 
     // Opens the page of `id`; `prepare` runs before anything of it was read.
     void open(const std::string& id, const std::function<void()>& prepare = {}) {
-        page = new CameraPhotoDetailViewController(errors, model, id);
+        page = new CameraPhotoDetailPage(errors, model, id);
         page->writePreview = [this](std::string_view bytes) { return previews.write(bytes); };
         if (prepare)
             prepare();
@@ -117,7 +117,7 @@ protected:
     testing::TemporaryDirectory saved; // where "Save to computer" saves
     testing::TemporaryDirectory previewFolder;
     CameraPreviewFiles previews{[this] { return previewFolder.path(); }};
-    QPointer<CameraPhotoDetailViewController> page;
+    QPointer<CameraPhotoDetailPage> page;
 };
 
 TEST_F(CameraPhotoPageTest, TheStarOfTheRatingClearsItAndAnotherSetsIt) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KorvaneApp/Kit/ApplicationPalette.h"
-#include "KorvaneApp/Kit/Brand.h"
+#include "KorvaneApp/Widgets/ApplicationPalette.h"
+#include "KorvaneApp/Widgets/Brand.h"
 #include "UI/Appearance.h"
 #include "testing/qt/WidgetsOfType.h"
 

@@ -6,8 +6,8 @@
 #include "KorvaneApp/CameraScreen/CameraControls.h"
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
 #include "KorvaneApp/CameraScreen/CameraSheets.h"
-#include "KorvaneApp/Kit/SpinnerView.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Widgets/SpinnerView.h"
 #include "UI/Label.h"
 
 #include <QLineEdit>

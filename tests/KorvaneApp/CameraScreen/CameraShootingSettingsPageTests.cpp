@@ -3,8 +3,8 @@
 #include "KorvaneApp/CameraScreen/CameraControls.h"
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
 #include "KorvaneApp/CameraScreen/CameraPictureStyleSheet.h"
-#include "KorvaneApp/CameraScreen/CameraShootingSettingsViewController.h"
-#include "KorvaneApp/Kit/SwitchButton.h"
+#include "KorvaneApp/CameraScreen/CameraShootingSettingsPage.h"
+#include "KorvaneApp/Widgets/SwitchButton.h"
 #include "UI/CommandRouting.h"
 #include "UI/Label.h"
 
@@ -76,7 +76,7 @@ protected:
         makeModel();
         if (connected)
             connect();
-        page = new CameraShootingSettingsViewController(errors, model);
+        page = new CameraShootingSettingsPage(errors, model);
         show(page, 800, height);
     }
     // Until the three reads have come back.
@@ -157,7 +157,7 @@ protected:
         return nullptr;
     }
 
-    QPointer<CameraShootingSettingsViewController> page;
+    QPointer<CameraShootingSettingsPage> page;
 };
 
 TEST_F(CameraShootingSettingsPageTest, ShowsTheSectionsOfWhatTheCameraReports) {

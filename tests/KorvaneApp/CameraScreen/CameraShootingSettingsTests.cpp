@@ -2,7 +2,7 @@
 #include "KorvaneApp/CameraScreen/CameraControls.h"
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
 #include "KorvaneApp/CameraScreen/CameraShootingSettings.h"
-#include "KorvaneApp/Kit/SwitchButton.h"
+#include "KorvaneApp/Widgets/SwitchButton.h"
 #include "UI/Label.h"
 
 #include <QTest>

@@ -1,10 +1,10 @@
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/App/RuntimeTesting.h"
 #include "KorvaneApp/Entry/SettingsHostOverApp.h"
-#include "KorvaneApp/Kit/ChipPopUpButton.h"
 #include "KorvaneApp/Settings/AccountSettingsPane.h"
 #include "KorvaneApp/Settings/UploadsSettingsPane.h"
 #include "KorvaneApp/Uploads/ScriptedUploadsSource.h"
+#include "KorvaneApp/Widgets/ChipPopUpButton.h"
 #include "UI/AlertDriving.h"
 #include "testing/ChildProcess.h"
 #include "testing/transfer/TransferStates.h"
@@ -26,7 +26,7 @@ struct SettingsPaneTest : RuntimeFixture {
 
     void SetUp() override {
         RuntimeFixture::SetUp();
-        prepare = [this](FakeTransfers& transfers, const MacRuntime::TransfersInputs&) {
+        prepare = [this](FakeTransfers& transfers, const SessionRuntime::TransfersInputs&) {
             transfers.source = uploads;
         };
         server.route("/api/v2/auth/logout", ScriptedResponse::json(200, "{}"));

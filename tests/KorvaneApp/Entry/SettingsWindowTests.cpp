@@ -2,14 +2,14 @@
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/App/RuntimeTesting.h"
 #include "KorvaneApp/Entry/SettingsHostOverApp.h"
-#include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Settings/AdvancedSettingsPane.h"
 #include "KorvaneApp/Settings/SettingsForm.h"
 #include "KorvaneApp/Settings/SettingsWindowController.h"
 #include "KorvaneApp/Settings/TobrinSettingsPane.h"
 #include "KorvaneApp/Settings/UpdateController.h"
-#include "KorvaneKit/assistant/AIPreferences.h"
-#include "KorvaneKit/assistant/TobrinSettings.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneClients/assistant/AIPreferences.h"
+#include "KorvaneClients/assistant/TobrinSettings.h"
 #include "UI/Appearance.h"
 
 #include <QAbstractButton>

@@ -2,40 +2,40 @@
 #include "KorvaneApp/App/AccountActions.h"
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/App/RuntimeTesting.h"
-#include "KorvaneApp/CameraScreen/CameraRootViewController.h"
+#include "KorvaneApp/CameraScreen/CameraRootView.h"
 #include "KorvaneApp/Entry/AboutBox.h"
 #include "KorvaneApp/Entry/MainMenu.h"
 #include "KorvaneApp/JourneysScreen/JourneysScreen.h"
-#include "KorvaneApp/Kit/ApplicationPalette.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/FocusRing.h"
-#include "KorvaneApp/Kit/KitTesting.h"
-#include "KorvaneApp/Kit/LinkButton.h"
-#include "KorvaneApp/Kit/OpenLink.h"
 #include "KorvaneApp/LibraryScreen/LibraryScreen.h"
 #include "KorvaneApp/LibraryScreen/StageWindowChrome.h"
 #include "KorvaneApp/ProfileScreen/ProfileCards.h"
 #include "KorvaneApp/ProfileScreen/ProfileImagePicker.h"
-#include "KorvaneApp/ProfileScreen/ProfileViewController.h"
+#include "KorvaneApp/ProfileScreen/ProfileView.h"
 #include "KorvaneApp/Runtime/AppInformation.h"
 #include "KorvaneApp/Runtime/AppearanceApplier.h"
 #include "KorvaneApp/Runtime/SidebarChatsModel.h"
 #include "KorvaneApp/Shell/AccountViews.h"
-#include "KorvaneApp/Shell/ContentViewController.h"
-#include "KorvaneApp/Shell/MainSplitViewController.h"
+#include "KorvaneApp/Shell/ContentView.h"
+#include "KorvaneApp/Shell/MainSplitter.h"
 #include "KorvaneApp/Shell/MainWindowController.h"
 #include "KorvaneApp/Shell/OpenURL.h"
-#include "KorvaneApp/Shell/RootViewController.h"
+#include "KorvaneApp/Shell/RootView.h"
 #include "KorvaneApp/Shell/ScreenFactory.h"
 #include "KorvaneApp/Shell/SidebarCells.h"
 #include "KorvaneApp/Shell/SidebarOutline.h"
-#include "KorvaneApp/Shell/SidebarViewController.h"
+#include "KorvaneApp/Shell/SidebarView.h"
 #include "KorvaneApp/Shell/StartupScreens.h"
 #include "KorvaneApp/Shell/WindowChromeController.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
 #include "KorvaneApp/SignInScreen/SignInControls.h"
-#include "KorvaneApp/SignInScreen/SignInViewController.h"
+#include "KorvaneApp/SignInScreen/SignInView.h"
 #include "KorvaneApp/Uploads/ScriptedUploadsSource.h"
+#include "KorvaneApp/Widgets/ApplicationPalette.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/FocusRing.h"
+#include "KorvaneApp/Widgets/KitTesting.h"
+#include "KorvaneApp/Widgets/LinkButton.h"
+#include "KorvaneApp/Widgets/OpenLink.h"
 #include "UI/AlertDriving.h"
 #include "UI/Alerts.h"
 #include "UI/Animation.h"
@@ -87,7 +87,7 @@ struct ShellTest : RuntimeFixture {
             opened.push_back(QUrl(QString::fromStdString(url)));
             answer(true);
         });
-        prepare = [this](FakeTransfers& transfers, const MacRuntime::TransfersInputs&) {
+        prepare = [this](FakeTransfers& transfers, const SessionRuntime::TransfersInputs&) {
             transfers.source = uploads;
         };
         app = AppController::make({
@@ -99,7 +99,7 @@ struct ShellTest : RuntimeFixture {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<QMessageBox*>(top))
                 delete box;
-        const std::weak_ptr<MacRuntime> run = app ? app->readyRuntime() : nullptr;
+        const std::weak_ptr<SessionRuntime> run = app ? app->readyRuntime() : nullptr;
         window.reset();
         if (app)
             loop.run(app->shutdown());
@@ -142,10 +142,10 @@ struct ShellTest : RuntimeFixture {
         loop.run(app->start());
         settle();
     }
-    RootViewController& root() { return window->root(); }
-    MainSplitViewController* split() { return root().split(); }
-    SidebarViewController* sidebar() { return split()->sidebar(); }
-    ContentViewController* content() { return split()->content(); }
+    RootView& root() { return window->root(); }
+    MainSplitter* split() { return root().split(); }
+    SidebarView* sidebar() { return split()->sidebar(); }
+    ContentView* content() { return split()->content(); }
 
     // The alert on show, if any.
     QMessageBox* alert() {
@@ -273,13 +273,13 @@ TEST_F(ShellTest, TheSignInScreenSurvivesItsOwnStatusChanges) {
     server.route("/api/v1/auth/login", answer);
     auto auth = app->readyRuntime()->auth();
     auto attempt = spawn(loop, [auth]() -> Async<void> { co_await auth->signIn("ann@example.com", "pw"); });
-    ASSERT_TRUE(loop.runUntil([&] { return auth->status() == MacAuthService::Status::authenticating; }));
+    ASSERT_TRUE(loop.runUntil([&] { return auth->status() == SignInService::Status::authenticating; }));
     settle();
     EXPECT_EQ(root().child(), screen.data());
     server.openGate("login");
     ASSERT_TRUE(loop.runUntil([&] { return attempt.isFinished(); }));
     settle();
-    EXPECT_NE(auth->status(), MacAuthService::Status::authenticated);
+    EXPECT_NE(auth->status(), SignInService::Status::authenticated);
     ASSERT_TRUE(screen);
     EXPECT_EQ(root().child(), screen.data());
 }
@@ -293,7 +293,7 @@ TEST_F(ShellTest, AnUnreadableCredentialsFileIsToldOnTheSignInScreenFromTheStart
     loop.run(app->start());
     settle();
     ASSERT_EQ(root().phase()->kind, Kind::signIn);
-    auto* screen = dynamic_cast<SignInViewController*>(root().child());
+    auto* screen = dynamic_cast<SignInView*>(root().child());
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->shownStep(), SignInStep::choices);
     const SignInNotice* notice = screen->views().notice;
@@ -800,7 +800,7 @@ TEST_F(ShellTest, TheCameraRowShowsADotWhileACameraIsConnected) {
 
     app->setSelection(SidebarItem::camera);
     settle();
-    EXPECT_TRUE(korvane::testing::viewOf<CameraRootViewController>(window->window()))
+    EXPECT_TRUE(korvane::testing::viewOf<CameraRootView>(window->window()))
         << "the camera screen, not a stand-in";
 
     loop.run(model->service()->disconnect());
@@ -903,7 +903,7 @@ TEST_F(ShellTest, TheProfileOpensOnePickerAtATimeAndSigningOutClosesIt) {
     makeWindow();
     sidebar()->openProfile();
     settle();
-    auto* screen = dynamic_cast<ProfileViewController*>(content()->currentScreen());
+    auto* screen = dynamic_cast<ProfileView*>(content()->currentScreen());
     ASSERT_TRUE(screen);
     ASSERT_TRUE(screen->card());
     auto pickers = [] {
@@ -1170,9 +1170,9 @@ TEST_F(ShellTest, ScreenCommandsReachTheShownScreenWhereverTheFocusIs) {
     auto* screen = new ScreenWithItems;
     screen->title = QStringLiteral("Iceland");
     auto runtime = app->readyRuntime();
-    ContentViewController* content =
-        new ContentViewController(app, runtime, [screen](SidebarItem) -> QWidget* { return screen; });
-    MainSplitViewController split(app, runtime, content);
+    ContentView* content =
+        new ContentView(app, runtime, [screen](SidebarItem) -> QWidget* { return screen; });
+    MainSplitter split(app, runtime, content);
     split.resize(1200, 800);
     split.show();
     settle();
@@ -1338,7 +1338,7 @@ TEST_F(ShellTest, AccountViewsShowTheUserAndTheMeterNeverNarrowerThanTall) {
         EXPECT_EQ(element->child(i)->role(), QAccessible::NoRole)
             << "a part of the row is an element of its own";
 
-    MacUser user;
+    SignedInUser user;
     user.name = "ann";
     user.email = "";
     user.storageUsedBytes = 1'200'000'000;

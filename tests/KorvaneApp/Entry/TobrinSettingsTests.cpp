@@ -1,11 +1,11 @@
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/App/RuntimeTesting.h"
 #include "KorvaneApp/Entry/SettingsHostOverApp.h"
-#include "KorvaneApp/Kit/ApplicationPalette.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
 #include "KorvaneApp/Settings/TobrinSettingsPane.h"
-#include "KorvaneKit/assistant/AIPreferences.h"
-#include "KorvaneKit/assistant/TobrinSettings.h"
+#include "KorvaneApp/Widgets/ApplicationPalette.h"
+#include "KorvaneClients/assistant/AIPreferences.h"
+#include "KorvaneClients/assistant/TobrinSettings.h"
 #include "UI/Appearance.h"
 
 #include <QAbstractButton>
@@ -185,7 +185,7 @@ struct TobrinSettingsPaneTest : RuntimeFixture {
         layout->addWidget(pane);
         pane->ensureBuilt();
         window->show();
-        pane->viewWillAppear();
+        pane->aboutToShow();
         loop.run(*pane->lastTask());
         loop.runUntilIdle();
     }

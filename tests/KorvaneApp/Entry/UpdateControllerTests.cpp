@@ -4,10 +4,10 @@
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/App/RuntimeTesting.h"
 #include "KorvaneApp/Entry/SettingsHostOverApp.h"
-#include "KorvaneApp/Kit/SegmentedPicker.h"
-#include "KorvaneApp/Runtime/ThisMacPreferences.h"
+#include "KorvaneApp/Runtime/ThisComputerPreferences.h"
 #include "KorvaneApp/Settings/GeneralSettingsPane.h"
 #include "KorvaneApp/Settings/UpdateController.h"
+#include "KorvaneApp/Widgets/SegmentedPicker.h"
 #include "testing/ChildProcess.h"
 #include "testing/FileContents.h"
 
@@ -212,7 +212,7 @@ TEST_F(UpdateControllerTest, PlaceholderOrBlankKeysDisableUpdatesAndTheButton) {
 
     auto app = AppController::make({.runtime = dependencies()});
     UserDefaults defaults("settings-test", fs::path(folder.path()) / "defaults");
-    ThisMacPreferences thisComputer(defaults, std::make_shared<StaticLoginItem>());
+    ThisComputerPreferences thisComputer(defaults, std::make_shared<StaticLoginItem>());
     GeneralSettingsPane pane(makeSettingsHost(app), missing, thisComputer);
     pane.ensureBuilt();
     EXPECT_EQ(pane.updateStatus()->text(), "Updates are enabled in packaged builds");
@@ -285,7 +285,7 @@ TEST_F(UpdateControllerTest, GeneralPaneWritesTheSwitchesAndTheAppearance) {
     auto app = AppController::make({.runtime = dependencies()});
     UserDefaults defaults("settings-general", fs::path(folder.path()) / "defaults");
     auto login = std::make_shared<ScriptedLoginItem>();
-    ThisMacPreferences thisComputer(defaults, login);
+    ThisComputerPreferences thisComputer(defaults, login);
     GeneralSettingsPane pane(makeSettingsHost(app), controller, thisComputer);
     pane.ensureBuilt();
     EXPECT_EQ(pane.theme()->selectedSegment(), 0);
@@ -296,8 +296,8 @@ TEST_F(UpdateControllerTest, GeneralPaneWritesTheSwitchesAndTheAppearance) {
 
     pane.menuBar()->click();
     pane.dock()->click();
-    EXPECT_EQ(defaults.boolValue(ThisMacPreferences::showsMenuBarItemKey), false);
-    EXPECT_EQ(defaults.boolValue(ThisMacPreferences::showsDockProgressKey), true);
+    EXPECT_EQ(defaults.boolValue(ThisComputerPreferences::showsTrayIconKey), false);
+    EXPECT_EQ(defaults.boolValue(ThisComputerPreferences::showsLauncherProgressKey), true);
     app->preferences().setAppearance(AppearancePreference::dark);
     loop.runUntilIdle();
     EXPECT_EQ(pane.theme()->selectedSegment(), 2);

@@ -1,6 +1,6 @@
 #include "KorvaneApp/Journeys/JourneyAddMediaModel.h"
 #include "KorvaneApp/Journeys/JourneyClient.h"
-#include "KorvaneKit/service/NetworkService.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "testing/client/GraphQLRequests.h"
 #include "testing/client/SignedInServiceTest.h"
 

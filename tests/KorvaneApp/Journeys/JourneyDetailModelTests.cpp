@@ -1,7 +1,7 @@
 #include "Concurrency/ManualClock.h"
 #include "KorvaneApp/Journeys/JourneyClient.h"
 #include "KorvaneApp/Journeys/JourneyDetailModel.h"
-#include "KorvaneKit/service/NetworkService.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "testing/client/SignedInServiceTest.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "Concurrency/ManualClock.h"
 #include "KorvaneApp/Journeys/JourneyClient.h"
 #include "KorvaneApp/Journeys/JourneysListModel.h"
-#include "KorvaneKit/service/NetworkService.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "Text/Locale.h"
 #include "testing/client/SignedInServiceTest.h"
 

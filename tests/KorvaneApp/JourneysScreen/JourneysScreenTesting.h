@@ -1,13 +1,13 @@
 #pragma once
 
 #include "Concurrency/ManualClock.h"
-#include "KorvaneApp/Kit/ApplicationPalette.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/KitTesting.h"
-#include "KorvaneApp/Kit/RemoteImagePipeline.h"
-#include "KorvaneApp/Kit/ScreenChrome.h"
-#include "KorvaneApp/Kit/ScreenTesting.h"
-#include "KorvaneKit/service/NetworkService.h"
+#include "KorvaneApp/Widgets/ApplicationPalette.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/KitTesting.h"
+#include "KorvaneApp/Widgets/RemoteImagePipeline.h"
+#include "KorvaneApp/Widgets/ScreenChrome.h"
+#include "KorvaneApp/Widgets/ScreenTesting.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "UI/Appearance.h"
 #include "testing/client/SignedInServiceTest.h"
 

@@ -1,7 +1,7 @@
 #include "KorvaneApp/Library/JourneyPickerModel.h"
 #include "KorvaneApp/Library/LibraryActions.h"
 #include "KorvaneAppCore/journeys/JourneyIdentifier.h"
-#include "KorvaneKit/service/NetworkService.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "testing/client/GraphQLRequests.h"
 #include "testing/client/SignedInServiceTest.h"
 

@@ -1,8 +1,8 @@
 #include "KorvaneApp/Library/LibraryFilter.h"
 #include "KorvaneApp/Runtime/SingleQuery.h"
-#include "KorvaneGraphQL/operations/queries/MacLibraryQuery.h"
+#include "KorvaneClients/service/NetworkService.h"
+#include "KorvaneGraphQL/operations/queries/LibraryScreenQuery.h"
 #include "KorvaneGraphQL/schema/inputs/ImageFilter.h"
-#include "KorvaneKit/service/NetworkService.h"
 #include "testing/client/GraphQLRequests.h"
 #include "testing/client/SignedInServiceTest.h"
 
@@ -20,9 +20,9 @@ namespace {
 // The variables of the library page as they go to the service.
 std::string pageVariables(const LibraryFilter& filter) {
     const auto input = filter.filterInput();
-    KorvaneAPI::MacLibraryQuery query(KorvaneAPI::InputPagination{.page = 1, .pageSize = 24},
-                                      input ? KorvaneAPI::NullableInput<KorvaneAPI::ImageFilter>(*input)
-                                            : KorvaneAPI::NullableInput<KorvaneAPI::ImageFilter>());
+    KorvaneAPI::LibraryScreenQuery query(KorvaneAPI::InputPagination{.page = 1, .pageSize = 24},
+                                         input ? KorvaneAPI::NullableInput<KorvaneAPI::ImageFilter>(*input)
+                                               : KorvaneAPI::NullableInput<KorvaneAPI::ImageFilter>());
     return query.variablesJSON()->compactJSONString();
 }
 

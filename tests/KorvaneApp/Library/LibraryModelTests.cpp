@@ -1,7 +1,7 @@
 #include "Concurrency/ManualClock.h"
 #include "Defaults/UserDefaults.h"
 #include "KorvaneApp/Library/LibraryModel.h"
-#include "KorvaneKit/service/NetworkService.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
 #include "testing/TemporaryDirectory.h"

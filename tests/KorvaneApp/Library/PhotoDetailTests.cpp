@@ -1,5 +1,5 @@
 #include "KorvaneApp/Library/PhotoDetail.h"
-#include "KorvaneKit/service/NetworkService.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "Observation/ObservationTracking.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"

@@ -1,7 +1,7 @@
 #include "KorvaneApp/Library/PhotoSummary.h"
 #include "KorvaneCore/json/JSONValue.h"
 #include "KorvaneGraphQL/operations/queries/DesktopProfileLibraryQuery.h"
-#include "KorvaneGraphQL/operations/queries/MacLibraryQuery.h"
+#include "KorvaneGraphQL/operations/queries/LibraryScreenQuery.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -182,7 +182,7 @@ TEST(PhotoSummary, CameraNames) {
 }
 
 TEST(PhotoSummary, FromTheServicesAnswers) {
-    const auto data = KorvaneAPI::MacLibraryQuery::decodeData(
+    const auto data = KorvaneAPI::LibraryScreenQuery::decodeData(
         JSONValue::fromJSONData(R"({"images":{"__typename":"ImageConnection",
       "edges":[{"__typename":"Image","id":7,"filename":"","originalFilename":"DSC_1.NEF","thumbnailUrl":"",
         "url":"https://x/o","fullsizeUrl":null,"blurhash":"LEHV","width":0,"height":4000,"sizeBytes":1200,

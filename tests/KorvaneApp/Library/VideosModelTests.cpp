@@ -1,6 +1,6 @@
 #include "Concurrency/ManualClock.h"
 #include "KorvaneApp/Library/VideosModel.h"
-#include "KorvaneKit/service/NetworkService.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "Text/Locale.h"
 #include "testing/client/GraphQLRequests.h"
 #include "testing/client/SignedInServiceTest.h"

@@ -1,10 +1,10 @@
-#include "KorvaneApp/Kit/ShareMenu.h"
 #include "KorvaneApp/LibraryScreen/InspectorBlocks.h"
 #include "KorvaneApp/LibraryScreen/PhotoFilmstripRules.h"
 #include "KorvaneApp/LibraryScreen/PhotoHistogramViewRules.h"
 #include "KorvaneApp/LibraryScreen/PhotoInspectorRules.h"
 #include "KorvaneApp/LibraryScreen/PhotoStageRules.h"
 #include "KorvaneApp/LibraryScreen/PhotoViewerWindowRules.h"
+#include "KorvaneApp/Widgets/ShareMenu.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
 

@@ -1,11 +1,11 @@
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/PreviewWindow.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalDetailTesting.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetail.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailAndPreview.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailView.h"
-#include "KorvaneApp/LocalPhotosScreen/LocalPhotosViewController.h"
+#include "KorvaneApp/LocalPhotosScreen/LocalPhotosView.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalThumbnailLoader.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/PreviewWindow.h"
 #include "UI/Animation.h"
 #include "UI/Appearance.h"
 
@@ -24,7 +24,7 @@ namespace {
 // keys zoom and step, and Escape returns to the grid with the photo shown last selected.
 struct LocalPhotoDetailScreenTest : korvane::testing::LocalCatalogFixture {
     QWidget window;
-    std::unique_ptr<LocalPhotosViewController> screen;
+    std::unique_ptr<LocalPhotosView> screen;
 
     void SetUp() override {
         LocalCatalogFixture::SetUp();
@@ -45,8 +45,8 @@ struct LocalPhotoDetailScreenTest : korvane::testing::LocalCatalogFixture {
         QPointer<QWidget> host(&window);
         auto hooks =
             makeLocalPhotosDetailAndPreview(shell, service, loader, clock, [host] { return host.data(); });
-        screen = std::make_unique<LocalPhotosViewController>(shell, service, localTileImages(loader, service),
-                                                             std::move(hooks), &window);
+        screen = std::make_unique<LocalPhotosView>(shell, service, localTileImages(loader, service),
+                                                   std::move(hooks), &window);
         screen->setGeometry(0, 0, 1320, 860);
         window.resize(1320, 860);
         window.show();

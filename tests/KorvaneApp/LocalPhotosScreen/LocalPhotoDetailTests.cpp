@@ -1,10 +1,10 @@
 #include "Concurrency/Task.h"
-#include "KorvaneApp/Kit/PreviewWindow.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalDetailTesting.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetail.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailNavigation.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoPager.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalThumbnailLoader.h"
+#include "KorvaneApp/Widgets/PreviewWindow.h"
 #include "UI/Animation.h"
 
 #include <QApplication>
@@ -176,11 +176,11 @@ TEST_F(LocalPhotoDetailTest, PreviewingWithTheWindowHiddenReportsTheDesktopWindo
     addFolder(1);
     open(image("IMG_1000.jpg").id);
     ASSERT_FALSE(window.isVisible());
-    detail->showQuickLook(false);
+    detail->showPreviewWindow(false);
     EXPECT_EQ(detail->look().previewTitle, "Preparing preview\u2026");
     EXPECT_FALSE(detail->look().previewEnabled);
     // A second press while it prepares starts nothing.
-    detail->showQuickLook(false);
+    detail->showPreviewWindow(false);
     loop.runUntil([&] { return !detail->previewPendingFor(); }, 5s);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].first, "Unable to preview the photo");
@@ -199,8 +199,8 @@ TEST_F(LocalPhotoDetailTest, KeysStepBackAndEscapeIsConsumedWithoutABackHandler)
     EXPECT_EQ(back, std::vector<std::string>{detail->imageId()});
     EXPECT_TRUE(detail->handleKey(Qt::Key_Left)) << "also without a neighbour";
     EXPECT_FALSE(detail->handleKey(Qt::Key_A));
-    EXPECT_FALSE(detail->handleQuickLookKey(Qt::Key_Space));
-    EXPECT_TRUE(detail->handleQuickLookKey(Qt::Key_Right));
+    EXPECT_FALSE(detail->handlePreviewWindowKey(Qt::Key_Space));
+    EXPECT_TRUE(detail->handlePreviewWindowKey(Qt::Key_Right));
 }
 
 TEST_F(LocalPhotoDetailTest, AddToUploadQueuesThePhotoAndShowsTheUploads) {
@@ -385,12 +385,12 @@ TEST_F(LocalPhotoDetailTest, AnOpenPreviewFollowsTheNextPhotoOnceItsRecordLoaded
         co_return next;
     };
     window.show();
-    detail->showQuickLook(false);
+    detail->showPreviewWindow(false);
     loop.runUntil([&] { return PreviewWindow::shared().isVisible() && !detail->previewPendingFor(); }, 5s);
     ASSERT_EQ(PreviewWindow::shared().shownId, first);
 
     // The arrow key pressed in the preview window steps the detail, and the preview follows.
-    EXPECT_TRUE(detail->handleQuickLookKey(Qt::Key_Right));
+    EXPECT_TRUE(detail->handlePreviewWindowKey(Qt::Key_Right));
     loop.runUntil([&] { return PreviewWindow::shared().shownId == second && !detail->previewPendingFor(); },
                   5s);
     EXPECT_EQ(detail->imageId(), second);

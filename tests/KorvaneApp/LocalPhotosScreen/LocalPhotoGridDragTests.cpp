@@ -1,9 +1,9 @@
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/KitTesting.h"
-#include "KorvaneApp/Kit/ScreenTesting.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoGridView.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/KitTesting.h"
+#include "KorvaneApp/Widgets/ScreenTesting.h"
 #include "UI/Animation.h"
 #include "UI/Appearance.h"
 

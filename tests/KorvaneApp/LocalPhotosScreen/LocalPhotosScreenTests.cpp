@@ -4,14 +4,14 @@
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
 #include "KorvaneApp/Catalog/LocalPreviews.h"
-#include "KorvaneApp/Kit/BitmapImage.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/KitTesting.h"
-#include "KorvaneApp/Kit/ScreenTesting.h"
-#include "KorvaneApp/Kit/SpinnerView.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosText.h"
-#include "KorvaneApp/LocalPhotosScreen/LocalPhotosViewController.h"
+#include "KorvaneApp/LocalPhotosScreen/LocalPhotosView.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosViews.h"
+#include "KorvaneApp/Widgets/BitmapImage.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/KitTesting.h"
+#include "KorvaneApp/Widgets/ScreenTesting.h"
+#include "KorvaneApp/Widgets/SpinnerView.h"
 #include "UI/Animation.h"
 #include "UI/Appearance.h"
 #include "UI/WidgetFade.h"
@@ -85,7 +85,7 @@ struct LocalPhotosScreenTest : ::testing::Test {
     int duplicateChecks = 0;
     std::shared_ptr<int> loading = std::make_shared<int>(0);
     std::shared_ptr<LocalCatalogService> service;
-    std::unique_ptr<LocalPhotosViewController> screen;
+    std::unique_ptr<LocalPhotosView> screen;
 
     void SetUp() override {
         Brand::registerFonts(korvane::testing::brandFontsFolder());
@@ -168,8 +168,8 @@ struct LocalPhotosScreenTest : ::testing::Test {
                 done(std::move(picture));
             });
         };
-        screen = std::make_unique<LocalPhotosViewController>(std::move(shell), service, std::move(images),
-                                                             std::move(hooks));
+        screen =
+            std::make_unique<LocalPhotosView>(std::move(shell), service, std::move(images), std::move(hooks));
         screen->resize(width, height);
         screen->show();
         settle();
@@ -425,9 +425,9 @@ TEST_F(LocalPhotosScreenTest, ADetailFadesInAndOutRefusesDropsAndGoingBackChecks
     EXPECT_TRUE(screen->list()->isVisible()) << "the list stays beneath while the detail fades in";
     ASSERT_TRUE(fadeOverlay(detail));
     EXPECT_FALSE(screen->toolbarItems()[0]->isVisible());
-    AnimationClock::advance(LocalPhotosViewController::crossfadeDuration / 2);
+    AnimationClock::advance(LocalPhotosView::crossfadeDuration / 2);
     EXPECT_TRUE(fadeOverlay(detail));
-    AnimationClock::advance(LocalPhotosViewController::crossfadeDuration);
+    AnimationClock::advance(LocalPhotosView::crossfadeDuration);
     EXPECT_FALSE(fadeOverlay(detail));
     EXPECT_FALSE(screen->list()->isVisible());
 
@@ -452,7 +452,7 @@ TEST_F(LocalPhotosScreenTest, ADetailFadesInAndOutRefusesDropsAndGoingBackChecks
     EXPECT_TRUE(fadeOverlay(detail));
     EXPECT_EQ(screen->grid()->selectedImages().size(), 1u);
     EXPECT_EQ(screen->grid()->currentImage()->id, listed[1].id);
-    AnimationClock::advance(LocalPhotosViewController::crossfadeDuration * 1.5);
+    AnimationClock::advance(LocalPhotosView::crossfadeDuration * 1.5);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(detail) << "the detail goes once its fade has ended";
     EXPECT_TRUE(settleUntil([&] { return duplicateChecks > checksOnAppearing; }))

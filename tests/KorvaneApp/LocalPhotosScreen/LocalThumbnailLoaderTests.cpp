@@ -1,8 +1,8 @@
 #include "Concurrency/Task.h"
-#include "KorvaneApp/Kit/BitmapImage.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalDetailTesting.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailAndPreview.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalThumbnailLoader.h"
+#include "KorvaneApp/Widgets/BitmapImage.h"
 
 #include <gtest/gtest.h>
 

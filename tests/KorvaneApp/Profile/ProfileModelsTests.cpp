@@ -439,20 +439,20 @@ TEST_F(CropTest, OneSaveAtATimeAndAFailedSaveCanBeTriedAgain) {
 namespace {
 
 struct ProfileModelTest : ModelsTest {
-    std::optional<MacUser> user;
+    std::optional<SignedInUser> user;
     int loadsOfProfile = 0;
 
     std::shared_ptr<ProfileModel> model() {
-        MacUser signedIn;
+        SignedInUser signedIn;
         signedIn.id = "7";
         user = signedIn;
         ProfileAccount account{
             .user = [this] { return user; },
             .generation = [] { return std::int64_t{1}; },
-            .updateUser = [this](MacUser given, std::int64_t) { user = given; },
+            .updateUser = [this](SignedInUser given, std::int64_t) { user = given; },
         };
         ProfileAPI api;
-        api.currentUser = [this]() -> Async<MacUser> {
+        api.currentUser = [this]() -> Async<SignedInUser> {
             ++loadsOfProfile;
             co_return *user;
         };

@@ -13,8 +13,8 @@ using namespace korvane;
 
 namespace {
 
-MacUser userNamed(std::string id) {
-    MacUser user;
+SignedInUser userNamed(std::string id) {
+    SignedInUser user;
     user.id = std::move(id);
     user.name = "Ada";
     user.email = "ada@example.com";
@@ -24,16 +24,16 @@ MacUser userNamed(std::string id) {
 // The sign-in service as a test drives it: who is signed in, the session's generation and what
 // was handed back.
 struct FakeAccount {
-    std::optional<MacUser> user = userNamed("7");
+    std::optional<SignedInUser> user = userNamed("7");
     std::int64_t generation = 1;
-    std::vector<MacUser> adopted;
+    std::vector<SignedInUser> adopted;
 
     ProfileAccount account() {
         return ProfileAccount{
             .user = [this] { return user; },
             .generation = [this] { return generation; },
             .updateUser =
-                [this](MacUser given, std::int64_t at) {
+                [this](SignedInUser given, std::int64_t at) {
                     if (at == generation && user && user->id == given.id) {
                         adopted.push_back(given);
                         user = given;
@@ -59,12 +59,12 @@ struct ProfileServiceTest : ::testing::Test {
     bool holdAnswers = false;
 
     void SetUp() override {
-        api.currentUser = [this]() -> Async<MacUser> {
+        api.currentUser = [this]() -> Async<SignedInUser> {
             if (holdAnswers) {
                 auto gate = serverAnswers;
                 co_await gate->wait();
             }
-            MacUser fetched = userNamed("7");
+            SignedInUser fetched = userNamed("7");
             fetched.name = "Ada from the server";
             co_return fetched;
         };
@@ -87,7 +87,7 @@ struct ProfileServiceTest : ::testing::Test {
 
 TEST_F(ProfileServiceTest, ALoadHandsTheUserWithItsBannerToTheSignInService) {
     auto profile = service();
-    MacUser loaded = loop.run(profile->loadProfile());
+    SignedInUser loaded = loop.run(profile->loadProfile());
     EXPECT_EQ(loaded.name, "Ada from the server");
     EXPECT_EQ(loaded.banner, "https://cdn.example/banner.jpg");
     ASSERT_EQ(signedIn.adopted.size(), 1u);
@@ -141,12 +141,12 @@ TEST_F(ProfileServiceTest, ALoadFinishingAfterAnUploadBeganReturnsTheCurrentUser
               "A profile image is already uploading");
     signedIn.user->name = "Ada as signed in";
     serverAnswers->open();
-    MacUser fromLoad = loop.run(load);
+    SignedInUser fromLoad = loop.run(load);
     EXPECT_EQ(fromLoad.name, "Ada as signed in");
     EXPECT_TRUE(signedIn.adopted.empty());
     holdAnswers = false;
     uploaded.open();
-    MacUser fromUpload = loop.run(upload);
+    SignedInUser fromUpload = loop.run(upload);
     EXPECT_EQ(fromUpload.avatar, "https://cdn.example/new-avatar.jpg");
     EXPECT_EQ(fromUpload.name, "Ada as signed in");
     EXPECT_FALSE(profile->uploading());

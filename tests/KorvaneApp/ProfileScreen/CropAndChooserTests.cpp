@@ -1,10 +1,10 @@
 #include "Concurrency/TurnSignal.h"
-#include "KorvaneApp/Kit/PillButton.h"
-#include "KorvaneApp/Kit/RemoteImageView.h"
 #include "KorvaneApp/ProfileScreen/CropEditorView.h"
 #include "KorvaneApp/ProfileScreen/PickerChooserView.h"
 #include "KorvaneApp/ProfileScreen/ProfilePickerRules.h"
 #include "KorvaneApp/ProfileScreen/ProfileScreenTesting.h"
+#include "KorvaneApp/Widgets/PillButton.h"
+#include "KorvaneApp/Widgets/RemoteImageView.h"
 #include "UI/Label.h"
 
 #include <QLineEdit>
@@ -230,7 +230,7 @@ TEST_F(ChooserTest, SevenPhotosAt712PointsFillTheCappedGrid) {
     auto* view = chooser();
     ASSERT_EQ(view->width(), 712);
     EXPECT_EQ(view->grid()->height(), 320);
-    EXPECT_EQ(view->grid()->numberOfItems(), 7);
+    EXPECT_EQ(view->grid()->itemCount(), 7);
     EXPECT_TRUE(view->grid()->isVisibleTo(&window));
     EXPECT_FALSE(view->loadingLabel()->isVisibleTo(&window));
     EXPECT_FALSE(view->emptyLabel()->isVisibleTo(&window));
@@ -247,7 +247,7 @@ TEST_F(ChooserTest, SevenPhotosAt712PointsFillTheCappedGrid) {
     EXPECT_FALSE(view->loadMoreButton()->isEnabled());
     libraryHasNext = false;
     settle();
-    EXPECT_EQ(view->grid()->numberOfItems(), 14);
+    EXPECT_EQ(view->grid()->itemCount(), 14);
     EXPECT_FALSE(view->loadMoreButton()->isVisibleTo(&window));
     EXPECT_EQ(view->grid()->height(), 320);
 }

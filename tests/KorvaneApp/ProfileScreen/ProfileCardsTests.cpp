@@ -1,12 +1,12 @@
 // The profile's cards: the banner's height for the card's width, where the avatar and the plan
 // pill stand, which presses and keys the avatar takes, the plan's wording and the memory's date.
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/KitTesting.h"
-#include "KorvaneApp/Kit/RemoteImageView.h"
 #include "KorvaneApp/ProfileScreen/ProfileCardRules.h"
 #include "KorvaneApp/ProfileScreen/ProfileCards.h"
 #include "KorvaneApp/ProfileScreen/ProfileScreenTesting.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/KitTesting.h"
+#include "KorvaneApp/Widgets/RemoteImageView.h"
 #include "KorvaneCore/format/DisplayFormat.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
@@ -33,7 +33,7 @@ struct ProfileCards : KitFixture {
     }
 
     // A card of `width` in the shown window, at its own height for that width.
-    ProfileCardView& cardOf(int width, MacUser user = profileUser()) {
+    ProfileCardView& cardOf(int width, SignedInUser user = profileUser()) {
         card = std::make_unique<ProfileCardView>(user, &window);
         card->onChangeAvatar = [this] { ++avatarPresses; };
         card->onChangeBanner = [this] { ++bannerPresses; };
@@ -144,13 +144,13 @@ TEST_F(ProfileCards, ThePlanTitleCasesEachWordAndKeepsTheRest) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ProfileCardRules::planPillText(c.tier), c.text) << c.tier.value_or("(none)");
-    MacUser user = profileUser();
+    SignedInUser user = profileUser();
     user.tier = "studio";
     EXPECT_EQ(cardOf(600, user).planPill()->label()->text(), "Studio Plan");
 }
 
 TEST_F(ProfileCards, AMissingOrInvalidPictureShowsThePlaceholders) {
-    MacUser user = profileUser();
+    SignedInUser user = profileUser();
     user.banner = "not a picture address";
     EXPECT_EQ(cardOf(600, user).banner()->image(), nullptr);
     EXPECT_EQ(card->avatar()->image(), nullptr);

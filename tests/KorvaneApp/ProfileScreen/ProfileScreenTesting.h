@@ -5,14 +5,14 @@
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/TurnSignal.h"
 #include "Imaging/ImageFile.h"
-#include "KorvaneApp/Kit/ApplicationPalette.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/KitTesting.h"
-#include "KorvaneApp/Kit/ScreenTesting.h"
 #include "KorvaneApp/Profile/ProfileService.h"
 #include "KorvaneApp/Profile/ProfileTesting.h"
-#include "KorvaneApp/SignIn/MacUser.h"
+#include "KorvaneApp/SignIn/SignedInUser.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
+#include "KorvaneApp/Widgets/ApplicationPalette.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/KitTesting.h"
+#include "KorvaneApp/Widgets/ScreenTesting.h"
 #include "UI/Announcements.h"
 #include "UI/Appearance.h"
 
@@ -28,8 +28,8 @@
 namespace korvane::testing {
 
 // The signed-in account the profile's views are built for.
-inline MacUser profileUser() {
-    MacUser user;
+inline SignedInUser profileUser() {
+    SignedInUser user;
     user.id = "7";
     user.name = "Ann Example";
     user.email = "ann@example.com";
@@ -50,7 +50,7 @@ struct ProfileScreenTest : ::testing::Test {
     TestLoop loop;
     ScopedMainExecutor main{loop};
     ManualClock clock{loop.settler()};
-    std::optional<MacUser> user;
+    std::optional<SignedInUser> user;
     std::int64_t generation = 1;
     std::vector<PhotoSummary> libraryItems;
     bool libraryHasNext = false;
@@ -67,7 +67,7 @@ struct ProfileScreenTest : ::testing::Test {
         Appearance::setSystem(AppearanceName::aqua);
         Appearance::setApplication(std::nullopt);
         Announcements::clearRecorded();
-        MacUser signedIn;
+        SignedInUser signedIn;
         signedIn.id = "7";
         signedIn.name = "Ada";
         signedIn.email = "ada@example.com";
@@ -76,10 +76,10 @@ struct ProfileScreenTest : ::testing::Test {
         ProfileAccount account{
             .user = [this] { return user; },
             .generation = [this] { return generation; },
-            .updateUser = [this](MacUser given, std::int64_t) { user = given; },
+            .updateUser = [this](SignedInUser given, std::int64_t) { user = given; },
         };
         ProfileAPI api;
-        api.currentUser = [this]() -> Async<MacUser> { co_return *user; };
+        api.currentUser = [this]() -> Async<SignedInUser> { co_return *user; };
         api.banner = [](std::string) -> Async<std::optional<ProfileBanner>> { co_return std::nullopt; };
         api.library = [this](std::int64_t page, std::int64_t,
                              std::optional<std::string> search) -> Async<PageResult<PhotoSummary>> {

@@ -1,16 +1,16 @@
 // The profile screen over a real refresh query whose loads answer from the test: what the page
 // holds signed out and signed in, the refresh notice and its one announcement, the refetches on
 // appearing, on the window's activation and on Refresh, and pictures of the page.
-#include "KorvaneApp/Kit/ApplicationPalette.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/KitTesting.h"
-#include "KorvaneApp/Kit/PageColumn.h"
-#include "KorvaneApp/Kit/PageHeaderView.h"
-#include "KorvaneApp/Kit/RemoteImageView.h"
 #include "KorvaneApp/ProfileScreen/ProfileCards.h"
 #include "KorvaneApp/ProfileScreen/ProfileScreenTesting.h"
-#include "KorvaneApp/ProfileScreen/ProfileViewController.h"
+#include "KorvaneApp/ProfileScreen/ProfileView.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Widgets/ApplicationPalette.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/KitTesting.h"
+#include "KorvaneApp/Widgets/PageColumn.h"
+#include "KorvaneApp/Widgets/PageHeaderView.h"
+#include "KorvaneApp/Widgets/RemoteImageView.h"
 #include "Observation/Observable.h"
 #include "UI/Announcements.h"
 #include "UI/Appearance.h"
@@ -28,15 +28,15 @@ using namespace korvane;
 using namespace korvane::testing;
 
 struct ProfileScreen : MainActorFixture {
-    Observable<std::optional<MacUser>> user{profileUser()};
+    Observable<std::optional<SignedInUser>> user{profileUser()};
     bool fail = false;
     int loads = 0;
     std::optional<bool> active;
     std::vector<ProfileImageKind> pickers;
     std::vector<std::string> accounts;
-    std::shared_ptr<SingleQuery<MacUser>> query = SingleQuery<MacUser>::make(
+    std::shared_ptr<SingleQuery<SignedInUser>> query = SingleQuery<SignedInUser>::make(
         QueryPolicy{.retries = 0}, "The action did not complete",
-        [this]() -> Async<MacUser> {
+        [this]() -> Async<SignedInUser> {
             ++loads;
             if (fail || !user.get())
                 throw std::runtime_error("The service is away");
@@ -44,7 +44,7 @@ struct ProfileScreen : MainActorFixture {
         },
         clock);
     QWidget window;
-    ProfileViewController* screen = nullptr;
+    ProfileView* screen = nullptr;
 
     void SetUp() override {
         Brand::registerFonts(brandFontsFolder());
@@ -57,10 +57,10 @@ struct ProfileScreen : MainActorFixture {
         hooks.query = query;
         hooks.setActive = [this](bool on) { active = on; };
         hooks.openPicker = [this](ProfileImageKind kind) { pickers.push_back(kind); };
-        hooks.accountShown = [this](const std::optional<MacUser>& shown) {
+        hooks.accountShown = [this](const std::optional<SignedInUser>& shown) {
             accounts.push_back(shown ? shown->id : "(none)");
         };
-        screen = new ProfileViewController(std::move(hooks), &window);
+        screen = new ProfileView(std::move(hooks), &window);
         window.resize(900, 900);
         screen->setGeometry(window.rect());
     }
@@ -174,7 +174,7 @@ TEST_F(ProfileScreen, AnEqualRenderRebuildsNothingAndAChangedUserRebuildsThePage
     ASSERT_NE(card, nullptr);
     refresh(false);
     EXPECT_EQ(screen->card(), card);
-    MacUser changed = profileUser();
+    SignedInUser changed = profileUser();
     changed.avatar = "https://127.0.0.1:9/avatar-2.jpg";
     user.set(changed);
     settle();
@@ -221,7 +221,7 @@ TEST_F(ProfileScreen, EachRebuildFirstTellsWhichAccountThePageIsFor) {
     refresh(false);
     EXPECT_EQ(accounts, (std::vector<std::string>{"7"}));
     refresh(false); // the same user and status: nothing rebuilt, nobody told
-    MacUser other = profileUser();
+    SignedInUser other = profileUser();
     other.id = "8";
     user.set(other);
     settle();
@@ -231,7 +231,7 @@ TEST_F(ProfileScreen, EachRebuildFirstTellsWhichAccountThePageIsFor) {
 }
 
 TEST_F(ProfileScreen, PicturesOfThePageSignedInWithTheNoticeAndSignedOut) {
-    MacUser withMemory = profileUser();
+    SignedInUser withMemory = profileUser();
     withMemory.memory =
         "You return to the coast at first light, favour wide primes and keep the horizon low.";
     withMemory.memoryGeneratedAt = std::chrono::sys_days(std::chrono::year(2026) / 11 / 2);

@@ -1,7 +1,7 @@
 #include "KorvaneApp/Runtime/InfiniteQuery.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
 #include "KorvaneApp/Runtime/Observing.h"
-#include "KorvaneKit/auth/AuthError.h"
+#include "KorvaneClients/auth/AuthError.h"
 
 #include <map>
 #include <set>

@@ -1,9 +1,9 @@
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/ServiceFailureText.h"
+#include "KorvaneClients/auth/AuthAPIService.h"
+#include "KorvaneClients/rest/AuthenticatedRESTClient.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "KorvaneGraphQL/operations/queries/DesktopFirstRunQuery.h"
-#include "KorvaneKit/auth/AuthAPIService.h"
-#include "KorvaneKit/rest/AuthenticatedRESTClient.h"
-#include "KorvaneKit/service/NetworkService.h"
 #include "Networking/URLError.h"
 #include "testing/client/SignedInServiceTest.h"
 

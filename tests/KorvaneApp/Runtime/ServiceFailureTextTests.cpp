@@ -1,8 +1,8 @@
 #include "Concurrency/CancellationError.h"
 #include "KorvaneApp/Runtime/ServiceFailureText.h"
-#include "KorvaneKit/auth/AuthError.h"
-#include "KorvaneKit/graphql/GraphQLResponseError.h"
-#include "KorvaneKit/rest/AuthenticatedRESTError.h"
+#include "KorvaneClients/auth/AuthError.h"
+#include "KorvaneClients/graphql/GraphQLResponseError.h"
+#include "KorvaneClients/rest/AuthenticatedRESTError.h"
 #include "Networking/URLError.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
-#include "KorvaneApp/Kit/SettingsSeparator.h"
 #include "KorvaneApp/Settings/Diagnostics.h"
 #include "KorvaneApp/Settings/SettingsForm.h"
 #include "KorvaneApp/Settings/SettingsRules.h"
+#include "KorvaneApp/Widgets/SettingsSeparator.h"
 #include "UI/SystemColor.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 // beneath, the account's avatar over it once it has one, and a changed avatar shown in its place.
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
-#include "KorvaneApp/Kit/RemoteImageView.h"
 #include "KorvaneApp/Shell/AccountViews.h"
+#include "KorvaneApp/Widgets/RemoteImageView.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ TEST(AccountAvatar, TheAvatarStandsOverTheInitialAndFollowsAChangedOne) {
     // Never shown, so nothing is loaded.
     AccountRowView row;
     AccountAvatarView* avatar = row.avatar();
-    MacUser user;
+    SignedInUser user;
     user.id = "7";
     user.name = "ann";
     row.update(user);

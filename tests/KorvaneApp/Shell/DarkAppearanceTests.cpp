@@ -1,11 +1,11 @@
-#include "KorvaneApp/Kit/ApplicationPalette.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/ChipPopUpButton.h"
 #include "KorvaneApp/Runtime/AppearanceApplier.h"
-#include "KorvaneApp/Surfaces/NotchIslandView.h"
-#include "KorvaneApp/Surfaces/NotchPanel.h"
+#include "KorvaneApp/Surfaces/UploadIslandPanel.h"
+#include "KorvaneApp/Surfaces/UploadIslandView.h"
 #include "KorvaneApp/UploadsScreen/UploadListHeader.h"
 #include "KorvaneApp/UploadsScreen/UploadTitleRow.h"
+#include "KorvaneApp/Widgets/ApplicationPalette.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/ChipPopUpButton.h"
 #include "UI/Appearance.h"
 #include "UI/Translucency.h"
 #include "testing/SessionBus.h"
@@ -231,7 +231,7 @@ TEST_F(DarkAppearanceTest, APopoverWithoutBlendingHasNoClearCorners) {
 TEST_F(DarkAppearanceTest, TheIslandsPanelWithoutBlendingIsCutToTheIsland) {
     for (bool blend : {true, false}) {
         Translucency::overrideWindowsBlend(blend);
-        NotchPanel panel;
+        UploadIslandPanel panel;
         panel.resize(240, 60);
         auto* island = new IslandShapeView(true, &panel);
         island->setGeometry(20, 0, 200, 40);

@@ -79,7 +79,7 @@ TEST(RootPhaseTest, TheRecoveryMessageGivesTheReasonFirstAndThePathApart) {
 }
 
 TEST(RootPhaseTest, FollowsTheStartAndTheSignInStatus) {
-    using Status = MacAuthService::Status;
+    using Status = SignInService::Status;
     using Kind = RootPhase::Kind;
     const auto ready = AppController::Startup::ready(nullptr);
     EXPECT_EQ(wantedPhase(AppController::Startup::starting(), Status::authenticated),

@@ -1,8 +1,8 @@
-#include "KorvaneApp/App/MacRuntime.h"
 #include "KorvaneApp/App/RuntimeTesting.h"
-#include "KorvaneApp/Runtime/MacLogging.h"
+#include "KorvaneApp/App/SessionRuntime.h"
+#include "KorvaneApp/Runtime/DesktopLogging.h"
 #include "KorvaneApp/Shell/ScreenFactory.h"
-#include "KorvaneApp/SignInScreen/SignInViewController.h"
+#include "KorvaneApp/SignInScreen/SignInView.h"
 
 using namespace korvane;
 using namespace korvane::runtimetest;
@@ -16,11 +16,11 @@ using SignInScreenRuntimeTest = RuntimeFixture;
 TEST_F(SignInScreenRuntimeTest, TheWindowsSignInScreenFollowsTheRunsServiceAndNamesItsWebHost) {
     korvane::testing::EnvironmentVariables web{
         {"KORVANE_WEB_HOST", std::string("https://web.korvane.test:8443")}};
-    auto runtime = loop.run(MacRuntime::make(makeAppLogger(LogLevel::debug, "1.0.0"), dependencies()));
-    ASSERT_EQ(runtime->auth()->status(), MacAuthService::Status::unauthenticated);
+    auto runtime = loop.run(SessionRuntime::make(makeAppLogger(LogLevel::debug, "1.0.0"), dependencies()));
+    ASSERT_EQ(runtime->auth()->status(), SignInService::Status::unauthenticated);
     {
         std::unique_ptr<QWidget> made(makeSignInScreen(nullptr, runtime));
-        auto& screen = dynamic_cast<SignInViewController&>(*made);
+        auto& screen = dynamic_cast<SignInView&>(*made);
         EXPECT_EQ(screen.shownStep(), SignInStep::choices);
         EXPECT_EQ(screen.views().choicesSubtitle->plainText(),
                   "Sign in or create an account on web.korvane.test. This window carries on by itself.");

@@ -3,7 +3,7 @@
 
 using namespace korvane;
 using namespace korvane::signintest;
-using Status = MacAuthService::Status;
+using Status = SignInService::Status;
 
 namespace {
 
@@ -64,10 +64,10 @@ TEST_F(BrowserSignInTest, OpensTheApprovalPageAndPollsAtTheSessionsIntervalOfAtL
         expectOnePollAfter(id, c.period);
     }
     const auto body = JSONValue::fromJSONString(server.requests(deviceStartPath).back().body);
-    EXPECT_EQ(*(*body)["architecture"]->stringValue(), MacAuthService::deviceArchitecture());
+    EXPECT_EQ(*(*body)["architecture"]->stringValue(), SignInService::deviceArchitecture());
     EXPECT_EQ(*(*body)["operatingSystem"]->stringValue(), "linux");
 #if defined(__x86_64__)
-    EXPECT_STREQ(MacAuthService::deviceArchitecture(), "x64");
+    EXPECT_STREQ(SignInService::deviceArchitecture(), "x64");
 #endif
     EXPECT_EQ(opened.size(), 3u);
     auth->reopenBrowser();

@@ -1,11 +1,11 @@
 #include "KorvaneApp/SignIn/SharedCredentialsRecovery.h"
 #include "KorvaneApp/SignIn/SharedCredentialsSession.h"
 #include "KorvaneApp/SignIn/SignInTesting.h"
+#include "KorvaneClients/auth/AuthAPIService.h"
+#include "KorvaneClients/auth/AuthError.h"
+#include "KorvaneClients/rest/AuthorizedSend.h"
 #include "KorvaneCore/client/KorvaneClient.h"
 #include "KorvaneHome/files/POSIX.h"
-#include "KorvaneKit/auth/AuthAPIService.h"
-#include "KorvaneKit/auth/AuthError.h"
-#include "KorvaneKit/rest/AuthorizedSend.h"
 #include "testing/HTTPTestServer.h"
 
 #include <algorithm>

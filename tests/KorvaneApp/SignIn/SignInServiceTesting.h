@@ -1,13 +1,13 @@
 #pragma once
 
-#include "KorvaneApp/SignIn/MacAuthService.h"
 #include "KorvaneApp/SignIn/SharedCredentialsRecovery.h"
 #include "KorvaneApp/SignIn/SharedCredentialsSession.h"
+#include "KorvaneApp/SignIn/SignInService.h"
 #include "KorvaneApp/SignIn/SignInTesting.h"
+#include "KorvaneClients/auth/AuthAPIService.h"
+#include "KorvaneClients/auth/DeviceLoginAPIService.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "KorvaneCore/client/KorvaneClient.h"
-#include "KorvaneKit/auth/AuthAPIService.h"
-#include "KorvaneKit/auth/DeviceLoginAPIService.h"
-#include "KorvaneKit/service/NetworkService.h"
 #include "testing/HTTPTestServer.h"
 
 #include <atomic>
@@ -58,11 +58,11 @@ struct SignInServiceTest : ::testing::Test, SharedHome, MainLoop {
     std::shared_ptr<SharedCredentialsSession> session;
     std::shared_ptr<SharedCredentialsRecovery> recovery;
     std::shared_ptr<NetworkService> network;
-    std::shared_ptr<MacAuthService> auth;
+    std::shared_ptr<SignInService> auth;
     std::vector<std::string> opened;
     // The desktop has no browser: every page it is asked to open fails.
     bool noBrowser = false;
-    std::vector<std::optional<MacUser>> accountChanges;
+    std::vector<std::optional<SignedInUser>> accountChanges;
     std::atomic<int> listenerCalls{0};
 
     std::mutex usersLock;
@@ -114,7 +114,7 @@ struct SignInServiceTest : ::testing::Test, SharedHome, MainLoop {
         configuration.recovery = recovery;
         KorvaneClient::configure(configuration);
         network = std::make_shared<NetworkService>(NetworkService::CacheLocation::memory());
-        auth = MacAuthService::make({
+        auth = SignInService::make({
             .session = session,
             .network = network,
             .logger = logger->child("auth"),
@@ -130,7 +130,7 @@ struct SignInServiceTest : ::testing::Test, SharedHome, MainLoop {
             .clock = &clock,
             .now = [this] { return wallBase + clock.now().time_since_epoch(); },
         });
-        std::weak_ptr<MacAuthService> weak = auth;
+        std::weak_ptr<SignInService> weak = auth;
         recovery->setEnded([this, weak] {
             spawn(loop, [weak]() -> Async<void> {
                 if (auto service = weak.lock()) {
@@ -145,7 +145,7 @@ struct SignInServiceTest : ::testing::Test, SharedHome, MainLoop {
             }
         });
         auth->setOnAccountChange(
-            [this](const std::optional<MacUser>& user) { accountChanges.push_back(user); });
+            [this](const std::optional<SignedInUser>& user) { accountChanges.push_back(user); });
     }
     void build() { build(server.baseURL()); }
     std::string webBase() const { return "http://127.0.0.1:9"; }
@@ -153,7 +153,7 @@ struct SignInServiceTest : ::testing::Test, SharedHome, MainLoop {
     // The runtime's start: the stored pair validated, then the file watched.
     void startUp() {
         run(auth->validateStoredCredentials(session->current(), false));
-        std::weak_ptr<MacAuthService> weak = auth;
+        std::weak_ptr<SignInService> weak = auth;
         session->startWatching([this, weak](const std::optional<StoredCredentials>& pair) {
             ++listenerCalls;
             if (auto service = weak.lock()) {

@@ -1,9 +1,9 @@
-#include "KorvaneApp/Kit/ChipPopUpButton.h"
-#include "KorvaneApp/Kit/KitTesting.h"
-#include "KorvaneApp/Kit/LinkButton.h"
-#include "KorvaneApp/Kit/PillButton.h"
-#include "KorvaneApp/Kit/SegmentedPicker.h"
 #include "KorvaneApp/SignInScreen/SignInControls.h"
+#include "KorvaneApp/Widgets/ChipPopUpButton.h"
+#include "KorvaneApp/Widgets/KitTesting.h"
+#include "KorvaneApp/Widgets/LinkButton.h"
+#include "KorvaneApp/Widgets/PillButton.h"
+#include "KorvaneApp/Widgets/SegmentedPicker.h"
 
 #include <QTest>
 #include <functional>

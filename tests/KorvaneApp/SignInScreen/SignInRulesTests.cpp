@@ -5,7 +5,7 @@
 
 using namespace korvane;
 using namespace std::chrono_literals;
-using Status = MacAuthService::Status;
+using Status = SignInService::Status;
 using Problem = SignInForm::Problem;
 using Tone = SignInNoticeContent::Tone;
 

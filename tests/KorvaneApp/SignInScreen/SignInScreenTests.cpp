@@ -1,8 +1,8 @@
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/KitTesting.h"
 #include "KorvaneApp/SignIn/SignInServiceTesting.h"
 #include "KorvaneApp/SignInScreen/SignInStepLayout.h"
-#include "KorvaneApp/SignInScreen/SignInViewController.h"
+#include "KorvaneApp/SignInScreen/SignInView.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/KitTesting.h"
 #include "KorvaneHome/text/ISO8601Timestamp.h"
 #include "UI/Announcements.h"
 #include "UI/Label.h"
@@ -19,7 +19,7 @@
 
 using namespace korvane;
 using namespace korvane::signintest;
-using Status = MacAuthService::Status;
+using Status = SignInService::Status;
 
 namespace {
 
@@ -38,7 +38,7 @@ ScriptedResponse gated(ScriptedResponse response, std::string gate) {
 // loopback service.
 struct SignInScreenTest : SignInServiceTest {
     QWidget window;
-    SignInViewController* screen = nullptr;
+    SignInView* screen = nullptr;
 
     void SetUp() override {
         SignInServiceTest::SetUp();
@@ -56,7 +56,7 @@ struct SignInScreenTest : SignInServiceTest {
     }
 
     void open(const std::string& webHost = "") {
-        screen = new SignInViewController(
+        screen = new SignInView(
             auth, webHost.empty() ? webBase() : webHost, clock,
             [this] { return wallBase + clock.now().time_since_epoch(); }, &window);
         auto* layout = new QVBoxLayout(&window);
@@ -76,7 +76,7 @@ struct SignInScreenTest : SignInServiceTest {
         ASSERT_TRUE(loop.runUntil(done));
         settle();
     }
-    const SignInViewController::Views& v() const { return screen->views(); }
+    const SignInView::Views& v() const { return screen->views(); }
     int visibleSteps() const {
         int n = 0;
         for (QWidget* s : {v().choices, v().emailStep, v().codeStep, v().waitingStep}) {

@@ -1,7 +1,7 @@
 #include "KorvaneApp/Spots/PlaceLookup.h"
 #include "KorvaneApp/Spots/SpotsLoaders.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "KorvaneCore/json/JSONValue.h"
-#include "KorvaneKit/service/NetworkService.h"
 #include "testing/client/GraphQLRequests.h"
 #include "testing/client/SignedInServiceTest.h"
 

@@ -1,10 +1,10 @@
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/KitTesting.h"
 #include "KorvaneApp/SpotsScreen/SpotInspectorView.h"
-#include "KorvaneApp/SpotsScreen/SpotsMapViewController.h"
+#include "KorvaneApp/SpotsScreen/SpotsMapView.h"
 #include "KorvaneApp/SpotsScreen/SpotsScreen.h"
 #include "KorvaneApp/SpotsScreen/SpotsScreenTesting.h"
 #include "KorvaneApp/SpotsScreen/SunArcView.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/KitTesting.h"
 #include "UI/Appearance.h"
 #include "testing/EnvironmentVariables.h"
 #include "testing/TemporaryDirectory.h"
@@ -80,7 +80,7 @@ TEST_F(SpotsScreenRender, ClustersSelectionAndResultsInLightAndDark) {
 
         model->select(model->pins.get()[7]);
         settle();
-        screen->mapController()->regionDidChange(*screen->mapController()->mapView(), false);
+        screen->mapController()->regionChanged(*screen->mapController()->mapView(), false);
         screen->mapController()->mapView()->layoutAnnotations();
         QCoreApplication::sendPostedEvents();
         ASSERT_EQ(screen->mapController()->mapView()->overlays().size(), 3u) << suffix;

@@ -4,9 +4,9 @@
 #include "Desktop/StatusNotifierPanel.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
 #include "KorvaneApp/Surfaces/ObservedUploadsSource.h"
-#include "KorvaneApp/Surfaces/StatusItemController.h"
-#include "KorvaneApp/Uploads/DockProgress.h"
-#include "KorvaneUploadText/MenuBarModel.h"
+#include "KorvaneApp/Surfaces/TrayIconController.h"
+#include "KorvaneApp/Uploads/LauncherProgress.h"
+#include "KorvaneUploadText/TrayMenuModel.h"
 #include "KorvaneUploadText/UploadText.h"
 #include "testing/SessionBus.h"
 
@@ -28,7 +28,7 @@ struct TrayPanelItemTest : MainActorFixture {
     korvane::testing::SessionBus* bus = nullptr;
     ObservedUploadsSource source;
     std::vector<std::string> hooks;
-    std::shared_ptr<StatusItemController> tray;
+    std::shared_ptr<TrayIconController> tray;
 
     void SetUp() override {
         std::string why;
@@ -36,7 +36,7 @@ struct TrayPanelItemTest : MainActorFixture {
         if (!bus)
             GTEST_SKIP() << why;
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
-        tray = StatusItemController::make(
+        tray = TrayIconController::make(
             {[this]() -> UploadsSource* { return &source; }, [this] { hooks.push_back("openUploads"); },
              [](std::exception_ptr, std::string) {}, [this] { hooks.push_back("quit"); },
              [](UploadPresenter::PauseNowPrompt) -> Async<bool> { co_return false; }},
@@ -75,7 +75,7 @@ TEST_F(TrayPanelItemTest, ThePanelShowsTheTitleBesideTheIconAndDrawsTheMenuWhose
     PanelReader panel(bus->address());
     const UploadQueueState state = twoPhotosUploading(84);
     show(state);
-    const MenuBarModel::Model model = MenuBarModel::model(state, std::nullopt, UploadText::locale());
+    const TrayMenuModel::Model model = TrayMenuModel::model(state, std::nullopt, UploadText::locale());
     ASSERT_FALSE(model.title.empty());
     EXPECT_EQ(panel.itemProperty(service(), "XAyatanaLabel").toString().toStdString(), model.title);
     EXPECT_EQ(panel.itemProperty(service(), "XAyatanaLabelGuide").toString(), "100%");
@@ -131,7 +131,7 @@ TEST_F(TrayPanelItemTest, ThePanelShowsTheTitleBesideTheIconAndDrawsTheMenuWhose
     show(later);
     EXPECT_EQ(tray->menu().rebuilds(), rebuilds);
     EXPECT_EQ(panel.itemProperty(service(), "XAyatanaLabel").toString().toStdString(),
-              MenuBarModel::model(later, std::nullopt, UploadText::locale()).title);
+              TrayMenuModel::model(later, std::nullopt, UploadText::locale()).title);
     panel.event(service(), 0, "closed");
     settle([&] { return !tray->menu().menuOpen(); }, 200);
     clock.advance(300ms);
@@ -156,7 +156,7 @@ TEST_F(TrayPanelItemTest, AHeldUploadIsDrawnPausedOnThePanel) {
     const auto running = panel.iconPixmaps(service());
 
     const UploadQueueState held = twoPhotosUploading(84, true);
-    ASSERT_TRUE(DockProgress::make(held, std::nullopt, true, UploadText::locale()).muted)
+    ASSERT_TRUE(LauncherProgress::make(held, std::nullopt, true, UploadText::locale()).muted)
         << "not a held upload";
     show(held);
     EXPECT_TRUE(tray->paused());
@@ -168,9 +168,9 @@ TEST_F(TrayPanelItemTest, AHeldUploadIsDrawnPausedOnThePanel) {
 
     // The held look: the arrow greyed, the pause bars in full ink beside it.
     const QImage shown =
-        StatusItemController::iconImage(Qt::black, true).convertToFormat(QImage::Format_ARGB32);
+        TrayIconController::iconImage(Qt::black, true).convertToFormat(QImage::Format_ARGB32);
     const QImage plain =
-        StatusItemController::iconImage(Qt::black, false).convertToFormat(QImage::Format_ARGB32);
+        TrayIconController::iconImage(Qt::black, false).convertToFormat(QImage::Format_ARGB32);
     const double scale = shown.width() / 18.0;
     EXPECT_GT(qAlpha(shown.pixel(int(12.6 * scale), int(14 * scale))), 230) << "a pause bar";
     int strongest = 0;

@@ -3,7 +3,7 @@
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/ErrorCenter.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
-#include "KorvaneApp/SignIn/MacUser.h"
+#include "KorvaneApp/SignIn/SignedInUser.h"
 #include "KorvaneApp/Uploads/FailureRelay.h"
 #include "KorvaneApp/Uploads/IncomingFiles.h"
 #include "KorvaneApp/Uploads/TransfersModel.h"

@@ -1,7 +1,7 @@
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/ErrorCenter.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
-#include "KorvaneApp/SignIn/MacUser.h"
+#include "KorvaneApp/SignIn/SignedInUser.h"
 #include "KorvaneApp/Uploads/FailureRelay.h"
 #include "KorvaneApp/Uploads/IncomingFiles.h"
 #include "KorvaneApp/Uploads/TransfersModel.h"
@@ -250,7 +250,7 @@ TEST_F(TransfersModelTest, FilesFromOtherProgramsReachTheHubAndARefusalBecomesAB
 // A finished batch raises the batch revision once; the account read again then shows its storage
 // in place of what the batch's check answered before the files landed.
 TEST_F(TransfersModelTest, AFinishedBatchRaisesItsRevisionOnceAndTheAccountReadAgainShowsItsStorage) {
-    MacUser user;
+    SignedInUser user;
     user.id = "u7";
     user.storageUsedBytes = 0;
     user.storageQuotaBytes = 50'000'000'000;
@@ -286,7 +286,7 @@ TEST_F(TransfersModelTest, AFinishedBatchRaisesItsRevisionOnceAndTheAccountReadA
 }
 
 TEST_F(TransfersModelTest, TheAccountBoxCarriesTheUserWithStorage) {
-    MacUser user;
+    SignedInUser user;
     user.id = "u7";
     user.storageUsedBytes = 12;
     user.storageQuotaBytes = 0;

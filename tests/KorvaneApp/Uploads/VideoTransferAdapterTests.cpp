@@ -1,5 +1,5 @@
 #include "KorvaneApp/Uploads/VideoTransferAdapter.h"
-#include "KorvaneKit/video/VideoAPIService.h"
+#include "KorvaneClients/video/VideoAPIService.h"
 #include "KorvaneTransfer/errors/NodeStyleError.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "testing/FileContents.h"

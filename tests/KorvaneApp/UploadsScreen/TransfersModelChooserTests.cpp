@@ -1,8 +1,8 @@
-#include "KorvaneApp/Kit/FileChooserDriving.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/ErrorCenter.h"
 #include "KorvaneApp/Uploads/TransfersModelTesting.h"
 #include "KorvaneApp/UploadsScreen/UploadPanels.h"
+#include "KorvaneApp/Widgets/FileChooserDriving.h"
 #include "testing/EnvironmentVariables.h"
 
 #include <filesystem>

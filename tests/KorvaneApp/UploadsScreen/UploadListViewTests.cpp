@@ -1,5 +1,5 @@
-#include "KorvaneApp/Kit/SpinnerView.h"
 #include "KorvaneApp/UploadsScreen/UploadListView.h"
+#include "KorvaneApp/Widgets/SpinnerView.h"
 #include "KorvaneUploadText/UploadPageTexts.h"
 #include "UI/Animation.h"
 #include "testing/qt/WidgetsOfType.h"

@@ -1,11 +1,11 @@
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/ChipPopUpButton.h"
-#include "KorvaneApp/Kit/KitTesting.h"
-#include "KorvaneApp/Kit/SegmentedPicker.h"
 #include "KorvaneApp/Uploads/UploadPage.h"
 #include "KorvaneApp/UploadsScreen/UploadListHeader.h"
 #include "KorvaneApp/UploadsScreen/UploadListView.h"
 #include "KorvaneApp/UploadsScreen/UploadScreenTesting.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/ChipPopUpButton.h"
+#include "KorvaneApp/Widgets/KitTesting.h"
+#include "KorvaneApp/Widgets/SegmentedPicker.h"
 #include "UI/Appearance.h"
 
 #include <QAbstractItemView>

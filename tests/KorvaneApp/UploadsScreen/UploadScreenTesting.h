@@ -3,7 +3,7 @@
 #include "KorvaneApp/Runtime/MainActorFixture.h"
 #include "KorvaneApp/Uploads/FailureRelay.h"
 #include "KorvaneApp/Uploads/TransfersModel.h"
-#include "KorvaneApp/UploadsScreen/UploadViewController.h"
+#include "KorvaneApp/UploadsScreen/UploadsView.h"
 #include "KorvaneTransfer/history/UnconfirmedPhotosStore.h"
 #include "KorvaneTransfer/history/UploadLabelsStore.h"
 #include "KorvaneTransfer/hub/UploadHub.h"
@@ -49,7 +49,7 @@ struct UploadScreenFixture : MainActorFixture {
     std::shared_ptr<korvane::FailureRelay> relay = std::make_shared<korvane::FailureRelay>();
     std::shared_ptr<korvane::UploadHub> hub;
     std::shared_ptr<korvane::TransfersModel> model;
-    std::unique_ptr<korvane::UploadViewController> screen;
+    std::unique_ptr<korvane::UploadsView> screen;
 
     std::vector<korvane::UploadPresenter::Commands::Prompt> prompts;
     bool confirmAnswer = true;
@@ -109,7 +109,7 @@ struct UploadScreenFixture : MainActorFixture {
         return shell;
     }
     void open(int width = 1200, int height = 800) {
-        screen = std::make_unique<korvane::UploadViewController>(model, shell(), nullptr, clock);
+        screen = std::make_unique<korvane::UploadsView>(model, shell(), nullptr, clock);
         screen->resize(width, height);
         screen->show();
         settle();

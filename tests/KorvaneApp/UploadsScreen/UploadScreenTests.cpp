@@ -1,10 +1,4 @@
 #include "Concurrency/Task.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/ChipPopUpButton.h"
-#include "KorvaneApp/Kit/PillButton.h"
-#include "KorvaneApp/Kit/SegmentedPicker.h"
-#include "KorvaneApp/Kit/SpinnerView.h"
-#include "KorvaneApp/Kit/UploadThumbnails.h"
 #include "KorvaneApp/Uploads/UploadPage.h"
 #include "KorvaneApp/UploadsScreen/UploadCards.h"
 #include "KorvaneApp/UploadsScreen/UploadListHeader.h"
@@ -12,6 +6,12 @@
 #include "KorvaneApp/UploadsScreen/UploadScreenTesting.h"
 #include "KorvaneApp/UploadsScreen/UploadStatusPanel.h"
 #include "KorvaneApp/UploadsScreen/UploadTitleRow.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/ChipPopUpButton.h"
+#include "KorvaneApp/Widgets/PillButton.h"
+#include "KorvaneApp/Widgets/SegmentedPicker.h"
+#include "KorvaneApp/Widgets/SpinnerView.h"
+#include "KorvaneApp/Widgets/UploadThumbnails.h"
 #include "UI/Animation.h"
 #include "UI/Announcements.h"
 #include "UI/Appearance.h"
@@ -290,7 +290,7 @@ TEST_F(UploadScreenTest, ThumbnailsAreAskedForOnlyForTheRowsInView) {
             co_return std::make_shared<const Bitmap>(Bitmap{1, 1, Bitmap::Layout::rgba, {1, 2, 3, 255}});
         },
         clock);
-    screen = std::make_unique<UploadViewController>(model, shell(), thumbnails, clock);
+    screen = std::make_unique<UploadsView>(model, shell(), thumbnails, clock);
     screen->resize(1200, 800);
     screen->show();
     const auto settleThumbnails = [&] {

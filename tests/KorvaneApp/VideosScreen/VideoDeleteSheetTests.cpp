@@ -1,8 +1,8 @@
-#include "KorvaneApp/Kit/FittingLabel.h"
-#include "KorvaneApp/Kit/ScreenTesting.h"
-#include "KorvaneApp/Kit/SpinnerView.h"
 #include "KorvaneApp/VideosScreen/VideoDeleteSheet.h"
 #include "KorvaneApp/VideosScreen/VideoPlayerTesting.h"
+#include "KorvaneApp/Widgets/FittingLabel.h"
+#include "KorvaneApp/Widgets/ScreenTesting.h"
+#include "KorvaneApp/Widgets/SpinnerView.h"
 #include "UI/Animation.h"
 #include "UI/Announcements.h"
 

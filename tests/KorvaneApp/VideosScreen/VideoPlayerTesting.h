@@ -3,7 +3,7 @@
 #include "KorvaneApp/Library/VideosModel.h"
 #include "KorvaneApp/Runtime/AppControlling.h"
 #include "KorvaneApp/Runtime/ErrorReporter.h"
-#include "KorvaneKit/service/NetworkService.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "testing/client/GraphQLRequests.h"
 #include "testing/client/SignedInServiceTest.h"
 

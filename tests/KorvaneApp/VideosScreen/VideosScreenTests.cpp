@@ -2,9 +2,6 @@
 // subtitle, the inspector's switch and its detail loads, video routes, the hand-off to the
 // assistant, the player laid over the grid and the one delete sheet at a time.
 #include "Defaults/UserDefaults.h"
-#include "KorvaneApp/Kit/Brand.h"
-#include "KorvaneApp/Kit/KitTesting.h"
-#include "KorvaneApp/Kit/RemoteImagePipeline.h"
 #include "KorvaneApp/LibraryScreen/LibraryCollectionView.h"
 #include "KorvaneApp/LibraryScreen/LibraryScreen.h"
 #include "KorvaneApp/VideosScreen/VideoDeleteSheet.h"
@@ -14,6 +11,9 @@
 #include "KorvaneApp/VideosScreen/VideoPlayerTesting.h"
 #include "KorvaneApp/VideosScreen/VideosGridController.h"
 #include "KorvaneApp/VideosScreen/VideosScreen.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/KitTesting.h"
+#include "KorvaneApp/Widgets/RemoteImagePipeline.h"
 #include "KorvaneTransfer/model/UploadQueueState.h"
 #include "Observation/Observable.h"
 #include "UI/Animation.h"

@@ -7,7 +7,7 @@
 //                                           UTS namespace of its own (exit 2 when not permitted)
 
 #include "KorvaneApp/Runtime/AppInformation.h"
-#include "KorvaneApp/Runtime/ThisMacPreferences.h"
+#include "KorvaneApp/Runtime/ThisComputerPreferences.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,16 +16,16 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-    using korvane::ThisMacPreferences;
+    using korvane::ThisComputerPreferences;
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "switches") {
-        auto& preferences = ThisMacPreferences::shared();
-        std::printf("menuBar=%d notch=%d dock=%d\n", preferences.showsMenuBarItem(), preferences.showsNotch(),
-                    preferences.showsDockProgress());
+        auto& preferences = ThisComputerPreferences::shared();
+        std::printf("menuBar=%d notch=%d dock=%d\n", preferences.showsTrayIcon(),
+                    preferences.showsUploadIsland(), preferences.showsLauncherProgress());
         return 0;
     }
     if (command == "hide-menu-bar-item") {
-        ThisMacPreferences::shared().setShowsMenuBarItem(false);
+        ThisComputerPreferences::shared().setShowsTrayIcon(false);
         return 0;
     }
     if (command == "device-name" && argc > 2) {

@@ -11,19 +11,19 @@
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "ConcurrencyQt/QtMainExecutor.h"
-#include "KorvaneApp/Kit/Brand.h"
 #include "KorvaneApp/Runtime/Observing.h"
-#include "KorvaneApp/SignIn/MacAuthService.h"
 #include "KorvaneApp/SignIn/SharedCredentialsRecovery.h"
 #include "KorvaneApp/SignIn/SharedCredentialsSession.h"
-#include "KorvaneApp/SignInScreen/SignInViewController.h"
+#include "KorvaneApp/SignIn/SignInService.h"
+#include "KorvaneApp/SignInScreen/SignInView.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneClients/auth/AuthAPIService.h"
+#include "KorvaneClients/auth/DeviceLoginAPIService.h"
+#include "KorvaneClients/service/NetworkService.h"
 #include "KorvaneCore/client/KorvaneClient.h"
 #include "KorvaneHome/credentials/CredentialsStore.h"
 #include "KorvaneHome/logging/KorvaneLogger.h"
 #include "KorvaneHome/logging/MemoryLogDestination.h"
-#include "KorvaneKit/auth/AuthAPIService.h"
-#include "KorvaneKit/auth/DeviceLoginAPIService.h"
-#include "KorvaneKit/service/NetworkService.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     configuration.recovery = recovery;
     KorvaneClient::configure(configuration);
     auto network = std::make_shared<NetworkService>(NetworkService::CacheLocation::memory());
-    auto auth = MacAuthService::make({
+    auto auth = SignInService::make({
         .session = session,
         .network = network,
         .logger = logger->child("auth"),
@@ -79,11 +79,11 @@ int main(int argc, char** argv) {
     window.setWindowTitle("Korvane sign-in test");
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    SignInViewController* screen = nullptr;
+    SignInView* screen = nullptr;
     spawn(MainActor::executor(), [&]() -> Async<void> {
         co_await auth->validateStoredCredentials(session->current(), false);
-        screen = new SignInViewController(auth, argv[2], ContinuousClock::shared(),
-                                          [] { return std::chrono::system_clock::now(); });
+        screen = new SignInView(auth, argv[2], ContinuousClock::shared(),
+                                [] { return std::chrono::system_clock::now(); });
         layout->addWidget(screen);
         window.resize(900, 760);
         window.show();
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
                                       "devicePending", "authenticated",   "error"};
         std::printf("status %s\n", names[static_cast<int>(auth->status())]);
         std::fflush(stdout);
-        if (auth->status() == MacAuthService::Status::authenticated) {
+        if (auth->status() == SignInService::Status::authenticated) {
             QApplication::exit(0);
         }
     });

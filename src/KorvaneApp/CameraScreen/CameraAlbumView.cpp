@@ -1,0 +1,529 @@
+#include "KorvaneApp/CameraScreen/CameraAlbumView.h"
+
+#include "Concurrency/MainActor.h"
+#include "KorvaneApp/Camera/CameraErrors.h"
+#include "KorvaneApp/Camera/CameraModel.h"
+#include "KorvaneApp/CameraScreen/CameraAlbumTiles.h"
+#include "KorvaneApp/CameraScreen/CameraControls.h"
+#include "KorvaneApp/CameraScreen/CameraFailureReport.h"
+#include "KorvaneApp/CameraScreen/CameraLayout.h"
+#include "KorvaneApp/CameraScreen/CameraPage.h"
+#include "KorvaneApp/CameraScreen/CameraPresentation.h"
+#include "KorvaneApp/CameraScreen/CameraTransferProgressView.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/SegmentedPicker.h"
+#include "UI/Label.h"
+#include "UI/SymbolImage.h"
+#include "UI/SystemColor.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <exception>
+#include <utility>
+
+namespace korvane {
+
+namespace {
+
+Label* makeWrappingLabel(TextStyle style, const DynamicColor& color) {
+    auto* label = new Label();
+    label->setFont(Brand::textStyleFont(style));
+    label->setTextColor(color);
+    label->setLineBreakMode(Label::LineBreakMode::byWordWrapping);
+    label->setMaximumNumberOfLines(0);
+    return label;
+}
+
+QWidget* makeLine(const std::vector<QWidget*>& views, int spacing) {
+    auto* line = new QWidget();
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* view : views) {
+        if (view)
+            layout->addWidget(view, 0, Qt::AlignVCenter);
+        else
+            layout->addStretch(1);
+    }
+    return line;
+}
+
+} // namespace
+
+CameraAlbumView::CameraAlbumView(ErrorReporter& errors, std::shared_ptr<CameraModel> model,
+                                 CameraAlbumSearch search, Confirm confirm, QWidget* parent)
+    : QWidget(parent)
+    , errors_(errors)
+    , model_(std::move(model))
+    , confirm_(std::move(confirm))
+    , state_{.search = std::move(search)}
+    , cards_(new SegmentedPicker())
+    , filter_(new SegmentedPicker({"Photos", "Movies", "All"}, SegmentedPicker::TrackingMode::selectOne, {}))
+    , folder_(new CameraPopUp("Folder"))
+    , deleteFolderButton_(new CameraButton("", "folder.badge.minus", PillButton::Tone::plain))
+    , busyLabel_(makeWrappingLabel(TextStyle::caption1, SystemColor::secondaryLabel()))
+    , transfer_(new CameraTransferProgressView(model_))
+    , saveButton_(new CameraButton("Save", "square.and.arrow.down", PillButton::Tone::primary))
+    , deleteButton_(new CameraButton("Delete", "trash", PillButton::Tone::destructive))
+    , notice_(nullptr)
+    , message_(makeWrappingLabel(TextStyle::body, SystemColor::secondaryLabel()))
+    , grid_(new CameraFlowView())
+    , gridScroll_(new QScrollArea())
+    , pager_(nullptr)
+    , newer_(new CameraButton("Newer", std::nullopt, PillButton::Tone::secondary))
+    , older_(new CameraButton("Older", std::nullopt, PillButton::Tone::secondary))
+    , pageLabel_(makeWrappingLabel(TextStyle::callout, SystemColor::label())) {
+    QPointer<CameraAlbumView> self(this);
+    auto weakly = [self](void (CameraAlbumView::*action)()) {
+        return [self, action] {
+            if (self)
+                (self.data()->*action)();
+        };
+    };
+
+    cards_->setTrackingMode(SegmentedPicker::TrackingMode::selectOne);
+    cards_->setAction([weakly](SegmentedPicker&) { weakly (&CameraAlbumView::chooseCard)(); });
+    cards_->setAccessibleName("Camera cards");
+    filter_->setAction([weakly](SegmentedPicker&) { weakly (&CameraAlbumView::chooseFilter)(); });
+    filter_->setAccessibleName("Show");
+    filter_->setSelectedSegment(CameraAlbumRules::filterSegment(state_.search.filter));
+
+    folder_->onChoose = [self](const std::string& id) {
+        if (self)
+            self->chooseFolder(id);
+    };
+    deleteFolderButton_->setAccessibleName("Delete folder");
+    deleteFolderButton_->setToolTip("Delete folder");
+    deleteFolderButton_->onPress = weakly(&CameraAlbumView::deleteFolder);
+    saveButton_->onPress = weakly(&CameraAlbumView::saveSelected);
+    deleteButton_->onPress = weakly(&CameraAlbumView::deleteSelected);
+    newer_->onPress = [self] {
+        if (self)
+            self->navigate(self->state_.showingNewer());
+    };
+    older_->onPress = [self] {
+        if (self)
+            self->navigate(self->state_.showingOlder());
+    };
+
+    auto* folderCaption =
+        makeCameraTextLabel("Folder", Brand::textStyleFont(TextStyle::body), SystemColor::label());
+    folderCaption->setLineBreakMode(Label::LineBreakMode::byClipping);
+    folderCaption->setMaximumNumberOfLines(1);
+    folderCaption->setHorizontalCompressionResistance(1000);
+    busyLabel_->setMaximumNumberOfLines(1);
+    busyLabel_->setHorizontalCompressionResistance(250);
+    QWidget* controls = makeLine({filter_, folderCaption, folder_, deleteFolderButton_, busyLabel_, transfer_,
+                                  nullptr, saveButton_, deleteButton_},
+                                 10);
+
+    auto* retry = new CameraButton("Try again", std::nullopt, PillButton::Tone::secondary,
+                                   weakly(&CameraAlbumView::reset));
+    retry->setControlSize(ControlSize::small);
+    notice_ = makeLine({new CameraNoticeView("Unable to read the camera card."), retry, nullptr}, 10);
+
+    message_->setAlignment(Label::Alignment::center);
+
+    grid_->spacing = 10;
+    grid_->rowSpacing = 10;
+    grid_->setAccessibleName("Photos on the card");
+    auto* gridDocument = new QWidget();
+    auto* documentLayout = new QVBoxLayout(gridDocument);
+    documentLayout->setContentsMargins(0, 4, 0, 12);
+    documentLayout->addWidget(grid_);
+    documentLayout->addStretch(1);
+    gridScroll_->setWidget(gridDocument);
+    gridScroll_->setWidgetResizable(true);
+    gridScroll_->setFrameShape(QFrame::NoFrame);
+    gridScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    gridScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    gridScroll_->setAutoFillBackground(false);
+    gridScroll_->viewport()->setAutoFillBackground(false);
+    gridDocument->setAutoFillBackground(false);
+
+    pager_ = makeLine({nullptr, newer_, pageLabel_, older_, nullptr}, 12);
+
+    auto* column = new QWidget();
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(14);
+    columnLayout->addWidget(
+        makeCameraPageHeader("Album", "Photos and movies stored on the camera's card.", {}));
+    columnLayout->addWidget(cards_, 0, Qt::AlignLeft);
+    columnLayout->addWidget(controls);
+    columnLayout->addWidget(notice_);
+
+    // The message sits over the grid, 40 points below its top.
+    auto* messageHolder = new QWidget();
+    messageHolder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* messageLayout = new QVBoxLayout(messageHolder);
+    messageLayout->setContentsMargins(0, 40, 0, 0);
+    messageLayout->addWidget(message_, 0, Qt::AlignHCenter);
+    messageLayout->addStretch(1);
+    auto* gridArea = new QWidget();
+    auto* gridLayout = new QGridLayout(gridArea);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    gridLayout->addWidget(gridScroll_, 0, 0);
+    gridLayout->addWidget(messageHolder, 0, 0);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(32, 24, 32, 14);
+    root->setSpacing(0);
+    root->addWidget(column);
+    root->addSpacing(16);
+    root->addWidget(gridArea, 1);
+    root->addSpacing(8);
+    root->addWidget(pager_);
+
+    events_ = model_->observeEvents([self](const CameraEventNotice& notice) {
+        if (self)
+            self->handleCameraEvent(notice);
+    });
+    CommandRouting::attach(this, this);
+    sync();
+}
+
+CameraAlbumView::~CameraAlbumView() {
+    CommandRouting::detach(this);
+}
+
+bool CameraAlbumView::respondsTo(const QString& name) const {
+    return name == QStringLiteral("refresh:");
+}
+
+void CameraAlbumView::perform(const Command& command) {
+    if (command.name == QStringLiteral("refresh:"))
+        reset();
+}
+
+void CameraAlbumView::applySearch(CameraAlbumSearch search) {
+    state_.search = std::move(search);
+    sync();
+}
+
+void CameraAlbumView::sync() {
+    render();
+    if (!state_.storages) {
+        loadStorages();
+        return;
+    }
+    if (state_.currentStorage() != state_.directoriesStorage) {
+        loadDirectories();
+        return;
+    }
+    loadPage(false);
+}
+
+void CameraAlbumView::reset() {
+    state_.failed = false;
+    state_.storages.reset();
+    state_.directories.reset();
+    state_.directoriesStorage.reset();
+    state_.page.reset();
+    state_.pageKey.reset();
+    sync();
+}
+
+void CameraAlbumView::loadStorages() {
+    QPointer<CameraAlbumView> self(this);
+    spawn(MainActor::executor(), [self, service = model_->service()]() -> Async<void> {
+        if (!self)
+            co_return;
+        std::optional<std::vector<std::string>> storages;
+        try {
+            storages = co_await service->listStorages();
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
+        if (!storages) {
+            self->state_.failed = true;
+            self->render();
+            co_return;
+        }
+        self->state_.storages = std::move(storages);
+        self->loadDirectories();
+        self->render();
+    });
+}
+
+void CameraAlbumView::loadDirectories() {
+    const auto storage = state_.currentStorage();
+    if (!storage) {
+        render();
+        return;
+    }
+    state_.directories.reset();
+    state_.directoriesStorage = storage;
+    state_.page.reset();
+    render();
+    QPointer<CameraAlbumView> self(this);
+    spawn(MainActor::executor(), [self, service = model_->service(), storage = *storage]() -> Async<void> {
+        std::optional<std::vector<CameraAlbumDirectory>> directories;
+        try {
+            directories = co_await service->listDirectories(storage);
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
+        if (!directories) {
+            self->state_.failed = true;
+            self->render();
+            co_return;
+        }
+        if (self->state_.directoriesStorage != storage)
+            co_return;
+        self->state_.directories = std::move(directories);
+        self->loadPage(false);
+        self->render();
+    });
+}
+
+void CameraAlbumView::loadPage(bool force) {
+    if (!state_.beginPageRead(force)) {
+        render();
+        return;
+    }
+    render();
+    const std::string key = *state_.pageKey;
+    QPointer<CameraAlbumView> self(this);
+    spawn(MainActor::executor(),
+          [self, service = model_->service(), storage = *state_.currentStorage(),
+           folder = state_.chosenFolder()->id, number = state_.search.page.value_or(1),
+           filter = state_.currentFilter(), key]() -> Async<void> {
+              std::optional<CameraAlbumPage> page;
+              try {
+                  page = co_await service->listContents(storage, folder, number, filter);
+              } catch (...) {
+              }
+              if (!self)
+                  co_return;
+              if (!page) {
+                  self->state_.failed = true;
+                  self->render();
+                  co_return;
+              }
+              if (self->state_.pageKey != key)
+                  co_return;
+              self->state_.page = std::move(page);
+              self->render();
+          });
+}
+
+void CameraAlbumView::render() {
+    // Cards.
+    const auto& storages = state_.storages;
+    const int count = storages ? static_cast<int>(storages->size()) : 0;
+    bool relabel = cards_->segmentCount() != count;
+    for (int i = 0; !relabel && i < count; ++i)
+        relabel = cards_->label(i) != CameraAlbumRules::cardLabel((*storages)[static_cast<std::size_t>(i)]);
+    if (relabel) {
+        cards_->setSegmentCount(count);
+        for (int i = 0; i < count; ++i) {
+            cards_->setLabel(CameraAlbumRules::cardLabel((*storages)[static_cast<std::size_t>(i)]), i);
+            cards_->setImage(SymbolImage::named("internaldrive", 11, FontWeight::regular()), i);
+        }
+    }
+    int shownCard = -1;
+    if (const auto storage = state_.currentStorage(); storage && storages)
+        for (int i = 0; i < count; ++i)
+            if ((*storages)[static_cast<std::size_t>(i)] == *storage)
+                shownCard = i;
+    cards_->setSelectedSegment(shownCard);
+    cards_->setVisible(count > 0);
+
+    filter_->setSelectedSegment(CameraAlbumRules::filterSegment(state_.search.filter));
+
+    // Folders.
+    std::vector<std::string> ids;
+    for (const auto& folder : state_.visibleFolders())
+        ids.push_back(folder.id);
+    const auto chosen = state_.chosenFolder();
+    folder_->update(ids, chosen ? chosen->id : std::string(),
+                    [this](const std::string& id) { return state_.folderTitle(id); });
+    // The chip is as wide as its longest title.
+    folder_->updateGeometry();
+    folder_->setEnabled(!ids.empty());
+    deleteFolderButton_->setVisible(chosen.has_value());
+
+    busyLabel_->setText(state_.busyMessage.value_or(""));
+    busyLabel_->setVisible(state_.busyMessage.has_value());
+    const bool anySelected = !state_.selected.empty();
+    saveButton_->setTitle(CameraAlbumRules::saveTitle(state_.selected.size()));
+    saveButton_->setVisible(anySelected);
+    deleteButton_->setVisible(anySelected);
+    notice_->setVisible(state_.failed);
+
+    const auto message = state_.message();
+    message_->setText(message.value_or(""));
+    message_->setVisible(message.has_value());
+
+    const auto pager = CameraAlbumRules::pager(state_.search, state_.page);
+    pager_->setVisible(pager.shown);
+    newer_->setEnabled(pager.newerEnabled);
+    older_->setEnabled(pager.olderEnabled);
+    pageLabel_->setText(pager.label);
+
+    renderGrid();
+}
+
+void CameraAlbumView::renderGrid() {
+    const std::vector<CameraAlbumEntry> entries =
+        state_.page ? state_.page->items : std::vector<CameraAlbumEntry>{};
+    if (shownItems_ && *shownItems_ == entries) {
+        for (CameraAlbumItem* item : items_)
+            if (item->contentId())
+                item->setSelected(state_.selected.contains(*item->contentId()));
+        return;
+    }
+    shownItems_ = entries;
+    ++gridLoads_;
+    for (CameraAlbumItem* item : items_)
+        item->cancelLoad();
+    items_.clear();
+    std::vector<QWidget*> views;
+    QPointer<CameraAlbumView> self(this);
+    for (const CameraAlbumEntry& entry : entries) {
+        auto* item = new CameraAlbumItem();
+        item->configure(entry, state_.selected.contains(entry.contentId), model_->service());
+        item->onOpen = [self, entry] {
+            if (self)
+                self->openEntry(entry);
+        };
+        item->onToggle = [self, entry] {
+            if (self)
+                self->toggleEntry(entry);
+        };
+        items_.push_back(item);
+        views.push_back(item);
+    }
+    grid_->setItems(views);
+}
+
+void CameraAlbumView::chooseCard() {
+    if (auto search = state_.choosingCard(cards_->selectedSegment()))
+        navigate(std::move(*search));
+}
+
+void CameraAlbumView::chooseFilter() {
+    navigate(state_.choosingFilter(filter_->selectedSegment()));
+}
+
+void CameraAlbumView::chooseFolder(const std::string& id) {
+    navigate(state_.choosingFolder(id));
+}
+
+void CameraAlbumView::navigate(CameraAlbumSearch search) {
+    model_->setRoute(CameraRoute::album(std::move(search)));
+}
+
+void CameraAlbumView::openEntry(const CameraAlbumEntry& entry) {
+    model_->setRoute(CameraRoute::photo(entry.contentId));
+}
+
+void CameraAlbumView::toggleEntry(const CameraAlbumEntry& entry) {
+    if (!state_.selected.erase(entry.contentId))
+        state_.selected.insert(entry.contentId);
+    render();
+}
+
+void CameraAlbumView::handleCameraEvent(const CameraEventNotice& notice) {
+    if (CameraAlbumState::eventReloads(notice))
+        loadPage(true);
+}
+
+void CameraAlbumView::saveSelected() {
+    state_.busyMessage.reset();
+    render();
+    std::vector<std::string> ids(state_.selected.begin(), state_.selected.end());
+    QPointer<CameraAlbumView> self(this);
+    spawn(MainActor::executor(), [self, service = model_->service(), ids]() -> Async<void> {
+        std::optional<int> saved;
+        std::exception_ptr failure;
+        try {
+            saved = co_await service->downloadContents(ids);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            reportCameraFailure(self->errors_, failure, "Unable to save those photos");
+            self->state_.busyMessage.reset();
+        } else {
+            self->state_.busyMessage = CameraPresentation::savedText(*saved);
+            self->state_.selected.clear();
+        }
+        self->render();
+    });
+}
+
+void CameraAlbumView::deleteSelected() {
+    const std::set<std::string> snapshot = state_.selected;
+    QPointer<CameraAlbumView> self(this);
+    spawn(MainActor::executor(), [self, snapshot, service = model_->service()]() -> Async<void> {
+        if (!self)
+            co_return;
+        auto action = [self, snapshot, service]() -> Async<void> {
+            std::set<std::string> remaining = snapshot;
+            for (const std::string& id : snapshot) {
+                try {
+                    co_await service->deleteContent(id);
+                    remaining.erase(id);
+                } catch (...) {
+                    // Kept selected, and counted below.
+                }
+            }
+            if (self) {
+                self->state_.selected = remaining;
+                self->loadPage(true);
+            }
+            if (!remaining.empty())
+                throw CameraDisplayError(CameraAlbumRules::undeletedText(remaining.size()));
+        };
+        co_await self->confirm_(self,
+                                {.title = "Delete selected photos?",
+                                 .description = CameraAlbumRules::deleteSelectedDescription(snapshot.size()),
+                                 .confirm = "Delete"},
+                                std::move(action));
+    });
+}
+
+void CameraAlbumView::deleteFolder() {
+    const auto storage = state_.currentStorage();
+    const auto folder = state_.chosenFolder();
+    if (!storage || !folder)
+        return;
+    QPointer<CameraAlbumView> self(this);
+    spawn(MainActor::executor(),
+          [self, service = model_->service(), storage = *storage, id = folder->id,
+           name = folder->name]() -> Async<void> {
+              if (!self)
+                  co_return;
+              auto kept = std::make_shared<bool>(false);
+              const bool done =
+                  co_await self->confirm_(self,
+                                          {.title = CameraAlbumRules::deleteFolderTitle(name),
+                                           .description = CameraAlbumRules::deleteFolderDescription(name),
+                                           .confirm = "Delete folder"},
+                                          [service, storage, id, kept]() -> Async<void> {
+                                              *kept = co_await service->deleteDirectory(storage, id);
+                                          });
+              if (!done || !self)
+                  co_return;
+              self->state_.busyMessage = CameraPresentation::deletedFolderText(name, *kept);
+              self->state_.directoriesStorage.reset();
+              const CameraAlbumSearch cardOnly{.storage = storage};
+              if (self->state_.search == cardOnly) {
+                  self->sync();
+              } else {
+                  self->render();
+                  self->navigate(cardOnly);
+              }
+          });
+}
+
+} // namespace korvane

@@ -1,0 +1,313 @@
+#include "KorvaneApp/CameraScreen/CameraControlsPage.h"
+
+#include "Concurrency/Attempt.h"
+#include "Concurrency/MainActor.h"
+#include "KorvaneApp/Camera/CameraErrors.h"
+#include "KorvaneApp/Camera/CameraModel.h"
+#include "KorvaneApp/CameraScreen/CameraControls.h"
+#include "KorvaneApp/CameraScreen/CameraFailureReport.h"
+#include "KorvaneApp/CameraScreen/CameraLayout.h"
+#include "KorvaneApp/CameraScreen/CameraTextRows.h"
+#include "KorvaneApp/Runtime/ErrorReporter.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/SwitchButton.h"
+#include "UI/Label.h"
+#include "UI/SystemColor.h"
+
+#include <QPointer>
+#include <QString>
+#include <exception>
+#include <utility>
+#include <vector>
+
+namespace korvane {
+
+namespace {
+
+using Kind = CameraControlRow::Kind;
+
+std::string upperCased(const std::string& text) {
+    return QString::fromStdString(text).toUpper().toStdString();
+}
+
+} // namespace
+
+CameraControlsPage::CameraControlsPage(ErrorReporter& errors, std::shared_ptr<CameraModel> model,
+                                       Confirm confirm, QWidget* parent)
+    : CameraPage(parent)
+    , errors_(errors)
+    , model_(std::move(model))
+    , confirm_(std::move(confirm)) {
+    CommandRouting::attach(this, this);
+    reload();
+}
+
+CameraControlsPage::~CameraControlsPage() {
+    CommandRouting::detach(this);
+}
+
+bool CameraControlsPage::respondsTo(const QString& name) const {
+    return name == QStringLiteral("refresh:");
+}
+
+void CameraControlsPage::perform(const Command& command) {
+    if (command.name == QStringLiteral("refresh:"))
+        reload();
+}
+
+void CameraControlsPage::reload() {
+    if (loading_)
+        return;
+    loading_ = true;
+    if (!data_)
+        showState(makeCameraStateView(std::nullopt, "Reading camera controls…", std::nullopt, {}, true));
+    QPointer<CameraControlsPage> self(this);
+    spawn(MainActor::executor(), [self, model = model_]() -> Async<void> {
+        if (!self)
+            co_return;
+        std::optional<CameraControlsData> read;
+        std::exception_ptr failure;
+        try {
+            read = co_await model->service()->controls();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        self->data_ = std::move(read);
+        self->failure_ = failure ? std::optional(cameraErrorMessage(failure)) : std::nullopt;
+        self->loading_ = false;
+        self->render();
+    });
+}
+
+void CameraControlsPage::render() {
+    QPointer<CameraControlsPage> self(this);
+    if (!data_) {
+        if (!failure_)
+            return;
+        auto* retry = new CameraButton("Try again", std::nullopt, PillButton::Tone::secondary, [self] {
+            if (self)
+                self->reload();
+        });
+        showState(
+            makeCameraStateView(std::nullopt, "Camera controls unavailable", *failure_, {retry}, false));
+        return;
+    }
+
+    std::vector<QWidget*> views{
+        makeCameraPageHeader("Camera controls", "Body settings written straight to the camera.", {})};
+    for (const CameraControlSection& section : cameraControlSections(*data_, model_->state().capabilities)) {
+        std::vector<QWidget*> rows;
+        for (const CameraControlRow& row : section.rows)
+            rows.push_back(makeRow(row));
+        std::vector<QWidget*> sectionViews;
+        if (section.title == "Danger zone") {
+            Label* warning =
+                makeCameraTextLabel("Formatting erases everything on the card, including protected photos.",
+                                    Brand::textStyleFont(TextStyle::body), SystemColor::secondaryLabel());
+            sectionViews.push_back(warning);
+        }
+        sectionViews.push_back(new CameraCardView(rows, QMarginsF(14, 4, 14, 4)));
+        views.push_back(makeCameraSection(section.title, sectionViews, 10));
+    }
+    showContent(views);
+}
+
+QWidget* CameraControlsPage::makeRow(const CameraControlRow& row) {
+    QPointer<CameraControlsPage> self(this);
+    auto service = model_->service();
+    switch (row.kind) {
+    case Kind::identity: {
+        const CameraIdentityField field = *row.field;
+        const std::string title = row.title;
+        return new CameraTextRow(
+            row.title, row.text, nullptr, nullptr,
+            [self, service, field](const std::string& text) {
+                if (self)
+                    self->write([service, field,
+                                 text] { return service->setText(CameraControlText::identity(field), text); },
+                                "The camera rejected that value");
+            },
+            [self, service, field, title] {
+                if (!self)
+                    return;
+                QPointer<CameraControlsPage> page = self;
+                self->ask(clearIdentityConfirmation(title), [page, service, field]() -> Async<void> {
+                    co_await service->clearIdentity(field);
+                    if (page)
+                        page->reload();
+                });
+            });
+    }
+    case Kind::clock: {
+        auto* sync = new CameraButton(
+            "Sync from this computer", std::nullopt, PillButton::Tone::secondary, [self, service] {
+                if (self)
+                    self->write([service] { return service->syncClock(); }, "Unable to set the camera clock");
+            });
+        return makeCameraRow(row.title, {makeCameraValueLabel(row.text), sync});
+    }
+    case Kind::choice:
+        return makeChoice(row);
+    case Kind::fixedValue:
+        return makeCameraRow(row.title, {makeCameraValueLabel(row.text)});
+    case Kind::createFolder:
+        return new CameraCreateFolderRow(created_, creating_, [self](const std::string& name) {
+            if (self)
+                self->createFolder(name);
+        });
+    case Kind::fileName: {
+        const CameraFileNamePart part = *row.part;
+        const std::string hint = row.hint;
+        return new CameraTextRow(
+            row.title, row.text, upperCased,
+            [part, hint](const std::string& text) -> std::optional<std::string> {
+                if (accepts(part, text))
+                    return std::nullopt;
+                return hint;
+            },
+            [self, service, part](const std::string& text) {
+                if (self)
+                    self->write([service, part,
+                                 text] { return service->setText(CameraControlText::fileName(part), text); },
+                                "The camera rejected that value");
+            });
+    }
+    case Kind::stepper: {
+        auto* stepper = new CameraStepper(row.title);
+        stepper->setBusy(settingBusy_);
+        stepper->setSetting(row.range);
+        stepper->setContentsMargins(0, 6, 0, 6);
+        const std::string key = row.key;
+        stepper->onChange = [self, key](std::int64_t value) {
+            if (self)
+                self->writeSetting(key, CameraSettingWrite::number(value));
+        };
+        return stepper;
+    }
+    case Kind::sensorCleaning: {
+        auto* turnOff = new CameraSwitchRow("Turn off afterwards", powerOffAfterCleaning_);
+        turnOff->onChange = [self](bool on) {
+            if (self)
+                self->powerOffAfterCleaning_ = on;
+        };
+        auto* clean = new CameraButton("Clean now", std::nullopt, PillButton::Tone::secondary, [self] {
+            if (self)
+                self->cleanSensor();
+        });
+        return makeCameraRow(row.title, {turnOff, clean});
+    }
+    case Kind::formatCard: {
+        const std::string card = row.key;
+        auto* format =
+            new CameraButton("Format", std::nullopt, PillButton::Tone::destructive, [self, service, card] {
+                if (!self)
+                    return;
+                QPointer<CameraControlsPage> page = self;
+                self->ask(formatCardConfirmation(card), [page, service, card]() -> Async<void> {
+                    co_await service->formatCard(card);
+                    if (page)
+                        page->reload();
+                });
+            });
+        return makeCameraRow(row.title, {format});
+    }
+    }
+    return makeCameraRow(row.title, {});
+}
+
+QWidget* CameraControlsPage::makeChoice(const CameraControlRow& row) {
+    QPointer<CameraControlsPage> self(this);
+    auto* popUp = new CameraPopUp(row.title);
+    popUp->update(row.values, row.text);
+    const std::string key = row.key;
+    popUp->onChoose = [self, key](const std::string& value) {
+        if (self)
+            self->writeSetting(key, CameraSettingWrite::string(value));
+    };
+    return makeCameraRow(row.title, {popUp});
+}
+
+void CameraControlsPage::write(std::function<Async<void>()> operation, std::string fallback) {
+    QPointer<CameraControlsPage> self(this);
+    spawn(MainActor::executor(),
+          [self, &errors = errors_, operation = std::move(operation),
+           fallback = std::move(fallback)]() -> Async<void> {
+              std::exception_ptr failure = (co_await attempt(operation())).error();
+              if (!self)
+                  co_return;
+              if (failure)
+                  reportCameraFailure(errors, failure, fallback);
+              else
+                  self->reload();
+          });
+}
+
+void CameraControlsPage::writeSetting(const std::string& key, CameraSettingWrite value) {
+    settingBusy_ = true;
+    QPointer<CameraControlsPage> self(this);
+    spawn(MainActor::executor(),
+          [self, service = model_->service(), &errors = errors_, key, value]() -> Async<void> {
+              std::exception_ptr failure = (co_await attempt(service->setSetting(key, value))).error();
+              if (!self)
+                  co_return;
+              self->settingBusy_ = false;
+              if (!failure) {
+                  self->reload();
+                  co_return;
+              }
+              reportCameraFailure(errors, failure, "The camera rejected that setting");
+              self->render();
+          });
+}
+
+void CameraControlsPage::createFolder(const std::string& name) {
+    creating_ = true;
+    QPointer<CameraControlsPage> self(this);
+    spawn(MainActor::executor(),
+          [self, service = model_->service(), &errors = errors_, name]() -> Async<void> {
+              std::optional<std::string> made;
+              std::exception_ptr failure;
+              try {
+                  made = co_await service->createDirectory(name);
+              } catch (...) {
+                  failure = std::current_exception();
+              }
+              if (!self)
+                  co_return;
+              self->creating_ = false;
+              if (made) {
+                  self->created_ = made;
+                  self->reload();
+                  co_return;
+              }
+              reportCameraFailure(errors, failure, "The camera could not create that folder");
+              self->render();
+          });
+}
+
+void CameraControlsPage::ask(CameraConfirmation question, std::function<Async<void>()> action) {
+    if (!confirm_)
+        return;
+    QPointer<CameraControlsPage> self(this);
+    spawn(MainActor::executor(),
+          [self, confirm = confirm_, question = std::move(question),
+           action = std::move(action)]() -> Async<void> {
+              if (!self)
+                  co_return;
+              co_await confirm(self.data(), question, action);
+          });
+}
+
+void CameraControlsPage::cleanSensor() {
+    auto service = model_->service();
+    if (!powerOffAfterCleaning_) {
+        write([service] { return service->cleanSensor(false); }, "Unable to start sensor cleaning");
+        return;
+    }
+    // The camera turns itself off afterwards, which ends the connection: nothing to read again.
+    ask(cleanAndTurnOffConfirmation(), [service]() -> Async<void> { co_await service->cleanSensor(true); });
+}
+
+} // namespace korvane

@@ -1,0 +1,599 @@
+#include "KorvaneApp/CameraScreen/CameraPhotoDetailPage.h"
+
+#include "Concurrency/Attempt.h"
+#include "Concurrency/MainActor.h"
+#include "Concurrency/WorkerPool.h"
+#include "Imaging/ImageSource.h"
+#include "KorvaneApp/Camera/CameraErrors.h"
+#include "KorvaneApp/Camera/CameraLocation.h"
+#include "KorvaneApp/Camera/CameraModel.h"
+#include "KorvaneApp/Camera/CameraRequestValidation.h"
+#include "KorvaneApp/CameraScreen/CameraControls.h"
+#include "KorvaneApp/CameraScreen/CameraFailureReport.h"
+#include "KorvaneApp/CameraScreen/CameraLayout.h"
+#include "KorvaneApp/CameraScreen/CameraPresentation.h"
+#include "KorvaneApp/CameraScreen/CameraSheets.h"
+#include "KorvaneApp/CameraScreen/CameraTransferProgressView.h"
+#include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/PinLayout.h"
+#include "KorvaneApp/Widgets/PreviewWindow.h"
+#include "KorvaneHome/text/WhiteSpace.h"
+#include "UI/Accessibility.h"
+#include "UI/Label.h"
+#include "UI/SymbolImage.h"
+#include "UI/SystemColor.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QShortcut>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <exception>
+#include <utility>
+
+namespace korvane {
+
+namespace {
+
+using CameraPhotoRules::Action;
+
+constexpr int pictureLimit = 2400;
+// The camera's own namespace for the attributes of a picture's description, for the example.
+constexpr const char* descriptionNamespace = "http://ns.camera.example/xmp/1.0/";
+
+// A fact of the file in a small rounded chip.
+class FactChip : public QWidget {
+public:
+    explicit FactChip(const std::string& text) {
+        Label* label = makeCameraTextLabel(
+            text, Brand::font(preferredPointSize(TextStyle::caption2), FontWeight::medium()),
+            SystemColor::secondaryLabel());
+        label->setHorizontalCompressionResistance(750);
+        pinSubview(this, label, 2, 6, 2, 6);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = SystemColor::quaternaryLabel().resolve(this);
+        fill.setAlphaF(fill.alphaF() * 0.2f);
+        painter.setBrush(fill);
+        painter.setPen(QPen(SystemColor::separator().resolve(this), 0.5));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 4, 4);
+    }
+};
+
+// A star symbol in its own colour, resolved for the button's appearance whenever it is drawn.
+Image starGlyph(bool filled, QWidget* button) {
+    const std::optional<Image> symbol =
+        SymbolImage::named(filled ? "star.fill" : "star",
+                           PillButton::metrics(PillButton::Size::regular).symbolSize, FontWeight::medium());
+    if (!symbol)
+        return {};
+    QPointer<QWidget> owner(button);
+    const DynamicColor tint = filled ? DynamicColor(DynamicColor::hex(0xFFCC00), DynamicColor::hex(0xFFD60A))
+                                     : SystemColor::secondaryLabel();
+    return Image::drawn(
+        symbol->size(), false, [symbol = *symbol, owner, tint](QPainter& painter, const QRectF& to) {
+            symbol.paint(painter, to,
+                         owner ? tint.resolve(owner.data()) : tint.resolve(AppearanceName::aqua));
+        });
+}
+
+// The tone of an action row button and what pressing it runs.
+std::pair<PillButton::Tone, void (CameraPhotoDetailPage::*)()> pressOf(Action action) {
+    using Page = CameraPhotoDetailPage;
+    switch (action) {
+    case Action::save:
+        return {PillButton::Tone::primary, &Page::saveToComputer};
+    case Action::preview:
+        return {PillButton::Tone::secondary, &Page::openPreview};
+    case Action::rotate:
+        return {PillButton::Tone::secondary, &Page::rotate};
+    case Action::location:
+        return {PillButton::Tone::secondary, &Page::promptLocation};
+    case Action::description:
+        return {PillButton::Tone::secondary, &Page::promptDescription};
+    case Action::protect:
+        return {PillButton::Tone::secondary, &Page::toggleProtection};
+    case Action::archive:
+        break;
+    }
+    return {PillButton::Tone::secondary, &Page::toggleArchive};
+}
+
+} // namespace
+
+CameraPhotoDetailPage::CameraPhotoDetailPage(ErrorReporter& errors, std::shared_ptr<CameraModel> model,
+                                             std::string contentId, QWidget* parent)
+    : CameraPage(parent)
+    , errors_(errors)
+    , model_(std::move(model))
+    , contentId_(std::move(contentId))
+    , picture_(new CameraLargePictureView())
+    , transfer_(new CameraTransferProgressView(model_))
+    , space_(new QShortcut(QKeySequence(Qt::Key_Space), this)) {
+    decodePicture = [](std::string bytes) -> Async<std::optional<Bitmap>> {
+        co_return co_await WorkerPool::shared().run(
+            [bytes = std::move(bytes)] { return decodeCameraPicture(bytes, pictureLimit); });
+    };
+    QPointer<CameraPhotoDetailPage> self(this);
+    picture_->onOpen = [self] {
+        if (self)
+            self->openPreview();
+    };
+    picture_->minimumPictureHeight = 420;
+    picture_->heightShare = 2.0 / 3.0;
+    // The preview button's key; it does nothing where the button is missing or off.
+    space_->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(space_, &QShortcut::activated, this, [self] {
+        if (self)
+            self->openPreview();
+    });
+    CommandRouting::attach(this, this);
+    render();
+    loadDetail();
+    loadPicture();
+}
+
+CameraPhotoDetailPage::~CameraPhotoDetailPage() {
+    CommandRouting::detach(this);
+    closePreview();
+}
+
+bool CameraPhotoDetailPage::respondsTo(const QString& name) const {
+    return name == QStringLiteral("refresh:");
+}
+
+void CameraPhotoDetailPage::perform(const Command& command) {
+    if (command.name == QStringLiteral("refresh:"))
+        loadDetail();
+}
+
+void CameraPhotoDetailPage::showEvent(QShowEvent* event) {
+    CameraPage::showEvent(event);
+    // Opened from the album, the page takes the keys (the tile that was clicked is gone), so that
+    // the space bar previews at once.
+    const QWidget* focused = QApplication::focusWidget();
+    if (!event->spontaneous() && (!focused || !isAncestorOf(focused)))
+        setFocus(Qt::OtherFocusReason);
+}
+
+void CameraPhotoDetailPage::hideEvent(QHideEvent* event) {
+    CameraPage::hideEvent(event);
+    // Leaving the page takes its preview away; a minimised window keeps it.
+    if (!event->spontaneous())
+        closePreview();
+}
+
+void CameraPhotoDetailPage::closePreview() {
+    if (previewItem_ && PreviewWindow::exists() && PreviewWindow::shared().isVisible())
+        PreviewWindow::shared().close();
+}
+
+void CameraPhotoDetailPage::render() {
+    QPointer<CameraPhotoDetailPage> self(this);
+    if (!detail_ && failure_) {
+        auto* retry = new CameraButton("Try again", std::nullopt, PillButton::Tone::secondary, [self] {
+            if (self)
+                self->retry();
+        });
+        showState(makeCameraStateView(std::nullopt, "Photo unavailable", *failure_, {retry}, false));
+        return;
+    }
+    picture_->canOpen = CameraPhotoRules::canPreview(detail_, busy_);
+    showContent({makeHeader(), picture_, makeActionRow(), transfer_});
+    transfer_->update();
+}
+
+QWidget* CameraPhotoDetailPage::makeHeader() {
+    QPointer<CameraPhotoDetailPage> self(this);
+    auto* header = new QWidget();
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+
+    auto* titleColumn = new QWidget();
+    auto* titles = new QVBoxLayout(titleColumn);
+    titles->setContentsMargins(0, 0, 0, 0);
+    titles->setSpacing(6);
+    auto* back = new CameraButton("Album", "chevron.left", PillButton::Tone::plain, [self] {
+        if (self)
+            self->backToAlbum();
+    });
+    back->setAccessibleName(QStringLiteral("Back to Album"));
+    titles->addWidget(back, 0, Qt::AlignLeft);
+    Label* title = makeCameraTextLabel(
+        detail_ ? detail_->name : " ",
+        Brand::font(preferredPointSize(TextStyle::title1), FontWeight::semibold()), SystemColor::label());
+    title->setObjectName(QStringLiteral("title"));
+    title->setLineBreakMode(Label::LineBreakMode::byTruncatingMiddle);
+    if (detail_)
+        title->setToolTip(QString::fromStdString(detail_->name));
+    titles->addWidget(title);
+    // The title gives way before the facts do.
+    titleColumn->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(titleColumn, 1, Qt::AlignBottom);
+
+    auto* factsColumn = new QWidget();
+    factsColumn->setObjectName(QStringLiteral("facts"));
+    auto* facts = new QVBoxLayout(factsColumn);
+    facts->setContentsMargins(0, 0, 0, 0);
+    facts->setSpacing(6);
+    if (detail_) {
+        if (detail_->kind == CameraMediaKind::photo)
+            facts->addWidget(makeRatingView(), 0, Qt::AlignRight);
+        if (const std::optional<std::string> summary = CameraPresentation::fileSummary(*detail_)) {
+            Label* caption = makeCameraTextLabel(*summary, Brand::tabularFont(11, FontWeight::regular()),
+                                                 SystemColor::secondaryLabel());
+            caption->setObjectName(QStringLiteral("summary"));
+            caption->setAlignment(Label::Alignment::trailing);
+            caption->setHorizontalCompressionResistance(750);
+            facts->addWidget(caption, 0, Qt::AlignRight);
+        }
+        if (const std::vector<std::string> badges = CameraPresentation::fileBadges(*detail_);
+            !badges.empty()) {
+            auto* chips = new QWidget();
+            auto* chipRow = new QHBoxLayout(chips);
+            chipRow->setContentsMargins(0, 0, 0, 0);
+            chipRow->setSpacing(6);
+            for (const std::string& badge : badges)
+                chipRow->addWidget(new FactChip(badge), 0, Qt::AlignVCenter);
+            facts->addWidget(chips, 0, Qt::AlignRight);
+        }
+    }
+    row->addWidget(factsColumn, 0, Qt::AlignBottom);
+    return header;
+}
+
+QWidget* CameraPhotoDetailPage::makeRatingView() {
+    QPointer<CameraPhotoDetailPage> self(this);
+    const int count = CameraPresentation::starRating(detail_ ? detail_->rating : std::nullopt);
+    auto* rating = new QWidget();
+    rating->setObjectName(QStringLiteral("rating"));
+    auto* row = new QHBoxLayout(rating);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    for (const CameraPhotoRules::Star& star :
+         CameraPhotoRules::stars(detail_ ? detail_->rating : std::nullopt, busy_.rating)) {
+        auto* button =
+            new CameraButton("", std::nullopt, PillButton::Tone::plain, [self, number = star.number, count] {
+                if (self)
+                    self->rate(number, count);
+            });
+        button->setGlyph(starGlyph(star.filled, button));
+        button->setEnabled(star.enabled);
+        button->setAccessibleName(QString::fromStdString(star.label));
+        const bool selected = star.selected;
+        Accessibility::setTraits(button,
+                                 {.label = [label = star.label] { return label; },
+                                  .value = [selected] { return std::optional<int>(selected ? 1 : 0); }});
+        row->addWidget(button, 0, Qt::AlignVCenter);
+    }
+    Accessibility::setTraits(rating,
+                             {.role = QAccessible::Grouping, .label = [] { return std::string("Rating"); }});
+    return rating;
+}
+
+QWidget* CameraPhotoDetailPage::makeActionRow() {
+    QPointer<CameraPhotoDetailPage> self(this);
+    const auto run = [self](void (CameraPhotoDetailPage::*action)()) {
+        return [self, action] {
+            if (self)
+                (self.data()->*action)();
+        };
+    };
+    std::vector<QWidget*> items;
+    for (const CameraPhotoRules::ActionButton& button : CameraPhotoRules::actions(detail_, busy_)) {
+        QWidget* made = nullptr;
+        if (button.on) {
+            // The value written comes from the camera's last answer, not from the toggle.
+            auto* toggle = new CameraToggleButton(button.title, button.symbol,
+                                                  [self, protect = button.action == Action::protect](bool) {
+                                                      if (self && protect)
+                                                          self->toggleProtection();
+                                                      else if (self)
+                                                          self->toggleArchive();
+                                                  });
+            toggle->setOn(*button.on);
+            made = toggle;
+        } else {
+            const auto [tone, action] = pressOf(button.action);
+            made = new CameraButton(button.title, button.symbol, tone, run(action));
+        }
+        made->setEnabled(button.enabled);
+        items.push_back(made);
+    }
+    auto* flow = new CameraFlowView();
+    flow->setItems(items);
+    auto* remove = new CameraButton("Delete", "trash", PillButton::Tone::destructive,
+                                    run(&CameraPhotoDetailPage::confirmDelete));
+    auto* row = new QWidget();
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(flow, 1, Qt::AlignTop);
+    layout->addWidget(remove, 0, Qt::AlignTop);
+    return row;
+}
+
+void CameraPhotoDetailPage::loadDetail() {
+    QPointer<CameraPhotoDetailPage> self(this);
+    spawn(MainActor::executor(), [self, service = model_->service(), id = contentId_]() -> Async<void> {
+        std::optional<CameraContentDetail> loaded;
+        std::exception_ptr failure;
+        try {
+            loaded = co_await service->contentDetail(id);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (loaded) {
+            self->detail_ = std::move(loaded);
+            self->failure_.reset();
+        } else {
+            // A detail shown before stays: the failure shows only while none has loaded.
+            self->failure_ = cameraErrorMessage(failure);
+        }
+        self->render();
+    });
+}
+
+void CameraPhotoDetailPage::loadPicture() {
+    picture_->showLoading();
+    const bool movie = CameraPhotoRules::picturesMovie(detail_, contentId_);
+    const int version = previewVersion_;
+    QPointer<CameraPhotoDetailPage> self(this);
+    spawn(MainActor::executor(),
+          [self, service = model_->service(), id = contentId_, movie, version]() -> Async<void> {
+              for (const CameraPictureKind kind : CameraPhotoRules::pictureKinds(movie)) {
+                  std::string bytes;
+                  try {
+                      bytes = co_await service->picture(id, kind);
+                  } catch (...) {
+                      continue;
+                  }
+                  if (!self)
+                      co_return;
+                  // Kept here: the decoder outlives a page that goes while it runs.
+                  const auto decode = self->decodePicture;
+                  std::optional<Bitmap> decoded = co_await decode(std::move(bytes));
+                  if (!decoded)
+                      continue;
+                  // A load started before a rotation shows nothing: the picture after it is newer.
+                  if (self && self->previewVersion_ == version)
+                      self->picture_->showPicture(std::move(*decoded), movie);
+                  co_return;
+              }
+              if (self && self->previewVersion_ == version)
+                  self->picture_->showUnavailable();
+          });
+}
+
+void CameraPhotoDetailPage::runWrite(std::string fallback, bool CameraPhotoRules::Busy::*flag,
+                                     std::function<Async<void>(std::shared_ptr<CameraService>)> operation) {
+    busy_.*flag = true;
+    render();
+    QPointer<CameraPhotoDetailPage> self(this);
+    spawn(MainActor::executor(),
+          [self, &errors = errors_, service = model_->service(), flag, fallback = std::move(fallback),
+           operation = std::move(operation)]() -> Async<void> {
+              std::exception_ptr failure = (co_await attempt(operation(service))).error();
+              if (!self)
+                  co_return;
+              if (failure)
+                  reportCameraFailure(errors, failure, fallback);
+              else
+                  self->loadDetail();
+              self->busy_.*flag = false;
+              self->render();
+          });
+}
+
+void CameraPhotoDetailPage::rate(int star, int count) {
+    runWrite("Unable to change the rating", &CameraPhotoRules::Busy::rating,
+             [id = contentId_, value = CameraPhotoRules::ratingValue(star, count)](
+                 std::shared_ptr<CameraService> service) { return service->setRating(id, value); });
+}
+
+void CameraPhotoDetailPage::toggleProtection() {
+    runWrite("Unable to change protection", &CameraPhotoRules::Busy::protecting,
+             [id = contentId_, on = CameraPhotoRules::nextProtection(detail_)](
+                 std::shared_ptr<CameraService> service) { return service->setProtected(id, on); });
+}
+
+void CameraPhotoDetailPage::toggleArchive() {
+    runWrite("Unable to change the archive flag", &CameraPhotoRules::Busy::archiving,
+             [id = contentId_, on = CameraPhotoRules::nextArchived(detail_)](
+                 std::shared_ptr<CameraService> service) { return service->setArchived(id, on); });
+}
+
+void CameraPhotoDetailPage::rotate() {
+    const int angle = CameraPhotoRules::nextRotation(detail_);
+    busy_.rotating = true;
+    render();
+    QPointer<CameraPhotoDetailPage> self(this);
+    spawn(MainActor::executor(),
+          [self, &errors = errors_, service = model_->service(), id = contentId_, angle]() -> Async<void> {
+              std::exception_ptr failure;
+              try {
+                  // The session moves the card's revision on, so its kept pictures of the file go.
+                  co_await service->rotateContent(id, angle);
+              } catch (...) {
+                  failure = std::current_exception();
+              }
+              if (!self)
+                  co_return;
+              if (failure) {
+                  reportCameraFailure(errors, failure, "Unable to rotate the photo");
+              } else {
+                  ++self->previewVersion_;
+                  self->loadPicture();
+                  self->loadDetail();
+              }
+              self->busy_.rotating = false;
+              self->render();
+          });
+}
+
+void CameraPhotoDetailPage::saveToComputer() {
+    QPointer<CameraPhotoDetailPage> self(this);
+    spawn(MainActor::executor(),
+          [self, &errors = errors_, service = model_->service(), id = contentId_]() -> Async<void> {
+              std::exception_ptr failure;
+              try {
+                  // A cancelled folder question saves nothing and says nothing.
+                  co_await service->downloadContents({id});
+              } catch (...) {
+                  failure = std::current_exception();
+              }
+              if (self && failure)
+                  reportCameraFailure(errors, failure, "Unable to save the photo");
+          });
+}
+
+void CameraPhotoDetailPage::openPreview() {
+    if (!CameraPhotoRules::canPreview(detail_, busy_))
+        return;
+    busy_.previewing = true;
+    render();
+    QPointer<CameraPhotoDetailPage> self(this);
+    spawn(MainActor::executor(),
+          [self, &errors = errors_, service = model_->service(), id = contentId_, detail = *detail_,
+           write = writePreview]() -> Async<void> {
+              std::exception_ptr failure;
+              try {
+                  const std::int64_t before = co_await service->contentRevision();
+                  const std::string bytes = co_await service->fetchPicture(id, CameraPictureKind::display);
+                  if (!ImageSource::pixelSizeOfBytes(bytes))
+                      throw CameraDisplayError("The preview could not be decoded");
+                  // A rotation or a delete while the preview came would show the file as it was.
+                  if (co_await service->contentRevision() != before)
+                      throw CameraDisplayError("The photo changed. Please preview it again.");
+                  CameraPreviewItem item{.url = write(bytes), .title = detail.name};
+                  if (self)
+                      self->presentPreview(std::move(item));
+              } catch (...) {
+                  failure = std::current_exception();
+              }
+              if (!self)
+                  co_return;
+              if (failure)
+                  reportCameraFailure(errors, failure, "Unable to preview the photo");
+              self->busy_.previewing = false;
+              self->render();
+          });
+}
+
+void CameraPhotoDetailPage::presentPreview(CameraPreviewItem item) {
+    QPointer<CameraPhotoDetailPage> self(this);
+    if (window())
+        setFocus(Qt::OtherFocusReason);
+    PreviewWindow& preview = PreviewWindow::shared();
+    preview.requestedId = contentId_;
+    preview.host = [self]() -> QWidget* { return self.data(); };
+    preview.keyHandler = nullptr;
+    preview.prepare = nullptr;
+    preview.sourceFrame = [self]() -> std::optional<QRect> {
+        if (!self)
+            return std::nullopt;
+        CameraLargePictureView* picture = self->picture_;
+        return QRect(picture->mapToGlobal(QPoint(0, 0)), picture->size());
+    };
+    // The window refuses when the page's window is not shown, or the file is no picture.
+    try {
+        preview.present(item.url, item.title);
+    } catch (const PreviewWindowError& refusal) {
+        throw CameraDisplayError(refusal.message());
+    }
+    previewItem_ = std::move(item);
+}
+
+void CameraPhotoDetailPage::confirmDelete() {
+    QPointer<CameraPhotoDetailPage> self(this);
+    spawn(MainActor::executor(), [self, service = model_->service(), id = contentId_]() -> Async<void> {
+        if (!self)
+            co_return;
+        // The sheet shows a failure itself; a request while another question is up asks nothing.
+        co_await CameraConfirmSheet::confirm(self.data(), "Delete photo?",
+                                             "This photo will be permanently removed from the camera card.",
+                                             "Delete", [self, service, id]() -> Async<void> {
+                                                 co_await service->deleteContent(id);
+                                                 if (self)
+                                                     self->backToAlbum();
+                                             });
+    });
+}
+
+void CameraPhotoDetailPage::promptLocation() {
+    QPointer<CameraPhotoDetailPage> self(this);
+    spawn(MainActor::executor(), [self, service = model_->service(), id = contentId_]() -> Async<void> {
+        if (!self)
+            co_return;
+        static constexpr const char* invalid = "Enter a latitude and a longitude in decimal degrees.";
+        CameraPromptSheet::Request request{
+            .title = "Set location",
+            .label = "Latitude, longitude",
+            .hint = "Decimal degrees as a map copies them, e.g. 35.6586, 139.7454 — optionally followed by "
+                    "the altitude in metres.",
+            .initial = "",
+            .multiline = false,
+            .confirmTitle = "Save",
+            .validate = [](const std::string& text) -> std::optional<std::string> {
+                if (!CameraLocation::parse(text))
+                    return invalid;
+                return std::nullopt;
+            },
+            .save = [self, service, id](std::string text) -> Async<void> {
+                const std::optional<CameraLocation> location = CameraLocation::parse(text);
+                if (!location)
+                    throw CameraDisplayError(invalid);
+                co_await service->setLocation(id, location->latitude, location->longitude,
+                                              location->altitude);
+                if (self)
+                    self->loadDetail();
+            },
+        };
+        co_await CameraPromptSheet::prompt(self.data(), std::move(request));
+    });
+}
+
+void CameraPhotoDetailPage::promptDescription() {
+    QPointer<CameraPhotoDetailPage> self(this);
+    spawn(MainActor::executor(), [self, service = model_->service(), id = contentId_]() -> Async<void> {
+        if (!self)
+            co_return;
+        CameraPromptSheet::Request request{
+            .title = "XMP description",
+            .label = "Description attributes",
+            .hint = std::string("Written into the file’s XMP description, e.g. xmlns:C=") +
+                    descriptionNamespace + " C:Yaw=261.9",
+            .initial = "",
+            .multiline = true,
+            .confirmTitle = "Save",
+            .validate = [](const std::string& text) { return descriptionProblem(text); },
+            .save = [self, service, id](std::string text) -> Async<void> {
+                co_await service->setDescription(id, std::string(trimWhiteSpaceAndNewlines(text)));
+                if (self)
+                    self->loadDetail();
+            },
+        };
+        co_await CameraPromptSheet::prompt(self.data(), std::move(request));
+    });
+}
+
+void CameraPhotoDetailPage::backToAlbum() {
+    model_->setRoute(CameraRoute::album({}));
+}
+
+void CameraPhotoDetailPage::retry() {
+    failure_.reset();
+    loadDetail();
+}
+
+} // namespace korvane

@@ -1,0 +1,265 @@
+#include "KorvaneApp/CameraScreen/CameraShootingSettingsPage.h"
+
+#include "Concurrency/Attempt.h"
+#include "Concurrency/MainActor.h"
+#include "Concurrency/Task.h"
+#include "KorvaneApp/Camera/CameraErrors.h"
+#include "KorvaneApp/Camera/CameraModel.h"
+#include "KorvaneApp/CameraScreen/CameraControls.h"
+#include "KorvaneApp/CameraScreen/CameraFailureReport.h"
+#include "KorvaneApp/CameraScreen/CameraPictureStyleSheet.h"
+#include "KorvaneApp/CameraScreen/CameraPictureStyleSheetModel.h"
+#include "KorvaneApp/CameraScreen/CameraShootingSettings.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <climits>
+#include <exception>
+#include <utility>
+#include <vector>
+
+namespace korvane {
+
+CameraShootingSettingsPage::CameraShootingSettingsPage(ErrorReporter& errors,
+                                                       std::shared_ptr<CameraModel> model, QWidget* parent)
+    : CameraPage(parent)
+    , errors_(errors)
+    , model_(std::move(model)) {
+    showLoading();
+    QPointer<CameraShootingSettingsPage> self(this);
+    events_ = model_->observeEvents([self](const CameraEventNotice& notice) {
+        if (self)
+            self->handleEvent(notice);
+    });
+    loadSettings();
+    loadExtras();
+    loadColourTemperature();
+}
+
+CameraShootingSettingsPage::~CameraShootingSettingsPage() = default;
+
+void CameraShootingSettingsPage::showLoading() {
+    showState(makeCameraStateView(std::nullopt, "Loading shooting settings\u2026", std::nullopt, {}, true));
+}
+
+void CameraShootingSettingsPage::loadSettings() {
+    QPointer<CameraShootingSettingsPage> self(this);
+    (void)spawn(MainActor::executor(), [self, service = model_->service()]() -> Async<void> {
+        std::optional<CameraShootingSettingsData> read;
+        std::exception_ptr failure;
+        try {
+            read = co_await service->shootingSettings();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (read) {
+            self->data_ = std::move(read);
+            self->failure_.reset();
+        } else if (!self->data_) {
+            self->failure_ = cameraErrorMessage(failure);
+        }
+        self->render();
+    });
+}
+
+void CameraShootingSettingsPage::loadExtras() {
+    QPointer<CameraShootingSettingsPage> self(this);
+    (void)spawn(MainActor::executor(), [self, service = model_->service()]() -> Async<void> {
+        std::optional<CameraShootingExtrasData> read;
+        try {
+            read = co_await service->shootingExtras();
+        } catch (...) {
+            // The extras read before stay.
+        }
+        if (!self)
+            co_return;
+        if (read)
+            self->extras_ = std::move(read);
+        self->render();
+    });
+}
+
+void CameraShootingSettingsPage::loadColourTemperature() {
+    QPointer<CameraShootingSettingsPage> self(this);
+    (void)spawn(MainActor::executor(), [self, service = model_->service()]() -> Async<void> {
+        std::optional<CameraRangeSetting> read;
+        try {
+            read = co_await service->rangeSetting("colortemperature");
+        } catch (...) {
+            // No stepper for a temperature the camera does not tell.
+        }
+        if (!self)
+            co_return;
+        self->colorTemperature_ = std::move(read);
+        self->render();
+    });
+}
+
+void CameraShootingSettingsPage::handleEvent(const CameraEventNotice& notice) {
+    const CameraShootingReloads reloads = cameraShootingReloads(notice.changedKeys);
+    if (reloads.settings)
+        loadSettings();
+    if (reloads.extras)
+        loadExtras();
+    // Before the first full read there is nothing to merge into.
+    if (notice.settings.empty() || !data_)
+        return;
+    for (const auto& [key, snapshot] : notice.settings)
+        data_->settings.insert_or_assign(key, snapshot);
+    render();
+}
+
+void CameraShootingSettingsPage::render() {
+    QPointer<CameraShootingSettingsPage> self(this);
+    if (!data_) {
+        if (!failure_)
+            return;
+        auto* retry = new CameraButton("Try again", std::nullopt, PillButton::Tone::secondary, [self] {
+            if (!self)
+                return;
+            self->failure_.reset();
+            self->showLoading();
+            self->loadSettings();
+        });
+        showState(
+            makeCameraStateView(std::nullopt, "Shooting settings unavailable", *failure_, {retry}, false));
+        return;
+    }
+
+    CameraShootingPageState state = cameraShootingPageState(*data_, extras_, colorTemperature_);
+    state.settingBusy = settingBusy_;
+    state.qualityBusy = qualityBusy_;
+    state.shiftBusy = shiftBusy_;
+    state.overrideBusy = overrideBusy_;
+    // The controls hold the page weakly and nothing else: views taken off the page may outlive
+    // it until the loop deletes them, and must not keep the session alive meanwhile.
+    CameraShootingSectionActions actions;
+    actions.writeSetting = [self](const std::string& key, CameraSettingWrite value) {
+        if (self)
+            self->write(Write::setting, [service = self->model_->service(), key, value] {
+                return service->setSetting(key, value);
+            });
+    };
+    actions.writeQuality = [self](std::map<CameraQualityFormat, std::string> quality) {
+        if (self)
+            self->write(Write::quality, [service = self->model_->service(), quality] {
+                return service->setStillImageQuality(quality);
+            });
+    };
+    actions.writeShift = [self](std::int64_t blueAmber, std::int64_t magentaGreen) {
+        if (!self)
+            return;
+        // The session refuses anything beyond its axes; ints hold all of them and more.
+        const auto axis = [](std::int64_t value) {
+            return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
+        };
+        self->write(Write::shift,
+                    [service = self->model_->service(), ba = axis(blueAmber), mg = axis(magentaGreen)] {
+                        return service->setWhiteBalanceShift(ba, mg);
+                    });
+    };
+    actions.writeOverride = [self](bool on) {
+        if (self)
+            self->write(Write::modeDial,
+                        [service = self->model_->service(), on] { return service->setModeDialOverride(on); });
+    };
+    actions.adjustPictureStyle = [self] {
+        if (self)
+            self->openPictureStyle();
+    };
+
+    std::vector<QWidget*> views{makeCameraPageHeader(
+        "Shooting settings",
+        "Settings the camera reports for the current mode. Greyed values are camera-controlled.", {})};
+    for (const CameraShootingSection& section : cameraShootingSections())
+        if (QWidget* view = makeCameraShootingSection(section, state, actions))
+            views.push_back(view);
+    showContent(views);
+}
+
+bool& CameraShootingSettingsPage::busyFlag(Write write) {
+    switch (write) {
+    case Write::setting:
+        return settingBusy_;
+    case Write::quality:
+        return qualityBusy_;
+    case Write::shift:
+        return shiftBusy_;
+    case Write::modeDial:
+        break;
+    }
+    return overrideBusy_;
+}
+
+const char* CameraShootingSettingsPage::fallbackText(Write write) {
+    switch (write) {
+    case Write::setting:
+        return "The camera rejected that setting";
+    case Write::quality:
+        return "The camera rejected that image quality";
+    case Write::shift:
+        return "The camera rejected that WB shift";
+    case Write::modeDial:
+        break;
+    }
+    return "Unable to change who controls the mode";
+}
+
+void CameraShootingSettingsPage::write(Write which, std::function<Async<void>()> operation) {
+    busyFlag(which) = true;
+    render();
+    QPointer<CameraShootingSettingsPage> self(this);
+    (void)spawn(MainActor::executor(),
+                [self, &errors = errors_, which, operation = std::move(operation)]() -> Async<void> {
+                    std::exception_ptr failure = (co_await attempt(operation())).error();
+                    if (!self)
+                        co_return;
+                    if (failure) {
+                        reportCameraFailure(errors, failure, fallbackText(which));
+                    } else {
+                        self->loadSettings();
+                        self->loadExtras();
+                        if (which == Write::setting)
+                            self->loadColourTemperature();
+                    }
+                    self->busyFlag(which) = false;
+                    self->render();
+                });
+}
+
+void CameraShootingSettingsPage::openPictureStyle() {
+    if (!data_)
+        return;
+    const auto settings = cameraMergedShootingSettings(*data_, extras_);
+    const auto found = settings.find("picturestyle");
+    if (found == settings.end())
+        return;
+    const std::string style = cameraSettingText(found->second.value);
+    if (style.empty())
+        return;
+    QPointer<CameraShootingSettingsPage> self(this);
+    (void)spawn(MainActor::executor(), [self, model = model_, style]() -> Async<void> {
+        if (!self)
+            co_return;
+        co_await CameraPictureStyleSheet::present(self.data(), model, style, [self] {
+            if (self)
+                self->loadSettings();
+        });
+    });
+}
+
+bool CameraShootingSettingsPage::respondsTo(const QString& name) const {
+    return name == QStringLiteral("refresh:");
+}
+
+void CameraShootingSettingsPage::perform(const Command& command) {
+    if (command.name != QStringLiteral("refresh:"))
+        return;
+    loadSettings();
+    loadExtras();
+    loadColourTemperature();
+}
+
+} // namespace korvane

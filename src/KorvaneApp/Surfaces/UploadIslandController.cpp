@@ -1,0 +1,260 @@
+#include "KorvaneApp/Surfaces/UploadIslandController.h"
+
+#include "Concurrency/ContinuousClock.h"
+#include "Concurrency/MainActor.h"
+#include "KorvaneApp/Surfaces/UploadIslandPanel.h"
+#include "KorvaneApp/Uploads/UploadsSource.h"
+#include "KorvaneApp/Widgets/UploadThumbnails.h"
+#include "UI/ActiveWindow.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QWidget>
+
+namespace korvane {
+
+std::shared_ptr<UploadIslandController> UploadIslandController::make(Hooks hooks, Clock& clock) {
+    return std::make_shared<UploadIslandController>(std::move(hooks), clock);
+}
+
+std::shared_ptr<UploadIslandController> UploadIslandController::make(Hooks hooks) {
+    return make(std::move(hooks), ContinuousClock::shared());
+}
+
+UploadIslandController::UploadIslandController(Hooks hooks, Clock& clock)
+    : hooks_(std::move(hooks))
+    , clock_(clock)
+    , feed_(UploadIslandFeed::make(std::chrono::seconds(5), std::chrono::milliseconds(100),
+                                   std::chrono::milliseconds(100), clock)) {}
+
+UploadIslandController::~UploadIslandController() {
+    stop();
+}
+
+UploadIslandThumbnailView::Loader
+UploadIslandController::thumbnailLoader(std::shared_ptr<UploadThumbnails> thumbnails) {
+    if (!thumbnails)
+        return {};
+    return [thumbnails](UploadIslandModel::Item item,
+                        std::function<bool()> wanted) -> Async<std::optional<Image>> {
+        UploadThumbnails::Image bitmap = co_await thumbnails->thumbnail(item.id, std::move(wanted));
+        if (!bitmap || bitmap->width <= 0 || bitmap->height <= 0)
+            co_return std::nullopt;
+        const QImage::Format format = bitmap->layout == Bitmap::Layout::bgraPremultiplied
+                                          ? QImage::Format_ARGB32_Premultiplied
+                                      : bitmap->layout == Bitmap::Layout::rgba ? QImage::Format_RGBA8888
+                                                                               : QImage::Format_RGB888;
+        // A copy: the tile keeps its image, not the cache's bitmap.
+        const QImage image =
+            QImage(bitmap->pixels.data(), bitmap->width, bitmap->height, bitmap->bytesPerRow(), format)
+                .copy();
+        co_return Image::fromQImage(image, false);
+    };
+}
+
+std::vector<QRectF> UploadIslandController::windowControls() {
+    std::vector<QRectF> controls;
+    if (const std::optional<ActiveWindowArea> area = activeWindowArea())
+        controls.push_back(UploadIslandGeometry::windowControls(QRectF(area->frame), QRectF(area->client)));
+    // The application's own windows, focused or not: their places are known here exactly.
+    for (const QWidget* top : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = top->windowType();
+        if (!top->isVisible() || top->isMinimized() || (type != Qt::Window && type != Qt::Dialog))
+            continue;
+        controls.push_back(
+            UploadIslandGeometry::windowControls(QRectF(top->frameGeometry()), QRectF(top->geometry())));
+    }
+    return controls;
+}
+
+void UploadIslandController::start() {
+    watchScreens();
+    std::weak_ptr<UploadIslandController> focusWatch = weak_from_this();
+    activeWindow_ = std::make_unique<ActiveWindowWatch>([focusWatch] {
+        if (auto self = focusWatch.lock())
+            self->focusedWindowChanged();
+    });
+    std::weak_ptr<UploadIslandController> weak = weak_from_this();
+    feed_->present = [weak](const UploadIslandModel::Summary& summary) {
+        if (auto self = weak.lock())
+            self->present(summary);
+    };
+    feed_->dismiss = [weak] {
+        if (auto self = weak.lock())
+            self->dismiss();
+    };
+    stateObserving_.emplace([weak] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        UploadsSource* source = self->hooks_.source();
+        // Before start-up is ready the island shows nothing, whatever the uploads hold.
+        self->feed_->updateQueue(source ? source->state() : UploadQueueState{});
+    });
+    reviewObserving_.emplace([weak] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        UploadsSource* source = self->hooks_.source();
+        self->feed_->updateReview(source ? source->review() : std::nullopt);
+    });
+}
+
+void UploadIslandController::stop() {
+    if (stateObserving_)
+        stateObserving_->cancel();
+    stateObserving_.reset();
+    if (reviewObserving_)
+        reviewObserving_->cancel();
+    reviewObserving_.reset();
+    feed_->stop();
+    screenObserver_.reset();
+    activeWindow_.reset();
+    island_ = nullptr;
+    if (panel_)
+        panel_->hide();
+    panel_.reset();
+}
+
+void UploadIslandController::watchScreens() {
+    screenObserver_ = std::make_unique<QObject>();
+    QObject* context = screenObserver_.get();
+    std::weak_ptr<UploadIslandController> weak = weak_from_this();
+    auto changed = [weak] {
+        if (auto self = weak.lock()) {
+            MainActor::assertIsolated("UploadIslandController");
+            self->screensChanged();
+        }
+    };
+    auto follow = [context, changed](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, context, changed);
+        QObject::connect(screen, &QScreen::availableGeometryChanged, context, changed);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        follow(screen);
+    auto* app = qGuiApp;
+    QObject::connect(app, &QGuiApplication::screenAdded, context, [follow, changed](QScreen* screen) {
+        follow(screen);
+        changed();
+    });
+    QObject::connect(app, &QGuiApplication::screenRemoved, context, changed);
+    QObject::connect(app, &QGuiApplication::primaryScreenChanged, context, changed);
+}
+
+void UploadIslandController::present(const UploadIslandModel::Summary& summary) {
+    summary_ = summary;
+    auto geometry = UploadIslandPanel::placementSupported() ? lookUpGeometry() : std::nullopt;
+    if (!geometry) {
+        if (panel_)
+            panel_->hide();
+        return;
+    }
+    makePanelAndIsland(*geometry);
+    // The island measures the summary's texts first; the panel then takes the size they need.
+    island_->apply(summary, *geometry, expanded_);
+    placePanel(*geometry, expanded_);
+    if (!panel_->isVisible())
+        panel_->show();
+}
+
+void UploadIslandController::dismiss() {
+    summary_.reset();
+    expanded_ = false;
+    if (island_)
+        island_->reset();
+    if (panel_)
+        panel_->hide();
+}
+
+std::optional<UploadIslandGeometry> UploadIslandController::lookUpGeometry() {
+    if (geometry_)
+        return geometry_;
+    auto geometry = UploadIslandGeometry::resolve(hooks_.screens(), hooks_.keepClear ? hooks_.keepClear()
+                                                                                     : std::vector<QRectF>());
+    if (geometry && panel_ && island_) {
+        // An island is built for one placement; the next step makes one for the new placement.
+        delete island_;
+        island_ = nullptr;
+    }
+    geometry_ = geometry;
+    return geometry;
+}
+
+void UploadIslandController::makePanelAndIsland(const UploadIslandGeometry& geometry) {
+    if (!panel_)
+        panel_ = std::make_unique<UploadIslandPanel>();
+    if (island_)
+        return;
+    std::weak_ptr<UploadIslandController> weak = weak_from_this();
+    UploadIslandView::Actions actions;
+    actions.setExpanded = [weak](bool expanded) {
+        if (auto self = weak.lock())
+            self->setExpanded(expanded);
+    };
+    actions.open = [weak] {
+        if (auto self = weak.lock())
+            self->openUploads();
+    };
+    actions.thumbnail = hooks_.thumbnails ? hooks_.thumbnails() : UploadIslandThumbnailView::Loader();
+    island_ = new UploadIslandView(geometry, std::move(actions), clock_, panel_.get());
+    island_->setGeometry(panel_->rect());
+    island_->show();
+}
+
+void UploadIslandController::setExpanded(bool expanded) {
+    if (expanded == expanded_ || !summary_ || !panel_)
+        return;
+    auto geometry = lookUpGeometry();
+    if (!geometry || !island_)
+        return;
+    expanded_ = expanded;
+    // The panel is always large enough for what the island draws: it grows before the island
+    // opens and shrinks after it has closed.
+    if (!expanded) {
+        island_->apply(*summary_, *geometry, false);
+        placePanel(*geometry, false);
+    } else {
+        placePanel(*geometry, true);
+        island_->apply(*summary_, *geometry, true);
+    }
+}
+
+void UploadIslandController::placePanel(const UploadIslandGeometry& geometry, bool expanded) {
+    const double detailsHeight = island_->openHeight() - geometry.collapsedHeight();
+    const double width = expanded ? island_->openWidth() : island_->islandWidth();
+    panel_->setGeometry(geometry.panelFrame(expanded, width, detailsHeight).toRect());
+    island_->setGeometry(panel_->rect());
+}
+
+void UploadIslandController::openUploads() {
+    setExpanded(false);
+    if (hooks_.showUploads)
+        hooks_.showUploads();
+}
+
+void UploadIslandController::focusedWindowChanged() {
+    // Hidden: the next presentation places the island afresh.
+    if (!summary_ || !geometry_) {
+        geometry_.reset();
+        return;
+    }
+    const auto next = UploadIslandGeometry::resolve(
+        hooks_.screens(), hooks_.keepClear ? hooks_.keepClear() : std::vector<QRectF>());
+    if (next == geometry_)
+        return;
+    geometry_.reset();
+    feed_->republish();
+}
+
+void UploadIslandController::screensChanged() {
+    geometry_.reset();
+    if (!summary_) {
+        dismiss();
+        return;
+    }
+    feed_->republish();
+}
+
+} // namespace korvane

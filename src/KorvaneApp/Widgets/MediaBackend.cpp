@@ -1,0 +1,13 @@
+#include "KorvaneApp/Widgets/MediaBackend.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+namespace korvane {
+
+void chooseMediaBackend() {
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", QByteArray("ffmpeg"));
+}
+
+} // namespace korvane

@@ -1,0 +1,202 @@
+#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Surfaces/ObservedUploadsSource.h"
+#include "KorvaneApp/Surfaces/UploadIslandController.h"
+#include "KorvaneApp/Surfaces/UploadIslandPanel.h"
+#include "testing/transfer/TransferStates.h"
+
+#include <QPointer>
+
+using namespace korvane;
+using namespace std::chrono_literals;
+using korvane::testing::halfState;
+using korvane::testing::hubItem;
+
+namespace {
+
+UploadQueueState running(int sent = 10) {
+    auto item = hubItem("a", "b1", UploadItemStatus::uploading, 100);
+    item.progress = sent;
+    item.transferredBytes = sent;
+    auto state = halfState("b1", {item}, UploadPhase::running, true);
+    state.totalBytes = 100;
+    state.transferredBytes = sent;
+    return state;
+}
+
+UploadQueueState completed() {
+    return halfState("b1", {hubItem("a", "b1", UploadItemStatus::success)}, UploadPhase::completed);
+}
+
+// A display without a panel at its top (a strip there would hold the island).
+UploadIslandGeometry::Screen display(double x, double width, double strip = 0) {
+    UploadIslandGeometry::Screen s;
+    s.frame = QRectF(x, 0, width, 900);
+    s.visibleFrame = QRectF(x, strip, width, 900 - strip);
+    s.isMain = true;
+    return s;
+}
+
+struct UploadIslandControllerTest : MainActorFixture {
+    ObservedUploadsSource source;
+    Observable<bool> ready{true};
+    std::vector<UploadIslandGeometry::Screen> screens{display(0, 1440)};
+    // The focused window's title bar, menus and toolbar.
+    std::optional<QRectF> focused;
+    std::vector<QRectF> controls() const {
+        return focused ? std::vector<QRectF>{*focused} : std::vector<QRectF>{};
+    }
+    int uploadsShown = 0;
+    std::shared_ptr<UploadIslandController> notch =
+        UploadIslandController::make({[this]() -> UploadsSource* { return ready.get() ? &source : nullptr; },
+                                      [this] { ++uploadsShown; },
+                                      {},
+                                      [this] { return screens; },
+                                      [this] { return controls(); }},
+                                     clock);
+
+    ~UploadIslandControllerTest() override { notch->stop(); }
+    bool shown() const { return notch->panel() && notch->panel()->isVisible(); }
+};
+
+TEST_F(UploadIslandControllerTest, NothingShowsBeforeStartUpIsReadyAndTheCurrentStateShowsAtOnceAfter) {
+    ready.set(false);
+    source.observed.set(running());
+    notch->start();
+    clock.advance(1s);
+    EXPECT_FALSE(shown());
+    ready.set(true);
+    loop.runUntilIdle();
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(notch->panel()->geometry(), QRect(608, 30, 224, 32));
+    ASSERT_TRUE(notch->island());
+    EXPECT_EQ(notch->island()->summary()->batchId, "b1");
+}
+
+TEST_F(UploadIslandControllerTest, ExpandingGrowsThePanelOnceAndAClickCollapsesAndOpensTheUploads) {
+    source.observed.set(running());
+    notch->start();
+    ASSERT_TRUE(shown());
+    notch->setExpanded(true);
+    // Open, as wide as the counters' captions need (at least the resting 224), with the margin of
+    // 40 on each side, centred.
+    const int open = static_cast<int>(notch->island()->openWidth()) + 80;
+    EXPECT_GE(open, 304);
+    EXPECT_EQ(notch->panel()->geometry(), QRect((1440 - open) / 2, 30, open, 252));
+    EXPECT_TRUE(notch->island()->viewportExpanded());
+    UploadIslandView* island = notch->island();
+    notch->setExpanded(true);
+    EXPECT_EQ(notch->island(), island);
+    EXPECT_TRUE(notch->expanded());
+
+    notch->openUploads();
+    EXPECT_EQ(uploadsShown, 1);
+    EXPECT_FALSE(notch->expanded());
+    EXPECT_EQ(notch->panel()->geometry(), QRect(608, 30, 224, 32));
+}
+
+TEST_F(UploadIslandControllerTest, ADisplayChangeRebuildsTheIslandForTheNewPlacementWithTheCurrentSummary) {
+    source.observed.set(running());
+    notch->start();
+    QPointer<UploadIslandView> before = notch->island();
+    ASSERT_TRUE(before);
+    screens = {display(-1920, 1920)};
+    notch->screensChanged();
+    ASSERT_TRUE(shown());
+    EXPECT_TRUE(before.isNull()) << "the island was built anew";
+    ASSERT_TRUE(notch->island());
+    EXPECT_EQ(notch->island()->notchGeometry().screenFrame, QRectF(-1920, 0, 1920, 900));
+    EXPECT_EQ(notch->panel()->geometry(), QRect(-1920 + 848, 30, 224, 32));
+    EXPECT_EQ(notch->island()->summary(), notch->summary());
+
+    // All displays gone: hidden, and back with the next presentation once they return.
+    screens = {};
+    notch->screensChanged();
+    EXPECT_FALSE(shown());
+    screens = {display(0, 1440)};
+    clock.advance(200ms);
+    auto labelled = running(20);
+    labelled.label = "Card EOS_DIGITAL";
+    source.observed.set(labelled);
+    clock.advance(100ms); // at most one push window
+    EXPECT_TRUE(shown()) << "the next presentation finds the displays again";
+    EXPECT_EQ(notch->panel()->geometry(), QRect(608, 30, 224, 32));
+}
+
+// Wherever the island goes, it is never on the focused window's title bar, menus or toolbar, and
+// it follows the focus; on a display whose panel keeps a strip at the top, it sits in the strip.
+TEST_F(UploadIslandControllerTest, TheIslandKeepsOutOfTheFocusedWindowsControlsAndFollowsTheFocus) {
+    source.observed.set(running());
+    notch->start();
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(notch->panel()->geometry(), QRect(608, 30, 224, 32)) << "nothing focused: the resting place";
+
+    // A window across the top of the display: its controls reach 112 below its title bar.
+    focused = UploadIslandGeometry::windowControls(QRectF(0, 0, 1440, 860), QRectF(0, 24, 1440, 836));
+    QPointer<UploadIslandView> before = notch->island();
+    notch->focusedWindowChanged();
+    ASSERT_TRUE(shown());
+    EXPECT_FALSE(QRectF(notch->panel()->geometry()).intersects(*focused));
+    EXPECT_EQ(notch->panel()->geometry(), QRect(608, 142, 224, 32)) << "below them";
+    EXPECT_EQ(notch->island()->summary(), notch->summary()) << "shown again at once";
+
+    // A smaller window at the top left: beside its controls, on the side nearer the middle.
+    focused = UploadIslandGeometry::windowControls(QRectF(300, 0, 600, 500), QRectF(300, 24, 600, 476));
+    notch->focusedWindowChanged();
+    EXPECT_FALSE(QRectF(notch->panel()->geometry()).intersects(*focused));
+    EXPECT_EQ(notch->panel()->geometry(), QRect(906, 30, 224, 32));
+
+    // The same place again: the island stays as it is.
+    before = notch->island();
+    notch->focusedWindowChanged();
+    EXPECT_EQ(notch->island(), before.data());
+
+    // Hovered open, the island keeps its place and grows from it.
+    notch->setExpanded(true);
+    EXPECT_EQ(notch->panel()->x() + notch->panel()->width() / 2, 1018);
+    notch->setExpanded(false);
+
+    // A panel's strip of 30 at the top: the island in it, whatever is focused.
+    screens = {display(0, 1440, 30)};
+    notch->screensChanged();
+    EXPECT_EQ(notch->panel()->geometry(), QRect(608, 0, 224, 30));
+}
+
+TEST_F(UploadIslandControllerTest, ADisplayChangeWhileHiddenShowsNothing) {
+    notch->start();
+    notch->screensChanged();
+    EXPECT_FALSE(shown());
+    source.observed.set(running());
+    loop.runUntilIdle();
+    EXPECT_TRUE(shown());
+}
+
+TEST_F(UploadIslandControllerTest, StopDuringTheCompletionDisplayLeavesNothing) {
+    source.observed.set(running());
+    notch->start();
+    clock.advance(1s);
+    source.observed.set(completed());
+    loop.runUntilIdle();
+    ASSERT_TRUE(shown());
+    notch->stop();
+    EXPECT_FALSE(notch->panel());
+    source.observed.set(running(50));
+    loop.runUntilIdle();
+    clock.advance(10s);
+    EXPECT_FALSE(notch->panel());
+    EXPECT_EQ(clock.sleeperCount(), 0u);
+}
+
+TEST_F(UploadIslandControllerTest, TheCompletedBatchHidesAfterFiveSeconds) {
+    source.observed.set(running());
+    notch->start();
+    clock.advance(1s);
+    source.observed.set(completed());
+    loop.runUntilIdle();
+    clock.advance(4900ms);
+    EXPECT_TRUE(shown());
+    clock.advance(100ms);
+    EXPECT_FALSE(shown());
+    EXPECT_FALSE(notch->summary());
+}
+
+} // namespace
