@@ -1,5 +1,6 @@
 #include "KorvaneHome/upload/UploadLedgerScan.h"
 
+#include "Concurrency/OnThreads.h"
 #include "KorvaneHome/upload/UploadLedgerQuickLine.h"
 
 #include <algorithm>
@@ -111,14 +112,7 @@ std::size_t readPieces(const POSIX::ReadHandle& file, std::uint64_t offset, char
             failures[piece] = std::current_exception();
         }
     };
-    std::vector<std::thread> helpers;
-    for (std::size_t piece = 1; piece < pieces; ++piece) {
-        helpers.emplace_back(read, piece);
-    }
-    read(0);
-    for (auto& helper : helpers) {
-        helper.join();
-    }
+    onThreads(pieces, read);
     // Up to the first piece that failed or came short: past it the file ended as it was read.
     std::size_t total = 0;
     for (std::size_t piece = 0; piece < pieces; ++piece) {
@@ -214,17 +208,10 @@ lines(const POSIX::ReadHandle& file, std::uint64_t from, std::uint64_t to,
             bounds.emplace_back(begin, end);
             begin = end;
         }
-        std::vector<std::thread> helpers;
-        for (std::size_t part = 1; part < bounds.size(); ++part) {
-            helpers.emplace_back([&, part] {
-                readRun(complete.substr(bounds[part].first, bounds[part].second - bounds[part].first),
-                        start + bounds[part].first, longestLine, steps[part]);
-            });
-        }
-        readRun(complete.substr(0, bounds[0].second), start, longestLine, steps[0]);
-        for (auto& helper : helpers) {
-            helper.join();
-        }
+        onThreads(bounds.size(), [&](std::size_t part) {
+            readRun(complete.substr(bounds[part].first, bounds[part].second - bounds[part].first),
+                    start + bounds[part].first, longestLine, steps[part]);
+        });
         each(steps, bounds.size(), complete, start);
         for (auto& part : steps) {
             part.clear();
