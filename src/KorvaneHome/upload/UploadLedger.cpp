@@ -12,6 +12,7 @@
 #include "KorvaneHome/text/ISO8601Timestamp.h"
 #include "KorvaneHome/text/WhiteSpace.h"
 #include "KorvaneHome/upload/UploadLedgerIndex.h"
+#include "KorvaneHome/upload/UploadLedgerScan.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -13,6 +13,8 @@
 #include "KorvaneHome/files/POSIXFailure.h"
 #include "KorvaneSFTP/connection/HostKeyVerifier.h"
 #include "KorvaneSFTP/connection/WritePlan.h"
+#include "KorvaneSFTP/ssh/SFTPChannel.h"
+#include "KorvaneSFTP/ssh/SFTPFile.h"
 #include "KorvaneSFTP/ssh/SSHSession.h"
 #include "Text/ASCIICase.h"
 

@@ -5,7 +5,9 @@
 #include "Concurrency/IoThread.h"
 #include "Concurrency/Task.h"
 #include "Crypto/Crypto.h"
+#include "KorvaneSFTP/ssh/SFTPChannel.h"
 #include "KorvaneSFTP/ssh/SFTPPackets.h"
+#include "KorvaneSFTP/ssh/SSHInternal.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,14 +20,12 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <libssh2.h>
-#include <libssh2_sftp.h>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <optional>
 #include <string_view>
 #include <sys/socket.h>
-#include <unordered_map>
 #include <vector>
 
 namespace korvane {
@@ -82,56 +82,6 @@ void initLibrary() {
     });
 }
 
-// The texts OpenSSH's sftp-server gives for the SFTP status codes.
-std::string statusText(unsigned long status) {
-    switch (status) {
-    case LIBSSH2_FX_EOF:
-        return "End of file";
-    case LIBSSH2_FX_NO_SUCH_FILE:
-        return "No such file";
-    case LIBSSH2_FX_PERMISSION_DENIED:
-        return "Permission denied";
-    case LIBSSH2_FX_FAILURE:
-        return "Failure";
-    case LIBSSH2_FX_BAD_MESSAGE:
-        return "Bad message";
-    case LIBSSH2_FX_NO_CONNECTION:
-        return "No connection";
-    case LIBSSH2_FX_CONNECTION_LOST:
-        return "Connection lost";
-    case LIBSSH2_FX_OP_UNSUPPORTED:
-        return "Operation unsupported";
-    case LIBSSH2_FX_INVALID_HANDLE:
-        return "Invalid handle";
-    case LIBSSH2_FX_NO_SUCH_PATH:
-        return "No such path";
-    case LIBSSH2_FX_FILE_ALREADY_EXISTS:
-        return "File already exists";
-    case LIBSSH2_FX_WRITE_PROTECT:
-        return "Write protected";
-    case LIBSSH2_FX_NO_MEDIA:
-        return "No media";
-    case LIBSSH2_FX_NO_SPACE_ON_FILESYSTEM:
-        return "No space on file system";
-    case LIBSSH2_FX_QUOTA_EXCEEDED:
-        return "Quota exceeded";
-    case LIBSSH2_FX_UNKNOWN_PRINCIPAL:
-        return "Unknown principal";
-    case LIBSSH2_FX_LOCK_CONFLICT:
-        return "Lock conflict";
-    case LIBSSH2_FX_DIR_NOT_EMPTY:
-        return "Directory not empty";
-    case LIBSSH2_FX_NOT_A_DIRECTORY:
-        return "Not a directory";
-    case LIBSSH2_FX_INVALID_FILENAME:
-        return "Invalid file name";
-    case LIBSSH2_FX_LINK_LOOP:
-        return "Too many links";
-    default:
-        return "SFTP status " + std::to_string(status);
-    }
-}
-
 bool isTransportCode(int code) {
     switch (code) {
     case LIBSSH2_ERROR_SOCKET_NONE:
@@ -162,83 +112,6 @@ bool isTransportCode(int code) {
 }
 
 } // namespace
-
-// One SFTP conversation over an SSH channel of its own. Requests are queued whole on the channel's
-// outgoing stream in the order they are made and answered by id, so one file's writes and close, and
-// the next file's open, can all be on their way at once; each operation waits only for its own
-// answers, and whichever operation is waiting moves every queued byte and reads every answer.
-struct SFTPChannel::State {
-    LIBSSH2_CHANNEL* channel = nullptr;
-    std::atomic<bool> active{true};
-    // Everything below is touched on the I/O thread only.
-    int busy = 0;
-    bool shutDown = false;
-    // Closed by its owner: an operation under way on it ends at its next step.
-    bool closing = false;
-
-    // Requests not yet taken by the SSH client: `out` from `outSent` on.
-    std::vector<std::uint8_t> out;
-    std::size_t outSent = 0;
-    // The SSH client keeps a packet it could send only in part for the call that began it, which
-    // must be the next call made on the connection.
-    enum class HalfSent { none, writing, reading } halfSent = HalfSent::none;
-    sftp::ReplyReader reader;
-    // Every request sent and not yet answered, and the answers nobody has taken yet. A request
-    // whose caller has gone keeps its place until its answer comes, which is then dropped.
-    struct Request {
-        bool answered = false;
-        bool abandoned = false;
-        sftp::Reply reply;
-    };
-    std::unordered_map<std::uint32_t, Request> requests;
-    std::uint32_t nextId = 1;
-    // Answers read off the channel so far, and what the connection's watch saw of them: how many
-    // at its last look, and for how long requests have waited since with none coming.
-    std::uint64_t answersHeard = 0;
-    std::uint64_t answersLooked = 0;
-    std::chrono::nanoseconds unanswered{0};
-    // Why the conversation can no longer go on (the server broke the protocol or ended the
-    // channel); every operation on it fails with this.
-    std::optional<SSHError> broken;
-
-    std::uint32_t request() {
-        const std::uint32_t id = nextId++;
-        requests[id] = {};
-        return id;
-    }
-    // The answer to `id` once it came; the request is done with then.
-    std::optional<sftp::Reply> take(std::uint32_t id) {
-        auto found = requests.find(id);
-        if (found == requests.end() || !found->second.answered)
-            return std::nullopt;
-        sftp::Reply reply = std::move(found->second.reply);
-        requests.erase(found);
-        return reply;
-    }
-    bool answered(std::uint32_t id) const {
-        auto found = requests.find(id);
-        return found != requests.end() && found->second.answered;
-    }
-    // Someone waits for an answer that has not come.
-    bool awaiting() const {
-        return std::any_of(requests.begin(), requests.end(),
-                           [](const auto& r) { return !r.second.answered && !r.second.abandoned; });
-    }
-    void abandon(std::uint32_t id) {
-        auto found = requests.find(id);
-        if (found == requests.end())
-            return;
-        if (found->second.answered)
-            requests.erase(found);
-        else
-            found->second.abandoned = true;
-    }
-    void fail(SSHError error) {
-        if (!broken)
-            broken = std::move(error);
-        active = false;
-    }
-};
 
 struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
     explicit Impl(IoThread& io)
@@ -520,99 +393,6 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
         }
     }
 
-    // Moves the channel's queued requests to the SSH client and its answers into its requests, as
-    // far as the socket allows without waiting. Answers LIBSSH2_ERROR_EAGAIN when a packet the SSH
-    // client began is still half sent (the same call must come next), another failure of the SSH
-    // client, or 0.
-    long pump(SFTPChannel::State& s) {
-        using HalfSent = SFTPChannel::State::HalfSent;
-        const auto halfSent = [&](long rc) {
-            return rc == LIBSSH2_ERROR_EAGAIN &&
-                   (libssh2_session_block_directions(session) & LIBSSH2_SESSION_BLOCK_OUTBOUND);
-        };
-        const bool readFirst = s.halfSent == HalfSent::reading;
-        for (int pass = 0; pass < 2; ++pass) {
-            if ((pass == 0) != readFirst) {
-                while (s.outSent < s.out.size()) {
-                    const ssize_t n = libssh2_channel_write(
-                        s.channel, reinterpret_cast<const char*>(s.out.data() + s.outSent),
-                        s.out.size() - s.outSent);
-                    if (halfSent(n)) {
-                        s.halfSent = HalfSent::writing;
-                        return n;
-                    }
-                    s.halfSent = HalfSent::none;
-                    if (n == LIBSSH2_ERROR_EAGAIN || n == 0)
-                        break; // the server's window is full, or the socket's buffer
-                    if (n < 0)
-                        return n;
-                    s.outSent += std::size_t(n);
-                }
-                if (s.outSent == s.out.size()) {
-                    s.out.clear();
-                    s.outSent = 0;
-                } else if (s.outSent >= s.out.size() / 2) {
-                    s.out.erase(s.out.begin(), s.out.begin() + std::ptrdiff_t(s.outSent));
-                    s.outSent = 0;
-                }
-                continue;
-            }
-            for (;;) {
-                std::uint8_t buffer[32 * 1024];
-                const ssize_t n =
-                    libssh2_channel_read(s.channel, reinterpret_cast<char*>(buffer), sizeof buffer);
-                if (halfSent(n)) {
-                    s.halfSent = HalfSent::reading;
-                    return n;
-                }
-                s.halfSent = HalfSent::none;
-                if (n == LIBSSH2_ERROR_EAGAIN)
-                    break;
-                if (n < 0)
-                    return n;
-                if (n == 0) {
-                    if (libssh2_channel_eof(s.channel))
-                        s.fail(SSHError(SSHError::Kind::serverFault, LIBSSH2_ERROR_CHANNEL_CLOSED,
-                                        "the server ended the SFTP channel"));
-                    break;
-                }
-                s.reader.feed({buffer, std::size_t(n)});
-                try {
-                    // What comes after the conversation broke is not taken for an answer.
-                    while (!s.broken) {
-                        auto reply = s.reader.next();
-                        if (!reply)
-                            break;
-                        deliver(s, std::move(*reply));
-                    }
-                } catch (const SSHError& e) {
-                    // Nothing more can be read off the channel: a new one is made rather than this
-                    // one tried again. The answers before the break were delivered.
-                    s.fail(SSHError(SSHError::Kind::serverFault, LIBSSH2_ERROR_CHANNEL_FAILURE, e.what()));
-                }
-                if (s.broken)
-                    break;
-            }
-        }
-        return 0;
-    }
-
-    static void deliver(SFTPChannel::State& s, sftp::Reply reply) {
-        ++s.answersHeard;
-        auto found = s.requests.find(reply.id);
-        if (found == s.requests.end() || found->second.answered) {
-            s.fail(SSHError(SSHError::Kind::serverFault, LIBSSH2_ERROR_CHANNEL_FAILURE,
-                            "the server answered an SFTP request it was not sent"));
-            return;
-        }
-        if (found->second.abandoned) {
-            s.requests.erase(found);
-            return;
-        }
-        found->second.answered = true;
-        found->second.reply = std::move(reply);
-    }
-
     // Moves the channel's requests and answers until `ready` holds. Fails with what stopped the
     // conversation; a failure of the connection also ends the channel. Answers that came before
     // the conversation broke count all the same: once `ready` holds, whatever came after them
@@ -625,7 +405,7 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
             [&] {
                 if (s.broken)
                     return 0L;
-                const long moved = pump(s);
+                const long moved = ssh::pump(session, s);
                 if (moved < 0)
                     failedWith = moved;
                 if (ready())
@@ -645,22 +425,6 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
         driven.value();
         if (s.broken)
             throw SSHError(s.broken->kind(), s.broken->code(), what + ": " + s.broken->what());
-    }
-
-    static SSHError statusFailure(const std::string& what, std::uint32_t status) {
-        return SSHError(SSHError::Kind::sftpStatus, LIBSSH2_ERROR_SFTP_PROTOCOL,
-                        what + ": " + statusText(status), status);
-    }
-    // What an answer that should be a status of success says otherwise; the text ("Couldn't
-    // write to", the path) is only put together for a failure.
-    static std::optional<SSHError> statusError(const sftp::Reply& reply, std::string_view doing,
-                                               const std::string& path) {
-        if (reply.type == sftp::status && reply.status == sftp::statusOK)
-            return std::nullopt;
-        const std::string what = std::string(doing) + " " + path;
-        if (reply.type != sftp::status)
-            return SSHError(SSHError::Kind::sftpProtocol, 0, what + ": the server answered without a status");
-        return statusFailure(what, reply.status);
     }
 
     SSHError failure(long rc, const std::string& what) {
@@ -968,234 +732,41 @@ Async<std::string> SSHSession::negotiatedMAC() {
     });
 }
 
-SFTPChannel::SFTPChannel(std::shared_ptr<SSHSession::Impl> session, void* channel)
-    : session_(std::move(session))
-    , state_(std::make_shared<State>()) {
-    state_->channel = static_cast<LIBSSH2_CHANNEL*>(channel);
-    session_->channels.push_back(state_);
+namespace ssh {
+
+Executor& executor(SSHSession::Impl& session) noexcept {
+    return session.executor();
 }
 
-SFTPChannel::~SFTPChannel() = default;
-
-bool SFTPChannel::isActive() const noexcept {
-    return state_->active.load() && session_->active.load();
+bool isActive(const SSHSession::Impl& session) noexcept {
+    return session.active.load();
 }
 
-Executor& SFTPChannel::executor() const noexcept {
-    return session_->executor();
+bool isClosed(const SSHSession::Impl& session) noexcept {
+    return session.closed;
 }
 
-Async<std::unique_ptr<SFTPFile>> SFTPChannel::openForWriting(std::string path) {
-    auto impl = session_;
-    auto self = shared_from_this();
-    co_return co_await onExecutor(
-        impl->executor(), [impl, self, path = std::move(path)]() -> Async<std::unique_ptr<SFTPFile>> {
-            auto& state = *self->state_;
-            impl->checkOpen(&state);
-            const std::string what = "Couldn't open " + path;
-            const std::uint32_t id = state.request();
-            sftp::appendOpenForWriting(state.out, id, path);
-            SFTPChannel::Use use(self);
-            auto conversed = co_await attempt(impl->converse(
-                state, [&] { return state.answered(id); }, what));
-            if (!conversed.ok()) {
-                state.abandon(id);
-                std::rethrow_exception(conversed.error());
-            }
-            auto reply = *state.take(id);
-            if (reply.type == sftp::status)
-                throw SSHSession::Impl::statusFailure(what, reply.status);
-            if (reply.type != sftp::handle)
-                throw SSHError(SSHError::Kind::sftpProtocol, 0,
-                               what + ": the server answered without a handle");
-            co_return std::make_unique<SFTPFile>(impl, self, std::move(reply.handle), path);
-        });
+void checkOpen(const SSHSession::Impl& session, const SFTPChannel::State* channel, bool finishing) {
+    session.checkOpen(channel, finishing);
 }
 
-SFTPChannel::Use::Use(std::shared_ptr<SFTPChannel> channel)
-    : channel_(std::move(channel)) {
-    ++channel_->state_->busy;
+void addChannel(SSHSession::Impl& session, std::shared_ptr<SFTPChannel::State> channel) {
+    session.channels.push_back(std::move(channel));
 }
 
-SFTPChannel::Use::~Use() {
-    auto& state = *channel_->state_;
-    if (--state.busy > 0 || !state.closing || state.shutDown)
-        return;
-    // Closed while answers were awaited on it: it goes once the last of them came.
-    (void)spawn(channel_->executor(), [channel = channel_]() -> Async<void> { co_await channel->close(); });
+void dropChannel(SSHSession::Impl& session, const std::shared_ptr<SFTPChannel::State>& channel) {
+    std::erase(session.channels, channel);
 }
 
-Async<void> SFTPChannel::close() {
-    auto impl = session_;
-    auto state = state_;
-    co_await onExecutor(impl->executor(), [impl, state]() -> Async<void> {
-        state->active = false;
-        // A transfer under way on it stops at its next step; a file whose close is already sent
-        // still hears its answers, and the channel goes then.
-        state->closing = true;
-        if (impl->closed || state->shutDown || state->busy > 0)
-            co_return;
-        state->shutDown = true;
-        try {
-            const long rc = co_await impl->drive([&] { return long(libssh2_channel_free(state->channel)); });
-            (void)rc;
-        } catch (...) {
-            // A channel that cannot shut down cleanly is dropped all the same.
-        }
-        if (impl->closed)
-            co_return; // the teardown has freed it
-        std::erase(impl->channels, state);
-    });
+Async<long> drive(SSHSession::Impl& session, std::function<long()> call) {
+    return session.drive(std::move(call));
 }
 
-SFTPFile::SFTPFile(std::shared_ptr<SSHSession::Impl> session, std::shared_ptr<SFTPChannel> channel,
-                   std::string handle, std::string path)
-    : session_(std::move(session))
-    , channel_(std::move(channel))
-    , handle_(std::move(handle))
-    , open_(true)
-    , path_(std::move(path)) {}
-
-SFTPFile::~SFTPFile() = default;
-
-void SFTPFile::queueWrites(std::span<const std::uint8_t> pending) {
-    auto& state = *channel_->state_;
-    for (std::size_t at = inFlight_; at < pending.size();) {
-        const std::size_t length = std::min(sftp::mostWriteData, pending.size() - at);
-        const std::uint32_t id = state.request();
-        sftp::appendWrite(state.out, id, handle_, offset_, pending.subspan(at, length));
-        writes_.push_back({id, length});
-        offset_ += length;
-        inFlight_ += length;
-        at += length;
-    }
+Async<void> converse(SSHSession::Impl& session, SFTPChannel::State& s, std::function<bool()> ready,
+                     std::string what, bool finishing) {
+    return session.converse(s, std::move(ready), std::move(what), finishing);
 }
 
-std::size_t SFTPFile::takeAcknowledged(std::optional<SSHError>& failed) {
-    auto& state = *channel_->state_;
-    std::size_t acknowledged = 0;
-    while (!writes_.empty()) {
-        const auto reply = state.take(writes_.front().id);
-        if (!reply)
-            break;
-        const std::size_t length = writes_.front().length;
-        writes_.pop_front();
-        inFlight_ -= length;
-        if (failed)
-            continue;
-        failed = SSHSession::Impl::statusError(*reply, "Couldn't write to", path_);
-        if (!failed)
-            acknowledged += length;
-    }
-    return acknowledged;
-}
-
-void SFTPFile::abandonWrites() {
-    auto& state = *channel_->state_;
-    for (const auto& write : writes_)
-        state.abandon(write.id);
-    writes_.clear();
-    inFlight_ = 0;
-}
-
-Async<std::size_t> SFTPFile::send(std::span<const std::uint8_t> pending, std::size_t atLeast) {
-    if (pending.empty())
-        co_return 0;
-    auto impl = session_;
-    // The acknowledgements are awaited here, on the I/O thread, so that the caller hears of them
-    // in batches and not once per request.
-    co_return co_await onExecutor(impl->executor(), [this, impl, pending, atLeast]() -> Async<std::size_t> {
-        auto& state = *channel_->state_;
-        if (!open_)
-            throw SSHError(SSHError::Kind::other, 0, "the remote file " + path_ + " is closed");
-        impl->checkOpen(&state);
-        const std::size_t wanted = std::clamp<std::size_t>(atLeast, 1, pending.size());
-        queueWrites(pending);
-        SFTPChannel::Use use(channel_);
-        std::size_t done = 0;
-        std::optional<SSHError> failed;
-        auto conversed = co_await attempt(impl->converse(
-            state,
-            [&] {
-                done += takeAcknowledged(failed);
-                return failed || done >= wanted;
-            },
-            "Couldn't write to " + path_));
-        if (!conversed.ok() || failed) {
-            // What is still out is of no use now: a later close tells the server the file's end.
-            abandonWrites();
-            if (!conversed.ok())
-                std::rethrow_exception(conversed.error());
-            throw *failed;
-        }
-        co_return done;
-    });
-}
-
-Async<void> SFTPFile::finish(std::span<const std::uint8_t> pending, std::function<void()> handedOver,
-                             std::function<void(std::size_t)> acknowledged) {
-    auto impl = session_;
-    co_await onExecutor(impl->executor(), [this, impl, pending, handedOver, acknowledged]() -> Async<void> {
-        auto& state = *channel_->state_;
-        if (!open_)
-            throw SSHError(SSHError::Kind::other, 0, "the remote file " + path_ + " is closed");
-        impl->checkOpen(&state);
-        queueWrites(pending);
-        const std::uint32_t closeId = state.request();
-        sftp::appendClose(state.out, closeId, handle_);
-        // The server closes the handle after the writes before it, whatever their answers.
-        open_ = false;
-        SFTPChannel::Use use(channel_);
-        if (handedOver)
-            handedOver();
-        std::optional<SSHError> failed;
-        std::size_t done = 0;
-        auto conversed = co_await attempt(impl->converse(
-            state,
-            [&] {
-                if (const std::size_t more = takeAcknowledged(failed); more > 0 && !failed) {
-                    done += more;
-                    if (acknowledged)
-                        acknowledged(done);
-                }
-                return writes_.empty() && state.answered(closeId);
-            },
-            "Couldn't write to " + path_, true));
-        if (!conversed.ok()) {
-            abandonWrites();
-            state.abandon(closeId);
-            std::rethrow_exception(conversed.error());
-        }
-        const auto closed = *state.take(closeId);
-        if (!failed)
-            failed = SSHSession::Impl::statusError(closed, "Couldn't close", path_);
-        if (failed)
-            throw *failed;
-    });
-}
-
-Async<void> SFTPFile::close() {
-    auto impl = session_;
-    co_await onExecutor(impl->executor(), [this, impl]() -> Async<void> {
-        auto& state = *channel_->state_;
-        if (!open_)
-            co_return;
-        impl->checkOpen(&state);
-        abandonWrites();
-        const std::uint32_t id = state.request();
-        sftp::appendClose(state.out, id, handle_);
-        // Whatever the answer, the handle is done with.
-        open_ = false;
-        SFTPChannel::Use use(channel_);
-        auto conversed = co_await attempt(impl->converse(
-            state, [&] { return state.answered(id); }, "Couldn't close " + path_));
-        if (!conversed.ok()) {
-            state.abandon(id);
-            std::rethrow_exception(conversed.error());
-        }
-        if (auto failed = SSHSession::Impl::statusError(*state.take(id), "Couldn't close", path_))
-            throw *failed;
-    });
-}
+} // namespace ssh
 
 } // namespace korvane
