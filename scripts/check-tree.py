@@ -174,7 +174,7 @@ def check_locale_case(files):
 
 
 HOUSE_WORDS = re.compile(r"Mac|Notch|Dock|ViewController|AppDelegate|StatusItem|MenuBar")
-# Qt's names, and the one operation the service knows by its old name.
+# Qt's own names.
 QT_WORDS = re.compile(r"\b(?:QMenuBar|setMenuBar|menuBar)\b")
 NAME = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
 STRING = re.compile(r'"(?:\\.|[^"\\])*"')
