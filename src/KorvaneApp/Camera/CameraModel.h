@@ -78,7 +78,7 @@ private:
 
 // What tests change of a camera model; the application takes the defaults.
 struct CameraModelOptions {
-    // Runs the service's strand; the shared thread pool when unset.
+    // Runs the strands of the service's parts; the shared thread pool when unset.
     Executor* serviceBase = nullptr;
     // Decodes the frames; the worker pool's imaging when unset.
     std::shared_ptr<CameraFrameDecoder> decoder;

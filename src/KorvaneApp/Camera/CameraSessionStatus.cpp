@@ -1,7 +1,7 @@
 #include "Concurrency/TaskGroup.h"
 #include "KorvaneApp/Camera/CameraGather.h"
 #include "KorvaneApp/Camera/CameraJSONReaders.h"
-#include "KorvaneApp/Camera/CameraService.h"
+#include "KorvaneApp/Camera/CameraSession.h"
 #include "KorvaneApp/Camera/CameraSettingsTypes.h"
 
 #include <algorithm>
@@ -87,26 +87,26 @@ struct FunctionRead {
 
 } // namespace
 
-Async<CameraInfoData> CameraService::info() {
-    return isolated(&CameraService::infoOnStrand);
+Async<CameraInfoData> CameraSession::info() {
+    return isolated(&CameraSession::infoOnStrand);
 }
 
-Async<CameraDiagnosticsData> CameraService::endpointDiagnostics() {
-    return isolated(&CameraService::endpointDiagnosticsOnStrand);
+Async<CameraDiagnosticsData> CameraSession::endpointDiagnostics() {
+    return isolated(&CameraSession::endpointDiagnosticsOnStrand);
 }
 
-Async<CameraControlsData> CameraService::controls() {
-    return isolated(&CameraService::controlsOnStrand);
+Async<CameraControlsData> CameraSession::controls() {
+    return isolated(&CameraSession::controlsOnStrand);
 }
 
-Async<bool> CameraService::advertises(std::string endpoint) {
+Async<bool> CameraSession::advertises(std::string endpoint) {
     const std::shared_ptr<CameraClient> client = client_;
     if (!client)
         co_return false;
     co_return co_await client->supports(std::move(endpoint));
 }
 
-Async<CameraInfoData> CameraService::infoOnStrand() {
+Async<CameraInfoData> CameraSession::infoOnStrand() {
     const std::shared_ptr<CameraClient> client = requireClientOnStrand();
 
     std::optional<CCAPIBatteryList> batteryList;
@@ -183,7 +183,7 @@ Async<CameraInfoData> CameraService::infoOnStrand() {
     co_return data;
 }
 
-Async<CameraDiagnosticsData> CameraService::endpointDiagnosticsOnStrand() {
+Async<CameraDiagnosticsData> CameraSession::endpointDiagnosticsOnStrand() {
     const std::shared_ptr<CameraClient> client = requireClientOnStrand();
     const std::int64_t session = session_;
     if (!diagnostics_)
@@ -206,7 +206,7 @@ Async<CameraDiagnosticsData> CameraService::endpointDiagnosticsOnStrand() {
     std::rethrow_exception(failure);
 }
 
-Async<CameraControlsData> CameraService::controlsOnStrand() {
+Async<CameraControlsData> CameraSession::controlsOnStrand() {
     const std::shared_ptr<CameraClient> client = requireClientOnStrand();
 
     // What the camera lists, asked one after the other; nothing is sent for it.
@@ -246,7 +246,7 @@ Async<CameraControlsData> CameraService::controlsOnStrand() {
         co_await wave.waitAll();
     }
 
-    const std::shared_ptr<CameraService> self = shared_from_this();
+    const std::shared_ptr<CameraSession> self = shared_from_this();
     std::vector<FunctionRead> functions;
     if (!keys.empty()) {
         std::function<Async<FunctionRead>(std::string)> readFunction =

@@ -1,5 +1,5 @@
 #include "KorvaneApp/Camera/CameraRequestValidation.h"
-#include "KorvaneApp/Camera/CameraService.h"
+#include "KorvaneApp/Camera/CameraSession.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,7 +12,7 @@ namespace korvane {
 // changed, remembered afterwards. A command answered after its session ended changes nothing of
 // the session that followed.
 
-Async<void> CameraService::setAFPoint(int x, int y) {
+Async<void> CameraSession::setAFPoint(int x, int y) {
     return isolated([self = shared_from_this(), x, y]() -> Async<void> {
         validateLiveViewPoint(x, y);
         co_await self->writeOnStrand<void>(
@@ -20,7 +20,7 @@ Async<void> CameraService::setAFPoint(int x, int y) {
     });
 }
 
-Async<void> CameraService::clickWhiteBalance(int x, int y) {
+Async<void> CameraSession::clickWhiteBalance(int x, int y) {
     return isolated([self = shared_from_this(), x, y]() -> Async<void> {
         validateLiveViewPoint(x, y);
         co_await self->writeOnStrand<void>(
@@ -28,7 +28,7 @@ Async<void> CameraService::clickWhiteBalance(int x, int y) {
     });
 }
 
-Async<void> CameraService::setAutofocus(bool start) {
+Async<void> CameraSession::setAutofocus(bool start) {
     return isolated([self = shared_from_this(), start]() -> Async<void> {
         co_await self->writeOnStrand<void>(false, [start](std::shared_ptr<CameraClient> client) {
             return client->autoFocus(start ? "start" : "stop");
@@ -36,7 +36,7 @@ Async<void> CameraService::setAutofocus(bool start) {
     });
 }
 
-Async<void> CameraService::driveFocus(std::string value) {
+Async<void> CameraSession::driveFocus(std::string value) {
     return isolated([self = shared_from_this(), value = std::move(value)]() -> Async<void> {
         validateFocusDrive(value);
         co_await self->writeOnStrand<void>(
@@ -44,7 +44,7 @@ Async<void> CameraService::driveFocus(std::string value) {
     });
 }
 
-Async<void> CameraService::takePicture(bool autofocus) {
+Async<void> CameraSession::takePicture(bool autofocus) {
     return isolated([self = shared_from_this(), autofocus]() -> Async<void> {
         co_await self->writeOnStrand<void>(false, [autofocus](std::shared_ptr<CameraClient> client) {
             return client->shutterButton(autofocus);
@@ -52,7 +52,7 @@ Async<void> CameraService::takePicture(bool autofocus) {
     });
 }
 
-Async<void> CameraService::setRecording(bool on) {
+Async<void> CameraSession::setRecording(bool on) {
     return isolated([self = shared_from_this(), on]() -> Async<void> {
         const std::int64_t session = self->session_;
         co_await self->writeOnStrand<void>(false, [on](std::shared_ptr<CameraClient> client) {
@@ -65,7 +65,7 @@ Async<void> CameraService::setRecording(bool on) {
     });
 }
 
-Async<void> CameraService::setMovieMode(bool on) {
+Async<void> CameraSession::setMovieMode(bool on) {
     return isolated([self = shared_from_this(), on]() -> Async<void> {
         const std::int64_t session = self->session_;
         co_await self->writeOnStrand<void>(false, [on](std::shared_ptr<CameraClient> client) {
@@ -78,7 +78,7 @@ Async<void> CameraService::setMovieMode(bool on) {
     });
 }
 
-Async<void> CameraService::setModeDialOverride(bool on) {
+Async<void> CameraSession::setModeDialOverride(bool on) {
     return isolated([self = shared_from_this(), on]() -> Async<void> {
         const std::int64_t session = self->session_;
         co_await self->writeOnStrand<void>(false, [on](std::shared_ptr<CameraClient> client) {
@@ -90,7 +90,7 @@ Async<void> CameraService::setModeDialOverride(bool on) {
     });
 }
 
-Async<std::optional<bool>> CameraService::detectFlicker() {
+Async<std::optional<bool>> CameraSession::detectFlicker() {
     return isolated([self = shared_from_this()]() -> Async<std::optional<bool>> {
         const CCAPIFlickerDetectionResult answer = co_await self->writeOnStrand<CCAPIFlickerDetectionResult>(
             false, [](std::shared_ptr<CameraClient> client) { return client->flickerDetection("start"); });
@@ -98,7 +98,7 @@ Async<std::optional<bool>> CameraService::detectFlicker() {
     });
 }
 
-Async<CameraHFFlickerReading> CameraService::detectHFFlicker(bool cancel, bool applyResult) {
+Async<CameraHFFlickerReading> CameraSession::detectHFFlicker(bool cancel, bool applyResult) {
     return isolated([self = shared_from_this(), cancel, applyResult]() -> Async<CameraHFFlickerReading> {
         CCAPIHFFlickerDetectionResult answer;
         if (cancel) {
@@ -116,7 +116,7 @@ Async<CameraHFFlickerReading> CameraService::detectHFFlicker(bool cancel, bool a
     });
 }
 
-Async<void> CameraService::nudgeHFFlickerTv(CameraHfFlickerNudge step) {
+Async<void> CameraSession::nudgeHFFlickerTv(CameraHfFlickerNudge step) {
     return isolated([self = shared_from_this(), step]() -> Async<void> {
         co_await self->writeOnStrand<void>(false, [step](std::shared_ptr<CameraClient> client) {
             return client->controlHFFlickerTv(std::string(rawValue(step)));

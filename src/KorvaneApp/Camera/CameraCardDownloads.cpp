@@ -1,5 +1,7 @@
+#include "KorvaneApp/Camera/CameraCardContents.h"
 #include "KorvaneApp/Camera/CameraErrors.h"
-#include "KorvaneApp/Camera/CameraService.h"
+#include "KorvaneApp/Camera/CameraPublisher.h"
+#include "KorvaneApp/Camera/CameraSession.h"
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneHome/files/POSIXFailure.h"
 
@@ -71,7 +73,7 @@ std::int64_t sizeOfItem(int folder, const std::string& name) {
 
 } // namespace
 
-struct CameraService::DownloadFolder {
+struct CameraCardContents::DownloadFolder {
     explicit DownloadFolder(std::string folder)
         : path(std::move(folder))
         , descriptor(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
@@ -101,15 +103,15 @@ struct CameraService::DownloadFolder {
     }
 };
 
-Async<int> CameraService::downloadContents(std::vector<std::string> ids) {
-    return isolated(&CameraService::downloadContentsOnStrand, std::move(ids));
+Async<int> CameraCardContents::downloadContents(std::vector<std::string> ids) {
+    return isolated(&CameraCardContents::downloadContentsOnStrand, std::move(ids));
 }
 
-Async<void> CameraService::cancelDownload() {
-    return isolated(&CameraService::cancelDownloadOnStrand);
+Async<void> CameraCardContents::cancelDownload() {
+    return isolated(&CameraCardContents::cancelDownloadOnStrand);
 }
 
-void CameraService::cancelDownloadOnStrand() {
+void CameraCardContents::cancelDownloadOnStrand() {
     if (!transferRunning_)
         return;
     transferCancelled_ = true;
@@ -117,18 +119,18 @@ void CameraService::cancelDownloadOnStrand() {
         transferFile_->cancel();
 }
 
-void CameraService::publishTransfer(CameraTransferState state, bool force) {
+void CameraCardContents::publishTransfer(CameraTransferState state, bool force) {
     transfer_ = std::move(state);
     const Clock::Instant now = dependencies_.clock->now();
     if (!force && progressAt_ && now - *progressAt_ < dependencies_.timing.progressInterval)
         return;
     progressAt_ = now;
-    output_.transfer(transfer_);
+    publisher_->transfer(transfer_);
 }
 
-Async<int> CameraService::downloadContentsOnStrand(std::vector<std::string> ids) {
+Async<int> CameraCardContents::downloadContentsOnStrand(std::vector<std::string> ids) {
     validateFilesToSave(ids);
-    requireClientOnStrand();
+    co_await session()->requireClient();
     if (transferRunning_)
         throw CameraServiceError::conflict(downloadRunning);
     const std::optional<std::string> chosen = co_await dependencies_.chooseDirectory();
@@ -166,10 +168,10 @@ Async<int> CameraService::downloadContentsOnStrand(std::vector<std::string> ids)
                 co_await contents_->run(
                     CameraContentsQueue::Lane::interactive,
                     [self, locator = *locator, folder, total, completed, failed]() -> Async<void> {
-                        co_await self->withClient<void>(
+                        co_await self->session()->withClient<void>(
                             [self, locator, folder, total, completed,
                              failed](std::shared_ptr<CameraClient> client) -> Async<void> {
-                                co_await self->isolated(&CameraService::downloadFile, locator,
+                                co_await self->isolated(&CameraCardContents::downloadFile, locator,
                                                         std::move(client), folder, total, completed, failed);
                             });
                     });
@@ -196,9 +198,10 @@ Async<int> CameraService::downloadContentsOnStrand(std::vector<std::string> ids)
     co_return completed;
 }
 
-Async<void> CameraService::downloadFile(CameraContentLocation locator, std::shared_ptr<CameraClient> client,
-                                        std::shared_ptr<const DownloadFolder> folder, int total,
-                                        int completed, int failed) {
+Async<void> CameraCardContents::downloadFile(CameraContentLocation locator,
+                                             std::shared_ptr<CameraClient> client,
+                                             std::shared_ptr<const DownloadFolder> folder, int total,
+                                             int completed, int failed) {
     if (transferCancelled_)
         throw CancellationError();
     if (!isPlainFileName(locator.file))

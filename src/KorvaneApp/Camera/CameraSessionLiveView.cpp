@@ -1,6 +1,7 @@
 #include "KorvaneApp/Camera/CameraErrors.h"
 #include "KorvaneApp/Camera/CameraLiveViewOverlay.h"
-#include "KorvaneApp/Camera/CameraService.h"
+#include "KorvaneApp/Camera/CameraPublisher.h"
+#include "KorvaneApp/Camera/CameraSession.h"
 #include "KorvaneCCAPI/errors/CCAPIError.h"
 
 #include <exception>
@@ -9,15 +10,15 @@
 
 namespace korvane {
 
-Async<void> CameraService::startLiveView(LiveViewRequest request) {
-    return isolated(&CameraService::startLiveViewOnStrand, std::move(request));
+Async<void> CameraSession::startLiveView(LiveViewRequest request) {
+    return isolated(&CameraSession::startLiveViewOnStrand, std::move(request));
 }
 
-Async<void> CameraService::stopLiveView() {
-    return isolated(&CameraService::stopLiveViewOnStrand);
+Async<void> CameraSession::stopLiveView() {
+    return isolated(&CameraSession::stopLiveViewOnStrand);
 }
 
-Async<void> CameraService::startLiveViewOnStrand(LiveViewRequest request) {
+Async<void> CameraSession::startLiveViewOnStrand(LiveViewRequest request) {
     std::shared_ptr<CameraClient> client = requireClientOnStrand();
     const std::int64_t session = session_;
     if (liveViewTask_) {
@@ -51,7 +52,7 @@ Async<void> CameraService::startLiveViewOnStrand(LiveViewRequest request) {
     });
 }
 
-Async<void> CameraService::startLevelReporting(std::shared_ptr<CameraClient> client,
+Async<void> CameraSession::startLevelReporting(std::shared_ptr<CameraClient> client,
                                                std::shared_ptr<Clock> clock, std::vector<Duration> delays) {
     for (std::size_t attempt = 0;; ++attempt) {
         bool busy = false;
@@ -69,7 +70,7 @@ Async<void> CameraService::startLevelReporting(std::shared_ptr<CameraClient> cli
     }
 }
 
-Async<void> CameraService::runLiveView(std::int64_t session, CameraLiveViewSize size,
+Async<void> CameraSession::runLiveView(std::int64_t session, CameraLiveViewSize size,
                                        std::string cameraDisplay, bool detail, LiveViewTransport transport,
                                        bool retried) {
     const auto ended = [this, session] { return session_ != session || isCancelled(); };
@@ -91,7 +92,7 @@ Async<void> CameraService::runLiveView(std::int64_t session, CameraLiveViewSize 
                     co_return;
                 if (unit->kind == CCAPILiveViewUnit::Case::image) {
                     ++pictures;
-                    output_.frame(std::move(unit->payload));
+                    publisher_->frame(std::move(unit->payload));
                 } else if (unit->kind == CCAPILiveViewUnit::Case::info) {
                     const Clock::Instant now = dependencies_.clock->now();
                     if (lastInfo && now - *lastInfo < dependencies_.timing.liveViewInfoInterval)
@@ -106,12 +107,12 @@ Async<void> CameraService::runLiveView(std::int64_t session, CameraLiveViewSize 
                                            {"bytes", static_cast<std::int64_t>(unit->payload.size())},
                                            {"detail", cameraErrorMessage(std::make_exception_ptr(
                                                           CCAPIError::answerTooLarge()))}});
-                        output_.liveViewInfo(std::nullopt);
+                        publisher_->liveViewInfo(std::nullopt);
                         continue;
                     }
                     // Facts that do not decode are skipped; the next ones will do.
                     if (const std::optional<CCAPILiveViewIncidental> incidental = unit->incidental())
-                        output_.liveViewInfo(cameraLiveViewInfo(*incidental));
+                        publisher_->liveViewInfo(cameraLiveViewInfo(*incidental));
                 }
             }
         } catch (...) {
@@ -123,7 +124,7 @@ Async<void> CameraService::runLiveView(std::int64_t session, CameraLiveViewSize 
             while (std::optional<CCAPIMultipartParser::Body> picture = co_await stream.next()) {
                 if (ended())
                     co_return;
-                output_.frame(std::move(*picture));
+                publisher_->frame(std::move(*picture));
             }
         } catch (...) {
             failure = std::current_exception();
@@ -138,7 +139,7 @@ Async<void> CameraService::runLiveView(std::int64_t session, CameraLiveViewSize 
                       {{"event", "camera.liveview_detail_failed"}, {"detail", describe(failure)}});
         liveViewTransport_ = LiveViewTransport::multipart;
         liveViewDetailFailed_ = true;
-        output_.liveViewInfo(std::nullopt);
+        publisher_->liveViewInfo(std::nullopt);
         if (std::shared_ptr<CameraClient> current = client_) {
             try {
                 co_await current->stopLiveViewScrollDetail();
@@ -170,19 +171,19 @@ Async<void> CameraService::runLiveView(std::int64_t session, CameraLiveViewSize 
     }
     if (ended())
         co_return;
-    output_.liveViewInfo(std::nullopt);
+    publisher_->liveViewInfo(std::nullopt);
     liveViewActive_ = false;
     publish();
 }
 
-Async<void> CameraService::stopLiveViewOnStrand() {
+Async<void> CameraSession::stopLiveViewOnStrand() {
     const std::optional<LiveViewTransport> transport = liveViewTransport_;
     if (liveViewTask_) {
         liveViewTask_->cancel();
         liveViewTask_.reset();
     }
     liveViewTransport_.reset();
-    output_.liveViewInfo(std::nullopt);
+    publisher_->liveViewInfo(std::nullopt);
     if (shutterHeld_) {
         try {
             co_await pressShutterOnStrand(CameraShutterAction::release, false);

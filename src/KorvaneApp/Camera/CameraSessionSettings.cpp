@@ -2,7 +2,7 @@
 #include "KorvaneApp/Camera/CameraErrors.h"
 #include "KorvaneApp/Camera/CameraGather.h"
 #include "KorvaneApp/Camera/CameraJSONReaders.h"
-#include "KorvaneApp/Camera/CameraService.h"
+#include "KorvaneApp/Camera/CameraSession.h"
 #include "KorvaneHome/text/WhiteSpace.h"
 #include "Text/Text.h"
 
@@ -71,7 +71,7 @@ CameraWhiteBalanceShift whiteBalanceShiftOf(const CCAPIWhiteBalanceShiftSetting&
 
 } // namespace
 
-Async<CameraShootingSettingsData> CameraService::shootingSettings() {
+Async<CameraShootingSettingsData> CameraSession::shootingSettings() {
     return isolated([self = shared_from_this()]() -> Async<CameraShootingSettingsData> {
         const std::shared_ptr<CameraClient> client = self->requireClientOnStrand();
         const CCAPIShootingSettings answer = co_await client->shootingSettings();
@@ -109,7 +109,7 @@ Async<CameraShootingSettingsData> CameraService::shootingSettings() {
     });
 }
 
-Async<void> CameraService::setSetting(std::string key, CameraSettingWrite value) {
+Async<void> CameraSession::setSetting(std::string key, CameraSettingWrite value) {
     validateCameraSettingPath(key);
     const std::string* text = value.stringValue();
     if (text && Text::graphemeCount(*text) > 128)
@@ -140,7 +140,7 @@ Async<void> CameraService::setSetting(std::string key, CameraSettingWrite value)
     co_await write<void>(false, std::move(request));
 }
 
-Async<void> CameraService::setStillImageQuality(std::map<CameraQualityFormat, std::string> quality) {
+Async<void> CameraSession::setStillImageQuality(std::map<CameraQualityFormat, std::string> quality) {
     validateImageQuality(quality);
     CCAPIStillImageQuality body;
     for (const auto& [format, text] : quality) {
@@ -160,7 +160,7 @@ Async<void> CameraService::setStillImageQuality(std::map<CameraQualityFormat, st
         false, [body](std::shared_ptr<CameraClient> client) { return client->setStillImageQuality(body); });
 }
 
-Async<void> CameraService::setWhiteBalanceShift(int blueAmber, int magentaGreen) {
+Async<void> CameraSession::setWhiteBalanceShift(int blueAmber, int magentaGreen) {
     if (blueAmber < -20 || blueAmber > 20 || magentaGreen < -20 || magentaGreen > 20)
         throw CameraServiceError::invalidRequest("That WB shift is out of range.");
     co_await write<void>(false, [blueAmber, magentaGreen](std::shared_ptr<CameraClient> client) {
@@ -168,7 +168,7 @@ Async<void> CameraService::setWhiteBalanceShift(int blueAmber, int magentaGreen)
     });
 }
 
-Async<std::optional<CameraRangeSetting>> CameraService::rangeSetting(std::string key) {
+Async<std::optional<CameraRangeSetting>> CameraSession::rangeSetting(std::string key) {
     validateCameraSettingPath(key);
     co_return co_await isolated(
         [self = shared_from_this(), key = std::move(key)]() -> Async<std::optional<CameraRangeSetting>> {
@@ -185,7 +185,7 @@ Async<std::optional<CameraRangeSetting>> CameraService::rangeSetting(std::string
         });
 }
 
-Async<CameraShootingExtrasData> CameraService::shootingExtras() {
+Async<CameraShootingExtrasData> CameraSession::shootingExtras() {
     return isolated([self = shared_from_this()]() -> Async<CameraShootingExtrasData> {
         const std::shared_ptr<CameraClient> client = self->requireClientOnStrand();
         // The tests read the session's client as it is at each one: a session that ends meanwhile

@@ -1,6 +1,6 @@
 #include "KorvaneApp/Camera/CameraErrors.h"
 #include "KorvaneApp/Camera/CameraPictureStyles.h"
-#include "KorvaneApp/Camera/CameraService.h"
+#include "KorvaneApp/Camera/CameraSession.h"
 #include "Text/Text.h"
 
 #include <utility>
@@ -42,7 +42,7 @@ Async<void> resetTo(std::shared_ptr<CameraClient> client, std::string name) {
 
 } // namespace
 
-Async<CameraPictureStyleDetail> CameraService::pictureStyle(std::string name) {
+Async<CameraPictureStyleDetail> CameraSession::pictureStyle(std::string name) {
     return isolated([self = shared_from_this(), name = std::move(name)]() -> Async<CameraPictureStyleDetail> {
         validateStyleName(name);
         const std::shared_ptr<CameraClient> client = self->requireClientOnStrand();
@@ -59,7 +59,7 @@ Async<CameraPictureStyleDetail> CameraService::pictureStyle(std::string name) {
     });
 }
 
-Async<void> CameraService::setPictureStyle(std::string name, std::map<std::string, CameraStyleValue> values) {
+Async<void> CameraSession::setPictureStyle(std::string name, std::map<std::string, CameraStyleValue> values) {
     return isolated(
         [self = shared_from_this(), name = std::move(name), values = std::move(values)]() -> Async<void> {
             validateStyleName(name);
@@ -70,7 +70,7 @@ Async<void> CameraService::setPictureStyle(std::string name, std::map<std::strin
         });
 }
 
-Async<void> CameraService::resetPictureStyle(std::string name) {
+Async<void> CameraSession::resetPictureStyle(std::string name) {
     return isolated([self = shared_from_this(), name = std::move(name)]() -> Async<void> {
         validateStyleName(name);
         co_await self->writeOnStrand<void>(

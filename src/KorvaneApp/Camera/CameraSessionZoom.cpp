@@ -1,7 +1,7 @@
 #include "Concurrency/TaskGroup.h"
 #include "KorvaneApp/Camera/CameraJSONReaders.h"
 #include "KorvaneApp/Camera/CameraRequestValidation.h"
-#include "KorvaneApp/Camera/CameraService.h"
+#include "KorvaneApp/Camera/CameraSession.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,7 +35,7 @@ CameraPowerZoomSettings powerZoomSettingsOf(const CCAPIPowerZoomSettingValue& an
 
 } // namespace
 
-Async<std::optional<CameraRangeSetting>> CameraService::zoomSetting() {
+Async<std::optional<CameraRangeSetting>> CameraSession::zoomSetting() {
     return isolated([self = shared_from_this()]() -> Async<std::optional<CameraRangeSetting>> {
         if (!co_await self->advertises(zoomPath))
             co_return std::nullopt;
@@ -49,7 +49,7 @@ Async<std::optional<CameraRangeSetting>> CameraService::zoomSetting() {
     });
 }
 
-Async<void> CameraService::setZoom(int position) {
+Async<void> CameraSession::setZoom(int position) {
     return isolated([self = shared_from_this(), position]() -> Async<void> {
         validateZoomPosition(position);
         co_await self->writeOnStrand<void>(false,
@@ -59,7 +59,7 @@ Async<void> CameraService::setZoom(int position) {
     });
 }
 
-Async<void> CameraService::drivePowerZoom(std::string value) {
+Async<void> CameraSession::drivePowerZoom(std::string value) {
     return isolated([self = shared_from_this(), value = std::move(value)]() -> Async<void> {
         validateFocusDrive(value);
         co_await self->writeOnStrand<void>(true,
@@ -69,7 +69,7 @@ Async<void> CameraService::drivePowerZoom(std::string value) {
     });
 }
 
-Async<CameraPowerZoomData> CameraService::powerZoomData() {
+Async<CameraPowerZoomData> CameraSession::powerZoomData() {
     return isolated([self = shared_from_this()]() -> Async<CameraPowerZoomData> {
         const std::shared_ptr<CameraClient> client = self->requireClientOnStrand();
         std::optional<CCAPIPowerZoomStatus> status;
@@ -95,7 +95,7 @@ Async<CameraPowerZoomData> CameraService::powerZoomData() {
     });
 }
 
-Async<void> CameraService::setPowerZoom(std::string speed, int level) {
+Async<void> CameraSession::setPowerZoom(std::string speed, int level) {
     return isolated([self = shared_from_this(), speed = std::move(speed), level]() -> Async<void> {
         validatePowerZoomSetting(speed, level);
         // Both the speed and the level go out, always.

@@ -1,6 +1,6 @@
 #include "KorvaneApp/Camera/CameraDateConversions.h"
 #include "KorvaneApp/Camera/CameraRequestValidation.h"
-#include "KorvaneApp/Camera/CameraService.h"
+#include "KorvaneApp/Camera/CameraSession.h"
 #include "Text/TimeZone.h"
 
 #include <cstdint>
@@ -18,7 +18,7 @@ constexpr const char* sensorCleaningPowerOff = "The camera turned off after clea
 
 } // namespace
 
-Async<void> CameraService::setText(CameraControlText target, std::string value) {
+Async<void> CameraSession::setText(CameraControlText target, std::string value) {
     validateControlText(target, value);
     co_await write<void>(false, [target, value = std::move(value)](std::shared_ptr<CameraClient> client) {
         if (const auto part = target.fileNamePart())
@@ -27,12 +27,12 @@ Async<void> CameraService::setText(CameraControlText target, std::string value) 
     });
 }
 
-Async<void> CameraService::clearIdentity(CameraIdentityField field) {
+Async<void> CameraSession::clearIdentity(CameraIdentityField field) {
     co_await write<void>(
         false, [field](std::shared_ptr<CameraClient> client) { return client->clearIdentity(field); });
 }
 
-Async<std::string> CameraService::createDirectory(std::string name) {
+Async<std::string> CameraSession::createDirectory(std::string name) {
     validateNewDirectoryName(name);
     const CCAPIDirectoryName made = co_await write<CCAPIDirectoryName>(
         false, [name = std::move(name)](std::shared_ptr<CameraClient> client) {
@@ -41,7 +41,7 @@ Async<std::string> CameraService::createDirectory(std::string name) {
     co_return made.directoryname;
 }
 
-Async<void> CameraService::syncClock() {
+Async<void> CameraSession::syncClock() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         // The time of the call, not of the moment the gate lets the command through.
         const CCAPIDateTime body = cameraClockBody(self->dependencies_.now(), Text::TimeZone::current());
@@ -51,14 +51,14 @@ Async<void> CameraService::syncClock() {
     });
 }
 
-Async<void> CameraService::formatCard(std::string card) {
+Async<void> CameraSession::formatCard(std::string card) {
     validateCardName(card);
     co_await write<void>(false, [card = std::move(card)](std::shared_ptr<CameraClient> client) {
         return client->formatCard(card);
     });
 }
 
-Async<void> CameraService::cleanSensor(bool autoPowerOff) {
+Async<void> CameraSession::cleanSensor(bool autoPowerOff) {
     return isolated([self = shared_from_this(), autoPowerOff]() -> Async<void> {
         const std::int64_t session = self->session_;
         co_await self->writeOnStrand<void>(false, [autoPowerOff](std::shared_ptr<CameraClient> client) {
