@@ -110,46 +110,6 @@ OrderedJSON& OrderedJSON::operator=(const OrderedJSON& other) = default;
 OrderedJSON& OrderedJSON::operator=(OrderedJSON&& other) noexcept = default;
 OrderedJSON::~OrderedJSON() = default;
 
-std::optional<bool> OrderedJSON::boolValue() const noexcept {
-    if (const bool* value = std::get_if<bool>(&storage_)) {
-        return *value;
-    }
-    return std::nullopt;
-}
-
-std::optional<double> OrderedJSON::numberValue() const noexcept {
-    if (const double* value = std::get_if<double>(&storage_)) {
-        return *value;
-    }
-    if (const std::int64_t* value = std::get_if<std::int64_t>(&storage_)) {
-        return static_cast<double>(*value);
-    }
-    return std::nullopt;
-}
-
-std::optional<std::int64_t> OrderedJSON::integerValue() const noexcept {
-    if (const std::int64_t* value = std::get_if<std::int64_t>(&storage_)) {
-        return *value;
-    }
-    return std::nullopt;
-}
-
-const std::string* OrderedJSON::stringValue() const noexcept {
-    return std::get_if<std::string>(&storage_);
-}
-const OrderedJSON::Array* OrderedJSON::arrayValue() const noexcept {
-    return std::get_if<Array>(&storage_);
-}
-OrderedJSON::Array* OrderedJSON::arrayValue() noexcept {
-    return std::get_if<Array>(&storage_);
-}
-const OrderedJSON::Object* OrderedJSON::objectValue() const noexcept {
-    return std::get_if<Object>(&storage_);
-}
-OrderedJSON::Object* OrderedJSON::objectValue() noexcept {
-    return std::get_if<Object>(&storage_);
-}
-
 const OrderedJSON* OrderedJSON::member(std::string_view key) const {
     const Object* object = objectValue();
     return object == nullptr ? nullptr : object->value(key);
