@@ -7,6 +7,7 @@
 #include "KorvaneCore/upload/UploadUtilities.h"
 #include "Text/ASCIICase.h"
 #include "testing/FileContents.h"
+#include "testing/LocalService/LocalServiceHTTP.h"
 #include "testing/LocalService/LocalServiceKeeping.h"
 #include "testing/LocalService/LocalServiceStore.h"
 #include "testing/SSHServer.h"
@@ -589,13 +590,6 @@ std::optional<std::uint64_t> attachmentLimit(const std::string& mediaType) {
     return std::nullopt;
 }
 
-std::string envelopeAnswer(int code, const std::string& message, const std::optional<OrderedJSON>& data) {
-    OrderedJSON::Object out{{"code", code}, {"msg", message}};
-    if (data)
-        out.setValue("data", *data);
-    return OrderedJSON::text(out, 0);
-}
-
 } // namespace
 
 Assistant::Assistant(Context context)
@@ -741,21 +735,18 @@ ScriptedResponse Assistant::attachment(const RecordedRequest& request, bool auth
     if (request.method != "POST")
         return ScriptedResponse::text(405, "An attachment is posted.\n");
     if (!authorized)
-        return ScriptedResponse::json(401, envelopeAnswer(401, "Unauthorized", std::nullopt));
+        return refused(401, "Unauthorized");
     auto read = filePart(request);
     if (auto* error = std::get_if<std::string>(&read))
-        return ScriptedResponse::json(400, envelopeAnswer(400, *error, std::nullopt));
+        return refused(400, *error);
     FilePart& file = std::get<FilePart>(read);
     const auto limit = attachmentLimit(file.mediaType);
     if (!limit)
-        return ScriptedResponse::json(
-            415, envelopeAnswer(415, "Unsupported media type \"" + file.mediaType + "\"", std::nullopt));
+        return refused(415, "Unsupported media type \"" + file.mediaType + "\"");
     if (file.bytes.size() > *limit)
-        return ScriptedResponse::json(
-            413, envelopeAnswer(413, "The file is larger than " + std::to_string(*limit) + " bytes",
-                                std::nullopt));
+        return refused(413, "The file is larger than " + std::to_string(*limit) + " bytes");
     if (file.bytes.empty())
-        return ScriptedResponse::json(400, envelopeAnswer(400, "The file is empty", std::nullopt));
+        return refused(400, "The file is empty");
 
     const std::string id = "att-" + randomToken(16);
     // Kept under its identifier alone: the name as sent never makes a path.
@@ -774,14 +765,11 @@ ScriptedResponse Assistant::attachment(const RecordedRequest& request, bool auth
                      .storedPath = stored,
                      .digest = digest,
                      .connectionID = request.connectionID});
-    return ScriptedResponse::json(
-        200, envelopeAnswer(
-                 200, "ok",
-                 OrderedJSON::Object{{"id", id},
-                                     {"url", context_.baseURL + mediaBase + "assistant/attachments/" + id},
-                                     {"mediaType", file.mediaType},
-                                     {"filename", file.filename},
-                                     {"sizeBytes", static_cast<std::int64_t>(file.bytes.size())}}));
+    return ok(OrderedJSON::Object{{"id", id},
+                                  {"url", context_.baseURL + mediaBase + "assistant/attachments/" + id},
+                                  {"mediaType", file.mediaType},
+                                  {"filename", file.filename},
+                                  {"sizeBytes", static_cast<std::int64_t>(file.bytes.size())}});
 }
 
 std::optional<ScriptedResponse> Assistant::file(const std::vector<std::string>& segments) const {

@@ -1,8 +1,14 @@
 #include "testing/LocalService/LocalServiceKeeping.h"
 
+#include "KorvaneHome/files/AtomicFile.h"
 #include "testing/FileContents.h"
+#include "testing/LocalService/LocalServiceHTTP.h"
+#include "testing/LocalService/LocalServiceState.h"
 
+#include <algorithm>
 #include <array>
+#include <filesystem>
+#include <iostream>
 #include <utility>
 
 namespace korvane::testing::localservice {
@@ -334,3 +340,273 @@ std::optional<LocalServiceEntry> journalEntry(const OrderedJSON& line) {
 }
 
 } // namespace korvane::testing::localservice
+
+namespace korvane::testing {
+
+using namespace localservice;
+namespace fs = std::filesystem;
+
+void LocalService::State::record(LocalServiceEntry entry) {
+    {
+        std::lock_guard lock(mutex);
+        recordHeld(std::move(entry));
+    }
+    persist();
+}
+
+// The caller holds the lock, so that what a landing changes in the library and its journal
+// line are one step for `persist`.
+void LocalService::State::recordHeld(LocalServiceEntry entry) {
+    journalFile << OrderedJSON::text(localservice::journalLine(entry), 0) << '\n';
+    journalFile.flush();
+    if (entry.kind == LocalServiceEntry::Kind::photo || entry.kind == LocalServiceEntry::Kind::video)
+        ++landingsRecorded;
+    journal.push_back(std::move(entry));
+    changed.notify_all();
+}
+
+// Asks for what the service holds to be written soon, behind the request that changed it:
+// made on every request, the whole state (megabytes at the size of a real library) cost each
+// request seconds. Changes that come together are written once. A photo or video that landed
+// meanwhile is in the journal, which is written at once, so a kill loses none of them.
+void LocalService::State::persist() {
+    if (!keeping)
+        return;
+    {
+        std::lock_guard lock(keeperMutex);
+        keepWanted = true;
+    }
+    keeperWake.notify_one();
+}
+
+void LocalService::State::startKeeper() {
+    keeper = std::thread([this] {
+        std::unique_lock lock(keeperMutex);
+        for (;;) {
+            keeperWake.wait(lock, [&] { return keepWanted || keeperStopping; });
+            if (keeperStopping)
+                return;
+            keeperWake.wait_for(lock, std::chrono::milliseconds(100), [&] { return keeperStopping; });
+            keepWanted = false;
+            lock.unlock();
+            writeKept();
+            lock.lock();
+        }
+    });
+}
+
+// What was asked for written now, and no more writes behind: the service is going.
+void LocalService::State::stopKeeper() {
+    {
+        std::lock_guard lock(keeperMutex);
+        keeperStopping = true;
+    }
+    keeperWake.notify_one();
+    if (keeper.joinable())
+        keeper.join();
+    writeKept();
+}
+
+LocalService::State::~State() {
+    if (keeper.joinable()) {
+        {
+            std::lock_guard lock(keeperMutex);
+            keeperStopping = true;
+        }
+        keeperWake.notify_one();
+        keeper.join();
+    }
+}
+
+// Everything the service holds but its journal, as one file replaced whole, so that a kill at
+// any moment leaves either the state before a change or the one after it. Written only when
+// it changed.
+void LocalService::State::writeKept() {
+    if (!keeping)
+        return;
+    std::lock_guard keepingOne(saving);
+    OrderedJSON kept;
+    {
+        std::lock_guard lock(mutex);
+        kept = keptState();
+    }
+    // Written out without the lock, which the landings wait for.
+    std::string text = OrderedJSON::fileData(kept);
+    if (text == savedText)
+        return;
+    try {
+        AtomicFile::replaceContents(text, statePath);
+        savedText = std::move(text);
+    } catch (const std::exception& error) {
+        // The request that made the change is answered all the same; the next change tries again.
+        std::cerr << "the local service could not keep its state: " << error.what() << std::endl;
+    }
+}
+
+// The caller holds the lock.
+OrderedJSON LocalService::State::keptState() const {
+    OrderedJSON::Array access, refresh, kept;
+    for (const std::string& token : accessTokens)
+        access.push_back(token);
+    for (const std::string& token : refreshTokens)
+        refresh.push_back(token);
+    for (const Credential& credential : credentials)
+        kept.push_back(OrderedJSON::Object{
+            {"id", credential.id}, {"name", credential.name}, {"enabled", credential.enabled}});
+    OrderedJSON::Object uploads;
+    for (const auto& [id, video] : videos) {
+        OrderedJSON::Object parts, etags;
+        for (const auto& [number, stored] : video.parts)
+            parts.setValue(std::to_string(number), stored);
+        for (const auto& [number, etag] : video.etags)
+            etags.setValue(std::to_string(number), etag);
+        uploads.setValue(std::to_string(id), OrderedJSON::Object{{"filename", video.filename},
+                                                                 {"sizeBytes", video.sizeBytes},
+                                                                 {"partCount", video.partCount},
+                                                                 {"parts", std::move(parts)},
+                                                                 {"etags", std::move(etags)},
+                                                                 {"completed", video.completed}});
+    }
+    OrderedJSON::Object signatures;
+    for (const auto& [path, signature] : storageTokens)
+        signatures.setValue(path, signature);
+    return OrderedJSON::Object{{"password", password},
+                               {"baseURL", baseURL},
+                               {"httpPort", advertisedHTTPPort},
+                               {"sftpPort", advertisedSFTPPort},
+                               {"sftpUser", sftp->username()},
+                               {"sftpPassword", sftp->password()},
+                               {"issuesHostPassword", issuesHostPassword},
+                               {"accessTokens", std::move(access)},
+                               {"refreshTokens", std::move(refresh)},
+                               {"credentials", std::move(kept)},
+                               {"nextID", nextID},
+                               {"sequence", sequence.load()},
+                               {"storageUsed", storageUsed},
+                               {"keptBodies", keptBodies},
+                               {"landings", landingsRecorded},
+                               {"preferences", preferences},
+                               {"media", localservice::keptMedia(media)},
+                               {"videoUploads", std::move(uploads)},
+                               {"storageSignatures", std::move(signatures)},
+                               {"profile", localservice::keptProfile(profile)},
+                               {"assistant", assistant ? assistant->kept() : OrderedJSON(nullptr)}};
+}
+
+// The journal as the service left it; a last line cut short by a kill is dropped from the
+// file, so that the next line starts a line of its own.
+void LocalService::State::readJournal() {
+    const std::string bytes = readText(journalPath);
+    const std::size_t whole = bytes.rfind('\n') == std::string::npos ? 0 : bytes.rfind('\n') + 1;
+    if (whole != bytes.size())
+        fs::resize_file(journalPath, whole);
+    std::size_t start = 0;
+    while (start < whole) {
+        const std::size_t end = bytes.find('\n', start);
+        const std::string_view line(bytes.data() + start, end - start);
+        start = end + 1;
+        try {
+            if (auto entry = localservice::journalEntry(OrderedJSON::parse(line))) {
+                if (entry->kind == LocalServiceEntry::Kind::photo ||
+                    entry->kind == LocalServiceEntry::Kind::video)
+                    ++landingsRecorded;
+                journal.push_back(std::move(*entry));
+            }
+        } catch (const OrderedJSON::ParseError&) {
+            // A line no service wrote whole is no entry.
+        }
+    }
+}
+
+std::vector<std::string> LocalService::State::keptStrings(const OrderedJSON& from, std::string_view key) {
+    std::vector<std::string> out;
+    if (const OrderedJSON* list = from.member(key); list && list->arrayValue())
+        for (const OrderedJSON& item : *list->arrayValue())
+            if (const std::string* text = item.stringValue())
+                out.push_back(*text);
+    return out;
+}
+
+// Everything `keptState` wrote but the ports, the SFTP host's sign-in and the profile's and
+// assistant's parts, which are taken as the servers start. Answers how many landings the
+// kept state holds.
+std::size_t LocalService::State::restore(const OrderedJSON& kept) {
+    if (!options.password)
+        password = localservice::keptString(kept, "password", password);
+    for (const std::string& token : keptStrings(kept, "accessTokens"))
+        accessTokens.insert(token);
+    for (const std::string& token : keptStrings(kept, "refreshTokens"))
+        refreshTokens.insert(token);
+    if (const OrderedJSON* list = kept.member("credentials"); list && list->arrayValue())
+        for (const OrderedJSON& credential : *list->arrayValue()) {
+            credentials.push_back({localservice::keptWhole(credential, "id"),
+                                   localservice::keptString(credential, "name"),
+                                   localservice::keptFlag(credential, "enabled", true)});
+        }
+    issuesHostPassword = localservice::keptFlag(kept, "issuesHostPassword", true);
+    nextID = localservice::keptWhole(kept, "nextID", nextID);
+    sequence = static_cast<std::uint64_t>(localservice::keptWhole(kept, "sequence"));
+    storageUsed = localservice::keptWhole(kept, "storageUsed");
+    keptBodies = static_cast<int>(localservice::keptWhole(kept, "keptBodies"));
+    if (const OrderedJSON* kept_ = kept.member("preferences"); kept_ && kept_->objectValue())
+        for (const auto& entry : kept_->objectValue()->entries)
+            if (preferences.value(entry.key))
+                preferences.setValue(entry.key, entry.value);
+    if (const OrderedJSON* kept_ = kept.member("media"))
+        media = localservice::restoredMedia(*kept_);
+    if (const OrderedJSON* uploads = kept.member("videoUploads"); uploads && uploads->objectValue())
+        for (const auto& [key, upload] : uploads->objectValue()->entries) {
+            Video video;
+            video.filename = localservice::keptString(upload, "filename");
+            video.sizeBytes = static_cast<std::uint64_t>(localservice::keptWhole(upload, "sizeBytes"));
+            video.partCount = localservice::keptWhole(upload, "partCount");
+            for (const char* field : {"parts", "etags"})
+                if (const OrderedJSON* map = upload.member(field); map && map->objectValue())
+                    for (const auto& [number, text] : map->objectValue()->entries)
+                        if (const auto n = wholeNumber(number); n && text.stringValue())
+                            (std::string_view(field) == "parts" ? video.parts : video.etags)[*n] =
+                                *text.stringValue();
+            video.completed = localservice::keptFlag(upload, "completed");
+            if (const auto id = wholeNumber(key))
+                videos[*id] = std::move(video);
+        }
+    if (const OrderedJSON* signatures = kept.member("storageSignatures");
+        signatures && signatures->objectValue())
+        for (const auto& [path, signature] : signatures->objectValue()->entries)
+            if (const std::string* text = signature.stringValue())
+                storageTokens[path] = *text;
+    return static_cast<std::size_t>(localservice::keptWhole(kept, "landings"));
+}
+
+// The landings the journal holds beyond the first `kept` ones: a photo or video that landed
+// after the state was last kept is in the library as it was before the service stopped.
+void LocalService::State::takeInJournalLandings(std::size_t kept) {
+    std::size_t landing = 0;
+    for (const LocalServiceEntry& entry : journal) {
+        if (entry.kind != LocalServiceEntry::Kind::photo && entry.kind != LocalServiceEntry::Kind::video)
+            continue;
+        if (landing++ < kept)
+            continue;
+        if (entry.kind == LocalServiceEntry::Kind::photo && entry.complete &&
+            std::none_of(photos.begin(), photos.end(),
+                         [&](const Photo& photo) { return photo.storedPath == entry.storedPath; })) {
+            photos.push_back(localservice::receivedPhoto(
+                nextID++, entry.name, receivedCaptureDate(entry.storedPath), entry.storedPath, entry.size));
+            storageUsed += static_cast<std::int64_t>(entry.size);
+        }
+        if (entry.kind == LocalServiceEntry::Kind::video &&
+            std::none_of(media.videos.begin(), media.videos.end(),
+                         [&](const localservice::StoredVideo& video) { return video.id == entry.videoId; })) {
+            media.videos.push_back(
+                {entry.videoId, entry.name, entry.size, entry.storedPath, localservice::now()});
+            videos[entry.videoId].completed = true;
+            storageUsed += static_cast<std::int64_t>(entry.size);
+        }
+    }
+    // A file written just before a kill, whose landing was never journalled, keeps its name.
+    for (const char* kind : {"/photos", "/videos"})
+        for (const auto& file : fs::directory_iterator(receivedFolder + kind))
+            sequence = std::max(sequence.load(), sequenceOf(file.path().filename().string()));
+}
+
+} // namespace korvane::testing

@@ -2,6 +2,7 @@
 
 #include "Text/ASCIICase.h"
 #include "testing/FileContents.h"
+#include "testing/LocalService/LocalServiceHTTP.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -26,11 +27,6 @@ std::optional<std::string> searchOf(const OrderedJSON* variables) {
 
 OrderedJSON optionalURL(const std::optional<std::string>& url) {
     return url ? OrderedJSON(*url) : OrderedJSON(nullptr);
-}
-
-ScriptedResponse refused(const std::string& message) {
-    return ScriptedResponse::json(400,
-                                  OrderedJSON::text(OrderedJSON::Object{{"code", 400}, {"msg", message}}, 0));
 }
 
 // The bytes of the one file part of a multipart/form-data body, or none when it is not one.
@@ -120,13 +116,13 @@ ScriptedResponse profileUpload(const RecordedRequest& request, const std::string
                                ProfilePictures& pictures, const std::string& folder,
                                const std::string& baseURL) {
     if (request.method != "POST")
-        return refused("Method not allowed");
+        return refused(400, "Method not allowed");
     auto jpeg = filePart(request);
     if (!jpeg)
-        return refused("Expected a multipart form with a file");
+        return refused(400, "Expected a multipart form with a file");
     if (jpeg->size() < 2 || static_cast<unsigned char>((*jpeg)[0]) != 0xFF ||
         static_cast<unsigned char>((*jpeg)[1]) != 0xD8)
-        return refused("Only JPEG images are accepted");
+        return refused(400, "Only JPEG images are accepted");
     const std::string url = storeProfilePicture(kind, *jpeg, pictures, folder, baseURL);
     const std::string key = kind == "avatar" ? "avatarUrl" : "bannerUrl";
     return ScriptedResponse::json(

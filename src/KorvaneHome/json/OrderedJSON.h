@@ -189,6 +189,47 @@ inline bool OrderedJSON::Object::empty() const noexcept {
     return entries.empty();
 }
 
+// Inline: the parser and the writer, each in a file of its own, read every value through these.
+inline std::optional<bool> OrderedJSON::boolValue() const noexcept {
+    if (const bool* value = std::get_if<bool>(&storage_)) {
+        return *value;
+    }
+    return std::nullopt;
+}
+
+inline std::optional<double> OrderedJSON::numberValue() const noexcept {
+    if (const double* value = std::get_if<double>(&storage_)) {
+        return *value;
+    }
+    if (const std::int64_t* value = std::get_if<std::int64_t>(&storage_)) {
+        return static_cast<double>(*value);
+    }
+    return std::nullopt;
+}
+
+inline std::optional<std::int64_t> OrderedJSON::integerValue() const noexcept {
+    if (const std::int64_t* value = std::get_if<std::int64_t>(&storage_)) {
+        return *value;
+    }
+    return std::nullopt;
+}
+
+inline const std::string* OrderedJSON::stringValue() const noexcept {
+    return std::get_if<std::string>(&storage_);
+}
+inline const OrderedJSON::Array* OrderedJSON::arrayValue() const noexcept {
+    return std::get_if<Array>(&storage_);
+}
+inline OrderedJSON::Array* OrderedJSON::arrayValue() noexcept {
+    return std::get_if<Array>(&storage_);
+}
+inline const OrderedJSON::Object* OrderedJSON::objectValue() const noexcept {
+    return std::get_if<Object>(&storage_);
+}
+inline OrderedJSON::Object* OrderedJSON::objectValue() noexcept {
+    return std::get_if<Object>(&storage_);
+}
+
 // Thrown for every parse failure. `offset` is a byte offset into the input (after a byte
 // order mark, if there was one).
 class OrderedJSON::ParseError : public Error {
