@@ -10,17 +10,14 @@ set(KORVANE_UNITY_SEPARATE
   src/KorvaneApp/Assistant/TobrinStore.cpp
   src/KorvaneApp/Catalog/LocalCatalogService.cpp
   src/KorvaneApp/Journeys/JourneyDetailModel.cpp
-  src/KorvaneApp/Library/VideosModel.cpp
   src/KorvaneApp/Profile/ProfileImaging.cpp
   src/KorvaneApp/Profile/ProfileModels.cpp
   src/KorvaneApp/Profile/ProfilePickerModels.cpp
   src/KorvaneApp/Profile/ProfileService.cpp
-  src/KorvaneApp/Spots/SpotsMapModel.cpp
   src/KorvaneApp/Uploads/UploadCommands.cpp
   src/KorvaneApp/UploadsScreen/UploadTitleRow.cpp
   src/KorvaneCCAPI/transport/CCAPIDigest.cpp
   src/KorvaneCore/assistant/AlbumUpdateToolOutputs.cpp
-  src/KorvaneCore/assistant/PhotoCardFacts.cpp
   src/KorvaneHome/config/ConfigStore.cpp
   src/KorvaneHome/config/KorvaneConfig.cpp
   src/KorvaneHome/logging/LogRedactor.cpp

@@ -61,7 +61,8 @@ bool isSeparator(char c) {
     return c == ' ' || c == '\t' || c == '\n';
 }
 
-std::string_view trimmed(std::string_view text) {
+// Blanks off both ends, and the carriage return of a line that ended in CR LF.
+std::string_view trimmedEntryLine(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
@@ -128,7 +129,7 @@ std::map<std::string, std::string, std::less<>> mainGroup(std::string_view text)
     bool inMainGroup = false;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
-        std::string_view line = trimmed(text.substr(0, end));
+        std::string_view line = trimmedEntryLine(text.substr(0, end));
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         if (line.empty() || line.front() == '#')
             continue;
@@ -139,8 +140,8 @@ std::map<std::string, std::string, std::less<>> mainGroup(std::string_view text)
         const std::size_t equals = line.find('=');
         if (!inMainGroup || equals == std::string_view::npos)
             continue;
-        keys.emplace(std::string(trimmed(line.substr(0, equals))),
-                     std::string(trimmed(line.substr(equals + 1))));
+        keys.emplace(std::string(trimmedEntryLine(line.substr(0, equals))),
+                     std::string(trimmedEntryLine(line.substr(equals + 1))));
     }
     return keys;
 }

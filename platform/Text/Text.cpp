@@ -291,6 +291,13 @@ std::string_view trimmingSpacesAndTabs(std::string_view text) {
     return trimmedBy(text, isSpaceOrTab);
 }
 
+std::string_view trimmingBytes(std::string_view text, std::string_view bytes) noexcept {
+    const std::size_t first = text.find_first_not_of(bytes);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(bytes) - first + 1);
+}
+
 std::string joinedNonEmpty(const std::vector<std::string>& parts, std::string_view separator) {
     std::string out;
     for (const std::string& part : parts) {
@@ -301,6 +308,16 @@ std::string joinedNonEmpty(const std::vector<std::string>& parts, std::string_vi
         out += part;
     }
     return out;
+}
+
+std::optional<std::string> nonEmpty(std::optional<std::string> text) {
+    if (text && text->empty())
+        return std::nullopt;
+    return text;
+}
+
+bool hasText(const std::optional<std::string>& text) noexcept {
+    return text && !text->empty();
 }
 
 std::string lowercased(std::string_view text) {

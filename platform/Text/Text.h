@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,13 @@ bool isNumeric(char32_t scalar) noexcept;
 // separators (general category Zs). Line ends are not trimmed.
 std::string_view trimmingSpacesAndTabs(std::string_view text);
 
+// C's white space, byte for byte: what `std::isspace` answers true for in the "C" locale.
+inline constexpr std::string_view asciiWhiteSpace = " \t\n\v\f\r";
+
+// The text without any of the given ASCII bytes at either end: for formats whose blanks are a
+// fixed set of bytes, such as " \t" around a header field's value.
+std::string_view trimmingBytes(std::string_view text, std::string_view bytes) noexcept;
+
 // Full Unicode lower-casing (one character may become several) without any language's
 // special rules.
 std::string lowercased(std::string_view text);
@@ -81,6 +89,11 @@ bool containsIgnoringCaseAndDiacritics(std::string_view text, std::string_view s
 // The parts that are not empty, in order, with the separator between them: "65 KB · 1200 × 800"
 // from {"65 KB", "", "1200 × 800"} and " · ".
 std::string joinedNonEmpty(const std::vector<std::string>& parts, std::string_view separator);
+
+// The text when there is one and it is not empty; none otherwise.
+std::optional<std::string> nonEmpty(std::optional<std::string> text);
+// True when there is a text and it is not empty.
+bool hasText(const std::optional<std::string>& text) noexcept;
 
 // Each word with its first character in title case and the rest lower-cased; a word is any run
 // of characters between white space (spaces, tabs, line ends), which stays as it is. So "PRO

@@ -1,6 +1,7 @@
 #include "testing/CameraEmulator/SSDPResponder.h"
 
 #include "Text/ASCIICase.h"
+#include "Text/Text.h"
 #include "testing/NetworkNamespace.h"
 
 #include <arpa/inet.h>
@@ -21,14 +22,6 @@
 namespace korvane::testing {
 
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
 
 std::string escaped(std::string_view text) {
     std::string out;
@@ -130,8 +123,8 @@ std::optional<std::string> SSDPResponder::searchTarget(std::string_view datagram
         const auto colon = line.find(':');
         if (colon == std::string_view::npos)
             continue;
-        const std::string name = Text::asciiLowercased(trimmed(line.substr(0, colon)));
-        const std::string_view value = trimmed(line.substr(colon + 1));
+        const std::string name = Text::asciiLowercased(Text::trimmingBytes(line.substr(0, colon), " \t"));
+        const std::string_view value = Text::trimmingBytes(line.substr(colon + 1), " \t");
         if (name == "man")
             discover = value == "\"ssdp:discover\"";
         else if (name == "st")

@@ -166,6 +166,9 @@ TEST(AssistantLenientReading, TrimmedNonEmptyTakesUnicodeSpaceAndLineBreaksOffBo
     EXPECT_EQ(trimmedNonEmpty("\t a b \n"), "a b");
     EXPECT_EQ(trimmedNonEmpty(" \u3000\r\n\u2029"), std::nullopt);
     EXPECT_EQ(trimmedNonEmpty(""), std::nullopt);
+    EXPECT_EQ(trimmedNonEmpty(std::optional<std::string>(" a ")), "a");
+    EXPECT_EQ(trimmedNonEmpty(std::optional<std::string>(" ")), std::nullopt);
+    EXPECT_EQ(trimmedNonEmpty(std::optional<std::string>()), std::nullopt);
 }
 
 TEST(AssistantEntityKinds, OnlyTheEightWordsExactlyAsWritten) {

@@ -203,6 +203,33 @@ TEST(Trimming, SpacesAndTabsLeaveTheLineEnds) {
     EXPECT_EQ(Text::trimmingSpacesAndTabs("\u3000\ta b\u00a0"), "a b");
 }
 
+TEST(Trimming, GivenBytesOnlyAtEitherEnd) {
+    struct Case {
+        std::string_view text, bytes, trimmed;
+    };
+    const Case cases[] = {
+        {" \ta b\t ", " \t", "a b"},
+        {"\r\n x\r", " \t", "\r\n x\r"},           // only the bytes asked for
+        {"\u00a0x\u00a0", " \t", "\u00a0x\u00a0"}, // a no-break space is not an ASCII blank
+        {" \v\fx\r\n", Text::asciiWhiteSpace, "x"},
+        {" \t ", " \t", ""},
+        {"", " ", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Text::trimmingBytes(c.text, c.bytes), c.trimmed) << c.text;
+    }
+}
+
+TEST(Text, NonEmptyAndHasText) {
+    EXPECT_EQ(Text::nonEmpty(std::string("a")), "a");
+    EXPECT_EQ(Text::nonEmpty(std::string(" ")), " ") << "blank is not empty";
+    EXPECT_EQ(Text::nonEmpty(std::string()), std::nullopt);
+    EXPECT_EQ(Text::nonEmpty(std::nullopt), std::nullopt);
+    EXPECT_TRUE(Text::hasText(std::string(" ")));
+    EXPECT_FALSE(Text::hasText(std::string()));
+    EXPECT_FALSE(Text::hasText(std::nullopt));
+}
+
 } // namespace
 
 namespace {

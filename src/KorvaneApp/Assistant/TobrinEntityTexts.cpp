@@ -2,9 +2,9 @@
 
 #include "KorvaneAppCore/assistant/ChatEntityPresentation.h"
 #include "KorvaneAppCore/assistant/TobrinTexts.h"
-#include "KorvaneHome/text/SpaceTrimming.h"
 #include "KorvaneHome/text/WhiteSpace.h"
 #include "Text/Locale.h"
+#include "Text/Text.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -21,7 +21,7 @@ std::optional<std::string> facts(std::initializer_list<std::optional<std::string
     for (const auto& part : parts) {
         if (!part)
             continue;
-        const std::string_view trimmed = trimSpacesAndTabs(*part);
+        const std::string_view trimmed = Text::trimmingSpacesAndTabs(*part);
         if (trimmed.empty())
             continue;
         if (!out.empty())

@@ -1,8 +1,8 @@
 #include "KorvaneApp/Assistant/TobrinHandoffTray.h"
 
 #include "Concurrency/WorkerPool.h"
-#include "KorvaneHome/text/SpaceTrimming.h"
 #include "KorvaneHome/text/WhiteSpace.h"
+#include "Text/Text.h"
 
 #include <QByteArray>
 #include <QMimeDatabase>
@@ -143,7 +143,7 @@ std::vector<AssistantContextRefData> TobrinHandoffTray::refsFromIDs(AssistantEnt
                                                                     const std::vector<std::string>& ids) {
     std::vector<AssistantContextRefData> refs;
     for (const std::string& text : ids)
-        if (const auto id = decimalID(trimSpacesAndTabs(text)))
+        if (const auto id = decimalID(Text::trimmingSpacesAndTabs(text)))
             refs.push_back({kind, *id, {}, std::nullopt});
     return AssistantContextRefData::uniqueCapped(refs);
 }

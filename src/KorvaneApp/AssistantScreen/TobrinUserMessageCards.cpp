@@ -20,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cctype>
 
 namespace korvane {
 
@@ -32,14 +31,6 @@ const Font& monoMedium(double size) {
     if (found == fonts.end())
         found = fonts.emplace(size, Brand::monoFont(size, FontWeight::medium())).first;
     return found->second;
-}
-
-std::string trimmed(const std::string& text) {
-    const auto begin =
-        std::find_if_not(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
-    const auto end =
-        std::find_if_not(text.rbegin(), text.rend(), [](unsigned char c) { return std::isspace(c); }).base();
-    return begin < end ? std::string(begin, end) : std::string();
 }
 
 SurfaceView* surface(const std::optional<DynamicColor>& fill, const std::optional<DynamicColor>& stroke,
@@ -139,7 +130,7 @@ std::string TobrinUserCardRules::exposureValue(const std::optional<std::string>&
 }
 
 std::string TobrinUserCardRules::uploadTitle(const AssistantFilePart& file) {
-    std::string title = trimmed(file.filename.value_or(""));
+    std::string title(Text::trimmingBytes(file.filename.value_or(""), Text::asciiWhiteSpace));
     return title.empty() ? TobrinTexts::text("chat.message.attachment") : title;
 }
 

@@ -40,14 +40,14 @@ CameraSSDPDiscovery::~CameraSSDPDiscovery() = default;
 
 Async<void> CameraSSDPDiscovery::start(std::function<void(FoundCamera)> found,
                                        std::function<void()> finished) {
-    return isolated(&CameraSSDPDiscovery::startIsolated, std::move(found), std::move(finished));
+    return isolated(&CameraSSDPDiscovery::startOnStrand, std::move(found), std::move(finished));
 }
 
 Async<void> CameraSSDPDiscovery::stop() {
-    return isolated(&CameraSSDPDiscovery::stopAndWait);
+    return isolated(&CameraSSDPDiscovery::stopOnStrand);
 }
 
-Async<void> CameraSSDPDiscovery::stopAndWait() {
+Async<void> CameraSSDPDiscovery::stopOnStrand() {
     // The search's tasks end quickly once cancelled; waiting for them (and for those of a search
     // its window ended) leaves nothing of it behind when stop returns.
     std::vector<Task<void>> ending = stopIsolated();
@@ -69,9 +69,9 @@ Async<std::size_t> CameraSSDPDiscovery::pendingCount() {
 
 // The tasks of a search run on the base executor and hold the discovery weakly: they move onto
 // its strand only while they hold it, so that letting go of the discovery ends the search.
-Async<void> CameraSSDPDiscovery::startIsolated(Found found, std::function<void()> finished) {
+Async<void> CameraSSDPDiscovery::startOnStrand(Found found, std::function<void()> finished) {
     assertIsolated();
-    co_await stopAndWait();
+    co_await stopOnStrand();
     // A start that came in while this one waited has begun a search of its own: it gives way.
     auto superseded = stopIsolated();
     ending_.insert(ending_.end(), superseded.begin(), superseded.end());

@@ -48,10 +48,10 @@ public:
 private:
     using Found = std::function<void(FoundCamera)>;
 
-    Async<void> startIsolated(Found found, std::function<void()> finished);
+    Async<void> startOnStrand(Found found, std::function<void()> finished);
     // Ends the search and answers its tasks, cancelled.
     std::vector<Task<void>> stopIsolated();
-    Async<void> stopAndWait();
+    Async<void> stopOnStrand();
     // One datagram of the search of `generation`, sent from `sender`.
     void receive(std::string text, std::string sender, std::int64_t generation, Found found);
     void finishFetch(std::uint64_t key, std::optional<FoundCamera> camera, std::string sender,

@@ -3,18 +3,11 @@
 #include "Networking/URLComponents.h"
 #include "Text/ASCIICase.h"
 #include "Text/Regex.h"
+#include "Text/Text.h"
 
 namespace korvane {
 
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
 
 // The first capture of the first match of `pattern` in the text, without case.
 class FirstCapture {
@@ -57,8 +50,8 @@ SSDPHeaders parseSSDPHeaders(std::string_view text) {
         const auto colon = line.find(':');
         if (colon == std::string_view::npos)
             continue;
-        const std::string name = Text::asciiLowercased(trimmed(line.substr(0, colon)));
-        const std::string_view value = trimmed(line.substr(colon + 1));
+        const std::string name = Text::asciiLowercased(Text::trimmingBytes(line.substr(0, colon), " \t"));
+        const std::string_view value = Text::trimmingBytes(line.substr(colon + 1), " \t");
         if (name == "st")
             headers.st = std::string(value);
         else if (name == "location")

@@ -2,6 +2,7 @@
 
 #include "Concurrency/WorkerPool.h"
 #include "KorvaneHome/json/OrderedJSON.h"
+#include "Text/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,12 +46,6 @@ Value optionalInteger(const std::optional<std::int64_t>& value) {
 }
 Value optionalReal(const std::optional<double>& value) {
     return value ? Value(*value) : Value(LocalCatalogDatabase::Null{});
-}
-
-std::optional<std::string> nonEmpty(std::optional<std::string> value) {
-    if (value && value->empty())
-        return std::nullopt;
-    return value;
 }
 
 std::optional<int> optionalInt(const Row& row, const std::string& column) {
@@ -148,11 +143,11 @@ std::optional<LocalImageSummary> decodeSummary(const Row& row) {
     s.fileExtension = row.string("extension").value_or("");
     s.size = row.integer("size_bytes").value_or(0);
     s.modifiedAtMs = row.real("mtime_ms").value_or(0);
-    s.capturedAt = nonEmpty(row.string("captured_at"));
-    s.cameraMake = nonEmpty(row.string("camera_make"));
-    s.cameraModel = nonEmpty(row.string("camera_model"));
-    s.remoteCheckedAt = nonEmpty(row.string("remote_checked_at"));
-    s.metadataError = nonEmpty(row.string("metadata_error"));
+    s.capturedAt = Text::nonEmpty(row.string("captured_at"));
+    s.cameraMake = Text::nonEmpty(row.string("camera_make"));
+    s.cameraModel = Text::nonEmpty(row.string("camera_model"));
+    s.remoteCheckedAt = Text::nonEmpty(row.string("remote_checked_at"));
+    s.metadataError = Text::nonEmpty(row.string("metadata_error"));
     s.width = optionalInt(row, "width");
     s.height = optionalInt(row, "height");
     s.remoteImageId = row.integer("remote_image_id");
@@ -307,7 +302,7 @@ Async<LocalCatalogStore::Folders> LocalCatalogStore::listFolders(std::string acc
             folder.path = row.string("path").value_or("");
             folder.imageCount = static_cast<int>(row.integer("image_count").value_or(0));
             folder.eligibleCount = static_cast<int>(row.integer("eligible_count").value_or(0));
-            folder.lastScannedAt = nonEmpty(row.string("last_scanned_at"));
+            folder.lastScannedAt = Text::nonEmpty(row.string("last_scanned_at"));
             folder.available = row.integer("available").value_or(0) != 0;
             result.folders.push_back(std::move(folder));
         }
@@ -396,7 +391,7 @@ LocalCatalogStore::fileStamps(std::string folderPath) {
             // A stamp without a size or time never equals a file's, so the file is read again.
             stamps.emplace(std::move(*path), FileStamp{std::move(*id), row.integer("size_bytes").value_or(-1),
                                                        row.real("mtime_ms").value_or(std::nan("")),
-                                                       nonEmpty(row.string("captured_at"))});
+                                                       Text::nonEmpty(row.string("captured_at"))});
         }
         return stamps;
     });
@@ -543,14 +538,14 @@ Async<LocalImageDetail> LocalCatalogStore::detail(std::string imageId, std::stri
         d.image = std::move(*summary);
         d.folderName = row.string("folder_name").value_or("");
         d.folderPath = row.string("folder_path").value_or("");
-        d.fileType = nonEmpty(row.string("file_type"));
-        d.mimeType = nonEmpty(row.string("mime_type"));
-        d.lensMake = nonEmpty(row.string("lens_make"));
-        d.lensModel = nonEmpty(row.string("lens_model"));
-        d.focalLength = nonEmpty(row.string("focal_length"));
-        d.exposureTime = nonEmpty(row.string("exposure_time"));
-        d.aperture = nonEmpty(row.string("aperture"));
-        d.iso = nonEmpty(row.string("iso"));
+        d.fileType = Text::nonEmpty(row.string("file_type"));
+        d.mimeType = Text::nonEmpty(row.string("mime_type"));
+        d.lensMake = Text::nonEmpty(row.string("lens_make"));
+        d.lensModel = Text::nonEmpty(row.string("lens_model"));
+        d.focalLength = Text::nonEmpty(row.string("focal_length"));
+        d.exposureTime = Text::nonEmpty(row.string("exposure_time"));
+        d.aperture = Text::nonEmpty(row.string("aperture"));
+        d.iso = Text::nonEmpty(row.string("iso"));
         d.latitude = row.real("latitude");
         d.longitude = row.real("longitude");
         d.exif = exifEntries(row.string("exif_json").value_or("{}"));

@@ -14,10 +14,6 @@ namespace korvane {
 
 namespace {
 
-std::string trimmed(const std::string& text) {
-    return std::string(trimWhiteSpaceAndNewlines(text));
-}
-
 std::string padded(int value, std::size_t width) {
     std::string digits = std::to_string(value < 0 ? -value : value);
     if (digits.size() < width) {
@@ -61,14 +57,14 @@ std::optional<std::string> JourneyDraft::dayString(std::optional<JourneyInstant>
 }
 
 std::optional<std::string> JourneyDraft::validationMessage() const {
-    const std::string title = trimmed(name);
+    const std::string title(trimWhiteSpaceAndNewlines(name));
     if (title.empty()) {
         return "Give the journey a name.";
     }
     if (Text::graphemeCount(title) > nameLimit) {
         return "Keep the name under " + std::to_string(nameLimit) + " characters.";
     }
-    if (Text::graphemeCount(trimmed(description)) > descriptionLimit) {
+    if (Text::graphemeCount(trimWhiteSpaceAndNewlines(description)) > descriptionLimit) {
         return "Keep the description under " + std::to_string(descriptionLimit) + " characters.";
     }
     if (dateFrom && dateTo) {
@@ -81,8 +77,9 @@ std::optional<std::string> JourneyDraft::validationMessage() const {
 }
 
 KorvaneAPI::CreateJourneyInput JourneyDraft::createInput() const {
-    KorvaneAPI::CreateJourneyInput input{.name = trimmed(name), .tagIds = std::vector<std::int32_t>{}};
-    if (std::string text = trimmed(description); !text.empty()) {
+    KorvaneAPI::CreateJourneyInput input{.name = std::string(trimWhiteSpaceAndNewlines(name)),
+                                         .tagIds = std::vector<std::int32_t>{}};
+    if (std::string text = std::string(trimWhiteSpaceAndNewlines(description)); !text.empty()) {
         input.description = std::move(text);
     }
     input.permission =
@@ -103,8 +100,8 @@ KorvaneAPI::CreateJourneyInput JourneyDraft::createInput() const {
 KorvaneAPI::UpdateJourneyInput JourneyDraft::updateInput(std::int64_t journeyId, const JourneyDraft& original,
                                                          bool journeyHasTimeZone) const {
     KorvaneAPI::UpdateJourneyInput input{.id = journeyIdentifier32(journeyId)};
-    input.name = trimmed(name);
-    input.description = trimmed(description); // sent even when empty
+    input.name = std::string(trimWhiteSpaceAndNewlines(name));
+    input.description = std::string(trimWhiteSpaceAndNewlines(description)); // sent even when empty
     if (isSecret != original.isSecret) {
         input.isSecret = isSecret;
     }

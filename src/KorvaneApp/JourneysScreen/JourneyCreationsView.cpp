@@ -8,6 +8,7 @@
 #include "KorvaneApp/Widgets/SurfaceView.h"
 #include "KorvaneCore/format/DisplayFormat.h"
 #include "KorvaneCore/video/VideoGenerationGate.h"
+#include "Text/Text.h"
 #include "UI/Accessibility.h"
 #include "UI/ImageView.h"
 #include "UI/Label.h"
@@ -24,14 +25,6 @@
 namespace korvane {
 
 namespace {
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n\v\f");
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r\n\v\f");
-    return text.substr(first, last - first + 1);
-}
 
 ImageView* symbolView(const std::string& name, double size, FontWeight weight, const DynamicColor& tint,
                       QWidget* parent = nullptr) {
@@ -167,7 +160,7 @@ void JourneyCreationCardView::updateAppearance() {
 
 JourneyFilmCardTexts journeyFilmCardTexts(const JourneyVideoItem& film, bool included, bool adding) {
     JourneyFilmCardTexts texts;
-    texts.title = trimmed(film.title);
+    texts.title = std::string(Text::trimmingBytes(film.title, Text::asciiWhiteSpace));
     if (texts.title.empty())
         texts.title = "Film from Tobrin";
     texts.accessory = included ? JourneyFilmCardTexts::Accessory::included

@@ -19,20 +19,12 @@ constexpr std::array<std::string_view, 25> rawExtensions{
     "3fr", "arw", "cr2", "cr3", "crw", "dcr", "dng", "erf", "iiq", "kdc", "mef", "mos", "mrw",
     "nef", "nrw", "orf", "pef", "raf", "raw", "rw2", "rwl", "sr2", "srf", "srw", "x3f"};
 
-std::optional<std::string> nonEmpty(const std::optional<std::string>& text) {
-    return text && !text->empty() ? text : std::nullopt;
-}
-
 std::optional<std::int64_t> nonZero(const std::optional<std::int64_t>& value) {
     return value && *value != 0 ? value : std::nullopt;
 }
 
 std::optional<double> positive(const std::optional<double>& value) {
     return value && *value > 0 ? value : std::nullopt;
-}
-
-bool hasText(const std::optional<std::string>& text) {
-    return text && !text->empty();
 }
 
 } // namespace
@@ -64,15 +56,15 @@ int normalisedRotation(std::optional<std::int64_t> rotation) {
 
 PhotoSummary::Details PhotoSummary::Details::normalised() const {
     Details out = *this;
-    out.originalFilename = nonEmpty(originalFilename);
-    out.fullsizeUrl = nonEmpty(fullsizeUrl);
-    out.mimeType = nonEmpty(mimeType);
-    out.lensModel = nonEmpty(lensModel);
-    out.exposureTime = nonEmpty(exposureTime);
-    out.city = nonEmpty(city);
-    out.country = nonEmpty(country);
+    out.originalFilename = Text::nonEmpty(originalFilename);
+    out.fullsizeUrl = Text::nonEmpty(fullsizeUrl);
+    out.mimeType = Text::nonEmpty(mimeType);
+    out.lensModel = Text::nonEmpty(lensModel);
+    out.exposureTime = Text::nonEmpty(exposureTime);
+    out.city = Text::nonEmpty(city);
+    out.country = Text::nonEmpty(country);
     out.fileExtension = std::nullopt;
-    if (hasText(fileExtension)) {
+    if (Text::hasText(fileExtension)) {
         // Only one leading dot goes: "..dng" stays ".dng", which no RAW extension matches.
         std::string_view extension = *fileExtension;
         if (extension.front() == '.') {
@@ -88,15 +80,15 @@ PhotoSummary::Details PhotoSummary::Details::normalised() const {
 
 PhotoSummary::PhotoSummary(const Raw& raw)
     : id(raw.id.value_or(0))
-    , filename(hasText(raw.filename) ? *raw.filename : "Untitled photo")
-    , thumbnailUrl(nonEmpty(raw.thumbnailUrl))
-    , url(nonEmpty(raw.url))
-    , blurhash(nonEmpty(raw.blurhash))
+    , filename(Text::hasText(raw.filename) ? *raw.filename : "Untitled photo")
+    , thumbnailUrl(Text::nonEmpty(raw.thumbnailUrl))
+    , url(Text::nonEmpty(raw.url))
+    , blurhash(Text::nonEmpty(raw.blurhash))
     , width(nonZero(raw.width))
     , height(nonZero(raw.height))
-    , cameraMake(nonEmpty(raw.cameraMake))
-    , cameraModel(nonEmpty(raw.cameraModel))
-    , status(nonEmpty(raw.status))
+    , cameraMake(Text::nonEmpty(raw.cameraMake))
+    , cameraModel(Text::nonEmpty(raw.cameraModel))
+    , status(Text::nonEmpty(raw.status))
     , rotation(raw.rotation) {
     if (raw.capturedAt && *raw.capturedAt != 0 && !std::isnan(*raw.capturedAt)) {
         capturedAt = raw.capturedAt;
@@ -105,8 +97,8 @@ PhotoSummary::PhotoSummary(const Raw& raw)
         std::vector<EditedPhotoSummary> edits;
         edits.reserve(raw.editedImages->size());
         for (const RawEdit& edit : *raw.editedImages) {
-            edits.push_back({edit.url.value_or(""), nonEmpty(edit.thumbnailUrl), nonZero(edit.width),
-                             nonZero(edit.height), nonEmpty(edit.blurhash), edit.createdAt});
+            edits.push_back({edit.url.value_or(""), Text::nonEmpty(edit.thumbnailUrl), nonZero(edit.width),
+                             nonZero(edit.height), Text::nonEmpty(edit.blurhash), edit.createdAt});
         }
         editedImages = std::move(edits);
     }
@@ -134,7 +126,7 @@ std::optional<EditedPhotoSummary> PhotoSummary::latestEdit() const {
 
 std::optional<ImageDisplayInfo> PhotoSummary::displayImage() const {
     if (const auto edit = latestEdit()) {
-        if (hasText(edit->thumbnailUrl)) {
+        if (Text::hasText(edit->thumbnailUrl)) {
             return ImageDisplayInfo{*edit->thumbnailUrl, edit->width, edit->height, edit->blurhash,
                                     ImageDisplayType::editedThumbnail};
         }
@@ -143,10 +135,10 @@ std::optional<ImageDisplayInfo> PhotoSummary::displayImage() const {
                                     ImageDisplayType::edited};
         }
     }
-    if (hasText(thumbnailUrl)) {
+    if (Text::hasText(thumbnailUrl)) {
         return ImageDisplayInfo{*thumbnailUrl, width, height, blurhash, ImageDisplayType::thumbnail};
     }
-    if (hasText(url)) {
+    if (Text::hasText(url)) {
         return ImageDisplayInfo{*url, width, height, blurhash, ImageDisplayType::original};
     }
     return std::nullopt;
@@ -184,7 +176,7 @@ ImageSource PhotoSummary::fullImageSource() const {
     if (details.fullsizeUrl) {
         return {details.fullsizeUrl, normalisedRotation(rotation)};
     }
-    if (hasText(url)) {
+    if (Text::hasText(url)) {
         return {url, normalisedRotation(details.originalRotation ? details.originalRotation : rotation)};
     }
     return {};
@@ -212,13 +204,13 @@ bool PhotoSummary::isRaw() const {
 }
 
 std::optional<std::string> PhotoSummary::statusBadgeText() const {
-    return hasText(status) && *status != "completed" ? status : std::nullopt;
+    return Text::hasText(status) && *status != "completed" ? status : std::nullopt;
 }
 
 std::optional<std::string> PhotoSummary::place() const {
     std::string out;
     for (const auto* part : {&details.city, &details.country}) {
-        if (hasText(*part)) {
+        if (Text::hasText(*part)) {
             out += (out.empty() ? "" : ", ") + **part;
         }
     }

@@ -15,6 +15,7 @@
 #include "Text/ASCIICase.h"
 #include "Text/Locale.h"
 #include "Text/NumberText.h"
+#include "Text/Text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -27,14 +28,10 @@ namespace {
 
 constexpr const char* inspectorKey = "KorvaneVideosInspectorShown";
 
-std::optional<std::string> nonEmpty(std::optional<std::string> text) {
-    return text && !text->empty() ? text : std::nullopt;
-}
-
 template <class Node> VideoSummary summaryOf(const Node& node) {
     return {node.id(),
             node.title(),
-            nonEmpty(node.description()),
+            Text::nonEmpty(node.description()),
             node.filename(),
             node.sizeBytes(),
             node.mimeType(),
@@ -42,7 +39,7 @@ template <class Node> VideoSummary summaryOf(const Node& node) {
             node.width(),
             node.height(),
             std::string(node.status().rawValue()),
-            nonEmpty(node.thumbnailUrl()),
+            Text::nonEmpty(node.thumbnailUrl()),
             node.createdAt(),
             node.updatedAt()};
 }
@@ -52,13 +49,6 @@ std::string joined(const std::vector<std::string>& parts) {
     for (const auto& part : parts)
         text += (text.empty() ? "" : " \u00B7 ") + part;
     return text;
-}
-
-std::string_view trimSpacesAndTabs(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 // The value with exactly `decimals` digits after the point, "%.Nf" as C writes it.
@@ -90,7 +80,7 @@ std::optional<std::string> VideoDetail::formatSummary() const {
     const auto add = [&](const std::optional<std::string>& tag, const std::optional<std::string>& name) {
         if (!tag)
             return;
-        std::string text = name ? *name : Text::asciiUppercased(trimSpacesAndTabs(*tag));
+        std::string text = name ? *name : Text::asciiUppercased(Text::trimmingBytes(*tag, " \t"));
         if (!text.empty() && std::find(parts.begin(), parts.end(), text) == parts.end())
             parts.push_back(std::move(text));
     };
@@ -140,7 +130,7 @@ std::optional<VideoRouteTarget> resolveVideoRoute(const std::optional<ScreenRout
                                                   const std::vector<VideoSummary>& loaded) {
     if (!route || route->kind != ScreenRoute::Kind::video)
         return std::nullopt;
-    std::string_view text = trimSpacesAndTabs(route->id);
+    std::string_view text = Text::trimmingBytes(route->id, " \t");
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
     std::int64_t id = 0;
@@ -209,10 +199,11 @@ namespace {
 Async<void> nameCodecs(VideoDetail& detail) {
     std::vector<MediaCodecs::Query> codecs;
     const std::optional<std::string> videoTag =
-        detail.videoCodec ? std::optional(std::string(trimSpacesAndTabs(*detail.videoCodec))) : std::nullopt;
+        detail.videoCodec ? std::optional(std::string(Text::trimmingBytes(*detail.videoCodec, " \t")))
+                          : std::nullopt;
     const std::optional<std::string> audioTag =
         detail.hasAudio && detail.audioCodec
-            ? std::optional(std::string(trimSpacesAndTabs(*detail.audioCodec)))
+            ? std::optional(std::string(Text::trimmingBytes(*detail.audioCodec, " \t")))
             : std::nullopt;
     if (videoTag)
         codecs.push_back({*videoTag, MediaCodecs::Kind::video});
@@ -244,7 +235,7 @@ Async<VideoDetail> loadVideoDetail(std::shared_ptr<NetworkService> network, std:
         throw UploadErrorText("This video is no longer in your library");
     VideoDetail detail;
     detail.video = summaryOf(*video);
-    detail.url = nonEmpty(video->url());
+    detail.url = Text::nonEmpty(video->url());
     detail.blurhash = video->blurhash();
     detail.recordedAt = video->recordedAt();
     for (const auto& journey : video->journeys())

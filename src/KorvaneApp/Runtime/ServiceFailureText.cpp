@@ -5,9 +5,9 @@
 #include "KorvaneClients/auth/AuthError.h"
 #include "KorvaneClients/rest/AuthenticatedRESTError.h"
 #include "KorvaneCore/json/JSONValue.h"
-#include "KorvaneHome/text/SpaceTrimming.h"
 #include "KorvaneHome/text/WhiteSpace.h"
 #include "Networking/URLError.h"
+#include "Text/Text.h"
 
 #include <algorithm>
 #include <array>
@@ -325,7 +325,7 @@ std::optional<std::string> errorTraceID(const std::exception_ptr& error) {
             return *f.rest->traceID();
         }
         if (f.error && f.error->response() && f.error->response()->traceID) {
-            std::string_view trimmed = trimSpacesAndTabs(*f.error->response()->traceID);
+            std::string_view trimmed = Text::trimmingSpacesAndTabs(*f.error->response()->traceID);
             if (!trimmed.empty()) {
                 return std::string(trimmed);
             }

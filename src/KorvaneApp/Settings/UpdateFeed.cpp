@@ -10,10 +10,6 @@ namespace {
 
 constexpr auto feedNamespace = "https://korvane.com/xml/updates";
 
-std::string trimmed(const QString& text) {
-    return text.trimmed().toStdString();
-}
-
 } // namespace
 
 std::vector<UpdateItem> parseUpdateFeed(std::string_view xml) {
@@ -31,15 +27,18 @@ std::vector<UpdateItem> parseUpdateFeed(std::string_view xml) {
             } else if (name == QLatin1String("item")) {
                 item = UpdateItem{};
             } else if (item && ours && name == QLatin1String("version")) {
-                item->version = trimmed(reader.readElementText());
+                item->version = reader.readElementText().trimmed().toStdString();
             } else if (item && ours && name == QLatin1String("shortVersionString")) {
-                item->displayVersion = trimmed(reader.readElementText());
+                item->displayVersion = reader.readElementText().trimmed().toStdString();
             } else if (item && name == QLatin1String("enclosure")) {
                 const auto attributes = reader.attributes();
-                item->url = trimmed(attributes.value(QLatin1String("url")).toString());
-                item->signature = trimmed(
-                    attributes.value(QLatin1String(feedNamespace), QLatin1String("edSignature")).toString());
-                const std::string length = trimmed(attributes.value(QLatin1String("length")).toString());
+                item->url = attributes.value(QLatin1String("url")).toString().trimmed().toStdString();
+                item->signature = attributes.value(QLatin1String(feedNamespace), QLatin1String("edSignature"))
+                                      .toString()
+                                      .trimmed()
+                                      .toStdString();
+                const std::string length =
+                    attributes.value(QLatin1String("length")).toString().trimmed().toStdString();
                 std::int64_t value = 0;
                 auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), value);
                 if (error == std::errc() && end == length.data() + length.size() && value > 0)

@@ -5,6 +5,7 @@
 #include "Concurrency/TaskGroup.h"
 #include "KorvaneApp/Spots/PlaceLookup.h"
 #include "KorvaneClients/service/NetworkService.h"
+#include "KorvaneCore/json/TrimmedNonEmpty.h"
 #include "KorvaneGraphQL/operations/queries/DesktopPhotoMapPhotosQuery.h"
 #include "KorvaneGraphQL/operations/queries/DesktopPhotoMapQuery.h"
 #include "KorvaneGraphQL/operations/queries/DesktopPhotoMapSummaryQuery.h"
@@ -13,7 +14,6 @@
 #include "KorvaneGraphQL/operations/queries/SpotQuery.h"
 #include "KorvaneGraphQL/operations/queries/SpotSunPlanQuery.h"
 #include "KorvaneGraphQL/operations/queries/SpotsMapQuery.h"
-#include "KorvaneHome/text/WhiteSpace.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -27,16 +27,6 @@ using namespace KorvaneAPI;
 constexpr std::size_t detailPhotos = 8;
 constexpr std::size_t namesPerLoad = 40;
 constexpr std::size_t namesAtOnce = 4;
-
-// A service text trimmed; none when nothing is left.
-std::optional<std::string> trimmed(const std::optional<std::string>& text) {
-    if (!text)
-        return std::nullopt;
-    std::string out(trimWhiteSpaceAndNewlines(*text));
-    if (out.empty())
-        return std::nullopt;
-    return out;
-}
 
 int normalisedRotation(std::int64_t degrees) {
     const auto remainder = static_cast<int>(degrees % 360);
@@ -63,9 +53,9 @@ template <class Edit> std::optional<Edit> latestEdit(const std::vector<Edit>& ed
 
 // The edit's own thumbnail, else its full image, when either names an address.
 template <class Edit> std::optional<std::string> editAddress(const Edit& edit) {
-    if (auto thumbnail = trimmed(edit.thumbnailUrl()))
+    if (auto thumbnail = trimmedNonEmpty(edit.thumbnailUrl()))
         return thumbnail;
-    return trimmed(edit.url());
+    return trimmedNonEmpty(edit.url());
 }
 
 std::optional<SpotCover> coverFromSpotPhoto(const SpotPhotoFields& photo) {
@@ -73,9 +63,9 @@ std::optional<SpotCover> coverFromSpotPhoto(const SpotPhotoFields& photo) {
         if (auto address = editAddress(*edit))
             return SpotCover{*address, edit->blurhash(), 0, std::nullopt};
     }
-    if (auto thumbnail = trimmed(photo.thumbnailUrl()))
+    if (auto thumbnail = trimmedNonEmpty(photo.thumbnailUrl()))
         return SpotCover{*thumbnail, std::nullopt, normalisedRotation(photo.rotation()), std::nullopt};
-    if (auto url = trimmed(photo.url()))
+    if (auto url = trimmedNonEmpty(photo.url()))
         return SpotCover{*url, std::nullopt, normalisedRotation(photo.originalRotation()), std::nullopt};
     return std::nullopt;
 }
@@ -90,22 +80,22 @@ SpotCover coverFromMapPhoto(const DesktopPhotoMapPhotosQuery::Data::Images::Edge
         if (auto address = editAddress(*edit))
             return SpotCover{*address, edit->blurhash(), 0, std::nullopt};
     }
-    if (auto thumbnail = trimmed(photo.thumbnailUrl()))
+    if (auto thumbnail = trimmedNonEmpty(photo.thumbnailUrl()))
         return SpotCover{*thumbnail, photo.blurhash(), normalisedRotation(photo.rotation()), aspect};
-    if (auto url = trimmed(photo.url()))
+    if (auto url = trimmedNonEmpty(photo.url()))
         return SpotCover{*url, photo.blurhash(), normalisedRotation(photo.originalRotation()), aspect};
     return SpotCover{photo.url(), photo.blurhash(), 0, aspect};
 }
 
 SpotPin pinFromSpotsMapEntry(const SpotsMapQuery::Data::SpotsMap& entry) {
-    const auto city = trimmed(entry.city());
+    const auto city = trimmedNonEmpty(entry.city());
     const auto representative = entry.representative().fragments().spotPhotoFields();
     SpotPin pin;
     pin.id = "spot:" + entry.spotId();
     pin.kind = SpotPin::Spot{entry.spotId(), static_cast<int>(entry.spotCount())};
     pin.coordinate = GeoPoint{entry.latitude(), entry.longitude()};
     pin.bounds = geoBounds(entry.bounds());
-    pin.title = city ? *city : trimmed(representative.title()).value_or("Spots");
+    pin.title = city ? *city : trimmedNonEmpty(representative.title()).value_or("Spots");
     pin.place = city;
     pin.photoCount = entry.photoCount();
     pin.cover = coverFromSpotPhoto(representative);
@@ -115,9 +105,9 @@ SpotPin pinFromSpotsMapEntry(const SpotsMapQuery::Data::SpotsMap& entry) {
 std::string shotsDetailTitle(const std::optional<DesktopPhotoMapPhotosQuery::Data::Images::Edge>& lead) {
     if (lead) {
         if (const auto place = lead->place())
-            if (auto name = trimmed(place->name()))
+            if (auto name = trimmedNonEmpty(place->name()))
                 return *name;
-        if (auto city = trimmed(lead->city()))
+        if (auto city = trimmedNonEmpty(lead->city()))
             return *city;
     }
     return "Photos here";
@@ -134,14 +124,14 @@ shotsDetailPlace(const std::optional<DesktopPhotoMapPhotosQuery::Data::Images::E
         if (const auto place = lead->place())
             city = place->city();
     std::string joined;
-    for (const auto& part : {trimmed(city), trimmed(lead->country())}) {
+    for (const auto& part : {trimmedNonEmpty(city), trimmedNonEmpty(lead->country())}) {
         if (!part)
             continue;
         if (!joined.empty())
             joined += ", ";
         joined += *part;
     }
-    return trimmed(joined);
+    return trimmedNonEmpty(joined);
 }
 
 // Nothing comes from the cache, and data that arrives with errors is still used.
@@ -256,7 +246,7 @@ Async<PlaceName> lookUpPlace(std::shared_ptr<Geocoder> geocoder, GeoPoint at) {
     } catch (...) {
         co_return PlaceName{};
     }
-    PlaceName out{trimmed(found.name), trimmed(found.area)};
+    PlaceName out{trimmedNonEmpty(found.name), trimmedNonEmpty(found.area)};
     if (out.area && out.area == out.name)
         out.area.reset();
     co_return out;
@@ -334,7 +324,7 @@ Async<std::vector<SpotPin>> namedSpots(std::shared_ptr<NetworkService> network,
                 const auto data = co_await network->fetch(KorvaneAPI::DesktopTobrinSpotQuery(id),
                                                           GraphQLCachePolicy::networkOnly, true);
                 const auto spot = data.spot();
-                co_return Answer{id, spot ? trimmed(spot->name()) : std::nullopt};
+                co_return Answer{id, spot ? trimmedNonEmpty(spot->name()) : std::nullopt};
             } catch (const CancellationError&) {
                 throw;
             } catch (...) {

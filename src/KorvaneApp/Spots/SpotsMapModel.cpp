@@ -16,17 +16,6 @@ constexpr std::size_t coversAtOnce = 4;
 // The deepest zoom a map query asks for (that of the narrowest span).
 constexpr int deepestZoom = 20;
 
-std::string trimmed(std::string_view text) {
-    const auto blank = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-    };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return std::string(text);
-}
-
 bool matches(const SpotPin& pin, const std::string& search) {
     return Text::containsIgnoringCaseAndDiacritics(pin.title, search) ||
            (pin.place && Text::containsIgnoringCaseAndDiacritics(*pin.place, search));
@@ -73,7 +62,7 @@ bool SpotsMapModel::belongsToSource(const SpotPin& pin) const {
 }
 
 std::vector<SpotPin> SpotsMapModel::shownPins() const {
-    const std::string search = trimmed(filter.get());
+    const std::string search = std::string(Text::trimmingBytes(filter.get(), Text::asciiWhiteSpace));
     std::vector<SpotPin> shown;
     for (const auto& pin : pins.get()) {
         if (search.empty() || matches(pin, search))
@@ -93,7 +82,7 @@ std::vector<SpotPin> SpotsMapModel::shownPins() const {
 }
 
 std::vector<SpotPin> SpotsMapModel::suggestions(std::string_view text, std::size_t limit) const {
-    const std::string search = trimmed(text);
+    const std::string search(Text::trimmingBytes(text, Text::asciiWhiteSpace));
     if (search.empty())
         return {};
     std::vector<SpotPin> found;

@@ -1,5 +1,7 @@
 #include "KorvaneAppCore/assistant/ChatLibraryItems.h"
 
+#include "Text/Text.h"
+
 #include <optional>
 
 namespace korvane::ChatLibraryItems {
@@ -9,10 +11,6 @@ namespace {
 // The text when it is not empty, else "#" and the item's id.
 std::string label(std::string text, std::int64_t id) {
     return text.empty() ? "#" + std::to_string(id) : std::move(text);
-}
-
-bool hasText(const std::optional<std::string>& text) {
-    return text && !text->empty();
 }
 
 std::optional<double> side(const std::optional<std::int64_t>& pixels) {
@@ -26,11 +24,11 @@ template <class Journey> std::optional<AssistantEntityImage> journeyCover(const 
         return AssistantEntityImage{*image.thumbnailUrl(), side(image.width()), side(image.height()),
                                     image.blurhash(), image.rotation()};
     };
-    if (const auto cover = journey.coverImage(); cover && hasText(cover->thumbnailUrl())) {
+    if (const auto cover = journey.coverImage(); cover && Text::hasText(cover->thumbnailUrl())) {
         return picture(*cover);
     }
     const auto previews = journey.previewImages();
-    if (!previews.empty() && hasText(previews.front().thumbnailUrl())) {
+    if (!previews.empty() && Text::hasText(previews.front().thumbnailUrl())) {
         return picture(previews.front());
     }
     return std::nullopt;
@@ -70,7 +68,7 @@ VideoEntity video(const VideoEdge& edge) {
     VideoEntity out;
     out.id = edge.id();
     out.title = label(edge.title(), edge.id());
-    if (const auto thumbnail = edge.thumbnailUrl(); hasText(thumbnail)) {
+    if (const auto thumbnail = edge.thumbnailUrl(); Text::hasText(thumbnail)) {
         out.poster =
             AssistantEntityImage{*thumbnail, side(edge.width()), side(edge.height()), edge.blurhash(), 0};
     }

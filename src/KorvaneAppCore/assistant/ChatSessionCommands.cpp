@@ -19,10 +19,6 @@ namespace korvane {
 
 namespace {
 
-std::string trimmed(std::string_view text) {
-    return trimmedNonEmpty(text).value_or(std::string());
-}
-
 std::string descriptionOf(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
@@ -430,7 +426,7 @@ void ChatSessionModel::choose(const AssistantContextRefData& item, const std::st
     if (!canSubmit()) {
         return;
     }
-    const std::string body = trimmed(text);
+    const std::string body = trimmedNonEmpty(text).value_or(std::string());
     if (body.empty()) {
         return;
     }

@@ -13,10 +13,6 @@ namespace korvane {
 
 namespace {
 
-std::string trimmed(std::string_view text) {
-    return trimmedNonEmpty(text).value_or(std::string());
-}
-
 // What the stream failed with, as the turn's error: a connection's failure (and anything else that
 // is not the service's word) is a network error.
 AssistantTurnError turnErrorOf(const std::exception_ptr& failure) {
@@ -64,7 +60,8 @@ void ChatSessionModel::submitDraft() {
     if (!canSendDraft()) {
         return;
     }
-    ComposerSnapshot snapshot{trimmed(draft()), invokedSkills(), contextRefs_.refs(), attachments_->items()};
+    ComposerSnapshot snapshot{trimmedNonEmpty(draft()).value_or(std::string()), invokedSkills(),
+                              contextRefs_.refs(), attachments_->items()};
     attachments_->clear();
     draft_.set(std::string());
     invokedSkills_.set({});
@@ -91,7 +88,7 @@ void ChatSessionModel::submitDraft() {
 }
 
 void ChatSessionModel::send(const std::string& text, bool takeRefs) {
-    const std::string body = trimmed(text);
+    const std::string body = trimmedNonEmpty(text).value_or(std::string());
     if (body.empty() || !canSubmit()) {
         return;
     }
@@ -301,7 +298,7 @@ void ChatSessionModel::failUnansweredTurn(const AssistantTurnError& error,
 
 void ChatSessionModel::restoreComposer(const ComposerSnapshot& snapshot) {
     const std::string current = draft();
-    const std::string currentTrimmed = trimmed(current);
+    const std::string currentTrimmed = trimmedNonEmpty(current).value_or(std::string());
     if (currentTrimmed.empty()) {
         draft_.set(snapshot.text);
     } else if (snapshot.text.empty()) {

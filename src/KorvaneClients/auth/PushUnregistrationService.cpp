@@ -37,7 +37,7 @@ bool PushUnregistrationService::stillPending(const PendingPushUnregistration& re
 }
 
 Async<PushUnregistrationService::SendResult>
-PushUnregistrationService::attempt(const PendingPushUnregistration& record) {
+PushUnregistrationService::sendOnce(const PendingPushUnregistration& record) {
     try {
         co_return co_await send_(record.pushToken, record.accessToken, record.apiBaseURL);
     } catch (const CancellationError&) {
@@ -48,7 +48,7 @@ PushUnregistrationService::attempt(const PendingPushUnregistration& record) {
     }
 }
 
-Async<void> PushUnregistrationService::drainStored(std::chrono::system_clock::time_point now) {
+Async<void> PushUnregistrationService::drainPendingOnStrand(std::chrono::system_clock::time_point now) {
     assertIsolated();
     if (isDraining_)
         co_return;
@@ -63,7 +63,7 @@ Async<void> PushUnregistrationService::drainStored(std::chrono::system_clock::ti
         store_->save(std::nullopt);
         co_return;
     }
-    SendResult result = co_await attempt(record);
+    SendResult result = co_await sendOnce(record);
     // Every change after a wait is guarded: a record saved meanwhile has another creation time and
     // is neither cleared nor overwritten here.
     if (result != SendResult::unauthorized || !record.refreshToken) {
@@ -92,7 +92,7 @@ Async<void> PushUnregistrationService::drainStored(std::chrono::system_clock::ti
     updated.refreshToken = refreshed.refreshToken;
     if (stillPending(record))
         store_->save(updated);
-    SendResult second = co_await attempt(updated);
+    SendResult second = co_await sendOnce(updated);
     if (second == SendResult::unregistered && stillPending(updated))
         store_->save(std::nullopt);
 }
@@ -100,12 +100,12 @@ Async<void> PushUnregistrationService::drainStored(std::chrono::system_clock::ti
 Async<void> PushUnregistrationService::unregister(PendingPushUnregistration record) {
     return isolated([self = shared_from_this(), record = std::move(record)]() -> Async<void> {
         self->store_->save(record);
-        co_await self->drainStored(self->now_());
+        co_await self->drainPendingOnStrand(self->now_());
     });
 }
 
 Async<void> PushUnregistrationService::drainPending(std::chrono::system_clock::time_point now) {
-    return isolated(&PushUnregistrationService::drainStored, now);
+    return isolated(&PushUnregistrationService::drainPendingOnStrand, now);
 }
 
 Async<void> PushUnregistrationService::forgetPending(std::string pushToken) {

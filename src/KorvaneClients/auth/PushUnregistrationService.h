@@ -79,9 +79,10 @@ public:
                                                   std::optional<std::string> apiBaseURL);
 
 private:
-    Async<void> drainStored(std::chrono::system_clock::time_point now);
+    Async<void> drainPendingOnStrand(std::chrono::system_clock::time_point now);
     bool stillPending(const PendingPushUnregistration& record);
-    Async<SendResult> attempt(const PendingPushUnregistration& record);
+    // Sends the record once; any failure but cancellation answers `failed`.
+    Async<SendResult> sendOnce(const PendingPushUnregistration& record);
 
     std::shared_ptr<PendingPushUnregistrationStore> store_;
     Send send_;

@@ -115,10 +115,11 @@ HTTPRequest VideoJobAPIService::makeRequest(std::string url, std::string_view to
 
 Async<AssistantStreamBody> VideoJobAPIService::openStream(std::int64_t jobId,
                                                           std::optional<std::int64_t> after) {
-    return isolated(&VideoJobAPIService::open, jobId, after);
+    return isolated(&VideoJobAPIService::openStreamOnStrand, jobId, after);
 }
 
-Async<AssistantStreamBody> VideoJobAPIService::open(std::int64_t jobId, std::optional<std::int64_t> after) {
+Async<AssistantStreamBody> VideoJobAPIService::openStreamOnStrand(std::int64_t jobId,
+                                                                  std::optional<std::int64_t> after) {
     assertIsolated();
     const std::string url = eventsURL(jobId, after);
     const std::optional<std::string> token = tokenProvider_(url);
@@ -165,7 +166,7 @@ Async<void> VideoJobAPIService::pump(std::int64_t jobId, std::optional<std::int6
     std::exception_ptr failure;
     try {
         SSEParser parser;
-        AssistantStreamBody body = co_await open(jobId, after);
+        AssistantStreamBody body = co_await openStreamOnStrand(jobId, after);
         // False once the event ended the stream, or nobody listens any more.
         auto deliver = [&](const std::vector<SSEParser::Event>& events) {
             for (const SSEParser::Event& event : events) {

@@ -75,7 +75,7 @@ public:
     VideoJobAPIService(Options options, Private);
 
 private:
-    Async<AssistantStreamBody> open(std::int64_t jobId, std::optional<std::int64_t> after);
+    Async<AssistantStreamBody> openStreamOnStrand(std::int64_t jobId, std::optional<std::int64_t> after);
     Async<void> pump(std::int64_t jobId, std::optional<std::int64_t> after,
                      Channel<VideoJobEventStream::Item> channel);
 

@@ -7,10 +7,6 @@ namespace korvane {
 
 namespace {
 
-std::optional<std::string> trimmed(const std::optional<std::string>& text) {
-    return text ? trimmedNonEmpty(*text) : std::nullopt;
-}
-
 std::optional<double> size(const std::optional<std::int64_t>& pixels) {
     return pixels ? std::optional<double>(static_cast<double>(*pixels)) : std::nullopt;
 }
@@ -27,16 +23,16 @@ const PhotoCardDetails::Edit* PhotoCardDetails::latestEdit() const {
 
 AssistantEntityImage PhotoCardDetails::entityImage() const {
     if (const Edit* edit = latestEdit())
-        return {trimmed(edit->thumbnailUrl).value_or(edit->url), static_cast<double>(edit->width),
+        return {trimmedNonEmpty(edit->thumbnailUrl).value_or(edit->url), static_cast<double>(edit->width),
                 static_cast<double>(edit->height), edit->blurhash, 0};
-    if (auto thumbnail = trimmed(thumbnailUrl))
+    if (auto thumbnail = trimmedNonEmpty(thumbnailUrl))
         return {*thumbnail, size(width), size(height), blurhash, rotation};
     return {url, size(width), size(height), blurhash, originalRotation};
 }
 
 PhotoEntity PhotoCardDetails::photoEntity() const {
     PhotoCardFacts cardFacts(*this);
-    auto fullsize = trimmed(fullsizeUrl);
+    auto fullsize = trimmedNonEmpty(fullsizeUrl);
     PhotoEntity entity;
     entity.id = id;
     entity.name = cardFacts.title;

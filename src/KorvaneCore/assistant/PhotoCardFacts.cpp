@@ -16,10 +16,6 @@ namespace {
 
 constexpr std::string_view separator = " · ";
 
-std::optional<std::string> trimmed(const std::optional<std::string>& text) {
-    return text ? trimmedNonEmpty(*text) : std::nullopt;
-}
-
 // The first `count` user-perceived characters.
 std::optional<std::string> prefix(std::optional<std::string> text, std::size_t count) {
     if (text)
@@ -60,7 +56,7 @@ PhotoCardExposure exposureFacts(const PhotoCardDetails& d) {
         exposure.focal = decimalText(1, std::round(*d.focalLength * 10) / 10) + "mm";
     if (d.aperture && std::isfinite(*d.aperture) && *d.aperture > 0)
         exposure.aperture = "f/" + Text::fixedDecimal(*d.aperture, 1);
-    if (auto shutter = prefix(trimmed(d.exposureTime), 20))
+    if (auto shutter = prefix(trimmedNonEmpty(d.exposureTime), 20))
         exposure.shutter = *shutter + "s";
     if (d.iso && *d.iso >= 1)
         exposure.iso = std::to_string(*d.iso);
@@ -69,21 +65,21 @@ PhotoCardExposure exposureFacts(const PhotoCardDetails& d) {
 
 std::optional<std::string> cameraText(const std::optional<std::string>& cameraMake,
                                       const std::optional<std::string>& cameraModel) {
-    auto make = prefix(trimmed(cameraMake), 100);
-    auto model = prefix(trimmed(cameraModel), 200);
+    auto make = prefix(trimmedNonEmpty(cameraMake), 100);
+    auto model = prefix(trimmedNonEmpty(cameraModel), 200);
     // Models usually repeat their maker ("Acme" and "ACME X1"): the model alone says it.
     if (make && model && Text::nfc(Text::lowercased(*model)).starts_with(Text::nfc(Text::lowercased(*make))))
         return model;
     auto text = joined({&make, &model}, " ");
-    return prefix(trimmed(text), 300);
+    return prefix(trimmedNonEmpty(text), 300);
 }
 
 std::string photoTitle(const PhotoCardDetails& d, const std::optional<std::string>& fallback) {
     // A display name that merely repeats the file name gives way to the generated title.
-    if (auto displayName = prefix(trimmed(d.displayName), 200))
+    if (auto displayName = prefix(trimmedNonEmpty(d.displayName), 200))
         if (!fallback || !Text::canonicallyEqual(*fallback, *displayName))
             return *displayName;
-    if (auto aiTitle = prefix(trimmed(d.aiTitle), 200))
+    if (auto aiTitle = prefix(trimmedNonEmpty(d.aiTitle), 200))
         return *aiTitle;
     if (fallback)
         return *fallback;
@@ -91,12 +87,12 @@ std::string photoTitle(const PhotoCardDetails& d, const std::optional<std::strin
 }
 
 std::optional<std::string> placeText(const PhotoCardDetails& d) {
-    auto city = prefix(trimmed(d.city), 200);
-    auto country = prefix(trimmed(d.country), 200);
+    auto city = prefix(trimmedNonEmpty(d.city), 200);
+    auto country = prefix(trimmedNonEmpty(d.country), 200);
     if (city && country && Text::canonicallyEqual(*city, *country))
         return city;
     auto text = joined({&city, &country}, ", ");
-    return prefix(trimmed(text), 400);
+    return prefix(trimmedNonEmpty(text), 400);
 }
 
 constexpr std::array<std::string_view, 34> rawFileExtensions{
@@ -141,7 +137,7 @@ PhotoCardFacts::PhotoCardFacts(const PhotoCardDetails& d) {
         rating = std::min<std::int64_t>(static_cast<std::int64_t>(std::round(std::min(*d.rate, 5.0))), 5);
     exposure = exposureFacts(d);
     camera = cameraText(d.cameraMake, d.cameraModel);
-    lens = prefix(trimmed(d.lensModel), 200);
+    lens = prefix(trimmedNonEmpty(d.lensModel), 200);
     if (d.capturedAt && std::isfinite(*d.capturedAt) && *d.capturedAt > 0)
         capturedAt = d.capturedAt;
     if (d.width && d.height && *d.width >= 1 && *d.height >= 1) {
@@ -164,7 +160,7 @@ std::optional<std::string> PhotoCardFacts::imageLine() const {
 
 bool PhotoCardFacts::isRawFile(std::string_view filename, const std::optional<std::string>& fileExtension) {
     std::string candidate;
-    if (auto extension = trimmed(fileExtension)) {
+    if (auto extension = trimmedNonEmpty(fileExtension)) {
         candidate = *extension;
     } else {
         // The last non-empty piece between dots; the whole name when it has no dot.

@@ -1,6 +1,7 @@
 #include "KorvaneCore/cache/GraphQLCacheFiles.h"
 
 #include "KorvaneHome/files/AtomicFile.h"
+#include "KorvaneHome/text/WhiteSpace.h"
 #include "Text/Text.h"
 
 #include <algorithm>
@@ -16,30 +17,6 @@ namespace {
 
 std::string baseName(int version) {
     return std::string(GraphQLCacheFiles::prefix) + std::to_string(version);
-}
-
-bool isWhiteSpaceOrLineEnd(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-std::string trimmed(const std::string& text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        auto step = Text::decodeUTF8(text, begin);
-        if (!isWhiteSpaceOrLineEnd(step.scalar))
-            break;
-        begin += step.length;
-    }
-    std::size_t end = begin;
-    for (std::size_t i = begin; i < text.size();) {
-        auto step = Text::decodeUTF8(text, i);
-        i += step.length;
-        if (!isWhiteSpaceOrLineEnd(step.scalar))
-            end = i;
-    }
-    return text.substr(begin, end - begin);
 }
 
 // The version a file name belongs to: the digits between the prefix and the first dot after it.
@@ -94,10 +71,11 @@ std::optional<std::string> GraphQLCacheFiles::readOwner() const {
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
         throw FileError("Cannot read " + path.string());
-    std::string owner = trimmed(Text::repairedUTF8(bytes));
+    const std::string text = Text::repairedUTF8(bytes);
+    const std::string_view owner = trimWhiteSpaceAndNewlines(text);
     if (owner.empty())
         return std::nullopt;
-    return owner;
+    return std::string(owner);
 }
 
 void GraphQLCacheFiles::writeOwner(const std::string& account) const {

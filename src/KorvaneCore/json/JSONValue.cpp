@@ -361,12 +361,11 @@ std::string JSONValue::jsonString() const {
 }
 
 std::string JSONValue::compactJSONString() const {
-    return jsonString({.prettyPrinted = false, .sortedKeys = true, .withoutEscapingSlashes = true});
+    return jsonString({.prettyPrinted = false, .withoutEscapingSlashes = true});
 }
 
 std::string JSONValue::prettyJSONString(std::ptrdiff_t maxLength) const {
-    std::string text =
-        jsonString({.prettyPrinted = true, .sortedKeys = true, .withoutEscapingSlashes = true});
+    std::string text = jsonString({.prettyPrinted = true, .withoutEscapingSlashes = true});
     if (maxLength < 1)
         return text;
     std::size_t cut = Text::graphemePrefix(text, static_cast<std::size_t>(maxLength)).size();

@@ -28,13 +28,12 @@ public:
     enum class Kind { bool_, int_, double_, string, array, object, null };
 
     using Array = std::vector<JSONValue>;
-    // Members have no order of their own; keeping them sorted makes printing with sorted keys free.
+    // Members have no order of their own; kept sorted, they are always written in key order.
     using Object = std::map<std::string, JSONValue, std::less<>>;
 
     // Output options of the writer.
     struct Formatting {
         bool prettyPrinted = false;
-        bool sortedKeys = false; // members are always written in key order; kept for callers' intent
         bool withoutEscapingSlashes = false;
     };
 
@@ -119,9 +118,9 @@ public:
     // Writes the value; "null" when it cannot be written (a number that is not finite).
     std::string jsonString(Formatting formatting) const;
     std::string jsonString() const;
-    // Sorted keys, slashes not escaped.
+    // Compact, slashes not escaped.
     std::string compactJSONString() const;
-    // Pretty printed, sorted keys, slashes not escaped; when 1 <= maxLength < the text's length in
+    // Pretty printed, slashes not escaped; when 1 <= maxLength < the text's length in
     // characters, the first maxLength characters, a line end and "…".
     std::string prettyJSONString(std::ptrdiff_t maxLength = 0) const;
 

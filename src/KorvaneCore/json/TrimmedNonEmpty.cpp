@@ -11,4 +11,8 @@ std::optional<std::string> trimmedNonEmpty(std::string_view text) {
     return std::string(trimmed);
 }
 
+std::optional<std::string> trimmedNonEmpty(const std::optional<std::string>& text) {
+    return text ? trimmedNonEmpty(std::string_view(*text)) : std::nullopt;
+}
+
 } // namespace korvane

@@ -1,7 +1,7 @@
 #include "KorvaneHome/logging/LogRedactor.h"
 
-#include "KorvaneHome/text/SpaceTrimming.h"
 #include "Text/ASCIICase.h"
+#include "Text/Text.h"
 
 #include <array>
 #include <cstddef>
@@ -94,7 +94,7 @@ LogRedactor::LogRedactor(const std::vector<std::string>& configuredNames) {
     for (auto key : builtInKeys)
         keys.emplace(key);
     for (const auto& name : configuredNames) {
-        std::string normalized = normalize(trimSpacesAndTabs(name));
+        std::string normalized = normalize(Text::trimmingSpacesAndTabs(name));
         if (!normalized.empty())
             keys.insert(std::move(normalized));
     }

@@ -1,8 +1,8 @@
 #include "KorvaneHome/logging/ResolvedLoggingOptions.h"
 
 #include "KorvaneHome/config/KorvaneHomePaths.h"
-#include "KorvaneHome/text/SpaceTrimming.h"
 #include "Text/ASCIICase.h"
+#include "Text/Text.h"
 
 #include <charconv>
 
@@ -21,7 +21,7 @@ std::optional<std::string_view> variable(const ResolvedLoggingOptions::Environme
 std::optional<bool> parseSwitch(std::optional<std::string_view> text) {
     if (!text)
         return std::nullopt;
-    std::string word = Text::asciiLowercased(trimSpacesAndTabs(*text));
+    std::string word = Text::asciiLowercased(Text::trimmingSpacesAndTabs(*text));
     if (word == "0" || word == "false" || word == "off" || word == "no")
         return false;
     if (word == "1" || word == "true" || word == "on" || word == "yes")
@@ -39,7 +39,7 @@ std::optional<T> firstOf(const std::optional<T>& a, const std::optional<T>& b, c
 std::optional<std::int64_t> parsePositiveInteger(std::optional<std::string_view> text) {
     if (!text)
         return std::nullopt;
-    std::string_view digits = trimSpacesAndTabs(*text);
+    std::string_view digits = Text::trimmingSpacesAndTabs(*text);
     bool negative = false;
     if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
         negative = digits.front() == '-';
@@ -62,7 +62,7 @@ LoggingSettings loggingSettingsFromEnvironment(const ResolvedLoggingOptions::Env
     if (!settings.level && parseSwitch(variable(environment, "KORVANE_DEBUG")) == true)
         settings.level = LogLevel::debug;
     if (auto directory = variable(environment, "KORVANE_LOG_DIR")) {
-        std::string_view trimmed = trimSpacesAndTabs(*directory);
+        std::string_view trimmed = Text::trimmingSpacesAndTabs(*directory);
         if (!trimmed.empty())
             settings.directory = std::string(trimmed);
     }

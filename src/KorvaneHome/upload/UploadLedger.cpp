@@ -344,13 +344,14 @@ Async<void> UploadLedger::forget(std::string scope, std::vector<std::string> pat
 }
 
 Async<void> UploadLedger::apply(std::vector<UploadLedgerChange> changes) {
-    return isolated(&UploadLedger::applyChanges, std::move(changes));
+    return isolated(&UploadLedger::applyOnStrand, std::move(changes));
 }
 
 Async<void> UploadLedger::clear(std::optional<std::string> scope) {
     return isolated([self = shared_from_this(), scope = std::move(scope)]() -> Async<void> {
         co_await self->serial([self, &scope]() -> Async<void> {
-            co_await self->withFileLock([self, &scope]() -> Async<void> { co_await self->clearBody(scope); });
+            co_await self->withFileLock(
+                [self, &scope]() -> Async<void> { co_await self->clearOnStrand(scope); });
         });
     });
 }
@@ -358,7 +359,7 @@ Async<void> UploadLedger::clear(std::optional<std::string> scope) {
 Async<void> UploadLedger::compact() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         co_await self->serial([self]() -> Async<void> {
-            co_await self->withFileLock([self]() -> Async<void> { co_await self->compactBody(); });
+            co_await self->withFileLock([self]() -> Async<void> { co_await self->compactOnStrand(); });
         });
     });
 }
@@ -441,7 +442,7 @@ Async<void> UploadLedger::refresh() {
     warnOfOverlongLines(contents_->overlong - overlongBefore);
 }
 
-Async<void> UploadLedger::applyChanges(std::vector<UploadLedgerChange> changes) {
+Async<void> UploadLedger::applyOnStrand(std::vector<UploadLedgerChange> changes) {
     assertIsolated();
     const std::string at = ISO8601Timestamp::string(now_());
     // The last change of a file wins and takes the place of that last change.
@@ -478,7 +479,7 @@ Async<void> UploadLedger::applyChanges(std::vector<UploadLedgerChange> changes) 
         const std::int64_t lines = contents_->lines;
         // An overlong line that may be a line to the command-line tool keeps the file as it is.
         if (lines > compactionThreshold && lines > 2 * kept && contents_->overlongMayBeLines == 0) {
-            co_await withFileLock([this]() -> Async<void> { co_await compactBody(); });
+            co_await withFileLock([this]() -> Async<void> { co_await compactOnStrand(); });
         }
     });
 }
@@ -557,7 +558,7 @@ Async<void> UploadLedger::rewrite(bool empty, std::optional<std::string> without
     contents_ = std::move(written.contents);
 }
 
-Async<void> UploadLedger::compactBody() {
+Async<void> UploadLedger::compactOnStrand() {
     // The lock is held from this full read to the rewrite, so no other writer's line is lost.
     reset();
     co_await refresh();
@@ -565,7 +566,7 @@ Async<void> UploadLedger::compactBody() {
     co_await rewrite(false, std::nullopt);
 }
 
-Async<void> UploadLedger::clearBody(const std::optional<std::string>& scope) {
+Async<void> UploadLedger::clearOnStrand(const std::optional<std::string>& scope) {
     if (!scope) {
         co_await rewrite(true, std::nullopt);
         co_return;

@@ -136,12 +136,12 @@ private:
     Async<void> serial(std::function<Async<void>()> body);
     Async<void> withFileLock(std::function<Async<void>()> body);
     Async<void> refresh();
-    Async<void> applyChanges(std::vector<UploadLedgerChange> changes);
+    Async<void> applyOnStrand(std::vector<UploadLedgerChange> changes);
     // The live entries (without those of `withoutScope`, or none at all when `empty`) and the
     // foreign lines as a new file.
     Async<void> rewrite(bool empty, std::optional<std::string> withoutScope);
-    Async<void> compactBody();
-    Async<void> clearBody(const std::optional<std::string>& scope);
+    Async<void> compactOnStrand();
+    Async<void> clearOnStrand(const std::optional<std::string>& scope);
 
     std::optional<UploadLedgerEntry> entryOfFile(const std::string& scope,
                                                  const UploadLedgerFile& file) const;

@@ -308,7 +308,7 @@ Async<std::optional<std::string>> SFTPConnection::connect() {
     return isolated([self = shared_from_this()]() -> Async<std::optional<std::string>> {
         if (self->isConnected())
             co_return self->observedHostKey();
-        co_await self->closeNow();
+        co_await self->closeOnStrand();
 
         HostKeyVerifier verifier(self->options_.hostKeyPolicy);
         const auto& endpoint = self->options_.endpoint;
@@ -383,7 +383,7 @@ Async<std::optional<std::string>> SFTPConnection::connect() {
         // channels, not the connect.
         if (const auto rest = co_await attempt(self->pool_.topUp(target)); !rest.ok()) {
             if (isCancellationFailure(rest.error()) || isCancelled()) {
-                co_await self->closeNow();
+                co_await self->closeOnStrand();
                 throw CancellationError();
             }
             self->log(Level::warning, "sftp.channels.resize_failed", "could not open every sftp channel",
@@ -401,7 +401,7 @@ Async<std::optional<std::string>> SFTPConnection::connect() {
                 auto me = weak.lock();
                 if (!me)
                     co_return;
-                const auto resized = co_await attempt(me->resize(me->pool_.channelCount()));
+                const auto resized = co_await attempt(me->setChannelCountOnStrand(me->pool_.channelCount()));
                 if (!resized.ok()) {
                     me->log(Level::warning, "sftp.channels.resize_failed",
                             "could not open every sftp channel",
@@ -753,10 +753,10 @@ Async<void> SFTPConnection::sendFile(const Channel& channel, LocalFile opened, c
 }
 
 Async<void> SFTPConnection::setChannelCount(int count) {
-    return isolated(&SFTPConnection::resize, count);
+    return isolated(&SFTPConnection::setChannelCountOnStrand, count);
 }
 
-Async<void> SFTPConnection::resize(int count) {
+Async<void> SFTPConnection::setChannelCountOnStrand(int count) {
     if (settling_) {
         // Opening channels beside the connect's own would race it for the same count.
         pool_.setTarget(count);
@@ -770,10 +770,10 @@ Async<void> SFTPConnection::resize(int count) {
 }
 
 Async<void> SFTPConnection::close() {
-    return isolated(&SFTPConnection::closeNow);
+    return isolated(&SFTPConnection::closeOnStrand);
 }
 
-Async<void> SFTPConnection::closeNow() {
+Async<void> SFTPConnection::closeOnStrand() {
     if (silenceWatch_) {
         const Task<void> watch = *std::exchange(silenceWatch_, std::nullopt);
         watch.cancel();

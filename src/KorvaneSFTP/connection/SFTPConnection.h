@@ -78,13 +78,13 @@ private:
     struct Link;
     struct LocalFile;
 
-    Async<void> closeNow();
+    Async<void> closeOnStrand();
     Async<Channel> openChannel();
     Async<void> signInAgain(std::shared_ptr<Link> link);
     Task<void> limitConnect(const std::shared_ptr<SSHSession>& session);
     std::shared_ptr<Link> linkOf(const Channel& channel) const;
     void forget(const std::shared_ptr<Link>& link);
-    Async<void> resize(int count);
+    Async<void> setChannelCountOnStrand(int count);
     void watchForSilence(const std::shared_ptr<SSHSession>& session);
     Async<std::vector<Channel>> openChannels(const std::shared_ptr<SSHSession>& session, int count);
     SFTPTransportError mapConnectError(std::exception_ptr failure, const HostKeyVerifier& verifier);

@@ -1,6 +1,7 @@
 #include "KorvaneTransfer/photos/PhotoLedgerLookup.h"
 
 #include "Concurrency/OnThreads.h"
+#include "Text/Text.h"
 
 namespace korvane {
 
@@ -9,10 +10,6 @@ namespace {
 // Fewer tasks than this are asked about on the caller's thread alone.
 constexpr std::size_t tasksPerThread = 8192;
 constexpr std::size_t mostThreads = 8;
-
-bool hasText(const std::optional<std::string>& text) {
-    return text && !text->empty();
-}
 
 } // namespace
 
@@ -24,7 +21,7 @@ UploadLedgerRecord PhotoLedgerLookup::recordOf(const StoredUploadTask& task, con
     record.size = task.size();
     record.mtimeMs = task.mtimeMs();
     record.name = task.name();
-    if (hasText(task.capturedAt()))
+    if (Text::hasText(task.capturedAt()))
         record.capturedAt = task.capturedAt();
     record.imageId = task.imageId();
     record.ack = ack;
@@ -86,7 +83,7 @@ Async<PhotoLedgerLookup::ByFile> PhotoLedgerLookup::ledgerLookup(std::span<Store
         if (!recorded)
             continue;
         auto& task = tasks[asked[question]];
-        if (recorded->ack == UploadAcknowledgement::transfer && hasText(recorded->capturedAt)) {
+        if (recorded->ack == UploadAcknowledgement::transfer && Text::hasText(recorded->capturedAt)) {
             task.setCapturedAt(recorded->capturedAt);
             out.dated.insert(task.id());
             continue;
@@ -129,7 +126,7 @@ Async<std::vector<UploadLedgerChange>> PhotoLedgerLookup::ledgerMatch(const std:
         auto* found = find_(ids[asked[question]]);
         if (!found || found->status() != UploadItemStatus::ready)
             continue;
-        if (entry.ack == UploadAcknowledgement::transfer && hasText(entry.capturedAt))
+        if (entry.ack == UploadAcknowledgement::transfer && Text::hasText(entry.capturedAt))
             continue;
         skipAsUploaded(*found, entry);
         records.push_back(UploadLedgerChange::record(recordOf(*found, scope_, entry.ack, entry.source)));

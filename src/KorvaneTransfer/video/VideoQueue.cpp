@@ -103,16 +103,16 @@ Async<std::map<std::string, std::string>> VideoQueue::localPaths(std::vector<std
 
 Async<void> VideoQueue::prepare(std::vector<std::string> paths,
                                 std::function<Async<std::int64_t>()> reservedBytes) {
-    return isolated(&VideoQueue::enqueue, std::move(paths), std::move(reservedBytes));
+    return isolated(&VideoQueue::prepareOnStrand, std::move(paths), std::move(reservedBytes));
 }
 
 Async<void> VideoQueue::start() {
-    return isolated(&VideoQueue::startNow);
+    return isolated(&VideoQueue::startOnStrand);
 }
 
 Async<void> VideoQueue::pause() {
     return isolated([self = shared_from_this()]() -> Async<void> {
-        self->pauseNow();
+        self->pauseOnStrand();
         co_return;
     });
 }
@@ -121,45 +121,45 @@ Async<void> VideoQueue::resume() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         VideoTaskCommands::requeueInterrupted(self->tasks_.batch());
         self->paused_ = false;
-        co_await self->startNow();
+        co_await self->startOnStrand();
     });
 }
 
 Async<void> VideoQueue::cancel(std::string id) {
-    return isolated(&VideoQueue::cancelItem, std::move(id));
+    return isolated(&VideoQueue::cancelOnStrand, std::move(id));
 }
 
 Async<void> VideoQueue::retry(std::string id, bool hold) {
-    return isolated(&VideoQueue::retryItem, std::move(id), hold);
+    return isolated(&VideoQueue::retryOnStrand, std::move(id), hold);
 }
 
 Async<void> VideoQueue::retryFailed() {
-    return isolated(&VideoQueue::retryAllFailed);
+    return isolated(&VideoQueue::retryFailedOnStrand);
 }
 
 Async<void> VideoQueue::remove(std::string id) {
     return isolated([self = shared_from_this(), id = std::move(id)]() -> Async<void> {
-        self->removeItems({id});
+        self->removeManyOnStrand({id});
         co_return;
     });
 }
 
 Async<UploadRemoveCounts> VideoQueue::removeMany(std::vector<std::string> ids) {
-    return isolated(&VideoQueue::removeItems, std::move(ids));
+    return isolated(&VideoQueue::removeManyOnStrand, std::move(ids));
 }
 
 Async<bool> VideoQueue::abortActive(std::string message) {
     return isolated([self = shared_from_this(), message = std::move(message)]() -> Async<bool> {
-        co_return self->pauseNow(message);
+        co_return self->abortActiveOnStrand(message);
     });
 }
 
 Async<void> VideoQueue::checkStorage() {
-    return isolated(&VideoQueue::refreshStorage);
+    return isolated(&VideoQueue::checkStorageOnStrand);
 }
 
 Async<UploadQueueState> VideoQueue::restore() {
-    return isolated(&VideoQueue::restoreNow);
+    return isolated(&VideoQueue::restoreOnStrand);
 }
 
 Async<int> VideoQueue::restoredInterrupted() {
@@ -167,7 +167,7 @@ Async<int> VideoQueue::restoredInterrupted() {
 }
 
 Async<void> VideoQueue::handleAccountChange() {
-    return isolated(&VideoQueue::followAccount);
+    return isolated(&VideoQueue::handleAccountChangeOnStrand);
 }
 
 Async<void> VideoQueue::signOut() {
@@ -219,7 +219,7 @@ Async<std::vector<StoredVideoTask>> VideoQueue::tasks() {
 
 // MARK: lifecycle
 
-Async<UploadQueueState> VideoQueue::restoreNow() {
+Async<UploadQueueState> VideoQueue::restoreOnStrand() {
     VideoQueueContents contents = co_await store_->load(now_());
     assertIsolated();
     paused_ = contents.paused;
@@ -232,7 +232,7 @@ Async<UploadQueueState> VideoQueue::restoreNow() {
     co_return snapshot();
 }
 
-Async<void> VideoQueue::followAccount() {
+Async<void> VideoQueue::handleAccountChangeOnStrand() {
     const std::optional<VideoAccount> account = co_await signedInAccount();
     const std::optional<std::string> id = account ? std::optional<std::string>(account->id) : std::nullopt;
     if (tasks_.accountId() && id != tasks_.accountId()) {
@@ -332,8 +332,8 @@ Async<std::optional<VideoAccount>> VideoQueue::signedInAccount() {
 
 // MARK: adding and checking
 
-Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
-                                std::function<Async<std::int64_t>()> additionalBytes) {
+Async<void> VideoQueue::prepareOnStrand(std::vector<std::string> paths,
+                                        std::function<Async<std::int64_t>()> additionalBytes) {
     const std::optional<VideoAccount> account = co_await signedInAccount();
     if (!account) {
         throw UploadFailure(std::string(signInText));
@@ -395,7 +395,7 @@ Async<void> VideoQueue::enqueue(std::vector<std::string> paths,
     changed();
 }
 
-Async<void> VideoQueue::refreshStorage() {
+Async<void> VideoQueue::checkStorageOnStrand() {
     if (!dependencies_.storage) {
         co_return;
     }
@@ -411,7 +411,7 @@ Async<void> VideoQueue::refreshStorage() {
 
 // MARK: running and commands
 
-Async<void> VideoQueue::startNow() {
+Async<void> VideoQueue::startOnStrand() {
     const std::optional<VideoAccount> account = co_await signedInAccount();
     if (!account) {
         throw UploadFailure(std::string(signInText));
@@ -444,7 +444,7 @@ Async<void> VideoQueue::startNow() {
     ensurePump();
 }
 
-void VideoQueue::pauseNow() {
+void VideoQueue::pauseOnStrand() {
     if (!hasWork()) {
         return;
     }
@@ -453,7 +453,7 @@ void VideoQueue::pauseNow() {
     changed();
 }
 
-bool VideoQueue::pauseNow(const std::string& message) {
+bool VideoQueue::abortActiveOnStrand(const std::string& message) {
     if (!slot_.isBusy()) {
         return false;
     }
@@ -470,7 +470,7 @@ bool VideoQueue::pauseNow(const std::string& message) {
     return slot_.abort(VideoUploadSlot::AbortReason::interrupt);
 }
 
-void VideoQueue::cancelItem(const std::string& id) {
+void VideoQueue::cancelOnStrand(const std::string& id) {
     StoredVideoTask* found = tasks_.findForAccount(id);
     if (!found) {
         return;
@@ -484,7 +484,7 @@ void VideoQueue::cancelItem(const std::string& id) {
     }
 }
 
-Async<void> VideoQueue::retryItem(const std::string& id, bool keepPaused) {
+Async<void> VideoQueue::retryOnStrand(const std::string& id, bool keepPaused) {
     StoredVideoTask* found = tasks_.findForAccount(id);
     if (!found || !VideoTaskCommands::canRetry(*found)) {
         co_return;
@@ -512,17 +512,17 @@ Async<void> VideoQueue::startUnlessPaused() {
         changed();
         co_return;
     }
-    co_await startNow();
+    co_await startOnStrand();
 }
 
-Async<void> VideoQueue::retryAllFailed() {
+Async<void> VideoQueue::retryFailedOnStrand() {
     if (!VideoTaskCommands::requeueFailed(tasks_.batch())) {
         co_return;
     }
     co_await startUnlessPaused();
 }
 
-UploadRemoveCounts VideoQueue::removeItems(const std::vector<std::string>& ids) {
+UploadRemoveCounts VideoQueue::removeManyOnStrand(const std::vector<std::string>& ids) {
     const UploadRemoveCounts counts =
         tasks_.remove(ids, [this](const std::string& id) { return slot_.holds(id); });
     if (counts.removed > 0) {

@@ -92,18 +92,19 @@ private:
                const KorvaneLogger& logger, Executor& base, WallClock now);
 
     // Adding and checking.
-    Async<void> enqueue(std::vector<std::string> paths, std::function<Async<std::int64_t>()> additionalBytes);
-    Async<void> refreshStorage();
+    Async<void> prepareOnStrand(std::vector<std::string> paths,
+                                std::function<Async<std::int64_t>()> additionalBytes);
+    Async<void> checkStorageOnStrand();
 
     // Running and commands.
-    Async<void> startNow();
-    void pauseNow();
-    bool pauseNow(const std::string& message);
-    void cancelItem(const std::string& id);
-    Async<void> retryItem(const std::string& id, bool keepPaused);
-    Async<void> retryAllFailed();
+    Async<void> startOnStrand();
+    void pauseOnStrand();
+    bool abortActiveOnStrand(const std::string& message);
+    void cancelOnStrand(const std::string& id);
+    Async<void> retryOnStrand(const std::string& id, bool keepPaused);
+    Async<void> retryFailedOnStrand();
     Async<void> startUnlessPaused();
-    UploadRemoveCounts removeItems(const std::vector<std::string>& ids);
+    UploadRemoveCounts removeManyOnStrand(const std::vector<std::string>& ids);
     void removeWhere(const std::function<bool(const StoredVideoTask&)>& shouldGo);
     void restoreBatch();
     void ensurePump();
@@ -113,8 +114,8 @@ private:
     Async<void> assertSession();
 
     // Lifecycle.
-    Async<UploadQueueState> restoreNow();
-    Async<void> followAccount();
+    Async<UploadQueueState> restoreOnStrand();
+    Async<void> handleAccountChangeOnStrand();
     void interruptAll(const std::string& message);
     void settlePhase();
 
