@@ -1,5 +1,6 @@
 #include "KorvaneApp/Camera/CameraService.h"
 
+#include "Base/FindError.h"
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/Race.h"
 #include "KorvaneApp/Camera/CCAPICameraClient.h"
@@ -40,13 +41,9 @@ std::optional<std::string> nonEmpty(const std::optional<std::string>& text) {
 }
 
 std::optional<CCAPIError::Kind> clientErrorKind(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CCAPIError& e) {
-        return e.kind();
-    } catch (...) {
-        return std::nullopt;
-    }
+    if (const auto* e = findError<CCAPIError>(error))
+        return e->kind();
+    return std::nullopt;
 }
 
 // The shooting settings a camera event names without carrying their values.
