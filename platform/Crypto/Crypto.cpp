@@ -1,11 +1,12 @@
 #include "Crypto/Crypto.h"
 
+#include "Base/Error.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <stdexcept>
 
 namespace korvane::Crypto {
 
@@ -103,7 +104,7 @@ void randomBytes(std::span<std::uint8_t> out) {
         return;
     }
     if (RAND_bytes(out.data(), static_cast<int>(out.size())) != 1) {
-        throw std::runtime_error("the random source failed");
+        throw Error("the random source failed");
     }
 }
 
@@ -159,7 +160,7 @@ SHA256::SHA256()
     if (context_ == nullptr ||
         EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_), EVP_sha256(), nullptr) != 1) {
         EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_));
-        throw std::runtime_error("SHA-256 is not available");
+        throw Error("SHA-256 is not available");
     }
 }
 
@@ -199,7 +200,7 @@ MD5Digest md5(std::string_view data) {
     unsigned int length = 0;
     if (EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_md5(), nullptr) != 1 ||
         length != digest.size())
-        throw std::runtime_error("MD5 is not available");
+        throw Error("MD5 is not available");
     return digest;
 }
 

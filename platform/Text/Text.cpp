@@ -1,10 +1,11 @@
 #include "Text/Text.h"
 
+#include "Base/Error.h"
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <stdexcept>
 #include <unicode/bytestream.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -93,8 +94,7 @@ const icu::Normalizer2& normalizer(bool composed) {
     const icu::Normalizer2* instance =
         composed ? icu::Normalizer2::getNFCInstance(status) : icu::Normalizer2::getNFDInstance(status);
     if (U_FAILURE(status) || instance == nullptr) {
-        throw std::runtime_error(std::string("Unicode normalization data is unavailable: ") +
-                                 u_errorName(status));
+        throw Error(std::string("Unicode normalization data is unavailable: ") + u_errorName(status));
     }
     return *instance;
 }
@@ -115,7 +115,7 @@ std::string normalized(std::string_view text, bool composed) {
     normalizer(composed).normalizeUTF8(0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())),
                                        sink, nullptr, status);
     if (U_FAILURE(status)) {
-        throw std::runtime_error(std::string("Unicode normalization failed: ") + u_errorName(status));
+        throw Error(std::string("Unicode normalization failed: ") + u_errorName(status));
     }
     return out;
 }

@@ -1,3 +1,4 @@
+#include "Base/Error.h"
 #include "KorvaneSFTP/connection/WritePlan.h"
 #include "SFTPTestSupport.h"
 
@@ -86,7 +87,7 @@ TEST(WriteWindow, AFullWindowTakesNoReadUntilTheServerCatchesUp) {
     EXPECT_TRUE(window.readSpace().empty());
     window.acknowledged(200);
     EXPECT_EQ(window.readSpace().size(), 400u);
-    EXPECT_THROW(window.acknowledged(1000), std::logic_error);
+    EXPECT_THROW(window.acknowledged(1000), Error);
 }
 
 // While more is to be read, the caller comes back for the next read's bytes as soon as a window

@@ -1,5 +1,6 @@
 #include "KorvaneApp/Camera/CameraBusyRetry.h"
 
+#include "Base/FindError.h"
 #include "KorvaneCCAPI/errors/CCAPIError.h"
 
 namespace korvane {
@@ -11,15 +12,8 @@ CameraBusyRetryDelays defaultBusyRetryDelays() {
 }
 
 bool isCameraBusy(const std::exception_ptr& error) noexcept {
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const CCAPIError& failure) {
-        return failure.kind() == CCAPIError::Kind::pairingRequired;
-    } catch (...) {
-        return false;
-    }
+    const auto* failure = findError<CCAPIError>(error);
+    return failure && failure->kind() == CCAPIError::Kind::pairingRequired;
 }
 
 } // namespace korvane

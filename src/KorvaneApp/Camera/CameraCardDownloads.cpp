@@ -1,3 +1,4 @@
+#include "Base/FindError.h"
 #include "KorvaneApp/Camera/CameraCardContents.h"
 #include "KorvaneApp/Camera/CameraErrors.h"
 #include "KorvaneApp/Camera/CameraPublisher.h"
@@ -54,13 +55,8 @@ std::string numberedName(const std::string& name, int n) {
 }
 
 bool isAnswerTooLarge(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CCAPIError& error) {
-        return error.kind() == CCAPIError::Kind::answerTooLarge;
-    } catch (...) {
-        return false;
-    }
+    const auto* error = findError<CCAPIError>(failure);
+    return error && error->kind() == CCAPIError::Kind::answerTooLarge;
 }
 
 // The size of what is at `name` in the folder, links not followed; 0 when nothing can be read.

@@ -1,5 +1,6 @@
 #include "KorvaneApp/Camera/CameraCertificateTrust.h"
 
+#include "Base/FindError.h"
 #include "Crypto/Crypto.h"
 
 #include <cstdint>
@@ -15,15 +16,9 @@ CameraCertificateChangedError::CameraCertificateChangedError(std::optional<Camer
     , change_(std::move(change)) {}
 
 std::optional<CameraCertificateChange> certificateChangeOf(const std::exception_ptr& failure) {
-    if (!failure)
-        return std::nullopt;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CameraCertificateChangedError& error) {
-        return error.change();
-    } catch (...) {
-        return std::nullopt;
-    }
+    if (const auto* error = findError<CameraCertificateChangedError>(failure))
+        return error->change();
+    return std::nullopt;
 }
 
 std::string cameraCertificateFingerprint(const std::string& sha256) {

@@ -1,5 +1,6 @@
 #include "KorvaneApp/Camera/CameraErrors.h"
 
+#include "Base/FindError.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/IoThread.h"
 #include "Text/ASCIICase.h"
@@ -106,53 +107,30 @@ std::string cameraErrorMessage(const std::exception& error, const std::optional<
 }
 
 std::string cameraErrorMessage(const std::exception_ptr& error, const std::optional<std::string>& cause) {
-    if (!error)
-        return "The camera connection failed.";
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return cameraErrorMessage(e, cause);
-    } catch (...) {
-        return "The camera connection failed.";
-    }
+    if (const auto* e = findError<std::exception>(error))
+        return cameraErrorMessage(*e, cause);
+    return "The camera connection failed.";
 }
 
 std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
+    if (const auto* e = findError<std::exception>(error))
+        return e->what();
+    return "unknown error";
 }
 
 bool isPartialConflict(const std::exception_ptr& error) noexcept {
-    if (!error)
+    const auto* e = findError<CCAPIError>(error);
+    if (!e || e->kind() != CCAPIError::Kind::conflict || !e->cameraMessage())
         return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const CCAPIError& e) {
-        if (e.kind() != CCAPIError::Kind::conflict || !e.cameraMessage())
-            return false;
-        return Text::asciiLowercased(*e.cameraMessage()).find("partial") != std::string::npos;
-    } catch (...) {
-        return false;
-    }
+    return Text::asciiLowercased(*e->cameraMessage()).find("partial") != std::string::npos;
 }
 
 bool isUnreachableError(const std::exception_ptr& error) noexcept {
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const CCAPIError& e) {
-        return e.kind() == CCAPIError::Kind::notReachable;
-    } catch (const CameraServiceError& e) {
-        return e.kind() == CameraServiceError::Kind::notReachable;
-    } catch (...) {
-        return false;
-    }
+    if (const auto* e = findError<CCAPIError>(error))
+        return e->kind() == CCAPIError::Kind::notReachable;
+    if (const auto* e = findError<CameraServiceError>(error))
+        return e->kind() == CameraServiceError::Kind::notReachable;
+    return false;
 }
 
 std::string posixErrorName(int code) {

@@ -1,5 +1,6 @@
 #include "KorvaneApp/Camera/CameraSession.h"
 
+#include "Base/FindError.h"
 #include "Concurrency/Race.h"
 #include "KorvaneApp/Camera/CameraBusyRetry.h"
 #include "KorvaneApp/Camera/CameraCardContents.h"
@@ -10,6 +11,7 @@
 #include "KorvaneApp/Camera/CameraPublisher.h"
 #include "KorvaneCCAPI/errors/CCAPIError.h"
 #include "KorvaneDesktop/CameraCertificatePins.h"
+#include "Text/Text.h"
 
 #include <algorithm>
 #include <exception>
@@ -30,20 +32,10 @@ bool carriesCredentials(const CameraClientOptions& options) {
     return options.username.has_value() && options.password.has_value();
 }
 
-std::optional<std::string> nonEmpty(const std::optional<std::string>& text) {
-    if (text && !text->empty())
-        return text;
-    return std::nullopt;
-}
-
 std::optional<CCAPIError::Kind> clientErrorKind(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CCAPIError& e) {
-        return e.kind();
-    } catch (...) {
-        return std::nullopt;
-    }
+    if (const auto* e = findError<CCAPIError>(error))
+        return e->kind();
+    return std::nullopt;
 }
 
 // The shooting settings a camera event names without carrying their values.
@@ -157,9 +149,9 @@ Async<CameraState> CameraSession::connectOnStrand(CameraConnectRequest request) 
             .host = valid.host,
             .port = attempt.port,
             .useTLS = attempt.useTLS,
-            .model = nonEmpty(found.device.productName),
-            .firmware = nonEmpty(found.device.firmwareVersion),
-            .serial = nonEmpty(found.device.serialNumber),
+            .model = Text::nonEmpty(found.device.productName),
+            .firmware = Text::nonEmpty(found.device.firmwareVersion),
+            .serial = Text::nonEmpty(found.device.serialNumber),
             .lens = found.lensName(),
             .apiVersion = found.apiVersion,
         };

@@ -3,6 +3,7 @@
 #include "KorvaneApp/Camera/CameraJSONReaders.h"
 #include "KorvaneApp/Camera/CameraSession.h"
 #include "KorvaneApp/Camera/CameraSettingsTypes.h"
+#include "Text/Text.h"
 
 #include <algorithm>
 #include <array>
@@ -27,12 +28,6 @@ constexpr std::array cameraFileNameParts{CameraFileNamePart::usersetting1, Camer
 bool isRangeKey(const std::string& key) {
     const auto& keys = cameraFunctionRangeKeys();
     return std::find(keys.begin(), keys.end(), key) != keys.end();
-}
-
-std::optional<std::string> nonEmpty(const std::string& text) {
-    if (text.empty())
-        return std::nullopt;
-    return text;
 }
 
 // Starts `read` as a child of `wave`; what it gives, a value or none, lands in `slot`, which
@@ -161,9 +156,9 @@ Async<CameraInfoData> CameraSession::infoOnStrand() {
     if (lens && lens->name && !lens->name->empty())
         data.device.lens = lens->name;
     if (const auto chosen = chosenBattery(batteryList, battery)) {
-        data.batteryLevel = nonEmpty(chosen->level);
-        data.batteryKind = nonEmpty(chosen->kind);
-        data.batteryQuality = nonEmpty(chosen->quality);
+        data.batteryLevel = Text::nonEmpty(chosen->level);
+        data.batteryKind = Text::nonEmpty(chosen->kind);
+        data.batteryQuality = Text::nonEmpty(chosen->quality);
     }
     if (temperature)
         data.temperatureStatus = temperature->status;
@@ -171,13 +166,13 @@ Async<CameraInfoData> CameraSession::infoOnStrand() {
     if (recordable)
         data.recordable = CameraRecordable{recordable->stillImage, recordable->movieDuration};
     if (dateTime)
-        data.dateTime = nonEmpty(dateTime->datetime);
+        data.dateTime = Text::nonEmpty(dateTime->datetime);
     if (lens)
         data.lensMounted = lens->mount;
     if (currentStorage)
-        data.recordingStorage = nonEmpty(currentStorage->name);
+        data.recordingStorage = Text::nonEmpty(currentStorage->name);
     if (currentDirectory)
-        data.recordingDirectory = nonEmpty(currentDirectory->name);
+        data.recordingDirectory = Text::nonEmpty(currentDirectory->name);
     if (powerZoom && powerZoom->equip)
         data.powerZoom = cameraPowerZoomStatus(*powerZoom);
     co_return data;
@@ -287,7 +282,7 @@ Async<CameraControlsData> CameraSession::controlsOnStrand() {
     data.copyright = snapshot(copyright);
     data.nickname = snapshot(nickname);
     if (dateTime)
-        data.dateTime = nonEmpty(dateTime->datetime);
+        data.dateTime = Text::nonEmpty(dateTime->datetime);
     for (const FunctionRead& read : functions) {
         if (read.text)
             data.functions[read.key] =

@@ -1,5 +1,6 @@
 #include "KorvaneApp/CameraScreen/CameraSheets.h"
 
+#include "Base/FindError.h"
 #include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
@@ -26,26 +27,21 @@ namespace korvane {
 namespace CameraSheets {
 
 std::string failureText(const std::exception_ptr& error, const std::string& fallback) {
-    if (!error)
+    if (const auto* e = findError<CameraDisplayError>(error))
+        return e->message();
+    if (findError<CancellationError>(error))
         return fallback;
-    try {
-        std::rethrow_exception(error);
-    } catch (const CameraDisplayError& e) {
-        return e.message();
-    } catch (const CancellationError&) {
-        return fallback;
-    } catch (const CCAPIError& e) {
-        return cameraErrorMessage(e);
-    } catch (const CameraServiceError& e) {
-        return cameraErrorMessage(e);
-    } catch (const Error& e) {
-        return e.message().empty() ? fallback : cameraErrorMessage(e);
-    } catch (const std::exception& e) {
-        const char* text = e.what();
-        return text && *text ? cameraErrorMessage(e) : fallback;
-    } catch (...) {
-        return fallback;
+    if (const auto* e = findError<CCAPIError>(error))
+        return cameraErrorMessage(*e);
+    if (const auto* e = findError<CameraServiceError>(error))
+        return cameraErrorMessage(*e);
+    if (const auto* e = findError<Error>(error))
+        return e->message().empty() ? fallback : cameraErrorMessage(*e);
+    if (const auto* e = findError<std::exception>(error)) {
+        const char* text = e->what();
+        return text && *text ? cameraErrorMessage(*e) : fallback;
     }
+    return fallback;
 }
 
 } // namespace CameraSheets

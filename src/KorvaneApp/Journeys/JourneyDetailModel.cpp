@@ -1,5 +1,6 @@
 #include "KorvaneApp/Journeys/JourneyDetailModel.h"
 
+#include "Base/FindError.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/TaskGroup.h"
 #include "KorvaneApp/Journeys/JourneyClient.h"
@@ -19,13 +20,7 @@ constexpr const char* notThere = "This journey isn't there any more, or isn't sh
 
 // A journey identifier the service cannot be asked about names no journey the user has.
 bool isOutOfRange(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const JourneyIdentifierOutOfRange&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return findError<JourneyIdentifierOutOfRange>(failure) != nullptr;
 }
 
 } // namespace

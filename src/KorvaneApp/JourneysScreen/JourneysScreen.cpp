@@ -1,5 +1,6 @@
 #include "KorvaneApp/JourneysScreen/JourneysScreen.h"
 
+#include "Base/Error.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/JourneysScreen/JourneyFormSheet.h"
@@ -281,7 +282,7 @@ void JourneysScreen::presentCreateSheet() {
     auto* sheet = new JourneyFormSheet(JourneyFormMode::create, JourneyDraft::blank(),
                                        [create, self, alive](JourneyDraft draft) -> Async<void> {
                                            if (!create)
-                                               throw std::runtime_error("Journeys can't be made here");
+                                               throw Error("Journeys can't be made here");
                                            const std::int64_t id = co_await create(std::move(draft));
                                            if (alive.expired() || !self)
                                                co_return;

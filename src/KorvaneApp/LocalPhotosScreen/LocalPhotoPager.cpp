@@ -1,11 +1,11 @@
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoPager.h"
 
+#include "Base/Error.h"
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
 
 #include <algorithm>
 #include <exception>
 #include <set>
-#include <stdexcept>
 
 namespace korvane {
 
@@ -17,7 +17,7 @@ LocalPhotoPager::LocalPhotoPager(const std::shared_ptr<LocalCatalogService>& ser
                  std::string folderId, int offset, int limit) -> Async<LocalCatalogStore::Page> {
         auto catalog = weak.lock();
         if (!catalog)
-            throw std::runtime_error("The local photo action failed");
+            throw Error("The local photo action failed");
         co_return co_await catalog->page(std::move(folderId), offset, limit);
     }) {}
 

@@ -1,6 +1,7 @@
 #include "KorvaneApp/Runtime/ServiceFailureText.h"
 
 #include "Base/Error.h"
+#include "Base/FindError.h"
 #include "Base/TypeName.h"
 #include "KorvaneClients/auth/AuthError.h"
 #include "KorvaneClients/rest/AuthenticatedRESTError.h"
@@ -39,8 +40,8 @@ constexpr std::array<int, 9> offlineURLErrorCodes = {
     -1019, // call is active
 };
 
-// What one error of a chain is, found with a single rethrow. The pointers stay valid as long as
-// the exception_ptr they came from.
+// What one error of a chain is. The pointers stay valid as long as the exception_ptr they came
+// from.
 struct Facets {
     const std::exception* any = nullptr;
     const Error* error = nullptr;
@@ -50,22 +51,30 @@ struct Facets {
     const std::type_info* type = nullptr;
 };
 
+// The type of a thrown value that is no std::exception (a number, a text), as the C++ ABI
+// records it while the value is being handled.
+const std::type_info* foreignTypeOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (...) {
+        return abi::__cxa_current_exception_type();
+    }
+}
+
 Facets facetsOf(const std::exception_ptr& error) {
     Facets facets;
     if (!error) {
         return facets;
     }
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        facets.any = &e;
-        facets.error = dynamic_cast<const Error*>(&e);
-        facets.url = dynamic_cast<const URLError*>(&e);
-        facets.auth = dynamic_cast<const AuthError*>(&e);
-        facets.rest = dynamic_cast<const AuthenticatedRESTError*>(&e);
-        facets.type = &typeid(e);
-    } catch (...) {
-        facets.type = abi::__cxa_current_exception_type();
+    if (const auto* e = findError<std::exception>(error)) {
+        facets.any = e;
+        facets.error = dynamic_cast<const Error*>(e);
+        facets.url = dynamic_cast<const URLError*>(e);
+        facets.auth = dynamic_cast<const AuthError*>(e);
+        facets.rest = dynamic_cast<const AuthenticatedRESTError*>(e);
+        facets.type = &typeid(*e);
+    } else {
+        facets.type = foreignTypeOf(error);
     }
     return facets;
 }

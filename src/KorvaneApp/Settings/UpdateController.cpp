@@ -1,5 +1,6 @@
 #include "KorvaneApp/Settings/UpdateController.h"
 
+#include "Base/Error.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/MainActor.h"
@@ -20,7 +21,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 
 namespace korvane {
 
@@ -268,8 +268,7 @@ Async<void> UpdateController::runSession(bool userInitiated) {
         request.totalTimeout = std::chrono::seconds(60);
         HTTPData feed = co_await HTTPClient::shared().data(std::move(request));
         if (!feed.head.isSuccess())
-            throw std::runtime_error("The update feed answered HTTP " + std::to_string(feed.head.status) +
-                                     ".");
+            throw Error("The update feed answered HTTP " + std::to_string(feed.head.status) + ".");
         update = newestUpdate(parseUpdateFeed(feed.body), dependencies_.buildNumber);
     } catch (const CancellationError&) {
         throw;
@@ -334,7 +333,7 @@ Async<std::string> UpdateController::download(const UpdateItem& item) {
     const HTTPResponseHead& head = *answered;
     auto refuse = [&](const std::string& message) {
         fs::remove(partial, ignored);
-        throw std::runtime_error(message);
+        throw Error(message);
     };
     if (!head.isSuccess())
         refuse("The update download answered HTTP " + std::to_string(head.status) + ".");

@@ -1,8 +1,9 @@
 #include "KorvaneApp/Settings/UpdateFeed.h"
 
+#include "Base/Error.h"
+
 #include <QXmlStreamReader>
 #include <charconv>
-#include <stdexcept>
 
 namespace korvane {
 
@@ -53,7 +54,7 @@ std::vector<UpdateItem> parseUpdateFeed(std::string_view xml) {
         }
     }
     if (reader.hasError() || !sawRSS)
-        throw std::runtime_error("The update feed could not be read.");
+        throw Error("The update feed could not be read.");
     return items;
 }
 

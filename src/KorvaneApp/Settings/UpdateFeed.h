@@ -35,7 +35,7 @@ struct UpdateItem {
     bool operator==(const UpdateItem&) const = default;
 };
 
-// The items of the feed in document order; throws std::runtime_error when it is no RSS document.
+// The items of the feed in document order; throws korvane::Error when it is no RSS document.
 std::vector<UpdateItem> parseUpdateFeed(std::string_view xml);
 
 // Compares dot-separated version texts part by part, numbers as numbers ("2.10" > "2.9"); a

@@ -1,5 +1,6 @@
 #include "KorvaneApp/Shell/ScreenFactory.h"
 
+#include "Base/Error.h"
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
@@ -127,7 +128,7 @@ std::function<void(TobrinHandoff)> askTobrinOf(std::weak_ptr<AppController> weak
 Async<std::int64_t> createJourneyOfRun(std::weak_ptr<SessionRuntime> weakRuntime, JourneyDraft draft) {
     auto runtime = weakRuntime.lock();
     if (!runtime)
-        throw std::runtime_error("Journeys can't be made now");
+        throw Error("Journeys can't be made now");
     auto client = runtime->journeyClient();
     auto list = runtime->journeysList();
     runtime.reset();

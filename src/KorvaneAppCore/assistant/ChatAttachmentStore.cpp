@@ -1,5 +1,6 @@
 #include "KorvaneAppCore/assistant/ChatAttachmentStore.h"
 
+#include "Base/FindError.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/WorkerPool.h"
 #include "Crypto/Crypto.h"
@@ -165,19 +166,16 @@ void ChatAttachmentStore::startPipeline(const std::string& id, std::string data,
                 if (isCancelled()) {
                     co_return;
                 }
-                try {
-                    std::rethrow_exception(failure);
-                } catch (const AssistantAttachmentError& error) {
+                if (const auto* error = findError<AssistantAttachmentError>(failure)) {
                     if (const auto* tooLarge =
-                            std::get_if<AssistantAttachmentError::TooLarge>(&error.value())) {
+                            std::get_if<AssistantAttachmentError::TooLarge>(&error->value())) {
                         self->reject(id, Limits::size(tooLarge->limit));
                         co_return;
                     }
-                    if (std::holds_alternative<AssistantAttachmentError::UnsupportedType>(error.value())) {
+                    if (std::holds_alternative<AssistantAttachmentError::UnsupportedType>(error->value())) {
                         self->reject(id, Limits::type());
                         co_return;
                     }
-                } catch (...) {
                 }
                 self->finishUpload(id, Status::failed(failureReason(failure)));
                 co_return;
@@ -387,14 +385,10 @@ void ChatAttachmentStore::setTask(const std::string& id, std::optional<Task<void
 }
 
 std::optional<std::string> ChatAttachmentStore::failureReason(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AssistantTurnError& turnError) {
-        return turnError.message ? turnError.message : turnError.detail;
-    } catch (const std::exception& other) {
-        return other.what();
-    } catch (...) {
-    }
+    if (const auto* turnError = findError<AssistantTurnError>(error))
+        return turnError->message ? turnError->message : turnError->detail;
+    if (const auto* other = findError<std::exception>(error))
+        return other->what();
     return "The operation couldn’t be completed.";
 }
 

@@ -1,6 +1,7 @@
 // The session's commands beside sending: the data source and its catalogs, new and stored chats,
 // renames and deletes, the retry of a turn, the take-down, and the answers to the assistant's
 // questions, choices and plans.
+#include "Base/FindError.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TaskGroup.h"
@@ -20,13 +21,9 @@ namespace korvane {
 namespace {
 
 std::string descriptionOf(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "Unknown error";
-    }
+    if (const auto* error = findError<std::exception>(failure))
+        return error->what();
+    return "Unknown error";
 }
 
 // Asks the data source with `fetch` and hands the answer to `apply` while the session is there;

@@ -1,6 +1,7 @@
 // Sending a turn and living through its reply: what the composer held becomes the user's message
 // and the request, the reply streams into the live message, and every way a turn ends leaves the
 // session idle.
+#include "Base/FindError.h"
 #include "Concurrency/MainActor.h"
 #include "Crypto/Crypto.h"
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
@@ -16,13 +17,9 @@ namespace {
 // What the stream failed with, as the turn's error: a connection's failure (and anything else that
 // is not the service's word) is a network error.
 AssistantTurnError turnErrorOf(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const AssistantTurnError& error) {
-        return error;
-    } catch (...) {
-        return AssistantTurnError::network(failure);
-    }
+    if (const auto* error = findError<AssistantTurnError>(failure))
+        return *error;
+    return AssistantTurnError::network(failure);
 }
 
 } // namespace

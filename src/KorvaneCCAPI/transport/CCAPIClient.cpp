@@ -1,5 +1,6 @@
 #include "KorvaneCCAPI/transport/CCAPIClient.h"
 
+#include "Base/FindError.h"
 #include "Concurrency/CancellationError.h"
 #include "KorvaneCCAPI/errors/CCAPIError.h"
 #include "KorvaneCCAPI/log/CCAPILog.h"
@@ -40,13 +41,8 @@ TransportSettings transportFor(const CCAPIClientOptions& options, const std::sha
 constexpr int maximumSends = 6;
 
 bool cutBeforeAnswer(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const URLError& error) {
-        return error.isClosedBeforeAnswer();
-    } catch (...) {
-        return false;
-    }
+    const auto* error = findError<URLError>(failure);
+    return error && error->isClosedBeforeAnswer();
 }
 
 bool isSuccess(int status) {
@@ -70,13 +66,11 @@ bool isTooLarge(const URLError& error) {
 [[noreturn]] void failTransport(std::exception_ptr failure, std::string_view word, std::string_view method,
                                 std::string_view url) {
     bool tooLarge = false;
-    try {
+    if (findError<CCAPIError>(failure)) {
         std::rethrow_exception(failure);
-    } catch (const CCAPIError&) {
-        throw;
-    } catch (const URLError& error) {
-        tooLarge = isTooLarge(error);
-        if (isNonHTTP(error)) {
+    } else if (const auto* error = findError<URLError>(failure)) {
+        tooLarge = isTooLarge(*error);
+        if (isNonHTTP(*error)) {
             CCAPILog::error(Category::transport, [&] {
                 return word == "bytes" ? CCAPILogText::streamingNonHTTPAnswer(method, url)
                                        : CCAPILogText::nonHTTPAnswer(method, url);
@@ -84,22 +78,22 @@ bool isTooLarge(const URLError& error) {
         } else {
             CCAPILog::error(Category::transport, [&] {
                 return word == "bytes" ? CCAPILogText::streamingFailed(method, url, "URLError",
-                                                                       error.rawValue(), error.what())
-                                       : CCAPILogText::sendFailed(method, url, "URLError", error.rawValue(),
-                                                                  error.what());
+                                                                       error->rawValue(), error->what())
+                                       : CCAPILogText::sendFailed(method, url, "URLError", error->rawValue(),
+                                                                  error->what());
             });
         }
-    } catch (const CancellationError& error) {
+    } else if (const auto* error = findError<CancellationError>(failure)) {
         CCAPILog::error(Category::transport, [&] {
             const auto code = static_cast<int>(URLError::Code::cancelled);
             return word == "bytes"
-                       ? CCAPILogText::streamingFailed(method, url, "URLError", code, error.what())
-                       : CCAPILogText::sendFailed(method, url, "URLError", code, error.what());
+                       ? CCAPILogText::streamingFailed(method, url, "URLError", code, error->what())
+                       : CCAPILogText::sendFailed(method, url, "URLError", code, error->what());
         });
-    } catch (const std::exception& error) {
+    } else if (const auto* error = findError<std::exception>(failure)) {
         CCAPILog::error(Category::transport, [&] {
-            return word == "bytes" ? CCAPILogText::streamingFailed(method, url, "error", 0, error.what())
-                                   : CCAPILogText::sendFailed(method, url, "error", 0, error.what());
+            return word == "bytes" ? CCAPILogText::streamingFailed(method, url, "error", 0, error->what())
+                                   : CCAPILogText::sendFailed(method, url, "error", 0, error->what());
         });
     }
     if (tooLarge)
@@ -424,13 +418,9 @@ Async<std::string> CCAPIClient::errorBody(CCAPIStreamedAnswer& answer) {
     }
     if (failure) {
         CCAPILog::debug(Category::transport, [&] {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::exception& error) {
-                return CCAPILogText::errorBodyReadFailed(answer.head.status, error.what());
-            } catch (...) {
-                return CCAPILogText::errorBodyReadFailed(answer.head.status, "unknown error");
-            }
+            const auto* error = findError<std::exception>(failure);
+            return CCAPILogText::errorBodyReadFailed(answer.head.status,
+                                                     error ? error->what() : "unknown error");
         });
     }
     co_return read;

@@ -1,5 +1,6 @@
 #include "KorvaneClients/assistant/AssistantAPIService.h"
 
+#include "Base/FindError.h"
 #include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationCallback.h"
 #include "Concurrency/CancellationError.h"
@@ -36,25 +37,15 @@ struct AssistantAPIService::OpenedStream {
 namespace {
 
 std::string descriptionOf(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const AuthError& error) {
-        return error.errorDescription();
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "Unknown error";
-    }
+    if (const auto* error = findError<AuthError>(failure))
+        return error->errorDescription();
+    if (const auto* error = findError<std::exception>(failure))
+        return error->what();
+    return "Unknown error";
 }
 
 bool isURLError(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const URLError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return findError<URLError>(failure) != nullptr;
 }
 
 // Reads the body until `limit` bytes or more have arrived or it ends; a failing read just ends it.
@@ -108,13 +99,8 @@ struct TurnState {
 constexpr std::size_t eventHeldLimit = 2 * SSEParser::defaultMaximumEventSize;
 
 bool isAnswerTooLarge(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const URLError& error) {
-        return error.code() == URLError::Code::dataLengthExceedsMaximum;
-    } catch (...) {
-        return false;
-    }
+    const auto* error = findError<URLError>(failure);
+    return error && error->code() == URLError::Code::dataLengthExceedsMaximum;
 }
 
 // The text of a delta whose line feeds make lines of the reply; none for other chunks.
@@ -266,16 +252,12 @@ Async<void> AssistantAPIService::runTurn(AssistantTurnRequest request, std::shar
 }
 
 std::exception_ptr AssistantAPIService::turnErrorMapping(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const AssistantTurnError&) {
+    if (findError<AssistantTurnError>(failure))
         return failure;
-    } catch (const URLError&) {
+    if (findError<URLError>(failure))
         return std::make_exception_ptr(AssistantTurnError::network(failure));
-    } catch (...) {
-        return std::make_exception_ptr(AssistantTurnError(AssistantTurnError::Reason::unknown, std::nullopt,
-                                                          std::nullopt, descriptionOf(failure)));
-    }
+    return std::make_exception_ptr(AssistantTurnError(AssistantTurnError::Reason::unknown, std::nullopt,
+                                                      std::nullopt, descriptionOf(failure)));
 }
 
 std::exception_ptr AssistantAPIService::refreshFailureMapping(const std::exception_ptr& failure,
@@ -283,12 +265,8 @@ std::exception_ptr AssistantAPIService::refreshFailureMapping(const std::excepti
     if (isCancellation(failure))
         return failure;
     bool transient = isURLError(failure);
-    try {
-        std::rethrow_exception(failure);
-    } catch (const AuthError& error) {
-        transient = error.kind() == AuthError::Case::refreshFailed && error.isTransient();
-    } catch (...) {
-    }
+    if (const auto* error = findError<AuthError>(failure))
+        transient = error->kind() == AuthError::Case::refreshFailed && error->isTransient();
     if (transient)
         return std::make_exception_ptr(AssistantTurnError::network(failure));
     return std::make_exception_ptr(AssistantTurnError(AssistantTurnError::Reason::unauthorized, status,

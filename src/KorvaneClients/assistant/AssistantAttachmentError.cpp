@@ -1,5 +1,6 @@
 #include "KorvaneClients/assistant/AssistantAttachmentError.h"
 
+#include "Base/FindError.h"
 #include "KorvaneClients/auth/AuthError.h"
 #include "KorvaneClients/rest/AuthenticatedRESTError.h"
 #include "KorvaneCore/assistant/AssistantAttachmentLimits.h"
@@ -27,31 +28,28 @@ AssistantAttachmentError::AssistantAttachmentError(Case value)
 
 AssistantAttachmentError AssistantAttachmentError::fromUploadError(const std::exception_ptr& error,
                                                                    std::string_view mediaType) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AssistantAttachmentError& attachment) {
-        return attachment;
-    } catch (const AuthenticatedRESTError& rest) {
-        if (rest.kind() == AuthenticatedRESTError::Kind::server) {
-            const int status = rest.statusCode();
+    if (const auto* attachment = findError<AssistantAttachmentError>(error))
+        return *attachment;
+    if (const auto* rest = findError<AuthenticatedRESTError>(error)) {
+        if (rest->kind() == AuthenticatedRESTError::Kind::server) {
+            const int status = rest->statusCode();
             if (status == 413)
                 return tooLarge(AssistantAttachmentLimits::maxBytes(mediaType).value_or(
                     AssistantAttachmentLimits::maxImageBytes));
             if ((status == 400 &&
-                 Text::lowercased(rest.serverMessage()).find("unsupported") != std::string::npos) ||
+                 Text::lowercased(rest->serverMessage()).find("unsupported") != std::string::npos) ||
                 status == 415)
                 return unsupportedType();
             return uploadFailed(
-                {status, rest.reason(), trimmedNonEmpty(rest.serverMessage()), rest.traceID()});
+                {status, rest->reason(), trimmedNonEmpty(rest->serverMessage()), rest->traceID()});
         }
-        return uploadFailed({std::nullopt, std::nullopt, std::string(rest.what()), std::nullopt});
-    } catch (const AuthError& auth) {
-        return uploadFailed({401, std::string("unauthorized"), auth.errorDescription(), std::nullopt});
-    } catch (const std::exception& other) {
-        return uploadFailed({std::nullopt, std::nullopt, std::string(other.what()), std::nullopt});
-    } catch (...) {
-        return uploadFailed({});
+        return uploadFailed({std::nullopt, std::nullopt, std::string(rest->what()), std::nullopt});
     }
+    if (const auto* auth = findError<AuthError>(error))
+        return uploadFailed({401, std::string("unauthorized"), auth->errorDescription(), std::nullopt});
+    if (const auto* other = findError<std::exception>(error))
+        return uploadFailed({std::nullopt, std::nullopt, std::string(other->what()), std::nullopt});
+    return uploadFailed({});
 }
 
 } // namespace korvane

@@ -1,5 +1,6 @@
 #include "KorvaneClients/assistant/AssistantAttachmentUpload.h"
 
+#include "Base/FindError.h"
 #include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/Task.h"
@@ -36,13 +37,8 @@ namespace {
 bool isCancelledUpload(const std::exception_ptr& failure) {
     if (isCancelled() || isCancellation(failure))
         return true;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const URLError& error) {
-        return error.code() == URLError::Code::cancelled;
-    } catch (...) {
-        return false;
-    }
+    const auto* error = findError<URLError>(failure);
+    return error && error->code() == URLError::Code::cancelled;
 }
 
 } // namespace

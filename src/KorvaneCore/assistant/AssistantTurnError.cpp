@@ -1,5 +1,6 @@
 #include "KorvaneCore/assistant/AssistantTurnError.h"
 
+#include "Base/FindError.h"
 #include "KorvaneCore/json/JSONValue.h"
 #include "KorvaneCore/json/TrimmedNonEmpty.h"
 #include "Text/ASCIICase.h"
@@ -173,13 +174,8 @@ AssistantTurnError AssistantTurnError::fromStreamError(std::string_view text) {
 AssistantTurnError AssistantTurnError::network(const std::exception_ptr& error) {
     std::optional<std::string> detail;
     if (error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            detail = std::string(e.what());
-        } catch (...) {
-            detail = std::string("Unknown error");
-        }
+        const auto* e = findError<std::exception>(error);
+        detail = std::string(e ? e->what() : "Unknown error");
     }
     return AssistantTurnError(Reason::network, std::nullopt, std::nullopt, std::move(detail));
 }

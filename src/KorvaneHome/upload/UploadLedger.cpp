@@ -1,5 +1,6 @@
 #include "KorvaneHome/upload/UploadLedger.h"
 
+#include "Base/Error.h"
 #include "Base/FindError.h"
 #include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
-#include <stdexcept>
 #include <unordered_map>
 
 namespace korvane {
@@ -107,7 +107,7 @@ struct UploadLedger::Read {
         }
         const POSIX::FileStatus status = handle->status();
         if (status.size > sizeLimit) {
-            throw std::runtime_error("the file is larger than 8 GiB, far beyond any upload ledger");
+            throw Error("the file is larger than 8 GiB, far beyond any upload ledger");
         }
         read.generation = UploadLedgerLine::generationOf(
             asText(POSIX::readBytes(*handle, 0, std::min<std::int64_t>(status.size, headerLimit))));

@@ -1,9 +1,10 @@
 #include "KorvaneSFTP/connection/WritePlan.h"
 
+#include "Base/Error.h"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <stdexcept>
 #include <vector>
 
 namespace korvane {
@@ -119,7 +120,7 @@ std::span<std::uint8_t> WriteWindow::readSpace() {
 
 void WriteWindow::filled(std::size_t count) {
     if (count > readLength_ || size_ - tail_ < count)
-        throw std::logic_error("more bytes read than there was room for");
+        throw Error("more bytes read than there was room for");
     tail_ += count;
     read_ += std::int64_t(count);
 }
@@ -138,7 +139,7 @@ std::size_t WriteWindow::acknowledgementsToAwait(bool moreToRead) const {
 
 void WriteWindow::acknowledged(std::size_t count) {
     if (count > std::min(tail_ - head_, window_))
-        throw std::logic_error("more bytes acknowledged than were handed out");
+        throw Error("more bytes acknowledged than were handed out");
     head_ += count;
     acknowledged_ += std::int64_t(count);
 }

@@ -1,5 +1,6 @@
 #include "KorvaneTransfer/errors/UploadErrorChain.h"
 
+#include "Base/FindError.h"
 #include "KorvaneSFTP/SFTPTransportError.h"
 #include "KorvaneTransfer/errors/ErrorDescription.h"
 #include "KorvaneTransfer/errors/NodeStyleError.h"
@@ -49,27 +50,24 @@ std::vector<ChainEntry> uploadErrorChain(const std::exception_ptr& value) {
     std::exception_ptr current = value;
     while (current && entries.size() < longestChain) {
         std::exception_ptr next;
-        try {
-            std::rethrow_exception(current);
-        } catch (const std::string& text) {
-            entries.push_back({"Error", text, std::nullopt});
-        } catch (const char* text) {
-            entries.push_back({"Error", text ? text : "", std::nullopt});
-        } catch (const UploadErrorChainLink& link) {
-            entries.push_back({link.chainName(), link.chainMessage(), link.chainCode()});
-            next = link.chainCause();
-        } catch (const SFTPTransportError& error) {
-            entries.push_back(sftpEntry(error));
-            next = sftpCause(error);
-        } catch (const std::exception& error) {
-            std::string message = detail::localizedDescription(error);
+        if (const auto* text = findError<std::string>(current)) {
+            entries.push_back({"Error", *text, std::nullopt});
+        } else if (const auto* text = findError<const char*>(current)) {
+            entries.push_back({"Error", *text ? *text : "", std::nullopt});
+        } else if (const auto* link = findError<UploadErrorChainLink>(current)) {
+            entries.push_back({link->chainName(), link->chainMessage(), link->chainCode()});
+            next = link->chainCause();
+        } else if (const auto* error = findError<SFTPTransportError>(current)) {
+            entries.push_back(sftpEntry(*error));
+            next = sftpCause(*error);
+        } else if (const auto* error = findError<std::exception>(current)) {
+            std::string message = detail::localizedDescription(*error);
             if (message.empty()) {
-                message = detail::textualDescription(error);
+                message = detail::textualDescription(*error);
             }
             entries.push_back({"Error", std::move(message), std::nullopt});
-        } catch (...) {
-            // Neither an error nor a text: the chain ends here without an entry.
         }
+        // Neither an error nor a text: the chain ends here without an entry.
         current = std::move(next);
     }
     return entries;

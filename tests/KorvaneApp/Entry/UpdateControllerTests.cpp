@@ -1,3 +1,4 @@
+#include "Base/Error.h"
 #include "Crypto/Crypto.h"
 #include "Defaults/UserDefaults.h"
 #include "Desktop/LoginItem.h"
@@ -238,7 +239,7 @@ TEST(UpdateFeed, AddressOverrideAndVersions) {
     EXPECT_GT(compareVersions("2.10", "2.9"), 0);
     EXPECT_EQ(compareVersions("2.0", "2"), 0);
     EXPECT_LT(compareVersions("99", "100"), 0);
-    EXPECT_THROW(parseUpdateFeed("<html><body>no feed</body></html>"), std::runtime_error);
+    EXPECT_THROW(parseUpdateFeed("<html><body>no feed</body></html>"), Error);
     const auto items = parseUpdateFeed(
         R"(<rss version="2.0" xmlns:korvane="https://korvane.com/xml/updates"><channel>)"
         R"(<item><korvane:version>5</korvane:version><enclosure url="https://x/a.deb" korvane:edSignature="c2ln"/></item>)"

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "KorvaneApp/UploadsScreen/UploadEntryCell.h"
+
+#include <functional>
+#include <optional>
+
+namespace korvane {
+
+class PillButton;
+
+// An earlier upload: its source, title, time and summary, its outcome, its upload-again button
+// and its disclosure arrow.
+class UploadEarlierCell final : public UploadEntryCell {
+public:
+    UploadEarlierCell();
+    std::function<void(const UploadEntries::EarlierEntry&)> onAgain = [](const UploadEntries::EarlierEntry&) {
+    };
+
+    void configure(const UploadEntries::Entry& entry) override;
+
+protected:
+    void compactChanged() override { place(); }
+    void resizeEvent(QResizeEvent*) override { place(); }
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void place();
+    std::optional<UploadEntries::EarlierEntry> entry_;
+    PillButton* again_;
+};
+
+} // namespace korvane
