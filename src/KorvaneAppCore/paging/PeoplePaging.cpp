@@ -1,17 +1,12 @@
 #include "KorvaneAppCore/paging/PeoplePaging.h"
 
+#include "Base/FindError.h"
+
 namespace korvane {
 
 std::string pageErrorText(const std::exception_ptr& error) {
-    try {
-        if (error) {
-            std::rethrow_exception(error);
-        }
-    } catch (const std::exception& failure) {
-        if (*failure.what() != '\0') {
-            return failure.what();
-        }
-    } catch (...) {
+    if (const auto* failure = findError<std::exception>(error); failure && *failure->what() != '\0') {
+        return failure->what();
     }
     return "An unknown error occurred.";
 }
