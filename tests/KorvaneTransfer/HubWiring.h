@@ -19,7 +19,7 @@ namespace korvane::testing {
 
 // The hub's objects wired together as the hub wires them, on fake halves whose entries are all the
 // session's; the files on disk are the paths in `onDisk`. What they tell the owner goes to `log`.
-struct HubWiring {
+struct HubWiring : HubAfterChange::Owner, HubItemActions::Owner {
     TestLoop loop;
     ManualClock clock{loop.settler()};
     testing::TemporaryDirectory dir;
@@ -47,8 +47,8 @@ struct HubWiring {
                                                []() -> Async<void> { co_return; }, [] { return false; }}};
     HubStartSequence starts{startsContext()};
     HubIntakeReview intake{loop, intakeContext()};
-    HubItemActions actions{loop, actionsContext()};
-    HubAfterChange afterChange{afterChangeContext()};
+    HubItemActions actions{loop, actionsContext(), *this};
+    HubAfterChange afterChange{afterChangeContext(), *this};
 
     ~HubWiring() {
         loop.run(actions.shutdown());
@@ -57,14 +57,14 @@ struct HubWiring {
         loop.run(chain.shutdown());
     }
 
-    HubItemLists items() const {
+    HubItemLists sessionItems() const {
         HubItemLists lists{photos->current(), videos->current(), {}, {}};
         for (const auto* state : {&lists.photo, &lists.video}) {
             lists.session.insert(lists.session.end(), state->items.begin(), state->items.end());
         }
         return lists;
     }
-    std::vector<HubHalf> halves() const {
+    std::vector<HubHalf> sessionHalves() const {
         return {{UploadMediaKind::photo, photos->current()}, {UploadMediaKind::video, videos->current()}};
     }
     HubStartSequence::Context startsContext() {
@@ -100,7 +100,7 @@ struct HubWiring {
         context.chain = &chain;
         context.preferences = preferences;
         context.owner = [] { return std::shared_ptr<void>(); };
-        context.items = [this] { return items(); };
+        context.items = [this] { return sessionItems(); };
         context.hidden = [] { return std::vector<UploadItem>{}; };
         context.track = [](const UploadQueueState&, const UploadQueueState&) {};
         context.offersAutoStart = [] { return false; };
@@ -120,61 +120,59 @@ struct HubWiring {
         return context;
     }
     HubItemActions::Context actionsContext() {
-        HubItemActions::Context context;
-        context.photos = photos;
-        context.videos = videos;
-        context.labels = labels;
-        context.conditions = &conditions;
-        context.chain = &chain;
-        context.files = &files;
-        context.removal = &removal;
-        context.halfStarts = &halfStarts;
-        context.startGuard = &guard;
-        context.starts = &starts;
-        context.intake = &intake;
-        context.owner = [] { return std::shared_ptr<void>(); };
-        context.items = [this] { return items(); };
-        context.halves = [this] { return halves(); };
-        context.arm = [] {};
-        context.showItemInFolder = [this](const std::string& path) { log.push_back("shown " + path); };
-        context.refreshBlock = [] {};
-        context.dropLabels = [] {};
-        context.recheckStorage = [] {};
-        context.changed = [] {};
-        return context;
+        return HubItemActions::Context{
+            .photos = photos,
+            .videos = videos,
+            .labels = labels,
+            .conditions = &conditions,
+            .chain = &chain,
+            .files = &files,
+            .removal = &removal,
+            .halfStarts = &halfStarts,
+            .startGuard = &guard,
+            .starts = &starts,
+            .intake = &intake,
+        };
     }
+    HubItemLists items() override { return sessionItems(); }
+    void armSession() override {}
+    void showItemInFolder(const std::string& path) override { log.push_back("shown " + path); }
+    void refreshBlock() override {}
+    void dropBatchLabels() override {}
+    void recheckStorage() override {}
+    void changed() override {}
 
     HubAfterChange::Context afterChangeContext() {
-        HubAfterChange::Context context;
-        context.photos = photos;
-        context.videos = videos;
-        context.preferences = preferences;
-        context.batches = &batches;
-        context.actions = &actions;
-        context.halfStarts = &halfStarts;
-        context.starts = &starts;
-        context.owner = [] { return std::shared_ptr<void>(); };
-        context.disposed = [] { return false; };
-        context.halves = [this] { return halves(); };
-        context.merged = [this] {
-            auto merged = halfState(photos->current().currentBatchId, items().session);
-            merged.preferences = preferences->get();
-            return merged;
+        return HubAfterChange::Context{
+            .photos = photos,
+            .videos = videos,
+            .preferences = preferences,
+            .batches = &batches,
+            .actions = &actions,
+            .halfStarts = &halfStarts,
+            .starts = &starts,
         };
-        context.keepBlock = [](const UploadQueueState&) { return false; };
-        context.phaseChanged = [](const UploadQueueState&) {};
-        context.notify = [this](UploadNotificationEvent event, std::optional<UploadQueueState>) {
-            const char* names[] = {"finished", "nothingNew", "needsDecision", "blocked", "stopped"};
-            log.push_back(std::string("notice ") + names[static_cast<int>(event)]);
-        };
-        context.reportError = [this](std::exception_ptr failure, const std::string& what) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::exception& error) {
-                log.push_back(what + ": " + error.what());
-            }
-        };
-        return context;
+    }
+    std::shared_ptr<void> holder() override { return nullptr; }
+    bool isDisposed() const override { return false; }
+    std::vector<HubHalf> halves() override { return sessionHalves(); }
+    UploadQueueState mergedState() override {
+        auto merged = halfState(photos->current().currentBatchId, sessionItems().session);
+        merged.preferences = preferences->get();
+        return merged;
+    }
+    bool keepProjectedBlock(const UploadQueueState&) override { return false; }
+    void phaseChanged(const UploadQueueState&) override {}
+    void notify(UploadNotificationEvent event, std::optional<UploadQueueState>) override {
+        const char* names[] = {"finished", "nothingNew", "needsDecision", "blocked", "stopped"};
+        log.push_back(std::string("notice ") + names[static_cast<int>(event)]);
+    }
+    void reportError(std::exception_ptr failure, const std::string& what) override {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            log.push_back(what + ": " + error.what());
+        }
     }
 
     // A real file for the entry, known to its half.
