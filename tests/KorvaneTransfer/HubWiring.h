@@ -45,7 +45,24 @@ struct HubWiring : HubAfterChange::Owner, HubItemActions::Owner {
                                                           }}};
     HubStartGuard guard{HubStartGuard::Context{photos, &conditions, &chain,
                                                []() -> Async<void> { co_return; }, [] { return false; }}};
-    HubStartSequence starts{startsContext()};
+    // What the sequence asks of its owner, as the wiring answers it.
+    struct StartsOwner : HubStartSequence::Owner {
+        explicit StartsOwner(HubWiring& wiring)
+            : wiring(wiring) {}
+        std::shared_ptr<void> holder() override { return nullptr; }
+        UploadQueueState mergedState() override { return wiring.photos->current(); }
+        HubReconnection::Session reconnectionHalves() const override {
+            return HubReconnection::Session{
+                wiring.photos->current(), wiring.videos->current(), {}, true, true};
+        }
+        bool inSession(const UploadQueueState&) const override { return true; }
+        void armSession() override {}
+        void prepareConnection(bool) override {}
+        void stopPolling() override {}
+        void changed() override {}
+        HubWiring& wiring;
+    } startsOwner{*this};
+    HubStartSequence starts{startsContext(), startsOwner};
     HubIntakeReview intake{loop, intakeContext()};
     HubItemActions actions{loop, actionsContext(), *this};
     HubAfterChange afterChange{afterChangeContext(), *this};
@@ -68,25 +85,15 @@ struct HubWiring : HubAfterChange::Owner, HubItemActions::Owner {
         return {{UploadMediaKind::photo, photos->current()}, {UploadMediaKind::video, videos->current()}};
     }
     HubStartSequence::Context startsContext() {
-        HubStartSequence::Context context;
-        context.photos = photos;
-        context.videos = videos;
-        context.conditions = &conditions;
-        context.interruption = &interruption;
-        context.chain = &chain;
-        context.halfStarts = &halfStarts;
-        context.startGuard = &guard;
-        context.owner = [] { return std::shared_ptr<void>(); };
-        context.merged = [this] { return photos->current(); };
-        context.halves = [this] {
-            return HubReconnection::Session{photos->current(), videos->current(), {}, true, true};
+        return HubStartSequence::Context{
+            .photos = photos,
+            .videos = videos,
+            .conditions = &conditions,
+            .interruption = &interruption,
+            .chain = &chain,
+            .halfStarts = &halfStarts,
+            .startGuard = &guard,
         };
-        context.inSession = [](const UploadQueueState&) { return true; };
-        context.arm = [] {};
-        context.prepareConnection = [](bool) {};
-        context.stopPolling = [] {};
-        context.changed = [] {};
-        return context;
     }
     HubIntakeReview::Context intakeContext() {
         HubIntakeReview::Context context;

@@ -121,7 +121,7 @@ UploadHub::UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<
           .reReview = [this]() -> Async<void> { co_await intakeReview_.reviewAgain(false); },
           .blocked = [this] { return mergedState().blocked.has_value(); },
       })
-    , starts_(startSequenceContext())
+    , starts_(startSequenceContext(), *this)
     , intakeReview_(executor(), intakeReviewContext())
     , actions_(executor(), itemActionsContext(), *this)
     , afterChange_(afterChangeContext(), *this) {
@@ -570,23 +570,23 @@ Async<void> UploadHub::recheck() {
 }
 
 HubStartSequence::Context UploadHub::startSequenceContext() {
-    HubStartSequence::Context context;
-    context.photos = photos_;
-    context.videos = videos_;
-    context.conditions = &conditions_;
-    context.interruption = &interruption_;
-    context.chain = &chain_;
-    context.halfStarts = &halfStarts_;
-    context.startGuard = &startGuard_;
-    context.owner = [link = link_]() -> std::shared_ptr<void> { return link->get(); };
-    context.merged = [this] { return mergedState(); };
-    context.halves = [this] { return reconnectionHalves(); };
-    context.inSession = [this](const UploadQueueState& state) { return batches_.holds(state); };
-    context.arm = [this] { armSession(); };
-    context.prepareConnection = [this](bool automatic) { connection_->prepareForStart(automatic); };
-    context.stopPolling = [this] { connection_->stopPolling(); };
-    context.changed = [this] { scheduleEmit(); };
-    return context;
+    return HubStartSequence::Context{
+        .photos = photos_,
+        .videos = videos_,
+        .conditions = &conditions_,
+        .interruption = &interruption_,
+        .chain = &chain_,
+        .halfStarts = &halfStarts_,
+        .startGuard = &startGuard_,
+    };
+}
+
+void UploadHub::prepareConnection(bool automatic) {
+    connection_->prepareForStart(automatic);
+}
+
+void UploadHub::stopPolling() {
+    connection_->stopPolling();
 }
 
 // ---- the network ----

@@ -56,7 +56,8 @@ class UploadLabelsStore;
 class UploadHub final : public Actor,
                         public std::enable_shared_from_this<UploadHub>,
                         private HubAfterChange::Owner,
-                        private HubItemActions::Owner {
+                        private HubItemActions::Owner,
+                        private HubStartSequence::Owner {
 public:
     static std::shared_ptr<UploadHub> make(std::shared_ptr<TransferPhotoHalf> photos,
                                            std::shared_ptr<TransferVideoHalf> videos,
@@ -152,11 +153,14 @@ private:
 
     // Starting, pausing, stops.
     HubStartSequence::Context startSequenceContext();
+    bool inSession(const UploadQueueState& state) const override { return batches_.holds(state); }
+    void prepareConnection(bool automatic) override;
+    void stopPolling() override;
     Async<void> recheck();
 
     // Connectivity.
     HubReconnection::Context reconnectionContext();
-    HubReconnection::Session reconnectionHalves() const;
+    HubReconnection::Session reconnectionHalves() const override;
 
     // Adding files.
     HubIntakeReview::Context intakeReviewContext();
