@@ -105,7 +105,7 @@ UploadHub::UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<
           .removed = [this] { forgetGoneMarks(); },
           .changed = [this] { scheduleEmit(); },
       })
-    , reconnection_(executor(), reconnectionContext())
+    , reconnection_(executor(), reconnectionContext(), *this)
     , halfStarts_(executor(), HubHalfStarts::Context{
                                   .photos = photos_,
                                   .halves = [this] { return halves(); },
@@ -592,32 +592,29 @@ void UploadHub::stopPolling() {
 // ---- the network ----
 
 HubReconnection::Context UploadHub::reconnectionContext() {
-    HubReconnection::Context context;
-    context.photos = photos_;
-    context.videos = videos_;
-    context.conditions = &conditions_;
-    context.owner = [link = link_]() -> std::shared_ptr<void> { return link->get(); };
-    context.session = [this] {
-        auto session = reconnectionHalves();
-        const auto lists = items();
-        session.photo = lists.photo;
-        session.video = lists.video;
-        session.entries = lists.session;
-        return session;
-    };
-    context.halves = [this] { return reconnectionHalves(); };
-    context.takeFailedIds = [this] { return connection_->takeFailedIds(); };
-    context.resume = [this]() -> Async<void> { co_await starts_.start(true, false, true); };
-    context.blockedWithReady = [this] { return starts_.refusingBlock().has_value(); };
-    context.restPaused = [this]() -> Async<void> {
-        starts_.cancelPendingStart();
-        co_await starts_.pause();
-    };
-    context.changed = [this] { scheduleEmit(); };
-    context.reportError = [this](std::exception_ptr failure, const std::string& what) {
-        options_.reportError(std::move(failure), what);
-    };
-    return context;
+    return HubReconnection::Context{.photos = photos_, .videos = videos_, .conditions = &conditions_};
+}
+
+HubReconnection::Session UploadHub::reconnectionSession() {
+    auto session = reconnectionHalves();
+    const auto lists = items();
+    session.photo = lists.photo;
+    session.video = lists.video;
+    session.entries = lists.session;
+    return session;
+}
+
+std::vector<std::string> UploadHub::takeFailedIds() {
+    return connection_->takeFailedIds();
+}
+
+Async<void> UploadHub::resumeAfterReconnect() {
+    co_await starts_.start(true, false, true);
+}
+
+Async<void> UploadHub::restPaused() {
+    starts_.cancelPendingStart();
+    co_await starts_.pause();
 }
 
 HubReconnection::Session UploadHub::reconnectionHalves() const {

@@ -57,7 +57,8 @@ class UploadHub final : public Actor,
                         public std::enable_shared_from_this<UploadHub>,
                         private HubAfterChange::Owner,
                         private HubItemActions::Owner,
-                        private HubStartSequence::Owner {
+                        private HubStartSequence::Owner,
+                        private HubReconnection::Owner {
 public:
     static std::shared_ptr<UploadHub> make(std::shared_ptr<TransferPhotoHalf> photos,
                                            std::shared_ptr<TransferVideoHalf> videos,
@@ -160,6 +161,11 @@ private:
 
     // Connectivity.
     HubReconnection::Context reconnectionContext();
+    HubReconnection::Session reconnectionSession() override;
+    std::vector<std::string> takeFailedIds() override;
+    Async<void> resumeAfterReconnect() override;
+    bool blockedWithReady() override { return starts_.refusingBlock().has_value(); }
+    Async<void> restPaused() override;
     HubReconnection::Session reconnectionHalves() const override;
 
     // Adding files.
