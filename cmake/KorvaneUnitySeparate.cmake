@@ -21,6 +21,7 @@ set(KORVANE_UNITY_SEPARATE
   src/KorvaneHome/config/ConfigStore.cpp
   src/KorvaneHome/config/KorvaneConfig.cpp
   src/KorvaneHome/logging/LogRedactor.cpp
+  src/KorvaneTransfer/photos/PhotoLedgerLookup.cpp
   src/KorvaneTransfer/photos/PhotoPreflight.cpp
   src/KorvaneTransfer/photos/PhotoQueueView.cpp
   testing/CameraEmulator/SSDPResponder.cpp

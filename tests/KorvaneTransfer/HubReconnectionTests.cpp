@@ -95,7 +95,7 @@ TEST(HubReconnection, ALossPausesOnlyTheSessionsHalvesThatWereSending) {
 }
 
 // The object on fake halves, as the hub wires it.
-struct Wired {
+struct Wired : HubReconnection::Owner {
     TestLoop loop;
     std::shared_ptr<testing::FakePhotoHalf> photos = std::make_shared<testing::FakePhotoHalf>();
     std::shared_ptr<testing::FakeVideoHalf> videos = std::make_shared<testing::FakeVideoHalf>();
@@ -106,33 +106,27 @@ struct Wired {
     std::vector<std::string> log;
     bool resumeFails = false;
     bool blocked = false;
-    HubReconnection reconnection{loop, context()};
+    HubReconnection reconnection{
+        loop, HubReconnection::Context{.photos = photos, .videos = videos, .conditions = &conditions}, *this};
 
-    HubReconnection::Context context() {
-        HubReconnection::Context c;
-        c.photos = photos;
-        c.videos = videos;
-        c.conditions = &conditions;
-        c.owner = [this]() -> std::shared_ptr<void> { return owner; };
-        c.session = [this] { return session; };
-        c.halves = [this] { return session; };
-        c.takeFailedIds = [this] { return std::exchange(failedIds, {}); };
-        c.resume = [this]() -> Async<void> {
-            log.push_back("resume");
-            if (resumeFails) {
-                throw std::runtime_error("refused");
-            }
-            co_return;
-        };
-        c.blockedWithReady = [this] { return blocked; };
-        c.restPaused = [this]() -> Async<void> {
-            log.push_back("rest paused");
-            co_return;
-        };
-        c.changed = [this] { log.push_back("changed"); };
-        c.reportError = [this](std::exception_ptr, const std::string& what) { log.push_back(what); };
-        return c;
+    std::shared_ptr<void> holder() override { return owner; }
+    Session reconnectionSession() override { return session; }
+    Session reconnectionHalves() const override { return session; }
+    std::vector<std::string> takeFailedIds() override { return std::exchange(failedIds, {}); }
+    Async<void> resumeAfterReconnect() override {
+        log.push_back("resume");
+        if (resumeFails) {
+            throw std::runtime_error("refused");
+        }
+        co_return;
     }
+    bool blockedWithReady() override { return blocked; }
+    Async<void> restPaused() override {
+        log.push_back("rest paused");
+        co_return;
+    }
+    void changed() override { log.push_back("changed"); }
+    void reportError(std::exception_ptr, const std::string& what) override { log.push_back(what); }
 };
 
 TEST(HubReconnection, ALossStopsPausesTheSendingHalvesAndPutsTheFailedFilesBackHeld) {

@@ -16,7 +16,7 @@ using testing::hubItem;
 using OnResume = HubStartSequence::OnResume;
 
 // The sequence on fake halves whose states are the session's, with the objects it drives.
-struct Wired {
+struct Wired : HubStartSequence::Owner {
     TestLoop loop;
     std::shared_ptr<testing::FakePhotoHalf> photos = std::make_shared<testing::FakePhotoHalf>();
     std::shared_ptr<testing::FakeVideoHalf> videos = std::make_shared<testing::FakeVideoHalf>();
@@ -43,21 +43,26 @@ struct Wired {
     HubStartGuard guard{HubStartGuard::Context{photos, &conditions, &chain,
                                                []() -> Async<void> { co_return; },
                                                [this] { return blocked.has_value(); }}};
-    HubStartSequence sequence{HubStartSequence::Context{
-        photos, videos, &conditions, &interruption, &chain, &halfStarts, &guard,
-        [] { return std::shared_ptr<void>(); },
-        [this] {
-            auto merged = halfState("b1", photos->current().items);
-            merged.blocked = blocked;
-            return merged;
-        },
-        [this] { return session(); },
-        [](const UploadQueueState& state) {
-            return state.currentBatchId == std::optional<std::string>("b1");
-        },
-        [this] { armed = true; },
-        [this](bool automatic) { log.push_back(automatic ? "ready for the network" : "ready"); },
-        [this] { log.push_back("no polling"); }, [this] { log.push_back("changed"); }}};
+    HubStartSequence sequence{
+        HubStartSequence::Context{photos, videos, &conditions, &interruption, &chain, &halfStarts, &guard},
+        *this};
+
+    std::shared_ptr<void> holder() override { return nullptr; }
+    UploadQueueState mergedState() override {
+        auto merged = halfState("b1", photos->current().items);
+        merged.blocked = blocked;
+        return merged;
+    }
+    HubReconnection::Session reconnectionHalves() const override { return session(); }
+    bool inSession(const UploadQueueState& state) const override {
+        return state.currentBatchId == std::optional<std::string>("b1");
+    }
+    void armSession() override { armed = true; }
+    void prepareConnection(bool automatic) override {
+        log.push_back(automatic ? "ready for the network" : "ready");
+    }
+    void stopPolling() override { log.push_back("no polling"); }
+    void changed() override { log.push_back("changed"); }
 
     std::string run(std::function<Async<void>()> step) {
         std::string failure;

@@ -19,7 +19,7 @@ namespace korvane::testing {
 
 // The hub's objects wired together as the hub wires them, on fake halves whose entries are all the
 // session's; the files on disk are the paths in `onDisk`. What they tell the owner goes to `log`.
-struct HubWiring {
+struct HubWiring : HubAfterChange::Owner, HubItemActions::Owner {
     TestLoop loop;
     ManualClock clock{loop.settler()};
     testing::TemporaryDirectory dir;
@@ -45,10 +45,27 @@ struct HubWiring {
                                                           }}};
     HubStartGuard guard{HubStartGuard::Context{photos, &conditions, &chain,
                                                []() -> Async<void> { co_return; }, [] { return false; }}};
-    HubStartSequence starts{startsContext()};
+    // What the sequence asks of its owner, as the wiring answers it.
+    struct StartsOwner : HubStartSequence::Owner {
+        explicit StartsOwner(HubWiring& wiring)
+            : wiring(wiring) {}
+        std::shared_ptr<void> holder() override { return nullptr; }
+        UploadQueueState mergedState() override { return wiring.photos->current(); }
+        HubReconnection::Session reconnectionHalves() const override {
+            return HubReconnection::Session{
+                wiring.photos->current(), wiring.videos->current(), {}, true, true};
+        }
+        bool inSession(const UploadQueueState&) const override { return true; }
+        void armSession() override {}
+        void prepareConnection(bool) override {}
+        void stopPolling() override {}
+        void changed() override {}
+        HubWiring& wiring;
+    } startsOwner{*this};
+    HubStartSequence starts{startsContext(), startsOwner};
     HubIntakeReview intake{loop, intakeContext()};
-    HubItemActions actions{loop, actionsContext()};
-    HubAfterChange afterChange{afterChangeContext()};
+    HubItemActions actions{loop, actionsContext(), *this};
+    HubAfterChange afterChange{afterChangeContext(), *this};
 
     ~HubWiring() {
         loop.run(actions.shutdown());
@@ -57,36 +74,26 @@ struct HubWiring {
         loop.run(chain.shutdown());
     }
 
-    HubItemLists items() const {
+    HubItemLists sessionItems() const {
         HubItemLists lists{photos->current(), videos->current(), {}, {}};
         for (const auto* state : {&lists.photo, &lists.video}) {
             lists.session.insert(lists.session.end(), state->items.begin(), state->items.end());
         }
         return lists;
     }
-    std::vector<HubHalf> halves() const {
+    std::vector<HubHalf> sessionHalves() const {
         return {{UploadMediaKind::photo, photos->current()}, {UploadMediaKind::video, videos->current()}};
     }
     HubStartSequence::Context startsContext() {
-        HubStartSequence::Context context;
-        context.photos = photos;
-        context.videos = videos;
-        context.conditions = &conditions;
-        context.interruption = &interruption;
-        context.chain = &chain;
-        context.halfStarts = &halfStarts;
-        context.startGuard = &guard;
-        context.owner = [] { return std::shared_ptr<void>(); };
-        context.merged = [this] { return photos->current(); };
-        context.halves = [this] {
-            return HubReconnection::Session{photos->current(), videos->current(), {}, true, true};
+        return HubStartSequence::Context{
+            .photos = photos,
+            .videos = videos,
+            .conditions = &conditions,
+            .interruption = &interruption,
+            .chain = &chain,
+            .halfStarts = &halfStarts,
+            .startGuard = &guard,
         };
-        context.inSession = [](const UploadQueueState&) { return true; };
-        context.arm = [] {};
-        context.prepareConnection = [](bool) {};
-        context.stopPolling = [] {};
-        context.changed = [] {};
-        return context;
     }
     HubIntakeReview::Context intakeContext() {
         HubIntakeReview::Context context;
@@ -100,7 +107,7 @@ struct HubWiring {
         context.chain = &chain;
         context.preferences = preferences;
         context.owner = [] { return std::shared_ptr<void>(); };
-        context.items = [this] { return items(); };
+        context.items = [this] { return sessionItems(); };
         context.hidden = [] { return std::vector<UploadItem>{}; };
         context.track = [](const UploadQueueState&, const UploadQueueState&) {};
         context.offersAutoStart = [] { return false; };
@@ -120,61 +127,59 @@ struct HubWiring {
         return context;
     }
     HubItemActions::Context actionsContext() {
-        HubItemActions::Context context;
-        context.photos = photos;
-        context.videos = videos;
-        context.labels = labels;
-        context.conditions = &conditions;
-        context.chain = &chain;
-        context.files = &files;
-        context.removal = &removal;
-        context.halfStarts = &halfStarts;
-        context.startGuard = &guard;
-        context.starts = &starts;
-        context.intake = &intake;
-        context.owner = [] { return std::shared_ptr<void>(); };
-        context.items = [this] { return items(); };
-        context.halves = [this] { return halves(); };
-        context.arm = [] {};
-        context.showItemInFolder = [this](const std::string& path) { log.push_back("shown " + path); };
-        context.refreshBlock = [] {};
-        context.dropLabels = [] {};
-        context.recheckStorage = [] {};
-        context.changed = [] {};
-        return context;
+        return HubItemActions::Context{
+            .photos = photos,
+            .videos = videos,
+            .labels = labels,
+            .conditions = &conditions,
+            .chain = &chain,
+            .files = &files,
+            .removal = &removal,
+            .halfStarts = &halfStarts,
+            .startGuard = &guard,
+            .starts = &starts,
+            .intake = &intake,
+        };
     }
+    HubItemLists items() override { return sessionItems(); }
+    void armSession() override {}
+    void showItemInFolder(const std::string& path) override { log.push_back("shown " + path); }
+    void refreshBlock() override {}
+    void dropBatchLabels() override {}
+    void recheckStorage() override {}
+    void changed() override {}
 
     HubAfterChange::Context afterChangeContext() {
-        HubAfterChange::Context context;
-        context.photos = photos;
-        context.videos = videos;
-        context.preferences = preferences;
-        context.batches = &batches;
-        context.actions = &actions;
-        context.halfStarts = &halfStarts;
-        context.starts = &starts;
-        context.owner = [] { return std::shared_ptr<void>(); };
-        context.disposed = [] { return false; };
-        context.halves = [this] { return halves(); };
-        context.merged = [this] {
-            auto merged = halfState(photos->current().currentBatchId, items().session);
-            merged.preferences = preferences->get();
-            return merged;
+        return HubAfterChange::Context{
+            .photos = photos,
+            .videos = videos,
+            .preferences = preferences,
+            .batches = &batches,
+            .actions = &actions,
+            .halfStarts = &halfStarts,
+            .starts = &starts,
         };
-        context.keepBlock = [](const UploadQueueState&) { return false; };
-        context.phaseChanged = [](const UploadQueueState&) {};
-        context.notify = [this](UploadNotificationEvent event, std::optional<UploadQueueState>) {
-            const char* names[] = {"finished", "nothingNew", "needsDecision", "blocked", "stopped"};
-            log.push_back(std::string("notice ") + names[static_cast<int>(event)]);
-        };
-        context.reportError = [this](std::exception_ptr failure, const std::string& what) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::exception& error) {
-                log.push_back(what + ": " + error.what());
-            }
-        };
-        return context;
+    }
+    std::shared_ptr<void> holder() override { return nullptr; }
+    bool isDisposed() const override { return false; }
+    std::vector<HubHalf> halves() override { return sessionHalves(); }
+    UploadQueueState mergedState() override {
+        auto merged = halfState(photos->current().currentBatchId, sessionItems().session);
+        merged.preferences = preferences->get();
+        return merged;
+    }
+    bool keepProjectedBlock(const UploadQueueState&) override { return false; }
+    void phaseChanged(const UploadQueueState&) override {}
+    void notify(UploadNotificationEvent event, std::optional<UploadQueueState>) override {
+        const char* names[] = {"finished", "nothingNew", "needsDecision", "blocked", "stopped"};
+        log.push_back(std::string("notice ") + names[static_cast<int>(event)]);
+    }
+    void reportError(std::exception_ptr failure, const std::string& what) override {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            log.push_back(what + ": " + error.what());
+        }
     }
 
     // A real file for the entry, known to its half.

@@ -18,12 +18,66 @@ namespace {
 
 using enum UploadItemStatus;
 
+// A run whose owner is never asked: the add only reads and sets its phase.
+class UnaskedRunOwner final : public PhotoRunControl::Owner {
+public:
+    bool inBatch(const StoredUploadTask&) const override { return false; }
+    bool sending() const override { return false; }
+    std::optional<std::string> startRefusal() const override { return std::nullopt; }
+    Async<void> connect() override { co_return; }
+    std::string startFailed(const std::exception_ptr&) override { return {}; }
+    void clearMessage() override {}
+    void changed() override {}
+    void fillSlots() override {}
+    void finishBatch() override {}
+    UploadQueueState snapshot() const override { return UploadQueueState(); }
+    std::optional<std::string> batchId() const override { return std::nullopt; }
+    int concurrency() const override { return 1; }
+};
+
 // An add on a queue of account 42 with no ledger, no metadata reader, and a preflight that
 // answers as the test says: what the add asks of its owner is recorded.
-class PhotoAddSequenceTest : public ::testing::Test {
+class PhotoAddSequenceTest : public ::testing::Test,
+                             public PhotoAddSequence::Batch,
+                             public PhotoAddSequence::Owner {
 protected:
-    PhotoAddSequence::Owner owner() {
-        return PhotoAddSequence::Owner{
+    Async<UploadAccount> signedInAccount() override { co_return UploadAccount{"42", std::nullopt}; }
+    bool hasOpenTasks(const std::string&, const std::set<std::string>&) const override { return open; }
+    void beginBatch(const std::optional<std::string>&) override {
+        ++batchesBegun;
+        currentBatch = "b" + std::to_string(batchesBegun);
+    }
+    std::optional<std::string> batchId() const override { return currentBatch; }
+    bool hasBatch() const override { return currentBatch.has_value(); }
+    bool isRunning(const std::string&) const override { return false; }
+    bool inBatch(const StoredUploadTask& task) const override {
+        return currentBatch && task.batchId() == *currentBatch;
+    }
+    std::vector<std::reference_wrapper<const StoredUploadTask>> accountTasks() const override {
+        std::vector<std::reference_wrapper<const StoredUploadTask>> out;
+        for (const auto& task : tasks)
+            if (currentBatch && task.batchId() == *currentBatch)
+                out.push_back(task);
+        return out;
+    }
+    Async<std::optional<std::string>> openLedger(const std::string&) override { co_return std::nullopt; }
+    std::string now() const override { return "2026-01-01T00:00:00.000Z"; }
+
+    std::optional<std::string>& message() override { return batchMessage; }
+    void keepFailure(const std::exception_ptr&, const std::string& fallback) override {
+        batchMessage = fallback;
+    }
+    void publishSnapshot() override { ++publishes; }
+    void publishSnapshot(const UploadQueueState&) override { ++publishes; }
+    UploadQueueState snapshot() const override { return UploadQueueState(); }
+    void scheduleSave() override {}
+    PhotoSaveScheduler::Hold holdSaves() override { return saves.hold(); }
+    void replacedDropped() override { ++replacedDrops; }
+    void preflightAnswered(const VideoPreflightResult& result) override { answered = result; }
+    void reviewedLocally() override {}
+
+    PhotoAddSequence::Parts parts() {
+        return PhotoAddSequence::Parts{
             .tasks = tasks,
             .run = run,
             .ledgerWriter = ledgerWriter,
@@ -33,41 +87,6 @@ protected:
                 ReviewProgressReporter::make(std::nullopt, std::chrono::milliseconds(100), clock, loop),
             .logger = KorvaneLogger::silent(),
             .scanConcurrency = 2,
-            .account = []() -> Async<UploadAccount> {
-                co_return UploadAccount{"42", std::nullopt};
-            },
-            .hasOpenTasks = [this](const std::string&, const std::set<std::string>&) { return open; },
-            .beginBatch =
-                [this](const std::optional<std::string>&) {
-                    ++batchesBegun;
-                    batchId = "b" + std::to_string(batchesBegun);
-                },
-            .batchId = [this] { return batchId; },
-            .hasBatch = [this] { return batchId.has_value(); },
-            .isRunning = [](const std::string&) { return false; },
-            .inBatch = [this](const StoredUploadTask& task) { return batchId && task.batchId() == *batchId; },
-            .batch =
-                [this] {
-                    std::vector<std::reference_wrapper<const StoredUploadTask>> out;
-                    for (const auto& task : tasks)
-                        if (batchId && task.batchId() == *batchId)
-                            out.push_back(task);
-                    return out;
-                },
-            .openLedger = [](const std::string&) -> Async<std::optional<std::string>> {
-                co_return std::nullopt;
-            },
-            .message = [this]() -> std::optional<std::string>& { return message; },
-            .keepFailure = [this](const std::exception_ptr&,
-                                  const std::string& fallback) { message = fallback; },
-            .publish = [this] { ++publishes; },
-            .publishState = [this](const UploadQueueState&) { ++publishes; },
-            .snapshot = [] { return UploadQueueState(); },
-            .scheduleSave = [] {},
-            .holdSaves = [this] { return saves.hold(); },
-            .replacedDropped = [this] { ++replacedDrops; },
-            .preflightAnswered = [this](const VideoPreflightResult& result) { answered = result; },
-            .now = [] { return std::string("2026-01-01T00:00:00.000Z"); },
         };
     }
     PhotoUploadDependencies withPreflight() {
@@ -98,7 +117,8 @@ protected:
     TestLoop loop;
     ManualClock clock{loop.settler()};
     PhotoTaskQueue tasks;
-    PhotoRunControl run{PhotoRunControl::Owner{.tasks = tasks}};
+    UnaskedRunOwner runOwner;
+    PhotoRunControl run{tasks, runOwner, KorvaneLogger::silent()};
     PhotoLedgerWriter ledgerWriter{loop, loop, clock, nullptr, KorvaneLogger::silent(), [] {}};
     PhotoCaptureTimes captureTimes{nullptr, std::nullopt};
     PhotoUploadDependencies dependencies = withPreflight();
@@ -109,12 +129,12 @@ protected:
     bool open = false;
     bool preflightFails = false;
     std::int64_t quota = 1'000'000;
-    std::optional<std::string> batchId;
-    std::optional<std::string> message = std::string("the last batch's words");
+    std::optional<std::string> currentBatch;
+    std::optional<std::string> batchMessage = std::string("the last batch's words");
     std::optional<VideoPreflightResult> answered;
     int batchesBegun = 0, publishes = 0, replacedDrops = 0;
     std::optional<int> asked;
-    PhotoAddSequence adds{owner()};
+    PhotoAddSequence adds{parts(), *this, *this};
 };
 
 TEST_F(PhotoAddSequenceTest, AnAddBeginsABatchOnlyWhenTheAccountHasNothingOpen) {
@@ -166,8 +186,8 @@ TEST_F(PhotoAddSequenceTest, AShortageBlocksTheBatchAndAFailedCheckKeepsItsFiles
     quota = 5;
     loop.run(adds.run({photo("a.jpg"), again}, {"before"}));
     EXPECT_TRUE(adds.blocked());
-    ASSERT_TRUE(message);
-    EXPECT_NE(*message, "the last batch's words");
+    ASSERT_TRUE(batchMessage);
+    EXPECT_NE(*batchMessage, "the last batch's words");
     EXPECT_FALSE(tasks.contains("before"));
     EXPECT_EQ(replacedDrops, 1);
 
@@ -177,7 +197,7 @@ TEST_F(PhotoAddSequenceTest, AShortageBlocksTheBatchAndAFailedCheckKeepsItsFiles
     EXPECT_THROW(loop.run(adds.run({photo("b.jpg")}, {})), UploadFailure);
     EXPECT_TRUE(adds.blocked());
     EXPECT_FALSE(adds.reviewing());
-    EXPECT_EQ(message, "Unable to prepare this upload");
+    EXPECT_EQ(batchMessage, "Unable to prepare this upload");
     EXPECT_EQ(tasks.size(), 3u);
     EXPECT_EQ(run.phase(), UploadPhase::idle);
 }

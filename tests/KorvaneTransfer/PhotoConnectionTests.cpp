@@ -108,22 +108,34 @@ PhotoConnection::Steps stepsFor(std::shared_ptr<Wire> wire, std::optional<std::s
         wire->sleeps.push_back(duration);
         co_return;
     };
-    steps.admit = [wire](std::string) -> Async<void> {
-        ++wire->admitted;
-        co_return;
-    };
-    steps.admitFailed = [wire] { ++wire->admitFailed; };
-    steps.wanted = [wire] { return wire->wanted; };
-    steps.channels = [wire] { return wire->channels; };
-    steps.hostTrusted = [wire] { ++wire->trusted; };
     return steps;
 }
+
+// What the connection asks of its owner, recorded on the wire.
+class WireOwner : public PhotoConnection::Owner {
+public:
+    explicit WireOwner(std::shared_ptr<Wire> wire)
+        : wire_(std::move(wire)) {}
+
+    Async<void> admitConnect(std::string) override {
+        ++wire_->admitted;
+        co_return;
+    }
+    void connectFailed() override { ++wire_->admitFailed; }
+    bool wantsConnection() const override { return wire_->wanted; }
+    int channelsWanted() const override { return wire_->channels; }
+    void hostTrusted() override { ++wire_->trusted; }
+
+private:
+    std::shared_ptr<Wire> wire_;
+};
 
 class Owner final : public Actor, public std::enable_shared_from_this<Owner> {
 public:
     Owner(TestLoop& loop, std::shared_ptr<Wire> wire, std::optional<std::string> pinned)
         : Actor(loop)
-        , connection(executor(), stepsFor(std::move(wire), std::move(pinned)), 4, nullptr) {}
+        , asked(wire)
+        , connection(executor(), stepsFor(std::move(wire), std::move(pinned)), asked, 4, nullptr) {}
 
     static std::shared_ptr<Owner> make(TestLoop& loop, std::shared_ptr<Wire> wire,
                                        std::optional<std::string> pinned = std::nullopt) {
@@ -155,6 +167,7 @@ public:
         return out;
     }
 
+    WireOwner asked;
     PhotoConnection connection;
 };
 

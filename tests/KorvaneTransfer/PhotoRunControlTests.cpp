@@ -19,48 +19,42 @@ StoredUploadTask entry(const std::string& id, UploadItemStatus status, const std
 }
 
 // The run with an owner that records what was asked of it.
-class PhotoRunControlTest : public ::testing::Test {
+class PhotoRunControlTest : public ::testing::Test, public PhotoRunControl::Owner {
 protected:
-    PhotoRunControl::Owner owner() {
-        return PhotoRunControl::Owner{
-            .tasks = tasks,
-            .inBatch = [](const StoredUploadTask& task) { return task.batchId() == "b1"; },
-            .sending = [this] { return sending; },
-            .refusal = [this] { return refusal; },
-            .connect = [this]() -> Async<void> {
-                // What the run shows while the connect is under way.
-                phaseWhileConnecting = run.phase();
-                ++connects;
-                if (connectFails)
-                    throw UploadFailure("Unable to connect to 127.0.0.1:2222");
-                co_return;
-            },
-            .startFailed =
-                [this](const std::exception_ptr&) {
-                    message = "Unable to connect to 127.0.0.1:2222";
-                    return *message;
-                },
-            .clearMessage = [this] { message.reset(); },
-            .changed = [this] { ++changes; },
-            .fillSlots = [this] { ++fills; },
-            .finishBatch = [this] { ++finishes; },
-            .snapshot = [] { return UploadQueueState(); },
-            .batchId = [] { return std::optional<std::string>("b1"); },
-            .concurrency = [] { return 2; },
-            .logger = KorvaneLogger::silent(),
-        };
+    bool inBatch(const StoredUploadTask& task) const override { return task.batchId() == "b1"; }
+    bool sending() const override { return sendingNow; }
+    std::optional<std::string> startRefusal() const override { return refusal; }
+    Async<void> connect() override {
+        // What the run shows while the connect is under way.
+        phaseWhileConnecting = run.phase();
+        ++connects;
+        if (connectFails)
+            throw UploadFailure("Unable to connect to 127.0.0.1:2222");
+        co_return;
     }
+    std::string startFailed(const std::exception_ptr&) override {
+        message = "Unable to connect to 127.0.0.1:2222";
+        return *message;
+    }
+    void clearMessage() override { message.reset(); }
+    void changed() override { ++changes; }
+    void fillSlots() override { ++fills; }
+    void finishBatch() override { ++finishes; }
+    UploadQueueState snapshot() const override { return UploadQueueState(); }
+    std::optional<std::string> batchId() const override { return "b1"; }
+    int concurrency() const override { return 2; }
+
     UploadItemStatus status(const std::string& id) { return tasks.find(id)->status(); }
 
     TestLoop loop;
     PhotoTaskQueue tasks;
-    bool sending = false;
+    bool sendingNow = false;
     std::optional<std::string> refusal;
     bool connectFails = false;
     std::optional<UploadPhase> phaseWhileConnecting;
     std::optional<std::string> message = std::string("the last batch's words");
     int connects = 0, changes = 0, fills = 0, finishes = 0;
-    PhotoRunControl run{owner()};
+    PhotoRunControl run{tasks, *this, KorvaneLogger::silent()};
 };
 
 TEST_F(PhotoRunControlTest, AStartQueuesTheBatchAndConnectsBeforeItSends) {
@@ -123,20 +117,20 @@ TEST_F(PhotoRunControlTest, AFailedConnectLeavesTheBatchPausedWithItsWords) {
 TEST_F(PhotoRunControlTest, APausedBatchIsPausingUntilItsTransfersEnd) {
     EXPECT_FALSE(run.holdWhilePaused());
 
-    sending = true;
+    sendingNow = true;
     run.pause();
     EXPECT_EQ(run.phase(), UploadPhase::pausing);
     EXPECT_TRUE(run.active());
     EXPECT_TRUE(run.holdWhilePaused());
     EXPECT_EQ(run.phase(), UploadPhase::pausing);
 
-    sending = false;
+    sendingNow = false;
     const int before = changes;
     EXPECT_TRUE(run.holdWhilePaused());
     EXPECT_EQ(run.phase(), UploadPhase::paused);
     EXPECT_EQ(changes, before + 1);
 
-    PhotoRunControl idle{owner()};
+    PhotoRunControl idle{tasks, *this, KorvaneLogger::silent()};
     idle.pause();
     EXPECT_EQ(idle.phase(), UploadPhase::paused);
 }
@@ -155,7 +149,7 @@ TEST_F(PhotoRunControlTest, AResumeStartsOnlyWhenAPhotoIsQueuedAgain) {
         for (std::size_t i = 0; i < c.statuses.size(); ++i)
             tasks.add(entry("t" + std::to_string(i), c.statuses[i]));
         tasks.add(entry("otherBatch", interrupted, "b0"));
-        PhotoRunControl control{owner()};
+        PhotoRunControl control{tasks, *this, KorvaneLogger::silent()};
         control.setPaused(true);
 
         loop.run(control.resume());

@@ -9,8 +9,9 @@
 
 namespace korvane {
 
-HubAfterChange::HubAfterChange(Context context)
-    : context_(std::move(context)) {}
+HubAfterChange::HubAfterChange(Context context, Owner& owner)
+    : context_(std::move(context))
+    , owner_(owner) {}
 
 bool HubAfterChange::othersBusy(const std::vector<HubHalf>& halves, const std::vector<HubHalf>& stalled) {
     return std::any_of(halves.begin(), halves.end(), [&](const HubHalf& half) {
@@ -23,10 +24,10 @@ bool HubAfterChange::othersBusy(const std::vector<HubHalf>& halves, const std::v
 
 Async<void> HubAfterChange::follow(bool start) {
     auto& batches = *context_.batches;
-    if (!batches.session() || context_.disposed()) {
+    if (!batches.session() || owner_.isDisposed()) {
         co_return;
     }
-    const auto both = context_.halves();
+    const auto both = owner_.halves();
     bool someActive = false;
     std::vector<HubHalf> stalled;
     for (const auto& half : both) {
@@ -40,7 +41,7 @@ Async<void> HubAfterChange::follow(bool start) {
         bool nothingNew = false;
         std::optional<UploadSummary> summary;
         if (!othersBusy(both, stalled)) {
-            summary = UploadSummary(context_.merged());
+            summary = UploadSummary(owner_.mergedState());
             if (summary->uploaded == 0 && summary->attention == 0) {
                 if (batches.session()) {
                     batches.session()->armed = false;
@@ -50,24 +51,24 @@ Async<void> HubAfterChange::follow(bool start) {
         }
         co_await context_.actions->nudge(stalled);
         if (nothingNew && summary->duplicates + summary->alreadyInUpload >= 1) {
-            context_.notify(UploadNotificationEvent::nothingNew, std::nullopt);
+            owner_.notify(UploadNotificationEvent::nothingNew, std::nullopt);
         }
     }
     if (!batches.session()) {
         co_return;
     }
     // A large batch's merge is costly: merged once, and again only for a new storage block.
-    auto s = context_.merged();
-    if (context_.keepBlock(s))
-        s = context_.merged();
-    context_.phaseChanged(s);
+    auto s = owner_.mergedState();
+    if (owner_.keepProjectedBlock(s))
+        s = owner_.mergedState();
+    owner_.phaseChanged(s);
     const bool startWanted = start || context_.preferences->get().autoStart;
     switch (HubStartRule::afterChange(s, someActive, startWanted, *batches.session())) {
     case HubStartRule::Step::none:
         co_return;
     case HubStartRule::Step::announceBlock:
         // Handed over: the last use of a large batch's state.
-        context_.notify(UploadNotificationEvent::blocked, std::move(s));
+        owner_.notify(UploadNotificationEvent::blocked, std::move(s));
         co_return;
     case HubStartRule::Step::startReadyHalves:
         co_await startAutomatically([this]() -> Async<void> {
@@ -79,12 +80,12 @@ Async<void> HubAfterChange::follow(bool start) {
                     }
                     if (kind == UploadMediaKind::photo) {
                         return HubHalfStarts::HalfOperation(
-                            [owner = context_.owner(), photos = context_.photos]() -> Async<void> {
+                            [owner = owner_.holder(), photos = context_.photos]() -> Async<void> {
                                 co_await photos->start();
                             });
                     }
                     return HubHalfStarts::HalfOperation(
-                        [owner = context_.owner(), videos = context_.videos]() -> Async<void> {
+                        [owner = owner_.holder(), videos = context_.videos]() -> Async<void> {
                             co_await videos->start();
                         });
                 });
@@ -95,7 +96,7 @@ Async<void> HubAfterChange::follow(bool start) {
             [this]() -> Async<void> { co_await context_.starts->start(false, true, false); });
         co_return;
     case HubStartRule::Step::askDecision:
-        context_.notify(UploadNotificationEvent::needsDecision, std::move(s));
+        owner_.notify(UploadNotificationEvent::needsDecision, std::move(s));
         co_return;
     }
 }
@@ -103,7 +104,7 @@ Async<void> HubAfterChange::follow(bool start) {
 Async<void> HubAfterChange::startAutomatically(std::function<Async<void>()> operation) {
     const auto failure = (co_await attempt(operation())).error();
     if (failure) {
-        context_.reportError(failure, "Couldn’t start the upload");
+        owner_.reportError(failure, "Couldn’t start the upload");
     }
 }
 

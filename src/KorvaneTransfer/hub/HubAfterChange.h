@@ -34,22 +34,30 @@ public:
         HubItemActions* actions = nullptr;
         HubHalfStarts* halfStarts = nullptr;
         HubStartSequence* starts = nullptr;
-        // The owner, held by each start of a half while it runs.
-        std::function<std::shared_ptr<void>()> owner;
-        std::function<bool()> disposed;
-        // The halves of the session, the photo half first.
-        std::function<std::vector<HubHalf>()> halves;
-        std::function<UploadQueueState()> merged;
-        // Keeps the storage block this merged state projects; answers whether the block changed,
-        // when the state is to be merged again with it.
-        std::function<bool(const UploadQueueState&)> keepBlock;
-        std::function<void(const UploadQueueState&)> phaseChanged;
-        // A notice with the state given, or the merged state when none.
-        std::function<void(UploadNotificationEvent, std::optional<UploadQueueState>)> notify;
-        std::function<void(std::exception_ptr, const std::string&)> reportError;
     };
 
-    explicit HubAfterChange(Context context);
+    // What it asks of its owner.
+    class Owner {
+    public:
+        // The owner, held by each start of a half while it runs.
+        virtual std::shared_ptr<void> holder() = 0;
+        virtual bool isDisposed() const = 0;
+        // The halves of the session, the photo half first.
+        virtual std::vector<HubHalf> halves() = 0;
+        virtual UploadQueueState mergedState() = 0;
+        // Keeps the storage block this merged state projects; answers whether the block changed,
+        // when the state is to be merged again with it.
+        virtual bool keepProjectedBlock(const UploadQueueState& merged) = 0;
+        virtual void phaseChanged(const UploadQueueState& state) = 0;
+        // A notice with the state given, or the merged state when none.
+        virtual void notify(UploadNotificationEvent event, std::optional<UploadQueueState> state) = 0;
+        virtual void reportError(std::exception_ptr failure, const std::string& what) = 0;
+
+    protected:
+        ~Owner() = default;
+    };
+
+    HubAfterChange(Context context, Owner& owner);
 
     // `start` when the add asked for a start after its review.
     Async<void> follow(bool start);
@@ -61,6 +69,7 @@ private:
     Async<void> startAutomatically(std::function<Async<void>()> operation);
 
     Context context_;
+    Owner& owner_;
 };
 
 } // namespace korvane

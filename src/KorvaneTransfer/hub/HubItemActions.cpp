@@ -11,9 +11,10 @@
 
 namespace korvane {
 
-HubItemActions::HubItemActions(Executor& executor, Context context)
+HubItemActions::HubItemActions(Executor& executor, Context context, Owner& owner)
     : executor_(executor)
-    , context_(std::move(context)) {}
+    , context_(std::move(context))
+    , owner_(owner) {}
 
 Async<void> HubItemActions::shutdown() {
     co_await work_.shutdown();
@@ -27,11 +28,11 @@ void HubItemActions::keepOnly(const std::set<std::string>& present) {
 
 void HubItemActions::markMissing(const std::string& id) {
     missing_.insert(id);
-    context_.changed();
+    owner_.changed();
 }
 
 std::optional<UploadItem> HubItemActions::findItem(const std::string& id) {
-    const auto lists = context_.items();
+    const auto lists = owner_.items();
     for (const auto* list : {&lists.session, &lists.others}) {
         for (const auto& item : *list) {
             if (item.id == id) {
@@ -49,13 +50,13 @@ Async<void> HubItemActions::cancel(std::string id) {
         co_await context_.photos->cancel(id);
     }
     if (context_.conditions->storageBlock) {
-        context_.recheckStorage();
+        owner_.recheckStorage();
     }
 }
 
 Async<void> HubItemActions::retry(std::string id) {
     auto& files = *context_.files;
-    const auto lists = context_.items();
+    const auto lists = owner_.items();
     const auto entry = std::find_if(lists.session.begin(), lists.session.end(),
                                     [&](const UploadItem& item) { return item.id == id; });
     const bool video = HubItemFiles::isVideoId(id);
@@ -69,7 +70,7 @@ Async<void> HubItemActions::retry(std::string id) {
         co_await context_.chain->drained();
         context_.starts->refuseWhileBlocked();
         missing_.erase(id);
-        context_.arm();
+        owner_.armSession();
         if (video) {
             const auto failure = (co_await attempt(context_.videos->retry(id, false))).error();
             if (failure) {
@@ -96,7 +97,7 @@ Async<void> HubItemActions::retry(std::string id) {
 
 Async<void> HubItemActions::retryFailed() {
     co_await context_.chain->drained();
-    const auto lists = context_.items();
+    const auto lists = owner_.items();
     const auto split = HubItemCommands::retrySplit(lists.session, lists.photo, lists.video);
     const auto& current = split.current;
     const auto& older = split.older;
@@ -104,7 +105,7 @@ Async<void> HubItemActions::retryFailed() {
         co_return;
     }
     context_.starts->refuseWhileBlocked();
-    context_.arm();
+    owner_.armSession();
     auto op = [this, current]() -> Async<void> {
         co_await context_.halfStarts->onBoth(
             [this, current](UploadMediaKind kind,
@@ -114,12 +115,12 @@ Async<void> HubItemActions::retryFailed() {
                 }
                 if (kind == UploadMediaKind::photo) {
                     return HubHalfStarts::HalfOperation(
-                        [owner = context_.owner(), photos = context_.photos]() -> Async<void> {
+                        [owner = owner_.holder(), photos = context_.photos]() -> Async<void> {
                             co_await photos->retryFailed();
                         });
                 }
                 return HubHalfStarts::HalfOperation(
-                    [owner = context_.owner(), videos = context_.videos]() -> Async<void> {
+                    [owner = owner_.holder(), videos = context_.videos]() -> Async<void> {
                         co_await videos->retryFailed();
                     });
             });
@@ -138,28 +139,28 @@ Async<void> HubItemActions::remove(std::string id) {
     }
     missing_.erase(id);
     co_await nudgeStalled();
-    context_.refreshBlock();
-    context_.dropLabels();
-    context_.changed();
+    owner_.refreshBlock();
+    owner_.dropBatchLabels();
+    owner_.changed();
 }
 
 Async<void> HubItemActions::discardReady(std::optional<UploadMediaKind> kind) {
     co_await context_.chain->run([this, kind]() -> Async<void> {
-        auto discarded = HubItemCommands::discarded(context_.items().session, kind);
+        auto discarded = HubItemCommands::discarded(owner_.items().session, kind);
         if (discarded.empty()) {
             co_return;
         }
         co_await context_.removal->remove(std::move(discarded), {});
-        const auto after = context_.items();
+        const auto after = owner_.items();
         if (std::none_of(after.session.begin(), after.session.end(), [](const UploadItem& item) {
                 return item.kind == UploadMediaKind::photo && item.status == UploadItemStatus::ready;
             })) {
             context_.conditions->checkFailed.reset();
         }
         co_await nudgeStalled();
-        context_.refreshBlock();
-        context_.dropLabels();
-        context_.changed();
+        owner_.refreshBlock();
+        owner_.dropBatchLabels();
+        owner_.changed();
     });
 }
 
@@ -168,7 +169,7 @@ Async<void> HubItemActions::requeue(std::vector<std::string> ids) {
 }
 
 Async<void> HubItemActions::readd(std::vector<std::string> ids) {
-    const auto lists = context_.items();
+    const auto lists = owner_.items();
     const auto kept = HubItemCommands::requeueable(lists.session, lists.others, {ids.begin(), ids.end()});
     const bool start =
         std::none_of(lists.session.begin(), lists.session.end(),
@@ -186,7 +187,7 @@ Async<void> HubItemActions::readd(std::vector<std::string> ids) {
             missing_.insert(item.id);
         }
     }
-    context_.changed();
+    owner_.changed();
     if (remaining.empty()) {
         co_return;
     }
@@ -202,7 +203,7 @@ Async<void> HubItemActions::reveal(std::string id) {
     auto& files = *context_.files;
     const auto path = co_await files.localPath(id);
     if (path && !path->empty() && co_await files.isOnDisk(id)) {
-        context_.showItemInFolder(*path);
+        owner_.showItemInFolder(*path);
         co_return;
     }
     markMissing(id);
@@ -220,14 +221,13 @@ Async<void> HubItemActions::nudge(std::vector<HubHalf> halves) {
     for (const auto& half : halves) {
         if (half.queue == UploadMediaKind::video) {
             children.push_back(
-                work_.spawn(executor_, [owner = context_.owner(), videos = context_.videos]() -> Async<void> {
+                work_.spawn(executor_, [owner = owner_.holder(), videos = context_.videos]() -> Async<void> {
                     co_await videos->start();
                 }));
         } else {
             const bool interrupted = half.state().counts.count(UploadItemStatus::interrupted) > 0;
             children.push_back(work_.spawn(
-                executor_,
-                [owner = context_.owner(), photos = context_.photos, interrupted]() -> Async<void> {
+                executor_, [owner = owner_.holder(), photos = context_.photos, interrupted]() -> Async<void> {
                     if (interrupted) {
                         co_await photos->start();
                     } else {
@@ -247,7 +247,7 @@ Async<void> HubItemActions::nudge(std::vector<HubHalf> halves) {
 
 Async<void> HubItemActions::nudgeStalled() {
     std::vector<HubHalf> stalled;
-    for (auto& half : context_.halves()) {
+    for (auto& half : owner_.halves()) {
         if (isStalled(half)) {
             stalled.push_back(std::move(half));
         }

@@ -44,24 +44,33 @@ public:
         HubStartGuard* startGuard = nullptr;
         HubStartSequence* starts = nullptr;
         HubIntakeReview* intake = nullptr;
-        // The owner, held by each nudge while it runs.
-        std::function<std::shared_ptr<void>()> owner;
-        std::function<HubItemLists()> items;
-        // The halves of the session, the photo half first.
-        std::function<std::vector<HubHalf>()> halves;
-        // Lets the end of the session's batch be announced again.
-        std::function<void()> arm;
-        std::function<void(const std::string& path)> showItemInFolder;
-        // After entries left: the storage block is worked out again, and the session's labels go
-        // when it has no entry left.
-        std::function<void()> refreshBlock;
-        std::function<void()> dropLabels;
-        // The storage block is checked again in the chain's turn.
-        std::function<void()> recheckStorage;
-        std::function<void()> changed;
     };
 
-    HubItemActions(Executor& executor, Context context);
+    // What it asks of its owner.
+    class Owner {
+    public:
+        // The owner, held by each nudge while it runs.
+        virtual std::shared_ptr<void> holder() = 0;
+        virtual HubItemLists items() = 0;
+        // The halves of the session, the photo half first.
+        virtual std::vector<HubHalf> halves() = 0;
+        // Lets the end of the session's batch be announced again.
+        virtual void armSession() = 0;
+        virtual void showItemInFolder(const std::string& path) = 0;
+        // After entries left: the storage block is worked out again, and the session's labels go
+        // when it has no entry left.
+        virtual void refreshBlock() = 0;
+        virtual void dropBatchLabels() = 0;
+        // The storage block is checked again in the chain's turn.
+        virtual void recheckStorage() = 0;
+        // Asks for the merged state to be published.
+        virtual void changed() = 0;
+
+    protected:
+        ~Owner() = default;
+    };
+
+    HubItemActions(Executor& executor, Context context, Owner& owner);
 
     Async<void> cancel(std::string id);
     Async<void> retry(std::string id);
@@ -90,6 +99,7 @@ private:
 
     Executor& executor_;
     Context context_;
+    Owner& owner_;
     TaskScope work_;
     std::set<std::string> missing_;
 };

@@ -8,9 +8,10 @@
 
 namespace korvane {
 
-HubReconnection::HubReconnection(Executor& executor, Context context)
+HubReconnection::HubReconnection(Executor& executor, Context context, Owner& owner)
     : executor_(executor)
-    , context_(std::move(context)) {}
+    , context_(std::move(context))
+    , owner_(owner) {}
 
 HubReconnection::OnLoss HubReconnection::onLoss(const HubConditions& conditions) {
     if (conditions.pausedByUser) {
@@ -48,7 +49,7 @@ std::pair<bool, bool> HubReconnection::halvesToPause(const Session& session) {
 }
 
 void HubReconnection::spawn(std::function<Async<void>()> work) {
-    auto owner = context_.owner();
+    auto owner = owner_.holder();
     if (!owner) {
         return;
     }
@@ -61,7 +62,7 @@ void HubReconnection::lost(const std::string& detail, UploadFailureCause cause, 
     case OnLoss::nothing:
         return;
     case OnLoss::putBackOnly:
-        spawn([this, ids = context_.takeFailedIds()]() -> Async<void> { co_await putBack(ids); });
+        spawn([this, ids = owner_.takeFailedIds()]() -> Async<void> { co_await putBack(ids); });
         return;
     case OnLoss::stop:
         break;
@@ -69,8 +70,8 @@ void HubReconnection::lost(const std::string& detail, UploadFailureCause cause, 
     const auto reason =
         cause == UploadFailureCause::server ? UploadStopReason::server : UploadStopReason::network;
     conditions.stopped = UploadStop{reason, detail, retrying};
-    const auto [photo, video] = halvesToPause(context_.halves());
-    spawn([this, photo, video, ids = context_.takeFailedIds()]() -> Async<void> {
+    const auto [photo, video] = halvesToPause(owner_.reconnectionHalves());
+    spawn([this, photo, video, ids = owner_.takeFailedIds()]() -> Async<void> {
         if (photo) {
             co_await context_.photos->pause();
         }
@@ -79,7 +80,7 @@ void HubReconnection::lost(const std::string& detail, UploadFailureCause cause, 
         }
         co_await putBack(ids);
     });
-    context_.changed();
+    owner_.changed();
 }
 
 void HubReconnection::failedWhileStopped(std::vector<std::string> ids) {
@@ -97,19 +98,19 @@ Async<void> HubReconnection::shutdown() {
 Async<void> HubReconnection::putBack(std::vector<std::string> ids) {
     const auto failure = (co_await attempt(putBackEntries(std::move(ids)))).error();
     if (failure) {
-        context_.reportError(failure, "Couldn’t put the files back in the queue");
+        owner_.reportError(failure, "Couldn’t put the files back in the queue");
     }
 }
 
 Async<void> HubReconnection::putBackEntries(std::vector<std::string> ids) {
     // Read once: what an earlier put-back changes does not move the later ones to another batch.
-    for (const auto& id : returning(context_.session(), ids)) {
+    for (const auto& id : returning(owner_.reconnectionSession(), ids)) {
         const bool hold = context_.conditions->holdsQueue();
         try {
             if (HubItemFiles::isVideoId(id)) {
                 co_await context_.videos->retry(id, hold);
             } else {
-                if (hold && !context_.halves().photo.paused) {
+                if (hold && !owner_.reconnectionHalves().photo.paused) {
                     co_await context_.photos->pause();
                 }
                 co_await context_.photos->retry(id);
@@ -118,7 +119,7 @@ Async<void> HubReconnection::putBackEntries(std::vector<std::string> ids) {
             // One entry that cannot go back does not keep the others out.
         }
     }
-    context_.changed();
+    owner_.changed();
 }
 
 Async<void> HubReconnection::autoResume() {
@@ -126,16 +127,16 @@ Async<void> HubReconnection::autoResume() {
     if (conditions.pausedByUser || !conditions.stoppedUntilReachable()) {
         co_return;
     }
-    const auto failure = (co_await attempt(context_.resume())).error();
+    const auto failure = (co_await attempt(owner_.resumeAfterReconnect())).error();
     if (!failure) {
         co_return;
     }
-    if (context_.blockedWithReady()) {
+    if (owner_.blockedWithReady()) {
         // A queue that cannot start for want of room rests as paused rather than waiting for a
         // network that is already back.
-        co_await context_.restPaused();
+        co_await owner_.restPaused();
     } else {
-        context_.reportError(failure, "Couldn’t resume the upload");
+        owner_.reportError(failure, "Couldn’t resume the upload");
     }
 }
 

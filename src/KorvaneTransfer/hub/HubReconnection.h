@@ -37,28 +37,37 @@ public:
         std::shared_ptr<TransferPhotoHalf> photos;
         std::shared_ptr<TransferVideoHalf> videos;
         HubConditions* conditions = nullptr;
+    };
+
+    // What it asks of its owner.
+    class Owner {
+    public:
         // The owner, held by each task; none once it is going, and then nothing starts.
-        std::function<std::shared_ptr<void>()> owner;
+        virtual std::shared_ptr<void> holder() = 0;
         // The session with its entries, as a put-back reads it once.
-        std::function<Session()> session;
+        virtual Session reconnectionSession() = 0;
         // The halves alone, read off the mirror as it stands (no entries).
-        std::function<Session()> halves;
+        virtual Session reconnectionHalves() const = 0;
         // The files the connection watch saw fail, taken from it.
-        std::function<std::vector<std::string>()> takeFailedIds;
+        virtual std::vector<std::string> takeFailedIds() = 0;
         // The owner's resume, started by the network's return.
-        std::function<Async<void>()> resume;
+        virtual Async<void> resumeAfterReconnect() = 0;
         // Whether a start would be refused for want of room while files wait.
-        std::function<bool()> blockedWithReady;
+        virtual bool blockedWithReady() = 0;
         // Ends the stop and pauses the halves as the user's pause does.
-        std::function<Async<void>()> restPaused;
-        std::function<void()> changed;
-        std::function<void(std::exception_ptr, const std::string&)> reportError;
+        virtual Async<void> restPaused() = 0;
+        // Asks for the merged state to be published.
+        virtual void changed() = 0;
+        virtual void reportError(std::exception_ptr failure, const std::string& what) = 0;
+
+    protected:
+        ~Owner() = default;
     };
     // What a loss of the network calls for: after the user's pause only the files go back; a
     // queue already stopped stays as it is.
     enum class OnLoss { putBackOnly, nothing, stop };
 
-    HubReconnection(Executor& executor, Context context);
+    HubReconnection(Executor& executor, Context context, Owner& owner);
 
     // The network went; the watch says so from inside the owner's emission.
     // `cause`: the newest failure's, `network` or `server`: the stop's reason.
@@ -83,6 +92,7 @@ private:
 
     Executor& executor_;
     Context context_;
+    Owner& owner_;
     TaskScope work_;
 };
 

@@ -16,8 +16,9 @@ int countOf(const UploadQueueState& state, UploadItemStatus status) {
 
 } // namespace
 
-HubStartSequence::HubStartSequence(Context context)
-    : context_(std::move(context)) {}
+HubStartSequence::HubStartSequence(Context context, Owner& owner)
+    : context_(std::move(context))
+    , owner_(owner) {}
 
 HubStartSequence::OnResume HubStartSequence::onResume(const UploadQueueState& half) {
     const auto phase = half.displayPhase();
@@ -48,7 +49,7 @@ Async<void> HubStartSequence::start(bool resume, bool inChain, bool automatic) {
     co_await context_.startGuard->run(
         [this, resume, automatic]() -> Async<void> { co_await afterStart(resume, automatic); },
         [this, resume, automatic]() -> Async<void> {
-            if (!resume && context_.merged().active) {
+            if (!resume && owner_.mergedState().active) {
                 co_return;
             }
             co_await afterStart(resume, automatic);
@@ -65,23 +66,22 @@ Async<void> HubStartSequence::afterStart(bool resume, bool automatic) {
 }
 
 Async<void> HubStartSequence::resumePhotoHalf() {
-    if (resumesPhoto(context_.halves().photo, context_.conditions->pausedByUser)) {
+    if (resumesPhoto(owner_.reconnectionHalves().photo, context_.conditions->pausedByUser)) {
         co_await context_.photos->resume();
     }
 }
 
 HubStartSequence::HalfOperation HubStartSequence::startOf(UploadMediaKind kind) {
     if (kind == UploadMediaKind::photo) {
-        return [owner = context_.owner(), photos = context_.photos]() -> Async<void> {
+        return [owner = owner_.holder(), photos = context_.photos]() -> Async<void> {
             co_await photos->start();
         };
     }
-    return
-        [owner = context_.owner(), videos = context_.videos]() -> Async<void> { co_await videos->start(); };
+    return [owner = owner_.holder(), videos = context_.videos]() -> Async<void> { co_await videos->start(); };
 }
 
 Async<void> HubStartSequence::ensureStartable() {
-    const auto s = context_.merged();
+    const auto s = owner_.mergedState();
     if (s.blocked) {
         throw UploadFailure(HubConditions::refusalText(s.blocked->reason));
     }
@@ -109,7 +109,7 @@ Async<void> HubStartSequence::startHalves(bool automatic) {
                 break;
             }
             const bool photo = kind == UploadMediaKind::photo;
-            return HalfOperation([this, owner = context_.owner(), photo]() -> Async<void> {
+            return HalfOperation([this, owner = owner_.holder(), photo]() -> Async<void> {
                 UploadQueueState after;
                 if (photo) {
                     co_await context_.photos->resume();
@@ -118,7 +118,7 @@ Async<void> HubStartSequence::startHalves(bool automatic) {
                     co_await context_.videos->resume();
                     after = co_await context_.videos->state();
                 }
-                if (!context_.inSession(after) || countOf(after, UploadItemStatus::ready) == 0) {
+                if (!owner_.inSession(after) || countOf(after, UploadItemStatus::ready) == 0) {
                     co_return;
                 }
                 if (photo) {
@@ -134,21 +134,21 @@ void HubStartSequence::prepareStart(bool automatic) {
     cancelPendingStart();
     context_.interruption->reset();
     context_.conditions->pausedByUser = false;
-    context_.prepareConnection(automatic);
-    context_.arm();
+    owner_.prepareConnection(automatic);
+    owner_.armSession();
 }
 
 Async<void> HubStartSequence::pause() {
     context_.conditions->pausedByUser = true;
-    context_.prepareConnection(false);
-    const auto [photo, video] = HubReconnection::halvesToPause(context_.halves());
+    owner_.prepareConnection(false);
+    const auto [photo, video] = HubReconnection::halvesToPause(owner_.reconnectionHalves());
     if (photo) {
         co_await context_.photos->pause();
     }
     if (video) {
         co_await context_.videos->pause();
     }
-    context_.changed();
+    owner_.changed();
 }
 
 Async<void> HubStartSequence::handleFailure(std::exception_ptr error) {
@@ -163,14 +163,14 @@ Async<void> HubStartSequence::handleFailure(std::exception_ptr error) {
         std::rethrow_exception(error);
     }
     context_.conditions->stopped = std::move(*stop);
-    if (HubReconnection::halvesToPause(context_.halves()).second) {
+    if (HubReconnection::halvesToPause(owner_.reconnectionHalves()).second) {
         co_await context_.videos->pause();
     }
-    context_.changed();
+    owner_.changed();
 }
 
 std::optional<UploadBlock> HubStartSequence::refusingBlock() {
-    const auto s = context_.merged();
+    const auto s = owner_.mergedState();
     if (s.blocked && countOf(s, UploadItemStatus::ready) > 0) {
         return s.blocked;
     }
@@ -185,7 +185,7 @@ void HubStartSequence::refuseWhileBlocked() {
 
 void HubStartSequence::cancelPendingStart() {
     context_.conditions->stopped.reset();
-    context_.stopPolling();
+    owner_.stopPolling();
 }
 
 } // namespace korvane

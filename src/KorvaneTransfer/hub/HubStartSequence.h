@@ -33,25 +33,34 @@ public:
         OperationChain* chain = nullptr;
         HubHalfStarts* halfStarts = nullptr;
         HubStartGuard* startGuard = nullptr;
+    };
+
+    // What it asks of its owner.
+    class Owner {
+    public:
         // The owner, held by each operation on a half while it runs.
-        std::function<std::shared_ptr<void>()> owner;
-        std::function<UploadQueueState()> merged;
+        virtual std::shared_ptr<void> holder() = 0;
+        virtual UploadQueueState mergedState() = 0;
         // The halves as the mirror holds them now, with whether each is the session's.
-        std::function<HubReconnection::Session()> halves;
+        virtual HubReconnection::Session reconnectionHalves() const = 0;
         // Whether the half's current batch is the session's.
-        std::function<bool(const UploadQueueState&)> inSession;
+        virtual bool inSession(const UploadQueueState& state) const = 0;
         // Lets the end of the session's batch be announced again.
-        std::function<void()> arm;
+        virtual void armSession() = 0;
         // The connection watch readied for a start (the network's own, or the user's) ...
-        std::function<void(bool automatic)> prepareConnection;
+        virtual void prepareConnection(bool automatic) = 0;
         // ... or no longer polling for the network's return.
-        std::function<void()> stopPolling;
-        std::function<void()> changed;
+        virtual void stopPolling() = 0;
+        // Asks for the merged state to be published.
+        virtual void changed() = 0;
+
+    protected:
+        ~Owner() = default;
     };
     // What a resume does with one half of the session.
     enum class OnResume { leave, start, resumeThenStart };
 
-    explicit HubStartSequence(Context context);
+    HubStartSequence(Context context, Owner& owner);
 
     // Starts the session's halves (`resume`: resumes them); outside the chain (`inChain` false)
     // once the adds asked for before have ended. `automatic` when the network's return asks.
@@ -86,6 +95,7 @@ private:
     HalfOperation startOf(UploadMediaKind kind);
 
     Context context_;
+    Owner& owner_;
 };
 
 } // namespace korvane

@@ -94,23 +94,37 @@ UploadHub::UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<
                [] { WorkerPool::shared().executor().post(releaseFreedMemory); })
     , chain_(executor())
     , listeners_(photos_, videos_, mirror_, changes_)
-    , batches_(HubBatches::Context{options_.labels, options_.account, options_.now, options_.locale})
-    , removal_(HubRemoval::Context{photos_, videos_, options_.labels, [this] { forgetGoneMarks(); },
-                                   [this] { scheduleEmit(); }})
-    , reconnection_(executor(), reconnectionContext())
-    , halfStarts_(executor(),
-                  HubHalfStarts::Context{photos_, [this] { return halves(); }, [this] { scheduleEmit(); },
-                                         [this](std::exception_ptr failure) -> Async<void> {
-                                             co_await starts_.handleFailure(std::move(failure));
-                                         }})
-    , startGuard_(
-          HubStartGuard::Context{photos_, &conditions_, &chain_,
-                                 [this]() -> Async<void> { co_await intakeReview_.reviewAgain(false); },
-                                 [this] { return mergedState().blocked.has_value(); }})
-    , starts_(startSequenceContext())
+    , batches_(HubBatches::Context{.labels = options_.labels,
+                                   .account = options_.account,
+                                   .now = options_.now,
+                                   .locale = options_.locale})
+    , removal_(HubRemoval::Context{
+          .photos = photos_,
+          .videos = videos_,
+          .labels = options_.labels,
+          .removed = [this] { forgetGoneMarks(); },
+          .changed = [this] { scheduleEmit(); },
+      })
+    , reconnection_(executor(), reconnectionContext(), *this)
+    , halfStarts_(executor(), HubHalfStarts::Context{
+                                  .photos = photos_,
+                                  .halves = [this] { return halves(); },
+                                  .changed = [this] { scheduleEmit(); },
+                                  .failed = [this](std::exception_ptr failure) -> Async<void> {
+                                      co_await starts_.handleFailure(std::move(failure));
+                                  },
+                              })
+    , startGuard_(HubStartGuard::Context{
+          .photos = photos_,
+          .conditions = &conditions_,
+          .chain = &chain_,
+          .reReview = [this]() -> Async<void> { co_await intakeReview_.reviewAgain(false); },
+          .blocked = [this] { return mergedState().blocked.has_value(); },
+      })
+    , starts_(startSequenceContext(), *this)
     , intakeReview_(executor(), intakeReviewContext())
-    , actions_(executor(), itemActionsContext())
-    , afterChange_(afterChangeContext()) {
+    , actions_(executor(), itemActionsContext(), *this)
+    , afterChange_(afterChangeContext(), *this) {
     ConnectionWatch::Hooks hooks;
     hooks.isOnline = options_.isOnline;
     hooks.onLost = [link = link_](const std::string& detail, UploadFailureCause cause, bool retrying) {
@@ -313,27 +327,23 @@ Async<std::optional<UploadReviewProgress>> UploadHub::reviewProgress() {
 }
 
 HubAfterChange::Context UploadHub::afterChangeContext() {
-    HubAfterChange::Context context;
-    context.photos = photos_;
-    context.videos = videos_;
-    context.preferences = options_.preferences;
-    context.batches = &batches_;
-    context.actions = &actions_;
-    context.halfStarts = &halfStarts_;
-    context.starts = &starts_;
-    context.owner = [link = link_]() -> std::shared_ptr<void> { return link->get(); };
-    context.disposed = [this] { return disposed_; };
-    context.halves = [this] { return halves(); };
-    context.merged = [this] { return mergedState(); };
-    context.keepBlock = [this](const UploadQueueState& state) { return keepProjectedBlock(state); };
-    context.phaseChanged = [this](const UploadQueueState& state) { phaseChanged(state); };
-    context.notify = [this](UploadNotificationEvent event, std::optional<UploadQueueState> state) {
-        notify(event, std::move(state));
+    return HubAfterChange::Context{
+        .photos = photos_,
+        .videos = videos_,
+        .preferences = options_.preferences,
+        .batches = &batches_,
+        .actions = &actions_,
+        .halfStarts = &halfStarts_,
+        .starts = &starts_,
     };
-    context.reportError = [this](std::exception_ptr failure, const std::string& what) {
-        options_.reportError(std::move(failure), what);
-    };
-    return context;
+}
+
+std::shared_ptr<void> UploadHub::holder() {
+    return link_->get();
+}
+
+void UploadHub::reportError(std::exception_ptr failure, const std::string& what) {
+    options_.reportError(std::move(failure), what);
 }
 
 // ---- the merged state ----
@@ -390,7 +400,7 @@ bool UploadHub::offersAutoStart() {
     return batches_.session() && HubStartRule::offersAutoStart(mergedState());
 }
 
-void UploadHub::refreshMirror() {
+void UploadHub::refreshBlock() {
     keepProjectedBlock(mergedState());
 }
 
@@ -560,54 +570,51 @@ Async<void> UploadHub::recheck() {
 }
 
 HubStartSequence::Context UploadHub::startSequenceContext() {
-    HubStartSequence::Context context;
-    context.photos = photos_;
-    context.videos = videos_;
-    context.conditions = &conditions_;
-    context.interruption = &interruption_;
-    context.chain = &chain_;
-    context.halfStarts = &halfStarts_;
-    context.startGuard = &startGuard_;
-    context.owner = [link = link_]() -> std::shared_ptr<void> { return link->get(); };
-    context.merged = [this] { return mergedState(); };
-    context.halves = [this] { return reconnectionHalves(); };
-    context.inSession = [this](const UploadQueueState& state) { return batches_.holds(state); };
-    context.arm = [this] { armSession(); };
-    context.prepareConnection = [this](bool automatic) { connection_->prepareForStart(automatic); };
-    context.stopPolling = [this] { connection_->stopPolling(); };
-    context.changed = [this] { scheduleEmit(); };
-    return context;
+    return HubStartSequence::Context{
+        .photos = photos_,
+        .videos = videos_,
+        .conditions = &conditions_,
+        .interruption = &interruption_,
+        .chain = &chain_,
+        .halfStarts = &halfStarts_,
+        .startGuard = &startGuard_,
+    };
+}
+
+void UploadHub::prepareConnection(bool automatic) {
+    connection_->prepareForStart(automatic);
+}
+
+void UploadHub::stopPolling() {
+    connection_->stopPolling();
 }
 
 // ---- the network ----
 
 HubReconnection::Context UploadHub::reconnectionContext() {
-    HubReconnection::Context context;
-    context.photos = photos_;
-    context.videos = videos_;
-    context.conditions = &conditions_;
-    context.owner = [link = link_]() -> std::shared_ptr<void> { return link->get(); };
-    context.session = [this] {
-        auto session = reconnectionHalves();
-        const auto lists = items();
-        session.photo = lists.photo;
-        session.video = lists.video;
-        session.entries = lists.session;
-        return session;
-    };
-    context.halves = [this] { return reconnectionHalves(); };
-    context.takeFailedIds = [this] { return connection_->takeFailedIds(); };
-    context.resume = [this]() -> Async<void> { co_await starts_.start(true, false, true); };
-    context.blockedWithReady = [this] { return starts_.refusingBlock().has_value(); };
-    context.restPaused = [this]() -> Async<void> {
-        starts_.cancelPendingStart();
-        co_await starts_.pause();
-    };
-    context.changed = [this] { scheduleEmit(); };
-    context.reportError = [this](std::exception_ptr failure, const std::string& what) {
-        options_.reportError(std::move(failure), what);
-    };
-    return context;
+    return HubReconnection::Context{.photos = photos_, .videos = videos_, .conditions = &conditions_};
+}
+
+HubReconnection::Session UploadHub::reconnectionSession() {
+    auto session = reconnectionHalves();
+    const auto lists = items();
+    session.photo = lists.photo;
+    session.video = lists.video;
+    session.entries = lists.session;
+    return session;
+}
+
+std::vector<std::string> UploadHub::takeFailedIds() {
+    return connection_->takeFailedIds();
+}
+
+Async<void> UploadHub::resumeAfterReconnect() {
+    co_await starts_.start(true, false, true);
+}
+
+Async<void> UploadHub::restPaused() {
+    starts_.cancelPendingStart();
+    co_await starts_.pause();
 }
 
 HubReconnection::Session UploadHub::reconnectionHalves() const {
@@ -732,28 +739,19 @@ Async<void> UploadHub::requeue(std::vector<std::string> ids) {
 }
 
 HubItemActions::Context UploadHub::itemActionsContext() {
-    HubItemActions::Context context;
-    context.photos = photos_;
-    context.videos = videos_;
-    context.labels = options_.labels;
-    context.conditions = &conditions_;
-    context.chain = &chain_;
-    context.files = &files_;
-    context.removal = &removal_;
-    context.halfStarts = &halfStarts_;
-    context.startGuard = &startGuard_;
-    context.starts = &starts_;
-    context.intake = &intakeReview_;
-    context.owner = [link = link_]() -> std::shared_ptr<void> { return link->get(); };
-    context.items = [this] { return items(); };
-    context.halves = [this] { return halves(); };
-    context.arm = [this] { armSession(); };
-    context.showItemInFolder = [this](const std::string& path) { options_.showItemInFolder(path); };
-    context.refreshBlock = [this] { refreshMirror(); };
-    context.dropLabels = [this] { dropBatchLabels(); };
-    context.recheckStorage = [this] { scheduleStatusTask(); };
-    context.changed = [this] { scheduleEmit(); };
-    return context;
+    return HubItemActions::Context{
+        .photos = photos_,
+        .videos = videos_,
+        .labels = options_.labels,
+        .conditions = &conditions_,
+        .chain = &chain_,
+        .files = &files_,
+        .removal = &removal_,
+        .halfStarts = &halfStarts_,
+        .startGuard = &startGuard_,
+        .starts = &starts_,
+        .intake = &intakeReview_,
+    };
 }
 
 void UploadHub::forgetGoneMarks() {

@@ -53,7 +53,12 @@ class UploadLabelsStore;
 //
 // The halves never call the hub: their listeners only touch the mirror or the change flag and
 // start a task that reaches the hub through its weak link. Made shared with `make`.
-class UploadHub final : public Actor, public std::enable_shared_from_this<UploadHub> {
+class UploadHub final : public Actor,
+                        public std::enable_shared_from_this<UploadHub>,
+                        private HubAfterChange::Owner,
+                        private HubItemActions::Owner,
+                        private HubStartSequence::Owner,
+                        private HubReconnection::Owner {
 public:
     static std::shared_ptr<UploadHub> make(std::shared_ptr<TransferPhotoHalf> photos,
                                            std::shared_ptr<TransferVideoHalf> videos,
@@ -120,19 +125,24 @@ private:
     Async<void> activate();
     Async<void> attach();
     HubAfterChange::Context afterChangeContext();
+    // The hub, held by work its parts start; none once it is going.
+    std::shared_ptr<void> holder() override;
+    bool isDisposed() const override { return disposed_; }
+    void reportError(std::exception_ptr failure, const std::string& what) override;
 
     // Mirror and emission.
     MergedTransfers mergeHalves(const HubMirror::Value& mirror) const;
-    UploadQueueState mergedState();
+    UploadQueueState mergedState() override;
     std::optional<UploadReviewProgress> currentReviewProgress();
     std::optional<UploadStorage> currentStorage();
     bool offersAutoStart();
-    void refreshMirror();
+    void refreshBlock() override;
     // Keeps the storage block `merged` projects, answering whether it changed.
-    bool keepProjectedBlock(const UploadQueueState& merged);
-    void phaseChanged(const UploadQueueState& state);
+    bool keepProjectedBlock(const UploadQueueState& merged) override;
+    void phaseChanged(const UploadQueueState& state) override;
     void scheduleStatusTask();
-    void notify(UploadNotificationEvent event, std::optional<UploadQueueState> state = {});
+    void recheckStorage() override { scheduleStatusTask(); }
+    void notify(UploadNotificationEvent event, std::optional<UploadQueueState> state = {}) override;
     void markChanged();
     void yieldEvent();
     void scheduleEmit();
@@ -144,17 +154,28 @@ private:
 
     // Starting, pausing, stops.
     HubStartSequence::Context startSequenceContext();
+    bool inSession(const UploadQueueState& state) const override { return batches_.holds(state); }
+    void prepareConnection(bool automatic) override;
+    void stopPolling() override;
     Async<void> recheck();
 
     // Connectivity.
     HubReconnection::Context reconnectionContext();
-    HubReconnection::Session reconnectionHalves() const;
+    HubReconnection::Session reconnectionSession() override;
+    std::vector<std::string> takeFailedIds() override;
+    Async<void> resumeAfterReconnect() override;
+    bool blockedWithReady() override { return starts_.refusingBlock().has_value(); }
+    Async<void> restPaused() override;
+    HubReconnection::Session reconnectionHalves() const override;
 
     // Adding files.
     HubIntakeReview::Context intakeReviewContext();
 
     // Item commands.
     HubItemActions::Context itemActionsContext();
+    void showItemInFolder(const std::string& path) override { options_.showItemInFolder(path); }
+    // Asks for an emission of the merged state.
+    void changed() override { scheduleEmit(); }
     Async<int> forget(std::vector<EarlierUpload> earlier);
     // Drops the marks of entries no longer in either half and joins the halves' batches.
     void forgetGoneMarks();
@@ -164,12 +185,12 @@ private:
     void trackStates(const UploadQueueState& photo, const UploadQueueState& video);
     void beginSession(const std::string& label, UploadSource source);
     // Lets the end of the session's batch be announced again.
-    void armSession();
+    void armSession() override;
     void resetTracking();
-    void dropBatchLabels();
+    void dropBatchLabels() override;
     void clearConditions();
-    ItemLists items();
-    std::vector<HubHalf> halves();
+    ItemLists items() override;
+    std::vector<HubHalf> halves() override;
     std::vector<UploadItem> hiddenItems() const;
     std::vector<EarlierUpload> earlierUploadGroups();
 

@@ -13,54 +13,61 @@ namespace korvane {
 
 using enum UploadItemStatus;
 
+std::function<bool(const std::string& id)> PhotoAddSequence::isRunning() const {
+    return [&batch = batch_](const std::string& id) { return batch.isRunning(id); };
+}
+
+std::function<std::string()> PhotoAddSequence::now() const {
+    return [&batch = batch_] { return batch.now(); };
+}
+
 Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths, std::set<std::string> replacing,
                                               std::optional<std::string> newBatchId) {
-    const auto account = co_await owner_.account();
+    const auto account = co_await batch_.signedInAccount();
     auto& message = owner_.message();
     // Between its steps the review asks for saves, and each would write the whole queue on the
     // strand the review goes on from: a folder of 100,000 photos waited a third of a second for
     // one in the middle of its review. The queue is saved once it is reviewed. While a batch
     // runs, its landings are saved as they come.
     PhotoSaveScheduler::Hold heldSaves;
-    if (owner_.holdSaves && owner_.run.phase() != UploadPhase::running &&
-        owner_.run.phase() != UploadPhase::pausing)
+    if (parts_.run.phase() != UploadPhase::running && parts_.run.phase() != UploadPhase::pausing)
         heldSaves = owner_.holdSaves();
     // The entries this add replaces wait aside until the review has said whether their files go
     // again; one being sent is not replaced.
     const std::set<std::string> setAside =
-        PhotoReplacement::setAside(owner_.tasks, replacing, account.id, owner_.isRunning);
-    if (!owner_.hasOpenTasks(account.id, setAside)) {
-        owner_.beginBatch(newBatchId);
-        owner_.run.setPhase(UploadPhase::idle);
-        owner_.run.setPaused(false);
+        PhotoReplacement::setAside(parts_.tasks, replacing, account.id, isRunning());
+    if (!batch_.hasOpenTasks(account.id, setAside)) {
+        batch_.beginBatch(newBatchId);
+        parts_.run.setPhase(UploadPhase::idle);
+        parts_.run.setPaused(false);
     }
     reviewing_ = true;
     message.reset();
     blocked_ = false;
-    owner_.publish();
+    owner_.publishSnapshot();
     owner_.scheduleSave();
-    owner_.reporter->report(UploadReviewProgress{UploadReviewStage::scanning, 0, std::nullopt, std::nullopt});
+    parts_.reporter->report(UploadReviewProgress{UploadReviewStage::scanning, 0, std::nullopt, std::nullopt});
 
-    const std::string batchId = *owner_.batchId();
+    const std::string batchId = *batch_.batchId();
     auto counter = std::make_shared<ScanCounter>();
-    auto tick = scanTick(counter, owner_.reporter);
+    auto tick = scanTick(counter, parts_.reporter);
     const std::size_t inputCount = paths.size();
-    auto added = co_await scanAddedPaths(std::move(paths), batchId, account.id, owner_.scanConcurrency, tick);
+    auto added = co_await scanAddedPaths(std::move(paths), batchId, account.id, parts_.scanConcurrency, tick);
 
-    PhotoDuplicates::skipQueuedPaths(added, owner_.tasks.tasks(), account.id, setAside, owner_.now());
+    PhotoDuplicates::skipQueuedPaths(added, parts_.tasks.tasks(), account.id, setAside, batch_.now());
     // The ledger is asked about the scan's tasks before they are queued, and the files it does not
     // know are read while the tasks are queued: a large folder's reads took as long as the
     // queueing, which they waited for.
     int alreadyUploaded = 0;
     std::set<std::string, std::less<>> ledgerCaptured;
-    const auto scope = co_await owner_.openLedger(account.id);
+    const auto scope = co_await batch_.openLedger(account.id);
     std::optional<PhotoLedgerLookup> ledger;
     if (scope) {
         ledger.emplace(
-            owner_.dependencies.ledger->store, *scope, [this](const std::string& id) { return task(id); },
-            owner_.now,
+            parts_.dependencies.ledger->store, *scope, [this](const std::string& id) { return task(id); },
+            now(),
             [this, scope = *scope](const UploadLedgerFile& file) {
-                return owner_.ledgerWriter.unwritten(scope, file);
+                return parts_.ledgerWriter.unwritten(scope, file);
             });
         auto byFile = co_await ledger->ledgerLookup(added);
         alreadyUploaded += byFile.skipped;
@@ -68,8 +75,8 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths, st
     }
     // The entries set aside still claim the files they sent: the queue answers where the ledger
     // forgot them.
-    PhotoReplacement::skipSent(added, owner_.tasks, setAside, ledgerCaptured, owner_.now());
-    const auto metadataProgress = [reporter = owner_.reporter](int completed, int all) {
+    PhotoReplacement::skipSent(added, parts_.tasks, setAside, ledgerCaptured, batch_.now());
+    const auto metadataProgress = [reporter = parts_.reporter](int completed, int all) {
         reporter->report(UploadReviewProgress{UploadReviewStage::metadata, completed, all, std::nullopt});
     };
     PhotoCaptureTimes::Reading reading;
@@ -78,7 +85,7 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths, st
         for (const auto& task : added)
             if (task.status() == ready && !ledgerCaptured.contains(task.idView()))
                 toRead.push_back(&task);
-        reading = owner_.captureTimes.begin(toRead, metadataProgress);
+        reading = parts_.captureTimes.begin(toRead, metadataProgress);
     }
 
     std::vector<std::string> addedIds;
@@ -86,29 +93,30 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths, st
     for (const auto& task : added)
         addedIds.push_back(task.id());
     // Handed over whole: the list's emptied places, one large block, go with it.
-    owner_.tasks.add(std::move(added));
+    parts_.tasks.add(std::move(added));
     if (!addedIds.empty())
-        owner_.publish();
+        owner_.publishSnapshot();
 
-    auto captureNote = co_await owner_.captureTimes.finish(
+    auto captureNote = co_await parts_.captureTimes.finish(
         std::move(reading), [this](const std::string& id) { return task(id); }, metadataProgress);
     if (captureNote)
         message = captureNote;
     if (scope) {
         auto records = co_await ledger->ledgerMatch(addedIds);
         alreadyUploaded += int(records.size());
-        owner_.ledgerWriter.flushLedger(std::move(records));
+        parts_.ledgerWriter.flushLedger(std::move(records));
     }
-    if (owner_.hasBatch())
-        PhotoDuplicates::skipSameCapture(owner_.tasks.items(), owner_.inBatch, setAside, owner_.now());
+    if (batch_.hasBatch())
+        PhotoDuplicates::skipSameCapture(
+            parts_.tasks.items(), [this](const StoredUploadTask& task) { return batch_.inBatch(task); },
+            setAside, batch_.now());
 
-    if (owner_.reviewedLocally)
-        owner_.reviewedLocally();
-    if (owner_.dependencies.preflight) {
+    owner_.reviewedLocally();
+    if (parts_.dependencies.preflight) {
         std::exception_ptr failure;
         PreflightOutcome outcome;
-        auto outcomeResult =
-            co_await attempt(applyPreflight(account, PhotoPreflight::question(owner_.batch()), setAside));
+        auto outcomeResult = co_await attempt(
+            applyPreflight(account, PhotoPreflight::question(batch_.accountTasks()), setAside));
         failure = outcomeResult.error();
         if (outcomeResult.ok())
             outcome = std::move(outcomeResult).value();
@@ -118,9 +126,9 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths, st
             owner_.keepFailure(failure, "Unable to prepare this upload");
             blocked_ = true;
             reviewing_ = false;
-            owner_.publish();
+            owner_.publishSnapshot();
             owner_.scheduleSave();
-            owner_.reporter->report(std::nullopt);
+            parts_.reporter->report(std::nullopt);
             std::rethrow_exception(failure);
         }
         if (outcome.note) {
@@ -132,24 +140,24 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths, st
             for (const auto& held : outcome.held)
                 records.push_back(UploadLedgerChange::record(PhotoLedgerLookup::recordOf(
                     held, *scope, UploadAcknowledgement::server, UploadLedgerSource::remote)));
-            owner_.ledgerWriter.flushLedger(std::move(records));
+            parts_.ledgerWriter.flushLedger(std::move(records));
         }
     }
     dropReplaced(setAside, addedIds);
-    if (auto write = owner_.ledgerWriter.writeLedgerNow())
+    if (auto write = parts_.ledgerWriter.writeLedgerNow())
         co_await *write;
 
-    if (owner_.run.phase() != UploadPhase::running && owner_.run.phase() != UploadPhase::pausing)
-        owner_.run.setPhase(UploadPhase::review);
+    if (parts_.run.phase() != UploadPhase::running && parts_.run.phase() != UploadPhase::pausing)
+        parts_.run.setPhase(UploadPhase::review);
     reviewing_ = false;
     // One snapshot for the listeners and the caller: a large batch's is worth building once.
     auto state = owner_.snapshot();
-    owner_.publishState(state);
+    owner_.publishSnapshot(state);
     owner_.scheduleSave();
-    owner_.reporter->report(std::nullopt);
-    owner_.logger->info("prepared an upload batch",
+    parts_.reporter->report(std::nullopt);
+    parts_.logger->info("prepared an upload batch",
                         {{"event", "upload.batch.prepared"},
-                         {"upload", LogFields{{"batchId", owner_.batchId()},
+                         {"upload", LogFields{{"batchId", batch_.batchId()},
                                               {"inputCount", inputCount},
                                               {"itemCount", state.items.size()},
                                               {"totalBytes", state.totalBytes},
@@ -163,32 +171,32 @@ Async<PhotoAddSequence::PreflightOutcome> PhotoAddSequence::applyPreflight(Uploa
                                                                            std::set<std::string> setAside) {
     const std::vector<std::string> ids = std::move(question.ids);
     const int total = int(ids.size());
-    owner_.reporter->report(UploadReviewProgress{UploadReviewStage::preflight, 0, total, std::nullopt});
+    parts_.reporter->report(UploadReviewProgress{UploadReviewStage::preflight, 0, total, std::nullopt});
     const auto find = [this](const std::string& id) { return task(id); };
-    auto reporter = owner_.reporter;
-    const auto answer = co_await owner_.dependencies.preflight(
+    auto reporter = parts_.reporter;
+    const auto answer = co_await parts_.dependencies.preflight(
         account, std::move(question.candidates), [reporter](int completed, int all) {
             reporter->report(
                 UploadReviewProgress{UploadReviewStage::preflight, completed, all, std::nullopt});
         });
-    owner_.reporter->report(UploadReviewProgress{UploadReviewStage::preflight, total, total, std::nullopt});
+    parts_.reporter->report(UploadReviewProgress{UploadReviewStage::preflight, total, total, std::nullopt});
     owner_.preflightAnswered(VideoPreflightResult{
         UploadStorage{answer.storageUsedBytes, answer.storageQuotaBytes}, answer.duplicateCheckUnavailable});
     PhotoPreflight::requireAccount(answer, account.id);
 
     PreflightOutcome outcome;
-    outcome.held = PhotoPreflight::skipHeld(answer, ids, find, owner_.now());
-    outcome.note = PhotoPreflight::storageNote(answer, owner_.batch(), setAside);
+    outcome.held = PhotoPreflight::skipHeld(answer, ids, find, batch_.now());
+    outcome.note = PhotoPreflight::storageNote(answer, batch_.accountTasks(), setAside);
     co_return outcome;
 }
 
 void PhotoAddSequence::dropReplaced(const std::set<std::string>& setAside,
                                     const std::vector<std::string>& addedIds) {
-    const auto removed = PhotoReplacement::drop(owner_.tasks, setAside, addedIds, owner_.isRunning);
+    const auto removed = PhotoReplacement::drop(parts_.tasks, setAside, addedIds, isRunning());
     if (removed == 0)
         return;
     owner_.replacedDropped();
-    owner_.publish();
+    owner_.publishSnapshot();
     owner_.scheduleSave();
 }
 

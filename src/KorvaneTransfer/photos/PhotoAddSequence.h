@@ -38,8 +38,8 @@ class ReviewProgressReporter;
 // every wait.
 class PhotoAddSequence {
 public:
-    // What the add needs of its owner.
-    struct Owner {
+    // The parts of its owner the add works on.
+    struct Parts {
         PhotoTaskQueue& tasks;
         PhotoRunControl& run;
         PhotoLedgerWriter& ledgerWriter;
@@ -48,40 +48,59 @@ public:
         std::shared_ptr<ReviewProgressReporter> reporter;
         std::shared_ptr<KorvaneLogger> logger;
         int scanConcurrency = 16;
-        // The signed-in account, which becomes the current one; fails when none may manage.
-        std::function<Async<UploadAccount>()> account;
-        std::function<bool(const std::string& accountId, const std::set<std::string>& setAside)> hasOpenTasks;
-        // Starts a new batch: its id (the one given, unless the queue has known a batch of it),
-        // with the last batch's words and figures forgotten.
-        std::function<void(const std::optional<std::string>& id)> beginBatch;
-        std::function<std::optional<std::string>()> batchId;
-        // Whether a batch and an account are current.
-        std::function<bool()> hasBatch;
-        std::function<bool(const std::string& id)> isRunning;
-        std::function<bool(const StoredUploadTask&)> inBatch;
-        std::function<std::vector<std::reference_wrapper<const StoredUploadTask>>()> batch;
-        // The ledger's scope for the account, opened; none without a ledger.
-        std::function<Async<std::optional<std::string>>(const std::string& accountId)> openLedger;
-        std::function<std::optional<std::string>&()> message;
-        // Keeps the words of a failure as the batch's message.
-        std::function<void(const std::exception_ptr&, const std::string& fallback)> keepFailure;
-        // Tells the listeners the state as it is now, or this state, taken just now.
-        std::function<void()> publish;
-        std::function<void(const UploadQueueState&)> publishState;
-        std::function<UploadQueueState()> snapshot;
-        std::function<void()> scheduleSave;
-        // Holds the debounced saves back while it is kept.
-        std::function<PhotoSaveScheduler::Hold()> holdSaves;
-        // Entries were dropped for the files queued again.
-        std::function<void()> replacedDropped;
-        std::function<void(const VideoPreflightResult&)> preflightAnswered;
-        // The queue, the ledger and the files have been looked at, and the service is asked next.
-        std::function<void()> reviewedLocally;
-        std::function<std::string()> now;
     };
 
-    explicit PhotoAddSequence(Owner owner)
-        : owner_(std::move(owner)) {}
+    // What the add asks of its owner about the account and the current batch.
+    class Batch {
+    public:
+        // The signed-in account, which becomes the current one; fails when none may manage.
+        virtual Async<UploadAccount> signedInAccount() = 0;
+        virtual bool hasOpenTasks(const std::string& accountId,
+                                  const std::set<std::string>& setAside) const = 0;
+        // Starts a new batch: its id (the one given, unless the queue has known a batch of it),
+        // with the last batch's words and figures forgotten.
+        virtual void beginBatch(const std::optional<std::string>& id) = 0;
+        virtual std::optional<std::string> batchId() const = 0;
+        // Whether a batch and an account are current.
+        virtual bool hasBatch() const = 0;
+        virtual bool isRunning(const std::string& id) const = 0;
+        virtual bool inBatch(const StoredUploadTask& task) const = 0;
+        virtual std::vector<std::reference_wrapper<const StoredUploadTask>> accountTasks() const = 0;
+        // The ledger's scope for the account, opened; none without a ledger.
+        virtual Async<std::optional<std::string>> openLedger(const std::string& accountId) = 0;
+        virtual std::string now() const = 0;
+
+    protected:
+        ~Batch() = default;
+    };
+
+    // What the add tells its owner, and the batch's message it words.
+    class Owner {
+    public:
+        virtual std::optional<std::string>& message() = 0;
+        // Keeps the words of a failure as the batch's message.
+        virtual void keepFailure(const std::exception_ptr& failure, const std::string& fallback) = 0;
+        // Tells the listeners the state as it is now, or this state, taken just now.
+        virtual void publishSnapshot() = 0;
+        virtual void publishSnapshot(const UploadQueueState& state) = 0;
+        virtual UploadQueueState snapshot() const = 0;
+        virtual void scheduleSave() = 0;
+        // Holds the debounced saves back while it is kept.
+        virtual PhotoSaveScheduler::Hold holdSaves() = 0;
+        // Entries were dropped for the files queued again.
+        virtual void replacedDropped() = 0;
+        virtual void preflightAnswered(const VideoPreflightResult& result) = 0;
+        // The queue, the ledger and the files have been looked at, and the service is asked next.
+        virtual void reviewedLocally() = 0;
+
+    protected:
+        ~Owner() = default;
+    };
+
+    PhotoAddSequence(Parts parts, Batch& batch, Owner& owner)
+        : parts_(std::move(parts))
+        , batch_(batch)
+        , owner_(owner) {}
 
     // Adds `paths` to the current batch, in place of the entries `replacing` names, and reviews
     // the batch; answers the state after the review. A batch the add begins takes `newBatchId`
@@ -101,9 +120,13 @@ private:
     Async<PreflightOutcome> applyPreflight(UploadAccount account, PhotoPreflight::Question question,
                                            std::set<std::string> setAside);
     void dropReplaced(const std::set<std::string>& setAside, const std::vector<std::string>& addedIds);
-    StoredUploadTask* task(const std::string& id) { return owner_.tasks.find(id); }
+    StoredUploadTask* task(const std::string& id) { return parts_.tasks.find(id); }
+    std::function<bool(const std::string& id)> isRunning() const;
+    std::function<std::string()> now() const;
 
-    Owner owner_;
+    Parts parts_;
+    Batch& batch_;
+    Owner& owner_;
     bool reviewing_ = false;
     bool blocked_ = false;
 };

@@ -31,21 +31,22 @@ bool PhotoConnection::isRetryable(const std::exception_ptr& error) {
     return isConnectionError(error) && !isInterruption(error) && !isRefusedLogin(error);
 }
 
-PhotoConnection::PhotoConnection(Executor& strand, Steps steps, int writeWindow,
+PhotoConnection::PhotoConnection(Executor& strand, Steps steps, Owner& owner, int writeWindow,
                                  std::shared_ptr<KorvaneLogger> logger)
     : strand_(strand)
     , steps_(std::move(steps))
+    , owner_(owner)
     , writeWindow_(std::max(writeWindow, 1))
     , logger_(logger ? std::move(logger) : KorvaneLogger::silent()) {}
 
 PhotoConnection::~PhotoConnection() = default;
 
 void PhotoConnection::attach(std::weak_ptr<Actor> owner) {
-    owner_ = std::move(owner);
+    actor_ = std::move(owner);
 }
 
 bool PhotoConnection::stillWanted(std::uint64_t epoch) const {
-    return epoch_ == epoch && (!steps_.wanted || steps_.wanted());
+    return epoch_ == epoch && owner_.wantsConnection();
 }
 
 std::optional<std::string> PhotoConnection::knownHostFingerprint(const std::string& hostKey) const {
@@ -59,7 +60,7 @@ Task<void> PhotoConnection::beginOpening() {
     // A task of its own, so that every transfer that needs the connection meanwhile waits for
     // this one connect rather than each opening a session.
     auto opening =
-        work_.spawn(strand_, [this, owner = owner_.lock()]() -> Async<void> { co_await openConnection(); });
+        work_.spawn(strand_, [this, owner = actor_.lock()]() -> Async<void> { co_await openConnection(); });
     connecting_ = opening;
     return opening;
 }
@@ -72,7 +73,7 @@ void PhotoConnection::connectAhead() {
     heldAhead_ = true;
     // Nobody awaits the connect begun ahead until a start needs it: this one clears it away when
     // it ends, so that the next caller connects anew rather than meeting its outcome.
-    work_.spawn(strand_, [this, owner = owner_.lock(), opening]() -> Async<void> {
+    work_.spawn(strand_, [this, owner = actor_.lock(), opening]() -> Async<void> {
         (void)co_await attempt(opening);
         forgetOpening(opening);
     });
@@ -119,8 +120,8 @@ Async<void> PhotoConnection::openConnection() {
     auto credential = co_await steps_.credential();
     if (!stillWanted(epoch))
         throw UploadFailure::interruptedConnection();
-    co_await steps_.admit(credential.endpoint);
-    const int channels = std::max(steps_.channels(), 1);
+    co_await owner_.admitConnect(credential.endpoint);
+    const int channels = std::max(owner_.channelsWanted(), 1);
     auto connected = co_await attempt(connectTransport(credential, channels, epoch));
     if (!connected.ok() && steps_.renewCredential && isRefusedLogin(connected.error())) {
         // The stored password is stale: the credential was revoked on the web or replaced
@@ -131,13 +132,12 @@ Async<void> PhotoConnection::openConnection() {
         connected = co_await attempt(renewAndConnect(std::move(credential), channels, epoch));
     }
     if (!connected.ok()) {
-        if (steps_.admitFailed)
-            steps_.admitFailed();
+        owner_.connectFailed();
         std::rethrow_exception(connected.error());
     }
     transport_ = std::move(connected).value();
     appliedChannels_ = channels;
-    if (steps_.channels() != channels)
+    if (owner_.channelsWanted() != channels)
         resize();
 }
 
@@ -146,7 +146,7 @@ Async<std::shared_ptr<UploadTransport>> PhotoConnection::renewAndConnect(UploadC
     auto renewed = co_await steps_.renewCredential(std::move(refused));
     if (!stillWanted(epoch))
         throw UploadFailure::interruptedConnection();
-    co_await steps_.admit(renewed.endpoint);
+    co_await owner_.admitConnect(renewed.endpoint);
     co_return co_await connectTransport(std::move(renewed), channels, epoch);
 }
 
@@ -168,7 +168,7 @@ Async<std::shared_ptr<UploadTransport>> PhotoConnection::connectTransport(Upload
         SFTPConnectionOptions options(endpoint, credential.username, credential.password,
                                       HostKeyPolicy::verify(expected), std::max(channels, 1), writeWindow_,
                                       std::chrono::seconds(20),
-                                      [owner = owner_, logger = logger_](const SFTPLogRecord& record) {
+                                      [owner = actor_, logger = logger_](const SFTPLogRecord& record) {
                                           if (auto alive = owner.lock())
                                               log(*logger, record);
                                       });
@@ -183,8 +183,7 @@ Async<std::shared_ptr<UploadTransport>> PhotoConnection::connectTransport(Upload
                                         ", received " + *observed);
                 if (!known) {
                     knownHosts_.push_back({hostKey, *observed});
-                    if (steps_.hostTrusted)
-                        steps_.hostTrusted();
+                    owner_.hostTrusted();
                 }
                 logger_->info("trusted an sftp host key on first use",
                               {{"event", "sftp.hostkey.trusted"},
@@ -219,7 +218,7 @@ void PhotoConnection::resize() {
         return;
     auto previous = resizing_;
     auto captured = transport_;
-    resizing_ = work_.spawn(strand_, [this, owner = owner_.lock(), previous, captured]() -> Async<void> {
+    resizing_ = work_.spawn(strand_, [this, owner = actor_.lock(), previous, captured]() -> Async<void> {
         if (previous) {
             try {
                 co_await *previous;
@@ -229,7 +228,7 @@ void PhotoConnection::resize() {
         }
         if (transport_ != captured)
             co_return;
-        const int count = steps_.channels();
+        const int count = owner_.channelsWanted();
         if (appliedChannels_ == count)
             co_return;
         std::exception_ptr failure = (co_await attempt(captured->setChannelCount(count))).error();

@@ -36,7 +36,7 @@ namespace korvane {
 // does the same after leaving a connect under way, and awaits the rest of its work.
 class PhotoConnection {
 public:
-    // What the connection needs of the outside world and of its owner.
+    // What the connection needs of the outside world.
     struct Steps {
         // The SFTP credential of the signed-in account.
         std::function<Async<UploadCredential>()> credential;
@@ -46,20 +46,29 @@ public:
         std::function<std::shared_ptr<UploadTransport>(SFTPConnectionOptions)> transport;
         // Waits between attempts; returns early and quietly when the caller is cancelled.
         std::function<Async<void>(Clock::Duration)> sleep;
-        // Admits a connect to the credential's endpoint (the account's upload lease); fails to
-        // refuse it.
-        std::function<Async<void>(std::string endpoint)> admit;
-        // Undoes `admit` after a connect that failed.
-        std::function<void()> admitFailed;
-        // Whether the owner still wants a connection (not paused): checked after every wait.
-        std::function<bool()> wanted;
-        // The channels wanted now.
-        std::function<int()> channels;
-        // A host key was trusted for the first time: the known hosts changed.
-        std::function<void()> hostTrusted;
     };
 
-    PhotoConnection(Executor& strand, Steps steps, int writeWindow, std::shared_ptr<KorvaneLogger> logger);
+    // What the connection asks of its owner.
+    class Owner {
+    public:
+        // Admits a connect to the credential's endpoint (the account's upload lease); fails to
+        // refuse it.
+        virtual Async<void> admitConnect(std::string endpoint) = 0;
+        // Undoes `admitConnect` after a connect that failed.
+        virtual void connectFailed() = 0;
+        // Whether the owner still wants a connection (not paused): checked after every wait.
+        virtual bool wantsConnection() const = 0;
+        // The channels wanted now.
+        virtual int channelsWanted() const = 0;
+        // A host key was trusted for the first time: the known hosts changed.
+        virtual void hostTrusted() = 0;
+
+    protected:
+        ~Owner() = default;
+    };
+
+    PhotoConnection(Executor& strand, Steps steps, Owner& owner, int writeWindow,
+                    std::shared_ptr<KorvaneLogger> logger);
     ~PhotoConnection();
     PhotoConnection(const PhotoConnection&) = delete;
     PhotoConnection& operator=(const PhotoConnection&) = delete;
@@ -118,9 +127,10 @@ private:
 
     Executor& strand_;
     const Steps steps_;
+    Owner& owner_;
     const int writeWindow_;
     const std::shared_ptr<KorvaneLogger> logger_;
-    std::weak_ptr<Actor> owner_;
+    std::weak_ptr<Actor> actor_;
     std::shared_ptr<UploadTransport> transport_;
     std::optional<int> appliedChannels_;
     // Closes of transports let go of, until they end.

@@ -242,4 +242,19 @@ void PhotoQueueView::refresh(const PhotoTaskQueue& tasks, const Context& context
     }
 }
 
+void PhotoQueueView::describe(UploadQueueState& state) const {
+    state.items = items();
+    UploadCounts counts;
+    // `queued` names the view's queued places here.
+    for (auto status :
+         {ready, UploadItemStatus::queued, uploading, success, failed, cancelled, interrupted, skipped})
+        counts.setCount(status, count(status));
+    state.totalBytes = totalBytes();
+    state.completedBytes = completedBytes();
+    state.transferredBytes = transferredBytes();
+    state.photo.files = files();
+    state.counts = counts;
+    state.photo.bytes = state.totalBytes;
+}
+
 } // namespace korvane

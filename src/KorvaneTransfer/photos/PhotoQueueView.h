@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KorvaneTransfer/model/UploadItems.h"
+#include "KorvaneTransfer/model/UploadQueueState.h"
 #include "KorvaneTransfer/photos/PhotoTaskQueue.h"
 
 #include <array>
@@ -51,6 +52,8 @@ public:
     std::int64_t transferredBytes() const { return transferredBytes_; }
     // Where the batch's queued tasks lie in the queue, in queue order.
     const std::set<std::size_t>& queued() const { return queued_; }
+    // Sets the state's items, counts, bytes and files as the view tells them.
+    void describe(UploadQueueState& state) const;
 
 private:
     struct Entry {

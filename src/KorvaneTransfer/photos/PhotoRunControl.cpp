@@ -40,10 +40,14 @@ bool PhotoRunControl::queueInterrupted(PhotoTaskQueue& tasks,
     return anyQueued;
 }
 
+std::function<bool(const StoredUploadTask&)> PhotoRunControl::inBatch() const {
+    return [&owner = owner_](const StoredUploadTask& task) { return owner.inBatch(task); };
+}
+
 Async<UploadQueueState> PhotoRunControl::start() {
-    if (auto refusal = owner_.refusal())
+    if (auto refusal = owner_.startRefusal())
         throw UploadFailure(*refusal);
-    const int sending = queueForStart(owner_.tasks, owner_.inBatch);
+    const int sending = queueForStart(tasks_, inBatch());
     if (sending == 0) {
         owner_.finishBatch();
         co_return owner_.snapshot();
@@ -52,11 +56,10 @@ Async<UploadQueueState> PhotoRunControl::start() {
     phase_ = UploadPhase::connecting;
     owner_.clearMessage();
     owner_.changed();
-    owner_.logger->info("starting an upload batch",
-                        {{"event", "upload.batch.start"},
-                         {"upload", LogFields{{"batchId", owner_.batchId()},
-                                              {"itemCount", sending},
-                                              {"concurrency", owner_.concurrency()}}}});
+    logger_->info("starting an upload batch", {{"event", "upload.batch.start"},
+                                               {"upload", LogFields{{"batchId", owner_.batchId()},
+                                                                    {"itemCount", sending},
+                                                                    {"concurrency", owner_.concurrency()}}}});
     std::exception_ptr failure = (co_await attempt(owner_.connect())).error();
     if (!failure) {
         phase_ = UploadPhase::running;
@@ -68,10 +71,9 @@ Async<UploadQueueState> PhotoRunControl::start() {
     phase_ = UploadPhase::paused;
     const std::string message = owner_.startFailed(failure);
     owner_.changed();
-    owner_.logger->error("could not start the upload batch",
-                         {{"event", "upload.batch.start_failed"},
-                          {"upload", LogFields{{"batchId", owner_.batchId()}}},
-                          {"err", message}});
+    logger_->error("could not start the upload batch", {{"event", "upload.batch.start_failed"},
+                                                        {"upload", LogFields{{"batchId", owner_.batchId()}}},
+                                                        {"err", message}});
     std::rethrow_exception(failure);
 }
 
@@ -83,7 +85,7 @@ UploadQueueState PhotoRunControl::pause() {
 }
 
 Async<UploadQueueState> PhotoRunControl::resume() {
-    if (queueInterrupted(owner_.tasks, owner_.inBatch))
+    if (queueInterrupted(tasks_, inBatch()))
         co_return co_await start();
     paused_ = false;
     owner_.finishBatch();

@@ -25,32 +25,36 @@ namespace korvane {
 // Part of its owner, an actor: touched only on the owner's strand.
 class PhotoRunControl {
 public:
-    // What the run needs of its owner.
-    struct Owner {
-        PhotoTaskQueue& tasks;
-        std::function<bool(const StoredUploadTask&)> inBatch;
+    // What the run asks of its owner.
+    class Owner {
+    public:
+        virtual bool inBatch(const StoredUploadTask& task) const = 0;
         // Whether any transfer is under way.
-        std::function<bool()> sending;
+        virtual bool sending() const = 0;
         // The words that refuse a start while the review blocks the batch; none otherwise.
-        std::function<std::optional<std::string>()> refusal;
+        virtual std::optional<std::string> startRefusal() const = 0;
         // Connects unless connected.
-        std::function<Async<void>()> connect;
+        virtual Async<void> connect() = 0;
         // Keeps the words of a failed start as the batch's message and answers them.
-        std::function<std::string(const std::exception_ptr&)> startFailed;
-        std::function<void()> clearMessage;
+        virtual std::string startFailed(const std::exception_ptr& failure) = 0;
+        virtual void clearMessage() = 0;
         // Tells the listeners and schedules a save.
-        std::function<void()> changed;
-        std::function<void()> fillSlots;
-        std::function<void()> finishBatch;
-        std::function<UploadQueueState()> snapshot;
+        virtual void changed() = 0;
+        virtual void fillSlots() = 0;
+        virtual void finishBatch() = 0;
+        virtual UploadQueueState snapshot() const = 0;
         // For the log: the current batch and the transfers allowed at once.
-        std::function<std::optional<std::string>()> batchId;
-        std::function<int()> concurrency;
-        std::shared_ptr<KorvaneLogger> logger;
+        virtual std::optional<std::string> batchId() const = 0;
+        virtual int concurrency() const = 0;
+
+    protected:
+        ~Owner() = default;
     };
 
-    explicit PhotoRunControl(Owner owner)
-        : owner_(std::move(owner)) {}
+    PhotoRunControl(PhotoTaskQueue& tasks, Owner& owner, std::shared_ptr<KorvaneLogger> logger)
+        : tasks_(tasks)
+        , owner_(owner)
+        , logger_(std::move(logger)) {}
 
     UploadPhase phase() const { return phase_; }
     bool paused() const { return paused_; }
@@ -74,7 +78,11 @@ public:
                                  const std::function<bool(const StoredUploadTask&)>& inBatch);
 
 private:
-    Owner owner_;
+    std::function<bool(const StoredUploadTask&)> inBatch() const;
+
+    PhotoTaskQueue& tasks_;
+    Owner& owner_;
+    const std::shared_ptr<KorvaneLogger> logger_;
     UploadPhase phase_ = UploadPhase::idle;
     bool paused_ = false;
 };

@@ -10,14 +10,17 @@
 #include "KorvaneTransfer/dependencies/PhotoUploadDependencies.h"
 #include "KorvaneTransfer/errors/UploadFailureCauses.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
+#include "KorvaneTransfer/photos/PhotoAcknowledgements.h"
 #include "KorvaneTransfer/photos/PhotoAddSequence.h"
 #include "KorvaneTransfer/photos/PhotoCaptureTimes.h"
 #include "KorvaneTransfer/photos/PhotoConfirmQueue.h"
 #include "KorvaneTransfer/photos/PhotoConnection.h"
+#include "KorvaneTransfer/photos/PhotoItemActions.h"
 #include "KorvaneTransfer/photos/PhotoLedgerWriter.h"
 #include "KorvaneTransfer/photos/PhotoQueueView.h"
 #include "KorvaneTransfer/photos/PhotoRunControl.h"
 #include "KorvaneTransfer/photos/PhotoSaveScheduler.h"
+#include "KorvaneTransfer/photos/PhotoSending.h"
 #include "KorvaneTransfer/photos/PhotoTaskQueue.h"
 #include "KorvaneTransfer/photos/PhotoTransferSlots.h"
 #include "KorvaneTransfer/photos/PhotoUploadLease.h"
@@ -46,7 +49,14 @@ class ReviewProgressReporter;
 // An actor: every operation hops onto its strand, and state is re-checked after every wait.
 class PhotoUploadManager final : public Actor,
                                  public TransferPhotoHalf,
-                                 public std::enable_shared_from_this<PhotoUploadManager> {
+                                 public std::enable_shared_from_this<PhotoUploadManager>,
+                                 private PhotoConnection::Owner,
+                                 private PhotoRunControl::Owner,
+                                 private PhotoAddSequence::Batch,
+                                 private PhotoAddSequence::Owner,
+                                 private PhotoAcknowledgements::Owner,
+                                 private PhotoSending::Owner,
+                                 private PhotoItemActions::Owner {
 public:
     struct Options {
         int concurrency = 1;
@@ -73,7 +83,9 @@ public:
                                                     Environment environment);
     static std::shared_ptr<PhotoUploadManager> make(UploadStateStore store,
                                                     PhotoUploadDependencies dependencies, Options options,
-                                                    std::shared_ptr<KorvaneLogger> logger);
+                                                    std::shared_ptr<KorvaneLogger> logger) {
+        return make(std::move(store), std::move(dependencies), options, std::move(logger), Environment());
+    }
     ~PhotoUploadManager() override;
 
     // TransferPhotoHalf.
@@ -87,9 +99,13 @@ public:
     Async<UploadQueueState> prepare(std::vector<std::string> paths, std::vector<std::string> replacing,
                                     std::optional<std::string> newBatchId) override;
     // An add whose new batch, if it begins one, takes an id of its own.
-    Async<UploadQueueState> prepare(std::vector<std::string> paths, std::vector<std::string> replacing);
+    Async<UploadQueueState> prepare(std::vector<std::string> paths, std::vector<std::string> replacing) {
+        return prepare(std::move(paths), std::move(replacing), std::nullopt);
+    }
     // An add that replaces nothing.
-    Async<UploadQueueState> prepare(std::vector<std::string> paths);
+    Async<UploadQueueState> prepare(std::vector<std::string> paths) {
+        return prepare(std::move(paths), {}, std::nullopt);
+    }
     Async<void> connectAhead() override;
     Async<void> releaseAhead() override;
     Async<UploadQueueState> start() override;
@@ -116,107 +132,105 @@ public:
     // At quit: makes the queue durable and stops everything. The text is not used.
     Async<void> close(std::string message);
     // The removal of a group without a step before each chunk.
-    Async<UploadRemoveCounts> removeMany(std::vector<std::string> ids);
+    Async<UploadRemoveCounts> removeMany(std::vector<std::string> ids) {
+        return removeMany(std::move(ids), {});
+    }
     // The live concurrency.
     Async<int> storedSetting();
 
 private:
-    struct TransferOutcome;
-    struct LedgerScope;
-
     PhotoUploadManager(UploadStateStore store, PhotoUploadDependencies dependencies, Options options,
                        std::shared_ptr<KorvaneLogger> logger, Environment environment);
 
-    // Lifecycle.
-    UploadQueueState snapshot() const;
+    // The snapshot and the listeners.
+    UploadQueueState snapshot() const override;
     // The queue as a snapshot shows it, brought up to date.
-    const PhotoQueueView& view() const;
-    void publishSnapshot();
+    const PhotoQueueView& view() const override;
+    void publishSnapshot() override;
     // Tells the listeners this snapshot, taken just now.
-    void publishSnapshot(const UploadQueueState& state);
+    void publishSnapshot(const UploadQueueState& state) override;
     // Tells the listeners the queue within 100 ms, once for every change until then.
-    void publishSoon();
-    Async<UploadQueueState> restoreBody();
-    Async<int> reconcileWithLedger(std::string accountId);
+    void publishSoon() override;
+    // Tells the listeners and schedules a save.
+    void changed() override;
+    void scheduleSave() override { saves_.schedule(); }
+    bool isClosed() const override { return closed_; }
+    PhotoSaveScheduler::Hold holdSaves() override { return saves_.hold(); }
+    std::string now() const override;
+
+    // Restoring and following the account.
+    Async<UploadQueueState> restoreOnStrand();
     Async<UploadQueueState> restoreAndResume();
-    Async<void> followAccount();
-    Async<UploadQueueState> resumeRestoredBody();
-    Async<void> signOutPause();
-    Async<void> closeBody();
-    int changeConcurrency(int wanted);
-    std::string now() const;
+    Async<void> handleAuthChangeOnStrand();
+    Async<UploadQueueState> resumeRestoredOnStrand();
+    Async<void> signOutOnStrand();
+    Async<void> closeOnStrand();
+    int setConcurrencyOnStrand(int wanted);
 
-    // Review.
-    PhotoAddSequence::Owner addOwner();
+    // The account, the current batch and its message.
+    Async<UploadAccount> requireAccountToManage() override;
+    Async<UploadAccount> signedInAccount() override;
+    bool inBatch(const StoredUploadTask& task) const override;
+    std::optional<std::string> accountId() const override { return currentAccountId_; }
+    std::optional<std::string> batchId() const override { return currentBatchId_; }
+    void setBatchId(std::optional<std::string> id) override { currentBatchId_ = std::move(id); }
+    bool hasBatch() const override { return currentBatchId_ && currentAccountId_; }
+    void beginBatch(const std::optional<std::string>& id) override;
+    bool hasOpenTasks(const std::string& accountId, const std::set<std::string>& setAside) const override;
+    // The current batch's tasks of the current account, in queue order, where they lie in the
+    // queue: valid until the queue next changes.
+    std::vector<std::reference_wrapper<const StoredUploadTask>> accountTasks() const override;
+    StoredUploadTask* task(const std::string& id) { return tasks_.find(id); }
+    std::optional<std::string>& message() override { return message_; }
     // Keeps the words of a caught failure as the batch's message.
-    void keepFailure(const std::exception_ptr& failure, const std::string& fallback);
+    void keepFailure(const std::exception_ptr& failure, const std::string& fallback) override;
+    void clearMessage() override { message_.reset(); }
 
-    // Ledger and confirmation.
-    std::optional<std::string> ledgerBinding(const std::string& accountId);
-    Async<std::optional<std::string>> openLedger(const std::string& accountId);
-    static PhotoLedgerWriter::Apply ledgerApply(const PhotoUploadDependencies& dependencies);
-    PhotoConfirmQueue::Confirm confirmStep(const PhotoUploadDependencies& dependencies);
-    PhotoConnection::Steps connectionSteps();
-    PhotoRunControl::Owner runOwner();
-    // The files whose delivery the ledger could not record changed.
-    void unrecordedChanged();
-    void recordTransferAck(const std::string& id);
-    Async<void> confirmUploaded(std::vector<StoredUploadTask> tasks);
-    void pruneUnconfirmed(const std::string& accountId);
-
-    // Running a batch.
-    void beginConnectAhead();
+    // What the add tells.
+    Async<std::optional<std::string>> openLedger(const std::string& accountId) override {
+        return acks_.openLedger(accountId);
+    }
+    void replacedDropped() override { entriesRemoved(); }
+    void entriesRemoved() override;
+    void preflightAnswered(const VideoPreflightResult& result) override;
     // Begins the connection ahead of the start, when the hub asked for it and the add's review
     // leaves files to send.
-    void connectAheadOfStart();
-    Async<void> letGoOfAhead();
+    void reviewedLocally() override;
+
+    // The ledger: the files whose delivery it could not record changed.
+    void unrecordedChanged();
+    void pruneUnconfirmed(const std::string& accountId);
+
+    // The connection and the run.
+    Async<void> admitConnect(std::string endpoint) override;
+    void connectFailed() override { lease_.release(); }
+    bool wantsConnection() const override { return !run_.paused(); }
+    int channelsWanted() const override { return transfers_.limit(); }
+    void hostTrusted() override { changed(); }
+    bool sending() const override { return !transfers_.isEmpty(); }
+    std::optional<std::string> startRefusal() const override;
+    Async<void> connect() override { return connection_.ensureConnected(); }
+    std::string startFailed(const std::exception_ptr& failure) override;
+    int concurrency() const override { return transfers_.limit(); }
+    bool isRunning(const std::string& id) const override { return transfers_.isRunning(id); }
+
+    // Running a batch.
+    void connectAheadOnStrand();
+    Async<void> releaseAheadOnStrand();
     Async<void> interruptBatch(std::string message);
     Async<void> stopTransfers();
-    void fillSlots();
-    // Starts queued tasks of the batch while slots are free, by the view as it is; `carrier`, the
-    // task of a transfer that just ended, carries the first of them rather than a new task.
-    // Answers the one it carries.
-    std::optional<std::string> startTransfers(const PhotoQueueView& view, const Task<void>* carrier);
-    // After a transfer: the next task to start, or the batch's end. Answers the photo the ended
-    // transfer's task goes on with.
-    std::optional<std::string> transferEnded(const std::string& id);
-    Async<void> transfer(std::string id);
-    // A transfer's photo is on its way whole; its slot may carry the next one.
-    void handedOver(const std::string& id, int attempt);
-    void progressTick(const std::string& id, int attempt, std::int64_t sent, std::int64_t size);
-    void leaseLost();
+    void fillSlots() override { sending_.fillSlots(); }
+    Task<void> carryTransfers(std::string id) override;
+    std::function<void(std::function<void()>)> strandPoster() override;
+    void leaseLost() override;
 
-    // Finishing and the account gate.
-    void finishBatch();
+    // Finishing.
+    void finishBatch() override;
     // The finished batch's message: what needs attention, was not confirmed or not recorded.
     void describeFinishedBatch();
     Async<void> settle();
-    Async<void> requireAccountToStart(std::string endpoint);
     // Lets go of the connection, then of the lease.
     Async<void> releaseResources();
-    Async<UploadAccount> requireAccountToManage();
-    bool hasOpenTasks(const std::string& accountId, const std::set<std::string>& setAside = {}) const;
-    // The current batch's tasks of the current account, in queue order, where they lie in the
-    // queue: valid until the queue next changes.
-    std::vector<std::reference_wrapper<const StoredUploadTask>> accountTasks() const;
-    StoredUploadTask* task(const std::string& id);
-    bool isBatchTask(const StoredUploadTask& task) const;
-
-    // Item commands.
-    UploadQueueState resetItem(const std::string& id);
-    Async<UploadQueueState> uploadAgain(std::string id);
-    Async<UploadQueueState> retryBody();
-    UploadQueueState removeItem(const std::string& id);
-    Async<UploadRemoveCounts> cancelItems(std::vector<std::string> ids,
-                                          std::function<Async<void>()> beforeChunk);
-    Async<UploadQueueState> recheck();
-    UploadQueueState clearList();
-    UploadQueueState clearFinishedBody();
-    UploadQueueState tidyUp();
-
-    // Persistence.
-    Async<PhotoSaveScheduler::Outcome> saveQueue();
-    void pruneHistory();
 
     const UploadStateStore store_;
     const PhotoUploadDependencies dependencies_;
@@ -240,9 +254,12 @@ private:
     PhotoConfirmQueue confirmations_;
     PhotoUploadLease lease_;
     PhotoCaptureTimes captureTimes_;
+    PhotoAcknowledgements acks_;
     PhotoConnection connection_;
     PhotoRunControl run_;
     PhotoAddSequence adds_;
+    PhotoSending sending_;
+    PhotoItemActions items_;
     std::optional<std::string> currentAccountId_;
     std::optional<std::string> currentBatchId_;
     std::optional<std::string> message_;
@@ -251,11 +268,9 @@ private:
     std::optional<std::pair<std::string, UploadMessageCause>> failureMessage_;
     UploadFailureCauses failureCauses_;
     std::optional<std::vector<std::string>> migratedFrom_;
-    bool ledgerScopeWarned_ = false;
     bool settling_ = false;
     // The hub asked for the connection ahead of the start that follows the add under review.
     bool aheadWanted_ = false;
-    std::set<std::string> unconfirmedIds_;
     UploadPreflightHandler preflightListener_;
     std::optional<std::string> restoredFor_;
     bool closed_ = false;

@@ -1,0 +1,190 @@
+#include "KorvaneTransfer/photos/PhotoSending.h"
+
+#include "KorvaneTransfer/errors/UploadErrorMessage.h"
+#include "KorvaneTransfer/errors/UploadFailure.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace korvane {
+
+using enum UploadItemStatus;
+
+void PhotoSending::fillSlots() {
+    if (owner_.isClosed())
+        return;
+    if (parts_.run.holdWhilePaused())
+        return;
+    startTransfers(owner_.view(), nullptr);
+}
+
+std::optional<std::string> PhotoSending::startTransfers(const PhotoQueueView& view,
+                                                        const Task<void>* carrier) {
+    const auto inBatch = [this](const StoredUploadTask& task) { return owner_.inBatch(task); };
+    const auto find = [this](const std::string& id) -> const StoredUploadTask* { return task(id); };
+    std::optional<std::string> carried;
+    // The queued places as the view last saw them: a task started here is no longer queued, and
+    // `next` reads each task's status, so it is passed over without the view made again.
+    while (auto* next = parts_.transfers.next(parts_.tasks.items(), view.queued(), inBatch, find)) {
+        next->setStatus(uploading);
+        next->setProgress(0);
+        next->setTransferredBytes(0);
+        next->setError(std::nullopt);
+        std::string id = next->id();
+        owner_.publishSoon();
+        owner_.scheduleSave();
+        if (carrier && !carried) {
+            parts_.transfers.started(id, *carrier);
+            carried = std::move(id);
+            continue;
+        }
+        // One photo after another in this task, as long as each leaves its slot to the next: a task
+        // of its own for each waited behind every other job of the strand before its first step.
+        parts_.transfers.started(id, owner_.carryTransfers(id));
+    }
+    return carried;
+}
+
+std::optional<std::string> PhotoSending::transferEnded(const std::string& id) {
+    // The task that carried it goes on with the next photo, unless it was stopped.
+    std::optional<Task<void>> carrier = parts_.transfers.take(id);
+    if (isCancelled())
+        carrier.reset();
+    // Told by the view: a look at every task per ended transfer made a batch quadratic. The
+    // landing is the file's last progress.
+    const auto& view = owner_.view();
+    parts_.rate.record(view.transferredBytes());
+    if (parts_.run.holdWhilePaused())
+        return std::nullopt;
+    const bool more = view.count(queued) + view.count(uploading) > 0;
+    if (!more) {
+        owner_.finishBatch();
+        return std::nullopt;
+    }
+    if (owner_.isClosed())
+        return std::nullopt;
+    return startTransfers(view, carrier ? &*carrier : nullptr);
+}
+
+Async<void> PhotoSending::transfer(std::string id) {
+    int reconnects = 0;
+    for (;;) {
+        std::exception_ptr failure;
+        bool fromUpload = false;
+        std::shared_ptr<UploadTransport> used;
+        try {
+            co_await parts_.connection.ensureConnected();
+            // A lease taken over after a stall is another process's now: send nothing more.
+            if (parts_.lease.isLost()) {
+                if (auto* found = task(id)) {
+                    found->setStatus(queued);
+                    found->setProgress(0);
+                    found->setTransferredBytes(0);
+                }
+                owner_.leaseLost();
+                co_return;
+            }
+            used = parts_.connection.transport();
+            auto* found = task(id);
+            if (!used || !found)
+                throw UploadFailure("SFTP transport is unavailable");
+            const int attempt = parts_.transfers.beginAttempt(id);
+            const auto size = std::int64_t(found->size());
+            const std::string local = found->path();
+            const std::string remote = PhotoTransferSlots::remotePathOf(*found);
+            fromUpload = true;
+            // The transport tells of progress and of the hand-over on its own threads; each is
+            // taken up on the strand.
+            const auto onStrand = owner_.strandPoster();
+            co_await used->upload(
+                local, remote,
+                [onStrand, id, attempt, size, this](std::int64_t sent, std::int64_t) {
+                    // The file's end is told by its landing, which follows at once: a job of its own
+                    // for it was one more per photo on the strand.
+                    if (sent < size)
+                        onStrand([=, this] { progressTick(id, attempt, sent, size); });
+                },
+                // Only the host's answers are awaited now: the next photo may take the channel.
+                [onStrand, id, attempt, this] { onStrand([=, this] { handedOver(id, attempt); }); });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure) {
+            if (auto* found = task(id)) {
+                found->setStatus(success);
+                found->setProgress(100);
+                found->setTransferredBytes(found->size());
+                found->setFinishedAt(owner_.now());
+                found->setError(std::nullopt);
+            }
+            parts_.transfers.forgetAttempts(id);
+            parts_.acks.recordTransfer(id);
+            owner_.publishSoon();
+            owner_.scheduleSave();
+            co_return;
+        }
+        auto* found = task(id);
+        const bool stopped = isCancelled() || (found && found->status() == cancelled);
+        if (!stopped && PhotoConnection::isRetryable(failure) && reconnects < 2) {
+            if (found)
+                found->setError("Connection dropped; reconnecting\u2026");
+            if (fromUpload)
+                co_await parts_.connection.drop(used);
+            owner_.publishSnapshot();
+            co_await parts_.sleep(reconnects == 0 ? Clock::Duration(std::chrono::milliseconds(250))
+                                                  : Clock::Duration(std::chrono::seconds(1)));
+            ++reconnects;
+            continue;
+        }
+        found = task(id);
+        if (found) {
+            if (stopped) {
+                if (found->status() == cancelled) {
+                    found->setError("Cancelled");
+                } else {
+                    found->setStatus(interrupted);
+                    found->setError("Upload interrupted");
+                }
+            } else {
+                found->setStatus(failed);
+                found->setError(
+                    parts_.failureCauses.record(id, uploadErrorMessage(failure, "Upload failed"), failure));
+            }
+            found->setProgress(0);
+            found->setTransferredBytes(0);
+            found->setFinishedAt(owner_.now());
+        }
+        parts_.transfers.forgetAttempts(id);
+        owner_.publishSnapshot();
+        owner_.scheduleSave();
+        co_return;
+    }
+}
+
+void PhotoSending::handedOver(const std::string& id, int attempt) {
+    if (!parts_.transfers.isCurrentAttempt(id, attempt) || owner_.isClosed())
+        return;
+    parts_.transfers.handedOver(id);
+    fillSlots();
+}
+
+void PhotoSending::progressTick(const std::string& id, int attempt, std::int64_t sent, std::int64_t size) {
+    if (!parts_.transfers.isCurrentAttempt(id, attempt))
+        return;
+    auto* found = task(id);
+    if (found && found->status() == uploading) {
+        std::int64_t done = sent;
+        if (done < 0)
+            done = size > 0 ? 0 : size;
+        if (done >= size)
+            done = size;
+        found->setTransferredBytes(double(done));
+        const int percent = size > 0 ? int(std::min<std::int64_t>(done * 100 / size, 99)) : 99;
+        found->setProgress(percent);
+    }
+    const std::int64_t batchBytes = owner_.view().transferredBytes();
+    parts_.rate.record(batchBytes);
+    owner_.publishSoon();
+}
+
+} // namespace korvane
