@@ -6,6 +6,7 @@
 #include "KorvaneTransfer/history/UnconfirmedPhotosStore.h"
 #include "KorvaneTransfer/photos/PhotoLedgerLookup.h"
 #include "KorvaneTransfer/photos/PhotoQueueRestore.h"
+#include "Text/Text.h"
 
 #include <cstdint>
 #include <map>
@@ -14,10 +15,6 @@
 namespace korvane {
 
 using enum UploadItemStatus;
-
-bool PhotoAcknowledgements::hasText(const std::optional<std::string>& text) {
-    return text && !text->empty();
-}
 
 std::optional<std::string> PhotoAcknowledgements::ledgerScope(const std::string& accountId) {
     const auto& dependencies = parts_.dependencies;
@@ -62,7 +59,7 @@ void PhotoAcknowledgements::recordTransfer(const std::string& id) {
         return;
     found->setAck(UploadAcknowledgement::transfer);
     const bool unread = parts_.captureTimes.takeUnread(id);
-    if (!(unread && !hasText(found->capturedAt()))) {
+    if (!(unread && !Text::hasText(found->capturedAt()))) {
         if (auto scope = ledgerScope(found->accountId())) {
             auto record = PhotoLedgerLookup::recordOf(*found, *scope, UploadAcknowledgement::transfer,
                                                       UploadLedgerSource::upload);
@@ -70,7 +67,7 @@ void PhotoAcknowledgements::recordTransfer(const std::string& id) {
             found = task(id);
         }
     }
-    if (found && parts_.dependencies.confirm && hasText(found->capturedAt()))
+    if (found && parts_.dependencies.confirm && Text::hasText(found->capturedAt()))
         parts_.confirmations.add(*found);
 }
 
@@ -94,7 +91,7 @@ Async<void> PhotoAcknowledgements::confirm(std::vector<StoredUploadTask> tasks) 
     }
     std::vector<StoredUploadTask> kept;
     for (auto& task : tasks)
-        if (task.accountId() == account->id && hasText(task.capturedAt()))
+        if (task.accountId() == account->id && Text::hasText(task.capturedAt()))
             kept.push_back(task);
     if (kept.empty())
         co_return;

@@ -79,7 +79,6 @@ public:
 
 private:
     StoredUploadTask* task(const std::string& id) { return parts_.tasks.find(id); }
-    static bool hasText(const std::optional<std::string>& text);
 
     Parts parts_;
     Owner& owner_;
