@@ -66,8 +66,9 @@ struct TurnCount {
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    if (auto reason = LocalService::unavailableReason())
+    if (auto reason = LocalService::unavailableReason()) {
         fail(*reason);
+    }
     korvane::testing::TemporaryDirectory folder;
     LocalService service({.folder = folder.path() + "/service", .aiFeaturesEnabled = true});
     const std::string bearer = service.issueSignIn().first;
@@ -99,14 +100,16 @@ int main(int argc, char** argv) {
                 std::optional<AssistantTurnEvent> last;
                 while (auto event = co_await stream.next()) {
                     ++count.events;
-                    if (std::holds_alternative<AssistantTurnEvent::Snapshot>(event->value))
+                    if (std::holds_alternative<AssistantTurnEvent::Snapshot>(event->value)) {
                         ++count.snapshots;
+                    }
                     last = std::move(event);
                 }
                 const auto* finished =
                     last ? std::get_if<AssistantTurnEvent::Finished>(&last->value) : nullptr;
-                if (!finished)
+                if (!finished) {
                     fail("the benchmark turn did not finish");
+                }
                 count.textBytes = finished->message.text().size();
                 co_return count;
             },
@@ -118,8 +121,9 @@ int main(int argc, char** argv) {
              "Authorization: Bearer " + bearer, "-H", "Content-Type: application/json", "-H",
              "Accept: text/event-stream", "--data-binary", "@" + bodyPath, endpoint},
             {}, 600s);
-        if (answer.exitCode != 0)
+        if (answer.exitCode != 0) {
             fail("curl failed: " + answer.output);
+        }
         return std::stoull(answer.output);
     };
 
@@ -132,8 +136,9 @@ int main(int argc, char** argv) {
         auto start = std::chrono::steady_clock::now();
         const TurnCount again = ours();
         ourSeconds.push_back(since(start));
-        if (again.textBytes != count.textBytes)
+        if (again.textBytes != count.textBytes) {
             fail("the turn's text differed between runs");
+        }
         start = std::chrono::steady_clock::now();
         theirs();
         curlSeconds.push_back(since(start));

@@ -22,8 +22,9 @@ inline double maximumOf(const std::vector<double>& values) {
 
 // The middle value, or the mean of the two middle ones for an even count.
 inline double medianOf(std::vector<double> values) {
-    if (values.empty())
+    if (values.empty()) {
         return 0;
+    }
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
@@ -31,8 +32,9 @@ inline double medianOf(std::vector<double> values) {
 
 // The value that `share` (0 to 1) of the values lie below, the highest for 1.
 inline double percentileOf(std::vector<double> values, double share) {
-    if (values.empty())
+    if (values.empty()) {
         return 0;
+    }
     std::sort(values.begin(), values.end());
     const auto at =
         static_cast<std::size_t>(std::clamp(share, 0.0, 1.0) * static_cast<double>(values.size()));
@@ -53,13 +55,15 @@ inline double processorSeconds(int who) {
 inline std::string loadAverages() {
     char text[64] = {};
     std::FILE* file = std::fopen("/proc/loadavg", "r");
-    if (!file)
+    if (!file) {
         return "unknown";
+    }
     double load[3] = {0, 0, 0};
     const bool read = std::fscanf(file, "%lf %lf %lf", &load[0], &load[1], &load[2]) == 3;
     std::fclose(file);
-    if (!read)
+    if (!read) {
         return "unknown";
+    }
     std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
     return text;
 }

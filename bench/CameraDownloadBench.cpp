@@ -54,8 +54,9 @@ void expectWhole(const std::filesystem::path& file) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    if (argc > 2)
+    if (argc > 2) {
         fileSize = std::uint64_t(std::max(1, std::atoi(argv[2]))) << 20;
+    }
     // Static, so that a run that fails midway (std::exit) takes its gigabytes along too.
     static testing::TemporaryDirectory card;
     const auto folder = std::filesystem::path(card.path()) / "sd" / "100EMU";
@@ -64,8 +65,9 @@ int main(int argc, char** argv) {
         std::ofstream out(folder / "MVI_0001.MP4", std::ios::binary);
         std::string block(1 << 20, '\0');
         for (std::uint64_t at = 0; at < fileSize; at += block.size()) {
-            for (std::size_t i = 0; i < block.size(); ++i)
+            for (std::size_t i = 0; i < block.size(); ++i) {
                 block[i] = static_cast<char>((at + i) * 2654435761u >> 24);
+            }
             out.write(block.data(), static_cast<std::streamsize>(block.size()));
         }
         if (!out.flush()) {

@@ -68,15 +68,17 @@ Run ours(TestLoop& loop, testing::CameraEmulator& camera, const std::shared_ptr<
             std::optional<std::string> picture = co_await stream.next();
             if (!picture) {
                 // Let go of when the camera had sent it all.
-                if (!done)
+                if (!done) {
                     fail("the live-view stream ended early");
+                }
                 co_return;
             }
             decoder->submit(std::move(*picture));
         }
     });
-    if (!loop.runUntil([&] { return camera.liveViewsSent() > sent; }, std::chrono::minutes(5)))
+    if (!loop.runUntil([&] { return camera.liveViewsSent() > sent; }, std::chrono::minutes(5))) {
         fail("the camera did not send its stream");
+    }
     const double elapsed = seconds(std::chrono::steady_clock::now() - start);
     done = true;
     reading.cancel();
@@ -95,8 +97,9 @@ Run ffmpeg(const std::string& url, std::size_t frames) {
                              url, "-frames:v", std::to_string(frames), "-f", "null", "-"},
                             {}, std::chrono::minutes(5));
     const double elapsed = seconds(std::chrono::steady_clock::now() - start);
-    if (result.exitCode != 0)
+    if (result.exitCode != 0) {
         fail("ffmpeg failed: " + result.output);
+    }
     return {elapsed, bench::processorSeconds(RUSAGE_CHILDREN) - before, frames};
 }
 
@@ -134,21 +137,24 @@ int main(int argc, char** argv) {
         for (int round = 0; round <= rounds; ++round) {
             // One more than the frames for ffmpeg, which reads a picture to its next one's start.
             testing::CameraEmulator::LiveView sent = stream;
-            if (!endless)
+            if (!endless) {
                 sent.frames += 1;
+            }
             for (int turn = 0; turn < 2; ++turn) {
                 camera.setLiveView(sent);
                 if ((round + turn) % 2 == 0) {
                     const Run run = ours(loop, camera, client);
-                    if (round == 0)
+                    if (round == 0) {
                         continue; // once before counting
+                    }
                     oursShare.push_back(run.processor / run.seconds);
                     oursRate.push_back(double(run.pictures) / run.seconds);
                     oursPerGigabyte.push_back(run.processor / (megabytes / 1000));
                 } else if (!endless) {
                     const Run run = ffmpeg(url, stream.frames);
-                    if (round == 0)
+                    if (round == 0) {
                         continue;
+                    }
                     theirsShare.push_back(run.processor / run.seconds);
                     theirsRate.push_back(double(run.pictures) / run.seconds);
                 }
@@ -161,13 +167,14 @@ int main(int argc, char** argv) {
                           bench::medianOf(oursPerGigabyte));
             name += perGigabyte;
         }
-        if (endless)
+        if (endless) {
             std::printf("| %s | %.0f | %.0f | %.1f | — | — |\n", name.c_str(), megabytes,
                         bench::medianOf(oursShare) * 100, bench::medianOf(oursRate));
-        else
+        } else {
             std::printf("| %s | %.0f | %.0f | %.1f | %.0f | %.1f |\n", name.c_str(), megabytes,
                         bench::medianOf(oursShare) * 100, bench::medianOf(oursRate),
                         bench::medianOf(theirsShare) * 100, bench::medianOf(theirsRate));
+        }
         std::fflush(stdout);
     }
     std::printf("load average after: %s\n", bench::loadAverages().c_str());

@@ -70,8 +70,9 @@ template <class Feed> double timeCutting(const Stream& stream, Feed&& feed) {
             std::perror("read");
             std::exit(1);
         }
-        if (n == 0)
+        if (n == 0) {
             break;
+        }
         feed(std::span<const std::uint8_t>(run.data(), std::size_t(n)), frames, frameBytes);
     }
     const double elapsed = seconds(std::chrono::steady_clock::now() - start);
@@ -122,8 +123,9 @@ double ffmpeg(const Stream& stream, const char* format) {
 // Both files, written from the same pictures repeated to `streamSize` bytes of JPEG stream.
 std::pair<Stream, Stream> makeStreams(const testing::TemporaryDirectory& folder) {
     std::vector<std::string> pictures;
-    for (const auto& path : testing::makeJPEGFrames(folder / "frames", 6, 1920, 1080, 60, 2))
+    for (const auto& path : testing::makeJPEGFrames(folder / "frames", 6, 1920, 1080, 60, 2)) {
         pictures.push_back(testing::readText(path));
+    }
     Stream jpeg{folder / "stream.mjpeg"}, multipart{folder / "stream.multipart"};
     std::ofstream jpegFile(jpeg.path, std::ios::binary), multipartFile(multipart.path, std::ios::binary);
     for (std::size_t i = 0; jpeg.bytes < streamSize; ++i) {
@@ -156,8 +158,9 @@ double megabytesPerSecond(std::size_t bytes, double seconds) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    if (argc > 2)
+    if (argc > 2) {
         streamSize = std::size_t(std::max(1, std::atoi(argv[2]))) << 20;
+    }
     // Static, so that a run that fails midway (std::exit) takes its gigabytes along too.
     static testing::TemporaryDirectory folder;
     const auto [jpeg, multipart] = makeStreams(folder);

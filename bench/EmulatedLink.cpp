@@ -39,38 +39,45 @@ void mustRun(const std::vector<std::string>& argv) {
     const auto result = runCommand(argv);
     if (result.exitCode != 0) {
         std::string line;
-        for (const auto& arg : argv)
+        for (const auto& arg : argv) {
             line += arg + " ";
+        }
         throw std::runtime_error(line + "failed: " + result.output);
     }
 }
 
 bool isLinkProcess(pid_t pid) {
     std::string name = korvane::testing::readText("/proc/" + std::to_string(pid) + "/comm");
-    while (!name.empty() && name.back() == '\n')
+    while (!name.empty() && name.back() == '\n') {
         name.pop_back();
+    }
     return name == "vde_switch" || name == "wirefilter";
 }
 
 // Ends one of the link's own processes, named by the file it wrote its id to, and waits for it.
 void endLinkProcess(const std::string& pidFile) {
     std::error_code error;
-    if (!fs::exists(pidFile, error))
+    if (!fs::exists(pidFile, error)) {
         return;
+    }
     const pid_t pid = static_cast<pid_t>(std::atol(korvane::testing::readText(pidFile).c_str()));
-    if (pid <= 0 || !isLinkProcess(pid))
+    if (pid <= 0 || !isLinkProcess(pid)) {
         return;
+    }
     ::kill(pid, SIGTERM);
-    for (int i = 0; i < 200 && ::kill(pid, 0) == 0 && isLinkProcess(pid); ++i)
+    for (int i = 0; i < 200 && ::kill(pid, 0) == 0 && isLinkProcess(pid); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (::kill(pid, 0) == 0 && isLinkProcess(pid))
+    }
+    if (::kill(pid, 0) == 0 && isLinkProcess(pid)) {
         ::kill(pid, SIGKILL);
+    }
 }
 
 int tcpSocket() {
     const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (descriptor < 0)
+    if (descriptor < 0) {
         throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
+    }
     return descriptor;
 }
 
@@ -85,8 +92,9 @@ sockaddr_in serverEndpoint(std::uint16_t port) {
 bool readAll(int descriptor, char* bytes, std::size_t size) {
     while (size > 0) {
         const ssize_t got = ::read(descriptor, bytes, size);
-        if (got <= 0)
+        if (got <= 0) {
             return false;
+        }
         bytes += got;
         size -= std::size_t(got);
     }
@@ -96,8 +104,9 @@ bool readAll(int descriptor, char* bytes, std::size_t size) {
 bool writeAll(int descriptor, const char* bytes, std::size_t size) {
     while (size > 0) {
         const ssize_t sent = ::write(descriptor, bytes, size);
-        if (sent <= 0)
+        if (sent <= 0) {
             return false;
+        }
         bytes += sent;
         size -= std::size_t(sent);
     }
@@ -109,8 +118,9 @@ bool writeAll(int descriptor, const char* bytes, std::size_t size) {
 LinkSetting LinkSetting::parse(const std::string& text) {
     LinkSetting setting;
     if (std::sscanf(text.c_str(), "%lf/%lf", &setting.roundTripMs, &setting.megabitsPerSecond) != 2 ||
-        setting.roundTripMs < 0 || setting.megabitsPerSecond <= 0)
+        setting.roundTripMs < 0 || setting.megabitsPerSecond <= 0) {
         throw std::invalid_argument("a link is given as ROUNDTRIP_MS/MEGABITS, as 40/200: " + text);
+    }
     return setting;
 }
 
@@ -121,13 +131,17 @@ std::string LinkSetting::text() const {
 }
 
 std::string EmulatedLink::unavailableReason() {
-    if (auto reason = korvane::testing::NetworkNamespace::unavailableReason())
+    if (auto reason = korvane::testing::NetworkNamespace::unavailableReason()) {
         return *reason;
-    for (const char* tool : {"vde_switch", "wirefilter"})
-        if (runCommand({"sh", "-c", std::string("command -v ") + tool}).exitCode != 0)
+    }
+    for (const char* tool : {"vde_switch", "wirefilter"}) {
+        if (runCommand({"sh", "-c", std::string("command -v ") + tool}).exitCode != 0) {
             return std::string(tool) + " is not installed (scripts/install-deps installs vde2)";
-    if (!fs::exists("/dev/net/tun"))
+        }
+    }
+    if (!fs::exists("/dev/net/tun")) {
         return "no /dev/net/tun for the link's taps";
+    }
     return {};
 }
 
@@ -135,19 +149,23 @@ void EmulatedLink::removeLeftOvers() {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), error)) {
         const std::string name = entry.path().filename().string();
-        if (!name.starts_with(linkFolderPrefix) || !entry.is_directory(error))
+        if (!name.starts_with(linkFolderPrefix) || !entry.is_directory(error)) {
             continue;
+        }
         const pid_t maker = static_cast<pid_t>(std::atol(name.c_str() + std::strlen(linkFolderPrefix)));
-        if (maker <= 0 || maker == ::getpid() || ::kill(maker, 0) == 0 || errno != ESRCH)
+        if (maker <= 0 || maker == ::getpid() || ::kill(maker, 0) == 0 || errno != ESRCH) {
             continue;
-        for (const char* pidFile : {"wire.pid", "client-switch.pid", "server-switch.pid"})
+        }
+        for (const char* pidFile : {"wire.pid", "client-switch.pid", "server-switch.pid"}) {
             endLinkProcess((entry.path() / pidFile).string());
+        }
         fs::remove_all(entry.path(), error);
         std::fprintf(stderr, "removed the left-overs of a link bench killed before its end: %s\n",
                      entry.path().c_str());
     }
-    for (const auto& name : korvane::testing::NetworkNamespace::removeLeftOvers("link"))
+    for (const auto& name : korvane::testing::NetworkNamespace::removeLeftOvers("link")) {
         std::fprintf(stderr, "removed its network namespace %s\n", name.c_str());
+    }
 }
 
 EmulatedLink::EmulatedLink(LinkSetting setting)
@@ -168,8 +186,9 @@ EmulatedLink::EmulatedLink(LinkSetting setting)
         for (const auto& side : sides) {
             // No IPv6 on the taps: nothing then sends router or listener solicitations.
             for (const char* key :
-                 {"net.ipv6.conf.all.disable_ipv6=1", "net.ipv6.conf.default.disable_ipv6=1"})
+                 {"net.ipv6.conf.all.disable_ipv6=1", "net.ipv6.conf.default.disable_ipv6=1"}) {
                 mustRun({"ip", "netns", "exec", side.side.name(), "sysctl", "-qw", key});
+            }
             const std::string pidFile = folder_ + "/" + side.name + "-switch.pid";
             pidFiles_.push_back(pidFile);
             // Started inside its namespace, so that its tap is made there.
@@ -198,8 +217,9 @@ EmulatedLink::EmulatedLink(LinkSetting setting)
                 measure(1, 0);
                 break;
             } catch (const std::exception&) {
-                if (std::chrono::steady_clock::now() > deadline)
+                if (std::chrono::steady_clock::now() > deadline) {
                     throw;
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         }
@@ -215,8 +235,9 @@ EmulatedLink::~EmulatedLink() {
 
 void EmulatedLink::takeDown() {
     // The wire first, then the switches (their taps go with them); the namespaces go after this.
-    for (auto file = pidFiles_.rbegin(); file != pidFiles_.rend(); ++file)
+    for (auto file = pidFiles_.rbegin(); file != pidFiles_.rend(); ++file) {
         endLinkProcess(*file);
+    }
     pidFiles_.clear();
     std::error_code error;
     fs::remove_all(folder_, error);
@@ -241,14 +262,17 @@ LinkMeasure EmulatedLink::measure(int pings, std::uint64_t bytes) const {
     // The far end: echoes each ping byte, then reads to the end and answers one byte.
     std::thread far([&] {
         const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (peer < 0)
+        if (peer < 0) {
             return;
+        }
         const int on = 1;
         ::setsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         char byte = 0;
-        for (int i = 0; i < pings; ++i)
-            if (!readAll(peer, &byte, 1) || !writeAll(peer, &byte, 1))
+        for (int i = 0; i < pings; ++i) {
+            if (!readAll(peer, &byte, 1) || !writeAll(peer, &byte, 1)) {
                 break;
+            }
+        }
         std::vector<char> buffer(1 << 20);
         while (::read(peer, buffer.data(), buffer.size()) > 0) {
         }
@@ -282,17 +306,19 @@ LinkMeasure EmulatedLink::measure(int pings, std::uint64_t bytes) const {
             }
             const std::vector<char> block(1 << 20, 'x');
             const auto from = std::chrono::steady_clock::now();
-            for (std::uint64_t sent = 0; sent < bytes && sound; sent += block.size())
+            for (std::uint64_t sent = 0; sent < bytes && sound; sent += block.size()) {
                 sound =
                     writeAll(descriptor, block.data(), std::min<std::uint64_t>(block.size(), bytes - sent));
+            }
             ::shutdown(descriptor, SHUT_WR);
             char answer = 0;
             sound = sound && readAll(descriptor, &answer, 1);
             measured.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
             measured.bytes = bytes;
             ::close(descriptor);
-            if (!sound)
+            if (!sound) {
                 throw std::runtime_error("the link's measuring connection broke off");
+            }
         });
     } catch (...) {
         failure = std::current_exception();
@@ -300,8 +326,9 @@ LinkMeasure EmulatedLink::measure(int pings, std::uint64_t bytes) const {
     ::shutdown(listener, SHUT_RDWR);
     far.join();
     ::close(listener);
-    if (failure)
+    if (failure) {
         std::rethrow_exception(failure);
+    }
     return measured;
 }
 

@@ -55,8 +55,9 @@ SFTPFigures sendWithOpenSSH(ProgramRun& run, const std::vector<std::string>& fil
     const std::string batch = run.folder / "batch";
     {
         std::ofstream out(batch);
-        for (const std::string& file : files)
+        for (const std::string& file : files) {
             out << "put " << file << " /" << fs::path(file).filename().string() << "\n";
+        }
     }
     const std::string log = run.folder / "sftp.log";
     const std::string command =
@@ -67,13 +68,15 @@ SFTPFigures sendWithOpenSSH(ProgramRun& run, const std::vector<std::string>& fil
         std::to_string(port) + " -b '" + batch + "' " + user + "@127.0.0.1 >'" + log + "' 2>&1 </dev/null";
     const std::size_t before = run.service->journal().size();
     const Wall::time_point start = Wall::now();
-    if (std::system(command.c_str()) != 0)
+    if (std::system(command.c_str()) != 0) {
         fail("sftp failed", korvane::testing::readText(log));
+    }
     SFTPFigures figures;
     figures.exited = seconds(start, Wall::now());
     if (!run.watch([&](const auto& journal) { return photoLandings(journal, before).first >= files.size(); },
-                   120s))
+                   120s)) {
         fail("sftp's files did not all land");
+    }
     figures.landed = seconds(start, run.seen.back());
     return figures;
 }
@@ -101,8 +104,9 @@ Batch startOn(ProgramRun& run, const std::string& name, const std::string& prefi
     Batch batch;
     batch.folder = run.folder / ("Pictures/" + name);
     batch.files = makePhotos(batch.folder, prefix, count, width, height, frames);
-    for (const auto& file : batch.files)
+    for (const auto& file : batch.files) {
         batch.bytes += fs::file_size(file);
+    }
     run.start();
     batch.memory.startKB = idleRSS(run.pid);
     return batch;
@@ -173,8 +177,9 @@ void photoBatch(int count) {
     std::printf("korvane RSS: %.1f MB signed in and idle, %.1f MB peak, %.1f MB after the batch\n\n",
                 double(batch.memory.startKB) / 1024, double(batch.memory.peakKB) / 1024,
                 double(batch.memory.idleKB) / 1024);
-    if (landed != batch.files.size() || again != 0 || !identical)
+    if (landed != batch.files.size() || again != 0 || !identical) {
         std::exit(1);
+    }
 }
 
 void memoryBatch(int count) {
@@ -185,8 +190,9 @@ void memoryBatch(int count) {
     std::vector<std::pair<std::size_t, long>> quarters;
     const Wall::time_point handedOver =
         run.send(batch.folder, batch.files.size(), 1800s, [&](std::size_t landed) {
-            if (landed * 4 >= batch.files.size() * (quarters.size() + 1) && quarters.size() < 4)
+            if (landed * 4 >= batch.files.size() * (quarters.size() + 1) && quarters.size() < 4) {
                 quarters.emplace_back(landed, statusKB(run.pid, "VmRSS"));
+            }
         });
     const double took = seconds(handedOver, run.events().at("upload.batch.done").front());
     batch.memory.peakKB = statusKB(run.pid, "VmHWM");
@@ -200,12 +206,14 @@ void memoryBatch(int count) {
     std::printf("| korvane | RSS MB |\n|---|---|\n");
     std::printf("| signed in, idle, before the batch (VmRSS) | %.1f |\n",
                 double(batch.memory.startKB) / 1024);
-    for (const auto& [landed, kb] : quarters)
+    for (const auto& [landed, kb] : quarters) {
         std::printf("| while sending, %zu landed (VmRSS) | %.1f |\n", landed, double(kb) / 1024);
+    }
     std::printf("| peak while sending (VmHWM) | %.1f |\n", double(batch.memory.peakKB) / 1024);
     std::printf("| idle 5 s after the batch (VmRSS) | %.1f |\n", double(batch.memory.idleKB) / 1024);
-    if (landed != batch.files.size() || again != 0)
+    if (landed != batch.files.size() || again != 0) {
         std::exit(1);
+    }
 }
 
 // A real clip of a few seconds followed by an empty "free" box up to `size` bytes: every reader of
@@ -214,12 +222,14 @@ std::string paddedVideo(const std::string& folder, std::uint64_t size) {
     const std::string clip = korvane::testing::makeClip(
         folder, "long.mp4", {.seconds = 4, .width = 640, .height = 360, .sound = false});
     const std::uint64_t used = fs::file_size(clip);
-    if (size < used + 16)
+    if (size < used + 16) {
         fail("the video would be smaller than its clip");
+    }
     const std::uint64_t box = size - used;
     std::string header{0, 0, 0, 1, 'f', 'r', 'e', 'e'};
-    for (int shift = 56; shift >= 0; shift -= 8)
+    for (int shift = 56; shift >= 0; shift -= 8) {
         header.push_back(static_cast<char>((box >> shift) & 0xFF));
+    }
     {
         std::ofstream out(clip, std::ios::binary | std::ios::app);
         out << header;
@@ -240,8 +250,9 @@ void videoMemory(double gigabytes, int partMiB) {
 
     const Wall::time_point handedOver = Wall::now();
     auto& second = run.session.launch({"--upload", video});
-    if (ProgramSession::waitForExit(second, 30s) != 0)
+    if (ProgramSession::waitForExit(second, 30s) != 0) {
         fail("the hand-over launch failed", run.session.launchLog(run.session.launchCount() - 1));
+    }
     const auto parts = [](const std::vector<LocalServiceEntry>& journal) {
         return std::count_if(journal.begin(), journal.end(),
                              [](const LocalServiceEntry& entry) { return entry.kind == Kind::part; });
@@ -254,8 +265,9 @@ void videoMemory(double gigabytes, int partMiB) {
             return run.watch([&](const auto& journal) { return parts(journal) > 0; }, 500ms);
         },
         120s);
-    if (!started)
+    if (!started) {
         fail("Ctrl+U never started the video", run.session.programLog());
+    }
     const Wall::time_point firstPart = Wall::now();
     // The resident size at each tenth of the parts.
     std::vector<std::pair<long, long>> tenths;
@@ -263,22 +275,26 @@ void videoMemory(double gigabytes, int partMiB) {
     const bool landed = run.watch(
         [&](const auto& journal) {
             const long sent = parts(journal);
-            if (partCount == 0)
+            if (partCount == 0) {
                 partCount = long((size + partSize - 1) / partSize);
-            if (sent * 10 >= partCount * long(tenths.size() + 1) && tenths.size() < 10)
+            }
+            if (sent * 10 >= partCount * long(tenths.size() + 1) && tenths.size() < 10) {
                 tenths.emplace_back(sent, statusKB(run.pid, "VmRSS"));
+            }
             return std::any_of(journal.begin(), journal.end(),
                                [](const LocalServiceEntry& entry) { return entry.kind == Kind::video; });
         },
         3600s);
-    if (!landed)
+    if (!landed) {
         fail("the video never landed", run.session.programLog());
+    }
     const Wall::time_point done = Wall::now();
     const long peakKB = statusKB(run.pid, "VmHWM");
     const long afterKB = idleRSS(run.pid);
     std::uint64_t stored = 0;
-    for (const LocalServiceEntry& entry : run.service->entries(Kind::video))
+    for (const LocalServiceEntry& entry : run.service->entries(Kind::video)) {
         stored = entry.size;
+    }
 
     std::printf("one video of %.1f GiB in %ld parts of %d MiB to the local service over loopback, three in "
                 "flight: first part %.1f s after the hand-over, landed %.1f s after it (%.0f MB/s); %s\n\n",
@@ -286,38 +302,47 @@ void videoMemory(double gigabytes, int partMiB) {
                 double(size) / 1e6 / seconds(firstPart, done), stored == size ? "whole" : "NOT WHOLE");
     std::printf("| korvane | RSS MB |\n|---|---|\n");
     std::printf("| signed in, idle, before the video (VmRSS) | %.1f |\n", double(idleKB) / 1024);
-    for (const auto& [sent, kb] : tenths)
+    for (const auto& [sent, kb] : tenths) {
         std::printf("| while sending, %ld parts stored (VmRSS) | %.1f |\n", sent, double(kb) / 1024);
+    }
     std::printf("| peak (VmHWM) | %.1f |\n", double(peakKB) / 1024);
     std::printf("| peak above idle | %.1f |\n", double(peakKB - idleKB) / 1024);
     std::printf("| idle 5 s after the video (VmRSS) | %.1f |\n\n", double(afterKB) / 1024);
-    if (stored != size)
+    if (stored != size) {
         std::exit(1);
+    }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (auto reason = ProgramSession::unavailableReason())
+    if (auto reason = ProgramSession::unavailableReason()) {
         fail(*reason);
-    if (auto reason = LocalService::unavailableReason())
+    }
+    if (auto reason = LocalService::unavailableReason()) {
         fail(*reason);
+    }
     // scripts/bench hands every program the same arguments: options meant for the others are not
     // counts.
     std::vector<double> counts;
-    for (int i = 1; i < argc; ++i)
-        if (!std::string_view(argv[i]).starts_with("-"))
+    for (int i = 1; i < argc; ++i) {
+        if (!std::string_view(argv[i]).starts_with("-")) {
             counts.push_back(std::atof(argv[i]));
+        }
+    }
     const int photos = counts.size() > 0 ? int(counts[0]) : 500;
     const int small = counts.size() > 1 ? int(counts[1]) : 5000;
-    if (photos > 0)
+    if (photos > 0) {
         photoBatch(photos);
-    if (small > 0)
+    }
+    if (small > 0) {
         memoryBatch(small);
+    }
     const double videoGigabytes = counts.size() > 2 ? counts[2] : 4;
     // The service's part size for it, in MiB; 5 as the local service plans by default.
     const int partMiB = counts.size() > 3 ? int(counts[3]) : 5;
-    if (videoGigabytes > 0)
+    if (videoGigabytes > 0) {
         videoMemory(videoGigabytes, partMiB);
+    }
     return 0;
 }

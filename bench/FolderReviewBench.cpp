@@ -80,9 +80,11 @@ double secondsSince(Steady::time_point from) {
 // A line of /proc/self/status in MB ("VmHWM", "VmRSS").
 double statusMB(const std::string& key) {
     std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(key + ":", 0) == 0)
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(key + ":", 0) == 0) {
             return std::strtod(line.c_str() + key.size() + 1, nullptr) / 1024.0;
+        }
+    }
     return 0;
 }
 
@@ -110,8 +112,9 @@ void resetPeak() {
 std::size_t statted = 0;
 int statOne(const char* path, const struct stat*, int type, struct FTW*) {
     struct stat status;
-    if (type == FTW_F && ::lstat(path, &status) == 0)
+    if (type == FTW_F && ::lstat(path, &status) == 0) {
         ++statted;
+    }
     return 0;
 }
 
@@ -147,8 +150,9 @@ int runRound(const std::string& media, const std::string& scratch, int files, in
         []() -> Async<UploadCredential> { co_return UploadCredential{}; },
         [](UploadAccount signedIn, std::vector<UploadPreflightCandidate> candidates,
            PhotoUploadDependencies::Progress progress) -> Async<UploadPreflightResult> {
-            if (progress)
+            if (progress) {
                 progress(int(candidates.size()), int(candidates.size()));
+            }
             UploadPreflightResult answer;
             answer.accountId = signedIn.id;
             answer.storageQuotaBytes = std::int64_t(1) << 50;
@@ -189,8 +193,9 @@ int runRound(const std::string& media, const std::string& scratch, int files, in
             } else if (event->kind == TransferEvent::Kind::reviewProgress && event->review) {
                 static const char* const names[] = {"scanning", "metadata", "preflight"};
                 const std::string name = names[static_cast<int>(event->review->stage)];
-                if (stages.empty() || stages.back().first != name)
+                if (stages.empty() || stages.back().first != name) {
                     stages.emplace_back(name, Steady::now());
+                }
             }
         }
     });
@@ -209,8 +214,9 @@ int runRound(const std::string& media, const std::string& scratch, int files, in
     const double reviewSeconds = secondsSince(at);
     const double reviewProcessor = processorSeconds() - processorBefore;
     const double peakMB = statusMB("VmHWM");
-    if (!reviewed)
+    if (!reviewed) {
         fail("the review did not end with an item per file: " + std::to_string(items));
+    }
 
     // The queue's file once the debounced save of the review's end has been written, and the
     // resident size once the settled hub has handed back what the review no longer holds.
@@ -231,9 +237,10 @@ int runRound(const std::string& media, const std::string& scratch, int files, in
         findSeconds, walkSeconds, reviewSeconds, addSeconds, reviewProcessor, states, idleMB, peakMB, afterMB,
         minuteMB, idleHeapMB, minuteHeapMB, stateMB, statted,
         found.output.substr(0, found.output.find('\n')).c_str());
-    for (std::size_t i = 0; i < stages.size(); ++i)
+    for (std::size_t i = 0; i < stages.size(); ++i) {
         std::printf(" %s=%.6f", stages[i].first.c_str(),
                     std::chrono::duration<double>(stages[i].second - at).count());
+    }
     std::printf("\n");
     std::fflush(stdout);
     // The stack's debounced stores may still be asleep on the continuous clock; nothing of the
@@ -248,19 +255,22 @@ struct Round {
 
 Round parseRound(const std::string& output) {
     const auto start = output.find("round ");
-    if (start == std::string::npos)
+    if (start == std::string::npos) {
         fail("a round printed no figures:\n" + output);
+    }
     Round round;
     std::istringstream fields(output.substr(start + 6, output.find('\n', start) - start - 6));
     for (std::string field; fields >> field;) {
         const auto equals = field.find('=');
-        if (equals == std::string::npos)
+        if (equals == std::string::npos) {
             continue;
+        }
         const std::string key = field.substr(0, equals);
-        if (key == "found")
+        if (key == "found") {
             round.found = field.substr(equals + 1);
-        else
+        } else {
             round.figures[key] = std::strtod(field.c_str() + equals + 1, nullptr);
+        }
     }
     return round;
 }
@@ -270,19 +280,21 @@ Round parseRound(const std::string& output) {
 int main(int argc, char** argv) {
     // As the program's main does: the resident size measured is the program's.
     korvane::limitAllocatorRetention();
-    if (argc == 6 && std::string_view(argv[1]) == "--round")
+    if (argc == 6 && std::string_view(argv[1]) == "--round") {
         return runRound(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
+    }
     int files = 100000;
     int rounds = 5;
     int after = 60;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg(argv[i]);
-        if (arg.starts_with("--rounds="))
+        if (arg.starts_with("--rounds=")) {
             rounds = std::max(1, std::atoi(argv[i] + 9));
-        else if (arg.starts_with("--after="))
+        } else if (arg.starts_with("--after=")) {
             after = std::max(1, std::atoi(argv[i] + 8));
-        else
+        } else {
             files = std::atoi(argv[i]);
+        }
     }
 
     korvane::testing::TemporaryDirectory folder;
@@ -291,14 +303,16 @@ int main(int argc, char** argv) {
     // A file takes at most 65,000 links on ext4: one original for every 50,000 names.
     std::vector<std::string> originals;
     for (int i = 0; i < files; ++i) {
-        if (i % 50000 == 0)
+        if (i % 50000 == 0) {
             originals.push_back(korvane::testing::makeNoiseJPEG(
                 folder.path(), "original-" + std::to_string(originals.size()) + ".jpg", 16,
                 "2024:05:01 10:00:00"));
+        }
         char name[32];
         std::snprintf(name, sizeof name, "/IMG_%06d.jpg", i);
-        if (::link(originals.back().c_str(), (media + name).c_str()) != 0)
+        if (::link(originals.back().c_str(), (media + name).c_str()) != 0) {
             fail("could not link " + media + name);
+        }
     }
 
     std::vector<Round> results;
@@ -306,19 +320,22 @@ int main(int argc, char** argv) {
         const auto ran = korvane::testing::runCommand(
             {"/proc/self/exe", "--round", media, folder.path(), std::to_string(files), std::to_string(after)},
             {}, std::chrono::seconds(900));
-        if (ran.exitCode != 0)
+        if (ran.exitCode != 0) {
             fail("round " + std::to_string(round + 1) + " failed:\n" + ran.output);
+        }
         results.push_back(parseRound(ran.output));
     }
     const auto all = [&](const std::string& key) {
         std::vector<double> values;
-        for (const Round& round : results)
+        for (const Round& round : results) {
             values.push_back(round.figures.at(key));
+        }
         return values;
     };
     std::vector<double> ratios;
-    for (const Round& round : results)
+    for (const Round& round : results) {
         ratios.push_back(round.figures.at("review") / round.figures.at("walk"));
+    }
 
     std::printf("review of a folder of %d photos, %d rounds, each in a process of its own\n", files, rounds);
     for (std::size_t i = 0; i < results.size(); ++i) {

@@ -56,12 +56,14 @@ std::uint64_t runCurl(const std::string& arguments, const char* counted) {
     std::string command = "curl --silent --show-error --fail --noproxy '*' -o /dev/null -w '%{" +
                           std::string(counted) + "}' " + arguments;
     FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
+    if (!pipe) {
         fail("cannot start curl");
+    }
     char output[64] = {};
     std::size_t n = std::fread(output, 1, sizeof output - 1, pipe);
-    if (::pclose(pipe) != 0)
+    if (::pclose(pipe) != 0) {
         fail("curl failed: " + command);
+    }
     return std::strtoull(std::string(output, n).c_str(), nullptr, 10);
 }
 
@@ -69,25 +71,32 @@ std::uint64_t runCurl(const std::string& arguments, const char* counted) {
 // them into the page cache.
 void makeFile(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0)
+    if (fd < 0) {
         fail("cannot create " + path.string());
+    }
     std::string block(std::min<std::uint64_t>(8 << 20, size), '\0');
-    for (std::size_t i = 0; i < block.size(); ++i)
+    for (std::size_t i = 0; i < block.size(); ++i) {
         block[i] = static_cast<char>(i * 13 + i / 4099);
-    for (std::uint64_t written = 0; written < size; written += block.size())
-        if (::write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size()))
+    }
+    for (std::uint64_t written = 0; written < size; written += block.size()) {
+        if (::write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) {
             fail("cannot write " + path.string());
-    for (std::uint64_t read = 0; read < size; read += block.size())
+        }
+    }
+    for (std::uint64_t read = 0; read < size; read += block.size()) {
         if (::pread(fd, block.data(), block.size(), static_cast<off_t>(read)) !=
-            static_cast<ssize_t>(block.size()))
+            static_cast<ssize_t>(block.size())) {
             fail("cannot read " + path.string());
+        }
+    }
     ::close(fd);
 }
 
 bool acceptsConnections(int port) {
     const int fd = korvane::testing::connectToLoopback(static_cast<std::uint16_t>(port));
-    if (fd >= 0)
+    if (fd >= 0) {
         ::close(fd);
+    }
     return fd >= 0;
 }
 
@@ -104,9 +113,10 @@ public:
               prefix(file) + "/output.log") {
         if (!korvane::testing::waitUntil([&] { return acceptsConnections(port_) || process_.exited(); },
                                          std::chrono::seconds(15)) ||
-            process_.exited())
+            process_.exited()) {
             fail("nginx did not start: " + korvane::testing::readText(prefix(file) + "/output.log") +
                  korvane::testing::readText(prefix(file) + "/error.log"));
+        }
     }
     ~NginxSource() { process_.stop(); }
 
@@ -156,15 +166,17 @@ void downloadThroughNetworking(TestLoop& loop, HTTPClient& client, const std::st
             }
             for (;;) {
                 std::optional<std::string> chunk = co_await response.nextChunk();
-                if (!chunk)
+                if (!chunk) {
                     break;
+                }
                 n += chunk->size();
             }
             co_return n;
         },
         std::chrono::minutes(10));
-    if (received != size)
+    if (received != size) {
         fail("platform/Networking received " + std::to_string(received) + " bytes from " + url);
+    }
 }
 
 struct Side {
@@ -230,15 +242,18 @@ struct Comparison {
 
 int run(const std::vector<std::string>& arguments) {
     int pairs = arguments.size() > 0 ? std::atoi(arguments[0].c_str()) : 7;
-    if (pairs < 1)
+    if (pairs < 1) {
         fail("at least 1 pair");
+    }
     std::string only = arguments.size() > 1 ? arguments[1] : "all";
-    if (only != "all" && only != "download" && only != "served" && only != "chunks" && only != "upload")
+    if (only != "all" && only != "download" && only != "served" && only != "chunks" && only != "upload") {
         fail("no comparison named " + only);
+    }
     if (arguments.size() > 2) {
         const long mebibytes = std::atol(arguments[2].c_str());
-        if (mebibytes < 1)
+        if (mebibytes < 1) {
             fail("at least 1 MiB");
+        }
         size = std::uint64_t(mebibytes) << 20;
     }
     auto runs = [&](const char* name) { return only == "all" || only == name; };
@@ -259,16 +274,18 @@ int run(const std::vector<std::string>& arguments) {
         "download",
         [&] { downloadThroughNetworking(loop, client, server.url("/download"), Reading::pieces); },
         [&] {
-            if (runCurl(server.url("/download"), "size_download") != size)
+            if (runCurl(server.url("/download"), "size_download") != size) {
                 fail("curl did not receive the whole download");
+            }
         },
         ourProcessor,
         {},
         {},
         {}};
     const auto curlFromNginx = [&] {
-        if (runCurl(source.url(), "size_download") != size)
+        if (runCurl(source.url(), "size_download") != size) {
             fail("curl did not receive the whole download from nginx");
+        }
     };
     Comparison served{"served",
                       [&] { downloadThroughNetworking(loop, client, source.url(), Reading::pieces); },
@@ -293,14 +310,16 @@ int run(const std::vector<std::string>& arguments) {
             request.body = file;
             HTTPData answer = loop.run([&]() -> Async<HTTPData> { co_return co_await client.data(request); },
                                        std::chrono::minutes(10));
-            if (answer.head.status != 200)
+            if (answer.head.status != 200) {
                 fail("platform/Networking upload answered " + std::to_string(answer.head.status));
+            }
         },
         [&] {
             std::string arguments = "-H 'Expect:' -H 'Content-Type: application/octet-stream' -X POST -T '" +
                                     file.string() + "' " + server.url("/upload");
-            if (runCurl(arguments, "size_upload") != size)
+            if (runCurl(arguments, "size_upload") != size) {
                 fail("curl did not send the whole upload");
+            }
         },
         ourProcessor,
         {},
@@ -309,21 +328,26 @@ int run(const std::vector<std::string>& arguments) {
 
     const std::string loadBefore = bench::loadAverages();
     for (int pair = 0; pair < pairs; ++pair) {
-        if (runs("download"))
+        if (runs("download")) {
             download.runPair(pair % 2 == 1);
-        if (runs("served"))
+        }
+        if (runs("served")) {
             served.runPair(pair % 2 == 1);
-        if (runs("chunks"))
+        }
+        if (runs("chunks")) {
             chunks.runPair(pair % 2 == 1);
-        if (runs("upload"))
+        }
+        if (runs("upload")) {
             upload.runPair(pair % 2 == 1);
+        }
     }
     const std::string loadAfter = bench::loadAverages();
 
     auto uploads = server.uploads();
     if (uploads.size() != (runs("upload") ? 2 * static_cast<std::size_t>(pairs) : 0) ||
-        std::any_of(uploads.begin(), uploads.end(), [](std::uint64_t n) { return n != size; }))
+        std::any_of(uploads.begin(), uploads.end(), [](std::uint64_t n) { return n != size; })) {
         fail("the server did not receive every upload whole");
+    }
 
     std::printf("%.0f MiB over loopback, %d pairs, order alternated (load averages %s, then %s, on %ld "
                 "processors); MB/s, ours : curl as throughput ratio, and processor seconds per GiB\n",
@@ -333,9 +357,11 @@ int run(const std::vector<std::string>& arguments) {
                 "CPU s/GiB (medians)");
     std::printf("%-9s %9s %9s   %9s %9s   %6s %6s   %7s %7s %6s\n", "", "best", "median", "best", "median",
                 "min", "median", "ours", "curl", "ratio");
-    for (const Comparison* comparison : {&download, &served, &chunks, &upload})
-        if (!comparison->ratios.empty())
+    for (const Comparison* comparison : {&download, &served, &chunks, &upload}) {
+        if (!comparison->ratios.empty()) {
             comparison->report();
+        }
+    }
     return 0;
 }
 
@@ -343,9 +369,11 @@ int main(int argc, char** argv) {
     // Options meant for the Google Benchmark programs beside it (scripts/bench passes its
     // arguments to every program) are not this one's.
     std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i)
-        if (argv[i][0] != '-')
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] != '-') {
             arguments.emplace_back(argv[i]);
+        }
+    }
     try {
         return run(arguments);
     } catch (const std::exception& error) {

@@ -69,11 +69,12 @@ std::vector<JourneyMediaItem> journeyMedia(const testing::HTTPTestServer& server
     std::vector<JourneyMediaItem> media;
     for (int i = 0; i < mediaCount; ++i) {
         const std::string url = pictureURL(server, i % pictureCount);
-        if (i % videoEvery == videoEvery - 1)
+        if (i % videoEvery == videoEvery - 1) {
             media.push_back(JourneyMediaItem::video({100000 + i, "Clip " + std::to_string(i), url,
                                                      std::nullopt, 12.0 + i % 50, 1920, 1080, std::nullopt}));
-        else
+        } else {
             media.push_back(JourneyMediaItem::photo({1 + i, url, std::nullopt, 4000, 3000, 0, std::nullopt}));
+        }
     }
     return media;
 }
@@ -178,13 +179,14 @@ Bitmap picture(int index, QSize size) {
     Bitmap bitmap{
         .width = size.width(), .height = size.height(), .layout = Bitmap::Layout::rgb, .pixels = {}};
     bitmap.pixels.resize(std::size_t(size.width() * size.height() * 3));
-    for (int y = 0; y < size.height(); ++y)
+    for (int y = 0; y < size.height(); ++y) {
         for (int x = 0; x < size.width(); ++x) {
             auto* pixel = &bitmap.pixels[std::size_t((y * size.width() + x) * 3)];
             pixel[0] = std::uint8_t((index * 37 + x) % 256);
             pixel[1] = std::uint8_t((index * 11 + y) % 256);
             pixel[2] = std::uint8_t((index * 53) % 256);
         }
+    }
     return bitmap;
 }
 
@@ -209,8 +211,9 @@ int main(int argc, char** argv) {
         page->show();
         QCoreApplication::processEvents();
         loop.runUntil([&] { return page->model()->data().has_value(); });
-        while (page->model()->data() && page->model()->data()->hasNextPage)
+        while (page->model()->data() && page->model()->data()->hasNextPage) {
             loop.run(page->model()->loadMore());
+        }
         // The page follows its model on the loop: its last render comes after the last page.
         loop.runUntilIdle();
         QCoreApplication::processEvents();
@@ -251,8 +254,9 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "the picture %s did not load\n", url.c_str());
                 return 1;
             }
-            if (images.size() == std::size_t(i))
+            if (images.size() == std::size_t(i)) {
                 images.push_back(imageOfBitmap(*image).copy());
+            }
         }
     }
     sizing.reset();
@@ -271,9 +275,11 @@ int main(int argc, char** argv) {
     // Every tile in view shows its picture from memory; none waits for one.
     std::size_t cold = 0;
     const auto checkWarm = [&] {
-        for (int index = 0; index < mediaCount; ++index)
-            if (JourneyMediaTileView* shown = grid.tileAt(index); shown && !shown->image()->hasImage())
+        for (int index = 0; index < mediaCount; ++index) {
+            if (JourneyMediaTileView* shown = grid.tileAt(index); shown && !shown->image()->hasImage()) {
                 ++cold;
+            }
+        }
     };
 
     std::vector<double> pageFrames, listFrames;

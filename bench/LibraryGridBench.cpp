@@ -87,8 +87,9 @@ std::string libraryPage(int page, const std::string& base) {
     const int first = (page - 1) * pageSize + 1;
     const int last = std::min(photoCount, first + pageSize - 1);
     std::string edges;
-    for (int id = first; id <= last; ++id)
+    for (int id = first; id <= last; ++id) {
         edges += (edges.empty() ? "" : ",") + photoJSON(id, base);
+    }
     return R"({"data":{"images":{"__typename":"ImageConnection","edges":[)" + edges +
            R"(],"pageInfo":{"__typename":"PageInfo","page":)" + std::to_string(page) + R"(,"totalCount":)" +
            std::to_string(photoCount) + R"(,"totalPages":)" +
@@ -101,13 +102,14 @@ Bitmap picture(int index, QSize size) {
     Bitmap bitmap{
         .width = size.width(), .height = size.height(), .layout = Bitmap::Layout::rgb, .pixels = {}};
     bitmap.pixels.resize(std::size_t(size.width() * size.height() * 3));
-    for (int y = 0; y < size.height(); ++y)
+    for (int y = 0; y < size.height(); ++y) {
         for (int x = 0; x < size.width(); ++x) {
             auto* pixel = &bitmap.pixels[std::size_t((y * size.width() + x) * 3)];
             pixel[0] = std::uint8_t((index * 37 + x) % 256);
             pixel[1] = std::uint8_t((index * 11 + y) % 256);
             pixel[2] = std::uint8_t((index * 53) % 256);
         }
+    }
     return bitmap;
 }
 
@@ -157,8 +159,9 @@ int main(int argc, char** argv) {
     auto model = LibraryModel::make(network, nullptr, clock);
     model->active = true;
     runOrFail(loop, model->query()->refetch(), "the first page");
-    while (auto next = model->query()->fetchNextPage())
+    while (auto next = model->query()->fetchNextPage()) {
         runOrFail(loop, std::move(*next), "page " + std::to_string(model->query()->pages()->size() + 1));
+    }
     const std::vector<PhotoSummary> photos = model->photos();
     if (photos.size() != std::size_t(photoCount)) {
         std::fprintf(stderr, "the library holds %zu photos, not %d\n", photos.size(), photoCount);
@@ -203,10 +206,12 @@ int main(int argc, char** argv) {
     // Every tile in view shows its picture from memory; none waits for one.
     std::size_t cold = 0;
     const auto checkWarm = [&](const LibraryGridController& grid) {
-        for (const auto& [item, cell] : grid.collectionView()->liveCells())
+        for (const auto& [item, cell] : grid.collectionView()->liveCells()) {
             if (LibraryTileView* shown = cell->findChild<LibraryTileView*>();
-                shown && !shown->isHidden() && !shown->imageView()->hasImage())
+                shown && !shown->isHidden() && !shown->imageView()->hasImage()) {
                 ++cold;
+            }
+        }
     };
 
     std::vector<double> gridFirst, gridScroll, listFirst, listScroll;
@@ -247,8 +252,9 @@ int main(int argc, char** argv) {
             const auto start = std::chrono::steady_clock::now();
             std::vector<QString> names;
             names.reserve(photos.size());
-            for (const PhotoSummary& photo : photos)
+            for (const PhotoSummary& photo : photos) {
                 names.push_back(QString::fromStdString(photo.filename));
+            }
             testing::IconViewReference list(std::move(names), images, viewport, tile,
                                             tile + QSize(int(libraryGridSpacing), int(libraryGridSpacing)));
             list.view().show();

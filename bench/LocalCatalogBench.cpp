@@ -39,9 +39,11 @@ constexpr int width = 1920, height = 1280;
 double residentMB() {
     std::ifstream status("/proc/self/status");
     std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with("VmRSS:"))
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmRSS:")) {
             return std::stod(line.substr(6)) / 1024.0;
+        }
+    }
     return 0;
 }
 
@@ -74,12 +76,14 @@ void generate(const std::string& folder, int count) {
             }
         });
     }
-    for (auto& thread : threads)
+    for (auto& thread : threads) {
         thread.join();
+    }
     // exiv2 takes many files a call.
     std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         files.push_back(entry.path().string());
+    }
     for (std::size_t at = 0; at < files.size(); at += 500) {
         std::vector<std::string> argv{"exiv2",
                                       "-M",
@@ -100,8 +104,9 @@ void generate(const std::string& folder, int count) {
                                       "set Exif.GPSInfo.GPSLatitudeRef Ascii N",
                                       "-M",
                                       "set Exif.GPSInfo.GPSLatitude Rational 48/1 51/1 0/1"};
-        for (std::size_t i = at; i < std::min(files.size(), at + 500); ++i)
+        for (std::size_t i = at; i < std::min(files.size(), at + 500); ++i) {
             argv.push_back(files[i]);
+        }
         const auto result = korvane::testing::runCommand(argv, {}, std::chrono::minutes(10));
         if (result.exitCode != 0) {
             std::fprintf(stderr, "exiv2 failed: %s\n", result.output.c_str());
@@ -125,8 +130,9 @@ double runOurs(const std::string& photos, const std::string& data, int count) {
     constexpr std::size_t inFlight = 64;
     std::vector<Task<int>> previews;
     for (std::size_t i = 0; i < page.images.size(); ++i) {
-        if (i >= inFlight)
+        if (i >= inFlight) {
             loop.run(previews[i - inFlight], std::chrono::hours(1));
+        }
         const LocalImageSummary image = page.images[i];
         previews.push_back(spawn(loop, [service, image]() -> Async<int> {
             const Bitmap preview = co_await service->previewImage(image.gridPreviewURL(), image.orientation,
@@ -134,15 +140,17 @@ double runOurs(const std::string& photos, const std::string& data, int count) {
             co_return preview.width;
         }));
     }
-    for (const auto& preview : previews)
+    for (const auto& preview : previews) {
         loop.run(preview, std::chrono::hours(1));
+    }
     const double seconds = since(start);
     std::printf(
         "our scan %.2f s (resident %.0f MB after it), grid previews %.2f s (resident %.0f MB after them)\n",
         scanned, scannedMB, seconds - scanned, residentMB());
     loop.run(service->dispose(), std::chrono::minutes(5));
-    if (static_cast<int>(page.images.size()) != count)
+    if (static_cast<int>(page.images.size()) != count) {
         std::fprintf(stderr, "catalog holds %zu photos, not %d\n", page.images.size(), count);
+    }
     return seconds;
 }
 
@@ -188,8 +196,9 @@ int main(int argc, char** argv) {
     }
     int status = 0;
     ::waitpid(maker, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return 1;
+    }
     std::printf("%d JPEGs of %d × %d with EXIF made in %.1f s\n", count, width, height, since(made));
 
     const double ours = runOurs(photos, data, count);

@@ -85,8 +85,9 @@ std::string readAll(const std::string& path) {
 // Where the pictures of what each side showed go, when asked for.
 std::optional<std::string> picturesFolder() {
     const char* folder = std::getenv("LOCAL_FIRST_SCREEN_PICTURES");
-    if (!folder || !*folder)
+    if (!folder || !*folder) {
         return std::nullopt;
+    }
     fs::create_directories(folder);
     return std::string(folder);
 }
@@ -142,11 +143,13 @@ void makePhotos(const std::string& folder, int count) {
             }
         });
     }
-    for (auto& worker : workers)
+    for (auto& worker : workers) {
         worker.join();
+    }
     fs::remove_all(frames);
-    if (failed)
+    if (failed) {
         std::exit(1);
+    }
 }
 
 // Every file read once, so that neither side is the first to pay for the disk.
@@ -164,27 +167,33 @@ void warm(const std::string& folder) {
 // Whether every tile in view shows its picture (or gave up on one), and the view is full: its
 // last row in view, or the whole folder, is listed.
 bool firstScreenFull(LocalPhotosView& screen, const LocalThumbnailLoader& loader, int files) {
-    if (screen.shownContent() != LocalPhotosContent::grid)
+    if (screen.shownContent() != LocalPhotosContent::grid) {
         return false;
+    }
     const RecyclingGrid& grid = *screen.grid()->grid();
     const auto& images = screen.grid()->model().images();
-    if (images.empty())
+    if (images.empty()) {
         return false;
+    }
     const int top = grid.scrollOffset();
     const int bottom = top + grid.viewport()->height();
     const bool filled = grid.rectOfItem(static_cast<int>(images.size()) - 1).bottom() >= bottom ||
                         static_cast<int>(images.size()) >= files;
-    if (!filled)
+    if (!filled) {
         return false;
+    }
     for (int i = 0; i < static_cast<int>(images.size()); ++i) {
         const QRect frame = grid.rectOfItem(i);
-        if (frame.top() >= bottom)
+        if (frame.top() >= bottom) {
             break;
-        if (frame.bottom() < top)
+        }
+        if (frame.bottom() < top) {
             continue;
+        }
         const std::string key = LocalThumbnailLoader::key(images[static_cast<std::size_t>(i)], false);
-        if (!loader.cached(key) && !loader.hasFailed(key))
+        if (!loader.cached(key) && !loader.hasFailed(key)) {
             return false;
+        }
     }
     return true;
 }
@@ -222,11 +231,13 @@ int runScreen(int argc, char** argv, const std::string& photos, const std::strin
         QCoreApplication::processEvents();
     };
     // The empty screen first, settled: then the folder comes, as a chosen one does.
-    while (!service->isLoaded() || screen->shownContent() != LocalPhotosContent::state)
+    while (!service->isLoaded() || screen->shownContent() != LocalPhotosContent::state) {
         turn();
+    }
     const std::int64_t settled = nowNanoseconds() + 500'000'000;
-    while (nowNanoseconds() < settled)
+    while (nowNanoseconds() < settled) {
         turn();
+    }
     say("chosen");
     screen->addDroppedFolders({photos});
     bool full = false, scanned = false, anyTile = false;
@@ -239,9 +250,10 @@ int runScreen(int argc, char** argv, const std::string& photos, const std::strin
         if (!full && firstScreenFull(*screen, *loader, files)) {
             full = true;
             say("full");
-            if (auto folder = picturesFolder())
+            if (auto folder = picturesFolder()) {
                 screen->grab().save(
                     QString::fromStdString(*folder + "/korvane-" + std::to_string(::getpid()) + "-full.png"));
+            }
         }
         if (!scanned && service->scan().phase == LocalScanPhase::complete) {
             scanned = true;
@@ -282,12 +294,15 @@ std::optional<OurRound> runOurs(const std::string& self, const std::string& phot
                 std::istringstream words(line);
                 std::string word;
                 long long when = 0;
-                if (!(words >> word))
+                if (!(words >> word)) {
                     continue;
-                if (word == "error")
+                }
+                if (word == "error") {
                     return true;
-                if (words >> when)
+                }
+                if (words >> when) {
                     at.emplace(word, when);
+                }
             }
             return at.contains("done") || child.exited().has_value();
         },
@@ -320,8 +335,9 @@ Frame takeFrame(QScreen& screen) {
     Frame frame;
     const QImage picture = screen.grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
     frame.at = nowNanoseconds();
-    if (picturesFolder())
+    if (picturesFolder()) {
         frame.picture = picture.scaled(picture.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     const int columns = picture.width() / blockSide, rows = picture.height() / blockSide;
     frame.blocks.resize(static_cast<std::size_t>(columns) * rows * 3);
     for (int by = 0; by < rows; ++by) {
@@ -335,9 +351,10 @@ Frame takeFrame(QScreen& screen) {
                     sum[2] += qBlue(line[x]);
                 }
             }
-            for (int c = 0; c < 3; ++c)
+            for (int c = 0; c < 3; ++c) {
                 frame.blocks[(static_cast<std::size_t>(by) * columns + bx) * 3 + c] =
                     static_cast<std::uint8_t>(sum[c] / (blockSide * blockSide));
+            }
         }
     }
     return frame;
@@ -346,10 +363,12 @@ Frame takeFrame(QScreen& screen) {
 // Blocks whose colour differs by more than a shade.
 int differingBlocks(const Frame& a, const Frame& b) {
     int count = 0;
-    for (std::size_t i = 0; i + 2 < a.blocks.size() && i + 2 < b.blocks.size(); i += 3)
+    for (std::size_t i = 0; i + 2 < a.blocks.size() && i + 2 < b.blocks.size(); i += 3) {
         if (std::abs(a.blocks[i] - b.blocks[i]) > 6 || std::abs(a.blocks[i + 1] - b.blocks[i + 1]) > 6 ||
-            std::abs(a.blocks[i + 2] - b.blocks[i + 2]) > 6)
+            std::abs(a.blocks[i + 2] - b.blocks[i + 2]) > 6) {
             ++count;
+        }
+    }
     return count;
 }
 
@@ -378,13 +397,15 @@ std::optional<double> runGThumb(QScreen& screen, const std::string& photos, cons
     for (;;) {
         frames.push_back(takeFrame(screen));
         const Frame& last = frames.back();
-        if (last.at - started > 30'000'000'000LL)
+        if (last.at - started > 30'000'000'000LL) {
             break;
-        if (differingBlocks(last, frames[anchor]) > settledBlocks)
+        }
+        if (differingBlocks(last, frames[anchor]) > settledBlocks) {
             anchor = frames.size() - 1;
-        else if (differingBlocks(last, before) > settledBlocks &&
-                 last.at - frames[anchor].at >= 3'000'000'000LL)
+        } else if (differingBlocks(last, before) > settledBlocks &&
+                   last.at - frames[anchor].at >= 3'000'000'000LL) {
             break;
+        }
         std::this_thread::sleep_for(2ms);
     }
     gthumb.stop();
@@ -394,16 +415,18 @@ std::optional<double> runGThumb(QScreen& screen, const std::string& photos, cons
         return std::nullopt;
     }
     std::size_t filled = frames.size() - 1;
-    while (filled > 0 && differingBlocks(frames[filled - 1], final) <= settledBlocks)
+    while (filled > 0 && differingBlocks(frames[filled - 1], final) <= settledBlocks) {
         --filled;
+    }
     if (auto folder = picturesFolder()) {
         static int round = 0;
         ++round;
         frames[filled].picture.save(
             QString::fromStdString(*folder + "/gthumb-" + std::to_string(round) + "-filled.png"));
-        if (filled > 0)
+        if (filled > 0) {
             frames[filled - 1].picture.save(
                 QString::fromStdString(*folder + "/gthumb-" + std::to_string(round) + "-before-filled.png"));
+        }
         final.picture.save(
             QString::fromStdString(*folder + "/gthumb-" + std::to_string(round) + "-final.png"));
     }
@@ -415,14 +438,16 @@ std::optional<double> runGThumb(QScreen& screen, const std::string& photos, cons
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 5 && std::string(argv[1]) == "--screen")
+    if (argc >= 5 && std::string(argv[1]) == "--screen") {
         return runScreen(argc, argv, argv[2], argv[3], std::atoi(argv[4]));
+    }
     const int files = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     const bool haveGThumb = testing::runCommand({"sh", "-c", "command -v gthumb"}).exitCode == 0;
-    if (!haveGThumb)
+    if (!haveGThumb) {
         std::printf("gthumb is not installed (scripts/install-deps installs it): only our side runs\n");
+    }
 
     testing::TemporaryDirectory scratch;
     // The photos lie alone in a folder of their own: gThumb shows the folders beside them.
@@ -431,8 +456,9 @@ int main(int argc, char** argv) {
     const auto makeStart = std::chrono::steady_clock::now();
     makePhotos(photos, files);
     std::uintmax_t bytes = 0;
-    for (const auto& entry : fs::directory_iterator(photos))
+    for (const auto& entry : fs::directory_iterator(photos)) {
         bytes += entry.file_size();
+    }
     std::printf("%d JPEGs of %d × %d with EXIF (%.0f MB) made in %.1f s\n", files, photoWidth, photoHeight,
                 bytes / 1e6,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - makeStart).count());
@@ -462,8 +488,9 @@ int main(int argc, char** argv) {
             const bool oursNow = (turn == 0) == (round % 2 == 0);
             if (oursNow) {
                 const auto ours = runOurs(self, photos, files, scratch / "screen.log");
-                if (!ours)
+                if (!ours) {
                     return 1;
+                }
                 full.push_back(ours->full);
                 tiles.push_back(ours->tiles);
                 scanned.push_back(ours->scanned);
@@ -471,8 +498,9 @@ int main(int argc, char** argv) {
                             ours->tiles, ours->full, ours->scanned);
             } else if (haveGThumb) {
                 const auto seconds = runGThumb(screen, photos, scratch / "gthumb.log");
-                if (!seconds)
+                if (!seconds) {
                     return 1;
+                }
                 theirs.push_back(*seconds);
                 std::printf("  gthumb: window filled %.3f s\n", *seconds);
             }

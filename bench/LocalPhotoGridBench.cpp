@@ -62,10 +62,12 @@ std::vector<QImage> thumbnails() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1)
+    if (argc > 1) {
         photoCount = std::max(1, std::atoi(argv[1]));
-    if (argc > 2)
+    }
+    if (argc > 2) {
         runs = std::max(1, std::atoi(argv[2]));
+    }
     const auto app = testing::makeWidgetApplication(argc, argv);
     TestLoop loop;
     ScopedMainExecutor main(loop);
@@ -107,8 +109,9 @@ int main(int argc, char** argv) {
         {
             const auto start = std::chrono::steady_clock::now();
             std::vector<QString> names;
-            for (const LocalImageSummary& photo : photos)
+            for (const LocalImageSummary& photo : photos) {
                 names.push_back(QString::fromStdString(photo.filename));
+            }
             testing::IconViewReference list(std::move(names), images, viewport, QSize(294, 221),
                                             QSize(307, 276));
             const auto made = std::chrono::steady_clock::now();

@@ -106,8 +106,9 @@ int main(int argc, char** argv) {
                          data.body.substr(0, 300).c_str());
             std::exit(1);
         }
-        if (answer)
+        if (answer) {
             *answer = data.body;
+        }
         return ms;
     };
 
@@ -116,8 +117,9 @@ int main(int argc, char** argv) {
     post(graphQL, libraryBody(1), &first);
     const auto total = OrderedJSON::parse(std::string_view(first));
     const OrderedJSON* count = total.member("data");
-    for (const char* key : {"images", "pageInfo", "totalPages"})
+    for (const char* key : {"images", "pageInfo", "totalPages"}) {
         count = count ? count->member(key) : nullptr;
+    }
     const std::int64_t pages =
         count && count->numberValue() ? static_cast<std::int64_t>(*count->numberValue()) : 1;
 
@@ -140,12 +142,14 @@ int main(int argc, char** argv) {
         std::string answer;
         post(graphQL, c.body, &answer);
         std::vector<double> service, plain;
-        for (int i = 0; i < rounds; ++i)
+        for (int i = 0; i < rounds; ++i) {
             service.push_back(post(graphQL, c.body, nullptr));
+        }
         reference.route("/answer", testing::ScriptedResponse{
                                        .headers = {{"Content-Type", "application/json"}}, .body = answer});
-        for (int i = 0; i < rounds; ++i)
+        for (int i = 0; i < rounds; ++i) {
             plain.push_back(post(reference.url("/answer"), c.body, nullptr));
+        }
         const Figures s = figuresOf(service), r = figuresOf(plain);
         std::printf("%-26s %9.2f ms %9.2f ms %11.2f ms %11.2f ms\n", c.name, s.median, s.p90, r.median,
                     r.p90);

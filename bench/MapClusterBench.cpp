@@ -75,8 +75,9 @@ protected:
 
 struct Delegate : TileMapViewClient {
     MapAnnotationView* makeAnnotationView(TileMapView& map, MapAnnotation& annotation) override {
-        if (dynamic_cast<MapClusterAnnotation*>(&annotation))
+        if (dynamic_cast<MapClusterAnnotation*>(&annotation)) {
             return nullptr;
+        }
         return map.reusableView("pin", &annotation);
     }
 };
@@ -116,18 +117,21 @@ long countShown(const TileMapView& map, const std::vector<std::shared_ptr<MapAnn
     std::map<const MapAnnotation*, int> seen;
     for (MapClusterAnnotation* cluster : map.clusterAnnotations()) {
         const MapAnnotationView* view = map.viewFor(cluster);
-        if (!view || !view->isVisible())
+        if (!view || !view->isVisible()) {
             continue;
-        for (const MapAnnotation* member : cluster->members())
+        }
+        for (const MapAnnotation* member : cluster->members()) {
             ++seen[member];
+        }
     }
     const QRectF screen(QPointF(0, 0), QSizeF(viewport));
     long counted = 0;
     for (const auto& pin : pins) {
         const MapAnnotationView* view = map.viewFor(pin.get());
         const int times = seen[pin.get()] + (view && view->isVisible() ? 1 : 0);
-        if (times > 1 || (times == 0 && screen.contains(map.pointForCoordinate(pin->coordinate()))))
+        if (times > 1 || (times == 0 && screen.contains(map.pointForCoordinate(pin->coordinate())))) {
             return -1;
+        }
         counted += times;
     }
     return counted;
@@ -138,9 +142,10 @@ std::vector<GeoPoint> pinsOverEurope(int count) {
     std::mt19937 random(54);
     std::normal_distribution<double> latitude(48, 6), longitude(10, 10);
     std::vector<GeoPoint> points;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         points.push_back(
             {std::clamp(latitude(random), 30.0, 70.0), std::clamp(longitude(random), -25.0, 45.0)});
+    }
     return points;
 }
 
@@ -161,8 +166,9 @@ bool measure(int pinCount, int runs) {
             map.resize(viewport);
             map.setCamera(cameras.front(), false);
             std::vector<std::shared_ptr<MapAnnotation>> pins;
-            for (const GeoPoint& point : points)
+            for (const GeoPoint& point : points) {
                 pins.push_back(std::make_shared<MapPointAnnotation>(point));
+            }
             map.addAnnotations(pins);
             map.show();
             QCoreApplication::processEvents();
@@ -184,14 +190,16 @@ bool measure(int pinCount, int runs) {
                     return false;
                 }
                 mostShown = std::max(mostShown, shown);
-                if (pictures && run == 0 && (frame == panned || frame == zoomed))
+                if (pictures && run == 0 && (frame == panned || frame == zoomed)) {
                     map.grab().save(picturePath(pictures, "map", pinCount, frame));
+                }
             }
         }
         {
             std::vector<QPointF> world;
-            for (const GeoPoint& point : points)
+            for (const GeoPoint& point : points) {
                 world.push_back(MapCamera::project(point, 0));
+            }
             testing::GridClusterReference grid(world, viewport, {});
             QImage canvas(viewport, QImage::Format_ARGB32_Premultiplied);
             for (std::size_t frame = 0; frame < cameras.size(); ++frame) {
@@ -201,8 +209,9 @@ bool measure(int pinCount, int runs) {
                     grid.frame(MapCamera::project(camera.center, 0), std::exp2(camera.zoom), canvas);
                 gridTimes.push_back(milliseconds(std::chrono::steady_clock::now() - start));
                 mostDrawn = std::max(mostDrawn, static_cast<long>(drawn));
-                if (pictures && run == 0 && (frame == panned || frame == zoomed))
+                if (pictures && run == 0 && (frame == panned || frame == zoomed)) {
                     canvas.save(picturePath(pictures, "grid", pinCount, frame));
+                }
             }
         }
     }
@@ -235,14 +244,17 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         sizes.clear();
         std::stringstream list(argv[1]);
-        for (std::string size; std::getline(list, size, ',');)
+        for (std::string size; std::getline(list, size, ',');) {
             sizes.push_back(std::max(1, std::atoi(size.c_str())));
+        }
     }
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     std::printf("load average before: %s\n", bench::loadAverages().c_str());
-    for (int size : sizes)
-        if (!measure(size, runs))
+    for (int size : sizes) {
+        if (!measure(size, runs)) {
             return 1;
+        }
+    }
     std::printf("load average after: %s\n", bench::loadAverages().c_str());
     return 0;
 }

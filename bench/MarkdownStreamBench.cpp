@@ -65,16 +65,19 @@ Figures figures(std::vector<double> times) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1)
+    if (argc > 1) {
         runs = std::max(1, std::atoi(argv[1]));
-    if (argc > 2)
+    }
+    if (argc > 2) {
         snapshots = std::max(1, std::atoi(argv[2]));
+    }
     const auto app = testing::makeWidgetApplication(argc, argv);
     Brand::registerFonts();
     const QString text = reply();
     std::vector<QString> growing;
-    for (int i = 1; i <= snapshots; ++i)
+    for (int i = 1; i <= snapshots; ++i) {
         growing.push_back(text.left(text.size() * i / snapshots));
+    }
     const TobrinMarkdown::Style style{Brand::font(14, FontWeight::regular()), Brand::assistantText(),
                                       Brand::assistantTextSecondary(), Brand::assistantFill(), 1.55};
 

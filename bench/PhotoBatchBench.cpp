@@ -79,17 +79,19 @@ std::unique_ptr<EmulatedLink> theLink;
 
 // Where the service is started: inside the link's server side when there is a link.
 ServicePlace servicePlace() {
-    if (!theLink)
+    if (!theLink) {
         return {};
+    }
     return [](const std::function<void()>& body) { theLink->server().run(body); };
 }
 
 // Runs `body` where the clients run: the link's client side, or here.
 void onClientSide(const std::function<void()>& body) {
-    if (theLink)
+    if (theLink) {
         theLink->client().run(body);
-    else
+    } else {
         body();
+    }
 }
 
 std::string hostAddress() {
@@ -139,9 +141,11 @@ struct Run {
 Wall::time_point lastLanding(const std::vector<LocalServiceEntry>& journal,
                              const std::vector<Wall::time_point>& seen) {
     Wall::time_point last{};
-    for (std::size_t i = 0; i < journal.size() && i < seen.size(); ++i)
-        if (journal[i].kind == Kind::photo && journal[i].complete)
+    for (std::size_t i = 0; i < journal.size() && i < seen.size(); ++i) {
+        if (journal[i].kind == Kind::photo && journal[i].complete) {
             last = std::max(last, seen[i]);
+        }
+    }
     return last;
 }
 
@@ -149,9 +153,10 @@ void judge(Run& run, const std::vector<LocalServiceEntry>& journal, const PhotoS
     const auto [landed, again] = photoLandings(journal);
     const bool identical = landedIdentical(journal, set.folder);
     run.sound = landed == set.files.size() && again == 0 && identical;
-    if (!run.sound)
+    if (!run.sound) {
         run.fault = "landed " + std::to_string(landed) + " of " + std::to_string(set.files.size()) +
                     ", sent again " + std::to_string(again) + (identical ? "" : ", NOT byte-identical");
+    }
 }
 
 Run sendWithProgram(const PhotoSet& set) {
@@ -198,32 +203,39 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
         const bool replaced = std::any_of(extra.begin(), extra.end(), [&](const std::string& added) {
             return text.substr(0, text.find('=') + 1) == added.substr(0, added.find('=') + 1);
         });
-        if (!replaced)
+        if (!replaced) {
             environment.emplace_back(text);
+        }
     }
     std::vector<char*> args, envp;
-    for (const auto& arg : argv)
+    for (const auto& arg : argv) {
         args.push_back(const_cast<char*>(arg.c_str()));
+    }
     args.push_back(nullptr);
-    for (const auto& entry : environment)
+    for (const auto& entry : environment) {
         envp.push_back(const_cast<char*>(entry.c_str()));
+    }
     envp.push_back(nullptr);
     const pid_t reaper = ::fork();
-    if (reaper < 0)
+    if (reaper < 0) {
         fail("fork failed");
-    if (reaper > 0)
+    }
+    if (reaper > 0) {
         return reaper;
+    }
     // Only async-signal-safe calls from here on: the bench has threads.
     ::setsid();
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     const pid_t client = ::fork();
-    if (client < 0)
+    if (client < 0) {
         ::_exit(125);
+    }
     if (client == 0) {
         const int in = ::open("/dev/null", O_RDONLY);
         const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0)
+        if (in < 0 || out < 0) {
             ::_exit(126);
+        }
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(out, 2);
@@ -234,10 +246,11 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     for (;;) {
         int status = 0;
         const pid_t ended = ::wait(&status);
-        if (ended == client)
+        if (ended == client) {
             clientStatus = status;
-        else if (ended < 0 && errno != EINTR)
+        } else if (ended < 0 && errno != EINTR) {
             break;
+        }
     }
     ::_exit(WIFEXITED(clientStatus) ? WEXITSTATUS(clientStatus) : 128);
 }
@@ -255,11 +268,13 @@ Run sendWithPeer(Client client, const PhotoSet& set) {
         if (client == Client::rclone) {
             const auto obscured =
                 korvane::testing::runCommand({"rclone", "obscure", "-"}, login.password + "\n");
-            if (obscured.exitCode != 0)
+            if (obscured.exitCode != 0) {
                 fail("rclone obscure failed", obscured.output);
+            }
             std::string password = obscured.output;
-            while (!password.empty() && (password.back() == '\n' || password.back() == '\r'))
+            while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) {
                 password.pop_back();
+            }
             korvane::testing::writeText(folder / "rclone.conf", "");
             environment.push_back("RCLONE_SFTP_PASS=" + password);
             argv = {"rclone",      "copy",
@@ -301,12 +316,14 @@ Run sendWithPeer(Client client, const PhotoSet& set) {
                         exitedAt = std::chrono::steady_clock::now();
                     }
                 }
-                if (status && (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0))
+                if (status && (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0)) {
                     fail(std::string(clientName(client)) + " failed", korvane::testing::readText(log));
+                }
                 // Every file it closed lands within moments of its exit.
-                if (exitedAt && std::chrono::steady_clock::now() - *exitedAt > 60s)
+                if (exitedAt && std::chrono::steady_clock::now() - *exitedAt > 60s) {
                     fail(std::string(clientName(client)) + " ended before every photo landed",
                          korvane::testing::readText(log));
+                }
             });
         if (!finished) {
             ::kill(pid, SIGKILL);
@@ -357,8 +374,9 @@ bool compare(const PhotoSet& set, int rounds) {
     bool sound = true;
     for (int round = 0; round < rounds; ++round) {
         std::vector<Client> order(std::begin(clients), std::end(clients));
-        if (round % 2)
+        if (round % 2) {
             std::reverse(order.begin(), order.end());
+        }
         std::printf("round %d:", round + 1);
         for (Client client : order) {
             const Run run = send(client, set);
@@ -368,15 +386,18 @@ bool compare(const PhotoSet& set, int rounds) {
                         : client == Client::rclone ? "rclone"
                                                    : "lftp",
                         run.seconds, run.cpuSeconds, run.sound ? "" : " FAULT: ", run.fault.c_str());
-            if (run.reviewSeconds >= 0)
+            if (run.reviewSeconds >= 0) {
                 std::printf(" [review %.2f, key %.2f, send %.2f]", run.reviewSeconds, run.keySeconds,
                             run.sendSeconds);
-            if (run.reviewRequests >= 0)
+            }
+            if (run.reviewRequests >= 0) {
                 std::printf(" [requests to the service: %ld review, %ld sending]", run.reviewRequests,
                             run.sendRequests);
-            if (run.peakKB >= 0)
+            }
+            if (run.peakKB >= 0) {
                 std::printf(" (RSS peak %.1f MB, 30 s after %.1f MB)", double(run.peakKB) / 1024,
                             double(run.afterKB) / 1024);
+            }
             std::printf(";");
             std::fflush(stdout);
             sound = sound && run.sound;
@@ -385,8 +406,9 @@ bool compare(const PhotoSet& set, int rounds) {
     }
     const auto field = [&](Client client, double Run::*member) {
         std::vector<double> values;
-        for (const Run& run : runs[int(client)])
+        for (const Run& run : runs[int(client)]) {
             values.push_back(run.*member);
+        }
         return values;
     };
     const double fasterPeerMedian = std::min(medianOf(field(Client::rclone, &Run::seconds)),
@@ -411,13 +433,13 @@ bool compare(const PhotoSet& set, int rounds) {
                 fasterPeerMedian / programMedian,
                 fasterPeerMin / minimumOf(field(Client::korvane, &Run::seconds)), programCPU / rcloneCPU);
     const double lftpCPU = medianOf(field(Client::lftp, &Run::cpuSeconds));
-    if (theLink && set.small)
+    if (theLink && set.small) {
         std::printf("goal: client CPU across the link ≤ 2 × lftp's: %.2f × (%s)\n", programCPU / lftpCPU,
                     programCPU <= 2 * lftpCPU ? "met" : "NOT met");
-    else if (theLink)
+    } else if (theLink) {
         std::printf("goal: client CPU across the link ≤ 1.2 × rclone's: %.2f × (%s)\n",
                     programCPU / rcloneCPU, programCPU <= 1.2 * rcloneCPU ? "met" : "NOT met");
-    else if (set.small) {
+    } else if (set.small) {
         const double lftpMedian = medianOf(field(Client::lftp, &Run::seconds));
         std::printf("goal: on loopback ≥ 1.05 of lftp's median: %.2f (%s)\n", lftpMedian / programMedian,
                     lftpMedian / programMedian >= 1.05 ? "met" : "NOT met");
@@ -485,8 +507,9 @@ std::vector<int> counts(std::string_view list) {
     while (!list.empty()) {
         const auto comma = list.find(',');
         const int value = std::atoi(std::string(list.substr(0, comma)).c_str());
-        if (value > 0)
+        if (value > 0) {
             values.push_back(value);
+        }
         list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
     }
     return values;
@@ -511,8 +534,9 @@ void measureLink(double measureSeconds) {
         linkFigures.megabitsPerSecond, linkFigures.megabitsPerSecond / setting.megabitsPerSecond);
     if (std::abs(linkFigures.roundTripMs - setting.roundTripMs) > std::max(2.0, setting.roundTripMs * 0.1) ||
         linkFigures.megabitsPerSecond < setting.megabitsPerSecond * 0.8 ||
-        linkFigures.megabitsPerSecond > setting.megabitsPerSecond * 1.02)
+        linkFigures.megabitsPerSecond > setting.megabitsPerSecond * 1.02) {
         fail("the link is not the one asked for: " + setting.text());
+    }
     PhotoSet large;
     large.folder = large.directory / "Large";
     std::filesystem::create_directories(large.folder);
@@ -533,8 +557,9 @@ void measureLink(double measureSeconds) {
     double best = 0;
     for (Client client : {Client::rclone, Client::lftp}) {
         const Run run = send(client, large);
-        if (!run.sound)
+        if (!run.sound) {
             fail("the ceiling's file did not land whole: " + run.fault);
+        }
         const double rate = double(large.bytes) / run.seconds;
         std::printf("one file of %.0f MB by %s: %.2f s, %.1f MB/s (%.1f Mbit/s)\n", double(large.bytes) / 1e6,
                     clientName(client), run.seconds, rate / 1e6, rate * 8 / 1e6);
@@ -555,13 +580,17 @@ void measureLink(double measureSeconds) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (auto reason = korvane::testing::ProgramSession::unavailableReason())
+    if (auto reason = korvane::testing::ProgramSession::unavailableReason()) {
         fail(*reason);
-    if (auto reason = LocalService::unavailableReason())
+    }
+    if (auto reason = LocalService::unavailableReason()) {
         fail(*reason);
-    for (const char* tool : {"lftp", "rclone"})
-        if (korvane::testing::runCommand({tool, "--version"}).exitCode != 0)
+    }
+    for (const char* tool : {"lftp", "rclone"}) {
+        if (korvane::testing::runCommand({tool, "--version"}).exitCode != 0) {
             fail(std::string(tool) + " is not installed (scripts/install-deps installs it)");
+        }
+    }
     int rounds = 5;
     std::vector<int> large{500, 2000};
     std::vector<int> small{5000};
@@ -569,20 +598,21 @@ int main(int argc, char** argv) {
     double linkSeconds = 20;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg(argv[i]);
-        if (arg.starts_with("--rounds="))
+        if (arg.starts_with("--rounds=")) {
             rounds = std::max(1, std::atoi(argv[i] + 9));
-        else if (arg.starts_with("--photos="))
+        } else if (arg.starts_with("--photos=")) {
             large = counts(arg.substr(9));
-        else if (arg.starts_with("--small="))
+        } else if (arg.starts_with("--small=")) {
             small = counts(arg.substr(8));
-        else if (arg == "--no-exif-thumbnails")
+        } else if (arg == "--no-exif-thumbnails") {
             exifThumbnails = false;
-        else if (arg.starts_with("--link-seconds="))
+        } else if (arg.starts_with("--link-seconds=")) {
             linkSeconds = std::max(1.0, std::atof(argv[i] + 15));
-        else if (arg.starts_with("--link=")) {
+        } else if (arg.starts_with("--link=")) {
             EmulatedLink::removeLeftOvers();
-            if (const std::string reason = EmulatedLink::unavailableReason(); !reason.empty())
+            if (const std::string reason = EmulatedLink::unavailableReason(); !reason.empty()) {
                 skip(reason);
+            }
             try {
                 theLink = std::make_unique<EmulatedLink>(LinkSetting::parse(std::string(arg.substr(7))));
             } catch (const std::exception& error) {
@@ -590,8 +620,9 @@ int main(int argc, char** argv) {
             }
         }
     }
-    if (theLink)
+    if (theLink) {
         measureLink(linkSeconds);
+    }
     bool sound = true;
     const auto measure = [&](int count, bool isSmall) {
         PhotoSet set;
@@ -600,14 +631,17 @@ int main(int argc, char** argv) {
         set.folder = set.directory / "Photos";
         set.files = isSmall ? makePhotos(set.folder, "small", count, 160, 120, 50)
                             : makePhotos(set.folder, "IMG", count, 4000, 3000, 8, exifThumbnails);
-        for (const auto& file : set.files)
+        for (const auto& file : set.files) {
             set.bytes += std::filesystem::file_size(file);
+        }
         sound = compare(set, rounds) && sound;
     };
-    for (int count : large)
+    for (int count : large) {
         measure(count, false);
-    for (int count : small)
+    }
+    for (int count : small) {
         measure(count, true);
+    }
     theLink.reset();
     return sound ? 0 : 1;
 }

@@ -60,8 +60,9 @@ class NoCaptureTimes final : public UploadIdentityExtractor {
 public:
     Async<UploadIdentityExtraction> extract(std::vector<UploadIdentityInput> inputs, std::optional<int>,
                                             Progress progress) override {
-        if (progress)
+        if (progress) {
             progress(int(inputs.size()), int(inputs.size()));
+        }
         co_return UploadIdentityExtraction{};
     }
 };
@@ -158,20 +159,23 @@ Figures runBatch(int photos) {
     auto at = Steady::now();
     loop.run(manager->prepare(paths), 600s);
     figures.reviewSeconds = secondsSince(at);
-    if (items.load() != std::size_t(photos))
+    if (items.load() != std::size_t(photos)) {
         fail("the review did not make an item of every photo");
+    }
 
     events = 0;
     const double before = processorSeconds();
     at = Steady::now();
     loop.run(manager->start(), 600s);
-    if (!loop.runUntil([&] { return completed.load(); }, 1200s))
+    if (!loop.runUntil([&] { return completed.load(); }, 1200s)) {
         fail("the batch of " + std::to_string(photos) + " did not complete");
+    }
     figures.sendSeconds = secondsSince(at);
     figures.sendProcessor = processorSeconds() - before;
     figures.events = events.load();
-    if (uploads->load() != photos)
+    if (uploads->load() != photos) {
         fail("sent " + std::to_string(uploads->load()) + " of " + std::to_string(photos) + " photos");
+    }
     loop.run(manager->close(""), 60s);
     return figures;
 }
@@ -180,10 +184,12 @@ Figures runBatch(int photos) {
 
 int main(int argc, char** argv) {
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         sizes.push_back(std::atoi(argv[i]));
-    if (sizes.empty())
+    }
+    if (sizes.empty()) {
         sizes = {100, 500, 2000, 5000};
+    }
 
     std::printf("a batch of small photos through the photo upload manager, over an instant host\n");
     std::printf("  %6s  %9s  %9s  %12s  %8s  %s\n", "photos", "review s", "send s", "CPU ms/photo", "events",
@@ -193,8 +199,9 @@ int main(int argc, char** argv) {
     for (int photos : sizes) {
         const auto figures = runBatch(photos);
         const double perPhoto = figures.sendProcessor * 1000.0 / photos;
-        if (reference == 0)
+        if (reference == 0) {
             reference = perPhoto;
+        }
         std::printf("  %6d  %9.3f  %9.3f  %12.3f  %8ld  %.2f\n", photos, figures.reviewSeconds,
                     figures.sendSeconds, perPhoto, figures.events, perPhoto / reference);
         std::fflush(stdout);

@@ -33,13 +33,14 @@ double since(std::chrono::steady_clock::time_point start) {
 std::string photo() {
     Bitmap bitmap{width, height, Bitmap::Layout::rgb, {}};
     bitmap.pixels.resize(static_cast<std::size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y)
+    for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             std::uint8_t* p = &bitmap.pixels[(static_cast<std::size_t>(y) * width + x) * 3];
             p[0] = static_cast<std::uint8_t>(x / 24);
             p[1] = static_cast<std::uint8_t>(y / 16);
             p[2] = static_cast<std::uint8_t>((x ^ y) % 256);
         }
+    }
     return *ImageFile::jpegData(bitmap, 90);
 }
 

@@ -52,8 +52,9 @@ std::string captureTime(int index) {
 // Parses "2026-01-02T03:04:05.678Z".
 std::optional<Wall::time_point> parseTime(const std::string& text) {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
-    if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &y, &mo, &d, &h, &mi, &s, &ms) != 7)
+    if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &y, &mo, &d, &h, &mi, &s, &ms) != 7) {
         return std::nullopt;
+    }
     const auto day = std::chrono::sys_days(std::chrono::year(y) / mo / d);
     return Wall::time_point(day + std::chrono::hours(h) + std::chrono::minutes(mi) + std::chrono::seconds(s) +
                             std::chrono::milliseconds(ms));
@@ -79,37 +80,43 @@ std::vector<std::string> makePhotos(const std::string& folder, const std::string
                                   "testsrc2=s=" + std::to_string(width) + "x" + std::to_string(height) +
                                       ":r=25,noise=alls=24:allf=t+u",
                                   "-frames:v", std::to_string(frames), "-q:v", "4", bases + "/%d.jpg"});
-    if (made.exitCode != 0)
+    if (made.exitCode != 0) {
         fail("ffmpeg failed", made.output);
+    }
     std::vector<std::string> templates;
     for (int i = 1; i <= frames; ++i) {
         const std::string base = bases + "/" + std::to_string(i) + ".jpg";
         const auto tagged = runCommand(
             {"exiv2", "-M", "set Exif.Photo.DateTimeOriginal Ascii " + std::string(templateTime), base});
-        if (tagged.exitCode != 0)
+        if (tagged.exitCode != 0) {
             fail("exiv2 failed", tagged.output);
+        }
         if (exifThumbnail) {
             // exiv2 inserts the thumbnail it finds beside the photo, named after it.
             const std::string thumbnail = bases + "/" + std::to_string(i) + "-thumb.jpg";
             const auto shrunk =
                 runCommand({"ffmpeg", "-v", "error", "-y", "-i", base, "-vf",
                             "scale=160:120:force_original_aspect_ratio=decrease", "-q:v", "5", thumbnail});
-            if (shrunk.exitCode != 0)
+            if (shrunk.exitCode != 0) {
                 fail("ffmpeg failed", shrunk.output);
+            }
             const auto inserted = runCommand({"exiv2", "-it", base});
-            if (inserted.exitCode != 0)
+            if (inserted.exitCode != 0) {
                 fail("exiv2 failed", inserted.output);
+            }
         }
         templates.push_back(korvane::testing::readText(base));
-        if (templates.back().find(templateTime) == std::string::npos)
+        if (templates.back().find(templateTime) == std::string::npos) {
             fail("the capture time is not in " + base);
+        }
     }
     std::vector<std::string> paths;
     for (int i = 0; i < count; ++i) {
         std::string bytes = templates[std::size_t(i) % templates.size()];
         const std::string time = captureTime(i);
-        for (auto at = bytes.find(templateTime); at != std::string::npos; at = bytes.find(templateTime, at))
+        for (auto at = bytes.find(templateTime); at != std::string::npos; at = bytes.find(templateTime, at)) {
             bytes.replace(at, templateTime.size(), time);
+        }
         char name[64];
         std::snprintf(name, sizeof name, "%s_%05d.jpg", prefix.c_str(), i);
         paths.push_back(folder + "/" + name);
@@ -121,9 +128,11 @@ std::vector<std::string> makePhotos(const std::string& folder, const std::string
 
 long statusKB(pid_t pid, const std::string& key) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.starts_with(key + ":"))
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with(key + ":")) {
             return std::atol(line.c_str() + key.size() + 1);
+        }
+    }
     return -1;
 }
 
@@ -136,15 +145,18 @@ std::map<std::string, std::vector<Wall::time_point>> logEvents(const std::string
     std::map<std::string, std::vector<Wall::time_point>> events;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
-        if (line.find("\"event\"") == std::string::npos)
+        if (line.find("\"event\"") == std::string::npos) {
             continue;
+        }
         try {
             const OrderedJSON record = OrderedJSON::parse(line);
             const OrderedJSON* event = record.member("event");
             const OrderedJSON* time = record.member("time");
-            if (event && time && event->stringValue() && time->stringValue())
-                if (auto at = parseTime(*time->stringValue()))
+            if (event && time && event->stringValue() && time->stringValue()) {
+                if (auto at = parseTime(*time->stringValue())) {
                     events[*event->stringValue()].push_back(*at);
+                }
+            }
         } catch (...) {
             // A line cut off by a write in progress is read again on the next look.
         }
@@ -156,9 +168,11 @@ std::pair<std::size_t, std::size_t> photoLandings(const std::vector<LocalService
                                                   std::size_t from) {
     std::set<std::string> names;
     std::size_t again = 0;
-    for (std::size_t i = from; i < journal.size(); ++i)
-        if (journal[i].kind == Kind::photo && journal[i].complete && !names.insert(journal[i].name).second)
+    for (std::size_t i = from; i < journal.size(); ++i) {
+        if (journal[i].kind == Kind::photo && journal[i].complete && !names.insert(journal[i].name).second) {
             ++again;
+        }
+    }
     return {names.size(), again};
 }
 
@@ -166,13 +180,15 @@ bool landedIdentical(const std::vector<LocalServiceEntry>& journal, const std::s
                      std::size_t from) {
     for (std::size_t i = from; i < journal.size(); ++i) {
         const LocalServiceEntry& entry = journal[i];
-        if (entry.kind != Kind::photo || !entry.complete)
+        if (entry.kind != Kind::photo || !entry.complete) {
             continue;
+        }
         std::error_code error;
         const std::string original = folder + "/" + entry.name;
         if (fs::file_size(original, error) != entry.size || error ||
-            korvane::testing::readText(entry.storedPath) != korvane::testing::readText(original))
+            korvane::testing::readText(entry.storedPath) != korvane::testing::readText(original)) {
             return false;
+        }
     }
     return true;
 }
@@ -183,24 +199,29 @@ bool watchJournal(const LocalService& service, std::vector<Wall::time_point>& se
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         const auto journal = service.journal();
-        while (seen.size() < journal.size())
+        while (seen.size() < journal.size()) {
             seen.push_back(Wall::now());
-        if (done(journal))
+        }
+        if (done(journal)) {
             return true;
-        if (between)
+        }
+        if (between) {
             between();
-        if (std::chrono::steady_clock::now() >= deadline)
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
             return false;
+        }
         std::this_thread::sleep_for(20ms);
     }
 }
 
 ServiceAccount::ServiceAccount(LocalService::Options options, const ServicePlace& place) {
     const auto make = [&] { service = std::make_unique<LocalService>(std::move(options)); };
-    if (place)
+    if (place) {
         place(make);
-    else
+    } else {
         make();
+    }
     std::tie(accessToken, refreshToken) = service->issueSignIn();
 }
 
@@ -210,8 +231,9 @@ OrderedJSON ServiceAccount::graphQL(const std::string& operation, const std::str
     const auto answer = runCommand({"curl", "-sS", "-H", "Authorization: Bearer " + accessToken, "-H",
                                     "Content-Type: application/json", "--data-binary", body,
                                     service->apiURL() + "/api/v2/graphql"});
-    if (answer.exitCode != 0)
+    if (answer.exitCode != 0) {
         fail("the service did not answer " + operation, answer.output);
+    }
     return OrderedJSON::parse(answer.output);
 }
 
@@ -226,8 +248,9 @@ SFTPLogin ServiceAccount::sftpLogin(const std::string& name) const {
     const OrderedJSON* credential =
         created.member("data") ? created.member("data")->member("createSFTPCredential") : nullptr;
     const std::string password = text(credential ? credential->member("password") : nullptr);
-    if (user.empty() || password.empty())
+    if (user.empty() || password.empty()) {
         fail("no SFTP credential from the service");
+    }
     return {user, password, service->sftpPort()};
 }
 
@@ -235,12 +258,14 @@ ProgramRun::ProgramRun(LocalService::Options options, const ServicePlace& servic
     : session(folder.path(), KORVANE_PROGRAM)
     , account(inFolder(std::move(options), folder / "service"), servicePlace)
     , service(account.service.get()) {
-    if (auto failed = session.startDisplay())
+    if (auto failed = session.startDisplay()) {
         fail(*failed);
+    }
     // A user's run logs at the program's own level, not at the tests' debug level.
     session.environment().set("KORVANE_LOG_LEVEL", "info");
-    for (const auto& [name, value] : service->environment())
+    for (const auto& [name, value] : service->environment()) {
         session.environment().set(name, value);
+    }
     TestLoop loop;
     ScopedMainExecutor main(loop);
     loop.run(CredentialsStore(folder / ".korvane/credentials.json", "default")
@@ -258,26 +283,31 @@ bool ProgramRun::hasEvent(const std::string& name) const {
 void ProgramRun::start() {
     program = &session.launch();
     pid = program->pid();
-    if (!session.waitForStart(30s))
+    if (!session.waitForStart(30s)) {
         fail("the program did not start", session.launchLog(0));
+    }
     const bool main = korvane::testing::waitUntil(
         [&] {
-            for (const std::string& title : session.windowTitles())
-                if (title.starts_with("Tobrin") || title.starts_with("Upload"))
+            for (const std::string& title : session.windowTitles()) {
+                if (title.starts_with("Tobrin") || title.starts_with("Upload")) {
                     return true;
+                }
+            }
             return false;
         },
         60s);
-    if (!main)
+    if (!main) {
         fail("the program never showed its main screens", session.programLog());
+    }
 }
 
 bool ProgramRun::watch(const std::function<bool(const std::vector<LocalServiceEntry>&)>& done,
                        std::chrono::milliseconds limit) {
     return watchJournal(*service, seen, done, limit, [&] {
         // A program that died leaves nothing to wait for: say so at once, with its log.
-        if (program && program->exited())
+        if (program && program->exited()) {
             fail("the program ended during the run", session.programLog());
+        }
     });
 }
 
@@ -286,10 +316,12 @@ Wall::time_point ProgramRun::send(const std::string& photos, std::size_t count, 
     journalAtHandOver = service->journal().size();
     const Wall::time_point handedOver = Wall::now();
     auto& second = session.launch({"--upload", photos});
-    if (ProgramSession::waitForExit(second, 30s) != 0)
+    if (ProgramSession::waitForExit(second, 30s) != 0) {
         fail("the hand-over launch failed", session.launchLog(session.launchCount() - 1));
-    if (!korvane::testing::waitUntil([&] { return hasEvent("upload.batch.prepared"); }, limit))
+    }
+    if (!korvane::testing::waitUntil([&] { return hasEvent("upload.batch.prepared"); }, limit)) {
         fail("the review never ended", session.programLog());
+    }
     // The key is taken once the window shows the review's end; pressed again until it is.
     const bool started = korvane::testing::waitUntil(
         [&] {
@@ -298,22 +330,26 @@ Wall::time_point ProgramRun::send(const std::string& photos, std::size_t count, 
             return watch([&](const auto&) { return hasEvent("upload.batch.start"); }, 200ms);
         },
         30s);
-    if (!started)
+    if (!started) {
         fail("Ctrl+U never started the batch", session.programLog());
+    }
     journalAtStart = service->journal().size();
     const bool landed = watch(
         [&](const auto& journal) {
             const std::size_t names = photoLandings(journal).first;
-            if (sending)
+            if (sending) {
                 sending(names);
+            }
             return names >= count;
         },
         limit);
-    if (!landed)
+    if (!landed) {
         fail("not every photo landed", session.programLog());
+    }
     journalAtLanded = service->journal().size();
-    if (!korvane::testing::waitUntil([&] { return hasEvent("upload.batch.done"); }, 60s))
+    if (!korvane::testing::waitUntil([&] { return hasEvent("upload.batch.done"); }, 60s)) {
         fail("the batch never finished", session.programLog());
+    }
     watch([](const auto&) { return false; }, 0s);
     return handedOver;
 }
@@ -321,9 +357,11 @@ Wall::time_point ProgramRun::send(const std::string& photos, std::size_t count, 
 std::size_t ProgramRun::requestsBetween(std::size_t from, std::size_t to) const {
     const auto journal = service->journal();
     std::size_t requests = 0;
-    for (std::size_t i = from; i < to && i < journal.size(); ++i)
-        if (journal[i].kind == Kind::request || journal[i].kind == Kind::unexpected)
+    for (std::size_t i = from; i < to && i < journal.size(); ++i) {
+        if (journal[i].kind == Kind::request || journal[i].kind == Kind::unexpected) {
             ++requests;
+        }
+    }
     return requests;
 }
 

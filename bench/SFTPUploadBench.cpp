@@ -67,8 +67,9 @@ bool sameBytes(const std::string& a, const std::string& b) {
         left.read(x.data(), std::streamsize(x.size()));
         right.read(y.data(), std::streamsize(y.size()));
         if (left.gcount() != right.gcount() ||
-            std::memcmp(x.data(), y.data(), std::size_t(left.gcount())) != 0)
+            std::memcmp(x.data(), y.data(), std::size_t(left.gcount())) != 0) {
             return false;
+        }
     }
     return left.eof() && right.eof();
 }
@@ -78,8 +79,9 @@ double since(std::chrono::steady_clock::time_point start) {
 }
 
 void clearUploads(const SSHServer& server) {
-    for (auto& entry : std::filesystem::directory_iterator(server.uploadDirectory()))
+    for (auto& entry : std::filesystem::directory_iterator(server.uploadDirectory())) {
         std::filesystem::remove(entry.path());
+    }
 }
 
 double runOurs(const SSHServer& server, const std::vector<std::string>& files, int channels, Row& row) {
@@ -98,8 +100,9 @@ double runOurs(const SSHServer& server, const std::vector<std::string>& files, i
             co_await connection->upload(file, remote, {});
         }));
     }
-    for (auto& u : uploads)
+    for (auto& u : uploads) {
         loop.run(u, 3600s);
+    }
     const double elapsed = since(start);
     row.cpu.push_back(cpuSeconds(RUSAGE_SELF) - cpuBefore);
     auto [cipher, mac] = loop.run([&]() -> Async<std::pair<std::string, std::string>> {
@@ -147,8 +150,9 @@ double runRclone(const SSHServer& server, const std::string& folder, const std::
     static const std::string obscured = [&] {
         auto result = korvane::testing::runCommand({"rclone", "obscure", server.password()});
         std::string text = result.output;
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
             text.pop_back();
+        }
         return text;
     }();
     const std::string logPath = work + "/rclone.log";
@@ -206,8 +210,9 @@ int main(int argc, char** argv) {
     const std::string batch = work / "batch";
     {
         std::ofstream out(batch);
-        for (int i = 0; i < fileCount; ++i)
+        for (int i = 0; i < fileCount; ++i) {
             out << "put " << files[std::size_t(i)] << " " << server.uploadDirectory() << "/" << i << ".jpg\n";
+        }
     }
 
     Row ours8{"SFTPConnection, 8 channels", {}, {}, {}, {}};
@@ -255,8 +260,9 @@ int main(int argc, char** argv) {
         // Turned round every other round, so that no client always runs on a warm or a cold host;
         // ours with 8 channels runs before the pinned sftp row either way, which takes its cipher.
         std::vector<std::size_t> order = {0, 1, 2, 3, 4};
-        if (r % 2 == 1)
+        if (r % 2 == 1) {
             order = {4, 0, 3, 2, 1};
+        }
         for (std::size_t k : order) {
             clearUploads(server);
             clients[k]();

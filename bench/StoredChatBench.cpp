@@ -78,8 +78,9 @@ struct Figures {
 void print(const char* what, const std::vector<Figures>& runs) {
     const auto values = [&](auto field) {
         std::vector<double> out;
-        for (const Figures& f : runs)
+        for (const Figures& f : runs) {
             out.push_back(double(field(f)));
+        }
         return out;
     };
     const auto median = [&](auto field) { return bench::medianOf(values(field)); };
@@ -99,10 +100,11 @@ void print(const char* what, const std::vector<Figures>& runs) {
 QStringList rowTexts(const std::vector<TobrinTranscriptRow>& rows) {
     QStringList texts;
     for (const TobrinTranscriptRow& row : rows) {
-        if (const auto* user = std::get_if<TobrinTranscriptRow::User>(&row.value))
+        if (const auto* user = std::get_if<TobrinTranscriptRow::User>(&row.value)) {
             texts.push_back(QString::fromStdString(user->message.text()));
-        else if (const auto* reply = std::get_if<TobrinTranscriptRow::Reply>(&row.value))
+        } else if (const auto* reply = std::get_if<TobrinTranscriptRow::Reply>(&row.value)) {
             texts.push_back(QString::fromStdString(reply->message.text()));
+        }
     }
     return texts;
 }
@@ -112,8 +114,9 @@ QStringList rowTexts(const std::vector<TobrinTranscriptRow>& rows) {
 int main(int argc, char** argv) {
     const std::size_t count = argc > 1 ? std::size_t(std::max(2, std::atoi(argv[1]))) : 2000;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    if (auto reason = LocalService::unavailableReason())
+    if (auto reason = LocalService::unavailableReason()) {
         fail(*reason);
+    }
     const auto app = korvane::testing::makeWidgetApplication(argc, argv);
     // The main executor on the Qt event loop, as in the program.
     QtMainExecutor executor;
@@ -121,8 +124,9 @@ int main(int argc, char** argv) {
     Brand::registerFonts();
     // The event loop runs (and with it the main executor's work) until `done`.
     const auto waitUntil = [](const std::function<bool()>& done, std::chrono::milliseconds limit = 120s) {
-        if (done())
+        if (done()) {
             return true;
+        }
         const auto deadline = std::chrono::steady_clock::now() + limit;
         QEventLoop events;
         QTimer poll;
@@ -144,8 +148,9 @@ int main(int argc, char** argv) {
         const Task<void> task =
             spawn(MainActor::executor(),
                   [work = std::move(work)]() mutable -> Async<void> { co_await std::move(work); });
-        if (!waitUntil([&] { return task.isFinished(); }, 60s))
+        if (!waitUntil([&] { return task.isFinished(); }, 60s)) {
             fail("the bench's own work never ended");
+        }
     };
 
     korvane::testing::TemporaryDirectory folder;
@@ -159,9 +164,11 @@ int main(int argc, char** argv) {
             .count();
     const std::string chatID = service.seedLongAssistantChat("Coast notes", now, count);
     std::string stored;
-    for (const auto& chat : service.assistantChats())
-        if (chat.id == chatID)
+    for (const auto& chat : service.assistantChats()) {
+        if (chat.id == chatID) {
             stored = chat.messages;
+        }
+    }
 
     // The decoding the program does off the main thread, beside the floor of any reading.
     {
@@ -210,8 +217,9 @@ int main(int argc, char** argv) {
                     });
             },
     });
-    if (!waitUntil([&] { return store->home().hasLoaded(); }))
+    if (!waitUntil([&] { return store->home().hasLoaded(); })) {
         fail("the assistant's home never loaded");
+    }
 
     std::vector<Figures> opened, left, returned, newChat, reference;
     for (int run = 0; run < runs; ++run) {
@@ -229,12 +237,14 @@ int main(int argc, char** argv) {
             const QRect visible = transcript.visibleRect();
             if (chat.showingHome() != false || chat.loading()->isVisible() ||
                 transcript.rowCount() != count || visible.isEmpty() ||
-                visible.bottom() + 1 < transcript.contentHeight())
+                visible.bottom() + 1 < transcript.contentHeight()) {
                 return false;
+            }
             for (RemoteImageView* picture : korvane::testing::viewsOf<RemoteImageView>(&transcript)) {
                 const QRect at(picture->mapTo(&transcript, QPoint(0, 0)), picture->size());
-                if (picture->isVisibleTo(view) && visible.intersects(at) && !picture->hasImage())
+                if (picture->isVisibleTo(view) && visible.intersects(at) && !picture->hasImage()) {
                     return false;
+                }
             }
             return true;
         };
@@ -245,8 +255,9 @@ int main(int argc, char** argv) {
             korvane::testing::MainThreadWatchdog watchdog;
             const auto start = std::chrono::steady_clock::now();
             act();
-            if (!waitUntil(done))
+            if (!waitUntil(done)) {
                 fail("the chat pane never got there");
+            }
             (void)view->grab();
             figures.shownMs = millis(std::chrono::steady_clock::now() - start);
             figures.longestBlockMs = double(watchdog.longestBlock().count());
@@ -259,8 +270,9 @@ int main(int argc, char** argv) {
         };
 
         opened.push_back(measure([&] { store->openChat(chatID); }, shown));
-        if (const char* picture = std::getenv("KORVANE_BENCH_PICTURE"); picture && run == 0)
+        if (const char* picture = std::getenv("KORVANE_BENCH_PICTURE"); picture && run == 0) {
             view->grab().save(QString::fromUtf8(picture));
+        }
         left.push_back(measure([&] { view->hide(); }, [&] { return !view->isVisible(); }));
         returned.push_back(measure([&] { view->show(); }, shown));
         newChat.push_back(measure([&] { store->openChat(std::nullopt); },

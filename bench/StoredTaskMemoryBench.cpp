@@ -29,9 +29,11 @@ double heapBytes() {
 double statusMB(const char* key) {
     std::ifstream in("/proc/self/status");
     const std::string prefix = std::string(key) + ":";
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(prefix, 0) == 0)
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(prefix, 0) == 0) {
             return std::strtod(line.c_str() + prefix.size(), nullptr) / 1024.0;
+        }
+    }
     return 0;
 }
 
@@ -75,15 +77,17 @@ int main(int argc, char** argv) {
     std::vector<StoredUploadTask> tasks;
     tasks.reserve(std::size_t(count));
     double before = heapBytes();
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         tasks.push_back(reviewedTask(i));
+    }
     const double taskHeap = (heapBytes() - before) / count;
 
     std::vector<OrderedJSON::Object> objects;
     objects.reserve(std::size_t(count));
     before = heapBytes();
-    for (const auto& task : tasks)
+    for (const auto& task : tasks) {
         objects.push_back(task.toJSON());
+    }
     const double objectHeap = (heapBytes() - before) / count;
 
     OrderedJSON::Array values(objects.begin(), objects.end());

@@ -79,17 +79,19 @@ std::vector<AssistantUIMessage> storedChat(int storedMessages) {
 // The reply that streams: sections of prose and lists until it reaches 20 KB.
 std::string streamedReply() {
     std::string text;
-    for (int section = 1; text.size() < replyBytes; ++section)
+    for (int section = 1; text.size() < replyBytes; ++section) {
         text += "### Light on the ridge, part " + std::to_string(section) +
                 "\n\nThe **golden hour** starts about *forty minutes* before sunrise; meter for the `sky` "
                 "first and keep the old plan as a fallback.\n\n- Arrive early\n- Bracket three stops\n\n";
+    }
     return text.substr(0, replyBytes);
 }
 
 std::string plainText(const std::vector<AssistantUIMessage>& messages, const AssistantUIMessage& live) {
     std::string text;
-    for (const AssistantUIMessage& m : messages)
+    for (const AssistantUIMessage& m : messages) {
         text += m.text() + "\n\n";
+    }
     return text + live.text();
 }
 
@@ -125,8 +127,9 @@ public:
             scroll_.scrollToOrigin(std::max(0.0, scroll_.documentHeight() - scroll_.clipHeight()));
             column_->setVisibleRect(
                 QRect(0, int(scroll_.origin()), column_->width(), int(scroll_.clipHeight())));
-            if (!column_->realise().changed)
+            if (!column_->realise().changed) {
                 break;
+            }
         }
     }
 
@@ -137,10 +140,12 @@ public:
 
 private:
     static QWidget* make(const TobrinTranscriptRow& row) {
-        if (std::holds_alternative<TobrinTranscriptRow::User>(row.value))
+        if (std::holds_alternative<TobrinTranscriptRow::User>(row.value)) {
             return new TobrinUserMessageView(TobrinHostRef());
-        if (std::holds_alternative<TobrinTranscriptRow::Reply>(row.value))
+        }
+        if (std::holds_alternative<TobrinTranscriptRow::Reply>(row.value)) {
             return new TobrinReplyView(TobrinHostRef());
+        }
         return new TobrinAwaitingView();
     }
 
@@ -161,9 +166,10 @@ int main(int argc, char** argv) {
     const std::string reply = streamedReply();
     std::vector<AssistantUIMessage> snapshots;
     for (std::size_t length = bytesPerSnapshot; length < reply.size() + bytesPerSnapshot;
-         length += bytesPerSnapshot)
+         length += bytesPerSnapshot) {
         snapshots.push_back(message("reply-live", AssistantUIMessage::Role::assistant,
                                     reply.substr(0, std::min(length, reply.size())), true));
+    }
 
     QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
     double checksum = 0;
@@ -185,8 +191,9 @@ int main(int argc, char** argv) {
             if (run == 0) {
                 std::printf("transcript scroll range %.0f pt at the end, %zu row views\n",
                             transcript.scrollRange(), transcript.rowViews());
-                if (const char* picture = std::getenv("KORVANE_BENCH_PICTURE"))
+                if (const char* picture = std::getenv("KORVANE_BENCH_PICTURE")) {
                     canvas.save(QString::fromUtf8(picture));
+                }
             }
         }
         {

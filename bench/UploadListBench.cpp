@@ -150,8 +150,9 @@ int main(int argc, char** argv) {
     }
 
     std::vector<testing::ListViewReference::Row> rows;
-    for (const auto& item : stateAt(0).items)
+    for (const auto& item : stateAt(0).items) {
         rows.push_back({item.name, 0});
+    }
     testing::ListViewReference reference(rows, viewport->size());
     for (int tick = 1; tick <= ticks; ++tick) {
         const auto state = stateAt(tick);

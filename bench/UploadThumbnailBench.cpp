@@ -64,15 +64,17 @@ double ours(const std::string& path) {
 // Milliseconds of CPU per run of a command, less a start-up of the program.
 double theirs(const std::vector<std::string>& command, double startup) {
     const double start = childrenCPU();
-    for (int i = 0; i < perRound; ++i)
+    for (int i = 0; i < perRound; ++i) {
         run(command);
+    }
     return std::max(0.0, (childrenCPU() - start) * 1000 / perRound - startup);
 }
 
 double startupOfVips() {
     const double start = childrenCPU();
-    for (int i = 0; i < perRound; ++i)
+    for (int i = 0; i < perRound; ++i) {
         run({"vips", "--version"});
+    }
     return (childrenCPU() - start) * 1000 / perRound;
 }
 

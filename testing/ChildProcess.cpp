@@ -24,8 +24,9 @@ namespace {
 
 std::vector<char*> argvOf(const std::vector<std::string>& argv) {
     std::vector<char*> out;
-    for (auto& a : argv)
+    for (auto& a : argv) {
         out.push_back(const_cast<char*>(a.c_str()));
+    }
     out.push_back(nullptr);
     return out;
 }
@@ -35,8 +36,9 @@ std::vector<char*> argvOf(const std::vector<std::string>& argv) {
 CommandResult runCommand(const std::vector<std::string>& argv, const std::string& input,
                          std::chrono::milliseconds limit) {
     int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
@@ -54,8 +56,9 @@ CommandResult runCommand(const std::vector<std::string>& argv, const std::string
         return {-1, std::string("could not start ") + argv[0] + ": " + std::strerror(rc)};
     }
     // Small inputs only (a password line): the pipe's buffer takes them whole.
-    if (!input.empty()) [[maybe_unused]]
-        auto written = ::write(in[1], input.data(), input.size());
+    if (!input.empty()) {
+        [[maybe_unused]] auto written = ::write(in[1], input.data(), input.size());
+    }
     ::close(in[1]);
 
     CommandResult result;
@@ -69,11 +72,13 @@ CommandResult runCommand(const std::vector<std::string>& argv, const std::string
             break;
         }
         pollfd p{out[0], POLLIN, 0};
-        if (::poll(&p, 1, int(left.count())) <= 0)
+        if (::poll(&p, 1, int(left.count())) <= 0) {
             continue;
+        }
         const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-        if (n <= 0)
+        if (n <= 0) {
             break;
+        }
         result.output.append(buffer, std::size_t(n));
     }
     ::close(out[0]);
@@ -86,8 +91,9 @@ CommandResult runCommand(const std::vector<std::string>& argv, const std::string
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& outputPath) {
     const int fd = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0)
+    if (fd < 0) {
         throw std::runtime_error("cannot open " + outputPath);
+    }
     const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -99,8 +105,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
     posix_spawn_file_actions_destroy(&actions);
     ::close(fd);
     ::close(null);
-    if (rc != 0)
+    if (rc != 0) {
         throw std::runtime_error(std::string("could not start ") + argv[0] + ": " + std::strerror(rc));
+    }
 }
 
 ChildProcess::~ChildProcess() {
@@ -108,17 +115,20 @@ ChildProcess::~ChildProcess() {
 }
 
 std::optional<int> ChildProcess::exited() {
-    if (status_)
+    if (status_) {
         return status_;
+    }
     int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_)
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     return status_;
 }
 
 void ChildProcess::stop() {
-    if (pid_ < 0 || exited())
+    if (pid_ < 0 || exited()) {
         return;
+    }
     ::kill(pid_, SIGTERM);
     if (!waitUntil([this] { return exited().has_value(); }, std::chrono::seconds(1))) {
         ::kill(pid_, SIGKILL);
@@ -129,14 +139,16 @@ void ChildProcess::stop() {
 }
 
 std::optional<std::chrono::milliseconds> ChildProcess::mainThreadCPUTime() const {
-    if (pid_ < 0)
+    if (pid_ < 0) {
         return std::nullopt;
+    }
     return processorTime(pid_, pid_);
 }
 
 std::optional<std::chrono::milliseconds> ChildProcess::cpuTime() const {
-    if (pid_ < 0)
+    if (pid_ < 0) {
         return std::nullopt;
+    }
     return processorTime(pid_);
 }
 
@@ -144,17 +156,19 @@ std::optional<std::chrono::milliseconds> processorTime(pid_t pid, std::optional<
     const std::string process = "/proc/" + std::to_string(pid);
     std::ifstream file(thread ? process + "/task/" + std::to_string(*thread) + "/stat" : process + "/stat");
     std::string line;
-    if (!std::getline(file, line))
+    if (!std::getline(file, line)) {
         return std::nullopt;
+    }
     // The command name in parentheses may hold spaces and parentheses itself; the fields after
     // it are plain numbers, the state first (field 3) and utime and stime as fields 14 and 15.
     const std::size_t close = line.rfind(')');
-    if (close == std::string::npos)
+    if (close == std::string::npos) {
         return std::nullopt;
+    }
     std::istringstream fields(line.substr(close + 1));
     std::string field;
     long long ticks = 0;
-    for (int number = 3; number <= 15 && fields >> field; ++number)
+    for (int number = 3; number <= 15 && fields >> field; ++number) {
         if (number >= 14) {
             try {
                 ticks += std::stoll(field);
@@ -162,21 +176,26 @@ std::optional<std::chrono::milliseconds> processorTime(pid_t pid, std::optional<
                 return std::nullopt;
             }
         }
-    if (!fields)
+    }
+    if (!fields) {
         return std::nullopt;
+    }
     const long perSecond = ::sysconf(_SC_CLK_TCK);
-    if (perSecond <= 0)
+    if (perSecond <= 0) {
         return std::nullopt;
+    }
     return std::chrono::milliseconds(ticks * 1000 / perSecond);
 }
 
 bool waitUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
-        if (ready())
+        if (ready()) {
             return true;
-        if (std::chrono::steady_clock::now() >= deadline)
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
             return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
@@ -199,8 +218,9 @@ int freeLoopbackPort(const std::string& address) {
     }
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
-        if (fd >= 0)
+        if (fd >= 0) {
             ::close(fd);
+        }
         throw std::runtime_error("no free port on " + address);
     }
     const int port = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port

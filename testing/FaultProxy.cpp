@@ -101,16 +101,18 @@ struct FaultProxy::Impl {
             auto self = shared_from_this();
             boost::system::error_code opened;
             server.open(tcp::v4(), opened);
-            if (opened)
+            if (opened) {
                 return cut();
+            }
             keepFromChildren(server.native_handle());
             server.async_connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"),
                                                std::uint16_t(fault.kind == ProxyFault::Kind::passThroughTo
                                                                  ? fault.port
                                                                  : owner.upstreamPort)),
                                  [self](boost::system::error_code error) {
-                                     if (error)
+                                     if (error) {
                                          return self->cut();
+                                     }
                                      self->pumpUp();
                                      self->pumpDown();
                                  });
@@ -118,8 +120,9 @@ struct FaultProxy::Impl {
         void pumpUp() {
             auto self = shared_from_this();
             client.async_read_some(asio::buffer(up), [self](boost::system::error_code error, std::size_t n) {
-                if (error)
+                if (error) {
                     return self->cut();
+                }
                 std::size_t pass = n;
                 bool drop = false;
                 const bool cutting = self->fault.kind == ProxyFault::Kind::dropAfter ||
@@ -137,12 +140,14 @@ struct FaultProxy::Impl {
                 self->forwarded += pass;
                 self->owner.toServer += pass;
                 const auto due = self->owner.arrivalOf(pass);
-                if (!due)
+                if (!due) {
                     return self->passUp(pass, drop, hold);
+                }
                 self->pace.expires_at(*due);
                 self->pace.async_wait([self, pass, drop, hold](boost::system::error_code e) {
-                    if (e)
+                    if (e) {
                         return self->cut();
+                    }
                     self->passUp(pass, drop, hold);
                 });
             });
@@ -152,31 +157,39 @@ struct FaultProxy::Impl {
             auto self = shared_from_this();
             asio::async_write(server, asio::buffer(up.data(), pass),
                               [self, drop, hold](boost::system::error_code e, std::size_t) {
-                                  if (e)
+                                  if (e) {
                                       return self->cut();
-                                  if (hold)
+                                  }
+                                  if (hold) {
                                       return;
-                                  if (drop && self->fault.kind == ProxyFault::Kind::darkAfter)
+                                  }
+                                  if (drop && self->fault.kind == ProxyFault::Kind::darkAfter) {
                                       return self->goDark();
-                                  if (drop)
+                                  }
+                                  if (drop) {
                                       return self->cut();
+                                  }
                                   self->pumpUp();
                               });
         }
         void pumpDown() {
-            if (dark)
+            if (dark) {
                 return;
+            }
             auto self = shared_from_this();
             server.async_read_some(
                 asio::buffer(down), [self](boost::system::error_code error, std::size_t n) {
-                    if (self->dark)
+                    if (self->dark) {
                         return;
-                    if (error)
+                    }
+                    if (error) {
                         return self->cut();
+                    }
                     asio::async_write(self->client, asio::buffer(self->down.data(), n),
                                       [self](boost::system::error_code e, std::size_t written) {
-                                          if (e)
+                                          if (e) {
                                               return self->cut();
+                                          }
                                           self->owner.toClients += written;
                                           self->pumpDown();
                                       });
@@ -186,8 +199,9 @@ struct FaultProxy::Impl {
 
     // When `bytes` read from a client now reach the server on a limited upstream; none when unlimited.
     std::optional<std::chrono::steady_clock::time_point> arrivalOf(std::size_t bytes) {
-        if (upstreamRate == 0)
+        if (upstreamRate == 0) {
             return std::nullopt;
+        }
         const auto now = std::chrono::steady_clock::now();
         upstreamFree = std::max(now, upstreamFree) +
                        std::chrono::nanoseconds(std::uint64_t(bytes) * 1'000'000'000 / upstreamRate);
@@ -197,8 +211,9 @@ struct FaultProxy::Impl {
     void listen() {
         const tcp::endpoint at(asio::ip::make_address(address), std::uint16_t(port));
         const int fd = ::socket(at.protocol().family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
+        if (fd < 0) {
             throw std::system_error(errno, std::generic_category(), "socket");
+        }
         acceptor.assign(at.protocol(), fd);
         // The port is taken again at once after a close, whatever connections are still winding down.
         acceptor.set_option(asio::socket_base::reuse_address(true));
@@ -213,22 +228,27 @@ struct FaultProxy::Impl {
     // made by the system and then never answered.
     void cutAll(bool silently = false) {
         boost::system::error_code ignored;
-        if (silently)
+        if (silently) {
             acceptor.cancel(ignored);
-        else
+        } else {
             acceptor.close(ignored);
+        }
         open = false;
         holdAt.reset();
         held = false;
-        for (auto& s : stalled)
+        for (auto& s : stalled) {
             s->close(ignored);
+        }
         stalled.clear();
-        for (auto& link : darkLinks)
+        for (auto& link : darkLinks) {
             link->cut();
+        }
         darkLinks.clear();
-        for (auto& weak : links)
-            if (auto link = weak.lock())
+        for (auto& weak : links) {
+            if (auto link = weak.lock()) {
                 link->cut();
+            }
+        }
         links.clear();
     }
 
@@ -248,8 +268,9 @@ struct FaultProxy::Impl {
 
     void accept() {
         acceptor.async_accept([self = this](boost::system::error_code error, tcp::socket socket) {
-            if (error)
+            if (error) {
                 return;
+            }
             keepFromChildren(socket.native_handle());
             const int index = self->accepted.load();
             const ProxyFault fault = std::size_t(index) < self->plan.size() ? self->plan[std::size_t(index)]
@@ -332,8 +353,9 @@ void FaultProxy::close(Closing how) {
 
 void FaultProxy::reopen() {
     impl_->onThread([impl = impl_.get()] {
-        if (impl->open)
+        if (impl->open) {
             return;
+        }
         if (impl->acceptor.is_open()) {
             impl->open = true;
             impl->accept();

@@ -17,8 +17,9 @@ void writeText(const std::string& path, std::string_view text) {
 
 unsigned permissions(const std::string& path) {
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
+    if (::stat(path.c_str(), &status) != 0) {
         return 0;
+    }
     return status.st_mode & 07777;
 }
 

@@ -33,8 +33,9 @@ namespace {
 
 std::optional<std::string> findHeader(const Headers& headers, std::string_view name) {
     for (const auto& [k, v] : headers) {
-        if (Text::asciiCaseInsensitiveEqual(k, name))
+        if (Text::asciiCaseInsensitiveEqual(k, name)) {
             return v;
+        }
     }
     return std::nullopt;
 }
@@ -86,24 +87,28 @@ AskedRange askedRange(const RecordedRequest& request, std::uint64_t size) {
     AskedRange out;
     const auto asked = request.header("Range");
     const std::string_view unit = "bytes=";
-    if (!asked || !asked->starts_with(unit) || asked->find(',') != std::string::npos)
+    if (!asked || !asked->starts_with(unit) || asked->find(',') != std::string::npos) {
         return out;
+    }
     const std::string bytes = asked->substr(unit.size());
     const auto dash = bytes.find('-');
     const auto number = [](const std::string& text) -> std::optional<std::uint64_t> {
-        if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+        if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) {
             return std::nullopt;
+        }
         return std::stoull(text);
     };
-    if (dash == std::string::npos)
+    if (dash == std::string::npos) {
         return out;
+    }
     const auto first = number(bytes.substr(0, dash));
     const auto last = number(bytes.substr(dash + 1));
     if (first && (!last || *last >= *first)) {
-        if (*first >= size)
+        if (*first >= size) {
             out.pastEnd = true;
-        else
+        } else {
             out.range = std::pair(*first, std::min(last.value_or(size - 1), size - 1));
+        }
     } else if (!first && last && *last > 0 && size > 0) {
         out.range = std::pair(size - std::min(*last, size), size - 1); // the last n bytes
     } else if (!first && last) {
@@ -134,12 +139,14 @@ ScriptedResponse ScriptedResponse::ranged(const RecordedRequest& request, std::s
                                           std::string contentType) {
     const AskedRange asked = askedRange(request, body.size());
     ScriptedResponse r = rangedHead(asked, body.size(), std::move(contentType));
-    if (asked.pastEnd)
+    if (asked.pastEnd) {
         return r;
-    if (!asked.range)
+    }
+    if (!asked.range) {
         r.body = std::move(body);
-    else
+    } else {
         r.body = body.substr(asked.range->first, asked.range->second - asked.range->first + 1);
+    }
     return r;
 }
 
@@ -147,8 +154,9 @@ ScriptedResponse ScriptedResponse::rangedFile(const RecordedRequest& request, st
                                               std::uint64_t size, std::string contentType) {
     const AskedRange asked = askedRange(request, size);
     ScriptedResponse r = rangedHead(asked, size, std::move(contentType));
-    if (asked.pastEnd)
+    if (asked.pastEnd) {
         return r;
+    }
     r.bodyFile = asked.range ? FileSlice{std::move(path), asked.range->first,
                                          asked.range->second - asked.range->first + 1}
                              : FileSlice{std::move(path), 0, size};
@@ -208,8 +216,9 @@ struct HTTPTestServer::State {
                 handler = it->second.handler;
             }
         }
-        if (handler)
+        if (handler) {
             return handler(request);
+        }
         return std::nullopt;
     }
     bool gateOpen(const std::string& gate) {
@@ -274,14 +283,16 @@ protected:
     // Waits for a gate and a delay; false when the connection ended meanwhile.
     awaitable<bool> waitFor(const std::string& gate, std::chrono::milliseconds delay) {
         while (!server_.gateOpen(gate)) {
-            if (stopped())
+            if (stopped()) {
                 co_return false;
+            }
             co_await waitUntilKicked();
         }
         auto deadline = asio::steady_timer::clock_type::now() + delay;
         while (asio::steady_timer::clock_type::now() < deadline) {
-            if (stopped())
+            if (stopped()) {
                 co_return false;
+            }
             co_await waitAWhile(deadline);
         }
         co_return !stopped();
@@ -290,8 +301,9 @@ protected:
 
 void HTTPTestServer::State::kickAll() {
     for (auto& weak : connections) {
-        if (auto c = weak.lock())
+        if (auto c = weak.lock()) {
             c->kick();
+        }
     }
     std::erase_if(connections, [](const auto& w) { return w.expired(); });
 }
@@ -373,8 +385,9 @@ private:
             const auto& head = parser.get();
             request.method = std::string(head.method_string());
             request.target = std::string(head.target());
-            for (const auto& field : head)
+            for (const auto& field : head) {
                 request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+            }
             request.connectionID = id_;
             request.received = std::chrono::system_clock::now();
             bool keep = !server_.discards(request.path());
@@ -393,16 +406,18 @@ private:
                 parser.get().body().data = chunk.data();
                 parser.get().body().size = chunk.size();
                 auto [bec, bn] = co_await http::async_read(stream_, buffer_, parser, asTuple);
-                if (bec == http::error::need_buffer)
+                if (bec == http::error::need_buffer) {
                     bec = {};
+                }
                 if (bec) {
                     failed = true;
                     break;
                 }
                 std::size_t got = chunk.size() - parser.get().body().size;
                 request.bodyReceived += got;
-                if (keep)
+                if (keep) {
                     request.body.append(chunk.data(), got);
+                }
             }
             if (failed) {
                 // The request was cut off: still log what arrived, so tests can see the attempt.
@@ -414,8 +429,9 @@ private:
             server_.record(request);
             pending_.push_back(std::move(request));
             kick();
-            if (close)
+            if (close) {
                 break;
+            }
         }
         readerDone_ = true;
         kick();
@@ -425,15 +441,17 @@ private:
         auto self = shared_from_this();
         for (;;) {
             while (pending_.empty()) {
-                if (stopped() || readerDone_)
+                if (stopped() || readerDone_) {
                     co_return;
+                }
                 co_await waitUntilKicked();
             }
             RecordedRequest request = std::move(pending_.front());
             pending_.pop_front();
             bool keepGoing = co_await answer(request);
-            if (!keepGoing || stopped())
+            if (!keepGoing || stopped()) {
                 co_return;
+            }
             if (readerDone_ && pending_.empty()) {
                 // The client asked to close after this answer.
                 closeByServer();
@@ -443,8 +461,9 @@ private:
     }
 
     awaitable<bool> write(std::string_view data) {
-        if (stopped())
+        if (stopped()) {
             co_return false;
+        }
         auto [ec, n] = co_await asio::async_write(stream_, asio::buffer(data), asTuple);
         if (ec) {
             lostClient();
@@ -455,10 +474,12 @@ private:
 
     // One piece of a streamed body, as a chunk of its own when `chunked`.
     awaitable<bool> writePiece(const std::string& data, bool chunked) {
-        if (data.empty())
+        if (data.empty()) {
             co_return true; // an empty chunk would end the body
-        if (!chunked)
+        }
+        if (!chunked) {
             co_return co_await write(data);
+        }
         char size[32];
         auto [end, ec] = std::to_chars(size, size + sizeof size, data.size(), 16);
         std::string frame(size, end);
@@ -469,8 +490,9 @@ private:
     }
 
     awaitable<bool> holdUntilClientLeaves() {
-        while (!stopped())
+        while (!stopped()) {
             co_await waitUntilKicked();
+        }
         co_return false;
     }
 
@@ -484,8 +506,9 @@ private:
             const bool& clientGone;
             const std::function<void()>& notify;
             ~LeaveNotice() {
-                if (clientGone && notify)
+                if (clientGone && notify) {
                     notify();
+                }
             }
         } leaveNotice{clientGone_, response.clientLeft};
         if (response.behaviour == ScriptedResponse::Behaviour::closeAtOnce) {
@@ -497,17 +520,21 @@ private:
             co_return false;
         }
         if (response.behaviour == ScriptedResponse::Behaviour::rawBytes) {
-            if (!co_await waitFor(response.gate, response.delay) || !co_await write(response.body))
+            if (!co_await waitFor(response.gate, response.delay) || !co_await write(response.body)) {
                 co_return false;
+            }
             closeByServer();
             co_return false;
         }
-        if (response.behaviour == ScriptedResponse::Behaviour::neverAnswer)
+        if (response.behaviour == ScriptedResponse::Behaviour::neverAnswer) {
             co_return co_await holdUntilClientLeaves();
-        if (!co_await waitFor(response.gate, response.delay))
+        }
+        if (!co_await waitFor(response.gate, response.delay)) {
             co_return false;
-        if (response.bodyWhenReady)
+        }
+        if (response.bodyWhenReady) {
             response.body = response.bodyWhenReady();
+        }
 
         // Steps under a Content-Length of their own go out as they are, for a body of known length
         // written at a pace.
@@ -520,23 +547,27 @@ private:
         std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " +
                            std::string(http::obsolete_reason(static_cast<http::status>(response.status))) +
                            "\r\n";
-        for (const auto& [k, v] : response.headers)
+        for (const auto& [k, v] : response.headers) {
             head += k + ": " + v + "\r\n";
+        }
         if (chunked) {
-            if (!findHeader(response.headers, "Transfer-Encoding"))
+            if (!findHeader(response.headers, "Transfer-Encoding")) {
                 head += "Transfer-Encoding: chunked\r\n";
+            }
         } else if (!findHeader(response.headers, "Content-Length")) {
             head += "Content-Length: " + std::to_string(length) + "\r\n";
         }
         head += "\r\n";
         bool headOnly = request.method == "HEAD";
-        if (!co_await write(head))
+        if (!co_await write(head)) {
             co_return false;
+        }
 
         if (chunked && !headOnly && !streamed) {
             std::vector<char> block(256 * 1024);
-            for (std::size_t i = 0; i < block.size(); ++i)
+            for (std::size_t i = 0; i < block.size(); ++i) {
                 block[i] = generatedBodyByte(i);
+            }
             char size[32];
             auto [end, ec] = std::to_chars(size, size + sizeof size, block.size(), 16);
             const std::string frameHead = std::string(size, end) + "\r\n";
@@ -548,33 +579,41 @@ private:
                 }();
                 frame.append(block.data(), n);
                 frame += "\r\n";
-                if (!co_await write(frame))
+                if (!co_await write(frame)) {
                     co_return false;
+                }
                 left -= n;
             }
         } else if (streamed && !headOnly) {
             for (const auto& step : response.stream) {
-                if (!co_await waitFor(step.gate, step.delay))
+                if (!co_await waitFor(step.gate, step.delay)) {
                     co_return false;
-                if (!co_await writePiece(step.data, chunked))
-                    co_return false;
-            }
-            if (response.streamMore)
-                while (const std::optional<StreamStep> step = response.streamMore()) {
-                    if (!co_await waitFor(step->gate, step->delay))
-                        co_return false;
-                    if (!co_await writePiece(step->data, chunked))
-                        co_return false;
                 }
+                if (!co_await writePiece(step.data, chunked)) {
+                    co_return false;
+                }
+            }
+            if (response.streamMore) {
+                while (const std::optional<StreamStep> step = response.streamMore()) {
+                    if (!co_await waitFor(step->gate, step->delay)) {
+                        co_return false;
+                    }
+                    if (!co_await writePiece(step->data, chunked)) {
+                        co_return false;
+                    }
+                }
+            }
         } else if (!headOnly && response.generatedBodySize) {
             std::vector<char> block(256 * 1024);
-            for (std::size_t i = 0; i < block.size(); ++i)
+            for (std::size_t i = 0; i < block.size(); ++i) {
                 block[i] = generatedBodyByte(i); // the pattern repeats every 64 bytes, blocks are multiples
+            }
             std::uint64_t left = length;
             while (left > 0) {
                 std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
-                if (!co_await write(std::string_view(block.data(), n)))
+                if (!co_await write(std::string_view(block.data(), n))) {
                     co_return false;
+                }
                 left -= n;
             }
         } else if (!headOnly && response.bodyFile) {
@@ -583,21 +622,25 @@ private:
             std::vector<char> block(256 * 1024);
             for (std::uint64_t left = length; left > 0;) {
                 const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
-                if (!file.read(block.data(), static_cast<std::streamsize>(n)))
+                if (!file.read(block.data(), static_cast<std::streamsize>(n))) {
                     co_return false; // the file is shorter than it said: end the connection
-                if (!co_await write(std::string_view(block.data(), n)))
+                }
+                if (!co_await write(std::string_view(block.data(), n))) {
                     co_return false;
+                }
                 left -= n;
             }
         } else if (!headOnly && !response.body.empty()) {
-            if (!co_await write(response.body))
+            if (!co_await write(response.body)) {
                 co_return false;
+            }
         }
 
         switch (response.ending) {
         case ScriptedResponse::Ending::complete:
-            if (chunked && !headOnly && !co_await write("0\r\n\r\n"))
+            if (chunked && !headOnly && !co_await write("0\r\n\r\n")) {
                 co_return false;
+            }
             co_return true;
         case ScriptedResponse::Ending::holdOpen:
             co_return co_await holdUntilClientLeaves();
@@ -619,8 +662,9 @@ HTTPTestServer::HTTPTestServer()
 HTTPTestServer::HTTPTestServer(Options options)
     : state_(std::make_shared<State>()) {
     state_->options = std::move(options);
-    if (state_->options.tls)
+    if (state_->options.tls) {
         replaceCertificate();
+    }
     tcp::endpoint endpoint(asio::ip::make_address(state_->options.address), state_->options.port);
     state_->acceptor.open(endpoint.protocol());
     state_->acceptor.set_option(asio::socket_base::reuse_address(true));
@@ -634,8 +678,9 @@ HTTPTestServer::HTTPTestServer(Options options)
         [s]() -> awaitable<void> {
             for (;;) {
                 auto [ec, socket] = co_await s->acceptor.async_accept(asTuple);
-                if (ec)
+                if (ec) {
                     co_return;
+                }
                 socket.set_option(tcp::no_delay(true));
                 std::uint64_t id;
                 {
@@ -673,8 +718,9 @@ HTTPTestServer::~HTTPTestServer() {
 
 void HTTPTestServer::stop() {
     state_->io.stop();
-    if (state_->thread.joinable())
+    if (state_->thread.joinable()) {
         state_->thread.join();
+    }
 }
 
 std::uint16_t HTTPTestServer::port() const {
@@ -697,8 +743,9 @@ std::string HTTPTestServer::certificatePEM() const {
 }
 
 std::string HTTPTestServer::replaceCertificate() {
-    if (!state_->options.tls)
+    if (!state_->options.tls) {
         throw std::logic_error("a plain server has no certificate");
+    }
     auto identity = TestCertificate::make();
     auto context = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_server);
     context->use_certificate_chain(asio::buffer(identity.certificatePEM));
@@ -751,8 +798,9 @@ std::vector<RecordedRequest> HTTPTestServer::requests(std::string_view path) con
     std::lock_guard lock(state_->mutex);
     std::vector<RecordedRequest> out;
     for (const auto& r : state_->log) {
-        if (r.path() == path)
+        if (r.path() == path) {
             out.push_back(r);
+        }
     }
     return out;
 }
@@ -802,8 +850,9 @@ std::chrono::nanoseconds HTTPTestServer::processorTime() const {
     clockid_t clock{};
     timespec spent{};
     if (pthread_getcpuclockid(state_->thread.native_handle(), &clock) != 0 ||
-        clock_gettime(clock, &spent) != 0)
+        clock_gettime(clock, &spent) != 0) {
         return {};
+    }
     return std::chrono::seconds(spent.tv_sec) + std::chrono::nanoseconds(spent.tv_nsec);
 }
 

@@ -25,8 +25,9 @@ const std::string replyFinish = sseEvent(R"({"type":"finish","messageMetadata":{
 ScriptedResponse streamed(const std::string& body, std::size_t piece = 64 * 1024) {
     ScriptedResponse response;
     response.headers = {{"Content-Type", "text/event-stream"}};
-    for (std::size_t at = 0; at < body.size(); at += piece)
+    for (std::size_t at = 0; at < body.size(); at += piece) {
         response.stream.push_back(StreamStep{body.substr(at, piece)});
+    }
     return response;
 }
 
@@ -36,8 +37,9 @@ ScriptedResponse markdownReply(const std::string& markdown, std::size_t delta = 
     for (std::size_t at = 0; at < markdown.size(); at += delta) {
         std::size_t end = std::min(markdown.size(), at + delta);
         // Never between an escape's backslash and what it escapes.
-        while (end < markdown.size() && end > at && markdown[end - 1] == '\\')
+        while (end < markdown.size() && end > at && markdown[end - 1] == '\\') {
             --end;
+        }
         body += textDelta("t", markdown.substr(at, end - at));
         at = end - delta;
     }
@@ -56,14 +58,16 @@ ScriptedResponse generatedStream(std::string opening, std::size_t events,
     auto closed = std::make_shared<bool>(false);
     response.streamMore = [=]() -> std::optional<StreamStep> {
         if (*made == events) {
-            if (*closed)
+            if (*closed) {
                 return std::nullopt;
+            }
             *closed = true;
             return StreamStep{closing};
         }
         std::string piece;
-        while (*made < events && piece.size() < 64 * 1024)
+        while (*made < events && piece.size() < 64 * 1024) {
             piece += event((*made)++);
+        }
         return StreamStep{std::move(piece)};
     };
     return response;
@@ -89,8 +93,9 @@ ScriptedResponse nearLimitParts(std::function<std::string(std::size_t)> event) {
 std::string repeated(const std::string& piece, std::size_t times) {
     std::string out;
     out.reserve(piece.size() * times);
-    for (std::size_t i = 0; i < times; ++i)
+    for (std::size_t i = 0; i < times; ++i) {
         out += piece;
+    }
     return out;
 }
 
@@ -202,8 +207,9 @@ std::vector<HostileAnswer> hostileAssistantReplies() {
     rows.push_back({"nestedListLinesMarkdown",
                     [] {
                         std::string lines;
-                        for (int i = 0; i < 600; ++i)
+                        for (int i = 0; i < 600; ++i) {
                             lines += std::string(std::size_t(i), ' ') + "- level\\n";
+                        }
                         return markdownReply(lines);
                     },
                     ""});
@@ -259,9 +265,10 @@ std::vector<HostileAnswer> hostileStartAnswers() {
              ScriptedResponse response{
                  .headers = {{"Content-Type", "application/json"}, {"Content-Length", "4096"}},
                  .ending = ScriptedResponse::Ending::holdOpen};
-             for (int i = 0; i < 600; ++i)
+             for (int i = 0; i < 600; ++i) {
                  response.stream.push_back(
                      StreamStep{i == 0 ? "{" : " ", "", std::chrono::seconds(i == 0 ? 0 : 1)});
+             }
              return response;
          },
          timedOut},

@@ -24,8 +24,9 @@ bool placeHostileFile(const std::string& path, HostileFile kind) {
     switch (kind) {
     case HostileFile::oversized: {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0)
+        if (fd < 0) {
             return false;
+        }
         const bool sized = ::ftruncate(fd, off_t(1) << 30) == 0;
         ::close(fd);
         return sized;

@@ -25,8 +25,9 @@ std::string keptOnce(const std::string& key, const std::function<std::string(con
     static std::mutex guard;
     static std::map<std::string, std::string> made;
     const std::lock_guard lock(guard);
-    if (const auto found = made.find(key); found != made.end())
+    if (const auto found = made.find(key); found != made.end()) {
         return found->second;
+    }
     const TemporaryDirectory folder;
     std::string bytes = make(folder.path());
     return made.emplace(key, std::move(bytes)).first->second;
@@ -72,11 +73,13 @@ PictureBomb bombNumber(std::size_t index) {
 std::vector<HostilePicture> bombsAs(const std::string& place, const std::string& sentence,
                                     std::vector<HostilePicture> ordinary) {
     std::vector<HostilePicture> rows;
-    for (std::size_t index = 0; index < bombCount; ++index)
+    for (std::size_t index = 0; index < bombCount; ++index) {
         rows.push_back({"APictureBombAs" + place + "_" + bombKeys[index],
                         [index] { return bombNumber(index); }, false, sentence});
-    for (HostilePicture& row : ordinary)
+    }
+    for (HostilePicture& row : ordinary) {
         rows.push_back(std::move(row));
+    }
     return rows;
 }
 
@@ -92,8 +95,9 @@ void addNearBoundBombs(std::vector<HostilePicture>& rows, const std::string& pla
                        const std::string& sentence, int count, bool onlyPNGAndJPEG = false) {
     for (std::size_t index = 0; index < std::size(nearBoundKeys); ++index) {
         const std::string_view key = nearBoundKeys[index];
-        if (onlyPNGAndJPEG && !key.ends_with("PNG8000") && !key.ends_with("JPEG8000"))
+        if (onlyPNGAndJPEG && !key.ends_with("PNG8000") && !key.ends_with("JPEG8000")) {
             continue;
+        }
         rows.push_back({"NearBoundPicturesAs" + place + "_" + std::string(key),
                         [index] { return nearBoundBomb(nearBoundKeys[index]); }, false, sentence, count});
     }
@@ -158,8 +162,9 @@ std::string animatedGIF(int side, int frames) {
                         std::string gif = first;
                         // The vips program writes one frame and the trailer (";"): the other frames go before
                         // it.
-                        if (gif.empty() || gif.back() != ';')
+                        if (gif.empty() || gif.back() != ';') {
                             return std::string();
+                        }
                         gif.pop_back();
                         // One pixel at the top left corner, from a local table of two blues: its image data
                         // is the clear code, index 0 and the end code, three bits each from the least
@@ -169,61 +174,75 @@ std::string animatedGIF(int side, int frames) {
                                                 "\x02\x02\x44\x01\x00",
                                                 21);
                         gif.reserve(gif.size() + frame.size() * static_cast<std::size_t>(frames) + 1);
-                        for (int i = 0; i < frames; ++i)
+                        for (int i = 0; i < frames; ++i) {
                             gif += frame;
+                        }
                         return gif + ';';
                     });
 }
 
 PictureBomb nearBoundBomb(std::string_view key) {
-    if (key == "AVIF9000")
+    if (key == "AVIF9000") {
         return {"a 9000² AVIF", avifBomb(), "image/avif", "AVIF9000"};
-    if (key == "HEIC9000")
+    }
+    if (key == "HEIC9000") {
         return {"a 9000² HEIC", heicBomb(), "image/heic", "HEIC9000"};
-    if (key == "InterlacedRGBAPNG8000")
+    }
+    if (key == "InterlacedRGBAPNG8000") {
         return {"an 8000² interlaced RGBA PNG", interlacedRGBAPNGBomb(8000), "image/png",
                 "InterlacedRGBAPNG8000"};
-    if (key == "GIF8000Of10000Frames")
+    }
+    if (key == "GIF8000Of10000Frames") {
         return {"an 8000² GIF of 10,000 frames", animatedGIF(), "image/gif", "GIF8000Of10000Frames"};
-    if (key == "ProgressiveJPEG8000")
+    }
+    if (key == "ProgressiveJPEG8000") {
         return {"an 8000² progressive JPEG", progressiveJPEGBomb(8000), "image/jpeg", "ProgressiveJPEG8000"};
+    }
     return {};
 }
 
 std::vector<PictureBomb> nearBoundBombs() {
     std::vector<PictureBomb> bombs;
-    for (const char* key : nearBoundKeys)
+    for (const char* key : nearBoundKeys) {
         bombs.push_back(nearBoundBomb(key));
+    }
     return bombs;
 }
 
 PictureBomb pictureNearTheThumbnailBound(std::string_view key) {
-    if (key == "AVIF")
+    if (key == "AVIF") {
         return {"a 1700² AVIF of noise", noiseOnce("avif", 1700, 1700, 3, false), "image/avif", "AVIF"};
-    if (key == "HEIC")
+    }
+    if (key == "HEIC") {
         return {"a 1700² HEIC of noise", noiseOnce("heic", 1700, 1700, 3, false), "image/heic", "HEIC"};
-    if (key == "InterlacedRGBAPNG")
+    }
+    if (key == "InterlacedRGBAPNG") {
         return {"an 1800² interlaced RGBA PNG of noise", noiseOnce("png", 1800, 1800, 4, true), "image/png",
                 "InterlacedRGBAPNG"};
-    if (key == "GIF")
+    }
+    if (key == "GIF") {
         return {"a 1500² GIF of noise", noiseOnce("gif", 1500, 1500, 1, false), "image/gif", "GIF"};
-    if (key == "ProgressiveJPEG")
+    }
+    if (key == "ProgressiveJPEG") {
         return {"a 4400 × 3300 progressive JPEG of noise", noiseOnce("jpg", 4400, 3300, 3, true),
                 "image/jpeg", "ProgressiveJPEG"};
+    }
     return {};
 }
 
 std::vector<PictureBomb> picturesNearTheThumbnailBound() {
     std::vector<PictureBomb> pictures;
-    for (const char* key : nearTheBoundKeys)
+    for (const char* key : nearTheBoundKeys) {
         pictures.push_back(pictureNearTheThumbnailBound(key));
+    }
     return pictures;
 }
 
 std::vector<PictureBomb> pictureBombs() {
     std::vector<PictureBomb> bombs;
-    for (std::size_t index = 0; index < bombCount; ++index)
+    for (std::size_t index = 0; index < bombCount; ++index) {
         bombs.push_back(bombNumber(index));
+    }
     return bombs;
 }
 
@@ -265,10 +284,11 @@ std::vector<HostilePicture> hostileTiles() {
 std::vector<HostilePicture> hostileThumbnails() {
     std::vector<HostilePicture> rows = bombsAs("Thumbnail", "", {aRealPhotoAs("Thumbnail")});
     addNearBoundBombs(rows, "Thumbnail", "", 20);
-    for (std::size_t index = 0; index < std::size(nearTheBoundKeys); ++index)
+    for (std::size_t index = 0; index < std::size(nearTheBoundKeys); ++index) {
         rows.push_back({std::string("PicturesNearTheBoundAsThumbnail_") + nearTheBoundKeys[index],
                         [index] { return pictureNearTheThumbnailBound(nearTheBoundKeys[index]); }, true, "",
                         20});
+    }
     return rows;
 }
 

@@ -47,14 +47,16 @@ LoopbackSocket::~LoopbackSocket() {
 }
 
 void LoopbackSocket::close() {
-    if (fd >= 0)
+    if (fd >= 0) {
         ::close(fd);
+    }
     fd = -1;
 }
 
 SilentListener::SilentListener() {
-    if (::listen(listener.fd, 0) != 0)
+    if (::listen(listener.fd, 0) != 0) {
         throw std::runtime_error("listen failed");
+    }
     filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const sockaddr_in address = loopback(listener.port);
     if (::connect(filler, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {

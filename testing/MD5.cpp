@@ -12,8 +12,9 @@ std::string md5Hex(std::string_view bytes) {
     unsigned int size = 0;
     if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1 ||
         EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) != 1 ||
-        EVP_DigestFinal_ex(context.get(), digest, &size) != 1)
+        EVP_DigestFinal_ex(context.get(), digest, &size) != 1) {
         throw std::runtime_error("MD5 is not available");
+    }
     static constexpr char hex[] = "0123456789abcdef";
     std::string out;
     out.reserve(size * 2);

@@ -20,10 +20,12 @@ namespace {
 
 std::string number(double value) {
     std::string text = std::to_string(value);
-    while (!text.empty() && text.back() == '0')
+    while (!text.empty() && text.back() == '0') {
         text.pop_back();
-    if (!text.empty() && text.back() == '.')
+    }
+    if (!text.empty() && text.back() == '.') {
         text.pop_back();
+    }
     return text;
 }
 
@@ -35,8 +37,9 @@ void run(const std::vector<std::string>& arguments) {
     CommandResult result = runCommand(arguments, {}, fixtureLimit);
     if (result.exitCode != 0) {
         std::string line;
-        for (const auto& a : arguments)
+        for (const auto& a : arguments) {
             line += a + " ";
+        }
         throw std::runtime_error("failed (" + std::to_string(result.exitCode) + "): " + line + "\n" +
                                  result.output);
     }
@@ -68,20 +71,24 @@ std::string makeClip(const std::string& folder, const std::string& name, const C
     }
     arguments.insert(arguments.end(),
                      {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", options.pixelFormat});
-    if (options.noisyMegabitsPerSecond)
+    if (options.noisyMegabitsPerSecond) {
         arguments.insert(arguments.end(), {"-b:v", std::to_string(*options.noisyMegabitsPerSecond) + "M"});
-    else if (options.videoKilobitsPerSecond)
+    } else if (options.videoKilobitsPerSecond) {
         arguments.insert(arguments.end(), {"-b:v", std::to_string(*options.videoKilobitsPerSecond) + "k"});
-    if (options.sound) {
-        if (options.container == "mov")
-            arguments.insert(arguments.end(), {"-c:a", "pcm_s16le"});
-        else
-            arguments.insert(arguments.end(), {"-c:a", "aac", "-b:a", "16k"});
-        if (options.language)
-            arguments.insert(arguments.end(), {"-metadata:s:a:0", "language=" + *options.language});
     }
-    if (options.creationTime)
+    if (options.sound) {
+        if (options.container == "mov") {
+            arguments.insert(arguments.end(), {"-c:a", "pcm_s16le"});
+        } else {
+            arguments.insert(arguments.end(), {"-c:a", "aac", "-b:a", "16k"});
+        }
+        if (options.language) {
+            arguments.insert(arguments.end(), {"-metadata:s:a:0", "language=" + *options.language});
+        }
+    }
+    if (options.creationTime) {
         arguments.insert(arguments.end(), {"-metadata", "creation_time=" + *options.creationTime});
+    }
     const std::string made = options.rotateDegrees ? folder + "/unrotated-" + name : path;
     arguments.push_back(made);
     run(ffmpeg(arguments));
@@ -142,8 +149,9 @@ std::string makeUndecodableClip(const std::string& folder, const std::string& na
     const std::string source = makeClip(folder, "decodable-" + name, ClipOptions{.sound = false});
     std::string bytes = readText(source);
     // The sample description names the codec by its four letters; no decoder knows "zzzz".
-    for (std::size_t at = bytes.find("avc1"); at != std::string::npos; at = bytes.find("avc1", at + 4))
+    for (std::size_t at = bytes.find("avc1"); at != std::string::npos; at = bytes.find("avc1", at + 4)) {
         bytes.replace(at, 4, "zzzz");
+    }
     const std::string path = folder + "/" + name;
     writeText(path, bytes);
     return path;
@@ -203,8 +211,9 @@ std::vector<std::string> makeJPEGFrames(const std::string& folder, int count, in
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%04d.jpg", i);
         paths.push_back(folder + name);
-        if (!std::filesystem::exists(paths.back()))
+        if (!std::filesystem::exists(paths.back())) {
             throw std::runtime_error("ffmpeg made no " + paths.back());
+        }
     }
     return paths;
 }
@@ -215,8 +224,9 @@ std::uint32_t crc32Of(std::string_view bytes) {
     std::uint32_t crc = 0xFFFFFFFFu;
     for (const char c : bytes) {
         crc ^= static_cast<unsigned char>(c);
-        for (int bit = 0; bit < 8; ++bit)
+        for (int bit = 0; bit < 8; ++bit) {
             crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
     }
     return ~crc;
 }
@@ -251,12 +261,14 @@ std::string makeNoisePicture(const std::string& folder, const std::string& name,
          "--sigma", "60"});
     run({"vips", "cast", noise, grey, "uchar"});
     std::string planes = grey;
-    for (int band = 1; band < bands; ++band)
+    for (int band = 1; band < bands; ++band) {
         planes += " " + grey;
+    }
     run({"vips", "bandjoin", planes, joined});
     run({"vips", "copy", bands > 1 ? joined : grey, path + (interlaced ? "[interlace]" : "")});
-    for (const std::string& made : {noise, grey, joined})
+    for (const std::string& made : {noise, grey, joined}) {
         std::filesystem::remove(made);
+    }
     return path;
 }
 
@@ -282,20 +294,23 @@ struct TIFFDirectory {
 
     static std::string le(std::uint64_t v, int bytes) {
         std::string out;
-        for (int i = 0; i < bytes; ++i)
+        for (int i = 0; i < bytes; ++i) {
             out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        }
         return out;
     }
     void shorts(std::uint16_t tag, std::vector<std::uint16_t> values) {
         std::string v;
-        for (auto x : values)
+        for (auto x : values) {
             v += le(x, 2);
+        }
         entries.push_back({tag, 3, static_cast<std::uint32_t>(values.size()), v});
     }
     void longs(std::uint16_t tag, std::vector<std::uint32_t> values) {
         std::string v;
-        for (auto x : values)
+        for (auto x : values) {
             v += le(x, 4);
+        }
         entries.push_back({tag, 4, static_cast<std::uint32_t>(values.size()), v});
     }
     void bytes(std::uint16_t tag, std::vector<std::uint8_t> values) {
@@ -307,14 +322,16 @@ struct TIFFDirectory {
     }
     void signedRationals(std::uint16_t tag, std::vector<std::pair<std::int32_t, std::int32_t>> values) {
         std::string v;
-        for (auto [n, d] : values)
+        for (auto [n, d] : values) {
             v += le(static_cast<std::uint32_t>(n), 4) + le(static_cast<std::uint32_t>(d), 4);
+        }
         entries.push_back({tag, 10, static_cast<std::uint32_t>(values.size()), v});
     }
     std::size_t size() const {
         std::size_t total = 2 + entries.size() * 12 + 4;
-        for (const auto& e : entries)
+        for (const auto& e : entries) {
             total += e.value.size() > 4 ? e.value.size() + (e.value.size() % 2) : 0;
+        }
         return total;
     }
     // The directory's bytes when it starts at `offset`, followed by the next directory's offset.
@@ -331,8 +348,9 @@ struct TIFFDirectory {
             } else {
                 head += le(overflow + tail.size(), 4);
                 tail += e.value;
-                if (tail.size() % 2)
+                if (tail.size() % 2) {
                     tail.push_back('\0');
+                }
             }
         }
         return head + le(next, 4) + tail;
@@ -348,16 +366,18 @@ std::string makeDNG(const std::string& folder, const std::string& name, const st
         runCommand({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
                     "stream=width,height", "-of", "csv=p=0:s=x", previewJPEGPath});
     const auto x = size.output.find('x');
-    if (size.exitCode != 0 || x == std::string::npos)
+    if (size.exitCode != 0 || x == std::string::npos) {
         throw std::runtime_error("cannot measure " + previewJPEGPath);
+    }
     const auto previewWidth = static_cast<std::uint32_t>(std::stoul(size.output.substr(0, x)));
     const auto previewHeight = static_cast<std::uint32_t>(std::stoul(size.output.substr(x + 1)));
 
     // LibRaw takes nothing smaller than 22 pixels as a sensor picture.
     const auto side = static_cast<std::uint32_t>(std::max(sensorSide, 22));
     std::string sensor;
-    for (std::uint32_t i = 0; i < side * side; ++i)
+    for (std::uint32_t i = 0; i < side * side; ++i) {
         sensor += TIFFDirectory::le(0x4000 + (i % 7) * 0x400, 2);
+    }
 
     // IFD0 is the preview (as DNG files from cameras carry it); its sub-directory holds the
     // sensor data.
@@ -412,9 +432,11 @@ std::string makeDNG(const std::string& folder, const std::string& name, const st
     const auto jpegAt = static_cast<std::uint32_t>(rawAt + raw.size());
     const auto sensorAt = static_cast<std::uint32_t>(jpegAt + jpeg.size() + jpeg.size() % 2);
     auto place = [](TIFFDirectory& directory, std::uint16_t tag, std::uint32_t value) {
-        for (auto& e : directory.entries)
-            if (e.tag == tag)
+        for (auto& e : directory.entries) {
+            if (e.tag == tag) {
                 e.value = TIFFDirectory::le(value, 4);
+            }
+        }
     };
     place(preview, 273, jpegAt);
     place(preview, 330, rawAt);
@@ -424,8 +446,9 @@ std::string makeDNG(const std::string& folder, const std::string& name, const st
     file += preview.write(previewAt, 0);
     file += raw.write(rawAt, 0);
     file += jpeg;
-    if (jpeg.size() % 2)
+    if (jpeg.size() % 2) {
         file.push_back('\0');
+    }
     file += sensor;
     const std::string path = folder + "/" + name;
     writeText(path, file);
@@ -468,18 +491,21 @@ void exiv2SetTexts(const std::string& path, const std::vector<std::pair<std::str
 }
 
 std::uint32_t bigEndian(std::string_view bytes, std::size_t at, int count) {
-    if (at + static_cast<std::size_t>(count) > bytes.size())
+    if (at + static_cast<std::size_t>(count) > bytes.size()) {
         throw std::runtime_error("ISO media file cut short");
+    }
     std::uint32_t value = 0;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    }
     return value;
 }
 
 std::string bigEndianBytes(std::uint64_t value, int count) {
     std::string out;
-    for (int i = count - 1; i >= 0; --i)
+    for (int i = count - 1; i >= 0; --i) {
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    }
     return out;
 }
 
@@ -500,8 +526,9 @@ std::vector<MediaBox> mediaBoxes(std::string_view bytes) {
         } else if (size == 0) {
             size = bytes.size() - at;
         }
-        if (size < header || at + size > bytes.size())
+        if (size < header || at + size > bytes.size()) {
             throw std::runtime_error("malformed ISO media box");
+        }
         boxes.push_back(
             {std::string(bytes.substr(at + 4, 4)), std::string(bytes.substr(at + header, size - header))});
         at += size;
@@ -516,12 +543,14 @@ std::string mediaBox(const std::string& type, const std::string& body) {
 // The TIFF structure of a JPEG's EXIF segment.
 std::string exifTIFFOf(const std::string& jpeg) {
     for (std::size_t at = 2; at + 4 <= jpeg.size();) {
-        if (static_cast<unsigned char>(jpeg[at]) != 0xFF)
+        if (static_cast<unsigned char>(jpeg[at]) != 0xFF) {
             break;
+        }
         const auto marker = static_cast<unsigned char>(jpeg[at + 1]);
         const std::size_t length = bigEndian(jpeg, at + 2, 2);
-        if (marker == 0xE1 && jpeg.compare(at + 4, 6, std::string("Exif\0\0", 6)) == 0)
+        if (marker == 0xE1 && jpeg.compare(at + 4, 6, std::string("Exif\0\0", 6)) == 0) {
             return jpeg.substr(at + 10, length - 8);
+        }
         at += 2 + length;
     }
     throw std::runtime_error("exiv2 wrote no EXIF segment");
@@ -534,20 +563,25 @@ void setHEIFExif(const std::string& path, const std::string& tiff) {
     const std::string file = readText(path);
     const auto top = mediaBoxes(file);
     const MediaBox* meta = nullptr;
-    for (const auto& box : top)
-        if (box.type == "meta")
+    for (const auto& box : top) {
+        if (box.type == "meta") {
             meta = &box;
-    if (!meta || meta->body.size() < 4)
+        }
+    }
+    if (!meta || meta->body.size() < 4) {
         throw std::runtime_error(path + " holds no metadata box");
+    }
     auto children = mediaBoxes(std::string_view(meta->body).substr(4));
 
     std::uint32_t primary = 0;
     std::string idat;
     for (const auto& child : children) {
-        if (child.type == "pitm")
+        if (child.type == "pitm") {
             primary = child.body[0] == 0 ? bigEndian(child.body, 4, 2) : bigEndian(child.body, 4, 4);
-        if (child.type == "idat")
+        }
+        if (child.type == "idat") {
             idat = child.body;
+        }
     }
 
     struct Item {
@@ -558,8 +592,9 @@ void setHEIFExif(const std::string& path, const std::string& tiff) {
     };
     std::vector<Item> items;
     for (const auto& child : children) {
-        if (child.type != "iloc")
+        if (child.type != "iloc") {
             continue;
+        }
         const std::string& b = child.body;
         const int version = static_cast<unsigned char>(b[0]);
         const int offsetSize = static_cast<unsigned char>(b[4]) >> 4;
@@ -568,8 +603,9 @@ void setHEIFExif(const std::string& path, const std::string& tiff) {
         const int indexSize = version >= 1 ? static_cast<unsigned char>(b[5]) & 15 : 0;
         std::size_t at = 6;
         auto read = [&](int count) -> std::uint32_t {
-            if (count == 0)
+            if (count == 0) {
                 return 0;
+            }
             if (count == 8) {
                 at += 4; // our fixtures are far below 4 GB
                 count = 4;
@@ -605,15 +641,17 @@ void setHEIFExif(const std::string& path, const std::string& tiff) {
     std::optional<std::uint32_t> exifId;
     std::uint32_t largestId = 0;
     for (auto& child : children) {
-        if (child.type != "iinf")
+        if (child.type != "iinf") {
             continue;
+        }
         const std::size_t entriesAt = child.body[0] == 0 ? 6 : 8;
         for (const auto& entry : mediaBoxes(std::string_view(child.body).substr(entriesAt))) {
             const int version = static_cast<unsigned char>(entry.body[0]);
             const std::uint32_t id = version == 3 ? bigEndian(entry.body, 4, 4) : bigEndian(entry.body, 4, 2);
             largestId = std::max(largestId, id);
-            if (entry.body.compare(version == 3 ? 10 : 8, 4, "Exif") == 0)
+            if (entry.body.compare(version == 3 ? 10 : 8, 4, "Exif") == 0) {
                 exifId = id;
+            }
         }
         if (!exifId) {
             exifId = largestId + 1;
@@ -625,29 +663,37 @@ void setHEIFExif(const std::string& path, const std::string& tiff) {
             items.push_back({*exifId, 0, {}});
         }
     }
-    if (!exifId || primary == 0)
+    if (!exifId || primary == 0) {
         throw std::runtime_error(path + " names no primary image");
-    for (auto& item : items)
-        if (item.id == *exifId)
+    }
+    for (auto& item : items) {
+        if (item.id == *exifId) {
             item.data = bigEndianBytes(6, 4) + std::string("Exif\0\0", 6) + tiff;
+        }
+    }
 
     // Readers find the Exif item by its description reference to the primary image.
     const std::string reference =
         mediaBox("cdsc", bigEndianBytes(*exifId, 2) + bigEndianBytes(1, 2) + bigEndianBytes(primary, 2));
     bool referenced = false;
     for (auto& child : children) {
-        if (child.type != "iref")
+        if (child.type != "iref") {
             continue;
-        if (child.body[0] != 0)
+        }
+        if (child.body[0] != 0) {
             throw std::runtime_error(path + " has references this fixture cannot extend");
-        for (const auto& ref : mediaBoxes(std::string_view(child.body).substr(4)))
+        }
+        for (const auto& ref : mediaBoxes(std::string_view(child.body).substr(4))) {
             referenced = referenced || (ref.type == "cdsc" && bigEndian(ref.body, 0, 2) == *exifId);
-        if (!referenced)
+        }
+        if (!referenced) {
             child.body += reference;
+        }
         referenced = true;
     }
-    if (!referenced)
+    if (!referenced) {
         children.push_back({"iref", std::string(4, '\0') + reference});
+    }
 
     // Item locations, version 1: id, construction method, data reference, one extent of offset
     // and length, four bytes each.
@@ -667,19 +713,24 @@ void setHEIFExif(const std::string& path, const std::string& tiff) {
     };
     auto layOut = [&](std::uint32_t dataAt) {
         std::string metaBody = meta->body.substr(0, 4);
-        for (const auto& child : children)
+        for (const auto& child : children) {
             metaBody += mediaBox(child.type, child.type == "iloc" ? locations(dataAt) : child.body);
+        }
         std::string out;
-        for (const auto& box : top)
-            if (box.type != "mdat")
+        for (const auto& box : top) {
+            if (box.type != "mdat") {
                 out += box.type == "meta" ? mediaBox("meta", metaBody) : mediaBox(box.type, box.body);
+            }
+        }
         return out;
     };
     const std::string head = layOut(0);
     std::string data;
-    for (const auto& item : items)
-        if (item.construction == 0)
+    for (const auto& item : items) {
+        if (item.construction == 0) {
             data += item.data;
+        }
+    }
     const auto dataAt = static_cast<std::uint32_t>(head.size() + 8);
     writeText(path, layOut(dataAt) + mediaBox("mdat", data));
 }
@@ -715,10 +766,11 @@ void setExifTexts(const std::string& path, const std::vector<std::pair<std::stri
     exiv2SetTexts(carrier, tags);
     const std::string tiff = exifTIFFOf(readText(carrier));
     std::filesystem::remove(carrier);
-    if (head.compare(8, 4, "crx ") == 0)
+    if (head.compare(8, 4, "crx ") == 0) {
         writeText(path, canonRawWith(tiff));
-    else
+    } else {
         setHEIFExif(path, tiff);
+    }
 }
 
 std::string makeEncodedPhoto(const std::string& folder, const std::string& name, int width, int height) {
@@ -747,8 +799,9 @@ std::string probeStream(const std::string& path, const std::string& kind, const 
         runCommand({"ffprobe", "-v", "error", "-select_streams", kind + ":0", "-show_entries",
                     "stream=" + entry, "-of", "default=noprint_wrappers=1:nokey=1", path});
     std::string text = result.output;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
         text.pop_back();
+    }
     return text;
 }
 
@@ -756,8 +809,9 @@ std::string probeFormat(const std::string& path) {
     CommandResult result = runCommand({"ffprobe", "-v", "error", "-show_entries", "format=format_name", "-of",
                                        "default=noprint_wrappers=1:nokey=1", path});
     std::string text = result.output;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
         text.pop_back();
+    }
     return text;
 }
 

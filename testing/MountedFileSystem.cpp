@@ -12,15 +12,17 @@ MountedFileSystem::MountedFileSystem(const std::string& target, const char* type
     : target_(target) {
     // A test process runs threads (display, service) and so cannot enter a user namespace of its
     // own: only root may mount here.
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         refusal_ = "mounting needs root here: a test process with threads cannot enter a user namespace";
-    else if (::mount(source, target.c_str(), type, flags, data) != 0)
+    } else if (::mount(source, target.c_str(), type, flags, data) != 0) {
         refusal_ = std::string("this system refuses mounts (") + std::strerror(errno) + ")";
+    }
 }
 
 void MountedFileSystem::unmount() {
-    if (!refusal_ && !unmounted_)
+    if (!refusal_ && !unmounted_) {
         unmounted_ = ::umount2(target_.c_str(), MNT_DETACH) == 0;
+    }
 }
 
 } // namespace korvane::testing

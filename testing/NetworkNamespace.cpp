@@ -54,12 +54,14 @@ std::string namespacePath(const std::string& name) {
 
 std::optional<std::string> NetworkNamespace::unavailableReason() {
     static const std::optional<std::string> reason = []() -> std::optional<std::string> {
-        if (::geteuid() != 0)
+        if (::geteuid() != 0) {
             return "needs root to make a network namespace of its own (ip netns add)";
+        }
         const std::string probe = uniqueName();
         const CommandResult added = ip({"netns", "add", probe});
-        if (added.exitCode != 0)
+        if (added.exitCode != 0) {
             return "cannot make a network namespace (ip netns add): " + added.output;
+        }
         ip({"netns", "delete", probe});
         return std::nullopt;
     }();
@@ -75,15 +77,18 @@ std::vector<std::string> NetworkNamespace::removeLeftOvers(const std::string& pu
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/run/netns", error)) {
         const std::string name = entry.path().filename().string();
-        if (!name.starts_with(prefix))
+        if (!name.starts_with(prefix)) {
             continue;
+        }
         // "<prefix><pid>-<count>-<random>": the process that made it, still alive or not.
         const std::string rest = name.substr(prefix.size());
         const pid_t maker = static_cast<pid_t>(std::strtol(rest.c_str(), nullptr, 10));
-        if (maker <= 0 || maker == ::getpid() || ::kill(maker, 0) == 0 || errno != ESRCH)
+        if (maker <= 0 || maker == ::getpid() || ::kill(maker, 0) == 0 || errno != ESRCH) {
             continue;
-        if (ip({"netns", "delete", name}).exitCode == 0)
+        }
+        if (ip({"netns", "delete", name}).exitCode == 0) {
             removed.push_back(name);
+        }
     }
     return removed;
 }
@@ -91,8 +96,9 @@ std::vector<std::string> NetworkNamespace::removeLeftOvers(const std::string& pu
 NetworkNamespace::NetworkNamespace(const std::string& purpose)
     : name_(uniqueName(purpose)) {
     const CommandResult added = ip({"netns", "add", name_});
-    if (added.exitCode != 0)
+    if (added.exitCode != 0) {
         throw std::runtime_error("ip netns add " + name_ + " failed: " + added.output);
+    }
     const std::vector<std::vector<std::string>> setUp = {
         {"-n", name_, "link", "set", "dev", "lo", "multicast", "on", "up"},
         // Searches leave from the loopback's own address, so that answers have one to go back to.
@@ -120,8 +126,9 @@ NetworkNamespace::~NetworkNamespace() {
     {
         std::lock_guard lock(liveMutex);
         auto found = std::find(live.begin(), live.end(), std::pair{device_, inode_});
-        if (found != live.end())
+        if (found != live.end()) {
             live.erase(found);
+        }
     }
     // Sockets still open inside keep the namespace itself until they close; its name goes now.
     ip({"netns", "delete", name_});
@@ -132,27 +139,31 @@ void NetworkNamespace::run(const std::function<void()>& body) const {
     std::thread([&] {
         try {
             const int descriptor = ::open(namespacePath(name_).c_str(), O_RDONLY | O_CLOEXEC);
-            if (descriptor < 0)
+            if (descriptor < 0) {
                 throw std::runtime_error("cannot open " + namespacePath(name_) + ": " + std::strerror(errno));
+            }
             const int entered = ::setns(descriptor, CLONE_NEWNET);
             const int error = errno;
             ::close(descriptor);
-            if (entered != 0)
+            if (entered != 0) {
                 throw std::runtime_error("cannot enter network namespace " + name_ + ": " +
                                          std::strerror(error));
+            }
             body();
         } catch (...) {
             failure = std::current_exception();
         }
     }).join();
-    if (failure)
+    if (failure) {
         std::rethrow_exception(failure);
+    }
 }
 
 bool NetworkNamespace::callerIsInside() {
     struct stat status {};
-    if (::stat("/proc/thread-self/ns/net", &status) != 0)
+    if (::stat("/proc/thread-self/ns/net", &status) != 0) {
         return false;
+    }
     std::lock_guard lock(liveMutex);
     return std::find(live.begin(), live.end(), std::pair{status.st_dev, status.st_ino}) != live.end();
 }

@@ -17,8 +17,9 @@ std::string procFile(int pid, const char* name) {
 // A field of /proc/<pid>/status in bytes ("VmHWM", "VmRSS"); 0 when absent.
 std::uint64_t statusBytes(int pid, const char* field) {
     std::FILE* status = std::fopen(procFile(pid, "status").c_str(), "r");
-    if (!status)
+    if (!status) {
         return 0;
+    }
     char line[256];
     char name[64];
     std::uint64_t kilobytes = 0;
@@ -54,16 +55,19 @@ PeakMemoryWatch::PeakMemoryWatch(int pid)
     // Writing 5 resets the peak resident size to the present one; where the kernel refuses, the
     // watch tells nothing rather than a peak of something else.
     std::FILE* refs = std::fopen(procFile(pid, "clear_refs").c_str(), "w");
-    if (!refs)
+    if (!refs) {
         return;
+    }
     const bool reset = std::fputs("5", refs) >= 0;
-    if (std::fclose(refs) == 0 && reset)
+    if (std::fclose(refs) == 0 && reset) {
         start_ = statusBytes(pid, "VmRSS");
+    }
 }
 
 std::uint64_t PeakMemoryWatch::grownBytes() const {
-    if (start_ == 0)
+    if (start_ == 0) {
         return 0;
+    }
     const std::uint64_t peak = statusBytes(pid_, "VmHWM");
     return peak > start_ ? peak - start_ : 0;
 }

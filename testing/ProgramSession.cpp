@@ -20,8 +20,9 @@ constexpr const char* startLine = "\"app.start\"";
 
 std::size_t occurrences(const std::string& text, const std::string& what) {
     std::size_t count = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) {
         ++count;
+    }
     return count;
 }
 
@@ -50,13 +51,15 @@ std::vector<long long> rootNumbers(const std::string& display, const std::string
     const std::string output = runCommand({"xprop", "-display", display, "-root", property}).output;
     std::vector<long long> numbers;
     const std::size_t equals = output.find_first_of("=#");
-    if (equals == std::string::npos)
+    if (equals == std::string::npos) {
         return numbers;
+    }
     static const std::regex number(R"(0x[0-9a-fA-F]+|-?\d+)");
     const std::string values = output.substr(equals + 1);
     for (auto it = std::sregex_iterator(values.begin(), values.end(), number); it != std::sregex_iterator();
-         ++it)
+         ++it) {
         numbers.push_back(std::stoll(it->str(), nullptr, 0));
+    }
     return numbers;
 }
 
@@ -80,19 +83,24 @@ std::string panelConfiguration(const ProgramSession::Desktop& desktop) {
 } // namespace
 
 std::optional<std::string> ProgramSession::startDesktop(Desktop desktop) {
-    if (display_.empty())
+    if (display_.empty()) {
         return "the display is not up";
-    if (runCommand({"sh", "-c", "command -v openbox && command -v xprop"}).exitCode != 0)
+    }
+    if (runCommand({"sh", "-c", "command -v openbox && command -v xprop"}).exitCode != 0) {
         return "openbox or xprop is not installed";
+    }
     windowManager_ = std::make_unique<ChildProcess>(std::vector<std::string>{"openbox", "--sm-disable"},
                                                     path("openbox.log"));
     if (!waitUntil([&] { return !rootNumbers(display_, "_NET_SUPPORTING_WM_CHECK").empty(); },
-                   std::chrono::seconds(20)))
+                   std::chrono::seconds(20))) {
         return "openbox did not come up: " + readIfAny(path("openbox.log"));
-    if (!desktop.panel)
+    }
+    if (!desktop.panel) {
         return std::nullopt;
-    if (runCommand({"sh", "-c", "command -v tint2"}).exitCode != 0)
+    }
+    if (runCommand({"sh", "-c", "command -v tint2"}).exitCode != 0) {
         return "tint2 is not installed";
+    }
     writeText(path("tint2rc"), panelConfiguration(desktop));
     panel_ = std::make_unique<ChildProcess>(std::vector<std::string>{"tint2", "-c", path("tint2rc")},
                                             path("tint2.log"));
@@ -104,23 +112,26 @@ std::optional<std::string> ProgramSession::startDesktop(Desktop desktop) {
                 return area && (top ? area->y >= desktop.panelHeight
                                     : area->bottom() <= screenHeight_ - desktop.panelHeight);
             },
-            std::chrono::seconds(20)))
+            std::chrono::seconds(20))) {
         return "the panel's strip was never kept: " + readIfAny(path("tint2.log"));
+    }
     return std::nullopt;
 }
 
 std::optional<std::string> ProgramSession::unavailableReason() {
     if (runCommand(
             {"sh", "-c", "command -v Xvfb && command -v xdotool && command -v xwd && command -v ffmpeg"})
-            .exitCode != 0)
+            .exitCode != 0) {
         return "Xvfb, xdotool, xwd or ffmpeg is not installed";
+    }
     return std::nullopt;
 }
 
 std::optional<std::string> ProgramSession::startDisplay(const std::string& screen) {
     auto started = VirtualDisplay::start(path("xvfb.log"), screen);
-    if (auto* why = std::get_if<std::string>(&started))
+    if (auto* why = std::get_if<std::string>(&started)) {
         return *why;
+    }
     xvfb_ = std::move(std::get<std::unique_ptr<VirtualDisplay>>(started));
     display_ = xvfb_->name();
     screenHeight_ = std::stoi(screen.substr(screen.find('x') + 1));
@@ -129,11 +140,13 @@ std::optional<std::string> ProgramSession::startDisplay(const std::string& scree
 }
 
 std::optional<ProgramSession::Area> ProgramSession::workArea() const {
-    if (!windowManager_)
+    if (!windowManager_) {
         return std::nullopt;
+    }
     const std::vector<long long> numbers = rootNumbers(display_, "_NET_WORKAREA");
-    if (numbers.size() < 4)
+    if (numbers.size() < 4) {
         return std::nullopt;
+    }
     return Area{int(numbers[0]), int(numbers[1]), int(numbers[2]), int(numbers[3])};
 }
 
@@ -142,15 +155,17 @@ std::optional<ProgramSession::Area> ProgramSession::windowArea(const std::string
         R"(Absolute upper-left X:\s+(-?\d+)\s+Absolute upper-left Y:\s+(-?\d+)[\s\S]*Width:\s+(\d+)\s+Height:\s+(\d+))");
     const std::string info = runCommand({"xwininfo", "-id", id}).output;
     std::smatch match;
-    if (!std::regex_search(info, match, corner))
+    if (!std::regex_search(info, match, corner)) {
         return std::nullopt;
+    }
     return Area{std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3]), std::stoi(match[4])};
 }
 
 std::optional<ProgramSession::Area> ProgramSession::frameArea(const std::string& id) const {
     std::optional<Area> area = windowArea(id);
-    if (!area)
+    if (!area) {
         return std::nullopt;
+    }
     // The frame the window manager drew: left, right, top, bottom.
     const std::string output = runCommand({"xprop", "-id", id, "_NET_FRAME_EXTENTS"}).output;
     static const std::regex extents(R"(=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+))");
@@ -165,8 +180,9 @@ std::optional<ProgramSession::Area> ProgramSession::frameArea(const std::string&
 
 std::optional<std::string> ProgramSession::activeWindow() const {
     const std::vector<long long> numbers = rootNumbers(display_, "_NET_ACTIVE_WINDOW");
-    if (numbers.empty() || numbers.front() == 0)
+    if (numbers.empty() || numbers.front() == 0) {
         return std::nullopt;
+    }
     std::ostringstream id;
     id << "0x" << std::hex << numbers.front();
     return id.str();
@@ -230,30 +246,36 @@ std::vector<std::pair<std::string, std::string>> ProgramSession::viewableWindows
     bool inFrame = false;
     for (std::string line; std::getline(lines, line);) {
         std::smatch match;
-        if (!std::regex_search(line, match, child))
+        if (!std::regex_search(line, match, child)) {
             continue;
+        }
         const std::size_t indent = match[1].length();
         const bool named = match[3].matched;
-        if (topIndent == 0)
+        if (topIndent == 0) {
             topIndent = indent;
+        }
         if (indent == topIndent) {
             inFrame = !named;
-            if (!named)
+            if (!named) {
                 continue;
+            }
         } else if (!(inFrame && indent > topIndent && named)) {
             continue;
         }
         // The panel is the desktop's, not the program's.
-        if (panel_ && match[3] == "tint2")
+        if (panel_ && match[3] == "tint2") {
             continue;
-        if (std::stoi(match[4]) <= 1 || std::stoi(match[5]) <= 1)
+        }
+        if (std::stoi(match[4]) <= 1 || std::stoi(match[5]) <= 1) {
             continue;
+        }
         const std::string id = match[2];
         const std::string title = match[3];
         const std::string info = runCommand({"xwininfo", "-id", id}).output;
         if (info.find("Map State: IsViewable") != std::string::npos &&
-            (info.find("Override Redirect State: yes") != std::string::npos) == popups)
+            (info.find("Override Redirect State: yes") != std::string::npos) == popups) {
             titles.emplace_back(id, title);
+        }
     }
     return titles;
 }
@@ -268,8 +290,9 @@ std::size_t ProgramSession::shownPopups() const {
 
 std::vector<std::string> ProgramSession::windowTitles() const {
     std::vector<std::string> titles;
-    for (const auto& [id, title] : shownWindows())
+    for (const auto& [id, title] : shownWindows()) {
         titles.push_back(title);
+    }
     return titles;
 }
 
@@ -278,9 +301,11 @@ bool ProgramSession::waitForWindowCount(std::size_t count, std::chrono::millisec
 }
 
 bool ProgramSession::hasTitle(const std::string& title) const {
-    for (const std::string& shown : windowTitles())
-        if (shown == title || shown.starts_with(title + " "))
+    for (const std::string& shown : windowTitles()) {
+        if (shown == title || shown.starts_with(title + " ")) {
             return true;
+        }
+    }
     return false;
 }
 
@@ -290,11 +315,13 @@ bool ProgramSession::waitForTitle(const std::string& title, std::chrono::millise
 
 bool ProgramSession::focus(const std::string& title) const {
     bool focused = false;
-    for (const auto& [id, shown] : shownWindows())
-        if (shown.starts_with(title))
+    for (const auto& [id, shown] : shownWindows()) {
+        if (shown.starts_with(title)) {
             focused = runCommand({"xdotool", windowManager_ ? "windowactivate" : "windowfocus", "--sync", id})
                               .exitCode == 0 ||
                       focused;
+        }
+    }
     return focused;
 }
 
@@ -305,23 +332,26 @@ namespace {
 bool setIconic(const std::string& display, const std::string& id, bool iconic) {
     const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connection(
         xcb_connect(display.c_str(), nullptr), xcb_disconnect);
-    if (xcb_connection_has_error(connection.get()))
+    if (xcb_connection_has_error(connection.get())) {
         return false;
+    }
     const auto window = static_cast<xcb_window_t>(std::stoul(id, nullptr, 16));
     const char name[] = "WM_STATE";
     const std::unique_ptr<xcb_intern_atom_reply_t, void (*)(void*)> atom(
         xcb_intern_atom_reply(connection.get(), xcb_intern_atom(connection.get(), 0, sizeof name - 1, name),
                               nullptr),
         std::free);
-    if (!atom)
+    if (!atom) {
         return false;
+    }
     const std::uint32_t state[] = {iconic ? 3u : 1u, 0u}; // the state and no icon window
     xcb_change_property(connection.get(), XCB_PROP_MODE_REPLACE, window, atom->atom, atom->atom, 32, 2,
                         state);
-    if (iconic)
+    if (iconic) {
         xcb_unmap_window(connection.get(), window);
-    else
+    } else {
         xcb_map_window(connection.get(), window);
+    }
     // A round trip: the server has taken both before the connection closes.
     std::free(xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr));
     return !xcb_connection_has_error(connection.get());
@@ -330,9 +360,11 @@ bool setIconic(const std::string& display, const std::string& id, bool iconic) {
 } // namespace
 
 std::optional<std::string> ProgramSession::minimize(const std::string& title) const {
-    for (const auto& [id, shown] : shownWindows())
-        if (shown.starts_with(title))
+    for (const auto& [id, shown] : shownWindows()) {
+        if (shown.starts_with(title)) {
             return setIconic(display_, id, true) ? std::optional(id) : std::nullopt;
+        }
+    }
     return std::nullopt;
 }
 
@@ -345,53 +377,61 @@ bool ProgramSession::press(const std::string& keys) const {
 }
 
 bool ProgramSession::type(const std::string& text) const {
-    if (xvfb_)
+    if (xvfb_) {
         if (auto failed = xvfb_->bindCharacters(text)) {
             std::cerr << "typing \"" << text << "\": " << *failed << std::endl;
             return false;
         }
+    }
     return runCommand({"xdotool", "type", "--delay", "5", text}).exitCode == 0;
 }
 
 bool ProgramSession::click(const std::string& title, int x, int y, int button, int times,
                            const std::string& held) const {
-    for (const auto& [id, shown] : shownWindows())
+    for (const auto& [id, shown] : shownWindows()) {
         if (shown.starts_with(title)) {
             // A pointer already at the point would keep `--sync` waiting for a move that never
             // comes (for seconds): it steps off the point first.
             std::vector<std::string> command{
                 "xdotool",   "mousemove", "--window", id, std::to_string(x + 1), std::to_string(y + 1),
                 "mousemove", "--sync",    "--window", id, std::to_string(x),     std::to_string(y)};
-            if (!held.empty())
+            if (!held.empty()) {
                 command.insert(command.end(), {"keydown", held});
+            }
             // Well inside the desktop's double-click interval, so that two clicks make one.
             command.insert(command.end(), {"click", "--repeat", std::to_string(times), "--delay", "60",
                                            std::to_string(button)});
-            if (!held.empty())
+            if (!held.empty()) {
                 command.insert(command.end(), {"keyup", held});
+            }
             return runCommand(command).exitCode == 0;
         }
+    }
     return false;
 }
 
 bool ProgramSession::drag(const std::string& title, int fromX, int fromY, int toX, int toY, int steps,
                           bool release) const {
-    for (const auto& [id, shown] : shownWindows())
+    for (const auto& [id, shown] : shownWindows()) {
         if (shown.starts_with(title)) {
             const auto move = [&id](int x, int y) {
                 return runCommand({"xdotool", "mousemove", "--sync", "--window", id, std::to_string(x),
                                    std::to_string(y)})
                            .exitCode == 0;
             };
-            if (!move(fromX, fromY) || runCommand({"xdotool", "mousedown", "1"}).exitCode != 0)
+            if (!move(fromX, fromY) || runCommand({"xdotool", "mousedown", "1"}).exitCode != 0) {
                 return false;
+            }
             bool moved = true;
-            for (int step = 1; step <= steps && moved; ++step)
+            for (int step = 1; step <= steps && moved; ++step) {
                 moved = move(fromX + (toX - fromX) * step / steps, fromY + (toY - fromY) * step / steps);
-            if (!release)
+            }
+            if (!release) {
                 return moved;
+            }
             return releasePointer() && moved;
         }
+    }
     return false;
 }
 
@@ -404,12 +444,13 @@ std::map<std::string, int> shellValues(const std::string& output) {
     while (at < output.size()) {
         const std::size_t end = std::min(output.find('\n', at), output.size());
         const std::string line = output.substr(at, end - at);
-        if (const auto equals = line.find('='); equals != std::string::npos)
+        if (const auto equals = line.find('='); equals != std::string::npos) {
             try {
                 values[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
             } catch (const std::exception&) {
                 // Not a number (the screen's or window's name): not asked for.
             }
+        }
         at = end + 1;
     }
     return values;
@@ -418,24 +459,28 @@ std::map<std::string, int> shellValues(const std::string& output) {
 } // namespace
 
 std::optional<ProgramSession::WindowFrame> ProgramSession::windowFrame(const std::string& title) const {
-    for (const auto& [id, shown] : shownWindows())
+    for (const auto& [id, shown] : shownWindows()) {
         if (shown.starts_with(title)) {
             const auto answer = runCommand({"xdotool", "getwindowgeometry", "--shell", id});
             auto values = shellValues(answer.output);
-            if (answer.exitCode != 0 || !values.contains("WIDTH"))
+            if (answer.exitCode != 0 || !values.contains("WIDTH")) {
                 return std::nullopt;
+            }
             return WindowFrame{values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
         }
+    }
     return std::nullopt;
 }
 
 bool ProgramSession::holdPointer(const std::string& title, int x, int y) const {
-    for (const auto& [id, shown] : shownWindows())
-        if (shown.starts_with(title))
+    for (const auto& [id, shown] : shownWindows()) {
+        if (shown.starts_with(title)) {
             return runCommand({"xdotool", "mousemove", "--window", id, std::to_string(x + 1),
                                std::to_string(y + 1), "mousemove", "--sync", "--window", id,
                                std::to_string(x), std::to_string(y), "mousedown", "1"})
                        .exitCode == 0;
+        }
+    }
     return false;
 }
 
@@ -443,8 +488,9 @@ bool ProgramSession::carryPointer(const std::string& title, int x, int y, int st
     const auto frame = windowFrame(title);
     const auto location = runCommand({"xdotool", "getmouselocation", "--shell"});
     auto from = shellValues(location.output);
-    if (!frame || location.exitCode != 0 || !from.contains("X"))
+    if (!frame || location.exitCode != 0 || !from.contains("X")) {
         return false;
+    }
     const int toX = frame->x + x;
     const int toY = frame->y + y;
     int lastX = from["X"];
@@ -453,11 +499,13 @@ bool ProgramSession::carryPointer(const std::string& title, int x, int y, int st
         const int stepX = from["X"] + (toX - from["X"]) * step / steps;
         const int stepY = from["Y"] + (toY - from["Y"]) * step / steps;
         // `--sync` waits for a move: a step that goes nowhere is left out.
-        if (stepX == lastX && stepY == lastY)
+        if (stepX == lastX && stepY == lastY) {
             continue;
+        }
         if (runCommand({"xdotool", "mousemove", "--sync", std::to_string(stepX), std::to_string(stepY)})
-                .exitCode != 0)
+                .exitCode != 0) {
             return false;
+        }
         lastX = stepX;
         lastY = stepY;
     }
@@ -480,16 +528,18 @@ bool ProgramSession::screenshot(const std::string& pngPath, const std::string& w
     // program maps or unmaps a window; the next attempt is taken.
     const auto grab = [](const std::string& to, const std::string& id) {
         bool grabbed = false;
-        for (int attempt = 0; attempt < 3 && !grabbed; ++attempt)
+        for (int attempt = 0; attempt < 3 && !grabbed; ++attempt) {
             grabbed =
                 runCommand({"xwd", "-silent", "-out", to, id == "-root" ? "-root" : "-id", id}).exitCode == 0;
+        }
         return grabbed;
     };
     // The layers are this session's own files: sessions running side by side may keep their
     // pictures under one name.
     std::vector<std::string> layers{scratchPath("screenshot.xwd")};
-    if (!grab(layers.front(), window.empty() ? "-root" : window))
+    if (!grab(layers.front(), window.empty() ? "-root" : window)) {
         return false;
+    }
     std::vector<std::string> command{"ffmpeg", "-loglevel", "error", "-y", "-i", layers.front()};
     // This display's picture of its root never holds what a menu or a tooltip drew: its place
     // stays black for as long as it is up, while the popup's own picture is whole. On a picture of
@@ -506,8 +556,9 @@ bool ProgramSession::screenshot(const std::string& pngPath, const std::string& w
             std::smatch match;
             const std::string layer = scratchPath("screenshot-" + std::to_string(layers.size()) + ".xwd");
             // A popup gone meanwhile leaves its place as the root's picture shows it.
-            if (!std::regex_search(info, match, corner) || !grab(layer, popup->first))
+            if (!std::regex_search(info, match, corner) || !grab(layer, popup->first)) {
                 continue;
+            }
             layers.push_back(layer);
             command.insert(command.end(), {"-i", layer});
             const std::string input = std::to_string(layers.size() - 1);
@@ -515,13 +566,15 @@ bool ProgramSession::screenshot(const std::string& pngPath, const std::string& w
                       "]overlay=" + match[1].str() + ":" + match[2].str() + ":format=rgb[v" + input + "]";
             last = "v" + input;
         }
-        if (!filter.empty())
+        if (!filter.empty()) {
             command.insert(command.end(), {"-filter_complex", filter, "-map", "[" + last + "]"});
+        }
     }
     command.push_back(pngPath);
     const bool taken = runCommand(command).exitCode == 0;
-    for (const std::string& layer : layers)
+    for (const std::string& layer : layers) {
         std::filesystem::remove(layer);
+    }
     return taken;
 }
 

@@ -131,8 +131,9 @@ ProgramVitals::ProgramVitals(std::string display, const std::string& window, int
 
 ProgramVitals::~ProgramVitals() {
     state_->stopping = true;
-    if (state_->thread.joinable())
+    if (state_->thread.joinable()) {
         state_->thread.join();
+    }
 }
 
 const std::string& ProgramVitals::failure() const {
@@ -148,8 +149,9 @@ void ProgramVitals::restart() {
     state.longest = std::chrono::milliseconds(0);
     state.answered = 0;
     // A ping on its way counts from now: its wait before belongs to what came before.
-    if (state.sentAt)
+    if (state.sentAt) {
         state.sentAt = State::Clock::now();
+    }
 }
 
 std::uint64_t ProgramVitals::idleBytes() const {
@@ -168,9 +170,10 @@ std::uint64_t ProgramVitals::peakBytes() const {
 std::chrono::milliseconds ProgramVitals::longestWait() const {
     const std::lock_guard lock(state_->mutex);
     std::chrono::milliseconds longest = state_->longest;
-    if (state_->sentAt)
+    if (state_->sentAt) {
         longest = std::max(longest, std::chrono::duration_cast<std::chrono::milliseconds>(
                                         State::Clock::now() - *state_->sentAt));
+    }
     return longest;
 }
 

@@ -23,14 +23,16 @@ namespace {
 void stopLeftServer(const std::string& root) {
     std::istringstream kept(readText(root + "/rclone.pid"));
     pid_t pid = 0;
-    if (!(kept >> pid) || pid <= 1)
+    if (!(kept >> pid) || pid <= 1) {
         return;
+    }
     const std::string procFolder = "/proc/" + std::to_string(pid);
     std::string commandLine = readText(procFolder + "/cmdline");
     std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
     if (!commandLine.starts_with("rclone serve sftp ") ||
-        commandLine.find(" --key " + root + "/host_key ") == std::string::npos)
+        commandLine.find(" --key " + root + "/host_key ") == std::string::npos) {
         return;
+    }
     ::kill(pid, SIGKILL);
     // Not a child of this process: gone once the system has taken its entry away (or left it a
     // zombie of its own parent, which holds no port).
@@ -45,8 +47,9 @@ void stopLeftServer(const std::string& root) {
 } // namespace
 
 std::optional<std::string> RcloneServer::unavailableReason() {
-    if (runCommand({"rclone", "version"}).exitCode != 0)
+    if (runCommand({"rclone", "version"}).exitCode != 0) {
         return "rclone is not installed (scripts/install-deps installs it); skipped";
+    }
     return std::nullopt;
 }
 
@@ -75,21 +78,25 @@ RcloneServer::RcloneServer(Kept kept)
 }
 
 void RcloneServer::prepare() {
-    if (auto reason = unavailableReason())
+    if (auto reason = unavailableReason()) {
         throw std::runtime_error(*reason);
+    }
     ::mkdir(directory().c_str(), 0700);
     ::mkdir((root_ + "/cache").c_str(), 0700);
-    if (username_.empty())
+    if (username_.empty()) {
         username_ = "u" + randomToken(8);
-    if (password_.empty())
+    }
+    if (password_.empty()) {
         password_ = randomToken(24);
+    }
     const std::string hostKey = root_ + "/host_key";
     if (!fs::exists(hostKey)) {
         // A key half made by a process that was killed is made again.
         fs::remove(hostKey + ".pub");
         auto made = runCommand({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", hostKey});
-        if (made.exitCode != 0)
+        if (made.exitCode != 0) {
             throw std::runtime_error("ssh-keygen failed: " + made.output);
+        }
     }
     writeText(root_ + "/rclone.conf", "");
 }
@@ -112,8 +119,9 @@ void RcloneServer::launch(bool orAnyPort) {
                                          store_->bucket
                                    : directory();
     for (int attempt = 0;; ++attempt) {
-        if (anyPort || (orAnyPort && attempt > 0))
+        if (anyPort || (orAnyPort && attempt > 0)) {
             port_ = freeLoopbackPort();
+        }
         writeText(logPath, "");
         std::vector<std::string> command{"rclone",
                                          "serve",
@@ -152,13 +160,15 @@ void RcloneServer::launch(bool orAnyPort) {
             },
             std::chrono::seconds(15));
         if (up && !rclone_->exited()) {
-            if (!temporary_)
+            if (!temporary_) {
                 writeText(root_ + "/rclone.pid", std::to_string(rclone_->pid()) + "\n");
+            }
             return;
         }
         rclone_.reset();
-        if (attempt == 4)
+        if (attempt == 4) {
             throw std::runtime_error("rclone did not start: " + readText(logPath));
+        }
     }
 }
 

@@ -23,16 +23,18 @@ constexpr const char* sshdPath = "/usr/sbin/sshd";
 constexpr const char* lockPath = "/run/lock/korvane-sftp-sshd.lock";
 
 void check(const CommandResult& r, const std::string& what) {
-    if (r.exitCode != 0)
+    if (r.exitCode != 0) {
         throw std::runtime_error(what + " failed: " + r.output);
+    }
 }
 
 int takeLock() {
     // A freshly booted or minimal system may not have the lock folder yet (it is a tmpfs).
     ::mkdir("/run/lock", 01777);
     const int fd = ::open(lockPath, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
+    if (fd < 0) {
         throw std::runtime_error(std::string("cannot open ") + lockPath);
+    }
     const bool taken =
         waitUntil([fd] { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }, std::chrono::seconds(240));
     if (!taken) {
@@ -47,8 +49,9 @@ int takeLock() {
 // and every other server gives the account back its shell that runs nothing.
 void setShell(const std::string& user, const std::string& shell) {
     const passwd* account = ::getpwnam(user.c_str());
-    if (account != nullptr && shell == account->pw_shell)
+    if (account != nullptr && shell == account->pw_shell) {
         return;
+    }
     check(runCommand({"usermod", "--shell", shell, user}), "usermod --shell");
 }
 
@@ -61,24 +64,28 @@ std::string randomToken(std::size_t length) {
     std::random_device device;
     std::uniform_int_distribution<int> pick(0, int(sizeof alphabet) - 2);
     std::string out;
-    for (std::size_t i = 0; i < length; ++i)
+    for (std::size_t i = 0; i < length; ++i) {
         out.push_back(alphabet[pick(device)]);
+    }
     return out;
 }
 
 std::optional<std::string> SSHServer::unavailableReason() {
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         return "sshd tests need root (they create a user and run sshd); skipped";
-    if (::access(sshdPath, X_OK) != 0)
+    }
+    if (::access(sshdPath, X_OK) != 0) {
         return "sshd tests need /usr/sbin/sshd (openssh-server); skipped";
+    }
     return std::nullopt;
 }
 
 SSHServer::SSHServer(std::string address, std::string extraConfig, std::optional<std::string> hostileSFTP)
     : address_(std::move(address))
     , hostile_(hostileSFTP.has_value()) {
-    if (auto reason = unavailableReason())
+    if (auto reason = unavailableReason()) {
         throw std::runtime_error(*reason);
+    }
     lock_ = takeLock();
     try {
         const std::string user(username);
@@ -92,15 +99,17 @@ SSHServer::SSHServer(std::string address, std::string extraConfig, std::optional
         ::mkdir("/run/sshd", 0755);
 
         char pattern[] = "/tmp/korvane-sshd-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr)
+        if (::mkdtemp(pattern) == nullptr) {
             throw std::runtime_error("mkdtemp failed");
+        }
         run_ = pattern;
         ::chmod(run_.c_str(), 0755); // the user walks through it to the upload folder
         uploads_ = run_ + "/uploads";
         ::mkdir(uploads_.c_str(), 0755);
         const passwd* account = ::getpwnam(user.c_str());
-        if (account == nullptr || ::chown(uploads_.c_str(), account->pw_uid, account->pw_gid) != 0)
+        if (account == nullptr || ::chown(uploads_.c_str(), account->pw_uid, account->pw_gid) != 0) {
             throw std::runtime_error("cannot give the upload folder to " + user);
+        }
 
         std::string subsystem = "internal-sftp";
         if (hostileSFTP) {
@@ -111,8 +120,9 @@ SSHServer::SSHServer(std::string address, std::string extraConfig, std::optional
             ::chmod(host.c_str(), 0755);
             const std::string journal = run_ + "/journal";
             ::mkdir(journal.c_str(), 0755);
-            if (::chown(journal.c_str(), account->pw_uid, account->pw_gid) != 0)
+            if (::chown(journal.c_str(), account->pw_uid, account->pw_gid) != 0) {
                 throw std::runtime_error("cannot give the journal folder to " + user);
+            }
             journalPath_ = journal + "/steps";
             subsystem = *hostileSFTP + " " + journalPath_;
             setShell(user, host);
@@ -157,19 +167,23 @@ SSHServer::SSHServer(std::string address, std::string extraConfig, std::optional
             const bool up =
                 waitUntil([&] { return countInLog(listening) > 0 || sshd_->exited().has_value(); },
                           std::chrono::seconds(10));
-            if (up && !sshd_->exited())
+            if (up && !sshd_->exited()) {
                 break;
+            }
             sshd_.reset();
             // Another program may have taken the port between the probe and sshd's bind.
-            if (attempt == 4)
+            if (attempt == 4) {
                 throw std::runtime_error("sshd did not start: " + log() + readText(run_ + "/sshd.out"));
+            }
         }
     } catch (...) {
         sshd_.reset();
-        if (hostile_)
+        if (hostile_) {
             setShell(std::string(username), noShell);
-        if (!run_.empty())
+        }
+        if (!run_.empty()) {
             std::filesystem::remove_all(run_);
+        }
         ::close(lock_);
         throw;
     }
@@ -196,8 +210,9 @@ std::string SSHServer::log() const {
 std::size_t SSHServer::countInLog(std::string_view text) const {
     const std::string all = log();
     std::size_t count = 0;
-    for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size()))
+    for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size())) {
         ++count;
+    }
     return count;
 }
 
@@ -207,19 +222,22 @@ bool SSHServer::waitForLog(std::string_view text, std::chrono::milliseconds limi
 
 std::vector<std::string> SSHServer::journal() const {
     std::vector<std::string> lines;
-    if (journalPath_.empty())
+    if (journalPath_.empty()) {
         return lines;
+    }
     std::istringstream text(readText(journalPath_));
-    for (std::string line; std::getline(text, line);)
+    for (std::string line; std::getline(text, line);) {
         lines.push_back(line);
+    }
     return lines;
 }
 
 std::size_t SSHServer::landings(const std::string& path) const {
     const std::string prefix = "landed " + path + " ";
     std::size_t count = 0;
-    for (const std::string& line : journal())
+    for (const std::string& line : journal()) {
         count += line.starts_with(prefix) && line.find(' ', prefix.size()) == std::string::npos;
+    }
     return count;
 }
 

@@ -18,8 +18,9 @@ namespace {
 // connecting in between is refused, so ready means a connection is accepted.
 bool accepting(const std::string& socket) {
     const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (probe < 0)
+    if (probe < 0) {
         return false;
+    }
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);

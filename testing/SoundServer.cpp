@@ -53,15 +53,17 @@ SoundServer::SoundServer() {
         folder + "/daemon.log");
     const bool answering = waitUntil(
         [&] {
-            if (daemon_->exited())
+            if (daemon_->exited()) {
                 return true;
+            }
             return runCommand(isolated(folder, {"pactl", "-s", address_, "info"}), {},
                               std::chrono::seconds(5))
                        .exitCode == 0;
         },
         std::chrono::seconds(20));
-    if (!answering || daemon_->exited())
+    if (!answering || daemon_->exited()) {
         throw std::runtime_error("the sound server did not start: " + readText(folder + "/daemon.log"));
+    }
 }
 
 SoundServer::~SoundServer() = default;
@@ -91,8 +93,9 @@ SoundServer::Recording::Recording(const SoundServer& server, const std::string& 
 std::vector<std::int16_t> SoundServer::Recording::samples() const {
     const std::string bytes = readText(path_);
     std::vector<std::int16_t> out(bytes.size() / 2);
-    if (!out.empty())
+    if (!out.empty()) {
         std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    }
     return out;
 }
 
@@ -100,8 +103,9 @@ std::vector<std::int16_t> SoundServer::Recording::last(int milliseconds) const {
     std::vector<std::int16_t> all = samples();
     const std::size_t count =
         static_cast<std::size_t>(sampleRate) * static_cast<std::size_t>(milliseconds) / 1000;
-    if (all.size() > count)
+    if (all.size() > count) {
         all.erase(all.begin(), all.end() - static_cast<std::ptrdiff_t>(count));
+    }
     return all;
 }
 
@@ -109,16 +113,18 @@ bool holdsTone(std::span<const std::int16_t> samples, double hertz, int level, i
     const std::size_t window = static_cast<std::size_t>(sampleRate) / 5;
     for (std::size_t at = 0; at + window <= samples.size(); at += window / 2) {
         const auto part = samples.subspan(at, window);
-        if (peakLevel(part) >= level && std::abs(toneFrequency(part, sampleRate) - hertz) < 25)
+        if (peakLevel(part) >= level && std::abs(toneFrequency(part, sampleRate) - hertz) < 25) {
             return true;
+        }
     }
     return false;
 }
 
 int peakLevel(std::span<const std::int16_t> samples) {
     int peak = 0;
-    for (const std::int16_t sample : samples)
+    for (const std::int16_t sample : samples) {
         peak = std::max(peak, std::abs(static_cast<int>(sample)));
+    }
     return peak;
 }
 
@@ -128,14 +134,16 @@ double toneFrequency(std::span<const std::int16_t> samples, int sampleRate) {
     std::size_t lastAt = 0;
     for (std::size_t i = 1; i < samples.size(); ++i) {
         if ((samples[i - 1] < 0) != (samples[i] < 0)) {
-            if (crossings == 0)
+            if (crossings == 0) {
                 first = i;
+            }
             lastAt = i;
             ++crossings;
         }
     }
-    if (crossings < 2)
+    if (crossings < 2) {
         return 0;
+    }
     // Two crossings to a period.
     const double seconds = static_cast<double>(lastAt - first) / sampleRate;
     return (crossings - 1) / 2.0 / seconds;

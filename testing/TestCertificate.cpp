@@ -20,8 +20,9 @@ using Certificate = std::unique_ptr<X509, Deleter<X509, X509_free>>;
 using Bio = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
 
 void check(bool ok, const char* what) {
-    if (!ok)
+    if (!ok) {
         throw std::runtime_error(std::string("test certificate: ") + what);
+    }
 }
 
 std::string drain(BIO* bio) {

@@ -8,8 +8,9 @@ namespace korvane {
 // into the object `error` holds, so it lives as long as that error does; a temporary pointer
 // would leave it dangling, hence no overload for one.
 template <class E> const E* findError(const std::exception_ptr& error) noexcept {
-    if (!error)
+    if (!error) {
         return nullptr;
+    }
     try {
         std::rethrow_exception(error);
     } catch (const E& found) {

@@ -66,13 +66,14 @@ protected:
         auto self = std::static_pointer_cast<C>(static_cast<C*>(this)->shared_from_this());
         return isolated(
             [self = std::move(self), method, ... args = std::forward<Args>(args)]() mutable -> Async<T> {
-                if constexpr (detail::AsyncValue<Returned>::isAsync)
+                if constexpr (detail::AsyncValue<Returned>::isAsync) {
                     co_return co_await std::invoke(method, *self, std::move(args)...);
-                else if constexpr (std::is_void_v<T>) {
+                } else if constexpr (std::is_void_v<T>) {
                     std::invoke(method, *self, std::move(args)...);
                     co_return;
-                } else
+                } else {
                     co_return std::invoke(method, *self, std::move(args)...);
+                }
             });
     }
     // Starts `fn()` as a new task on the strand, held by the actor's own work until it ends.

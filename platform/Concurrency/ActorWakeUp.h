@@ -19,15 +19,18 @@ namespace detail {
 template <class Owner, class F>
 auto wakeUp(std::weak_ptr<Owner> owner, Clock& clock, Clock::Duration delay, F fn) {
     return [owner = std::move(owner), &clock, delay, fn = std::move(fn)]() mutable -> Async<void> {
-        if (co_await clock.sleepReporting(delay) == SleepEnd::cancelled)
+        if (co_await clock.sleepReporting(delay) == SleepEnd::cancelled) {
             co_return;
+        }
         std::shared_ptr<Owner> self = owner.lock();
-        if (!self)
+        if (!self) {
             co_return;
+        }
         // Back on `base` before `self` goes: the actor may be freed with it, its strand too.
         co_await onExecutor(self->executor(), [&]() -> Async<void> {
-            if (!isCancelled())
+            if (!isCancelled()) {
                 fn(*self);
+            }
             co_return;
         });
     };

@@ -88,12 +88,14 @@ template <class Initiation, class ArgsTuple, class... Args> struct AsioAwaiter {
         operation->onCancel.emplace(operation->core->stopToken(),
                                     [weak = std::weak_ptr(operation), executor] {
                                         auto o = weak.lock();
-                                        if (!o)
+                                        if (!o) {
                                             return;
+                                        }
                                         o->cancelRequested.store(true, std::memory_order_release);
                                         boost::asio::post(executor, [o] {
-                                            if (!o->completed)
+                                            if (!o->completed) {
                                                 o->signal.emit(boost::asio::cancellation_type::terminal);
+                                            }
                                         });
                                     });
         boost::asio::post(
@@ -119,8 +121,9 @@ template <class Initiation, class ArgsTuple, class... Args> struct AsioAwaiter {
         // is never freed over there while this side still reads it.
         op->core.reset();
         if (op->error) {
-            if (op->error == boost::asio::error::operation_aborted && op->cancelRequested.load())
+            if (op->error == boost::asio::error::operation_aborted && op->cancelRequested.load()) {
                 throw CancellationError();
+            }
             throw AsioError(op->error);
         }
         if constexpr (sizeof...(Args) == 1) {

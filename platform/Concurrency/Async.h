@@ -62,8 +62,9 @@ public:
     }
     T await_resume() {
         auto& p = handle_.promise();
-        if (p.error)
+        if (p.error) {
             std::rethrow_exception(p.error);
+        }
         return std::move(std::get<1>(p.value));
     }
 
@@ -71,8 +72,9 @@ private:
     explicit Async(std::coroutine_handle<promise_type> h)
         : handle_(h) {}
     void reset() {
-        if (handle_)
+        if (handle_) {
             handle_.destroy();
+        }
         handle_ = {};
     }
     std::coroutine_handle<promise_type> handle_;
@@ -89,15 +91,17 @@ public:
         : handle_(std::exchange(other.handle_, {})) {}
     Async& operator=(Async&& other) noexcept {
         if (this != &other) {
-            if (handle_)
+            if (handle_) {
                 handle_.destroy();
+            }
             handle_ = std::exchange(other.handle_, {});
         }
         return *this;
     }
     ~Async() {
-        if (handle_)
+        if (handle_) {
             handle_.destroy();
+        }
     }
 
     bool await_ready() const noexcept { return false; }
@@ -106,8 +110,9 @@ public:
         return handle_;
     }
     void await_resume() {
-        if (handle_.promise().error)
+        if (handle_.promise().error) {
             std::rethrow_exception(handle_.promise().error);
+        }
     }
 
 private:

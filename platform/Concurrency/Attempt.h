@@ -35,8 +35,9 @@ public:
 
 private:
     void rethrowIfFailed() const {
-        if (error_)
+        if (error_) {
             std::rethrow_exception(error_);
+        }
     }
     std::optional<T> value_;
     std::exception_ptr error_;
@@ -51,8 +52,9 @@ public:
     bool ok() const noexcept { return !error_; }
     const std::exception_ptr& error() const noexcept { return error_; }
     void value() const {
-        if (error_)
+        if (error_) {
             std::rethrow_exception(error_);
+        }
     }
 
 private:

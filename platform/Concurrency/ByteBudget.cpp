@@ -41,19 +41,22 @@ struct ByteBudget::Lease::State {
             line.pop_front();
             takeLocked(first->bytes);
             first->granted = true;
-            if (first->resume)
+            if (first->resume) {
                 resumes.push_back(std::move(*first->resume));
+            }
         }
         return resumes;
     }
     void wake(std::vector<Continuation<void>> resumes) {
         changed.notify_all();
-        for (const Continuation<void>& task : resumes)
+        for (const Continuation<void>& task : resumes) {
             task.resume();
+        }
     }
     void giveBack(std::uint64_t bytes) {
-        if (bytes == 0)
+        if (bytes == 0) {
             return;
+        }
         std::vector<Continuation<void>> resumes;
         {
             const std::lock_guard lock(mutex);
@@ -82,32 +85,38 @@ ByteBudget::Lease::~Lease() {
 }
 
 bool ByteBudget::Lease::tryGrow(std::uint64_t bytes) {
-    if (!state_)
+    if (!state_) {
         return false;
-    if (bytes == 0)
+    }
+    if (bytes == 0) {
         return true;
+    }
     const std::lock_guard lock(state_->mutex);
     // Those already in line go first: growing past them would keep a large wait waiting for ever.
-    if (!state_->line.empty() || !state_->fitsLocked(bytes))
+    if (!state_->line.empty() || !state_->fitsLocked(bytes)) {
         return false;
+    }
     state_->takeLocked(bytes);
     held_ += bytes;
     return true;
 }
 
 bool ByteBudget::Lease::trySettle(std::uint64_t bytes) {
-    if (!state_)
+    if (!state_) {
         return false;
-    if (bytes >= held_)
+    }
+    if (bytes >= held_) {
         return tryGrow(bytes - held_);
+    }
     state_->giveBack(held_ - bytes);
     held_ = bytes;
     return true;
 }
 
 void ByteBudget::Lease::release() {
-    if (state_)
+    if (state_) {
         state_->giveBack(std::exchange(held_, 0));
+    }
 }
 
 ByteBudget::ByteBudget(std::uint64_t capacity)
@@ -119,8 +128,9 @@ ByteBudget::Lease ByteBudget::lease() {
 }
 
 std::optional<ByteBudget::Lease> ByteBudget::waitForLease(std::uint64_t bytes) {
-    if (bytes > capacity_)
+    if (bytes > capacity_) {
         return std::nullopt;
+    }
     auto waiter = std::make_shared<Lease::State::Waiter>();
     waiter->bytes = bytes;
     std::unique_lock lock(state_->mutex);
@@ -136,8 +146,9 @@ std::optional<ByteBudget::Lease> ByteBudget::waitForLease(std::uint64_t bytes) {
 }
 
 Async<std::optional<ByteBudget::Lease>> ByteBudget::awaitLease(std::uint64_t bytes) {
-    if (bytes > capacity_)
+    if (bytes > capacity_) {
         co_return std::nullopt;
+    }
     std::shared_ptr<Lease::State> state = state_;
     co_await withContinuation<void>([state, bytes](Continuation<void> resume) {
         auto waiter = std::make_shared<Lease::State::Waiter>();

@@ -39,13 +39,15 @@ public:
         Waiter waiter;
         {
             std::lock_guard lock(state_->mutex);
-            if (state_->finished || state_->terminated)
+            if (state_->finished || state_->terminated) {
                 return false;
-            if (state_->buffering == ChannelBuffering::newest)
+            }
+            if (state_->buffering == ChannelBuffering::newest) {
                 state_->buffer.clear();
-            else if (state_->supersedes)
+            } else if (state_->supersedes) {
                 std::erase_if(state_->buffer,
                               [&](const T& unread) { return state_->supersedes(value, unread); });
+            }
             state_->buffer.push_back(std::move(value));
             waiter = std::move(state_->waiter);
         }
@@ -66,8 +68,9 @@ public:
                 state_->onTermination = std::move(handler);
             }
         }
-        if (now && handler)
+        if (now && handler) {
             handler();
+        }
     }
 
     Async<std::optional<T>> next() const {
@@ -88,8 +91,9 @@ private:
         std::shared_ptr<detail::TaskCore> core;
         std::coroutine_handle<> handle;
         void resume() {
-            if (core)
+            if (core) {
                 std::exchange(core, nullptr)->resume(handle);
+            }
         }
     };
     struct State {
@@ -124,8 +128,9 @@ private:
                 w = std::move(waiter);
                 p = std::move(producer);
             }
-            if (handler)
+            if (handler) {
                 handler();
+            }
             w.resume();
             p.resume();
         }
@@ -152,8 +157,9 @@ private:
             // Registered before taking the lock: it may run at once, and it takes the lock itself.
             onCancel.emplace(core->stopToken(), [s = state] { s->end(true); });
             std::lock_guard lock(state->mutex);
-            if (ready())
+            if (ready()) {
                 return false;
+            }
             state->waiter = {std::move(core), h};
             return true;
         }
@@ -163,12 +169,14 @@ private:
             std::optional<T> value;
             {
                 std::lock_guard lock(state->mutex);
-                if (state->buffer.empty())
+                if (state->buffer.empty()) {
                     return std::nullopt;
+                }
                 value.emplace(std::move(state->buffer.front()));
                 state->buffer.pop_front();
-                if (state->buffer.empty())
+                if (state->buffer.empty()) {
                     producer = std::move(state->producer);
+                }
             }
             producer.resume();
             return value;
@@ -188,8 +196,9 @@ private:
             // A cancelled producer stops waiting; the channel itself stays as it is.
             onCancel.emplace(core->stopToken(), [s = state] { s->wakeProducer(); });
             std::lock_guard lock(state->mutex);
-            if (ready() || core->stopToken().stop_requested())
+            if (ready() || core->stopToken().stop_requested()) {
                 return false;
+            }
             state->producer = {std::move(core), h};
             return true;
         }
@@ -225,16 +234,18 @@ public:
         , producer_(std::move(other.producer_)) {}
     Stream& operator=(Stream&& other) noexcept {
         if (this != &other) {
-            if (channel_)
+            if (channel_) {
                 channel_->cancel();
+            }
             channel_ = std::exchange(other.channel_, std::nullopt);
             producer_ = std::move(other.producer_);
         }
         return *this;
     }
     ~Stream() {
-        if (channel_)
+        if (channel_) {
             channel_->cancel();
+        }
     }
 
     Async<std::optional<T>> next() const { return channel_->next(); }
@@ -263,8 +274,9 @@ public:
     // The channel a producer sends through: without a rule it keeps every value, with one only
     // the values no later one superseded (the newest of each kind). The error always stays.
     static Channel<Item> channel(Supersedes supersedes = nullptr) {
-        if (!supersedes)
+        if (!supersedes) {
             return Channel<Item>(ChannelBuffering::unbounded);
+        }
         return Channel<Item>([supersedes = std::move(supersedes)](const Item& sent, const Item& unread) {
             const T* newer = std::get_if<T>(&sent);
             const T* older = std::get_if<T>(&unread);
@@ -286,11 +298,13 @@ public:
     ~ThrowingStream() { cancel(); }
 
     Async<std::optional<T>> next() {
-        if (!channel_)
+        if (!channel_) {
             co_return std::nullopt;
+        }
         std::optional<Item> item = co_await channel_->next();
-        if (!item)
+        if (!item) {
             co_return std::nullopt;
+        }
         if (auto* error = std::get_if<std::exception_ptr>(&*item)) {
             cancel();
             std::rethrow_exception(*error);
@@ -298,8 +312,9 @@ public:
         co_return std::get<T>(std::move(*item));
     }
     void cancel() {
-        if (channel_)
+        if (channel_) {
             std::exchange(channel_, std::nullopt)->cancel();
+        }
     }
 
 private:

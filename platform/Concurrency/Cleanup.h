@@ -63,13 +63,16 @@ template <class F, class C> auto withCleanup(F body, C cleanup) -> Async<AsyncRe
             co_await cleanup();
         }
     } catch (...) {
-        if (!failure)
+        if (!failure) {
             throw;
+        }
     }
-    if (failure)
+    if (failure) {
         std::rethrow_exception(failure);
-    if constexpr (!std::is_void_v<T>)
+    }
+    if constexpr (!std::is_void_v<T>) {
         co_return std::move(*value);
+    }
 }
 
 } // namespace korvane

@@ -20,8 +20,9 @@ struct SleepAwaiter {
         s->handle = h;
         sleeper = s;
         s->onCancel.emplace(task->stopToken(), [weak = std::weak_ptr<detail::Sleeper>(s)] {
-            if (auto alive = weak.lock())
+            if (auto alive = weak.lock()) {
                 alive->cancel();
+            }
         });
         arm(s);
         // Nothing of this awaiter may be touched after this line: the task may already run on.
@@ -47,8 +48,9 @@ Async<SleepEnd> Clock::sleepReporting(Duration duration) {
 Async<void> Clock::sleepUntil(Instant deadline) {
     // Kept out of the if condition: GCC 12 miscompiles a co_await inside a condition.
     SleepEnd end = co_await sleepUntilReporting(deadline);
-    if (end == SleepEnd::cancelled)
+    if (end == SleepEnd::cancelled) {
         throw CancellationError();
+    }
 }
 
 Async<void> Clock::sleep(Duration duration) {

@@ -39,8 +39,9 @@ struct Sleeper {
     bool isFinished() const noexcept { return finished_.load(std::memory_order_acquire); }
     // Ends the sleep; only the first call counts. True when this call ended it.
     bool finish(SleepEnd how) {
-        if (finished_.exchange(true, std::memory_order_acq_rel))
+        if (finished_.exchange(true, std::memory_order_acq_rel)) {
             return false;
+        }
         outcome = how;
         // The resumption holds the task from here on; letting go of it now keeps the sleeper
         // (which the suspended frame itself holds) from keeping its task alive in a cycle.
@@ -51,20 +52,23 @@ struct Sleeper {
     // The clock goes away without waking the sleeper: let go of the task, so that a task nobody
     // else can resume frees its frame instead of leaking with it.
     void abandon() {
-        if (finished_.exchange(true, std::memory_order_acq_rel))
+        if (finished_.exchange(true, std::memory_order_acq_rel)) {
             return;
+        }
         core.reset();
     }
     void cancel() {
-        if (!finish(SleepEnd::cancelled))
+        if (!finish(SleepEnd::cancelled)) {
             return;
+        }
         std::function<void()> disarm;
         {
             std::lock_guard lock(mutex_);
             disarm = std::move(disarm_);
         }
-        if (disarm)
+        if (disarm) {
             disarm();
+        }
     }
 
     ResumeGate gate;

@@ -41,8 +41,9 @@ private:
         detail::ResumeGate gate;
 
         bool deliver(std::optional<typename detail::TaskValue<T>::type> v, std::exception_ptr e) {
-            if (delivered.exchange(true, std::memory_order_acq_rel))
+            if (delivered.exchange(true, std::memory_order_acq_rel)) {
                 return false;
+            }
             value = std::move(v);
             error = std::move(e);
             auto task = std::move(core);
@@ -84,10 +85,12 @@ template <class T, class F> Async<T> withContinuation(F start) {
             s->gate.setupDone(*task, h);
         }
         T await_resume() {
-            if (state->error)
+            if (state->error) {
                 std::rethrow_exception(state->error);
-            if constexpr (!std::is_void_v<T>)
+            }
+            if constexpr (!std::is_void_v<T>) {
                 return std::move(*state->value);
+            }
         }
     };
     Awaiter awaiter{start};

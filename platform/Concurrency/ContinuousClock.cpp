@@ -40,11 +40,13 @@ ContinuousClock& ContinuousClock::shared() {
 
 void ContinuousClock::arm(const std::shared_ptr<detail::Sleeper>& sleeper) {
     int fd = timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
         throw std::system_error(errno, std::generic_category(), "timerfd_create");
+    }
     auto since = sleeper->deadline.time_since_epoch();
-    if (since <= Duration::zero())
+    if (since <= Duration::zero()) {
         since = Duration(1); // an all-zero value would disarm the timer
+    }
     itimerspec spec{};
     spec.it_value.tv_sec = std::chrono::duration_cast<std::chrono::seconds>(since).count();
     spec.it_value.tv_nsec = (since % std::chrono::seconds(1)).count();
@@ -58,17 +60,20 @@ void ContinuousClock::arm(const std::shared_ptr<detail::Sleeper>& sleeper) {
     std::weak_ptr<TimerWait> weakWait = wait;
     sleeper->setDisarm([weakWait, &context = io_.context()] {
         boost::asio::post(context, [weakWait] {
-            if (auto w = weakWait.lock())
+            if (auto w = weakWait.lock()) {
                 w->descriptor.cancel();
+            }
         });
     });
     boost::asio::post(io_.context(), [wait, sleeper] {
-        if (sleeper->isFinished())
+        if (sleeper->isFinished()) {
             return;
+        }
         wait->descriptor.async_wait(boost::asio::posix::stream_descriptor::wait_read,
                                     [wait, sleeper](const boost::system::error_code& error) {
-                                        if (!error)
+                                        if (!error) {
                                             sleeper->finish(SleepEnd::elapsed);
+                                        }
                                     });
     });
 }

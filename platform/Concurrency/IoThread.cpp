@@ -81,9 +81,11 @@ bool IoThread::isCurrent() const noexcept {
 void IoThread::settleAll() noexcept {
     // Held throughout, so that no thread is destroyed while it is waited for.
     std::lock_guard lock(registry().mutex);
-    for (IoThread* io : registry().threads)
-        if (io->isCurrent())
+    for (IoThread* io : registry().threads) {
+        if (io->isCurrent()) {
             return;
+        }
+    }
     std::vector<std::future<void>> reached;
     for (IoThread* io : registry().threads) {
         auto done = std::make_shared<std::promise<void>>();
@@ -92,8 +94,9 @@ void IoThread::settleAll() noexcept {
     }
     // A bound, not a promise: a thread stuck in a handler must not keep the process from ending.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    for (auto& future : reached)
+    for (auto& future : reached) {
         (void)future.wait_until(deadline);
+    }
 }
 
 IoThread& IoThread::shared() {

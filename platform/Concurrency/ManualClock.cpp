@@ -22,8 +22,9 @@ ManualClock::~ManualClock() {
         std::lock_guard lock(state_->mutex);
         sleepers.swap(state_->sleepers);
     }
-    for (auto& [key, sleeper] : sleepers)
+    for (auto& [key, sleeper] : sleepers) {
         sleeper->abandon();
+    }
 }
 
 Clock::Instant ManualClock::now() const {
@@ -56,8 +57,9 @@ void ManualClock::arm(const std::shared_ptr<detail::Sleeper>& sleeper) {
     };
     sleeper->setDisarm(forget);
     // Cancelled while being armed: the disarm hook may have been missed, so forget it here too.
-    if (sleeper->isFinished())
+    if (sleeper->isFinished()) {
         forget();
+    }
 }
 
 void ManualClock::advance(Duration by) {
@@ -66,31 +68,37 @@ void ManualClock::advance(Duration by) {
 
 void ManualClock::advanceTo(Instant target) {
     // Whatever is ready runs before time moves, as it would on a real loop.
-    if (settle_)
+    if (settle_) {
         settle_();
+    }
     for (;;) {
         std::shared_ptr<detail::Sleeper> next;
         {
             std::lock_guard lock(state_->mutex);
             auto first = state_->sleepers.begin();
-            if (first == state_->sleepers.end() || first->first.first > target)
+            if (first == state_->sleepers.end() || first->first.first > target) {
                 break;
-            if (first->first.first > state_->now)
+            }
+            if (first->first.first > state_->now) {
                 state_->now = first->first.first;
+            }
             next = std::move(first->second);
             state_->sleepers.erase(first);
         }
         next->finish(SleepEnd::elapsed);
-        if (settle_)
+        if (settle_) {
             settle_();
+        }
     }
     {
         std::lock_guard lock(state_->mutex);
-        if (target > state_->now)
+        if (target > state_->now) {
             state_->now = target;
+        }
     }
-    if (settle_)
+    if (settle_) {
         settle_();
+    }
 }
 
 std::size_t ManualClock::sleeperCount() const {
@@ -100,8 +108,9 @@ std::size_t ManualClock::sleeperCount() const {
 
 std::optional<Clock::Instant> ManualClock::nextDeadline() const {
     std::lock_guard lock(state_->mutex);
-    if (state_->sleepers.empty())
+    if (state_->sleepers.empty()) {
         return std::nullopt;
+    }
     return state_->sleepers.begin()->first.first;
 }
 

@@ -32,13 +32,17 @@ template <class F> void onThreads(std::size_t count, F work) {
             guarded(part);
         }
     }
-    if (count > 0)
+    if (count > 0) {
         guarded(0);
-    for (auto& helper : helpers)
+    }
+    for (auto& helper : helpers) {
         helper.join();
-    for (const auto& failure : failures)
-        if (failure)
+    }
+    for (const auto& failure : failures) {
+        if (failure) {
             std::rethrow_exception(failure);
+        }
+    }
 }
 
 // How many stretches of at least `perPart` items `count` items make, at most `mostParts` and no

@@ -35,16 +35,18 @@ auto race(FA a, FB b, RaceLoser loser = RaceLoser::cancel)
             std::coroutine_handle<> h;
             {
                 std::lock_guard lock(mutex);
-                if (winner >= 0)
+                if (winner >= 0) {
                     return;
+                }
                 winner = index;
                 result = std::move(r);
                 error = std::move(e);
                 core = std::move(waiterCore);
                 h = std::exchange(waiter, {});
             }
-            if (core)
+            if (core) {
                 core->resume(h);
+            }
         }
     };
     struct Awaiter {
@@ -56,8 +58,9 @@ auto race(FA a, FB b, RaceLoser loser = RaceLoser::cancel)
         bool await_suspend(std::coroutine_handle<> h) {
             auto core = detail::TaskCore::requireCurrent();
             std::lock_guard lock(state->mutex);
-            if (state->winner >= 0)
+            if (state->winner >= 0) {
                 return false;
+            }
             state->waiterCore = std::move(core);
             state->waiter = h;
             return true;
@@ -100,8 +103,9 @@ auto race(FA a, FB b, RaceLoser loser = RaceLoser::cancel)
         losing.cancel();
         co_await losing;
     }
-    if (state->error)
+    if (state->error) {
         std::rethrow_exception(state->error);
+    }
     co_return std::move(*state->result);
 }
 

@@ -17,8 +17,9 @@ public:
         std::lock_guard lock(mutex_);
         Task<void> previous = last_;
         auto piece = spawn(executor_, [previous, fn = std::move(fn)]() mutable -> Async<AsyncResultOf<F>> {
-            if (previous)
+            if (previous) {
                 co_await previous; // the marker below never fails
+            }
             co_return co_await fn();
         });
         // A marker that ends when the piece ends, failed or not, for the next piece to wait on.

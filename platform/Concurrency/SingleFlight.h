@@ -18,8 +18,9 @@ public:
 
     template <class F> Task<T> run(F fn) {
         std::lock_guard lock(state_->mutex);
-        if (state_->current && !state_->current.isFinished())
+        if (state_->current && !state_->current.isFinished()) {
             return state_->current;
+        }
         auto id = ++state_->nextID;
         state_->currentID = id;
         state_->current = spawn(executor_, [state = state_, id, fn = std::move(fn)]() mutable -> Async<T> {
@@ -47,8 +48,9 @@ private:
         void clear(std::uint64_t id) {
             Task<T> dropped;
             std::lock_guard lock(mutex);
-            if (currentID != id)
+            if (currentID != id) {
                 return;
+            }
             currentID = 0;
             dropped = std::move(current);
             current = Task<T>();

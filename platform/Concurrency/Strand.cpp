@@ -21,8 +21,9 @@ struct Strand::Queue : std::enable_shared_from_this<Strand::Queue> {
             schedule = !scheduled;
             scheduled = true;
         }
-        if (schedule)
+        if (schedule) {
             base->post([self = shared_from_this()] { self->drain(); });
+        }
     }
 
     // Runs a bounded batch so that a busy strand does not starve others sharing the base.

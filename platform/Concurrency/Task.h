@@ -26,8 +26,9 @@ public:
     // Asks the task to stop. Cooperative: sleeps, I/O and checks inside it end with
     // CancellationError; structured children (groups, races) are cancelled too.
     void cancel() const noexcept {
-        if (core_)
+        if (core_) {
             core_->cancel();
+        }
     }
     bool isCancelled() const noexcept { return core_ && core_->isCancelled(); }
     // True when the calling code runs inside this task.
@@ -53,8 +54,9 @@ inline bool isCancelled() noexcept {
 }
 // Throws CancellationError when the current task has been asked to stop.
 inline void checkCancellation() {
-    if (isCancelled())
+    if (isCancelled()) {
         throw CancellationError();
+    }
 }
 
 namespace detail {
@@ -81,8 +83,9 @@ public:
             done_ = true;
             waiters.swap(waiters_);
         }
-        for (auto& w : waiters)
+        for (auto& w : waiters) {
             w.core->resume(w.handle);
+        }
     }
 
     bool isDone() const {
@@ -92,17 +95,20 @@ public:
     // False when the result is already there (the caller goes on without suspending).
     bool addWaiter(std::shared_ptr<TaskCore> core, std::coroutine_handle<> h) {
         std::lock_guard lock(mutex_);
-        if (done_)
+        if (done_) {
             return false;
+        }
         waiters_.push_back({std::move(core), h});
         return true;
     }
     // Valid once done.
     T result() const {
-        if (error_)
+        if (error_) {
             std::rethrow_exception(error_);
-        if constexpr (!std::is_void_v<T>)
+        }
+        if constexpr (!std::is_void_v<T>) {
             return *value_;
+        }
     }
     std::exception_ptr error() const { return error_; }
 
@@ -141,8 +147,9 @@ public:
     ~SpawnedState() override {
         // A task that can no longer be resumed: free its frame (and so its locals) while the
         // callable its coroutine may refer to still exists.
-        if (this->frame)
+        if (this->frame) {
             this->frame.destroy();
+        }
     }
     std::optional<F> fn;
 };
@@ -226,8 +233,9 @@ inline auto switchTo(Executor& executor) {
 // executor the task was on. Identity and cancellation stay those of the caller.
 template <class F> auto onExecutor(Executor& executor, F fn) -> Async<AsyncResultOf<F>> {
     Executor& back = detail::TaskCore::requireCurrent()->executor();
-    if (&back == &executor)
+    if (&back == &executor) {
         co_return co_await fn();
+    }
     co_await switchTo(executor);
     co_return co_await withCleanup(std::move(fn), [&back] { return switchTo(back); });
 }

@@ -28,8 +28,9 @@ void TaskCore::resume(std::coroutine_handle<> h) {
 // it ends with are freed on the task's own thread and never while that thread still reads them.
 void TaskCore::letGoWhereItRuns(std::shared_ptr<TaskCore> self, const Executor* here) {
     const Executor* now = &self->executor();
-    if (now == here)
+    if (now == here) {
         return;
+    }
     self->lifeline()->post(
         [self = std::move(self), now]() mutable { letGoWhereItRuns(std::move(self), now); });
 }
@@ -51,8 +52,9 @@ TaskCore* TaskCore::current() noexcept {
 }
 
 std::shared_ptr<TaskCore> TaskCore::requireCurrent() {
-    if (!currentTask)
+    if (!currentTask) {
         throw Error("an awaitable was awaited outside of any task");
+    }
     return currentTask->shared_from_this();
 }
 

@@ -62,8 +62,9 @@ public:
             });
         std::lock_guard lock(state_->mutex);
         state_->children.push_back(child);
-        if (state_->cancelled)
+        if (state_->cancelled) {
             child.cancel();
+        }
     }
 
     // The next child to finish: its value, or its error rethrown; nullopt when none is left.
@@ -86,10 +87,12 @@ public:
         for (;;) {
             try {
                 auto value = co_await next();
-                if (!value)
+                if (!value) {
                     break;
-                if (!first)
+                }
+                if (!first) {
                     values.push_back(std::move(*value));
+                }
             } catch (...) {
                 if (!first) {
                     first = std::current_exception();
@@ -97,8 +100,9 @@ public:
                 }
             }
         }
-        if (first)
+        if (first) {
             std::rethrow_exception(first);
+        }
         co_return values;
     }
 
@@ -108,8 +112,9 @@ public:
         for (;;) {
             try {
                 auto value = co_await next();
-                if (!value)
+                if (!value) {
                     break;
+                }
                 outcome.values.push_back(std::move(*value));
             } catch (...) {
                 outcome.errors.push_back(std::current_exception());
@@ -142,8 +147,9 @@ private:
                 core = std::move(waiterCore);
                 h = std::exchange(waiter, {});
             }
-            if (core)
+            if (core) {
                 core->resume(h);
+            }
         }
         void cancelAll() {
             std::vector<TaskHandle> all;
@@ -152,8 +158,9 @@ private:
                 cancelled = true;
                 all = children;
             }
-            for (auto& c : all)
+            for (auto& c : all) {
                 c.cancel();
+            }
         }
     };
     struct NextAwaiter {
@@ -165,8 +172,9 @@ private:
         bool await_suspend(std::coroutine_handle<> h) {
             auto core = detail::TaskCore::requireCurrent();
             std::lock_guard lock(state->mutex);
-            if (!state->finished.empty() || state->running == 0)
+            if (!state->finished.empty() || state->running == 0) {
                 return false;
+            }
             state->waiterCore = std::move(core);
             state->waiter = h;
             return true;
@@ -175,13 +183,15 @@ private:
             Finished f;
             {
                 std::lock_guard lock(state->mutex);
-                if (state->finished.empty())
+                if (state->finished.empty()) {
                     return std::nullopt;
+                }
                 f = std::move(state->finished.front());
                 state->finished.pop_front();
             }
-            if (f.error)
+            if (f.error) {
                 std::rethrow_exception(f.error);
+            }
             return std::move(f.value);
         }
     };
@@ -199,8 +209,9 @@ auto withTaskGroup(F body) -> Async<R> {
     TaskGroup<T> group;
     co_return co_await withCleanup([&] { return body(group); },
                                    [&group](const std::exception_ptr& failure) -> Async<void> {
-                                       if (failure)
+                                       if (failure) {
                                            group.cancelAll();
+                                       }
                                        co_await group.waitAllKeepingErrors();
                                    });
 }

@@ -44,17 +44,20 @@ public:
             korvane::spawn(executor, [state = state_, key, fn = std::move(fn)]() mutable -> Async<T> {
                 // Leaves the scope however the task ends, also when its frame is freed unresumed.
                 Leave leave{state, key};
-                if (state->isClosed())
+                if (state->isClosed()) {
                     throw CancellationError();
+                }
                 co_return co_await fn();
             });
         std::lock_guard lock(state_->mutex);
         auto found = state_->tasks.find(key);
-        if (found != state_->tasks.end())
+        if (found != state_->tasks.end()) {
             found->second = Entry{
                 task.state_, [weak = std::weak_ptr(task.state_)]() -> Async<void> { return awaitEnd(weak); }};
-        if (state_->closed)
+        }
+        if (state_->closed) {
             task.cancel();
+        }
         return task;
     }
 
@@ -64,12 +67,15 @@ public:
         {
             std::lock_guard lock(state_->mutex);
             state_->closed = true;
-            for (const auto& [key, entry] : state_->tasks)
-                if (auto core = entry.core.lock())
+            for (const auto& [key, entry] : state_->tasks) {
+                if (auto core = entry.core.lock()) {
                     cores.push_back(std::move(core));
+                }
+            }
         }
-        for (const auto& core : cores)
+        for (const auto& core : cores) {
             core->cancel();
+        }
     }
 
     // Waits until every task held has ended, those spawned while waiting included; their values
@@ -83,21 +89,26 @@ public:
                 std::lock_guard lock(state_->mutex);
                 for (const auto& [key, entry] : state_->tasks) {
                     auto core = entry.core.lock();
-                    if (core && core.get() == detail::TaskCore::current())
+                    if (core && core.get() == detail::TaskCore::current()) {
                         continue;
-                    if (!entry.awaitEnd)
+                    }
+                    if (!entry.awaitEnd) {
                         starting = true;
-                    else
+                    } else {
                         waits.push_back(entry.awaitEnd);
+                    }
                 }
             }
-            if (waits.empty() && !starting)
+            if (waits.empty() && !starting) {
                 co_return;
-            for (auto& wait : waits)
+            }
+            for (auto& wait : waits) {
                 co_await wait();
+            }
             // A task whose spawn has not returned yet is known only by its key: let it get there.
-            if (waits.empty())
+            if (waits.empty()) {
                 co_await switchTo(detail::TaskCore::requireCurrent()->executor());
+            }
         }
     }
 
@@ -149,8 +160,9 @@ private:
             }
             void await_resume() const noexcept {}
         };
-        if (auto state = weak.lock())
+        if (auto state = weak.lock()) {
             co_await Awaiter{std::move(state)};
+        }
     }
 
     std::shared_ptr<State> state_;

@@ -15,8 +15,9 @@ TestLoop::~TestLoop() {
         std::deque<Job> jobs;
         {
             std::lock_guard lock(mutex_);
-            if (jobs_.empty())
+            if (jobs_.empty()) {
                 break;
+            }
             jobs.swap(jobs_);
         }
     }
@@ -35,8 +36,9 @@ bool TestLoop::isCurrent() const {
 }
 
 bool TestLoop::runOne(std::unique_lock<std::mutex>& lock) {
-    if (jobs_.empty())
+    if (jobs_.empty()) {
         return false;
+    }
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
     lock.unlock();
@@ -49,8 +51,9 @@ bool TestLoop::runOne(std::unique_lock<std::mutex>& lock) {
 std::size_t TestLoop::runUntilIdle() {
     std::size_t count = 0;
     std::unique_lock lock(mutex_);
-    while (runOne(lock))
+    while (runOne(lock)) {
         ++count;
+    }
     return count;
 }
 
@@ -62,15 +65,18 @@ bool TestLoop::runUntil(const std::function<bool()>& done, std::chrono::millisec
             lock.unlock();
             bool finished = done();
             lock.lock();
-            if (finished)
+            if (finished) {
                 return true;
+            }
         }
         lock.unlock();
-        if (done())
+        if (done()) {
             return true;
+        }
         lock.lock();
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (std::chrono::steady_clock::now() >= deadline) {
             return false;
+        }
         // Wake now and then even without posts: `done` may watch state other threads change.
         auto slice = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(1));
         ready_.wait_until(lock, slice, [&] { return !jobs_.empty(); });

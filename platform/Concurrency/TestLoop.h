@@ -107,12 +107,15 @@ template <class T> T TestLoop::run(const Task<T>& task, std::chrono::millisecond
             outcome->error = std::current_exception();
         }
     });
-    if (!runUntil([&] { return reader.isFinished(); }, timeout))
+    if (!runUntil([&] { return reader.isFinished(); }, timeout)) {
         throw Error("task did not finish on the test loop");
-    if (outcome->error)
+    }
+    if (outcome->error) {
         std::rethrow_exception(outcome->error);
-    if constexpr (!std::is_void_v<T>)
+    }
+    if constexpr (!std::is_void_v<T>) {
         return std::move(*outcome->value);
+    }
 }
 
 } // namespace korvane

@@ -26,8 +26,9 @@ struct ThreadPool::Impl {
         std::unique_lock lock(mutex);
         for (;;) {
             ready.wait(lock, [&] { return stopping || !jobs.empty(); });
-            if (jobs.empty())
+            if (jobs.empty()) {
                 return;
+            }
             Job job = std::move(jobs.front());
             jobs.pop_front();
             ++running;
@@ -43,8 +44,9 @@ struct ThreadPool::Impl {
 ThreadPool::ThreadPool(std::size_t threads)
     : impl_(std::make_unique<Impl>()) {
     threads = std::max<std::size_t>(threads, 1);
-    for (std::size_t i = 0; i < threads; ++i)
+    for (std::size_t i = 0; i < threads; ++i) {
         impl_->threads.emplace_back([impl = impl_.get()] { impl->work(); });
+    }
 }
 
 ThreadPool::~ThreadPool() {
@@ -53,8 +55,9 @@ ThreadPool::~ThreadPool() {
         impl_->stopping = true;
     }
     impl_->ready.notify_all();
-    for (auto& t : impl_->threads)
+    for (auto& t : impl_->threads) {
         t.join();
+    }
     // Only now: the workers' last jobs may still resume tasks here while they drain.
     endLifeline();
 }

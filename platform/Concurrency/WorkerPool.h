@@ -62,10 +62,12 @@ private:
             });
         }
         R await_resume() {
-            if (error)
+            if (error) {
                 std::rethrow_exception(error);
-            if constexpr (!std::is_void_v<R>)
+            }
+            if constexpr (!std::is_void_v<R>) {
                 return std::move(*value);
+            }
         }
     };
 

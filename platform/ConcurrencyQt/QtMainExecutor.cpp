@@ -10,8 +10,9 @@ namespace korvane {
 QtMainExecutor::QtMainExecutor()
     : context_(std::make_unique<QObject>()) {
     // The receiver lives on the GUI thread, so queued calls to it run there.
-    if (auto* app = QCoreApplication::instance())
+    if (auto* app = QCoreApplication::instance()) {
         context_->moveToThread(app->thread());
+    }
 }
 
 QtMainExecutor::~QtMainExecutor() {

@@ -117,12 +117,14 @@ void writeUUIDText(std::span<const std::uint8_t, 16> random, char* text) {
     std::size_t at = 0;
     for (std::size_t i = 0; i < random.size(); ++i) {
         std::uint8_t byte = random[i];
-        if (i == 6)
+        if (i == 6) {
             byte = static_cast<std::uint8_t>((byte & 0x0F) | 0x40); // version 4
-        else if (i == 8)
+        } else if (i == 8) {
             byte = static_cast<std::uint8_t>((byte & 0x3F) | 0x80); // RFC 4122 variant
-        if (i == 4 || i == 6 || i == 8 || i == 10)
+        }
+        if (i == 4 || i == 6 || i == 8 || i == 10) {
             ++at; // past a dash
+        }
         text[at++] = digits[byte >> 4];
         text[at++] = digits[byte & 0x0F];
     }
@@ -149,9 +151,10 @@ std::string randomUUIDs(std::size_t count) {
     std::vector<std::uint8_t> random(count * 16);
     randomBytes(random);
     std::string uuids(count * uuidTextLength, '-');
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < count; ++i) {
         writeUUIDText(std::span<const std::uint8_t, 16>(random.data() + i * 16, 16),
                       uuids.data() + i * uuidTextLength);
+    }
     return uuids;
 }
 
@@ -199,8 +202,9 @@ MD5Digest md5(std::string_view data) {
     MD5Digest digest{};
     unsigned int length = 0;
     if (EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_md5(), nullptr) != 1 ||
-        length != digest.size())
+        length != digest.size()) {
         throw Error("MD5 is not available");
+    }
     return digest;
 }
 
@@ -227,23 +231,28 @@ std::optional<std::string> base64URLDecoded(std::string_view text) {
 
 std::optional<std::string> hexDecoded(std::string_view text) {
     const auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
+        if (c >= '0' && c <= '9') {
             return c - '0';
-        if (c >= 'a' && c <= 'f')
+        }
+        if (c >= 'a' && c <= 'f') {
             return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
+        }
+        if (c >= 'A' && c <= 'F') {
             return c - 'A' + 10;
+        }
         return -1;
     };
-    if (text.size() % 2 != 0)
+    if (text.size() % 2 != 0) {
         return std::nullopt;
+    }
     std::string out;
     out.reserve(text.size() / 2);
     for (std::size_t i = 0; i < text.size(); i += 2) {
         const int high = digit(text[i]);
         const int low = digit(text[i + 1]);
-        if (high < 0 || low < 0)
+        if (high < 0 || low < 0) {
             return std::nullopt;
+        }
         out.push_back(static_cast<char>(high * 16 + low));
     }
     return out;

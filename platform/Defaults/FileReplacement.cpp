@@ -34,8 +34,9 @@ void replaceFile(const std::filesystem::path& path, std::string_view contents, m
     makeMissingFolders(folder);
     std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
     const int descriptor = ::mkstemp(temporary.data());
-    if (descriptor < 0)
+    if (descriptor < 0) {
         throw FileFailure("open", temporary, errno);
+    }
     auto failed = [&](const char* operation, const std::filesystem::path& on) {
         const int code = errno;
         ::close(descriptor);
@@ -45,14 +46,16 @@ void replaceFile(const std::filesystem::path& path, std::string_view contents, m
     for (std::size_t written = 0; written < contents.size();) {
         const ssize_t n = ::write(descriptor, contents.data() + written, contents.size() - written);
         if (n < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
                 continue;
+            }
             throw failed("write", temporary);
         }
         written += static_cast<std::size_t>(n);
     }
-    if (::fchmod(descriptor, mode) != 0)
+    if (::fchmod(descriptor, mode) != 0) {
         throw failed("fchmod", temporary);
+    }
     if (::close(descriptor) != 0) {
         const int code = errno;
         ::unlink(temporary.c_str());

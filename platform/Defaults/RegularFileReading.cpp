@@ -20,8 +20,9 @@ public:
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
     ~OpenFile() {
-        if (fd_ >= 0)
+        if (fd_ >= 0) {
             ::close(fd_);
+        }
     }
     int get() const { return fd_; }
     int release() { return std::exchange(fd_, -1); }
@@ -35,32 +36,39 @@ private:
 int open(const std::filesystem::path& path, bool missingIsNothing, int flags, unsigned mode) {
     OpenFile fd(::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
     if (fd.get() < 0) {
-        if (missingIsNothing && errno == ENOENT)
+        if (missingIsNothing && errno == ENOENT) {
             return -1;
+        }
         throw FileFailure("open", path, errno);
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
+    if (::fstat(fd.get(), &st) != 0) {
         throw FileFailure("fstat", path, errno);
-    if (!S_ISREG(st.st_mode))
+    }
+    if (!S_ISREG(st.st_mode)) {
         throw FileFailure("open", path, S_ISDIR(st.st_mode) ? EISDIR : ENXIO);
+    }
     const int status = ::fcntl(fd.get(), F_GETFL);
-    if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
+    if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
         throw FileFailure("fcntl", path, errno);
+    }
     return fd.release();
 }
 
 template <class Buffer>
 std::optional<Buffer> read(const std::filesystem::path& path, std::size_t limit, bool missingIsNothing) {
     OpenFile fd(open(path, missingIsNothing));
-    if (fd.get() < 0)
+    if (fd.get() < 0) {
         return std::nullopt;
+    }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
+    if (::fstat(fd.get(), &st) != 0) {
         throw FileFailure("fstat", path, errno);
+    }
     const auto stated = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
-    if (stated > limit)
+    if (stated > limit) {
         throw FileFailure("read", path, EFBIG);
+    }
 
     constexpr std::size_t chunk = 65536;
     Buffer contents;
@@ -72,16 +80,19 @@ std::optional<Buffer> read(const std::filesystem::path& path, std::size_t limit,
         contents.resize(have + want);
         const ssize_t n = ::read(fd.get(), contents.data() + have, want);
         if (n < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
                 continue;
+            }
             throw FileFailure("read", path, errno);
         }
         have += static_cast<std::size_t>(n);
         contents.resize(have);
-        if (n == 0)
+        if (n == 0) {
             return contents;
-        if (have > limit)
+        }
+        if (have > limit) {
             throw FileFailure("read", path, EFBIG);
+        }
     }
 }
 

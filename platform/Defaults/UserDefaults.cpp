@@ -23,20 +23,23 @@ std::optional<std::string> contentsOf(const std::filesystem::path& file) {
     try {
         return RegularFile::read<std::string>(file, maximumFileSize, true);
     } catch (const FileFailure& failure) {
-        if (failure.operation() == "open" && failure.code() == ENOTDIR)
+        if (failure.operation() == "open" && failure.code() == ENOTDIR) {
             return std::nullopt;
+        }
         throw;
     }
 }
 
 // The suite's object; empty when the file holds none.
 boost::json::object objectIn(const std::optional<std::string>& contents) {
-    if (!contents)
+    if (!contents) {
         return {};
+    }
     boost::system::error_code error;
     boost::json::value value = boost::json::parse(*contents, error);
-    if (error || !value.is_object())
+    if (error || !value.is_object()) {
         return {};
+    }
     return std::move(value.as_object());
 }
 
@@ -71,16 +74,18 @@ std::optional<std::string> UserDefaults::contentsForLookUp() const {
 std::optional<bool> UserDefaults::boolValue(std::string_view key) const {
     const boost::json::object suite = objectIn(contentsForLookUp());
     const boost::json::value* value = suite.if_contains(boost::json::string_view(key.data(), key.size()));
-    if (!value || !value->is_bool())
+    if (!value || !value->is_bool()) {
         return std::nullopt;
+    }
     return value->as_bool();
 }
 
 std::optional<std::string> UserDefaults::stringValue(std::string_view key) const {
     const boost::json::object suite = objectIn(contentsForLookUp());
     const boost::json::value* value = suite.if_contains(boost::json::string_view(key.data(), key.size()));
-    if (!value || !value->is_string())
+    if (!value || !value->is_string()) {
         return std::nullopt;
+    }
     return std::string(value->as_string());
 }
 

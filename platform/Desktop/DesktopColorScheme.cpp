@@ -20,8 +20,9 @@ const char* const colorSchemeKey = "color-scheme";
 // Read answers a variant holding the value's own variant; a signal's value is one level less.
 // Either way the number is at the bottom.
 ColorScheme schemeOf(QVariant value) {
-    while (value.metaType() == QMetaType::fromType<QDBusVariant>())
+    while (value.metaType() == QMetaType::fromType<QDBusVariant>()) {
         value = qvariant_cast<QDBusVariant>(value).variant();
+    }
     bool ok = false;
     const unsigned number = value.toUInt(&ok);
     return ok ? colorSchemeFromSetting(number) : ColorScheme::noPreference;
@@ -62,10 +63,12 @@ public:
 private slots:
     void settingChanged(const QDBusMessage& signal) {
         const QList<QVariant> arguments = signal.arguments();
-        if (portal_.isEmpty() || signal.service() != portal_ || arguments.size() < 3)
+        if (portal_.isEmpty() || signal.service() != portal_ || arguments.size() < 3) {
             return;
-        if (arguments[0].toString() != appearanceNamespace || arguments[1].toString() != colorSchemeKey)
+        }
+        if (arguments[0].toString() != appearanceNamespace || arguments[1].toString() != colorSchemeKey) {
             return;
+        }
         onScheme_(schemeOf(arguments[2]));
     }
 

@@ -13,8 +13,9 @@ std::string quotedArgument(const std::string& argument) {
     }
     std::string quoted = "\"";
     for (char c : argument) {
-        if (escapedInQuotes.find(c) != std::string_view::npos)
+        if (escapedInQuotes.find(c) != std::string_view::npos) {
             quoted += '\\';
+        }
         quoted += c;
     }
     return quoted + "\"";
@@ -50,8 +51,9 @@ std::string withoutFieldCodes(std::string_view text) {
         if (text[i] != '%') {
             out += text[i];
         } else if (i + 1 < text.size()) {
-            if (text[++i] == '%')
+            if (text[++i] == '%') {
                 out += '%';
+            }
         }
     }
     return out;
@@ -63,10 +65,12 @@ bool isSeparator(char c) {
 
 // Blanks off both ends, and the carriage return of a line that ended in CR LF.
 std::string_view trimmedEntryLine(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
         text.remove_suffix(1);
+    }
     return text;
 }
 
@@ -75,12 +79,14 @@ std::string_view trimmedEntryLine(std::string_view text) {
 std::string execValue(const std::vector<std::string>& arguments) {
     std::string line;
     for (const std::string& argument : arguments) {
-        if (!line.empty())
+        if (!line.empty()) {
             line += ' ';
+        }
         for (char c : quotedArgument(argument)) {
             line += c;
-            if (c == '%')
+            if (c == '%') {
                 line += '%';
+            }
         }
     }
     return escapedValue(line);
@@ -101,10 +107,12 @@ std::optional<std::vector<std::string>> execArguments(std::string_view value) {
                 // A quoted part: a backslash escapes the four characters that need it, and
                 // stands for itself before any other.
                 for (++i;; ++i) {
-                    if (i >= line.size())
+                    if (i >= line.size()) {
                         return std::nullopt;
-                    if (line[i] == '"')
+                    }
+                    if (line[i] == '"') {
                         break;
+                    }
                     if (line[i] == '\\' && i + 1 < line.size() &&
                         escapedInQuotes.find(line[i + 1]) != std::string_view::npos) {
                         ++i;
@@ -131,15 +139,17 @@ std::map<std::string, std::string, std::less<>> mainGroup(std::string_view text)
         const std::size_t end = text.find('\n');
         std::string_view line = trimmedEntryLine(text.substr(0, end));
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (line.empty() || line.front() == '#')
+        if (line.empty() || line.front() == '#') {
             continue;
+        }
         if (line.front() == '[') {
             inMainGroup = line == "[Desktop Entry]";
             continue;
         }
         const std::size_t equals = line.find('=');
-        if (!inMainGroup || equals == std::string_view::npos)
+        if (!inMainGroup || equals == std::string_view::npos) {
             continue;
+        }
         keys.emplace(std::string(trimmedEntryLine(line.substr(0, equals))),
                      std::string(trimmedEntryLine(line.substr(equals + 1))));
     }

@@ -70,8 +70,9 @@ NotificationActions& NotificationActions::shared() {
 }
 
 void NotificationActions::listen(QDBusConnection& bus) {
-    if (listening_)
+    if (listening_) {
         return;
+    }
     listening_ =
         bus.connect(QString(), path, interface, "ActionInvoked", this, SLOT(actionInvoked(uint, QString)));
     bus.connect(QString(), path, interface, "NotificationClosed", this, SLOT(notificationClosed(uint, uint)));
@@ -81,30 +82,36 @@ void NotificationActions::add(uint id, std::function<void()> onActivated) {
     --posting_;
     callbacks_[id] = std::move(onActivated);
     const bool chosen = chosenEarly_.erase(id) > 0;
-    if (posting_ == 0)
+    if (posting_ == 0) {
         chosenEarly_.clear();
-    if (chosen && callbacks_[id])
+    }
+    if (chosen && callbacks_[id]) {
         callbacks_[id]();
+    }
 }
 
 void NotificationActions::failed() {
-    if (--posting_ == 0)
+    if (--posting_ == 0) {
         chosenEarly_.clear();
+    }
 }
 
 void NotificationActions::actionInvoked(uint id, const QString& action) {
-    if (action != u"default")
+    if (action != u"default") {
         return;
+    }
     auto found = callbacks_.find(id);
     if (found == callbacks_.end()) {
-        if (posting_ > 0)
+        if (posting_ > 0) {
             chosenEarly_.insert(id);
+        }
         return;
     }
     // Servers close a notification once its action is chosen; a copy survives the closing.
     std::function<void()> callback = found->second;
-    if (callback)
+    if (callback) {
         callback();
+    }
 }
 
 void NotificationActions::notificationClosed(uint id, uint reason) {
@@ -115,19 +122,22 @@ void NotificationActions::notificationClosed(uint id, uint reason) {
 
 void postNotification(const DesktopNotification& notification) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    if (!bus.isConnected()) {
         return;
+    }
     // Sent without waiting: the answer (the notification's id, or an error when no server is
     // there) is dropped by the bus connection.
     bus.send(notifyCall(notification));
 }
 
 void postNotification(const DesktopNotification& notification, std::function<void()> onActivated) {
-    if (!onActivated)
+    if (!onActivated) {
         return postNotification(notification);
+    }
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    if (!bus.isConnected()) {
         return;
+    }
     NotificationActions& actions = NotificationActions::shared();
     // Listening before the call is sent, so that a click on the new notification is never missed.
     actions.listen(bus);
@@ -136,10 +146,11 @@ void postNotification(const DesktopNotification& notification, std::function<voi
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &actions,
                      [watcher, onActivated = std::move(onActivated)] {
                          QDBusPendingReply<uint> reply = *watcher;
-                         if (reply.isError())
+                         if (reply.isError()) {
                              NotificationActions::shared().failed();
-                         else
+                         } else {
                              NotificationActions::shared().add(reply.value(), onActivated);
+                         }
                          watcher->deleteLater();
                      });
 }

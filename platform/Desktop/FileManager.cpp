@@ -19,11 +19,13 @@ constexpr int kCallTimeoutMilliseconds = 3000;
 
 bool showItemsOverDBus(const std::vector<std::string>& paths) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    if (!bus.isConnected()) {
         return false;
+    }
     QStringList uris;
-    for (const std::string& path : paths)
+    for (const std::string& path : paths) {
         uris << QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded);
+    }
     QDBusMessage call =
         QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                                        "org.freedesktop.FileManager1", "ShowItems");
@@ -36,8 +38,9 @@ bool openFolder(const std::string& folder) {
     std::string program = "xdg-open";
     std::vector<char*> argv{program.data(), const_cast<char*>(folder.c_str()), nullptr};
     pid_t pid = -1;
-    if (::posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv.data(), environ) != 0)
+    if (::posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv.data(), environ) != 0) {
         return false;
+    }
     // Reaped in the background: xdg-open hands the folder on and ends.
     std::thread([pid] {
         int status = 0;
@@ -49,13 +52,16 @@ bool openFolder(const std::string& folder) {
 } // namespace
 
 bool showInFileManager(const std::vector<std::string>& paths) {
-    if (paths.empty())
+    if (paths.empty()) {
         return false;
-    if (showItemsOverDBus(paths))
+    }
+    if (showItemsOverDBus(paths)) {
         return true;
+    }
     std::string folder = std::filesystem::path(paths.front()).parent_path().string();
-    if (folder.empty())
+    if (folder.empty()) {
         folder = ".";
+    }
     return openFolder(folder);
 }
 

@@ -59,17 +59,20 @@ QVariant property(QDBusConnection& bus, const QString& path, const QString& inte
 LocationAnswer readLocation(QDBusConnection& bus, const QString& path) {
     bool ok = false;
     const double latitude = property(bus, path, locationInterface, QStringLiteral("Latitude"), ok).toDouble();
-    if (!ok)
+    if (!ok) {
         return unavailable();
+    }
     const double longitude =
         property(bus, path, locationInterface, QStringLiteral("Longitude"), ok).toDouble();
-    if (!ok)
+    if (!ok) {
         return unavailable();
+    }
     LocationAnswer answer{LocationAnswer::Case::located, latitude, longitude, std::nullopt,
                           std::chrono::system_clock::now()};
     const double accuracy = property(bus, path, locationInterface, QStringLiteral("Accuracy"), ok).toDouble();
-    if (ok && accuracy >= 0)
+    if (ok && accuracy >= 0) {
         answer.accuracy = accuracy;
+    }
     // The time stamp is a (seconds, microseconds) pair since 1970.
     const QVariant stamp = property(bus, path, locationInterface, QStringLiteral("Timestamp"), ok);
     if (ok && stamp.canConvert<QDBusArgument>()) {
@@ -79,42 +82,50 @@ LocationAnswer readLocation(QDBusConnection& bus, const QString& path) {
         argument.beginStructure();
         argument >> seconds >> microseconds;
         argument.endStructure();
-        if (seconds > 0)
+        if (seconds > 0) {
             answer.at = std::chrono::system_clock::time_point(std::chrono::seconds(seconds) +
                                                               std::chrono::microseconds(microseconds));
+        }
     }
     return answer;
 }
 
 LocationAnswer locate(QDBusConnection& bus, const std::string& desktopId, std::chrono::milliseconds limit,
                       const std::function<bool()>& cancelled) {
-    if (!bus.isConnected() || !bus.interface())
+    if (!bus.isConnected() || !bus.interface()) {
         return unavailable();
+    }
     // Asking a service that is neither running nor activatable would only wait for an error.
     if (!bus.interface()->isServiceRegistered(service).value() &&
-        !bus.interface()->activatableServiceNames().value().contains(service))
+        !bus.interface()->activatableServiceNames().value().contains(service)) {
         return unavailable();
+    }
 
     const QDBusMessage client = call(bus, managerPath, managerInterface, QStringLiteral("GetClient"));
-    if (isRefusal(client))
+    if (isRefusal(client)) {
         return denied();
-    if (client.type() != QDBusMessage::ReplyMessage || client.arguments().isEmpty())
+    }
+    if (client.type() != QDBusMessage::ReplyMessage || client.arguments().isEmpty()) {
         return unavailable();
+    }
     const QString clientPath = client.arguments().constFirst().value<QDBusObjectPath>().path();
 
     const auto set = [&](const QString& name, const QVariant& value) {
         return call(bus, clientPath, properties, QStringLiteral("Set"),
                     {clientInterface, name, QVariant::fromValue(QDBusVariant(value))});
     };
-    if (isRefusal(set(QStringLiteral("DesktopId"), QString::fromStdString(desktopId))))
+    if (isRefusal(set(QStringLiteral("DesktopId"), QString::fromStdString(desktopId)))) {
         return denied();
+    }
     set(QStringLiteral("RequestedAccuracyLevel"), exactAccuracy);
 
     const QDBusMessage started = call(bus, clientPath, clientInterface, QStringLiteral("Start"));
-    if (isRefusal(started))
+    if (isRefusal(started)) {
         return denied();
-    if (started.type() != QDBusMessage::ReplyMessage)
+    }
+    if (started.type() != QDBusMessage::ReplyMessage) {
         return unavailable();
+    }
 
     // The client's Location property names the newest fix once there is one ("/" before).
     LocationAnswer answer = unavailable();
@@ -124,8 +135,9 @@ LocationAnswer locate(QDBusConnection& bus, const std::string& desktopId, std::c
         const QString location = property(bus, clientPath, clientInterface, QStringLiteral("Location"), ok)
                                      .value<QDBusObjectPath>()
                                      .path();
-        if (!ok)
+        if (!ok) {
             break;
+        }
         if (!location.isEmpty() && location != QStringLiteral("/")) {
             answer = readLocation(bus, location);
             break;

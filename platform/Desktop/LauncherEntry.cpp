@@ -8,8 +8,9 @@ namespace korvane::Desktop {
 
 void updateLauncherEntry(const LauncherEntryState& state) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    if (!bus.isConnected()) {
         return;
+    }
     QDBusMessage signal =
         QDBusMessage::createSignal(launcherEntryPath, "com.canonical.Unity.LauncherEntry", "Update");
     QVariantMap properties;

@@ -99,8 +99,9 @@ QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuLayout& layout)
     argument.beginStructure();
     argument << layout.id << layout.properties;
     argument.beginArray(qMetaTypeId<QDBusVariant>());
-    for (const DBusMenuLayout& child : layout.children)
+    for (const DBusMenuLayout& child : layout.children) {
         argument << QDBusVariant(QVariant::fromValue(child));
+    }
     argument.endArray();
     argument.endStructure();
     return argument;
@@ -262,8 +263,9 @@ public:
                          [this](const QString&, const QString&, const QString& owner) {
                              setRegistered(false);
                              setWatcherRunning(!owner.isEmpty());
-                             if (!owner.isEmpty())
+                             if (!owner.isEmpty()) {
                                  offer();
+                             }
                          });
         // Asked without waiting: the answer comes through the event loop like any other.
         QDBusMessage hasOwner = QDBusMessage::createMethodCall(
@@ -276,26 +278,31 @@ public:
                 done->deleteLater();
                 const QDBusMessage reply = done->reply();
                 // A change seen meanwhile is newer than this answer.
-                if (!watcherRunning_)
+                if (!watcherRunning_) {
                     setWatcherRunning(reply.type() == QDBusMessage::ReplyMessage &&
                                       !reply.arguments().isEmpty() && reply.arguments().front().toBool());
+                }
             });
     }
 
     void setWatcherRunning(bool running) {
-        if (watcherRunning_ == running)
+        if (watcherRunning_ == running) {
             return;
+        }
         watcherRunning_ = running;
-        if (hooks_.watcherChanged)
+        if (hooks_.watcherChanged) {
             hooks_.watcherChanged(running);
+        }
     }
 
     ~Object() override {
         QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected())
+        if (!bus.isConnected()) {
             return;
-        if (visible_)
+        }
+        if (visible_) {
             bus.unregisterService(service_);
+        }
         bus.unregisterObject(QString::fromLatin1(itemPath));
         bus.unregisterObject(QString::fromLatin1(menuPath));
     }
@@ -321,12 +328,14 @@ public:
     };
 
     void setVisible(bool visible) {
-        if (visible == visible_)
+        if (visible == visible_) {
             return;
+        }
         visible_ = visible;
         QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected())
+        if (!bus.isConnected()) {
             return;
+        }
         if (visible) {
             bus.registerService(service_);
             offer();
@@ -340,8 +349,9 @@ public:
     void offer() {
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!visible_ || !bus.isConnected() || !bus.interface() ||
-            !bus.interface()->isServiceRegistered(QString::fromLatin1(watcherService)))
+            !bus.interface()->isServiceRegistered(QString::fromLatin1(watcherService))) {
             return;
+        }
         QDBusMessage call = QDBusMessage::createMethodCall(
             QString::fromLatin1(watcherService), QString::fromLatin1(watcherPath),
             QString::fromLatin1(watcherService), QStringLiteral("RegisterStatusNotifierItem"));
@@ -355,17 +365,20 @@ public:
     }
 
     void setRegistered(bool registered) {
-        if (registered == registered_)
+        if (registered == registered_) {
             return;
+        }
         registered_ = registered;
-        if (hooks_.registrationChanged)
+        if (hooks_.registrationChanged) {
             hooks_.registrationChanged(registered);
+        }
     }
 
     void signal(const char* interface, const char* name, const QVariantList& arguments = {}) {
         QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected())
+        if (!bus.isConnected()) {
             return;
+        }
         QDBusMessage message = QDBusMessage::createSignal(
             QString::fromLatin1(std::string_view(interface) == menuInterface ? menuPath : itemPath),
             QString::fromLatin1(interface), QString::fromLatin1(name));
@@ -373,38 +386,52 @@ public:
         bus.send(message);
     }
 
-    // MARK: the item
+    // ---- the item ----
 
     QVariant itemProperty(const QString& name) const {
-        if (name == u"Category")
+        if (name == u"Category") {
             return QStringLiteral("ApplicationStatus");
-        if (name == u"Id")
+        }
+        if (name == u"Id") {
             return id_;
-        if (name == u"Title")
+        }
+        if (name == u"Title") {
             return title_;
-        if (name == u"Status")
+        }
+        if (name == u"Status") {
             return QStringLiteral("Active");
-        if (name == u"WindowId")
+        }
+        if (name == u"WindowId") {
             return 0;
+        }
         if (name == u"IconThemePath" || name == u"IconName" || name == u"OverlayIconName" ||
-            name == u"AttentionIconName" || name == u"AttentionMovieName")
+            name == u"AttentionIconName" || name == u"AttentionMovieName") {
             return QString();
-        if (name == u"IconPixmap")
+        }
+        if (name == u"IconPixmap") {
             return QVariant::fromValue(icon_);
-        if (name == u"OverlayIconPixmap" || name == u"AttentionIconPixmap")
+        }
+        if (name == u"OverlayIconPixmap" || name == u"AttentionIconPixmap") {
             return QVariant::fromValue(DBusImageList());
-        if (name == u"ToolTip")
+        }
+        if (name == u"ToolTip") {
             return QVariant::fromValue(DBusToolTip{QString(), {}, toolTipTitle_, toolTipText_});
-        if (name == u"ItemIsMenu")
+        }
+        if (name == u"ItemIsMenu") {
             return true;
-        if (name == u"Menu")
+        }
+        if (name == u"Menu") {
             return QVariant::fromValue(QDBusObjectPath(QString::fromLatin1(menuPath)));
-        if (name == u"XAyatanaLabel")
+        }
+        if (name == u"XAyatanaLabel") {
             return QString::fromStdString(label_);
-        if (name == u"XAyatanaLabelGuide")
+        }
+        if (name == u"XAyatanaLabelGuide") {
             return labelGuide_;
-        if (name == u"XAyatanaOrderingIndex")
+        }
+        if (name == u"XAyatanaOrderingIndex") {
             return 0u;
+        }
         return {};
     }
 
@@ -416,18 +443,22 @@ public:
             connection.send(message.createReply(QString::fromLatin1(introspection)));
             return true;
         }
-        if (interface == QLatin1String(propertiesInterface))
+        if (interface == QLatin1String(propertiesInterface)) {
             return answerProperties(message, connection, itemInterface,
                                     [this](const QString& name) { return itemProperty(name); });
-        if (!interface.isEmpty() && interface != QLatin1String(itemInterface))
+        }
+        if (!interface.isEmpty() && interface != QLatin1String(itemInterface)) {
             return false;
+        }
         const auto point = [&](int at) { return arguments.size() > at ? arguments[at].toInt() : 0; };
         if (member == u"Activate" || member == u"ContextMenu") {
-            if (hooks_.activate)
+            if (hooks_.activate) {
                 later([this, x = point(0), y = point(1)] { hooks_.activate(x, y); });
+            }
         } else if (member == u"SecondaryActivate") {
-            if (hooks_.secondaryActivate)
+            if (hooks_.secondaryActivate) {
                 later([this, x = point(0), y = point(1)] { hooks_.secondaryActivate(x, y); });
+            }
         } else if (member != u"Scroll" && member != u"ProvideXdgActivationToken") {
             return false;
         }
@@ -477,8 +508,9 @@ public:
                                   "XAyatanaLabelGuide",
                                   "XAyatanaOrderingIndex"}
                     : QStringList{"Version", "TextDirection", "Status", "IconThemePath"};
-            for (const QString& name : names)
+            for (const QString& name : names) {
                 all.insert(name, property(name));
+            }
             connection.send(message.createReply(QVariant::fromValue(all)));
             return true;
         }
@@ -491,7 +523,7 @@ public:
         QMetaObject::invokeMethod(this, std::move(run), Qt::QueuedConnection);
     }
 
-    // MARK: the menu
+    // ---- the menu ----
 
     // Every entry's id is its place in a walk of the menu, the menu itself 0.
     void number() {
@@ -512,8 +544,9 @@ public:
 
     const TrayMenuEntry* entry(int id) const {
         const auto found = paths_.find(id);
-        if (found == paths_.end() || found->second.empty())
+        if (found == paths_.end() || found->second.empty()) {
             return nullptr;
+        }
         const std::vector<TrayMenuEntry>* level = &entries_;
         const TrayMenuEntry* at = nullptr;
         for (int index : found->second) {
@@ -524,9 +557,11 @@ public:
     }
 
     int idOf(const std::vector<int>& path) const {
-        for (const auto& [id, at] : paths_)
-            if (at == path)
+        for (const auto& [id, at] : paths_) {
+            if (at == path) {
                 return id;
+            }
+        }
         return -1;
     }
 
@@ -547,31 +582,38 @@ public:
                                                                                  : QStringLiteral("radio"));
                     all.insert(QStringLiteral("toggle-state"), shown->checked ? 1 : 0);
                 }
-                if (!shown->children.empty())
+                if (!shown->children.empty()) {
                     all.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
+                }
             }
             all.insert(QStringLiteral("visible"), shown->visible);
         }
-        if (names.isEmpty())
+        if (names.isEmpty()) {
             return all;
+        }
         QVariantMap asked;
-        for (const QString& name : names)
-            if (all.contains(name))
+        for (const QString& name : names) {
+            if (all.contains(name)) {
                 asked.insert(name, all.value(name));
+            }
+        }
         return asked;
     }
 
     DBusMenuLayout layout(int id, int depth, const QStringList& names) const {
         DBusMenuLayout node{id, properties(id, names), {}};
-        if (depth == 0)
+        if (depth == 0) {
             return node;
+        }
         const std::vector<TrayMenuEntry>* children = nullptr;
-        if (id == 0)
+        if (id == 0) {
             children = &entries_;
-        else if (const TrayMenuEntry* at = entry(id))
+        } else if (const TrayMenuEntry* at = entry(id)) {
             children = &at->children;
-        if (!children)
+        }
+        if (!children) {
             return node;
+        }
         std::vector<int> path = id == 0 ? std::vector<int>{} : paths_.at(id);
         for (std::size_t index = 0; index < children->size(); ++index) {
             path.push_back(static_cast<int>(index));
@@ -583,32 +625,40 @@ public:
 
     // An event from the panel; false for an entry the menu does not have.
     bool menuEvent(int id, const QString& name) {
-        if (id != 0 && !entry(id))
+        if (id != 0 && !entry(id)) {
             return false;
+        }
         if (name == u"clicked" && id != 0) {
             const std::vector<int> path = paths_.at(id);
             const TrayMenuEntry* chosen = entry(id);
-            if (chosen && chosen->enabled && !chosen->separator && hooks_.chosen)
+            if (chosen && chosen->enabled && !chosen->separator && hooks_.chosen) {
                 later([this, path] { hooks_.chosen(path); });
+            }
         } else if (name == u"opened" && id == 0) {
-            if (hooks_.menuOpened)
+            if (hooks_.menuOpened) {
                 later([this] { hooks_.menuOpened(); });
+            }
         } else if (name == u"closed" && id == 0) {
-            if (hooks_.menuClosed)
+            if (hooks_.menuClosed) {
                 later([this] { hooks_.menuClosed(); });
+            }
         }
         return true;
     }
 
     QVariant menuProperty(const QString& name) const {
-        if (name == u"Version")
+        if (name == u"Version") {
             return 3u;
-        if (name == u"TextDirection")
+        }
+        if (name == u"TextDirection") {
             return QStringLiteral("ltr");
-        if (name == u"Status")
+        }
+        if (name == u"Status") {
             return QStringLiteral("normal");
-        if (name == u"IconThemePath")
+        }
+        if (name == u"IconThemePath") {
             return QStringList();
+        }
         return {};
     }
 
@@ -620,11 +670,13 @@ public:
             connection.send(message.createReply(QString::fromLatin1(menuIntrospection)));
             return true;
         }
-        if (interface == QLatin1String(propertiesInterface))
+        if (interface == QLatin1String(propertiesInterface)) {
             return answerProperties(message, connection, menuInterface,
                                     [this](const QString& name) { return menuProperty(name); });
-        if (!interface.isEmpty() && interface != QLatin1String(menuInterface))
+        }
+        if (!interface.isEmpty() && interface != QLatin1String(menuInterface)) {
             return false;
+        }
         const auto integer = [&](int at) { return arguments.size() > at ? arguments[at].toInt() : 0; };
         const auto names = [&](int at) {
             return arguments.size() > at ? qdbus_cast<QStringList>(arguments[at]) : QStringList();
@@ -643,13 +695,17 @@ public:
                 QVariantList{revision_, QVariant::fromValue(layout(parent, integer(1), names(2)))}));
         } else if (member == u"GetGroupProperties") {
             QList<int> ids = integers(0);
-            if (ids.isEmpty())
-                for (const auto& [id, path] : paths_)
+            if (ids.isEmpty()) {
+                for (const auto& [id, path] : paths_) {
                     ids.push_back(id);
+                }
+            }
             DBusMenuItemList items;
-            for (int id : ids)
-                if (id == 0 || entry(id))
+            for (int id : ids) {
+                if (id == 0 || entry(id)) {
                     items.push_back({id, properties(id, names(1))});
+                }
+            }
             connection.send(message.createReply(QVariant::fromValue(items)));
         } else if (member == u"GetProperty") {
             const QVariant value = properties(integer(0), {}).value(arguments.value(1).toString());
@@ -679,8 +735,9 @@ public:
                     events.beginStructure();
                     events >> id >> name >> data >> timestamp;
                     events.endStructure();
-                    if (!menuEvent(id, name))
+                    if (!menuEvent(id, name)) {
                         errors.push_back(id);
+                    }
                 }
                 events.endArray();
             }
@@ -743,16 +800,18 @@ std::string StatusNotifierItem::serviceName() const {
 
 void StatusNotifierItem::setIcon(std::vector<TrayPixmap> pixmaps) {
     DBusImageList images;
-    for (const TrayPixmap& pixmap : pixmaps)
+    for (const TrayPixmap& pixmap : pixmaps) {
         images.push_back({pixmap.width, pixmap.height,
                           QByteArray(reinterpret_cast<const char*>(pixmap.argb.data()),
                                      static_cast<qsizetype>(pixmap.argb.size()))});
+    }
     if (images.size() == object_->icon_.size() &&
         std::equal(images.begin(), images.end(), object_->icon_.begin(),
                    [](const DBusImage& a, const DBusImage& b) {
                        return a.width == b.width && a.height == b.height && a.bytes == b.bytes;
-                   }))
+                   })) {
         return;
+    }
     object_->icon_ = std::move(images);
     object_->signal(itemInterface, "NewIcon");
 }
@@ -760,8 +819,9 @@ void StatusNotifierItem::setIcon(std::vector<TrayPixmap> pixmaps) {
 void StatusNotifierItem::setToolTip(const std::string& title, const std::string& text) {
     const QString newTitle = QString::fromStdString(title);
     const QString newText = QString::fromStdString(text);
-    if (newTitle == object_->toolTipTitle_ && newText == object_->toolTipText_)
+    if (newTitle == object_->toolTipTitle_ && newText == object_->toolTipText_) {
         return;
+    }
     object_->toolTipTitle_ = newTitle;
     object_->toolTipText_ = newText;
     object_->signal(itemInterface, "NewToolTip");
@@ -769,16 +829,18 @@ void StatusNotifierItem::setToolTip(const std::string& title, const std::string&
 
 void StatusNotifierItem::setLabel(const std::string& label, const std::string& guide) {
     const QString newGuide = QString::fromStdString(guide);
-    if (label == object_->label_ && newGuide == object_->labelGuide_)
+    if (label == object_->label_ && newGuide == object_->labelGuide_) {
         return;
+    }
     object_->label_ = label;
     object_->labelGuide_ = newGuide;
     object_->signal(itemInterface, "XAyatanaNewLabel", {QString::fromStdString(label), newGuide});
 }
 
 void StatusNotifierItem::setMenu(std::vector<TrayMenuEntry> entries) {
-    if (entries == object_->entries_)
+    if (entries == object_->entries_) {
         return;
+    }
     object_->entries_ = std::move(entries);
     object_->number();
     ++object_->revision_;

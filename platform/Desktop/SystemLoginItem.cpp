@@ -19,8 +19,9 @@ SystemLoginItem::SystemLoginItem(std::optional<std::filesystem::path> program,
 std::optional<std::filesystem::path> SystemLoginItem::thisProgram() {
     std::error_code error;
     std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error || program.empty())
+    if (error || program.empty()) {
         return std::nullopt;
+    }
     return program;
 }
 
@@ -29,8 +30,9 @@ std::filesystem::path SystemLoginItem::defaultAutostartFolder() {
 }
 
 bool SystemLoginItem::isEnabled() const {
-    if (!program_)
+    if (!program_) {
         return false;
+    }
     // Read when the program starts: whatever was put in the entry's place (a FIFO, a device, a
     // huge file) is no entry of ours, and is never waited on or read whole.
     constexpr std::size_t maximumEntrySize = 1024 * 1024;
@@ -40,24 +42,29 @@ bool SystemLoginItem::isEnabled() const {
     } catch (const FileFailure&) {
         return false;
     }
-    if (!text)
+    if (!text) {
         return false;
+    }
     const auto keys = DesktopEntry::mainGroup(*text);
-    if (auto hidden = keys.find("Hidden"); hidden != keys.end() && hidden->second == "true")
+    if (auto hidden = keys.find("Hidden"); hidden != keys.end() && hidden->second == "true") {
         return false;
+    }
     auto exec = keys.find("Exec");
-    if (exec == keys.end())
+    if (exec == keys.end()) {
         return false;
+    }
     auto arguments = DesktopEntry::execArguments(exec->second);
     return arguments && !arguments->empty() && arguments->front() == program_->string();
 }
 
 void SystemLoginItem::setEnabled(bool enabled) {
-    if (!program_)
+    if (!program_) {
         return;
+    }
     if (!enabled) {
-        if (::unlink(entryFile().c_str()) != 0 && errno != ENOENT)
+        if (::unlink(entryFile().c_str()) != 0 && errno != ENOENT) {
             throw FileFailure("unlink", entryFile(), errno);
+        }
         return;
     }
     const std::string entry = "[Desktop Entry]\n"

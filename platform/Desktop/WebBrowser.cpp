@@ -16,13 +16,15 @@ void openWebPage(const std::string& url, std::function<void(bool opened)> answer
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     auto once = std::make_shared<std::function<void(bool)>>(std::move(answer));
     auto tell = [once](bool opened) {
-        if (auto call = std::exchange(*once, nullptr))
+        if (auto call = std::exchange(*once, nullptr)) {
             call(opened);
+        }
     };
     QObject::connect(process, &QProcess::errorOccurred, process,
                      [process, tell](QProcess::ProcessError error) {
-                         if (error != QProcess::FailedToStart)
+                         if (error != QProcess::FailedToStart) {
                              return;
+                         }
                          tell(false);
                          process->deleteLater();
                      });

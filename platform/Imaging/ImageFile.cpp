@@ -50,8 +50,9 @@ void premultiplyRGBAInPlace(std::vector<std::uint8_t>& pixels) {
 std::vector<std::uint8_t> premultipliedBGRA(const Bitmap& bitmap) {
     if (bitmap.layout != Bitmap::Layout::rgb) {
         std::vector<std::uint8_t> out = bitmap.pixels;
-        if (bitmap.layout == Bitmap::Layout::rgba)
+        if (bitmap.layout == Bitmap::Layout::rgba) {
             premultiplyRGBAInPlace(out);
+        }
         return out;
     }
     const std::size_t count =
@@ -75,8 +76,9 @@ std::optional<std::string> ImageFile::jpegData(const Bitmap& bitmap) {
 }
 
 std::optional<std::string> ImageFile::jpegData(const Bitmap& bitmap, int quality) {
-    if (!bitmap.isWellFormed() || quality < 1 || quality > 100)
+    if (!bitmap.isWellFormed() || quality < 1 || quality > 100) {
         return std::nullopt;
+    }
     startVips();
     // JPEG has no alpha: straight colours are written as they are, premultiplied ones as they
     // show over black.
@@ -117,15 +119,18 @@ namespace {
 // A shrunk picture from libvips as premultiplied BGRA.
 std::optional<Bitmap> thumbnailBitmap(Image made) {
     Image image = asRGBA(std::move(made));
-    if (!image || image->Bands != 4)
+    if (!image || image->Bands != 4) {
         return std::nullopt;
+    }
     auto pixels = pixelsOf(image.get());
-    if (!pixels)
+    if (!pixels) {
         return std::nullopt;
+    }
     premultiplyRGBAInPlace(*pixels);
     Bitmap bitmap{image->Xsize, image->Ysize, Bitmap::Layout::bgraPremultiplied, std::move(*pixels)};
-    if (!bitmap.isWellFormed())
+    if (!bitmap.isWellFormed()) {
         return std::nullopt;
+    }
     return bitmap;
 }
 
@@ -138,24 +143,28 @@ bool withinTwiceTheBox(const VipsImage* image, int maxPixelSize) {
 // with a colour profile of its own, which the thumbnailer converts from.
 std::optional<Bitmap> smallThumbnail(Image loaded, int orientation, int maxPixelSize) {
     if (!loaded || !withinTwiceTheBox(loaded.get(), maxPixelSize) ||
-        vips_image_get_typeof(loaded.get(), VIPS_META_ICC_NAME) != 0)
+        vips_image_get_typeof(loaded.get(), VIPS_META_ICC_NAME) != 0) {
         return std::nullopt;
+    }
     std::optional<Bitmap> whole;
     if (vips_image_get_interpretation(loaded.get()) == VIPS_INTERPRETATION_sRGB && loaded->Bands == 3 &&
         loaded->BandFmt == VIPS_FORMAT_UCHAR) {
         // Most photos: their RGB is read as it is and made BGRA here, one libvips operation fewer.
         auto pixels = pixelsOf(loaded.get());
-        if (!pixels)
+        if (!pixels) {
             return std::nullopt;
+        }
         Bitmap rgb{loaded->Xsize, loaded->Ysize, Bitmap::Layout::rgb, std::move(*pixels)};
-        if (!rgb.isWellFormed())
+        if (!rgb.isWellFormed()) {
             return std::nullopt;
+        }
         whole = Bitmap{rgb.width, rgb.height, Bitmap::Layout::bgraPremultiplied, premultipliedBGRA(rgb)};
     } else {
         whole = thumbnailBitmap(std::move(loaded));
     }
-    if (!whole)
+    if (!whole) {
         return std::nullopt;
+    }
     return smallpicture::shrunkToFit(ImageFile::upright(std::move(*whole), orientation), maxPixelSize);
 }
 
@@ -179,8 +188,9 @@ std::optional<Bitmap> ImageFile::orientedThumbnail(std::string_view bytes, int m
 
 LimitedPicture ImageFile::orientedPicture(std::string_view bytes, const PictureLimits& limits) {
     vips::Limited shrunk = vips::shrunkWithin(bytes, limits, true);
-    if (!shrunk.image)
+    if (!shrunk.image) {
         return {.tooLarge = shrunk.tooLarge, .width = shrunk.width, .height = shrunk.height};
+    }
     return {
         .bitmap = thumbnailBitmap(std::move(shrunk.image)), .width = shrunk.width, .height = shrunk.height};
 }
@@ -190,8 +200,9 @@ std::optional<std::string> ImageFile::uprightJPEG(std::string_view bytes, int ma
     // orientation tag; the colours come out in sRGB.
     const vips::Limited shrunk = vips::shrunkWithin(
         bytes, {.shownSize = maxPixelSize, .maxPixels = thumbnailPixelLimit, .usersOwnFile = true}, true);
-    if (!shrunk.image)
+    if (!shrunk.image) {
         return std::nullopt;
+    }
     void* buffer = nullptr;
     std::size_t length = 0;
     if (vips_jpegsave_buffer(shrunk.image.get(), &buffer, &length, "Q", quality, "strip", TRUE, nullptr) !=
@@ -217,20 +228,23 @@ constexpr std::uint64_t jpegBytesPerPixel = 16;
 struct Descriptor {
     int value;
     ~Descriptor() {
-        if (value >= 0)
+        if (value >= 0) {
             ::close(value);
+        }
     }
 };
 
 // The header alone: opening is lazy, and a picture too large to decode in good time is refused
 // before a pixel is read. Its pixel count; none when it is no picture or beyond the limit.
 std::optional<std::uint64_t> pixelsWithinLimit(const Image& header) {
-    if (!header)
+    if (!header) {
         return std::nullopt;
+    }
     const std::uint64_t pixels =
         static_cast<std::uint64_t>(header->Xsize) * static_cast<std::uint64_t>(header->Ysize);
-    if (pixels > ImageFile::thumbnailPixelLimit)
+    if (pixels > ImageFile::thumbnailPixelLimit) {
         return std::nullopt;
+    }
     return pixels;
 }
 
@@ -256,37 +270,45 @@ std::optional<Bitmap> jpegPreviewThumbnail(int descriptor, std::uint64_t size, i
     while (filled < head.size()) {
         const ssize_t read =
             ::pread(descriptor, head.data() + filled, head.size() - filled, static_cast<off_t>(filled));
-        if (read < 0 && errno == EINTR)
+        if (read < 0 && errno == EINTR) {
             continue;
-        if (read <= 0)
+        }
+        if (read <= 0) {
             break;
+        }
         filled += static_cast<std::size_t>(read);
     }
     head.resize(filled);
     const exiv2::JPEGPreview preview = exiv2::jpegPreview(head);
-    if (preview.thumbnail.empty() || width < 1 || height < 1)
+    if (preview.thumbnail.empty() || width < 1 || height < 1) {
         return std::nullopt;
+    }
     Image small = made([&](VipsImage** out) {
         *out = vips_image_new_from_buffer(preview.thumbnail.data(), preview.thumbnail.size(), "", nullptr);
         return *out ? 0 : -1;
     });
-    if (!small || small->Xsize < 1 || small->Ysize < 1)
+    if (!small || small->Xsize < 1 || small->Ysize < 1) {
         return std::nullopt;
+    }
     const int longSide = std::max(small->Xsize, small->Ysize);
-    if (longSide < std::min(maxPixelSize, std::max(width, height)))
+    if (longSide < std::min(maxPixelSize, std::max(width, height))) {
         return std::nullopt;
+    }
     const double photoRatio = static_cast<double>(width) / height;
     const double previewRatio = static_cast<double>(small->Xsize) / small->Ysize;
     // A pixel of rounding either way on a thumbnail of about 160 pixels.
-    if (std::abs(previewRatio - photoRatio) > 0.02 * photoRatio)
+    if (std::abs(previewRatio - photoRatio) > 0.02 * photoRatio) {
         return std::nullopt;
+    }
     g_object_ref(small.get());
-    if (auto shrunk = smallThumbnail(Image(small.get()), preview.orientation, maxPixelSize))
+    if (auto shrunk = smallThumbnail(Image(small.get()), preview.orientation, maxPixelSize)) {
         return shrunk;
+    }
     // The thumbnail holds no orientation of its own: it is stored as the photo is.
     Image tagged = made([&](VipsImage** out) { return vips_copy(small.get(), out, nullptr); });
-    if (!tagged)
+    if (!tagged) {
         return std::nullopt;
+    }
     vips_image_set_int(tagged.get(), VIPS_META_ORIENTATION, preview.orientation);
     return thumbnailBitmap(made([&](VipsImage** out) {
         return vips_thumbnail_image(tagged.get(), out, maxPixelSize, "height", maxPixelSize, "size",
@@ -297,30 +319,37 @@ std::optional<Bitmap> jpegPreviewThumbnail(int descriptor, std::uint64_t size, i
 } // namespace
 
 std::optional<Bitmap> ImageFile::orientedThumbnailOfFile(const std::string& path, int maxPixelSize) {
-    if (maxPixelSize < 1)
+    if (maxPixelSize < 1) {
         return std::nullopt;
+    }
     // Not blocking: what is a regular file when looked at may be a FIFO by the time it is opened.
     const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     struct stat info {};
-    if (file.value < 0 || ::fstat(file.value, &info) != 0 || !S_ISREG(info.st_mode))
+    if (file.value < 0 || ::fstat(file.value, &info) != 0 || !S_ISREG(info.st_mode)) {
         return std::nullopt;
+    }
     const auto size = static_cast<std::uint64_t>(info.st_size);
-    if (size == 0 || size > thumbnailFileLimit)
+    if (size == 0 || size > thumbnailFileLimit) {
         return std::nullopt;
+    }
     // Only a file whose leading bytes name an image type reaches the decoders: libvips asks every
     // loader in turn, and some read a file that is no image to its end looking for a first line.
     const std::optional<std::string> type = ImageSource::typeIdentifier(path);
-    if (!type || (*type == "public.png" && !vips::pngFileChunksFit(file.value)))
+    if (!type || (*type == "public.png" && !vips::pngFileChunksFit(file.value))) {
         return std::nullopt;
+    }
     vips::startFor(type);
     if (*type == "public.jpeg") {
         vips::Source head = vips::fileSourceUpTo(file.value, std::min(size, jpegHeaderLimit));
         const Image header = head ? openedSequentially(head.get()) : nullptr;
         const std::optional<std::uint64_t> pixels = pixelsWithinLimit(header);
-        if (!pixels)
+        if (!pixels) {
             return std::nullopt;
-        if (auto preview = jpegPreviewThumbnail(file.value, size, header->Xsize, header->Ysize, maxPixelSize))
+        }
+        if (auto preview =
+                jpegPreviewThumbnail(file.value, size, header->Xsize, header->Ysize, maxPixelSize)) {
             return preview;
+        }
         const vips::DecodingLease lease(vips::decodingCost(header.get(), size, maxPixelSize).total);
         const int orientation = orientationOf(header.get());
         const bool small = withinTwiceTheBox(header.get(), maxPixelSize);
@@ -331,14 +360,17 @@ std::optional<Bitmap> ImageFile::orientedThumbnailOfFile(const std::string& path
         };
         if (small) {
             vips::Source whole = wholeFile();
-            if (!whole)
+            if (!whole) {
                 return std::nullopt;
-            if (auto shrunk = smallThumbnail(openedSequentially(whole.get()), orientation, maxPixelSize))
+            }
+            if (auto shrunk = smallThumbnail(openedSequentially(whole.get()), orientation, maxPixelSize)) {
                 return shrunk;
+            }
         }
         vips::Source source = wholeFile();
-        if (!source)
+        if (!source) {
             return std::nullopt;
+        }
         return thumbnailBitmap(made([&](VipsImage** out) {
             return vips_thumbnail_source(source.get(), out, maxPixelSize, "height", maxPixelSize, "size",
                                          VIPS_SIZE_DOWN, nullptr);
@@ -348,8 +380,9 @@ std::optional<Bitmap> ImageFile::orientedThumbnailOfFile(const std::string& path
         *out = vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
         return *out ? 0 : -1;
     });
-    if (!pixelsWithinLimit(header))
+    if (!pixelsWithinLimit(header)) {
         return std::nullopt;
+    }
     // The user's own files are held to no place's bound, but they wait for their memory beside
     // every other decode.
     const vips::DecodingLease lease(vips::decodingCost(header.get(), size, maxPixelSize).total);
@@ -368,8 +401,9 @@ std::optional<Bitmap> ImageFile::drawn(const Bitmap& bitmap, int width, int heig
 std::optional<Bitmap> ImageFile::drawnPart(const Bitmap& bitmap, int left, int top, int partWidth,
                                            int partHeight, int width, int height) {
     if (!bitmap.isWellFormed() || width < 1 || height < 1 || partWidth < 1 || partHeight < 1 || left < 0 ||
-        top < 0 || left > bitmap.width - partWidth || top > bitmap.height - partHeight)
+        top < 0 || left > bitmap.width - partWidth || top > bitmap.height - partHeight) {
         return std::nullopt;
+    }
     const bool whole = partWidth == bitmap.width && partHeight == bitmap.height;
     if (width == partWidth && height == partHeight) {
         std::optional<Bitmap> part =
@@ -382,8 +416,9 @@ std::optional<Bitmap> ImageFile::drawnPart(const Bitmap& bitmap, int left, int t
     }
     // A premultiplied picture is read where it lies; any other is converted once.
     std::vector<std::uint8_t> converted;
-    if (bitmap.layout != Bitmap::Layout::bgraPremultiplied)
+    if (bitmap.layout != Bitmap::Layout::bgraPremultiplied) {
         converted = premultipliedBGRA(bitmap);
+    }
     const std::vector<std::uint8_t>& source = converted.empty() ? bitmap.pixels : converted;
     startVips();
     Image picture(vips_image_new_from_memory(source.data(), source.size(), bitmap.width, bitmap.height, 4,
@@ -395,8 +430,9 @@ std::optional<Bitmap> ImageFile::drawnPart(const Bitmap& bitmap, int left, int t
     Image image = whole ? std::move(picture) : made([&](VipsImage** out) {
         return vips_extract_area(picture.get(), out, left, top, partWidth, partHeight, nullptr);
     });
-    if (!image)
+    if (!image) {
         return std::nullopt;
+    }
     // The colours are premultiplied already: the bands are plain numbers to resample, never an
     // alpha channel libvips should apply again.
     image->Type = VIPS_INTERPRETATION_MULTIBAND;
@@ -405,43 +441,51 @@ std::optional<Bitmap> ImageFile::drawnPart(const Bitmap& bitmap, int left, int t
     Image resized = made([&](VipsImage** out) {
         return vips_resize(image.get(), out, horizontal, "vscale", vertical, nullptr);
     });
-    if (!resized || resized->Xsize != width || resized->Ysize != height || resized->Bands != 4)
+    if (!resized || resized->Xsize != width || resized->Ysize != height || resized->Bands != 4) {
         return std::nullopt;
+    }
     Image bytes = resized->BandFmt == VIPS_FORMAT_UCHAR
                       ? std::move(resized)
                       : made([&](VipsImage** out) { return vips_cast_uchar(resized.get(), out, nullptr); });
-    if (!bytes)
+    if (!bytes) {
         return std::nullopt;
+    }
     auto pixels = pixelsOf(bytes.get());
-    if (!pixels || pixels->size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+    if (!pixels || pixels->size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
         return std::nullopt;
+    }
     // Resampling can ring a colour a little above its alpha; a premultiplied colour never is.
-    for (std::size_t i = 0; i < pixels->size(); i += 4)
-        for (std::size_t c = 0; c < 3; ++c)
+    for (std::size_t i = 0; i < pixels->size(); i += 4) {
+        for (std::size_t c = 0; c < 3; ++c) {
             (*pixels)[i + c] = std::min((*pixels)[i + c], (*pixels)[i + 3]);
+        }
+    }
     return Bitmap{width, height, Bitmap::Layout::bgraPremultiplied, std::move(*pixels)};
 }
 
 std::optional<Bitmap> ImageFile::cropped(const Bitmap& bitmap, int left, int top, int width, int height) {
     if (!bitmap.isWellFormed() || width < 1 || height < 1 || left < 0 || top < 0 ||
-        left > bitmap.width - width || top > bitmap.height - height)
+        left > bitmap.width - width || top > bitmap.height - height) {
         return std::nullopt;
+    }
     const std::size_t pixel = static_cast<std::size_t>(Bitmap::bytesPerPixel(bitmap.layout));
     const std::size_t sourceRow = static_cast<std::size_t>(bitmap.bytesPerRow());
     const std::size_t row = static_cast<std::size_t>(width) * pixel;
     Bitmap out{width, height, bitmap.layout,
                std::vector<std::uint8_t>(row * static_cast<std::size_t>(height))};
-    for (int y = 0; y < height; ++y)
+    for (int y = 0; y < height; ++y) {
         std::memcpy(&out.pixels[static_cast<std::size_t>(y) * row],
                     &bitmap.pixels[static_cast<std::size_t>(top + y) * sourceRow +
                                    static_cast<std::size_t>(left) * pixel],
                     row);
+    }
     return out;
 }
 
 std::optional<Bitmap> ImageFile::turnedClockwise(const Bitmap& bitmap, int quarterTurns) {
-    if (!bitmap.isWellFormed())
+    if (!bitmap.isWellFormed()) {
         return std::nullopt;
+    }
     // The EXIF orientations that a quarter, a half and three quarters of a clockwise turn make
     // upright.
     constexpr int orientationOfTurns[] = {1, 6, 3, 8};
@@ -449,8 +493,9 @@ std::optional<Bitmap> ImageFile::turnedClockwise(const Bitmap& bitmap, int quart
 }
 
 Bitmap ImageFile::upright(Bitmap picture, int orientation) {
-    if (orientation < 2 || orientation > 8 || !picture.isWellFormed())
+    if (orientation < 2 || orientation > 8 || !picture.isWellFormed()) {
         return picture;
+    }
     const int w = picture.width;
     const int h = picture.height;
     const bool turned = orientation >= 5;

@@ -38,8 +38,9 @@ Exiv2::ExifData exifThroughLibheif(const std::string& path) {
     const void* data = nullptr;
     std::size_t length = 0;
     if (!header || vips_image_get_typeof(header.get(), VIPS_META_EXIF_NAME) == 0 ||
-        vips_image_get_blob(header.get(), VIPS_META_EXIF_NAME, &data, &length) != 0)
+        vips_image_get_blob(header.get(), VIPS_META_EXIF_NAME, &data, &length) != 0) {
         return exif;
+    }
     auto bytes = static_cast<const Exiv2::byte*>(data);
     // The block as it is stored in a file starts with the APP1 marker's "Exif" and two zeros.
     if (length >= 6 && std::memcmp(bytes, "Exif\0\0", 6) == 0) {
@@ -68,13 +69,15 @@ public:
     MappedBuffer(const MappedBuffer&) = delete;
     MappedBuffer& operator=(const MappedBuffer&) = delete;
     ~MappedBuffer() {
-        if (data_ != MAP_FAILED)
+        if (data_ != MAP_FAILED) {
             ::munmap(data_, size_);
+        }
     }
     // Empty when it could not be mapped.
     std::span<std::uint8_t> bytes() const {
-        if (data_ == MAP_FAILED)
+        if (data_ == MAP_FAILED) {
             return {};
+        }
         return {static_cast<std::uint8_t*>(data_), size_};
     }
 
@@ -91,8 +94,9 @@ struct Head {
 };
 std::optional<Head> jpegHead(const std::string& path, std::span<std::uint8_t> buffer) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
         return std::nullopt;
+    }
     std::size_t filled = 0;
     bool whole = false;
     struct stat status {};
@@ -100,25 +104,29 @@ std::optional<Head> jpegHead(const std::string& path, std::span<std::uint8_t> bu
         const std::size_t wanted = std::min<std::size_t>(buffer.size(), std::size_t(status.st_size));
         while (filled < wanted) {
             const ssize_t n = ::pread(fd, buffer.data() + filled, wanted - filled, off_t(filled));
-            if (n <= 0)
+            if (n <= 0) {
                 break;
+            }
             filled += std::size_t(n);
         }
         whole = off_t(filled) == status.st_size;
     }
     ::close(fd);
-    if (filled < 3 || buffer[0] != 0xFF || buffer[1] != 0xD8 || buffer[2] != 0xFF)
+    if (filled < 3 || buffer[0] != 0xFF || buffer[1] != 0xD8 || buffer[2] != 0xFF) {
         return std::nullopt;
+    }
     return Head{{buffer.data(), filled}, whole};
 }
 
 // The texts read from a start, straight away or by exiv2 from the same bytes; nothing decided
 // when neither could read a start that is not the whole file.
 std::optional<std::optional<ExifCaptureTexts>> textsOfHead(const Head& head) {
-    if (auto texts = jpeg::captureTexts(head.bytes))
+    if (auto texts = jpeg::captureTexts(head.bytes)) {
         return std::make_optional(std::move(texts));
-    if (auto texts = exiv2::captureTexts(head.bytes); texts || head.whole)
+    }
+    if (auto texts = exiv2::captureTexts(head.bytes); texts || head.whole) {
         return std::make_optional(std::move(texts));
+    }
     return std::nullopt;
 }
 
@@ -131,23 +139,28 @@ std::optional<ExifCaptureTexts> ImageMetadata::captureTexts(const std::string& p
     // fails to read that way and is read again, longer; one longer still is read by exiv2 itself.
     thread_local const MappedBuffer first(jpegFirstReadSize);
     if (auto head = jpegHead(path, first.bytes())) {
-        if (auto texts = textsOfHead(*head))
+        if (auto texts = textsOfHead(*head)) {
             return *texts;
+        }
         if (head->bytes.size() == jpegFirstReadSize) {
             const std::unique_ptr<std::uint8_t[]> longer(new std::uint8_t[jpegHeadSize]);
-            if (auto longerHead = jpegHead(path, {longer.get(), jpegHeadSize}))
-                if (auto texts = textsOfHead(*longerHead))
+            if (auto longerHead = jpegHead(path, {longer.get(), jpegHeadSize})) {
+                if (auto texts = textsOfHead(*longerHead)) {
                     return *texts;
+                }
+            }
         }
     }
     exiv2::start();
     try {
         auto image = Exiv2::ImageFactory::open(path);
-        if (!image.get())
+        if (!image.get()) {
             return std::nullopt;
+        }
         image->readMetadata();
-        if (image->exifData().empty() && isHEIF(path))
+        if (image->exifData().empty() && isHEIF(path)) {
             return exiv2::captureTexts(exifThroughLibheif(path));
+        }
         return exiv2::captureTexts(image->exifData());
     } catch (const std::exception&) {
         // Not an image the library knows, or one whose metadata is broken: unreadable.

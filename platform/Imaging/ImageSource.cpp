@@ -44,11 +44,14 @@ ImageProperty ImageProperty::group() {
     return p;
 }
 const ImageProperty* ImageProperty::member(std::string_view key) const {
-    if (kind != Kind::group)
+    if (kind != Kind::group) {
         return nullptr;
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        if (keys[i] == key)
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] == key) {
             return &values[i];
+        }
+    }
     return nullptr;
 }
 void ImageProperty::add(std::string key, ImageProperty value) {
@@ -81,21 +84,26 @@ using Processed = std::unique_ptr<libraw_processed_image_t, ProcessedClear>;
 
 std::optional<Bitmap> bitmapOf(VImage image) {
     image = asRGBA(std::move(image));
-    if (!image || image->Bands != 4)
+    if (!image || image->Bands != 4) {
         return std::nullopt;
+    }
     auto pixels = vips::pixelsOf(image.get());
-    if (!pixels)
+    if (!pixels) {
         return std::nullopt;
+    }
     Bitmap bitmap{image->Xsize, image->Ysize, Bitmap::Layout::rgba, std::move(*pixels)};
-    if (!bitmap.isWellFormed())
+    if (!bitmap.isWellFormed()) {
         return std::nullopt;
+    }
     return bitmap;
 }
 
 bool isOpaque(const Bitmap& bitmap) {
-    for (std::size_t at = 3; at < bitmap.pixels.size(); at += 4)
-        if (bitmap.pixels[at] != 255)
+    for (std::size_t at = 3; at < bitmap.pixels.size(); at += 4) {
+        if (bitmap.pixels[at] != 255) {
             return false;
+        }
+    }
     return true;
 }
 
@@ -117,8 +125,9 @@ std::optional<Bitmap> shrunkImage(VipsImage* image, int maxPixelSize) {
 
 std::uint32_t tiffWord(const unsigned char* p, bool little, int bytes) {
     std::uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i)
+    for (int i = 0; i < bytes; ++i) {
         v |= static_cast<std::uint32_t>(p[little ? i : bytes - 1 - i]) << (8 * i);
+    }
     return v;
 }
 
@@ -126,15 +135,18 @@ std::uint32_t tiffWord(const unsigned char* p, bool little, int bytes) {
 bool tiffHasDNGVersion(std::FILE* file, const unsigned char* head, bool little) {
     const std::uint32_t offset = tiffWord(head + 4, little, 4);
     unsigned char count[2];
-    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0 || std::fread(count, 1, 2, file) != 2)
+    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0 || std::fread(count, 1, 2, file) != 2) {
         return false;
+    }
     const std::uint32_t entries = std::min<std::uint32_t>(tiffWord(count, little, 2), 4096);
     for (std::uint32_t i = 0; i < entries; ++i) {
         unsigned char entry[12];
-        if (std::fread(entry, 1, 12, file) != 12)
+        if (std::fread(entry, 1, 12, file) != 12) {
             return false;
-        if (tiffWord(entry, little, 2) == 0xC612)
+        }
+        if (tiffWord(entry, little, 2) == 0xC612) {
             return true;
+        }
     }
     return false;
 }
@@ -143,8 +155,9 @@ bool tiffHasDNGVersion(std::FILE* file, const unsigned char* head, bool little) 
 // cannot be opened.
 bool pngFileFits(const std::string& path) {
     const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (file < 0)
+    if (file < 0) {
         return false;
+    }
     const bool fits = vips::pngFileChunksFit(file);
     ::close(file);
     return fits;
@@ -159,58 +172,76 @@ using OpenFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 // The type by the leading bytes of what `file` reads; `path` is only looked at for the name of a
 // plain TIFF structure.
 std::optional<std::string> sniff(const OpenFile& file, std::string_view path) {
-    if (!file)
+    if (!file) {
         return std::nullopt;
+    }
     unsigned char head[32] = {};
     const std::size_t read = std::fread(head, 1, sizeof head, file.get());
     auto starts = [&](std::size_t at, std::string_view magic) {
         return read >= at + magic.size() && std::memcmp(head + at, magic.data(), magic.size()) == 0;
     };
-    if (read >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF)
+    if (read >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
         return "public.jpeg";
-    if (starts(0, "\x89PNG\r\n\x1a\n"))
+    }
+    if (starts(0, "\x89PNG\r\n\x1a\n")) {
         return "public.png";
-    if (starts(0, "GIF87a") || starts(0, "GIF89a"))
+    }
+    if (starts(0, "GIF87a") || starts(0, "GIF89a")) {
         return "com.compuserve.gif";
-    if (starts(0, "RIFF") && starts(8, "WEBP"))
+    }
+    if (starts(0, "RIFF") && starts(8, "WEBP")) {
         return "org.webmproject.webp";
-    if (starts(0, "BM"))
+    }
+    if (starts(0, "BM")) {
         return "com.microsoft.bmp";
-    if (starts(0, "FUJIFILMCCD-RAW"))
+    }
+    if (starts(0, "FUJIFILMCCD-RAW")) {
         return "com.fuji.raw-image";
-    if (starts(0, "FOVb"))
+    }
+    if (starts(0, "FOVb")) {
         return "com.sigma.raw-image";
-    if (starts(0, "IIRO") || starts(0, "IIRS") || starts(0, "MMOR"))
+    }
+    if (starts(0, "IIRO") || starts(0, "IIRS") || starts(0, "MMOR")) {
         return "com.olympus.raw-image";
-    if (starts(0, std::string_view("IIU\0", 4)))
+    }
+    if (starts(0, std::string_view("IIU\0", 4))) {
         return "com.panasonic.rw2-raw-image";
+    }
     if (starts(4, "ftyp")) {
         const std::string brand(reinterpret_cast<const char*>(head + 8), 4);
-        if (brand == "heic" || brand == "heix" || brand == "heim" || brand == "heis")
+        if (brand == "heic" || brand == "heix" || brand == "heim" || brand == "heis") {
             return "public.heic";
-        if (brand == "hevc" || brand == "hevx")
+        }
+        if (brand == "hevc" || brand == "hevx") {
             return "public.heics";
-        if (brand == "avif" || brand == "avis")
+        }
+        if (brand == "avif" || brand == "avis") {
             return "public.avif";
-        if (brand == "crx ")
+        }
+        if (brand == "crx ") {
             return "com.canon.cr3-raw-image";
-        if (brand == "mif1" || brand == "msf1")
+        }
+        if (brand == "mif1" || brand == "msf1") {
             return "public.heif";
+        }
         return std::nullopt;
     }
     const bool little = starts(0, std::string_view("II*\0", 4));
     if (little || starts(0, std::string_view("MM\0*", 4))) {
-        if (starts(8, "CR"))
+        if (starts(8, "CR")) {
             return "com.canon.cr2-raw-image";
-        if (tiffHasDNGVersion(file.get(), head, little))
+        }
+        if (tiffHasDNGVersion(file.get(), head, little)) {
             return "com.adobe.raw-image";
+        }
         // The other cameras' RAW files are plain TIFF structures; their name says whose.
         static const std::map<std::string, std::string> byExtension{
             {"nef", "com.nikon.raw-image"},    {"nrw", "com.nikon.nrw-raw-image"},
             {"arw", "com.sony.arw-raw-image"}, {"pef", "com.pentax.raw-image"},
             {"srw", "com.samsung.raw-image"},  {"dng", "com.adobe.raw-image"}};
-        if (auto found = byExtension.find(Text::lowercasedPathExtension(path)); found != byExtension.end())
+        if (auto found = byExtension.find(Text::lowercasedPathExtension(path)); found != byExtension.end()) {
             return found->second;
+        }
         return "public.tiff";
     }
     return std::nullopt;
@@ -256,13 +287,16 @@ bool isNumericType(Exiv2::TypeId type) {
 
 std::optional<ImageProperty> numbersOf(const Exiv2::Metadatum& datum) {
     const long count = static_cast<long>(datum.count());
-    if (count < 1)
+    if (count < 1) {
         return std::nullopt;
-    if (count == 1)
+    }
+    if (count == 1) {
         return valueAt(datum, 0);
+    }
     std::vector<ImageProperty> list;
-    for (long i = 0; i < count; ++i)
+    for (long i = 0; i < count; ++i) {
         list.push_back(valueAt(datum, i));
+    }
     return ImageProperty::ofArray(std::move(list));
 }
 
@@ -270,50 +304,60 @@ std::optional<ImageProperty> numbersOf(const Exiv2::Metadatum& datum) {
 // part left out when it is 0.
 std::optional<ImageProperty> versionOf(const Exiv2::Metadatum& datum) {
     std::string digits;
-    for (long i = 0; i < static_cast<long>(datum.count()); ++i)
+    for (long i = 0; i < static_cast<long>(datum.count()); ++i) {
         digits.push_back(static_cast<char>(datum.toLong(i)));
+    }
     if (digits.size() != 4 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return std::nullopt;
+    }
     std::vector<ImageProperty> parts{ImageProperty::ofNumber(std::stoi(digits.substr(0, 2))),
                                      ImageProperty::ofNumber(digits[2] - '0')};
-    if (digits[3] != '0')
+    if (digits[3] != '0') {
         parts.push_back(ImageProperty::ofNumber(digits[3] - '0'));
+    }
     return ImageProperty::ofArray(std::move(parts));
 }
 
 std::optional<ImageProperty> exifValue(const Exiv2::Exifdatum& datum, const std::string& tag) {
     const Exiv2::TypeId type = datum.typeId();
-    if (type == Exiv2::asciiString)
+    if (type == Exiv2::asciiString) {
         return ImageProperty::ofText(datum.toString());
+    }
     if (type == Exiv2::comment) {
-        if (const auto* comment = dynamic_cast<const Exiv2::CommentValue*>(&datum.value()))
+        if (const auto* comment = dynamic_cast<const Exiv2::CommentValue*>(&datum.value())) {
             return ImageProperty::ofText(comment->comment());
+        }
         return std::nullopt;
     }
     if (type == Exiv2::undefined) {
-        if (tag == "ExifVersion" || tag == "FlashpixVersion" || tag == "InteroperabilityVersion")
+        if (tag == "ExifVersion" || tag == "FlashpixVersion" || tag == "InteroperabilityVersion") {
             return versionOf(datum);
-        if (tag == "ComponentsConfiguration" || tag == "SceneType" || tag == "FileSource")
+        }
+        if (tag == "ComponentsConfiguration" || tag == "SceneType" || tag == "FileSource") {
             return numbersOf(datum);
+        }
         return std::nullopt;
     }
-    if (isNumericType(type))
+    if (isNumericType(type)) {
         return numbersOf(datum);
+    }
     return std::nullopt;
 }
 
 // Degrees, minutes and seconds as one number of degrees.
 std::optional<double> degreesOf(const Exiv2::Exifdatum& datum) {
-    if (datum.count() < 1 || !isNumericType(datum.typeId()))
+    if (datum.count() < 1 || !isNumericType(datum.typeId())) {
         return std::nullopt;
+    }
     double degrees = 0;
     double scale = 1;
     for (long i = 0; i < static_cast<long>(std::min<std::size_t>(datum.count(), 3)); ++i) {
         const Exiv2::Rational r = datum.toRational(i);
         const double part = r.second == 0 ? std::nan("") : static_cast<double>(r.first) / r.second;
-        if (!std::isfinite(part))
+        if (!std::isfinite(part)) {
             return std::nullopt;
+        }
         degrees += part / scale;
         scale *= 60;
     }
@@ -357,21 +401,26 @@ void readExif(const Exiv2::ExifData& exif, ImageProperty& top) {
         const std::string group = datum.groupName();
         const std::string tag = datum.tagName();
         if (group == "Image") {
-            if (!keptTIFFTag(tag))
+            if (!keptTIFFTag(tag)) {
                 continue;
-            if (auto value = exifValue(datum, tag))
+            }
+            if (auto value = exifValue(datum, tag)) {
                 tiff.add(tag, std::move(*value));
+            }
         } else if (group == "Photo") {
-            if (tag == "MakerNote" || tag == "InteroperabilityTag")
+            if (tag == "MakerNote" || tag == "InteroperabilityTag") {
                 continue;
+            }
             auto renamed = exifRenames().find(tag);
-            if (auto value = exifValue(datum, tag))
+            if (auto value = exifValue(datum, tag)) {
                 photo.add(renamed == exifRenames().end() ? tag : renamed->second, std::move(*value));
+            }
         } else if (group == "GPSInfo") {
             if (tag == "GPSLatitude" || tag == "GPSLongitude" || tag == "GPSDestLatitude" ||
                 tag == "GPSDestLongitude") {
-                if (auto degrees = degreesOf(datum))
+                if (auto degrees = degreesOf(datum)) {
                     gps.add(tag.substr(3), ImageProperty::ofNumber(*degrees));
+                }
             } else if (tag == "GPSTimeStamp") {
                 if (datum.count() == 3) {
                     // Rationals read as numbers, one over nothing as none.
@@ -389,19 +438,23 @@ void readExif(const Exiv2::ExifData& exif, ImageProperty& top) {
                     }
                 }
             } else if (tag == "GPSVersionID") {
-                if (auto value = numbersOf(datum))
+                if (auto value = numbersOf(datum)) {
                     gps.add("GPSVersion", std::move(*value));
+                }
             } else if (auto value = exifValue(datum, tag)) {
                 gps.add(tag.rfind("GPS", 0) == 0 ? tag.substr(3) : tag, std::move(*value));
             }
         }
     }
-    if (!tiff.keys.empty())
+    if (!tiff.keys.empty()) {
         top.add("{TIFF}", std::move(tiff));
-    if (!photo.keys.empty())
+    }
+    if (!photo.keys.empty()) {
         top.add("{Exif}", std::move(photo));
-    if (!gps.keys.empty())
+    }
+    if (!gps.keys.empty()) {
         top.add("{GPS}", std::move(gps));
+    }
 }
 
 void readXMPAux(const Exiv2::XmpData& xmp, ImageProperty& top) {
@@ -412,15 +465,18 @@ void readXMPAux(const Exiv2::XmpData& xmp, ImageProperty& top) {
         {"OwnerName", "OwnerName"},     {"FlashCompensation", "FlashCompensation"}};
     ImageProperty aux = ImageProperty::group();
     for (const Exiv2::Xmpdatum& datum : xmp) {
-        if (datum.groupName() != "aux")
+        if (datum.groupName() != "aux") {
             continue;
+        }
         auto name = names.find(datum.tagName());
-        if (name == names.end())
+        if (name == names.end()) {
             continue;
+        }
         aux.add(name->second, ImageProperty::ofText(datum.toString()));
     }
-    if (!aux.keys.empty())
+    if (!aux.keys.empty()) {
         top.add("{ExifAux}", std::move(aux));
+    }
 }
 
 void readIPTC(const Exiv2::IptcData& iptc, ImageProperty& top) {
@@ -442,45 +498,55 @@ void readIPTC(const Exiv2::IptcData& iptc, ImageProperty& top) {
     std::vector<std::string> order;
     for (const Exiv2::Iptcdatum& datum : iptc) {
         auto name = names.find(datum.tagName());
-        if (name == names.end())
+        if (name == names.end()) {
             continue;
-        if (!repeated.count(name->second))
+        }
+        if (!repeated.count(name->second)) {
             order.push_back(name->second);
+        }
         repeated[name->second].push_back(ImageProperty::ofText(datum.toString()));
     }
     for (const std::string& name : order) {
         auto& values = repeated[name];
         // Keywords are a list even when there is one.
-        if (values.size() == 1 && name != "Keywords")
+        if (values.size() == 1 && name != "Keywords") {
             group.add(name, std::move(values.front()));
-        else
+        } else {
             group.add(name, ImageProperty::ofArray(std::move(values)));
+        }
     }
-    if (!group.keys.empty())
+    if (!group.keys.empty()) {
         top.add("{IPTC}", std::move(group));
+    }
 }
 
 std::optional<std::pair<int, int>> rawSize(const std::string& path) {
     Raw raw(libraw_init(0));
-    if (!raw || libraw_open_file(raw.get(), path.c_str()) != LIBRAW_SUCCESS)
+    if (!raw || libraw_open_file(raw.get(), path.c_str()) != LIBRAW_SUCCESS) {
         return std::nullopt;
-    if (raw->sizes.width < 1 || raw->sizes.height < 1)
+    }
+    if (raw->sizes.width < 1 || raw->sizes.height < 1) {
         return std::nullopt;
+    }
     return std::pair<int, int>{raw->sizes.width, raw->sizes.height};
 }
 
 std::optional<Bitmap> embeddedRawPreview(const std::string& path, int maxPixelSize) {
     Raw raw(libraw_init(0));
-    if (!raw || libraw_open_file(raw.get(), path.c_str()) != LIBRAW_SUCCESS)
+    if (!raw || libraw_open_file(raw.get(), path.c_str()) != LIBRAW_SUCCESS) {
         return std::nullopt;
-    if (libraw_unpack_thumb(raw.get()) != LIBRAW_SUCCESS)
+    }
+    if (libraw_unpack_thumb(raw.get()) != LIBRAW_SUCCESS) {
         return std::nullopt;
+    }
     int error = 0;
     Processed thumb(libraw_dcraw_make_mem_thumb(raw.get(), &error));
-    if (!thumb || error != LIBRAW_SUCCESS)
+    if (!thumb || error != LIBRAW_SUCCESS) {
         return std::nullopt;
-    if (thumb->type == LIBRAW_IMAGE_JPEG)
+    }
+    if (thumb->type == LIBRAW_IMAGE_JPEG) {
         return shrunkBuffer(thumb->data, thumb->data_size, maxPixelSize);
+    }
     if (thumb->type == LIBRAW_IMAGE_BITMAP && thumb->colors == 3 && thumb->bits == 8 &&
         thumb->data_size >= static_cast<unsigned>(thumb->width) * thumb->height * 3u) {
         VImage image(vips_image_new_from_memory(thumb->data, thumb->data_size, thumb->width, thumb->height, 3,
@@ -496,19 +562,22 @@ std::optional<Bitmap> embeddedRawPreview(const std::string& path, int maxPixelSi
 
 std::optional<Bitmap> developedRaw(const std::string& path, int maxPixelSize) {
     Raw raw(libraw_init(0));
-    if (!raw || libraw_open_file(raw.get(), path.c_str()) != LIBRAW_SUCCESS)
+    if (!raw || libraw_open_file(raw.get(), path.c_str()) != LIBRAW_SUCCESS) {
         return std::nullopt;
+    }
     // Stored as recorded: the orientation is applied where the picture is shown.
     raw->params.user_flip = 0;
     // The mosaic, the developed picture at sixteen bits a channel and the 8-bit one made of it.
     const vips::DecodingLease lease(static_cast<std::uint64_t>(raw->sizes.raw_width) *
                                     static_cast<std::uint64_t>(raw->sizes.raw_height) * 13);
-    if (libraw_unpack(raw.get()) != LIBRAW_SUCCESS || libraw_dcraw_process(raw.get()) != LIBRAW_SUCCESS)
+    if (libraw_unpack(raw.get()) != LIBRAW_SUCCESS || libraw_dcraw_process(raw.get()) != LIBRAW_SUCCESS) {
         return std::nullopt;
+    }
     int error = 0;
     Processed image(libraw_dcraw_make_mem_image(raw.get(), &error));
-    if (!image || error != LIBRAW_SUCCESS || image->colors != 3 || image->bits != 8)
+    if (!image || error != LIBRAW_SUCCESS || image->colors != 3 || image->bits != 8) {
         return std::nullopt;
+    }
     VImage picture(vips_image_new_from_memory(image->data, image->data_size, image->width, image->height, 3,
                                               VIPS_FORMAT_UCHAR));
     if (!picture) {
@@ -521,13 +590,15 @@ std::optional<Bitmap> developedRaw(const std::string& path, int maxPixelSize) {
 std::optional<Bitmap> exifThumbnail(const std::string& path, int maxPixelSize) {
     try {
         auto image = Exiv2::ImageFactory::open(path);
-        if (!image.get())
+        if (!image.get()) {
             return std::nullopt;
+        }
         image->readMetadata();
         Exiv2::ExifThumbC thumb(image->exifData());
         Exiv2::DataBuf data = thumb.copy();
-        if (data.size_ == 0)
+        if (data.size_ == 0) {
             return std::nullopt;
+        }
         return shrunkBuffer(data.pData_, static_cast<std::size_t>(data.size_), maxPixelSize);
     } catch (const std::exception&) {
         return std::nullopt;
@@ -539,8 +610,9 @@ std::optional<Bitmap> fullThumbnail(const std::string& path, int maxPixelSize) {
         *out = vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
         return *out ? 0 : -1;
     });
-    if (!header)
+    if (!header) {
         return std::nullopt;
+    }
     std::error_code unknown;
     const std::uintmax_t size = std::filesystem::file_size(path, unknown);
     const vips::DecodingLease lease(vips::decodingCost(header.get(), unknown ? 0 : size, maxPixelSize).total);
@@ -557,15 +629,17 @@ std::optional<std::string> ImageSource::typeIdentifier(const std::string& path) 
 }
 
 std::optional<std::string> ImageSource::typeIdentifierOfBytes(std::string_view bytes) {
-    if (bytes.empty())
+    if (bytes.empty()) {
         return std::nullopt;
+    }
     // Read through a stream over the bytes, so that they are judged exactly as a file is.
     return sniff(OpenFile(fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb"), &std::fclose), {});
 }
 
 std::optional<std::pair<int, int>> ImageSource::pixelSizeOfBytes(std::string_view bytes) {
-    if (bytes.empty() || !vips::pngChunksFit(bytes))
+    if (bytes.empty() || !vips::pngChunksFit(bytes)) {
         return std::nullopt;
+    }
     startLibraries();
     vips::startFor(typeIdentifierOfBytes(bytes));
     // Opening is lazy: only the header is read, no pixel is decoded.
@@ -573,8 +647,9 @@ std::optional<std::pair<int, int>> ImageSource::pixelSizeOfBytes(std::string_vie
         *out = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
         return *out ? 0 : -1;
     });
-    if (!image || image->Xsize < 1 || image->Ysize < 1)
+    if (!image || image->Xsize < 1 || image->Ysize < 1) {
         return std::nullopt;
+    }
     return std::pair{image->Xsize, image->Ysize};
 }
 
@@ -591,34 +666,40 @@ std::optional<std::string> ImageSource::preferredMIMEType(std::string_view typeI
         {"public.heif", "image/heif"},
         {"public.avif", "image/avif"},
         {"com.adobe.raw-image", "image/x-adobe-dng"}};
-    if (auto found = types.find(typeIdentifier); found != types.end())
+    if (auto found = types.find(typeIdentifier); found != types.end()) {
         return found->second;
+    }
     return std::nullopt;
 }
 
 std::optional<std::pair<int, int>> ImageSource::pixelSize(const std::string& path) {
     startLibraries();
     const auto identifier = ImageSource::typeIdentifier(path);
-    if (!identifier)
+    if (!identifier) {
         return std::nullopt;
-    if (isRawIdentifier(*identifier))
+    }
+    if (isRawIdentifier(*identifier)) {
         return rawSize(path);
-    if (*identifier == "public.png" && !pngFileFits(path))
+    }
+    if (*identifier == "public.png" && !pngFileFits(path)) {
         return std::nullopt;
+    }
     vips::startFor(identifier);
     VImage header = made([&](VipsImage** out) {
         *out = vips_image_new_from_file(path.c_str(), nullptr);
         return *out ? 0 : -1;
     });
-    if (!header)
+    if (!header) {
         return std::nullopt;
+    }
     return std::pair<int, int>{header->Xsize, header->Ysize};
 }
 
 std::optional<ImageProperty> ImageSource::properties(const std::string& path) {
     startLibraries();
-    if (!ImageSource::typeIdentifier(path))
+    if (!ImageSource::typeIdentifier(path)) {
         return std::nullopt;
+    }
     ImageProperty top = ImageProperty::group();
     if (auto size = pixelSize(path)) {
         top.add("PixelWidth", ImageProperty::ofNumber(size->first));
@@ -632,18 +713,21 @@ std::optional<ImageProperty> ImageSource::properties(const std::string& path) {
             image->readMetadata();
             const Exiv2::ExifData& exif = image->exifData();
             auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
-            if (orientation != exif.end() && orientation->count() > 0)
+            if (orientation != exif.end() && orientation->count() > 0) {
                 top.add("Orientation", ImageProperty::ofNumber(static_cast<double>(orientation->toLong(0))));
+            }
             auto xres = exif.findKey(Exiv2::ExifKey("Exif.Image.XResolution"));
             auto yres = exif.findKey(Exiv2::ExifKey("Exif.Image.YResolution"));
             auto unit = exif.findKey(Exiv2::ExifKey("Exif.Image.ResolutionUnit"));
             const double perInch =
                 unit != exif.end() && unit->count() > 0 && unit->toLong(0) == 3 ? 2.54 : 1.0;
-            if (xres != exif.end() && xres->count() > 0)
+            if (xres != exif.end() && xres->count() > 0) {
                 top.add("DPIWidth", ImageProperty::ofNumber(static_cast<double>(xres->toFloat(0)) * perInch));
-            if (yres != exif.end() && yres->count() > 0)
+            }
+            if (yres != exif.end() && yres->count() > 0) {
                 top.add("DPIHeight",
                         ImageProperty::ofNumber(static_cast<double>(yres->toFloat(0)) * perInch));
+            }
             readExif(exif, top);
             readXMPAux(image->xmpData(), top);
             readIPTC(image->iptcData(), top);
@@ -655,27 +739,34 @@ std::optional<ImageProperty> ImageSource::properties(const std::string& path) {
 }
 
 std::optional<Bitmap> ImageSource::thumbnail(const std::string& path, int maxPixelSize, Thumbnail mode) {
-    if (maxPixelSize < 1)
+    if (maxPixelSize < 1) {
         return std::nullopt;
+    }
     startLibraries();
     const auto identifier = ImageSource::typeIdentifier(path);
-    if (!identifier)
+    if (!identifier) {
         return std::nullopt;
+    }
     const bool raw = isRawIdentifier(*identifier);
-    if (*identifier == "public.png" && !pngFileFits(path))
+    if (*identifier == "public.png" && !pngFileFits(path)) {
         return std::nullopt;
-    if (!raw)
+    }
+    if (!raw) {
         vips::startFor(identifier);
+    }
     if (mode == Thumbnail::onlyIfAbsent) {
-        if (auto embedded = raw ? embeddedRawPreview(path, maxPixelSize) : exifThumbnail(path, maxPixelSize))
+        if (auto embedded =
+                raw ? embeddedRawPreview(path, maxPixelSize) : exifThumbnail(path, maxPixelSize)) {
             return embedded;
+        }
     }
     return raw ? developedRaw(path, maxPixelSize) : fullThumbnail(path, maxPixelSize);
 }
 
 std::optional<std::string> ImageSource::encoded(const Bitmap& bitmap, Encoding encoding) {
-    if (!bitmap.isWellFormed() || bitmap.layout == Bitmap::Layout::bgraPremultiplied)
+    if (!bitmap.isWellFormed() || bitmap.layout == Bitmap::Layout::bgraPremultiplied) {
         return std::nullopt;
+    }
     startLibraries();
     VImage image(vips_image_new_from_memory(bitmap.pixels.data(), bitmap.pixels.size(), bitmap.width,
                                             bitmap.height, Bitmap::bytesPerPixel(bitmap.layout),
@@ -694,8 +785,9 @@ std::optional<std::string> ImageSource::encoded(const Bitmap& bitmap, Encoding e
         if (bitmap.layout == Bitmap::Layout::rgba && isOpaque(bitmap)) {
             image = made(
                 [&](VipsImage** out) { return vips_extract_band(image.get(), out, 0, "n", 3, nullptr); });
-            if (!image)
+            if (!image) {
                 return std::nullopt;
+            }
         }
         // Previews are written once and read a few times from a local disk: the fastest deflate
         // level costs a little size and saves most of the encoding time.
@@ -726,8 +818,9 @@ std::optional<std::string> ImageSource::encoded(const Bitmap& bitmap, Encoding e
 }
 
 std::optional<Bitmap> ImageSource::decode(std::string_view bytes) {
-    if (bytes.empty() || !vips::pngChunksFit(bytes))
+    if (bytes.empty() || !vips::pngChunksFit(bytes)) {
         return std::nullopt;
+    }
     startLibraries();
     vips::startFor(typeIdentifierOfBytes(bytes));
     return bitmapOf(made([&](VipsImage** out) {

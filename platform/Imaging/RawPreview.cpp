@@ -22,8 +22,9 @@ struct ProcessedClear {
 // The bitmap turned clockwise by a quarter as many times as asked (four-byte pixels).
 Bitmap turned(const Bitmap& bitmap, int quarters) {
     quarters = ((quarters % 4) + 4) % 4;
-    if (quarters == 0)
+    if (quarters == 0) {
         return bitmap;
+    }
     const bool swaps = quarters % 2 == 1;
     Bitmap out{swaps ? bitmap.height : bitmap.width, swaps ? bitmap.width : bitmap.height, bitmap.layout, {}};
     out.pixels.resize(bitmap.pixels.size());
@@ -67,20 +68,24 @@ int quartersFor(int flip) {
 } // namespace
 
 std::optional<Bitmap> RawPreview::embeddedPreview(const std::string& path, int maxPixelSize) {
-    if (maxPixelSize < 1)
+    if (maxPixelSize < 1) {
         return std::nullopt;
+    }
     std::unique_ptr<libraw_data_t, RawClose> raw(libraw_init(0));
-    if (!raw || libraw_open_file(raw.get(), path.c_str()) != LIBRAW_SUCCESS)
+    if (!raw || libraw_open_file(raw.get(), path.c_str()) != LIBRAW_SUCCESS) {
         return std::nullopt;
+    }
     // Read before the preview is unpacked, which resets it.
     const int flip = raw->sizes.flip;
-    if (libraw_unpack_thumb(raw.get()) != LIBRAW_SUCCESS)
+    if (libraw_unpack_thumb(raw.get()) != LIBRAW_SUCCESS) {
         return std::nullopt;
+    }
     int error = 0;
     std::unique_ptr<libraw_processed_image_t, ProcessedClear> made(
         libraw_dcraw_make_mem_thumb(raw.get(), &error));
-    if (!made || error != LIBRAW_SUCCESS)
+    if (!made || error != LIBRAW_SUCCESS) {
         return std::nullopt;
+    }
     std::optional<Bitmap> preview;
     if (made->type == LIBRAW_IMAGE_JPEG) {
         // LibRaw writes the file's orientation into the JPEG it hands out, so the thumbnail
@@ -97,8 +102,9 @@ std::optional<Bitmap> RawPreview::embeddedPreview(const std::string& path, int m
             std::min(1.0, static_cast<double>(maxPixelSize) / std::max(rgb.width, rgb.height));
         auto drawn = ImageFile::drawn(rgb, std::max(1, static_cast<int>(std::lround(rgb.width * scale))),
                                       std::max(1, static_cast<int>(std::lround(rgb.height * scale))));
-        if (drawn)
+        if (drawn) {
             preview = turned(*drawn, quartersFor(flip));
+        }
     }
     return preview;
 }

@@ -35,26 +35,35 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 30> knownNam
 
 std::optional<std::string> MediaCodecs::displayName(const std::string& ffmpegName,
                                                     const std::string& longName) {
-    if (ffmpegName.empty())
+    if (ffmpegName.empty()) {
         return std::nullopt;
-    for (const auto& [name, shown] : knownNames)
-        if (name == ffmpegName)
+    }
+    for (const auto& [name, shown] : knownNames) {
+        if (name == ffmpegName) {
             return std::string(shown);
+        }
+    }
     // Every kind of uncompressed sound is PCM to the people who meet it.
-    if (ffmpegName.starts_with("pcm_"))
+    if (ffmpegName.starts_with("pcm_")) {
         return "PCM";
+    }
     // "Apple ProRes RAW", "Google VP6" from "… (…)" and "… / …" long names.
     std::string_view head = longName;
-    if (const auto cut = head.find_first_of("(/"); cut != std::string_view::npos)
+    if (const auto cut = head.find_first_of("(/"); cut != std::string_view::npos) {
         head = head.substr(0, cut);
-    while (!head.empty() && head.back() == ' ')
+    }
+    while (!head.empty() && head.back() == ' ') {
         head.remove_suffix(1);
-    if (!head.empty())
+    }
+    if (!head.empty()) {
         return std::string(head);
+    }
     std::string upper = ffmpegName;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z')
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') {
             c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
     return upper;
 }
 
@@ -68,8 +77,9 @@ std::optional<std::string> MediaCodecs::readDisplayName(const std::string& tagOr
 Async<std::vector<std::optional<std::string>>> MediaCodecs::displayNames(std::vector<Query> codecs) {
     co_return co_await WorkerPool::shared().run([codecs = std::move(codecs)] {
         std::vector<std::optional<std::string>> names;
-        for (const Query& query : codecs)
+        for (const Query& query : codecs) {
             names.push_back(readDisplayName(query.tagOrName, query.kind));
+        }
         return names;
     });
 }

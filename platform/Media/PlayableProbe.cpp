@@ -16,8 +16,9 @@ Async<bool> PlayableProbe::playable(std::string address) {
     TaskHandle task = currentTask();
     const bool answer = co_await WorkerPool::shared().run(
         [address, task] { return readPlayable(address, [task] { return task.isCancelled(); }); });
-    if (task.isCancelled())
+    if (task.isCancelled()) {
         throw CancellationError();
+    }
     co_return answer;
 }
 

@@ -32,14 +32,16 @@ struct TransferAwaiter {
 Async<void> waitFor(std::shared_ptr<TransferState> state, TransferState::Until what) {
     // What has arrived is handed out without registering for cancellation; a cancelled task
     // registers, and so aborts the transfer, as it did before.
-    if (!isCancelled() && state->ready(what))
+    if (!isCancelled() && state->ready(what)) {
         co_return;
+    }
     CancellationCallback onCancel(currentTask(),
                                   [state] { state->cancel(std::make_exception_ptr(CancellationError())); });
     for (;;) {
         bool ready = state->ready(what);
-        if (ready)
+        if (ready) {
             break;
+        }
         // A named awaiter: GCC 12 destroys a braced temporary awaiter twice inside a coroutine.
         TransferAwaiter awaiter{state, what};
         co_await awaiter;
@@ -69,8 +71,9 @@ HTTPResponse::~HTTPResponse() {
 }
 
 void HTTPResponse::abandon() {
-    if (state_)
+    if (state_) {
         state_->cancel(std::make_exception_ptr(CancellationError()));
+    }
 }
 
 Async<std::optional<std::string>> HTTPResponse::nextChunk() {
@@ -99,8 +102,9 @@ Async<std::string> HTTPResponse::readAll() {
             abandon();
             throw URLError::answerTooLarge(maximumBodySize_);
         }
-        if (whole)
+        if (whole) {
             announcedLength = announced;
+        }
     }
     const auto limit = static_cast<std::size_t>(
         std::min<std::uint64_t>(maximumBodySize_, std::numeric_limits<std::size_t>::max()));
@@ -119,8 +123,9 @@ Async<std::string> HTTPResponse::readAll() {
         body.append(piece);
         return true;
     });
-    if (tooLarge)
+    if (tooLarge) {
         throw URLError::answerTooLarge(maximumBodySize_);
+    }
     co_return body;
 }
 
@@ -159,10 +164,12 @@ Async<HTTPResponse> HTTPClient::send(HTTPRequest request) {
     // No declarations in conditions here: GCC 12 miscompiles them inside coroutines.
     std::optional<HTTPResponseHead> head = state->head();
     std::exception_ptr error = state->error();
-    if (!head && error)
+    if (!head && error) {
         std::rethrow_exception(error);
-    if (!head)
+    }
+    if (!head) {
         throw URLError(URLError::Code::badServerResponse);
+    }
     co_return HTTPResponse(std::move(*head), state, maximumBodySize);
 }
 
@@ -177,11 +184,13 @@ Async<HTTPResponseHead> HTTPClient::download(HTTPRequest request, std::filesyste
     auto state = engine_->start(std::move(request), options_, destination);
     co_await waitFor(state, TransferState::Until::finished);
     std::exception_ptr error = state->error();
-    if (error)
+    if (error) {
         std::rethrow_exception(error);
+    }
     std::optional<HTTPResponseHead> head = state->head();
-    if (!head)
+    if (!head) {
         throw URLError(URLError::Code::badServerResponse);
+    }
     co_return *head;
 }
 

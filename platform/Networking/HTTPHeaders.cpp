@@ -10,8 +10,9 @@ bool HTTPHeaders::namesEqual(std::string_view a, std::string_view b) {
 
 std::optional<std::string> HTTPHeaders::value(std::string_view name) const {
     for (const auto& [k, v] : fields_) {
-        if (namesEqual(k, name))
+        if (namesEqual(k, name)) {
             return v;
+        }
     }
     return std::nullopt;
 }

@@ -23,8 +23,9 @@ public:
     explicit FileDescriptor(int fd = -1)
         : fd_(fd) {}
     ~FileDescriptor() {
-        if (fd_ >= 0)
+        if (fd_ >= 0) {
             ::close(fd_);
+        }
     }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -36,8 +37,9 @@ private:
 
 int routeSocket(unsigned groups) {
     int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-    if (fd < 0)
+    if (fd < 0) {
         return -1;
+    }
     sockaddr_nl address{};
     address.nl_family = AF_NETLINK;
     address.nl_groups = groups;
@@ -64,25 +66,30 @@ bool dump(int fd, std::uint16_t type, unsigned char family, std::uint32_t sequen
     request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
     request.header.nlmsg_seq = sequence;
     request.body.rtgen_family = family;
-    if (::send(fd, &request, request.header.nlmsg_len, 0) < 0)
+    if (::send(fd, &request, request.header.nlmsg_len, 0) < 0) {
         return false;
+    }
     alignas(nlmsghdr) std::array<char, 32768> buffer;
     for (;;) {
         ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);
         if (got < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
                 continue;
+            }
             return false;
         }
         auto length = static_cast<unsigned>(got);
         for (auto* message = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(message, length);
              message = NLMSG_NEXT(message, length)) {
-            if (message->nlmsg_seq != sequence)
+            if (message->nlmsg_seq != sequence) {
                 continue;
-            if (message->nlmsg_type == NLMSG_DONE)
+            }
+            if (message->nlmsg_type == NLMSG_DONE) {
                 return true;
-            if (message->nlmsg_type == NLMSG_ERROR)
+            }
+            if (message->nlmsg_type == NLMSG_ERROR) {
                 return false;
+            }
             each(message);
         }
     }
@@ -91,12 +98,14 @@ bool dump(int fd, std::uint16_t type, unsigned char family, std::uint32_t sequen
 UsableLinks usableLinks(int fd, std::uint32_t sequence, bool& ok) {
     UsableLinks links;
     ok = dump(fd, RTM_GETLINK, AF_UNSPEC, sequence, [&](nlmsghdr* message) {
-        if (message->nlmsg_type != RTM_NEWLINK)
+        if (message->nlmsg_type != RTM_NEWLINK) {
             return;
+        }
         auto* link = static_cast<ifinfomsg*>(NLMSG_DATA(message));
         const unsigned flags = link->ifi_flags;
-        if ((flags & IFF_UP) && (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK))
+        if ((flags & IFF_UP) && (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK)) {
             links.insert(link->ifi_index);
+        }
     });
     return links;
 }
@@ -105,11 +114,13 @@ UsableLinks usableLinks(int fd, std::uint32_t sequence, bool& ok) {
 std::set<int> defaultRouteLinks(int fd, std::uint32_t sequence, bool& ok) {
     std::set<int> out;
     ok = dump(fd, RTM_GETROUTE, AF_UNSPEC, sequence, [&](nlmsghdr* message) {
-        if (message->nlmsg_type != RTM_NEWROUTE)
+        if (message->nlmsg_type != RTM_NEWROUTE) {
             return;
+        }
         auto* route = static_cast<rtmsg*>(NLMSG_DATA(message));
-        if (route->rtm_dst_len != 0 || route->rtm_type != RTN_UNICAST)
+        if (route->rtm_dst_len != 0 || route->rtm_type != RTN_UNICAST) {
             return;
+        }
         std::uint32_t table = route->rtm_table;
         std::set<int> through;
         int length = static_cast<int>(RTM_PAYLOAD(message));
@@ -131,8 +142,9 @@ std::set<int> defaultRouteLinks(int fd, std::uint32_t sequence, bool& ok) {
                 }
             }
         }
-        if (table == RT_TABLE_MAIN)
+        if (table == RT_TABLE_MAIN) {
             out.insert(through.begin(), through.end());
+        }
     });
     return out;
 }
@@ -153,8 +165,9 @@ struct OnlineStatus::Monitor {
     explicit Monitor(std::shared_ptr<std::atomic<bool>> flag)
         : online(std::move(flag)) {
         // Without a socket there is nothing to watch, and the computer stays counted as online.
-        if (changes.get() < 0 || queries.get() < 0 || wake.get() < 0)
+        if (changes.get() < 0 || queries.get() < 0 || wake.get() < 0) {
             return;
+        }
         thread = std::thread([this] { run(); });
     }
     ~Monitor() {
@@ -169,11 +182,13 @@ struct OnlineStatus::Monitor {
         bool linksOk = false, routesOk = false;
         auto links = usableLinks(queries.get(), ++sequence, linksOk);
         auto routes = defaultRouteLinks(queries.get(), ++sequence, routesOk);
-        if (!linksOk || !routesOk)
+        if (!linksOk || !routesOk) {
             return; // keep the last answer rather than guess from half a table
+        }
         bool any = false;
-        for (int index : routes)
+        for (int index : routes) {
             any = any || links.count(index) != 0;
+        }
         online->store(any, std::memory_order_release);
     }
 
@@ -188,12 +203,14 @@ struct OnlineStatus::Monitor {
         std::array<pollfd, 2> watched{{{changes.get(), POLLIN, 0}, {wake.get(), POLLIN, 0}}};
         for (;;) {
             if (::poll(watched.data(), watched.size(), -1) < 0) {
-                if (errno == EINTR)
+                if (errno == EINTR) {
                     continue;
+                }
                 return;
             }
-            if (watched[1].revents)
+            if (watched[1].revents) {
                 return;
+            }
             if (watched[0].revents) {
                 drainChanges();
                 evaluate();

@@ -46,15 +46,17 @@ struct Probe : std::enable_shared_from_this<Probe> {
         waiter.emplace(std::move(continuation));
         timer.expires_after(limit);
         timer.async_wait([self = shared_from_this()](boost::system::error_code error) {
-            if (!error)
+            if (!error) {
                 self->finish({TCPProbeResult::Outcome::timedOut, 0, {}});
+            }
         });
         resolver.async_resolve(
             host, std::to_string(port), tcp::resolver::numeric_service,
             [self = shared_from_this()](boost::system::error_code error,
                                         tcp::resolver::results_type results) {
-                if (!self->waiter)
+                if (!self->waiter) {
                     return;
+                }
                 if (error) {
                     self->finish({TCPProbeResult::Outcome::nameNotResolved, 0, error.message()});
                     return;
@@ -67,8 +69,9 @@ struct Probe : std::enable_shared_from_this<Probe> {
         asio::async_connect(
             socket, std::move(results),
             [self = shared_from_this()](boost::system::error_code error, const tcp::endpoint&) {
-                if (!self->waiter)
+                if (!self->waiter) {
                     return;
+                }
                 if (!error) {
                     self->finish({TCPProbeResult::Outcome::connected, 0, {}});
                     return;
@@ -88,14 +91,16 @@ struct Probe : std::enable_shared_from_this<Probe> {
     }
 
     void finish(TCPProbeResult result) {
-        if (auto continuation = takeWaiter())
+        if (auto continuation = takeWaiter()) {
             continuation->resume(std::move(result));
+        }
     }
 
     void abandon() {
         abandoned = true;
-        if (auto continuation = takeWaiter())
+        if (auto continuation = takeWaiter()) {
             continuation->resumeThrowing(std::make_exception_ptr(CancellationError()));
+        }
     }
 };
 

@@ -24,8 +24,9 @@ namespace {
 asio::ip::address_v4 parsedAddress(const std::string& text) {
     boost::system::error_code error;
     const auto address = asio::ip::make_address_v4(text, error);
-    if (error)
+    if (error) {
         throw UDPSocketError("Not an IPv4 address: \"" + text + "\"");
+    }
     return address;
 }
 
@@ -47,14 +48,17 @@ UDPSocket::UDPSocket(UDPEndpoint local, IoThread& io)
     const udp::endpoint endpoint(parsedAddress(local.address), local.port);
     boost::system::error_code error;
     impl_->socket.open(udp::v4(), error);
-    if (error)
+    if (error) {
         fail("Cannot open a UDP socket", error);
+    }
     impl_->socket.set_option(asio::socket_base::reuse_address(true), error);
-    if (error)
+    if (error) {
         fail("Cannot reuse the UDP address", error);
+    }
     impl_->socket.bind(endpoint, error);
-    if (error)
+    if (error) {
         fail("Cannot bind the UDP socket to " + local.address + ":" + std::to_string(local.port), error);
+    }
 }
 
 UDPSocket::~UDPSocket() {
@@ -64,8 +68,9 @@ UDPSocket::~UDPSocket() {
 UDPEndpoint UDPSocket::localEndpoint() const {
     boost::system::error_code error;
     const auto endpoint = impl_->socket.local_endpoint(error);
-    if (error)
+    if (error) {
         fail("The UDP socket has no address", error);
+    }
     return endpointOf(endpoint);
 }
 
@@ -75,8 +80,9 @@ void UDPSocket::joinGroup(const std::string& group, const std::string& interface
     // Before the first send or receive, so no operation of the I/O thread touches it meanwhile.
     boost::system::error_code error;
     impl_->socket.set_option(asio::ip::multicast::join_group(groupAddress, interface), error);
-    if (error)
+    if (error) {
         fail("Cannot join the multicast group " + group, error);
+    }
 }
 
 Async<std::size_t> UDPSocket::send(std::string datagram, UDPEndpoint to) {

@@ -27,8 +27,9 @@ std::string fileName(const std::string& url) {
 
 bool saysNoStore(const HTTPHeaders& headers) {
     for (const auto& [name, value] : headers.fields()) {
-        if (!HTTPHeaders::namesEqual(name, "Cache-Control"))
+        if (!HTTPHeaders::namesEqual(name, "Cache-Control")) {
             continue;
+        }
         const std::string lower = Text::asciiLowercased(value);
         std::size_t at = 0;
         while ((at = lower.find("no-store", at)) != std::string::npos) {
@@ -37,8 +38,9 @@ bool saysNoStore(const HTTPHeaders& headers) {
             std::size_t end = at + 8;
             bool endsToken = end == lower.size() || lower[end] == ',' || lower[end] == ' ' ||
                              lower[end] == '\t' || lower[end] == ';' || lower[end] == '=';
-            if (startsToken && endsToken)
+            if (startsToken && endsToken) {
                 return true;
+            }
             at = end;
         }
     }
@@ -54,12 +56,14 @@ void putField(std::string& out, std::string_view field) {
 // Reads one length-prefixed field; false when the text is cut short or malformed.
 bool takeField(std::string_view& in, std::string& field) {
     auto newline = in.find('\n');
-    if (newline == std::string_view::npos || newline == 0 || newline > 20)
+    if (newline == std::string_view::npos || newline == 0 || newline > 20) {
         return false;
+    }
     std::size_t length = 0;
     auto [end, error] = std::from_chars(in.data(), in.data() + newline, length);
-    if (error != std::errc() || end != in.data() + newline || in.size() - newline - 1 < length)
+    if (error != std::errc() || end != in.data() + newline || in.size() - newline - 1 < length) {
         return false;
+    }
     field.assign(in.substr(newline + 1, length));
     in.remove_prefix(newline + 1 + length);
     return true;
@@ -67,8 +71,9 @@ bool takeField(std::string_view& in, std::string& field) {
 
 bool takeNumber(std::string_view& in, std::size_t& number) {
     std::string text;
-    if (!takeField(in, text))
+    if (!takeField(in, text)) {
         return false;
+    }
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     return error == std::errc() && end == text.data() + text.size();
 }
@@ -88,42 +93,49 @@ std::string encoded(const std::string& url, const HTTPData& answer) {
 }
 
 std::optional<HTTPData> decoded(const std::string& url, std::string_view in) {
-    if (in.substr(0, magic.size()) != magic)
+    if (in.substr(0, magic.size()) != magic) {
         return std::nullopt;
+    }
     in.remove_prefix(magic.size());
     std::string storedURL;
     std::size_t status = 0;
     std::size_t headerCount = 0;
     HTTPData answer;
     if (!takeField(in, storedURL) || storedURL != url || !takeNumber(in, status) ||
-        !takeField(in, answer.head.url) || !takeNumber(in, headerCount))
+        !takeField(in, answer.head.url) || !takeNumber(in, headerCount)) {
         return std::nullopt;
+    }
     for (std::size_t i = 0; i < headerCount; ++i) {
         std::string name, value;
-        if (!takeField(in, name) || !takeField(in, value))
+        if (!takeField(in, name) || !takeField(in, value)) {
             return std::nullopt;
+        }
         answer.head.headers.add(name, value);
     }
-    if (!takeField(in, answer.body) || !in.empty())
+    if (!takeField(in, answer.body) || !in.empty()) {
         return std::nullopt;
+    }
     answer.head.status = static_cast<int>(status);
     return answer;
 }
 
 std::optional<std::string> readWhole(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
-    if (!file)
+    if (!file) {
         return std::nullopt;
+    }
     std::string contents((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
+    if (file.bad()) {
         return std::nullopt;
+    }
     return contents;
 }
 
 std::size_t costOf(const HTTPData& answer) {
     std::size_t bytes = answer.body.size() + answer.head.url.size();
-    for (const auto& [name, value] : answer.head.headers.fields())
+    for (const auto& [name, value] : answer.head.headers.fields()) {
         bytes += name.size() + value.size();
+    }
     return bytes;
 }
 
@@ -138,19 +150,22 @@ URLCache::~URLCache() = default;
 
 std::optional<HTTPData> URLCache::response(const std::string& url) {
     std::lock_guard lock(mutex_);
-    if (retired_)
+    if (retired_) {
         return std::nullopt;
+    }
     if (auto found = memory_.find(url); found != memory_.end()) {
         memoryOrder_.splice(memoryOrder_.end(), memoryOrder_, found->second);
         auto name = fileName(url);
-        if (disk_.count(name))
+        if (disk_.count(name)) {
             touchDisk(name);
+        }
         return *found->second->answer;
     }
     loadIndex();
     auto name = fileName(url);
-    if (!disk_.count(name))
+    if (!disk_.count(name)) {
         return std::nullopt;
+    }
     auto contents = readWhole(directory_ / name);
     auto answer = contents ? decoded(url, *contents) : std::nullopt;
     if (!answer) {
@@ -164,12 +179,14 @@ std::optional<HTTPData> URLCache::response(const std::string& url) {
 }
 
 void URLCache::store(const std::string& url, const HTTPData& answer) {
-    if (!answer.head.isSuccess() || saysNoStore(answer.head.headers))
+    if (!answer.head.isSuccess() || saysNoStore(answer.head.headers)) {
         return;
+    }
     std::string contents = encoded(url, answer);
     std::lock_guard lock(mutex_);
-    if (retired_)
+    if (retired_) {
         return;
+    }
     loadIndex();
     auto name = fileName(url);
     if (contents.size() <= diskCapacity_) {
@@ -228,8 +245,9 @@ std::optional<std::filesystem::path> URLCache::retire() {
     aside += ".purged-" + Crypto::randomUUID();
     std::error_code error;
     std::filesystem::rename(directory_, aside, error);
-    if (error)
+    if (error) {
         return std::nullopt;
+    }
     return aside;
 }
 
@@ -245,8 +263,9 @@ std::size_t URLCache::diskUsage() const {
 }
 
 void URLCache::loadIndex() {
-    if (indexed_)
+    if (indexed_) {
         return;
+    }
     indexed_ = true;
     // The files' modification times carry the order of use from one run to the next.
     std::vector<std::pair<std::filesystem::file_time_type, std::pair<std::string, std::uint64_t>>> found;
@@ -255,8 +274,9 @@ void URLCache::loadIndex() {
          !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
         std::string name = it->path().filename().string();
         std::error_code statError;
-        if (!it->is_regular_file(statError))
+        if (!it->is_regular_file(statError)) {
             continue;
+        }
         if (name.size() <= suffix.size() || name.substr(name.size() - suffix.size()) != suffix) {
             // A temporary left by a write that never finished.
             std::filesystem::remove(it->path(), statError);
@@ -264,8 +284,9 @@ void URLCache::loadIndex() {
         }
         auto bytes = it->file_size(statError);
         auto time = it->last_write_time(statError);
-        if (!statError)
+        if (!statError) {
             found.push_back({time, {name, bytes}});
+        }
     }
     std::sort(found.begin(), found.end());
     for (auto& [time, entry] : found) {
@@ -284,8 +305,9 @@ void URLCache::touchDisk(const std::string& name) {
 void URLCache::keepInMemory(const std::string& url, std::shared_ptr<const HTTPData> answer) {
     forgetInMemory(url);
     std::size_t bytes = costOf(*answer);
-    if (bytes > memoryCapacity_)
+    if (bytes > memoryCapacity_) {
         return;
+    }
     memoryOrder_.push_back(MemoryEntry{url, std::move(answer), bytes});
     memory_[url] = std::prev(memoryOrder_.end());
     memoryBytes_ += bytes;

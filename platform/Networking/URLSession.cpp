@@ -24,8 +24,9 @@ Async<URLSession::Loaded> URLSession::load(std::string url, Load load) {
     if (auto cache = configuration_.cache) {
         auto kept = co_await WorkerPool::shared().run([cache, url] { return cache->response(url); });
         checkCancellation();
-        if (kept)
+        if (kept) {
             co_return Loaded{std::move(*kept), true};
+        }
     }
     HTTPRequest request;
     request.url = url;

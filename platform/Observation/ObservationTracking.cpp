@@ -24,8 +24,9 @@ struct ObservationCell::State {
 };
 
 void ObservationRegistration::fire() {
-    if (fired.exchange(true, std::memory_order_acq_rel))
+    if (fired.exchange(true, std::memory_order_acq_rel)) {
         return;
+    }
     for (auto& weak : cells) {
         if (auto cell = weak.lock()) {
             std::lock_guard lock(cell->mutex);
@@ -33,8 +34,9 @@ void ObservationRegistration::fire() {
         }
     }
     auto handler = std::move(onChange);
-    if (handler)
+    if (handler) {
         handler();
+    }
 }
 
 ObservationCell::ObservationCell()
@@ -42,20 +44,23 @@ ObservationCell::ObservationCell()
 ObservationCell::~ObservationCell() = default;
 
 void ObservationCell::recordAccess() const {
-    for (TrackingScope* scope = innermost; scope; scope = scope->outer_)
+    for (TrackingScope* scope = innermost; scope; scope = scope->outer_) {
         scope->accessed_.push_back(state_);
+    }
 }
 
 void ObservationCell::willSet() const {
     std::vector<std::shared_ptr<ObservationRegistration>> observers;
     {
         std::lock_guard lock(state_->mutex);
-        if (state_->observers.empty())
+        if (state_->observers.empty()) {
             return;
+        }
         observers.swap(state_->observers);
     }
-    for (auto& r : observers)
+    for (auto& r : observers) {
         r->fire();
+    }
 }
 
 TrackingScope::TrackingScope()
@@ -69,8 +74,9 @@ TrackingScope::~TrackingScope() {
 void TrackingScope::install(std::function<void()> onChange) {
     std::sort(accessed_.begin(), accessed_.end());
     accessed_.erase(std::unique(accessed_.begin(), accessed_.end()), accessed_.end());
-    if (accessed_.empty())
+    if (accessed_.empty()) {
         return;
+    }
     auto registration = std::make_shared<ObservationRegistration>();
     registration->onChange = std::move(onChange);
     for (auto& cell : accessed_) {

@@ -18,11 +18,13 @@ std::size_t cityCount() {
 }
 
 std::optional<City> city(std::size_t index) {
-    if (index >= cityCount())
+    if (index >= cityCount()) {
         return std::nullopt;
+    }
     GeonamesCity* found = geonames_get_city(static_cast<gint>(index));
-    if (!found)
+    if (!found) {
         return std::nullopt;
+    }
     City result{text(geonames_city_get_name(found)),     text(geonames_city_get_state(found)),
                 text(geonames_city_get_country(found)),  text(geonames_city_get_country_code(found)),
                 text(geonames_city_get_timezone(found)), geonames_city_get_latitude(found),
@@ -32,8 +34,9 @@ std::optional<City> city(std::size_t index) {
 }
 
 std::vector<std::size_t> search(std::string_view query, std::stop_token stop) {
-    if (stop.stop_requested())
+    if (stop.stop_requested()) {
         return {};
+    }
     GCancellable* cancellable = g_cancellable_new();
     std::vector<std::size_t> indices;
     {
@@ -46,18 +49,21 @@ std::vector<std::size_t> search(std::string_view query, std::stop_token stop) {
                                                  cancellable, &error);
         if (found) {
             for (guint i = 0; i < length; ++i) {
-                if (found[i] >= 0)
+                if (found[i] >= 0) {
                     indices.push_back(static_cast<std::size_t>(found[i]));
+                }
             }
             g_free(found);
         }
-        if (error)
+        if (error) {
             g_error_free(error);
+        }
     }
     const bool cancelled = g_cancellable_is_cancelled(cancellable) || stop.stop_requested();
     g_object_unref(cancellable);
-    if (cancelled)
+    if (cancelled) {
         return {};
+    }
     return indices;
 }
 

@@ -267,19 +267,22 @@ std::string_view trimmedBy(std::string_view text, bool (*trims)(char32_t)) {
     std::size_t begin = 0;
     while (begin < text.size()) {
         auto decoded = decodeUTF8(text, begin);
-        if (!decoded.valid || !trims(decoded.scalar))
+        if (!decoded.valid || !trims(decoded.scalar)) {
             break;
+        }
         begin += decoded.length;
     }
     std::size_t end = text.size();
     while (end > begin) {
         // Step back to the start of the last scalar: past its continuation bytes.
         std::size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
             --start;
+        }
         auto decoded = decodeUTF8(text, start);
-        if (start + decoded.length != end || !decoded.valid || !trims(decoded.scalar))
+        if (start + decoded.length != end || !decoded.valid || !trims(decoded.scalar)) {
             break;
+        }
         end = start;
     }
     return text.substr(begin, end - begin);
@@ -293,26 +296,30 @@ std::string_view trimmingSpacesAndTabs(std::string_view text) {
 
 std::string_view trimmingBytes(std::string_view text, std::string_view bytes) noexcept {
     const std::size_t first = text.find_first_not_of(bytes);
-    if (first == std::string_view::npos)
+    if (first == std::string_view::npos) {
         return {};
+    }
     return text.substr(first, text.find_last_not_of(bytes) - first + 1);
 }
 
 std::string joinedNonEmpty(const std::vector<std::string>& parts, std::string_view separator) {
     std::string out;
     for (const std::string& part : parts) {
-        if (part.empty())
+        if (part.empty()) {
             continue;
-        if (!out.empty())
+        }
+        if (!out.empty()) {
             out += separator;
+        }
         out += part;
     }
     return out;
 }
 
 std::optional<std::string> nonEmpty(std::optional<std::string> text) {
-    if (text && text->empty())
+    if (text && text->empty()) {
         return std::nullopt;
+    }
     return text;
 }
 

@@ -308,16 +308,19 @@ std::optional<icu::UnicodeString> bestPattern(const std::string& locale, std::st
     static std::map<std::pair<std::string, std::string>, icu::UnicodeString> patterns;
     std::pair<std::string, std::string> key(locale, std::string(skeleton));
     std::lock_guard guard(lock);
-    if (auto found = patterns.find(key); found != patterns.end())
+    if (auto found = patterns.find(key); found != patterns.end()) {
         return found->second;
+    }
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(icu::Locale(locale.c_str()), status));
-    if (U_FAILURE(status) || !generator)
+    if (U_FAILURE(status) || !generator) {
         return std::nullopt;
+    }
     const icu::UnicodeString pattern = generator->getBestPattern(unicode(skeleton), status);
-    if (U_FAILURE(status))
+    if (U_FAILURE(status)) {
         return std::nullopt;
+    }
     patterns.emplace(std::move(key), pattern);
     return pattern;
 }
@@ -329,11 +332,13 @@ std::unique_ptr<icu::SimpleDateFormat> gregorianFormat(const icu::UnicodeString&
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale where(locale.c_str());
     auto format = std::make_unique<icu::SimpleDateFormat>(pattern, where, status);
-    if (U_FAILURE(status))
+    if (U_FAILURE(status)) {
         return nullptr;
+    }
     auto calendar = std::make_unique<icu::GregorianCalendar>(zone, where, status);
-    if (U_FAILURE(status))
+    if (U_FAILURE(status)) {
         return nullptr;
+    }
     format->adoptCalendar(calendar.release());
     format->setTimeZone(zone);
     return format;
@@ -348,8 +353,9 @@ namespace {
 icu::SimpleDateFormat* cachedFormat(const std::string& locale, std::string_view skeleton,
                                     const std::string& zoneIdentifier, const icu::TimeZone& zone) {
     const auto pattern = bestPattern(locale, skeleton);
-    if (!pattern)
+    if (!pattern) {
         return nullptr;
+    }
     struct Made {
         std::string locale;
         std::string skeleton;
@@ -357,14 +363,18 @@ icu::SimpleDateFormat* cachedFormat(const std::string& locale, std::string_view 
         std::unique_ptr<icu::SimpleDateFormat> format;
     };
     thread_local std::vector<Made> made;
-    for (const Made& entry : made)
-        if (entry.skeleton == skeleton && entry.locale == locale && entry.zone == zoneIdentifier)
+    for (const Made& entry : made) {
+        if (entry.skeleton == skeleton && entry.locale == locale && entry.zone == zoneIdentifier) {
             return entry.format.get();
+        }
+    }
     auto fresh = gregorianFormat(*pattern, locale, zone);
-    if (!fresh)
+    if (!fresh) {
         return nullptr;
-    if (made.size() >= 16)
+    }
+    if (made.size() >= 16) {
         made.erase(made.begin());
+    }
     return made.emplace_back(Made{locale, std::string(skeleton), zoneIdentifier, std::move(fresh)})
         .format.get();
 }
@@ -390,8 +400,9 @@ DateTextField::Kind fieldKind(std::int32_t field) {
 std::optional<std::string> TimeZone::formatted(Instant instant, const Locale& locale,
                                                std::string_view skeleton) const {
     icu::SimpleDateFormat* format = cachedFormat(locale.identifier(), skeleton, identifier_, *state_->zone);
-    if (!format)
+    if (!format) {
         return std::nullopt;
+    }
     icu::UnicodeString text;
     format->format(udate(instant), text);
     return utf8(text);
@@ -400,19 +411,22 @@ std::optional<std::string> TimeZone::formatted(Instant instant, const Locale& lo
 std::optional<FieldedDateText> TimeZone::formattedWithFields(Instant instant, const Locale& locale,
                                                              std::string_view skeleton) const {
     icu::SimpleDateFormat* format = cachedFormat(locale.identifier(), skeleton, identifier_, *state_->zone);
-    if (!format)
+    if (!format) {
         return std::nullopt;
+    }
     icu::UnicodeString text;
     icu::FieldPositionIterator positions;
     UErrorCode status = U_ZERO_ERROR;
     format->format(udate(instant), text, &positions, status);
-    if (U_FAILURE(status))
+    if (U_FAILURE(status)) {
         return std::nullopt;
+    }
     FieldedDateText out{utf8(text), {}};
     icu::FieldPosition position;
-    while (positions.next(position))
+    while (positions.next(position)) {
         out.fields.push_back(
             {fieldKind(position.getField()), position.getBeginIndex(), position.getEndIndex()});
+    }
     std::sort(out.fields.begin(), out.fields.end(),
               [](const DateTextField& a, const DateTextField& b) { return a.begin < b.begin; });
     return out;
@@ -421,8 +435,9 @@ std::optional<FieldedDateText> TimeZone::formattedWithFields(Instant instant, co
 std::optional<TimeZone::Instant> TimeZone::parsed(std::string_view text, const Locale& locale,
                                                   std::string_view pattern) const {
     const auto format = gregorianFormat(unicode(pattern), locale.identifier(), *state_->zone);
-    if (!format)
+    if (!format) {
         return std::nullopt;
+    }
     format->setLenient(false);
     const icu::UnicodeString input = unicode(text);
     icu::ParsePosition position(0);

@@ -37,8 +37,9 @@ public:
                 return QString::fromStdString(label);
             }
         }
-        if (kind == QAccessible::Help && t && t->help)
+        if (kind == QAccessible::Help && t && t->help) {
             return QString::fromStdString(t->help());
+        }
         if (kind == QAccessible::Value && t && t->value) {
             auto v = t->value();
             return v ? QString::number(*v) : QString();
@@ -65,13 +66,16 @@ public:
 
     QStringList actionNames() const override {
         const auto* t = traits();
-        if (!t || (!t->press && !t->showMenu))
+        if (!t || (!t->press && !t->showMenu)) {
             return QAccessibleWidget::actionNames();
+        }
         QStringList names;
-        if (t->press)
+        if (t->press) {
             names.append(pressAction());
-        if (t->showMenu)
+        }
+        if (t->showMenu) {
             names.append(showMenuAction());
+        }
         return names;
     }
 
@@ -142,10 +146,11 @@ bool Accessibility::reporting() {
 }
 
 void Accessibility::report(QAccessibleEvent& event) {
-    if (eventSink())
+    if (eventSink()) {
         eventSink()(event);
-    else
+    } else {
         QAccessible::updateAccessibility(&event);
+    }
 }
 
 void Accessibility::setEventSink(std::function<void(QAccessibleEvent&)> sink) {

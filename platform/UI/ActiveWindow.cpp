@@ -44,14 +44,16 @@ xcb_atom_t activeWindowAtom(xcb_connection_t* c) {
 
 xcb_window_t activeWindow(xcb_connection_t* c) {
     const xcb_atom_t property = activeWindowAtom(c);
-    if (property == XCB_ATOM_NONE)
+    if (property == XCB_ATOM_NONE) {
         return XCB_WINDOW_NONE;
+    }
     Reply<xcb_get_property_reply_t> reply(
         xcb_get_property_reply(c, xcb_get_property(c, 0, rootWindow(c), property, XCB_ATOM_WINDOW, 0, 1),
                                nullptr),
         std::free);
-    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) {
         return XCB_WINDOW_NONE;
+    }
     return *static_cast<xcb_window_t*>(xcb_get_property_value(reply.get()));
 }
 
@@ -62,8 +64,9 @@ xcb_window_t topLevel(xcb_connection_t* c, xcb_window_t window) {
     for (int depth = 0; depth < 16 && window != XCB_WINDOW_NONE; ++depth) {
         Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr),
                                            std::free);
-        if (!tree || tree->parent == root || tree->parent == XCB_WINDOW_NONE)
+        if (!tree || tree->parent == root || tree->parent == XCB_WINDOW_NONE) {
             return tree ? window : XCB_WINDOW_NONE;
+        }
         window = tree->parent;
     }
     return XCB_WINDOW_NONE;
@@ -82,8 +85,9 @@ QRect toLogical(const QRect& native) {
         }
     }
     const double ratio = screen ? screen->devicePixelRatio() : 1.0;
-    if (ratio == 1.0)
+    if (ratio == 1.0) {
         return native;
+    }
     return QRect(QPoint(qRound(native.left() / ratio), qRound(native.top() / ratio)),
                  QSize(qRound(native.width() / ratio), qRound(native.height() / ratio)));
 }
@@ -92,19 +96,22 @@ QRect toLogical(const QRect& native) {
 
 std::optional<ActiveWindowArea> activeWindowArea() {
     xcb_connection_t* c = connection();
-    if (!c)
+    if (!c) {
         return std::nullopt;
+    }
     const xcb_window_t window = activeWindow(c);
-    if (window == XCB_WINDOW_NONE)
+    if (window == XCB_WINDOW_NONE) {
         return std::nullopt;
+    }
     Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr),
                                              std::free);
     Reply<xcb_translate_coordinates_reply_t> place(
         xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, rootWindow(c), 0, 0),
                                         nullptr),
         std::free);
-    if (!geometry || !place)
+    if (!geometry || !place) {
         return std::nullopt;
+    }
     const QRect client(place->dst_x, place->dst_y, geometry->width, geometry->height);
     QRect frame = client;
     static const xcb_atom_t extentsAtom = atom(c, "_NET_FRAME_EXTENTS");
@@ -129,21 +136,24 @@ public:
         : owner_(owner)
         , changed_(std::move(changed)) {
         connection_ = connection();
-        if (!connection_)
+        if (!connection_) {
             return;
+        }
         qApp->installNativeEventFilter(this);
         follow();
     }
     ~Filter() override {
-        if (!connection_)
+        if (!connection_) {
             return;
+        }
         qApp->removeNativeEventFilter(this);
         unfollow();
     }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-        if (type != "xcb_generic_event_t")
+        if (type != "xcb_generic_event_t") {
             return false;
+        }
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
         switch (event->response_type & ~0x80) {
         case XCB_PROPERTY_NOTIFY: {
@@ -157,8 +167,9 @@ public:
         }
         case XCB_CONFIGURE_NOTIFY: {
             const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
-            if (configure->window == followed_ && followed_ != XCB_WINDOW_NONE)
+            if (configure->window == followed_ && followed_ != XCB_WINDOW_NONE) {
                 tell();
+            }
             break;
         }
         default:
@@ -172,8 +183,9 @@ private:
     // application's own windows (whose events Qt selected) are never touched.
     void follow() {
         const xcb_window_t frame = topLevel(connection_, activeWindow(connection_));
-        if (frame == followed_)
+        if (frame == followed_) {
             return;
+        }
         unfollow();
         followed_ = frame;
         if (frame == XCB_WINDOW_NONE || ownWindow(frame)) {
@@ -196,19 +208,23 @@ private:
         followed_ = XCB_WINDOW_NONE;
     }
     static bool ownWindow(xcb_window_t window) {
-        for (const QWindow* shown : QGuiApplication::allWindows())
-            if (shown->handle() && xcb_window_t(shown->winId()) == window)
+        for (const QWindow* shown : QGuiApplication::allWindows()) {
+            if (shown->handle() && xcb_window_t(shown->winId()) == window) {
                 return true;
+            }
+        }
         return false;
     }
     void tell() {
-        if (pending_)
+        if (pending_) {
             return;
+        }
         pending_ = true;
         QTimer::singleShot(0, owner_, [this] {
             pending_ = false;
-            if (changed_)
+            if (changed_) {
                 changed_();
+            }
         });
     }
 

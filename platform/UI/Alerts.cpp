@@ -24,20 +24,25 @@ struct AlertControlAccess {
 };
 
 void AlertControl::setTexts(const QString& message, const QString& informativeText) {
-    if (!box_)
+    if (!box_) {
         return;
-    if (box_->text() != message)
+    }
+    if (box_->text() != message) {
         box_->setText(message);
-    if (box_->informativeText() != informativeText)
+    }
+    if (box_->informativeText() != informativeText) {
         box_->setInformativeText(informativeText);
+    }
 }
 
 void AlertControl::dismiss(int answer) {
-    if (dismissed_)
+    if (dismissed_) {
         return;
+    }
     dismissed_ = answer;
-    if (box_)
+    if (box_) {
         box_->done(QMessageBox::Cancel);
+    }
 }
 
 bool AlertControl::shown() const {
@@ -62,8 +67,9 @@ Async<int> presentAlert(AlertOptions options, QWidget* window, std::function<voi
         // The application speaks, not the desktop's warning sign: a question to rename a chat
         // is no hazard.
         const QIcon icon = QGuiApplication::windowIcon();
-        if (!icon.isNull())
+        if (!icon.isNull()) {
             box->setIconPixmap(icon.pixmap(QSize(alertIconSize, alertIconSize), box->devicePixelRatioF()));
+        }
     }
     box->setText(options.message);
     box->setInformativeText(options.informativeText);
@@ -78,19 +84,22 @@ Async<int> presentAlert(AlertOptions options, QWidget* window, std::function<voi
     if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
         informative->setMinimumWidth(
             alertTextColumnWidth(options.informativeText, QFontMetrics(informative->font())));
-        if (options.selectableText)
+        if (options.selectableText) {
             informative->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        }
     }
-    if (options.buttons.isEmpty())
+    if (options.buttons.isEmpty()) {
         options.buttons.append(QStringLiteral("OK"));
+    }
 
     std::vector<QAbstractButton*> buttons;
     for (qsizetype i = 0; i < options.buttons.size(); ++i) {
         QMessageBox::ButtonRole role = QMessageBox::ActionRole;
-        if (i == 0)
+        if (i == 0) {
             role = options.firstIsDestructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole;
-        else if (i == options.cancelIndex)
+        } else if (i == options.cancelIndex) {
             role = QMessageBox::RejectRole;
+        }
         QPushButton* button = box->addButton(options.buttons[i], role);
         // With a destructive first choice Return chooses nothing: no button is a default one.
         button->setAutoDefault(!options.firstIsDestructive ||
@@ -99,20 +108,23 @@ Async<int> presentAlert(AlertOptions options, QWidget* window, std::function<voi
     }
     const bool cancelIsDefault = options.returnChoosesCancel && options.cancelIndex >= 0 &&
                                  options.cancelIndex < qsizetype(buttons.size());
-    if (cancelIsDefault)
+    if (cancelIsDefault) {
         box->setDefaultButton(static_cast<QPushButton*>(buttons[size_t(options.cancelIndex)]));
-    else if (options.firstIsDestructive)
+    } else if (options.firstIsDestructive) {
         box->setDefaultButton(static_cast<QPushButton*>(nullptr));
-    else
+    } else {
         box->setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+    }
     if (options.cancelIndex >= 0 && options.cancelIndex < qsizetype(buttons.size())) {
         box->setEscapeButton(buttons[size_t(options.cancelIndex)]);
-        if (options.firstIsDestructive)
+        if (options.firstIsDestructive) {
             buttons[size_t(options.cancelIndex)]->setFocus();
+        }
     }
 
-    if (prepare)
+    if (prepare) {
         prepare(*box);
+    }
     if (control) {
         // Taken down before it could show: it never does.
         if (const std::optional<int> dismissed = AlertControlAccess::dismissed(*control)) {
@@ -131,17 +143,19 @@ Async<int> presentAlert(AlertOptions options, QWidget* window, std::function<voi
                     return;
                 }
                 QAbstractButton* clicked = box->clickedButton();
-                for (size_t i = 0; i < buttons.size(); ++i)
+                for (size_t i = 0; i < buttons.size(); ++i) {
                     if (buttons[i] == clicked) {
                         answer.resume(int(i));
                         return;
                     }
+                }
                 answer.resume(cancel);
             });
-            if (box->parentWidget())
+            if (box->parentWidget()) {
                 box->open();
-            else
+            } else {
                 box->show();
+            }
         });
 }
 
@@ -151,8 +165,9 @@ int alertTextColumnWidth(const QString& text, const QFontMetrics& metrics) {
     constexpr int narrowest = 260;
     constexpr int widest = 420;
     int natural = 0;
-    for (const QString& line : text.split(u'\n'))
+    for (const QString& line : text.split(u'\n')) {
         natural = std::max(natural, metrics.horizontalAdvance(line));
+    }
     // A little over the text's own width, so that a line that fits is never wrapped by rounding.
     return std::clamp(natural + 4, narrowest, widest);
 }
@@ -177,8 +192,9 @@ Async<AlertFieldAnswer> runFieldAlert(AlertOptions options, AlertField field, QW
             int textColumn = 1;
             if (auto* message = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
                 int row = 0, rowSpan = 0, columnSpan = 0;
-                if (const int at = grid->indexOf(message); at >= 0)
+                if (const int at = grid->indexOf(message); at >= 0) {
                     grid->getItemPosition(at, &row, &textColumn, &rowSpan, &columnSpan);
+                }
             }
             const int textColumns = std::max(1, grid->columnCount() - textColumn);
             const int buttonsRow = grid->rowCount() - 1;

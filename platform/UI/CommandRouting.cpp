@@ -28,9 +28,11 @@ public:
 // Found by a dynamic cast: these helpers carry no meta-object of their own, so qobject_cast
 // would take any child for one of them.
 template <typename Helper> Helper* helperOf(QWidget* widget) {
-    for (QObject* child : widget->children())
-        if (auto* helper = dynamic_cast<Helper*>(child))
+    for (QObject* child : widget->children()) {
+        if (auto* helper = dynamic_cast<Helper*>(child)) {
             return helper;
+        }
+    }
     return nullptr;
 }
 
@@ -67,88 +69,109 @@ public:
         const QString& name = command.name;
         if (auto* line = qobject_cast<QLineEdit*>(field_)) {
             const bool editable = !line->isReadOnly();
-            if (name == u"undo:")
+            if (name == u"undo:") {
                 return editable && line->isUndoAvailable();
-            if (name == u"redo:")
+            }
+            if (name == u"redo:") {
                 return editable && line->isRedoAvailable();
-            if (name == u"cut:")
+            }
+            if (name == u"cut:") {
                 return editable && line->hasSelectedText() && line->echoMode() == QLineEdit::Normal;
-            if (name == u"copy:")
+            }
+            if (name == u"copy:") {
                 return line->hasSelectedText() && line->echoMode() == QLineEdit::Normal;
-            if (name == u"paste:")
+            }
+            if (name == u"paste:") {
                 return editable && clipboardHasText();
+            }
             return !line->text().isEmpty();
         }
         if (auto* spin = qobject_cast<QAbstractSpinBox*>(field_)) {
             const bool editable = !spin->isReadOnly();
-            if (name == u"undo:" || name == u"redo:")
+            if (name == u"undo:" || name == u"redo:") {
                 return false;
-            if (name == u"cut:")
+            }
+            if (name == u"cut:") {
                 return editable && !spin->text().isEmpty();
-            if (name == u"copy:")
+            }
+            if (name == u"copy:") {
                 return !spin->text().isEmpty();
-            if (name == u"paste:")
+            }
+            if (name == u"paste:") {
                 return editable && clipboardHasText();
+            }
             return !spin->text().isEmpty();
         }
-        if (auto* text = qobject_cast<QTextEdit*>(field_))
+        if (auto* text = qobject_cast<QTextEdit*>(field_)) {
             return validateDocument(name, text->isReadOnly(), text->textCursor().hasSelection(),
                                     text->document()->isUndoAvailable(), text->document()->isRedoAvailable(),
                                     text->document()->isEmpty());
-        if (auto* plain = qobject_cast<QPlainTextEdit*>(field_))
+        }
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(field_)) {
             return validateDocument(name, plain->isReadOnly(), plain->textCursor().hasSelection(),
                                     plain->document()->isUndoAvailable(),
                                     plain->document()->isRedoAvailable(), plain->document()->isEmpty());
+        }
         return false;
     }
 
     void perform(const Command& command) override {
         const QString& name = command.name;
-        if (auto* line = qobject_cast<QLineEdit*>(field_))
+        if (auto* line = qobject_cast<QLineEdit*>(field_)) {
             return apply(line, name);
+        }
         if (auto* spin = qobject_cast<QAbstractSpinBox*>(field_)) {
             if (QLineEdit* inner = spin->findChild<QLineEdit*>()) {
-                if (name == u"copy:" || name == u"cut:")
+                if (name == u"copy:" || name == u"cut:") {
                     inner->selectAll();
+                }
                 apply(inner, name);
             }
             return;
         }
-        if (auto* text = qobject_cast<QTextEdit*>(field_))
+        if (auto* text = qobject_cast<QTextEdit*>(field_)) {
             return apply(text, name);
-        if (auto* plain = qobject_cast<QPlainTextEdit*>(field_))
+        }
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(field_)) {
             return apply(plain, name);
+        }
     }
 
 private:
     static bool validateDocument(const QString& name, bool readOnly, bool selection, bool undo, bool redo,
                                  bool empty) {
-        if (name == u"undo:")
+        if (name == u"undo:") {
             return !readOnly && undo;
-        if (name == u"redo:")
+        }
+        if (name == u"redo:") {
             return !readOnly && redo;
-        if (name == u"cut:")
+        }
+        if (name == u"cut:") {
             return !readOnly && selection;
-        if (name == u"copy:")
+        }
+        if (name == u"copy:") {
             return selection;
-        if (name == u"paste:")
+        }
+        if (name == u"paste:") {
             return !readOnly && clipboardHasText();
+        }
         return !empty;
     }
 
     template <typename Field> static void apply(Field* field, const QString& name) {
-        if (name == u"undo:")
+        if (name == u"undo:") {
             field->undo();
-        else if (name == u"redo:")
+        } else if (name == u"redo:") {
             field->redo();
-        else if (name == u"cut:")
+        } else if (name == u"cut:") {
             field->cut();
-        else if (name == u"copy:")
+        } else if (name == u"copy:") {
             field->copy();
-        else if (name == u"paste:")
+        } else if (name == u"paste:") {
             field->paste();
-        else if (name == u"selectAll:")
+        } else if (name == u"selectAll:") {
             field->selectAll();
+        }
     }
 
     QWidget* field_;
@@ -160,30 +183,36 @@ bool isTextField(QWidget* widget) {
 }
 
 CommandResponder* textFieldResponder(QWidget* field) {
-    if (auto* existing = helperOf<TextFieldResponder>(field))
+    if (auto* existing = helperOf<TextFieldResponder>(field)) {
         return existing;
+    }
     return new TextFieldResponder(field);
 }
 
 // A responder answers when it responds itself, else through the target it names.
 CommandResponder* answering(CommandResponder* responder, const QString& name) {
-    if (!responder)
+    if (!responder) {
         return nullptr;
-    if (responder->respondsTo(name))
+    }
+    if (responder->respondsTo(name)) {
         return responder;
+    }
     CommandResponder* supplemental = responder->supplementalTarget(name);
-    if (supplemental && supplemental->respondsTo(name))
+    if (supplemental && supplemental->respondsTo(name)) {
         return supplemental;
+    }
     return nullptr;
 }
 
 QWidget* defaultStart() {
     QWidget* window = QApplication::activeWindow();
-    if (!window)
+    if (!window) {
         return nullptr;
+    }
     QWidget* focus = QApplication::focusWidget();
-    if (focus && focus->window() == window)
+    if (focus && focus->window() == window) {
         return focus;
+    }
     return window;
 }
 
@@ -193,8 +222,9 @@ namespace CommandRouting {
 
 void attach(QWidget* widget, CommandResponder* responder) {
     detach(widget);
-    if (responder)
+    if (responder) {
         new AttachedResponder(widget, responder);
+    }
 }
 
 void detach(QWidget* widget) {
@@ -207,18 +237,24 @@ void setApplicationResponder(CommandResponder* responder) {
 }
 
 CommandResponder* targetFor(const QString& name, QWidget* start) {
-    if (!start)
+    if (!start) {
         start = defaultStart();
+    }
     for (QWidget* widget = start; widget; widget = widget->parentWidget()) {
-        if (isTextField(widget) && isEditingCommand(name))
+        if (isTextField(widget) && isEditingCommand(name)) {
             return textFieldResponder(widget);
-        if (CommandResponder* found = answering(dynamic_cast<CommandResponder*>(widget), name))
+        }
+        if (CommandResponder* found = answering(dynamic_cast<CommandResponder*>(widget), name)) {
             return found;
-        if (AttachedResponder* link = attachedTo(widget))
-            if (CommandResponder* found = answering(link->responder, name))
+        }
+        if (AttachedResponder* link = attachedTo(widget)) {
+            if (CommandResponder* found = answering(link->responder, name)) {
                 return found;
-        if (widget->isWindow())
+            }
+        }
+        if (widget->isWindow()) {
             break;
+        }
     }
     return answering(applicationResponder(), name);
 }
@@ -230,8 +266,9 @@ bool validate(const Command& command, QWidget* start) {
 
 bool send(const Command& command, QWidget* start) {
     CommandResponder* target = targetFor(command.name, start);
-    if (!target || !target->validate(command))
+    if (!target || !target->validate(command)) {
         return false;
+    }
     target->perform(command);
     return true;
 }
@@ -256,8 +293,9 @@ void CommandAction::revalidate() {
 bool CommandAction::fire() {
     const Command command{command_, representedObject_, this};
     if (target_) {
-        if (!target_->respondsTo(command_) || !target_->validate(command))
+        if (!target_->respondsTo(command_) || !target_->validate(command)) {
             return false;
+        }
         target_->perform(command);
         return true;
     }
@@ -268,10 +306,12 @@ namespace {
 
 void forEachCommandAction(QMenu* menu, const std::function<void(CommandAction*)>& visit) {
     for (QAction* action : menu->actions()) {
-        if (auto* command = dynamic_cast<CommandAction*>(action))
+        if (auto* command = dynamic_cast<CommandAction*>(action)) {
             visit(command);
-        if (QMenu* submenu = action->menu())
+        }
+        if (QMenu* submenu = action->menu()) {
             forEachCommandAction(submenu, visit);
+        }
     }
 }
 

@@ -38,8 +38,9 @@ public:
     using QFileSystemModel::QFileSystemModel;
     QVariant data(const QModelIndex& index, int role) const override {
         const auto& write = fileChooserSizeText();
-        if (write && role == Qt::DisplayRole && index.column() == 1 && !isDir(index))
+        if (write && role == Qt::DisplayRole && index.column() == 1 && !isDir(index)) {
             return write(size(index));
+        }
         return QFileSystemModel::data(index, role);
     }
 };
@@ -90,8 +91,9 @@ FileChooser::FileChooser(FileChooserOptions options, QWidget* parent)
     up->setToolTip(tr("Show the folder that holds this one"));
     connect(up, &QToolButton::clicked, this, [this] {
         QDir folder(directory());
-        if (folder.cdUp())
+        if (folder.cdUp()) {
             setDirectory(folder.absolutePath());
+        }
     });
     path_->setObjectName(QStringLiteral("path"));
     path_->setPlaceholderText(tr("Type a folder’s path"));
@@ -125,8 +127,9 @@ FileChooser::FileChooser(FileChooserOptions options, QWidget* parent)
 
     if (!options_.filters.empty()) {
         show_ = new QComboBox(this);
-        for (const auto& filter : options_.filters)
+        for (const auto& filter : options_.filters) {
             show_->addItem(filter.title);
+        }
         auto* accessory = new QHBoxLayout;
         accessory->setContentsMargins(12, 8, 12, 8);
         accessory->setSpacing(8);
@@ -137,15 +140,18 @@ FileChooser::FileChooser(FileChooserOptions options, QWidget* parent)
         layout->addLayout(accessory);
         connect(show_, &QComboBox::currentIndexChanged, this, [this] { applyFilter(); });
     }
-    if (!options_.confirmTitle.isEmpty())
+    if (!options_.confirmTitle.isEmpty()) {
         buttons_->button(QDialogButtonBox::Open)->setText(options_.confirmTitle);
+    }
     layout->addWidget(buttons_);
     connect(buttons_, &QDialogButtonBox::accepted, this, [this] {
         // Folders only and nothing picked in the list: the folder entered is the choice.
-        if (chosen_.isEmpty() && !options_.canChooseFiles)
+        if (chosen_.isEmpty() && !options_.canChooseFiles) {
             chosen_ = QStringList{directory()};
-        if (!chosen_.isEmpty())
+        }
+        if (!chosen_.isEmpty()) {
             accept();
+        }
     });
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
     updateOpen();
@@ -154,10 +160,11 @@ FileChooser::FileChooser(FileChooserOptions options, QWidget* parent)
             [this] { selectionChanged(); });
     connect(view_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
         // A folder is entered; a file is the choice.
-        if (model_->isDir(index))
+        if (model_->isDir(index)) {
             setDirectory(model_->filePath(index));
-        else if (options_.canChooseFiles)
+        } else if (options_.canChooseFiles) {
             accept();
+        }
     });
 
     applyFilter();
@@ -192,8 +199,9 @@ void FileChooser::setDirectory(const QString& folder) {
 
 void FileChooser::pathEntered() {
     QString typed = path_->text().trimmed();
-    if (typed == QStringLiteral("~") || typed.startsWith(QStringLiteral("~/")))
+    if (typed == QStringLiteral("~") || typed.startsWith(QStringLiteral("~/"))) {
         typed = QDir::homePath() + typed.mid(1);
+    }
     const QFileInfo entry(QDir(directory()).absoluteFilePath(typed));
     if (entry.isDir()) {
         setDirectory(entry.absoluteFilePath());
@@ -213,8 +221,9 @@ void FileChooser::createFolder() {
     const QDir here(directory());
     const QString base = tr("untitled folder");
     QString offered = base;
-    for (int n = 2; here.exists(offered); ++n)
+    for (int n = 2; here.exists(offered); ++n) {
         offered = base + QLatin1Char(' ') + QString::number(n);
+    }
     auto* ask = new QInputDialog(this);
     ask->setObjectName(QStringLiteral("newFolderName"));
     ask->setAttribute(Qt::WA_DeleteOnClose);
@@ -241,12 +250,14 @@ void FileChooser::createFolder() {
 void FileChooser::addPlaces() {
     const auto add = [this](const QString& name, const QString& path,
                             QStyle::StandardPixmap icon = QStyle::SP_DirIcon) {
-        if (path.isEmpty() || !QFileInfo(path).isDir())
+        if (path.isEmpty() || !QFileInfo(path).isDir()) {
             return;
+        }
         const QString absolute = QDir(path).absolutePath();
         for (int row = 0; row < places_->count(); ++row) {
-            if (places_->item(row)->data(Qt::UserRole).toString() == absolute)
+            if (places_->item(row)->data(Qt::UserRole).toString() == absolute) {
                 return;
+            }
         }
         auto* item = new QListWidgetItem(style()->standardIcon(icon), name, places_);
         item->setData(Qt::UserRole, absolute);
@@ -269,14 +280,16 @@ int FileChooser::filterIndex() const {
 }
 
 void FileChooser::setFilterIndex(int index) {
-    if (show_)
+    if (show_) {
         show_->setCurrentIndex(index);
+    }
 }
 
 void FileChooser::applyFilter() {
     QDir::Filters filter = QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives;
-    if (options_.canChooseFiles)
+    if (options_.canChooseFiles) {
         filter |= QDir::Files;
+    }
     model_->setFilter(filter);
     const int index = filterIndex();
     model_->setNameFilters(index >= 0 ? options_.filters[static_cast<std::size_t>(index)].patterns
@@ -289,17 +302,20 @@ void FileChooser::selectionChanged() {
     const auto rows = view_->selectionModel()->selectedRows(0);
     for (const auto& row : rows) {
         const bool folder = model_->isDir(row);
-        if ((folder && options_.canChooseFolders) || (!folder && options_.canChooseFiles))
+        if ((folder && options_.canChooseFolders) || (!folder && options_.canChooseFiles)) {
             now.append(model_->filePath(row));
+        }
     }
     QStringList ordered;
     for (const auto& path : std::as_const(chosen_)) {
-        if (now.contains(path))
+        if (now.contains(path)) {
             ordered.append(path);
+        }
     }
     for (const auto& path : std::as_const(now)) {
-        if (!ordered.contains(path))
+        if (!ordered.contains(path)) {
             ordered.append(path);
+        }
     }
     chosen_ = std::move(ordered);
     updateOpen();
@@ -307,8 +323,9 @@ void FileChooser::selectionChanged() {
 
 bool FileChooser::event(QEvent* event) {
     const bool handled = QDialog::event(event);
-    if (Appearance::affects(event))
+    if (Appearance::affects(event)) {
         applyAppearance();
+    }
     return handled;
 }
 
@@ -325,11 +342,13 @@ void FileChooser::applyAppearance() {
     palette.setColor(QPalette::Base, base);
     palette.setColor(QPalette::AlternateBase, window);
     palette.setColor(QPalette::Button, dark ? QColor(0x3A, 0x3A, 0x3A) : QColor(0xFF, 0xFF, 0xFF));
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
         palette.setColor(role, text);
+    }
     palette.setColor(QPalette::PlaceholderText, SystemColor::secondaryLabel().resolve(appearance));
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
         palette.setColor(QPalette::Disabled, role, SystemColor::tertiaryLabel().resolve(appearance));
+    }
     palette.setColor(QPalette::Highlight, SystemColor::controlAccent().resolve(appearance));
     palette.setColor(QPalette::HighlightedText, QColor(Qt::white));
     setPalette(palette);

@@ -49,8 +49,9 @@ void Label::setText(const std::string& text) {
 }
 
 void Label::setAttributedText(const AttributedText& a) {
-    if (a.text != text_)
+    if (a.text != text_) {
         anchor_ = cursor_ = 0;
+    }
     text_ = a.text;
     font_ = a.font;
     color_ = a.color;
@@ -173,8 +174,9 @@ Label::Elided Label::elide(const QString& text, double width, LineBreakMode mode
         }
         default: {
             QString head = text.left(keep);
-            while (!head.isEmpty() && head.back().isSpace())
+            while (!head.isEmpty() && head.back().isSpace()) {
                 head.chop(1);
+            }
             const int kept = static_cast<int>(head.size());
             return {head + kEllipsis, kept, 0, true};
         }
@@ -195,8 +197,9 @@ std::vector<QString> Label::layoutLines(double width, std::vector<Span>* spans) 
     QString text = QString::fromStdString(text_);
     const int length = static_cast<int>(text.size());
     auto span = [&](int start, int end, int head, int tail, bool ellipsis) {
-        if (spans)
+        if (spans) {
             spans->push_back({start, end, head, tail, ellipsis});
+        }
     };
     if (!wraps()) {
         QString line = text;
@@ -280,11 +283,13 @@ std::vector<QString> Label::layoutLines(double width, std::vector<Span>* spans) 
 
 const Label::LaidOut& Label::laidOut(double width) const {
     const QFont font = drawingFont();
-    for (const LaidOut& laid : laidOut_)
+    for (const LaidOut& laid : laidOut_) {
         if (laid.width == width && laid.font == font && laid.tabularDigits == font_.tabularDigits() &&
             laid.text == text_ && laid.mode == lineBreakMode_ && laid.maximumLines == maximumNumberOfLines_ &&
-            laid.truncates == truncatesLastVisibleLine_)
+            laid.truncates == truncatesLastVisibleLine_) {
             return laid;
+        }
+    }
     LaidOut laid{.width = width,
                  .font = font,
                  .tabularDigits = font_.tabularDigits(),
@@ -296,10 +301,12 @@ const Label::LaidOut& Label::laidOut(double width) const {
                  .widths = {},
                  .spans = {}};
     laid.lines = layoutLines(width, &laid.spans);
-    for (const QString& line : laid.lines)
+    for (const QString& line : laid.lines) {
         laid.widths.push_back(singleLineWidth(line));
-    if (laidOut_.size() >= 2)
+    }
+    if (laidOut_.size() >= 2) {
         laidOut_.erase(laidOut_.begin());
+    }
     laidOut_.push_back(std::move(laid));
     return laidOut_.back();
 }
@@ -381,18 +388,22 @@ namespace {
 // offset hidden behind the line's ellipsis falls on the ellipsis: before it as a start, after it
 // as an end).
 template <typename Span> int offsetOfColumn(const Span& span, int column) {
-    if (!span.ellipsis || column <= span.head)
+    if (!span.ellipsis || column <= span.head) {
         return std::min(span.start + column, span.end);
+    }
     return span.end - span.tail + std::max(0, column - span.head - 1);
 }
 
 template <typename Span> int columnOfOffset(const Span& span, int offset, bool asEnd) {
-    if (!span.ellipsis)
+    if (!span.ellipsis) {
         return std::clamp(offset - span.start, 0, span.head);
-    if (offset <= span.start + span.head)
+    }
+    if (offset <= span.start + span.head) {
         return std::max(0, offset - span.start);
-    if (offset >= span.end - span.tail)
+    }
+    if (offset >= span.end - span.tail) {
         return span.head + 1 + std::min(span.tail, offset - (span.end - span.tail));
+    }
     return asEnd ? span.head + 1 : span.head;
 }
 
@@ -400,8 +411,9 @@ template <typename Span> int columnOfOffset(const Span& span, int offset, bool a
 
 int Label::offsetAt(QPointF point) const {
     const LaidOut& laid = laidOut(width());
-    if (laid.lines.empty())
+    if (laid.lines.empty()) {
         return 0;
+    }
     const double lh = lineHeight();
     const double top = lineOrigin(0).y();
     const auto index = static_cast<std::size_t>(std::clamp(
@@ -412,8 +424,9 @@ int Label::offsetAt(QPointF point) const {
     double bestDistance = std::abs(x);
     for (int column = 1; column <= line.size(); ++column) {
         // Never between the two halves of a surrogate pair.
-        if (column < line.size() && line.at(column).isLowSurrogate())
+        if (column < line.size() && line.at(column).isLowSurrogate()) {
             continue;
+        }
         const double distance = std::abs(singleLineWidth(line.left(column)) - x);
         if (distance < bestDistance) {
             bestDistance = distance;
@@ -426,16 +439,18 @@ int Label::offsetAt(QPointF point) const {
 void Label::setSelectable(bool selectable) {
     selectable_ = selectable;
     setFocusPolicy(selectable ? Qt::ClickFocus : Qt::NoFocus);
-    if (selectable)
+    if (selectable) {
         setCursor(Qt::IBeamCursor);
-    else
+    } else {
         unsetCursor();
+    }
     select(0, 0);
 }
 
 void Label::select(int anchor, int cursor) {
-    if (anchor == anchor_ && cursor == cursor_)
+    if (anchor == anchor_ && cursor == cursor_) {
         return;
+    }
     anchor_ = anchor;
     cursor_ = cursor;
     update();
@@ -449,14 +464,16 @@ std::string Label::selectedText() const {
 }
 
 void Label::selectAll() {
-    if (selectable_)
+    if (selectable_) {
         select(0, static_cast<int>(QString::fromStdString(text_).size()));
+    }
 }
 
 void Label::copySelection() const {
     const std::string selected = selectedText();
-    if (!selected.empty())
+    if (!selected.empty()) {
         QGuiApplication::clipboard()->setText(QString::fromStdString(selected));
+    }
 }
 
 void Label::mousePressEvent(QMouseEvent* event) {
@@ -488,10 +505,12 @@ void Label::mouseDoubleClickEvent(QMouseEvent* event) {
     const QString text = QString::fromStdString(text_);
     int from = std::clamp(offsetAt(event->position()), 0, static_cast<int>(text.size()));
     int to = from;
-    while (from > 0 && text.at(from - 1).isLetterOrNumber())
+    while (from > 0 && text.at(from - 1).isLetterOrNumber()) {
         --from;
-    while (to < text.size() && text.at(to).isLetterOrNumber())
+    }
+    while (to < text.size() && text.at(to).isLetterOrNumber()) {
         ++to;
+    }
     select(from, to);
     event->accept();
 }
@@ -527,8 +546,9 @@ void Label::contextMenuEvent(QContextMenuEvent* event) {
 void Label::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
     // The selection goes with the keyboard, as a field's does; its own menu keeps it.
-    if (event->reason() != Qt::PopupFocusReason)
+    if (event->reason() != Qt::PopupFocusReason) {
         select(0, 0);
+    }
 }
 
 void Label::paintEvent(QPaintEvent*) {
@@ -547,12 +567,14 @@ void Label::paintEvent(QPaintEvent*) {
         highlight.setAlphaF(0.3f);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const Span& span = laid.spans[i];
-            if (to <= span.start || from > span.end)
+            if (to <= span.start || from > span.end) {
                 continue;
+            }
             const int a = columnOfOffset(span, from, false);
             const int b = columnOfOffset(span, to, true);
-            if (b <= a)
+            if (b <= a) {
                 continue;
+            }
             const QPointF origin = lineOrigin(i);
             const double left = singleLineWidth(lines[i].left(a));
             const double right = singleLineWidth(lines[i].left(b));

@@ -41,8 +41,9 @@ public:
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
-        if (!isValid())
+        if (!isValid()) {
             return {};
+        }
         const auto rect = grid_->rectOfItem(item_).translated(0, -grid_->scrollOffset());
         return QRect(grid_->viewport()->mapToGlobal(rect.topLeft()), rect.size());
     }
@@ -76,24 +77,29 @@ public:
     explicit GridAccessible(RecyclingGrid* grid)
         : QAccessibleWidget(grid, QAccessible::List) {}
     ~GridAccessible() override {
-        for (const auto& [item, id] : items_)
+        for (const auto& [item, id] : items_) {
             QAccessible::deleteAccessibleInterface(id);
+        }
     }
 
     int childCount() const override { return grid()->itemCount(); }
     QAccessibleInterface* child(int index) const override {
-        if (index < 0 || index >= childCount())
+        if (index < 0 || index >= childCount()) {
             return nullptr;
-        if (const auto found = items_.find(index); found != items_.end())
+        }
+        if (const auto found = items_.find(index); found != items_.end()) {
             return QAccessible::accessibleInterface(found->second);
+        }
         auto* item = new ItemAccessible(grid(), index);
         items_[index] = QAccessible::registerAccessibleInterface(item);
         return item;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        for (const auto& [item, id] : items_)
-            if (QAccessible::accessibleInterface(id) == child)
+        for (const auto& [item, id] : items_) {
+            if (QAccessible::accessibleInterface(id) == child) {
                 return item;
+            }
+        }
         return -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
@@ -132,8 +138,9 @@ protected:
 
 QAccessibleInterface* gridAccessibleFactory(const QString&, QObject* object) {
     // The grid and its subclasses are told apart by type; they add no meta-object of their own.
-    if (auto* grid = dynamic_cast<RecyclingGrid*>(object))
+    if (auto* grid = dynamic_cast<RecyclingGrid*>(object)) {
         return new GridAccessible(grid);
+    }
     return nullptr;
 }
 
@@ -176,18 +183,21 @@ RecyclingGrid::~RecyclingGrid() {
     autoScroll_.reset();
     // The cells go before the maps that track them: the widget base would delete them later.
     std::vector<QWidget*> cells;
-    for (const auto& [cell, key] : keys_)
+    for (const auto& [cell, key] : keys_) {
         cells.push_back(cell);
+    }
     keys_.clear();
     live_.clear();
     free_.clear();
     liveHeaders_.clear();
     freeHeaders_.clear();
-    for (QWidget* header : allHeaders_)
+    for (QWidget* header : allHeaders_) {
         cells.push_back(header);
+    }
     allHeaders_.clear();
-    for (QWidget* cell : cells)
+    for (QWidget* cell : cells) {
         delete cell;
+    }
 }
 
 void RecyclingGrid::setDataSource(DataSource* source) {
@@ -195,17 +205,20 @@ void RecyclingGrid::setDataSource(DataSource* source) {
     source_ = source;
     selected_.clear();
     footer_ = source_ ? source_->footer() : nullptr;
-    if (footer_)
+    if (footer_) {
         footer_->setParent(viewport());
+    }
     header_ = source_ ? source_->header() : nullptr;
-    if (header_)
+    if (header_) {
         header_->setParent(viewport());
+    }
     reloadData();
 }
 
 void RecyclingGrid::readLayout() {
-    if (!source_)
+    if (!source_) {
         return;
+    }
     layout_ = source_->layoutForWidth(viewport()->width());
     layout_.columns = std::max(1, layout_.columns);
     layout_.rowHeight = std::max(1, layout_.rowHeight);
@@ -228,22 +241,26 @@ void RecyclingGrid::readLayout() {
         first += frame.items;
         top = frame.bottom;
     };
-    for (const Section& section : layout_.sections)
+    for (const Section& section : layout_.sections) {
         add(section);
-    if (first < count_ || frames_.empty())
+    }
+    if (first < count_ || frames_.empty()) {
         add(Section{count_ - first, 0, 0, 0, 0});
+    }
 }
 
 const RecyclingGrid::Frame* RecyclingGrid::frameOfItem(int item) const {
-    if (item < 0 || item >= count_ || frames_.empty())
+    if (item < 0 || item >= count_ || frames_.empty()) {
         return nullptr;
+    }
     // The last frame starting at or before the item; empty sections start where the next does.
     auto it = std::upper_bound(frames_.begin(), frames_.end(), item,
                                [](int value, const Frame& frame) { return value < frame.first; });
     while (it != frames_.begin()) {
         --it;
-        if (item < it->first + it->items)
+        if (item < it->first + it->items) {
             return &*it;
+        }
     }
     return nullptr;
 }
@@ -258,8 +275,9 @@ int RecyclingGrid::firstItemOfSection(int section) const {
 }
 
 QRect RecyclingGrid::rectOfSectionHeader(int section) const {
-    if (section < 0 || section >= sectionCount() || frames_[std::size_t(section)].header <= 0)
+    if (section < 0 || section >= sectionCount() || frames_[std::size_t(section)].header <= 0) {
         return {};
+    }
     const Frame& frame = frames_[std::size_t(section)];
     return QRect(0, frame.top, viewport()->width(), frame.header);
 }
@@ -271,17 +289,22 @@ void RecyclingGrid::reloadData(const std::set<QString>& changed) {
 
 void RecyclingGrid::reloadDataAnimated(const std::set<QString>& changed, double duration) {
     std::map<QWidget*, QRect> shown;
-    for (const auto& [item, cell] : live_)
+    for (const auto& [item, cell] : live_) {
         shown[cell] = cell->geometry().translated(0, scrollOffset());
+    }
     endSlide();
     reload(changed);
-    if (duration <= 0 || !motionAllowed(this))
+    if (duration <= 0 || !motionAllowed(this)) {
         return;
-    for (const auto& [item, cell] : live_)
-        if (const auto found = shown.find(cell); found != shown.end() && found->second != rectOfItem(item))
+    }
+    for (const auto& [item, cell] : live_) {
+        if (const auto found = shown.find(cell); found != shown.end() && found->second != rectOfItem(item)) {
             slideFrom_[cell] = found->second;
-    if (slideFrom_.empty())
+        }
+    }
+    if (slideFrom_.empty()) {
         return;
+    }
     if (!slide_) {
         slide_ = std::make_unique<KeyedAnimations>(viewport());
         slide_->onFrame = [this] { slideFrame(); };
@@ -291,8 +314,9 @@ void RecyclingGrid::reloadDataAnimated(const std::set<QString>& changed, double 
                                    .to = {1},
                                    .duration = duration,
                                    .curve = TimingCurve::easeInEaseOut()});
-    for (const auto& [item, cell] : live_)
+    for (const auto& [item, cell] : live_) {
         place(item, cell);
+    }
 }
 
 bool RecyclingGrid::isSliding() const {
@@ -300,13 +324,16 @@ bool RecyclingGrid::isSliding() const {
 }
 
 void RecyclingGrid::endSlide() {
-    if (slide_)
+    if (slide_) {
         slide_->removeAll();
-    if (slideFrom_.empty())
+    }
+    if (slideFrom_.empty()) {
         return;
+    }
     slideFrom_.clear();
-    for (const auto& [item, cell] : live_)
+    for (const auto& [item, cell] : live_) {
         place(item, cell);
+    }
 }
 
 void RecyclingGrid::slideFrame() {
@@ -314,9 +341,11 @@ void RecyclingGrid::slideFrame() {
         endSlide();
         return;
     }
-    for (const auto& [item, cell] : live_)
-        if (slideFrom_.contains(cell))
+    for (const auto& [item, cell] : live_) {
+        if (slideFrom_.contains(cell)) {
             place(item, cell);
+        }
+    }
 }
 
 void RecyclingGrid::release(QWidget* cell) {
@@ -341,27 +370,31 @@ void RecyclingGrid::reload(const std::set<QString>& changed) {
     readLayout();
     // Cells stay with their keys: a cell whose key moved to another item keeps its content.
     std::map<QString, QWidget*> byKey;
-    for (const auto& [item, cell] : live_)
+    for (const auto& [item, cell] : live_) {
         byKey[keys_[cell]] = cell;
+    }
     live_.clear();
     std::set<int> kept;
-    for (auto it = selected_.begin(); it != selected_.end();)
+    for (auto it = selected_.begin(); it != selected_.end();) {
         it = *it >= count_ ? selected_.erase(it) : std::next(it);
+    }
     updateScrollBar();
     const auto visible = QRect(0, scrollOffset(), viewport()->width(), viewport()->height());
     for (int item = 0; item < count_; ++item) {
         if (!rectOfItem(item).intersects(visible)) {
             // Rows are in order: past the view nothing more is visible.
-            if (rectOfItem(item).top() > visible.bottom())
+            if (rectOfItem(item).top() > visible.bottom()) {
                 break;
+            }
             continue;
         }
         const QString key = source_->keyOfItem(item);
         if (auto found = byKey.find(key); found != byKey.end()) {
             live_[item] = found->second;
             byKey.erase(found);
-            if (changed.contains(key))
+            if (changed.contains(key)) {
                 source_->configureCell(live_[item], item);
+            }
         }
     }
     for (auto& [key, cell] : byKey) {
@@ -378,9 +411,11 @@ void RecyclingGrid::reload(const std::set<QString>& changed) {
     layoutCells();
     if (band_) {
         // The items under a running drag are those at its rectangle now.
-        for (auto* items : {&band_->base, &band_->touched})
-            for (auto it = items->begin(); it != items->end();)
+        for (auto* items : {&band_->base, &band_->touched}) {
+            for (auto it = items->begin(); it != items->end();) {
                 it = *it >= count_ ? items->erase(it) : std::next(it);
+            }
+        }
         updateBand();
     }
     viewport()->update();
@@ -394,8 +429,9 @@ void RecyclingGrid::invalidateLayout() {
 
 QRect RecyclingGrid::rectOfItem(int item) const {
     const Frame* frame = frameOfItem(item);
-    if (!frame)
+    if (!frame) {
         return {};
+    }
     const int local = item - frame->first;
     const int row = local / frame->columns;
     const int column = local % frame->columns;
@@ -411,13 +447,15 @@ QRect RecyclingGrid::rectOfItem(int item) const {
 int RecyclingGrid::itemAtPoint(QPoint point) const {
     const QPoint content = point + QPoint(0, scrollOffset());
     for (const Frame& frame : frames_) {
-        if (content.y() < frame.rowsTop || content.y() >= frame.bottom || frame.items == 0)
+        if (content.y() < frame.rowsTop || content.y() >= frame.bottom || frame.items == 0) {
             continue;
+        }
         const int row = (content.y() - frame.rowsTop) / (frame.rowHeight + layout_.rowSpacing);
         for (int column = 0; column < frame.columns; ++column) {
             const int local = row * frame.columns + column;
-            if (local < frame.items && rectOfItem(frame.first + local).contains(content))
+            if (local < frame.items && rectOfItem(frame.first + local).contains(content)) {
                 return frame.first + local;
+            }
         }
         return -1;
     }
@@ -444,35 +482,43 @@ void RecyclingGrid::scrollToOffset(int y) {
 
 void RecyclingGrid::scrollItemToVisible(int item) {
     const QRect rect = rectOfItem(item);
-    if (rect.isNull())
+    if (rect.isNull()) {
         return;
+    }
     const int top = scrollOffset();
     const int height = viewport()->height();
-    if (rect.top() >= top && rect.bottom() < top + height)
+    if (rect.top() >= top && rect.bottom() < top + height) {
         return;
+    }
     // Whichever edge is nearer.
-    if (std::abs(rect.top() - top) <= std::abs(rect.bottom() + 1 - (top + height)))
+    if (std::abs(rect.top() - top) <= std::abs(rect.bottom() + 1 - (top + height))) {
         scrollToOffset(rect.top());
-    else
+    } else {
         scrollToOffset(rect.bottom() + 1 - height);
+    }
 }
 
 void RecyclingGrid::setSelectedItems(std::set<int> items) {
-    for (auto it = items.begin(); it != items.end();)
+    for (auto it = items.begin(); it != items.end();) {
         it = *it < 0 || *it >= count_ ? items.erase(it) : std::next(it);
+    }
     selected_ = std::move(items);
-    if (!selected_.empty() && !selected_.contains(cursor_))
+    if (!selected_.empty() && !selected_.contains(cursor_)) {
         cursor_ = *selected_.begin();
-    for (const auto& [item, cell] : live_)
+    }
+    for (const auto& [item, cell] : live_) {
         source_->setCellSelected(cell, selected_.contains(item));
+    }
 }
 
 void RecyclingGrid::toggleItem(int item) {
-    if (item < 0 || item >= count_)
+    if (item < 0 || item >= count_) {
         return;
+    }
     std::set<int> items = selected_;
-    if (!items.erase(item))
+    if (!items.erase(item)) {
         items.insert(item);
+    }
     cursor_ = item;
     userSelect(std::move(items));
     cursor_ = item;
@@ -484,13 +530,16 @@ QString RecyclingGrid::accessibleTextOfItem(int item) const {
 
 void RecyclingGrid::userSelect(std::set<int> items) {
     std::set<int> added;
-    for (int item : items)
-        if (!selected_.contains(item))
+    for (int item : items) {
+        if (!selected_.contains(item)) {
             added.insert(item);
+        }
+    }
     const bool changed = items != selected_;
     setSelectedItems(std::move(items));
-    if (changed && source_)
+    if (changed && source_) {
         source_->selectionChanged(added);
+    }
 }
 
 void RecyclingGrid::updateScrollBar() {
@@ -527,8 +576,9 @@ void RecyclingGrid::place(int item, QWidget* cell) {
 }
 
 void RecyclingGrid::layoutCells(const std::set<QString>&) {
-    if (!source_)
+    if (!source_) {
         return;
+    }
     const int top = scrollOffset();
     const int height = viewport()->height();
     // The items of the rows in view, section by section, and the sections whose header shows.
@@ -539,25 +589,30 @@ void RecyclingGrid::layoutCells(const std::set<QString>&) {
         auto it = std::upper_bound(frames_.begin(), frames_.end(), top,
                                    [](int value, const Frame& frame) { return value < frame.bottom; });
         for (; it != frames_.end() && it->top < bottom; ++it) {
-            if (it->header > 0 && it->top + it->header > top)
+            if (it->header > 0 && it->top + it->header > top) {
                 headers.insert(static_cast<int>(it - frames_.begin()));
-            if (it->items == 0 || it->rowsTop >= bottom)
+            }
+            if (it->items == 0 || it->rowsTop >= bottom) {
                 continue;
+            }
             const int pitch = it->rowHeight + layout_.rowSpacing;
             const int rows = (it->items + it->columns - 1) / it->columns;
             const int firstRow = std::clamp((top - it->rowsTop) / pitch, 0, rows - 1);
             const int lastRow = std::clamp((bottom - 1 - it->rowsTop) / pitch, 0, rows - 1);
             const int from = it->first + firstRow * it->columns;
             const int to = std::min(it->first + it->items, it->first + (lastRow + 1) * it->columns);
-            for (int item = from; item < to; ++item)
+            for (int item = from; item < to; ++item) {
                 visible.push_back(item);
+            }
         }
     }
     const std::set<int> shown(visible.begin(), visible.end());
     std::vector<int> gone;
-    for (const auto& [item, cell] : live_)
-        if (!shown.contains(item))
+    for (const auto& [item, cell] : live_) {
+        if (!shown.contains(item)) {
             gone.push_back(item);
+        }
+    }
     // Cells that leave stay shown until the items coming in have taken what they need of them:
     // hiding a cell and showing it again a moment later costs more than configuring it.
     const std::size_t hidden = free_.size();
@@ -583,12 +638,15 @@ void RecyclingGrid::layoutCells(const std::set<QString>&) {
         place(item, cell);
         source_->willDisplayItem(item);
     }
-    for (std::size_t i = hidden; i < free_.size(); ++i)
+    for (std::size_t i = hidden; i < free_.size(); ++i) {
         free_[i]->hide();
+    }
     std::vector<int> goneHeaders;
-    for (const auto& [section, header] : liveHeaders_)
-        if (!headers.contains(section))
+    for (const auto& [section, header] : liveHeaders_) {
+        if (!headers.contains(section)) {
             goneHeaders.push_back(section);
+        }
+    }
     for (const int section : goneHeaders) {
         QWidget* header = liveHeaders_[section];
         liveHeaders_.erase(section);
@@ -606,8 +664,9 @@ void RecyclingGrid::layoutCells(const std::set<QString>&) {
             header->setParent(viewport());
             allHeaders_.push_back(header);
         }
-        if (!header)
+        if (!header) {
             continue;
+        }
         if (!liveHeaders_.contains(section)) {
             liveHeaders_[section] = header;
             source_->configureSectionHeader(header, section);
@@ -638,27 +697,31 @@ void RecyclingGrid::scrollContentsBy(int, int) {
 }
 
 void RecyclingGrid::keyPressEvent(QKeyEvent* event) {
-    if (source_ && source_->keyPressed(event))
+    if (source_ && source_->keyPressed(event)) {
         return;
+    }
     if (event->matches(QKeySequence::SelectAll)) {
         std::set<int> all;
-        for (int item = 0; item < count_; ++item)
+        for (int item = 0; item < count_; ++item) {
             all.insert(item);
+        }
         userSelect(std::move(all));
         return;
     }
     if (event->key() == Qt::Key_Home || event->key() == Qt::Key_End) {
         // The first or the last item, and the grid scrolled to its very top or end (the heading
         // over the first row, the footer under the last); Shift selects everything on the way.
-        if (count_ == 0)
+        if (count_ == 0) {
             return;
+        }
         const bool home = event->key() == Qt::Key_Home;
         const int target = home ? 0 : count_ - 1;
         std::set<int> items;
         if ((event->modifiers() & Qt::ShiftModifier) && cursor_ >= 0) {
             items = selected_;
-            for (int i = std::min(cursor_, target); i <= std::max(cursor_, target); ++i)
+            for (int i = std::min(cursor_, target); i <= std::max(cursor_, target); ++i) {
                 items.insert(i);
+            }
         }
         items.insert(target);
         cursor_ = target;
@@ -683,15 +746,17 @@ void RecyclingGrid::keyPressEvent(QKeyEvent* event) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
-    if (count_ == 0)
+    if (count_ == 0) {
         return;
+    }
     const bool vertical = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
     const int target = cursor_ < 0 ? 0
                        : vertical  ? stepVertically(cursor_, event->key() == Qt::Key_Up ? -1 : 1)
                                    : std::clamp(cursor_ + step, 0, count_ - 1);
     std::set<int> items;
-    if (event->modifiers() & Qt::ShiftModifier)
+    if (event->modifiers() & Qt::ShiftModifier) {
         items = selected_;
+    }
     items.insert(target);
     cursor_ = target;
     userSelect(std::move(items));
@@ -701,23 +766,27 @@ void RecyclingGrid::keyPressEvent(QKeyEvent* event) {
 
 int RecyclingGrid::stepVertically(int item, int direction) const {
     const Frame* frame = frameOfItem(item);
-    if (!frame)
+    if (!frame) {
         return std::clamp(item, 0, std::max(0, count_ - 1));
+    }
     const int local = item - frame->first;
     const int column = local % frame->columns;
     const int row = local / frame->columns;
     const int rows = (frame->items + frame->columns - 1) / frame->columns;
     const int next = row + direction;
-    if (next >= 0 && next < rows)
+    if (next >= 0 && next < rows) {
         return std::min(frame->first + next * frame->columns + column, frame->first + frame->items - 1);
+    }
     // Into the neighbouring section with items, at its nearest row; at either end the grid's
     // first or last item.
     auto index = static_cast<std::ptrdiff_t>(frame - frames_.data()) + direction;
     while (index >= 0 && index < static_cast<std::ptrdiff_t>(frames_.size()) &&
-           frames_[std::size_t(index)].items == 0)
+           frames_[std::size_t(index)].items == 0) {
         index += direction;
-    if (index < 0 || index >= static_cast<std::ptrdiff_t>(frames_.size()))
+    }
+    if (index < 0 || index >= static_cast<std::ptrdiff_t>(frames_.size())) {
         return direction < 0 ? 0 : count_ - 1;
+    }
     const Frame& to = frames_[std::size_t(index)];
     const int toRows = (to.items + to.columns - 1) / to.columns;
     const int toRow = direction < 0 ? toRows - 1 : 0;
@@ -727,8 +796,9 @@ int RecyclingGrid::stepVertically(int item, int direction) const {
 
 void RecyclingGrid::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton) {
         return;
+    }
     // A drag whose release never came (the pointer was taken away meanwhile) ends without
     // selecting.
     endBand(false);
@@ -745,29 +815,33 @@ void RecyclingGrid::mousePressEvent(QMouseEvent* event) {
             return;
         }
         auto band = std::make_unique<Band>();
-        if (event->modifiers() & Qt::ControlModifier)
+        if (event->modifiers() & Qt::ControlModifier) {
             band->mode = Band::Mode::toggle;
-        else if (event->modifiers() & Qt::ShiftModifier)
+        } else if (event->modifiers() & Qt::ShiftModifier) {
             band->mode = Band::Mode::extend;
-        else
+        } else {
             userSelect({});
+        }
         band->base = selected_;
         band->anchor = pressPoint_ + QPoint(0, scrollOffset());
         band->pointer = pressPoint_;
         band_ = std::move(band);
         return;
     }
-    if (source_)
+    if (source_) {
         source_->pressed(item);
+    }
     std::set<int> items;
     if (event->modifiers() & Qt::ControlModifier) {
         items = selected_;
-        if (!items.erase(item))
+        if (!items.erase(item)) {
             items.insert(item);
+        }
     } else if ((event->modifiers() & Qt::ShiftModifier) && cursor_ >= 0) {
         items = selected_;
-        for (int i = std::min(cursor_, item); i <= std::max(cursor_, item); ++i)
+        for (int i = std::min(cursor_, item); i <= std::max(cursor_, item); ++i) {
             items.insert(i);
+        }
     } else {
         items = {item};
     }
@@ -780,8 +854,9 @@ void RecyclingGrid::mouseMoveEvent(QMouseEvent* event) {
     if (band_ && (event->buttons() & Qt::LeftButton)) {
         band_->pointer = event->position().toPoint();
         if (!band_->started) {
-            if ((band_->pointer - pressPoint_).manhattanLength() < QApplication::startDragDistance())
+            if ((band_->pointer - pressPoint_).manhattanLength() < QApplication::startDragDistance()) {
                 return;
+            }
             band_->started = true;
         }
         updateBand();
@@ -792,15 +867,18 @@ void RecyclingGrid::mouseMoveEvent(QMouseEvent* event) {
         QAbstractScrollArea::mouseMoveEvent(event);
         return;
     }
-    if ((event->position().toPoint() - pressPoint_).manhattanLength() < QApplication::startDragDistance())
+    if ((event->position().toPoint() - pressPoint_).manhattanLength() < QApplication::startDragDistance()) {
         return;
+    }
     const int item = pressedItem_;
     pressedItem_ = -1;
-    if (item >= count_)
+    if (item >= count_) {
         return;
+    }
     QMimeData* data = source_->dragData(item);
-    if (!data)
+    if (!data) {
         return;
+    }
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
     if (QWidget* cell = cellOfItem(item)) {
@@ -812,8 +890,9 @@ void RecyclingGrid::mouseMoveEvent(QMouseEvent* event) {
 
 void RecyclingGrid::mouseReleaseEvent(QMouseEvent* event) {
     pressedItem_ = -1;
-    if (band_ && event->button() == Qt::LeftButton)
+    if (band_ && event->button() == Qt::LeftButton) {
         endBand(true);
+    }
     QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
@@ -824,19 +903,22 @@ void RecyclingGrid::hideEvent(QHideEvent* event) {
 
 void RecyclingGrid::setDragSelects(bool on) {
     dragSelects_ = on;
-    if (!on)
+    if (!on) {
         endBand(false);
+    }
 }
 
 QRect RecyclingGrid::selectionRect() const {
-    if (!band_ || !band_->started)
+    if (!band_ || !band_->started) {
         return {};
+    }
     return QRect(band_->anchor, band_->pointer + QPoint(0, scrollOffset())).normalized();
 }
 
 RecyclingGrid::Highlight RecyclingGrid::highlightOfItem(int item) const {
-    if (!band_ || !band_->started || !band_->touched.contains(item))
+    if (!band_ || !band_->started || !band_->touched.contains(item)) {
         return Highlight::none;
+    }
     const bool selected = band_->base.contains(item);
     switch (band_->mode) {
     case Band::Mode::replace:
@@ -851,33 +933,40 @@ RecyclingGrid::Highlight RecyclingGrid::highlightOfItem(int item) const {
 
 std::vector<int> RecyclingGrid::itemsInRect(const QRect& rect) const {
     std::vector<int> items;
-    if (rect.isEmpty())
+    if (rect.isEmpty()) {
         return items;
+    }
     for (const Frame& frame : frames_) {
-        if (frame.items == 0 || frame.bottom <= rect.top() || frame.rowsTop > rect.bottom())
+        if (frame.items == 0 || frame.bottom <= rect.top() || frame.rowsTop > rect.bottom()) {
             continue;
+        }
         const int pitch = frame.rowHeight + layout_.rowSpacing;
         const int rows = (frame.items + frame.columns - 1) / frame.columns;
         const int firstRow = std::clamp((rect.top() - frame.rowsTop) / pitch, 0, rows - 1);
         const int lastRow = std::clamp((rect.bottom() - frame.rowsTop) / pitch, 0, rows - 1);
         const int to = std::min(frame.first + frame.items, frame.first + (lastRow + 1) * frame.columns);
-        for (int item = frame.first + firstRow * frame.columns; item < to; ++item)
-            if (rectOfItem(item).intersects(rect))
+        for (int item = frame.first + firstRow * frame.columns; item < to; ++item) {
+            if (rectOfItem(item).intersects(rect)) {
                 items.push_back(item);
+            }
+        }
     }
     return items;
 }
 
 void RecyclingGrid::updateBand() {
-    if (!band_ || !band_->started || !source_)
+    if (!band_ || !band_->started || !source_) {
         return;
+    }
     const QRect rect = selectionRect();
     const std::vector<int> items = itemsInRect(rect);
     band_->touched = std::set<int>(items.begin(), items.end());
-    for (const auto& [item, cell] : live_)
+    for (const auto& [item, cell] : live_) {
         source_->setCellHighlight(cell, highlightOfItem(item));
-    if (!bandView_)
+    }
+    if (!bandView_) {
         bandView_ = new SelectionBandView(viewport());
+    }
     bandView_->setGeometry(
         rect.translated(0, -scrollOffset()).intersected(viewport()->rect().adjusted(0, -1, 0, 1)));
     // Over every cell and header, also those made since it last showed.
@@ -886,45 +975,57 @@ void RecyclingGrid::updateBand() {
 }
 
 void RecyclingGrid::endBand(bool select) {
-    if (!band_)
+    if (!band_) {
         return;
+    }
     const std::unique_ptr<Band> band = std::move(band_);
-    if (autoScroll_)
+    if (autoScroll_) {
         autoScroll_->removeAll();
-    if (bandView_)
+    }
+    if (bandView_) {
         bandView_->hide();
-    if (!band->started || !source_)
+    }
+    if (!band->started || !source_) {
         return;
-    for (const auto& [item, cell] : live_)
+    }
+    for (const auto& [item, cell] : live_) {
         source_->setCellHighlight(cell, Highlight::none);
-    if (!select)
+    }
+    if (!select) {
         return;
+    }
     std::set<int> items = band->base;
-    for (const int item : band->touched)
-        if (band->mode != Band::Mode::toggle || !items.erase(item))
+    for (const int item : band->touched) {
+        if (band->mode != Band::Mode::toggle || !items.erase(item)) {
             items.insert(item);
+        }
+    }
     // Shift-clicks go on from the item at the pointer's end of the rectangle.
     int cursor = cursor_;
-    if (!band->touched.empty())
+    if (!band->touched.empty()) {
         cursor = band->pointer.y() + scrollOffset() < band->anchor.y() ? *band->touched.begin()
                                                                        : *band->touched.rbegin();
+    }
     cursor_ = cursor;
     userSelect(std::move(items));
     cursor_ = cursor;
 }
 
 double RecyclingGrid::autoScrollSpeed() const {
-    if (!band_ || !band_->started)
+    if (!band_ || !band_->started) {
         return 0;
+    }
     const int y = band_->pointer.y();
     const int height = viewport()->height();
     double depth = 0;
-    if (y < autoScrollBand)
+    if (y < autoScrollBand) {
         depth = -(autoScrollBand - y);
-    else if (y >= height - autoScrollBand)
+    } else if (y >= height - autoScrollBand) {
         depth = y - (height - autoScrollBand) + 1;
-    if (depth == 0)
+    }
+    if (depth == 0) {
         return 0;
+    }
     // Slow at the band's inner edge, faster the further out the pointer goes.
     const double speed = std::min(autoScrollFastest, 60 + 40 * std::abs(depth));
     return depth < 0 ? -speed : speed;
@@ -932,16 +1033,18 @@ double RecyclingGrid::autoScrollSpeed() const {
 
 void RecyclingGrid::updateAutoScroll() {
     if (autoScrollSpeed() == 0) {
-        if (autoScroll_)
+        if (autoScroll_) {
             autoScroll_->removeAll();
+        }
         return;
     }
     if (!autoScroll_) {
         autoScroll_ = std::make_unique<KeyedAnimations>();
         autoScroll_->onFrame = [this] { autoScrollFrame(); };
     }
-    if (autoScroll_->contains("scroll"))
+    if (autoScroll_->contains("scroll")) {
         return;
+    }
     autoScrollAt_ = AnimationClock::now();
     autoScrollCarry_ = 0;
     autoScroll_->add("scroll", Animation{.keyPath = "scroll",
@@ -964,8 +1067,9 @@ void RecyclingGrid::autoScrollFrame() {
     autoScrollCarry_ += speed * elapsed;
     const int step = static_cast<int>(autoScrollCarry_);
     autoScrollCarry_ -= step;
-    if (step != 0)
+    if (step != 0) {
         scrollToOffset(scrollOffset() + step);
+    }
 }
 
 void RecyclingGrid::runDrag(QDrag* drag) {
@@ -975,13 +1079,15 @@ void RecyclingGrid::runDrag(QDrag* drag) {
 
 void RecyclingGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     const int item = itemAtPoint(event->position().toPoint());
-    if (item >= 0 && event->button() == Qt::LeftButton && source_)
+    if (item >= 0 && event->button() == Qt::LeftButton && source_) {
         source_->doubleClicked(item);
+    }
 }
 
 void RecyclingGrid::contextMenuEvent(QContextMenuEvent* event) {
-    if (!source_)
+    if (!source_) {
         return;
+    }
     // From the keyboard the menu is of the item the arrows last reached, at that item.
     if (event->reason() == QContextMenuEvent::Keyboard) {
         const int item =

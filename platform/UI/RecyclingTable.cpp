@@ -43,18 +43,22 @@ public:
     }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text kind) const override {
-        if (!isValid())
+        if (!isValid()) {
             return {};
-        if (kind == QAccessible::Name)
+        }
+        if (kind == QAccessible::Name) {
             return table_->accessibleTextOfRow(row_);
-        if (kind == QAccessible::Help)
+        }
+        if (kind == QAccessible::Help) {
             return table_->accessibleHelpOfRow(row_);
+        }
         return {};
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
-        if (!isValid())
+        if (!isValid()) {
             return {};
+        }
         const auto rect = table_->rectOfRow(row_).translated(0, -table_->scrollOffset());
         return QRect(table_->viewport()->mapToGlobal(rect.topLeft()), rect.size());
     }
@@ -74,18 +78,21 @@ public:
         return state;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::TableCellInterface)
+        if (type == QAccessible::TableCellInterface) {
             return static_cast<QAccessibleTableCellInterface*>(this);
-        if (type == QAccessible::ActionInterface)
+        }
+        if (type == QAccessible::ActionInterface) {
             return static_cast<QAccessibleActionInterface*>(this);
+        }
         return nullptr;
     }
 
     QStringList actionNames() const override { return {showMenuAction()}; }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
     void doAction(const QString& name) override {
-        if (name == showMenuAction() && isValid())
+        if (name == showMenuAction() && isValid()) {
             table_->showMenuOfRow(row_);
+        }
     }
 
     bool isSelected() const override { return table_ && table_->selectedRow() == row_; }
@@ -99,8 +106,9 @@ public:
 
 private:
     QWidget* liveCell() const {
-        if (!table_)
+        if (!table_) {
             return nullptr;
+        }
         const auto found = table_->liveCells().find(row_);
         return found == table_->liveCells().end() ? nullptr : found->second;
     }
@@ -117,21 +125,24 @@ public:
     explicit TableAccessible(RecyclingTable* table)
         : QAccessibleWidget(table, QAccessible::Table) {}
     ~TableAccessible() override {
-        for (const auto& [row, id] : cells_)
+        for (const auto& [row, id] : cells_) {
             QAccessible::deleteAccessibleInterface(id);
+        }
     }
 
     void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::TableInterface)
+        if (type == QAccessible::TableInterface) {
             return static_cast<QAccessibleTableInterface*>(this);
+        }
         return QAccessibleWidget::interface_cast(type);
     }
 
     int childCount() const override { return rowCount(); }
     QAccessibleInterface* child(int index) const override { return cellAt(index, 0); }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        if (auto* cell = child ? const_cast<QAccessibleInterface*>(child)->tableCellInterface() : nullptr)
+        if (auto* cell = child ? const_cast<QAccessibleInterface*>(child)->tableCellInterface() : nullptr) {
             return cell->table() == this ? cell->rowIndex() : -1;
+        }
         return -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
@@ -142,18 +153,21 @@ public:
     QAccessibleInterface* caption() const override { return nullptr; }
     QAccessibleInterface* summary() const override { return nullptr; }
     QAccessibleInterface* cellAt(int row, int column) const override {
-        if (row < 0 || row >= rowCount() || column != 0)
+        if (row < 0 || row >= rowCount() || column != 0) {
             return nullptr;
-        if (const auto found = cells_.find(row); found != cells_.end())
+        }
+        if (const auto found = cells_.find(row); found != cells_.end()) {
             return QAccessible::accessibleInterface(found->second);
+        }
         auto* cell = new CellAccessible(recycling(), row);
         cells_[row] = QAccessible::registerAccessibleInterface(cell);
         return cell;
     }
     int selectedCellCount() const override { return selectedRowCount(); }
     QList<QAccessibleInterface*> selectedCells() const override {
-        if (auto* cell = cellAt(recycling()->selectedRow(), 0))
+        if (auto* cell = cellAt(recycling()->selectedRow(), 0)) {
             return {cell};
+        }
         return {};
     }
     QString columnDescription(int) const override { return {}; }
@@ -164,22 +178,25 @@ public:
     int rowCount() const override { return recycling()->rowCount(); }
     QList<int> selectedColumns() const override { return {}; }
     QList<int> selectedRows() const override {
-        if (recycling()->selectedRow() >= 0)
+        if (recycling()->selectedRow() >= 0) {
             return {recycling()->selectedRow()};
+        }
         return {};
     }
     bool isColumnSelected(int) const override { return false; }
     bool isRowSelected(int row) const override { return row >= 0 && recycling()->selectedRow() == row; }
     bool selectRow(int row) override {
-        if (!recycling()->rowIsSelectable(row))
+        if (!recycling()->rowIsSelectable(row)) {
             return false;
+        }
         recycling()->selectRow(row);
         return recycling()->selectedRow() == row;
     }
     bool selectColumn(int) override { return false; }
     bool unselectRow(int row) override {
-        if (!isRowSelected(row))
+        if (!isRowSelected(row)) {
             return false;
+        }
         recycling()->selectRow(-1);
         return true;
     }
@@ -196,8 +213,9 @@ private:
 
 QAccessibleInterface* tableAccessibleFactory(const QString&, QObject* object) {
     // The table has no meta-object of its own, so it is told apart by its type.
-    if (auto* table = dynamic_cast<RecyclingTable*>(object))
+    if (auto* table = dynamic_cast<RecyclingTable*>(object)) {
         return new TableAccessible(table);
+    }
     return nullptr;
 }
 
@@ -223,8 +241,9 @@ RecyclingTable::RecyclingTable(QWidget* parent)
 RecyclingTable::~RecyclingTable() {
     // The cells go before the maps that track them: the widget base would delete them later.
     std::vector<QWidget*> cells;
-    for (const auto& [cell, identifier] : identifiers_)
+    for (const auto& [cell, identifier] : identifiers_) {
         cells.push_back(const_cast<QWidget*>(cell));
+    }
     identifiers_.clear();
     live_.clear();
     queues_.clear();
@@ -242,19 +261,23 @@ void RecyclingTable::setDataSource(DataSource* source) {
 void RecyclingTable::readHeights() {
     const int count = source_ ? source_->rowCount() : 0;
     heights_.assign(static_cast<std::size_t>(count), 0);
-    for (int row = 0; row < count; ++row)
+    for (int row = 0; row < count; ++row) {
         heights_[static_cast<std::size_t>(row)] = std::max(0, source_->rowHeight(row));
+    }
     offsets_.assign(heights_.size() + 1, 0);
-    for (std::size_t i = 0; i < heights_.size(); ++i)
+    for (std::size_t i = 0; i < heights_.size(); ++i) {
         offsets_[i + 1] = offsets_[i] + heights_[i];
+    }
 }
 
 void RecyclingTable::reloadData() {
-    while (!live_.empty())
+    while (!live_.empty()) {
         recycle(live_.begin()->first);
+    }
     readHeights();
-    if (selected_ >= rowCount())
+    if (selected_ >= rowCount()) {
         selected_ = -1;
+    }
     updateScrollBar();
     layoutCells();
     viewport()->update();
@@ -265,30 +288,35 @@ void RecyclingTable::reloadData() {
 }
 
 void RecyclingTable::noteHeightOfRowsChanged(const std::vector<int>& rows) {
-    if (!source_)
+    if (!source_) {
         return;
+    }
     bool changed = false;
     for (int row : rows) {
-        if (row < 0 || row >= rowCount())
+        if (row < 0 || row >= rowCount()) {
             continue;
+        }
         const int height = std::max(0, source_->rowHeight(row));
         if (heights_[static_cast<std::size_t>(row)] != height) {
             heights_[static_cast<std::size_t>(row)] = height;
             changed = true;
         }
     }
-    if (!changed)
+    if (!changed) {
         return;
-    for (std::size_t i = 0; i < heights_.size(); ++i)
+    }
+    for (std::size_t i = 0; i < heights_.size(); ++i) {
         offsets_[i + 1] = offsets_[i] + heights_[i];
+    }
     updateScrollBar();
     layoutCells();
     viewport()->update();
 }
 
 QRect RecyclingTable::rectOfRow(int row) const {
-    if (row < 0 || row >= rowCount())
+    if (row < 0 || row >= rowCount()) {
         return {};
+    }
     const auto index = static_cast<std::size_t>(row);
     return QRect(0, offsets_[index], viewport()->width(), heights_[index]);
 }
@@ -310,19 +338,22 @@ void RecyclingTable::scrollToOffset(int y) {
 
 void RecyclingTable::scrollRowToVisible(int row) {
     const auto rect = rectOfRow(row);
-    if (rect.isNull())
+    if (rect.isNull()) {
         return;
+    }
     const auto visible = visibleRect();
-    if (rect.top() < visible.top())
+    if (rect.top() < visible.top()) {
         scrollToOffset(rect.top());
-    else if (rect.bottom() > visible.bottom())
+    } else if (rect.bottom() > visible.bottom()) {
         scrollToOffset(rect.bottom() + 1 - visible.height());
+    }
 }
 
 int RecyclingTable::rowAtPoint(QPoint point) const {
     const int y = point.y() + scrollOffset();
-    if (y < 0 || y >= contentHeight())
+    if (y < 0 || y >= contentHeight()) {
         return -1;
+    }
     const auto found = std::upper_bound(offsets_.begin(), offsets_.end(), y);
     return static_cast<int>(found - offsets_.begin()) - 1;
 }
@@ -335,8 +366,9 @@ void RecyclingTable::updateScrollBar() {
 
 void RecyclingTable::recycle(int row) {
     const auto found = live_.find(row);
-    if (found == live_.end())
+    if (found == live_.end()) {
         return;
+    }
     QWidget* cell = found->second;
     live_.erase(found);
     cell->hide();
@@ -364,10 +396,12 @@ void RecyclingTable::placeCell(int row, QWidget* cell) {
 }
 
 QWidget* RecyclingTable::viewAtRow(int row, bool makeIfNecessary) {
-    if (const auto found = live_.find(row); found != live_.end())
+    if (const auto found = live_.find(row); found != live_.end()) {
         return found->second;
-    if (!makeIfNecessary || !source_ || row < 0 || row >= rowCount())
+    }
+    if (!makeIfNecessary || !source_ || row < 0 || row >= rowCount()) {
         return nullptr;
+    }
     QWidget* cell = dequeue(source_->cellKind(row));
     live_[row] = cell;
     source_->configureCell(cell, row);
@@ -376,24 +410,28 @@ QWidget* RecyclingTable::viewAtRow(int row, bool makeIfNecessary) {
 }
 
 void RecyclingTable::layoutCells() {
-    if (!source_)
+    if (!source_) {
         return;
+    }
     const auto visible = visibleRect();
     int first = -1;
     int last = -2;
     if (rowCount() > 0 && visible.height() > 0) {
         first = std::max(0, rowAtPoint(QPoint(0, 0)));
         last = rowAtPoint(QPoint(0, visible.height() - 1));
-        if (last < 0)
+        if (last < 0) {
             last = rowCount() - 1;
+        }
     }
     std::vector<int> gone;
     for (const auto& [row, cell] : live_) {
-        if (row < first || row > last)
+        if (row < first || row > last) {
             gone.push_back(row);
+        }
     }
-    for (int row : gone)
+    for (int row : gone) {
         recycle(row);
+    }
     for (int row = first; row <= last && row >= 0; ++row) {
         if (auto found = live_.find(row); found != live_.end()) {
             placeCell(row, found->second);
@@ -407,15 +445,18 @@ void RecyclingTable::layoutCells() {
 }
 
 void RecyclingTable::selectRow(int row) {
-    if (row >= rowCount())
+    if (row >= rowCount()) {
         row = -1;
-    if (row == selected_)
+    }
+    if (row == selected_) {
         return;
+    }
     selected_ = std::max(-1, row);
     viewport()->update();
     reportSelection();
-    if (source_)
+    if (source_) {
         source_->selectionChanged();
+    }
 }
 
 bool RecyclingTable::rowIsSelectable(int row) const {
@@ -435,8 +476,9 @@ bool RecyclingTable::showMenuOfRow(int row) {
 }
 
 void RecyclingTable::reportSelection() {
-    if (!Accessibility::reporting())
+    if (!Accessibility::reporting()) {
         return;
+    }
     auto* table = QAccessible::queryAccessibleInterface(this);
     auto* cell = table && selected_ >= 0 ? table->tableInterface()->cellAt(selected_, 0) : nullptr;
     if (!cell) {
@@ -453,8 +495,9 @@ void RecyclingTable::reportSelection() {
 }
 
 void RecyclingTable::paintEvent(QPaintEvent*) {
-    if (!source_)
+    if (!source_) {
         return;
+    }
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     const int offset = scrollOffset();
@@ -466,8 +509,9 @@ void RecyclingTable::paintEvent(QPaintEvent*) {
             path.addRoundedRect(QRectF(rect).adjusted(rowInset, 0, -rowInset, 0), 6, 6);
             QColor highlight =
                 palette().color(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight);
-            if (!hasFocus())
+            if (!hasFocus()) {
                 highlight.setAlphaF(0.25);
+            }
             painter.fillPath(path, highlight);
         }
         source_->paintRowBackground(painter, row, rect);
@@ -485,8 +529,9 @@ bool RecyclingTable::viewportEvent(QEvent* event) {
 void RecyclingTable::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
     // Qt reports the table taking focus; the reader goes on to the row that holds it.
-    if (selected_ >= 0)
+    if (selected_ >= 0) {
         reportSelection();
+    }
 }
 
 void RecyclingTable::resizeEvent(QResizeEvent* event) {
@@ -498,13 +543,15 @@ void RecyclingTable::resizeEvent(QResizeEvent* event) {
 void RecyclingTable::scrollContentsBy(int, int) {
     layoutCells();
     viewport()->update();
-    if (source_)
+    if (source_) {
         source_->scrolled();
+    }
 }
 
 void RecyclingTable::stepSelection(int step) {
-    if (!source_ || rowCount() == 0)
+    if (!source_ || rowCount() == 0) {
         return;
+    }
     int row = selected_ < 0 ? (step > 0 ? -1 : rowCount()) : selected_;
     for (row += step; row >= 0 && row < rowCount(); row += step) {
         if (source_->shouldSelectRow(row)) {
@@ -516,8 +563,9 @@ void RecyclingTable::stepSelection(int step) {
 }
 
 void RecyclingTable::keyPressEvent(QKeyEvent* event) {
-    if (source_ && source_->keyPressed(event))
+    if (source_ && source_->keyPressed(event)) {
         return;
+    }
     switch (event->key()) {
     case Qt::Key_Down:
         stepSelection(1);
@@ -543,15 +591,18 @@ void RecyclingTable::mousePressEvent(QMouseEvent* event) {
         return;
     }
     const int row = rowAtPoint(event->position().toPoint());
-    if (row >= 0 && source_->shouldSelectRow(row))
+    if (row >= 0 && source_->shouldSelectRow(row)) {
         selectRow(row);
-    if (row >= 0)
+    }
+    if (row >= 0) {
         source_->clicked(row);
+    }
 }
 
 void RecyclingTable::contextMenuEvent(QContextMenuEvent* event) {
-    if (!source_)
+    if (!source_) {
         return;
+    }
     // Delivered through the viewport, in its coordinates.
     source_->contextMenuRequested(rowAtPoint(event->pos()), event->globalPos());
 }

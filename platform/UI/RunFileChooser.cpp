@@ -21,8 +21,9 @@ Async<std::optional<QStringList>> runDesktopFolderChooser(const FileChooserOptio
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    if (!options.confirmTitle.isEmpty())
+    if (!options.confirmTitle.isEmpty()) {
         dialog->setLabelText(QFileDialog::Accept, options.confirmTitle);
+    }
     dialog->setDirectory(!options.directory.isEmpty() && QFileInfo(options.directory).isDir()
                              ? options.directory
                              : QDir::homePath());
@@ -31,15 +32,17 @@ Async<std::optional<QStringList>> runDesktopFolderChooser(const FileChooserOptio
         [dialog](Continuation<std::optional<QStringList>> answer) {
             QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer](int result) {
                 const QStringList chosen = dialog->selectedFiles();
-                if (result == QDialog::Accepted && !chosen.isEmpty())
+                if (result == QDialog::Accepted && !chosen.isEmpty()) {
                     answer.resume(chosen);
-                else
+                } else {
                     answer.resume(std::nullopt);
+                }
             });
-            if (dialog->parentWidget())
+            if (dialog->parentWidget()) {
                 dialog->open();
-            else
+            } else {
                 dialog->show();
+            }
         });
 }
 
@@ -47,24 +50,27 @@ Async<std::optional<QStringList>> runDesktopFolderChooser(const FileChooserOptio
 
 Async<std::optional<QStringList>> runFileChooser(FileChooserOptions options, QWidget* window) {
     // The desktop's choosers pick files or folders, never both at once.
-    if (options.desktopChooser && !options.canChooseFiles)
+    if (options.desktopChooser && !options.canChooseFiles) {
         co_return co_await runDesktopFolderChooser(options, window);
+    }
     QPointer<FileChooser> chooser = new FileChooser(std::move(options), window);
     chooser->setAttribute(Qt::WA_DeleteOnClose);
     chooser->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     co_return co_await withContinuation<std::optional<QStringList>>(
         [chooser](Continuation<std::optional<QStringList>> answer) {
             QObject::connect(chooser, &QDialog::finished, chooser, [chooser, answer](int result) {
-                if (result == QDialog::Accepted && !chooser->selectedPaths().isEmpty())
+                if (result == QDialog::Accepted && !chooser->selectedPaths().isEmpty()) {
                     answer.resume(chooser->selectedPaths());
-                else
+                } else {
                     answer.resume(std::nullopt);
+                }
             });
             // open() makes any dialog window-modal; on its own it must hold the whole application.
-            if (chooser->parentWidget())
+            if (chooser->parentWidget()) {
                 chooser->open();
-            else
+            } else {
                 chooser->show();
+            }
         });
 }
 

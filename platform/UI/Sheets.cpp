@@ -9,8 +9,9 @@ namespace korvane {
 
 Async<int> runSheet(QDialog* sheet, QWidget* window) {
     QPointer<QDialog> dialog = sheet;
-    if (window && dialog->parentWidget() != window)
+    if (window && dialog->parentWidget() != window) {
         dialog->setParent(window, dialog->windowFlags() | Qt::Sheet | Qt::Dialog);
+    }
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     co_return co_await withContinuation<int>([dialog](Continuation<int> answer) {

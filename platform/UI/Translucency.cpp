@@ -21,16 +21,19 @@ bool x11Composited(xcb_connection_t* connection) {
     xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(name.size()), name.c_str()),
         nullptr);
-    if (!atom)
+    if (!atom) {
         return false;
+    }
     const xcb_atom_t selection = atom->atom;
     std::free(atom);
-    if (selection == XCB_ATOM_NONE)
+    if (selection == XCB_ATOM_NONE) {
         return false;
+    }
     xcb_get_selection_owner_reply_t* owner =
         xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
-    if (!owner)
+    if (!owner) {
         return false;
+    }
     const bool owned = owner->owner != XCB_WINDOW_NONE;
     std::free(owner);
     return owned;
@@ -39,11 +42,13 @@ bool x11Composited(xcb_connection_t* connection) {
 } // namespace
 
 bool Translucency::windowsBlend() {
-    if (overridden())
+    if (overridden()) {
         return *overridden();
+    }
     auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    if (!x11 || !x11->connection()) {
         return true;
+    }
     return x11Composited(x11->connection());
 }
 

@@ -51,8 +51,9 @@ public:
 
     // Ends without `done`: replaced, or the widget is gone.
     void stop() {
-        if (ended_)
+        if (ended_) {
             return;
+        }
         ended_ = true;
         done_ = nullptr;
         animations_.removeAll();
@@ -62,12 +63,14 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == widget_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        if (watched == widget_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
             setGeometry(widget_->geometry());
+        }
         // A hidden widget is told of its new size only once shown: a picture of one that covered
         // its parent keeps covering it.
-        else if (watched == parentWidget() && event->type() == QEvent::Resize && fillsParent_)
+        else if (watched == parentWidget() && event->type() == QEvent::Resize && fillsParent_) {
             setGeometry(parentWidget()->rect());
+        }
         return false;
     }
 
@@ -80,24 +83,27 @@ protected:
 
 private:
     void frame() {
-        if (ended_)
+        if (ended_) {
             return;
+        }
         if (const auto value = animations_.presentation("opacity")) {
             opacity_ = value->front();
             return; // the animations repaint their owner
         }
         ended_ = true;
         opacity_ = 0;
-        if (widget_)
+        if (widget_) {
             widget_->removeEventFilter(this);
+        }
         parentWidget()->removeEventFilter(this);
         hide();
         // `done` may end the parent, from inside this overlay's own frame: the overlay leaves
         // the parent first and goes once the frame has returned.
         setParent(nullptr);
         deleteLater();
-        if (auto done = std::exchange(done_, nullptr))
+        if (auto done = std::exchange(done_, nullptr)) {
             done();
+        }
     }
 
     QPointer<QWidget> widget_;
@@ -111,12 +117,14 @@ private:
 };
 
 FadeOverlay* runningFade(const QWidget* widget) {
-    if (!widget || !widget->parentWidget())
+    if (!widget || !widget->parentWidget()) {
         return nullptr;
+    }
     for (QWidget* child : widget->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         auto* overlay = dynamic_cast<FadeOverlay*>(child);
-        if (overlay && !overlay->ended() && overlay->widget() == widget)
+        if (overlay && !overlay->ended() && overlay->widget() == widget) {
             return overlay;
+        }
     }
     return nullptr;
 }
@@ -131,18 +139,21 @@ QPixmap pictureBelow(QWidget* widget) {
 } // namespace
 
 void fadeWidget(QWidget* widget, FadeDirection direction, double duration, std::function<void()> done) {
-    if (!widget)
+    if (!widget) {
         return;
+    }
     FadeOverlay* running = runningFade(widget);
     const bool fadingIn = direction == FadeDirection::in;
     const bool animated = duration > 0 && !widget->isWindow() && widget->parentWidget() &&
                           motionAllowed(widget) && (fadingIn || widget->isVisible() || running);
     if (!animated) {
-        if (running)
+        if (running) {
             running->stop();
+        }
         widget->setVisible(fadingIn);
-        if (done)
+        if (done) {
             done();
+        }
         return;
     }
     double shown = fadingIn ? 0 : 1;
@@ -150,12 +161,14 @@ void fadeWidget(QWidget* widget, FadeDirection direction, double duration, std::
     if (running) {
         shown = running->widgetShown();
         // The same way again keeps the picture it fades; the other way needs the other one.
-        if (running->direction() == direction)
+        if (running->direction() == direction) {
             picture = running->picture();
+        }
         running->stop();
     }
-    if (picture.isNull())
+    if (picture.isNull()) {
         picture = fadingIn ? pictureBelow(widget) : widget->grab();
+    }
     widget->setVisible(fadingIn);
     new FadeOverlay(widget, direction, std::move(picture), fadingIn ? 1 - shown : shown, duration,
                     std::move(done));

@@ -19,8 +19,9 @@ std::string_view storedName(AppearancePreference preference) {
 std::optional<AppearancePreference> appearancePreferenceNamed(std::string_view name) {
     for (auto preference :
          {AppearancePreference::system, AppearancePreference::light, AppearancePreference::dark}) {
-        if (storedName(preference) == name)
+        if (storedName(preference) == name) {
             return preference;
+        }
     }
     return std::nullopt;
 }

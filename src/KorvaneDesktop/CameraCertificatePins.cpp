@@ -19,8 +19,9 @@ bool isDigest(std::string_view text) {
 // The file's object, or an empty one for a file that is missing or not a pins file.
 OrderedJSON::Object readPins(const std::string& path) {
     auto value = readJSONFile(path);
-    if (value && value->objectValue())
+    if (value && value->objectValue()) {
         return *value->objectValue();
+    }
     return {};
 }
 
@@ -35,8 +36,9 @@ std::optional<std::string> CameraCertificatePins::pin(std::string_view connectio
     const OrderedJSON* entry = pins.value(connectionID);
     const OrderedJSON* digest = entry ? entry->member(digestKey) : nullptr;
     const std::string* text = digest ? digest->stringValue() : nullptr;
-    if (!text || !isDigest(*text))
+    if (!text || !isDigest(*text)) {
         return std::nullopt;
+    }
     return *text;
 }
 
@@ -49,8 +51,9 @@ void CameraCertificatePins::store(std::string_view connectionID, std::string_vie
 
 void CameraCertificatePins::drop(std::string_view connectionID) const {
     auto pins = readPins(path_);
-    if (!pins.value(connectionID))
+    if (!pins.value(connectionID)) {
         return;
+    }
     pins.removeValue(connectionID);
     writeJSONFile(OrderedJSON(std::move(pins)), path_);
 }

@@ -9,8 +9,9 @@ namespace korvane {
 namespace {
 
 std::string joined(std::string folder, std::string_view name) {
-    if (folder.empty() || folder.back() != '/')
+    if (folder.empty() || folder.back() != '/') {
         folder.push_back('/');
+    }
     folder.append(name);
     return folder;
 }
@@ -71,8 +72,9 @@ std::string DesktopDataPaths::safeFileComponent(std::string_view environment) {
         }
         // A character outside the Basic Multilingual Plane is two UTF-16 code units, so two "_".
         std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        if (i + length > environment.size())
+        if (i + length > environment.size()) {
             length = 1;
+        }
         result.append(length == 4 ? "__" : "_");
         i += length;
     }

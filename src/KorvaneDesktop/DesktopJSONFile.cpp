@@ -15,8 +15,9 @@ constexpr std::size_t maximumFileSize = 4 * 1024 * 1024;
 std::optional<OrderedJSON> readJSONFile(const std::string& path) {
     try {
         auto bytes = POSIX::readFileIfExists(path, maximumFileSize);
-        if (!bytes)
+        if (!bytes) {
             return std::nullopt;
+        }
         return OrderedJSON::parse(std::span<const std::uint8_t>(*bytes));
     } catch (const std::exception&) {
         return std::nullopt;
@@ -27,8 +28,9 @@ void writeJSONFile(const OrderedJSON& value, const std::string& path) {
     // The folder gets the default permissions (the umask decides), like any folder the user
     // makes; only the file itself is private.
     std::string folder = POSIX::deletingLastPathComponent(path);
-    if (!folder.empty())
+    if (!folder.empty()) {
         POSIX::createDirectories(folder, 0777);
+    }
 
     AtomicFile::replaceContents(OrderedJSON::text(value, 0), path);
 }

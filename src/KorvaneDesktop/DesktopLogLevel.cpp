@@ -36,8 +36,9 @@ std::string_view label(DesktopLogLevel level) {
 
 std::optional<DesktopLogLevel> desktopLogLevelNamed(std::string_view name) {
     for (auto level : allDesktopLogLevels) {
-        if (storedName(level) == name)
+        if (storedName(level) == name) {
             return level;
+        }
     }
     return std::nullopt;
 }

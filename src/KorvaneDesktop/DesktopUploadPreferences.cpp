@@ -8,18 +8,22 @@ DesktopUploadPreferences DesktopUploadPreferences::decode(const OrderedJSON& val
                                                           const DesktopUploadPreferences& fallback) {
     DesktopUploadPreferences result = fallback;
     const OrderedJSON::Object* object = value.objectValue();
-    if (!object)
+    if (!object) {
         return result;
+    }
     if (const OrderedJSON* concurrency = object->value("concurrency")) {
         auto number = concurrency->numberValue();
         if (number && std::floor(*number) == *number && *number >= minimumConcurrency &&
-            *number <= maximumConcurrency)
+            *number <= maximumConcurrency) {
             result.concurrency = static_cast<std::int64_t>(*number);
+        }
     }
-    if (const OrderedJSON* autoStart = object->value("autoStart"); autoStart && autoStart->boolValue())
+    if (const OrderedJSON* autoStart = object->value("autoStart"); autoStart && autoStart->boolValue()) {
         result.autoStart = *autoStart->boolValue();
-    if (const OrderedJSON* offered = object->value("autoStartOffered"); offered && offered->boolValue())
+    }
+    if (const OrderedJSON* offered = object->value("autoStartOffered"); offered && offered->boolValue()) {
         result.autoStartOffered = *offered->boolValue();
+    }
     return result;
 }
 

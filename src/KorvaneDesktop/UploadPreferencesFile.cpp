@@ -28,12 +28,15 @@ Async<DesktopUploadPreferences> UploadPreferencesFile::update(std::optional<std:
     return isolated([self = shared_from_this(), concurrency, autoStart,
                      autoStartOffered]() -> Async<DesktopUploadPreferences> {
         OrderedJSON::Object given;
-        if (concurrency)
+        if (concurrency) {
             given.setValue("concurrency", OrderedJSON(*concurrency));
-        if (autoStart)
+        }
+        if (autoStart) {
             given.setValue("autoStart", OrderedJSON(*autoStart));
-        if (autoStartOffered)
+        }
+        if (autoStartOffered) {
             given.setValue("autoStartOffered", OrderedJSON(*autoStartOffered));
+        }
         DesktopUploadPreferences next =
             DesktopUploadPreferences::decode(OrderedJSON(std::move(given)), self->current_);
         self->current_ = next;

@@ -4,17 +4,19 @@ namespace korvane::KorvaneAPI::detail {
 
 EnumValueStorage::EnumValueStorage(std::span<const std::string_view> wireValues, std::string raw)
     : index_(unknown) {
-    for (std::size_t i = 0; i < wireValues.size(); ++i)
+    for (std::size_t i = 0; i < wireValues.size(); ++i) {
         if (wireValues[i] == raw) {
             index_ = i;
             return;
         }
+    }
     unknownRaw_ = std::move(raw);
 }
 
 std::string_view EnumValueStorage::textOf(const JSONValue& json, std::vector<std::string> path) {
-    if (const auto* s = json.stringValue())
+    if (const auto* s = json.stringValue()) {
         return *s;
+    }
     throw GraphQLDecodingError(GraphQLDecodingError::Kind::couldNotConvert, std::move(path), json, "String");
 }
 

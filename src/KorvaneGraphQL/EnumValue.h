@@ -33,9 +33,11 @@ template <SchemaEnum E> constexpr std::string_view wireValue(E value) {
 // The case whose wire value is exactly the text: no trimming, no case folding.
 template <SchemaEnum E> constexpr std::optional<E> enumCase(std::string_view text) {
     const auto& wires = EnumTraits<E>::wireValues;
-    for (std::size_t i = 0; i < wires.size(); ++i)
-        if (wires[i] == text)
+    for (std::size_t i = 0; i < wires.size(); ++i) {
+        if (wires[i] == text) {
             return EnumTraits<E>::cases[i];
+        }
+    }
     return std::nullopt;
 }
 
@@ -90,8 +92,9 @@ public:
 
     std::string_view rawValue() const noexcept { return storage_.raw(EnumTraits<E>::wireValues); }
     std::optional<E> knownCase() const {
-        if (isKnown())
+        if (isKnown()) {
             return EnumTraits<E>::cases[storage_.index()];
+        }
         return std::nullopt;
     }
     bool isKnown() const noexcept { return storage_.index() != detail::EnumValueStorage::unknown; }
@@ -109,8 +112,9 @@ public:
     // The known values, in declaration order; no unknown value is listed.
     static std::vector<EnumValue> allValues() {
         std::vector<EnumValue> out;
-        for (E c : EnumTraits<E>::cases)
+        for (E c : EnumTraits<E>::cases) {
             out.emplace_back(c);
+        }
         return out;
     }
 
@@ -141,8 +145,9 @@ template <SchemaEnum E> constexpr EnumCatalogEntry enumCatalogEntry() {
         EnumTraits<E>::name,
         EnumTraits<E>::wireValues,
         [](std::string_view text) -> std::optional<std::size_t> {
-            if (auto c = enumCase<E>(text))
+            if (auto c = enumCase<E>(text)) {
                 return static_cast<std::size_t>(*c);
+            }
             return std::nullopt;
         },
     };

@@ -8,12 +8,14 @@ std::string describe(GraphQLDecodingError::Kind kind, const std::vector<std::str
                      const std::optional<JSONValue>& value, const std::string& expectedType) {
     std::string where;
     for (const auto& p : path) {
-        if (!where.empty())
+        if (!where.empty()) {
             where += '.';
+        }
         where += p;
     }
-    if (where.empty())
+    if (where.empty()) {
         where = "the root";
+    }
     switch (kind) {
     case GraphQLDecodingError::Kind::missingValue:
         return "Missing value at " + where;

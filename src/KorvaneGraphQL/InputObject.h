@@ -59,17 +59,20 @@ template <class T> JSONValue inputJSON(const Required<T>& value) {
 template <class T> JSONValue inputJSON(const std::vector<T>& values) {
     JSONValue::Array out;
     out.reserve(values.size());
-    for (const auto& v : values)
+    for (const auto& v : values) {
         out.push_back(inputJSON(v));
+    }
     return out;
 }
 
 // The JSON of a field or variable: nothing when it is absent, null when it is null.
 template <class T> std::optional<JSONValue> variableJSON(const NullableInput<T>& value) {
-    if (value.isNull())
+    if (value.isNull()) {
         return JSONValue(nullptr);
-    if (const T* v = value.value())
+    }
+    if (const T* v = value.value()) {
         return inputJSON(*v);
+    }
     return std::nullopt;
 }
 
@@ -79,8 +82,9 @@ template <class T> std::optional<JSONValue> variableJSON(const T& value) {
 
 // Adds the member unless the field is absent.
 template <class T> void putInputField(JSONValue::Object& object, std::string_view name, const T& value) {
-    if (auto json = variableJSON(value))
+    if (auto json = variableJSON(value)) {
         object.emplace(std::string(name), std::move(*json));
+    }
 }
 
 } // namespace korvane::KorvaneAPI

@@ -12,8 +12,9 @@ void combine(std::size_t& seed, std::size_t value) {
 
 void combineList(std::size_t& seed, const std::vector<std::string>& list) {
     combine(seed, list.size());
-    for (const auto& s : list)
+    for (const auto& s : list) {
         combine(seed, std::hash<std::string_view>{}(s));
+    }
 }
 
 } // namespace
@@ -23,8 +24,9 @@ ObjectType::ObjectType(std::vector<InterfaceType> implementedInterfaces, std::st
     : implementedInterfaces_(std::move(implementedInterfaces))
     , typename__(std::move(typename_))
     , keyFields_(std::move(keyFields)) {
-    if (keyFields_ && keyFields_->empty())
+    if (keyFields_ && keyFields_->empty()) {
         keyFields_.reset();
+    }
 }
 
 std::size_t ObjectType::hashValue() const noexcept {
@@ -33,14 +35,16 @@ std::size_t ObjectType::hashValue() const noexcept {
     for (const auto& i : implementedInterfaces_) {
         combine(seed, std::hash<std::string_view>{}(i.name));
         combine(seed, i.keyFields.has_value());
-        if (i.keyFields)
+        if (i.keyFields) {
             combineList(seed, *i.keyFields);
+        }
         combineList(seed, i.implementingObjects);
     }
     combine(seed, std::hash<std::string_view>{}(typename__));
     combine(seed, keyFields_.has_value());
-    if (keyFields_)
+    if (keyFields_) {
         combineList(seed, *keyFields_);
+    }
     return seed;
 }
 

@@ -12,12 +12,15 @@ std::string OperationDocument::queryText() const {
 }
 
 std::optional<JSONValue> variablesObject(const std::optional<std::vector<Variable>>& variables) {
-    if (!variables)
+    if (!variables) {
         return std::nullopt;
+    }
     JSONValue::Object object;
-    for (const auto& v : *variables)
-        if (v.value)
+    for (const auto& v : *variables) {
+        if (v.value) {
             object.emplace(std::string(v.name), *v.value);
+        }
+    }
     // Built in place: GCC 12 warns falsely about a JSONValue moved into an optional.
     std::optional<JSONValue> result;
     result.emplace(std::move(object));
@@ -32,8 +35,9 @@ std::size_t operationHash(OperationKind kind, std::string_view name,
     };
     combine(std::hash<std::string_view>{}(name));
     combine(variables.has_value());
-    if (variables)
+    if (variables) {
         combine(variables->hash());
+    }
     return seed;
 }
 

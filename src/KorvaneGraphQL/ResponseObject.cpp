@@ -34,35 +34,41 @@ public:
     std::shared_ptr<const ResponseObject> object(const JSONValue::Object& json,
                                                  const std::vector<const SelectionSetType*>& sets) {
         std::optional<ObjectType> objectType;
-        if (auto it = json.find("__typename"); it != json.end())
-            if (const auto* name = it->second.stringValue())
+        if (auto it = json.find("__typename"); it != json.end()) {
+            if (const auto* name = it->second.stringValue()) {
                 objectType = SchemaMetadata::objectType(*name);
+            }
+        }
 
         std::vector<const SelectionSetType*> fulfilled;
         std::vector<std::pair<std::string_view, std::vector<const OutputType*>>> collected;
         auto collect = [&](auto& self, const SelectionSetType& set) -> void {
-            if (std::find(fulfilled.begin(), fulfilled.end(), &set) != fulfilled.end())
+            if (std::find(fulfilled.begin(), fulfilled.end(), &set) != fulfilled.end()) {
                 return;
+            }
             fulfilled.push_back(&set);
             for (const auto& selection : set.selections) {
                 if (selection.kind == Selection::Kind::field) {
                     auto it = std::find_if(collected.begin(), collected.end(),
                                            [&](const auto& entry) { return entry.first == selection.name; });
-                    if (it == collected.end())
+                    if (it == collected.end()) {
                         collected.push_back({selection.name, {selection.type}});
-                    else
+                    } else {
                         it->second.push_back(selection.type);
+                    }
                     continue;
                 }
                 const auto& sub = selection.set();
                 // A fragment on the set's own parent type applies by construction; any other
                 // type condition is judged by the object's typename.
-                if (sub.parent == set.parent || sub.parent.isSatisfiedBy(objectType))
+                if (sub.parent == set.parent || sub.parent.isSatisfiedBy(objectType)) {
                     self(self, sub);
+                }
             }
         };
-        for (const auto* set : sets)
+        for (const auto* set : sets) {
             collect(collect, *set);
+        }
 
         std::vector<std::pair<std::string, ResponseValue>> fields;
         fields.reserve(collected.size());
@@ -78,19 +84,23 @@ public:
     ResponseValue value(const JSONValue* json, const std::vector<const OutputType*>& types) {
         const OutputType& type = *types.front();
         if (type.kind == OutputType::Kind::nonNull) {
-            if (!json)
+            if (!json) {
                 fail(GraphQLDecodingError::Kind::missingValue);
-            if (json->isNull())
+            }
+            if (json->isNull()) {
                 fail(GraphQLDecodingError::Kind::unexpectedNull);
+            }
             return value(json, inner(types));
         }
-        if (!json || json->isNull())
+        if (!json || json->isNull()) {
             return {};
+        }
         switch (type.kind) {
         case OutputType::Kind::list: {
             const auto* array = json->arrayValue();
-            if (!array)
+            if (!array) {
                 fail(GraphQLDecodingError::Kind::wrongType, *json, "a list");
+            }
             ResponseValue out;
             out.kind = ResponseValue::Kind::list;
             out.list.reserve(array->size());
@@ -104,12 +114,15 @@ public:
         }
         case OutputType::Kind::object: {
             const auto* members = json->objectValue();
-            if (!members)
+            if (!members) {
                 fail(GraphQLDecodingError::Kind::wrongType, *json, "an object");
+            }
             std::vector<const SelectionSetType*> sets;
-            for (const auto* t : types)
-                if (t->kind == OutputType::Kind::object)
+            for (const auto* t : types) {
+                if (t->kind == OutputType::Kind::object) {
                     sets.push_back(&t->set());
+                }
+            }
             ResponseValue out;
             out.kind = ResponseValue::Kind::object;
             out.object = object(*members, sets);
@@ -125,8 +138,9 @@ public:
 
     std::shared_ptr<const ResponseObject> root(const JSONValue& data, const SelectionSetType& set) {
         const auto* members = data.objectValue();
-        if (!members)
+        if (!members) {
             fail(GraphQLDecodingError::Kind::wrongType, data, "an object");
+        }
         return object(*members, {&set});
     }
 
@@ -136,11 +150,12 @@ private:
         out.kind = ResponseValue::Kind::scalar;
         switch (type.scalarKind) {
         case ScalarKind::integer:
-            if (json.kind() == JSONValue::Kind::int_ || json.kind() == JSONValue::Kind::double_)
+            if (json.kind() == JSONValue::Kind::int_ || json.kind() == JSONValue::Kind::double_) {
                 if (auto i = json.intValue()) {
                     out.scalar = JSONValue(*i);
                     return out;
                 }
+            }
             break;
         case ScalarKind::floatingPoint:
             if (json.kind() == JSONValue::Kind::int_ || json.kind() == JSONValue::Kind::double_) {
@@ -169,8 +184,9 @@ private:
     static std::vector<const OutputType*> inner(const std::vector<const OutputType*>& types) {
         std::vector<const OutputType*> out;
         out.reserve(types.size());
-        for (const auto* t : types)
+        for (const auto* t : types) {
             out.push_back(t->inner ? t->inner : t);
+        }
         return out;
     }
 
@@ -195,8 +211,9 @@ JSONValue ResponseValue::json() const {
     case Kind::list: {
         JSONValue::Array out;
         out.reserve(list.size());
-        for (const auto& v : list)
+        for (const auto& v : list) {
             out.push_back(v.json());
+        }
         return out;
     }
     }
@@ -204,8 +221,9 @@ JSONValue ResponseValue::json() const {
 }
 
 bool ResponseValue::operator==(const ResponseValue& other) const {
-    if (kind != other.kind)
+    if (kind != other.kind) {
         return false;
+    }
     switch (kind) {
     case Kind::null:
         return true;
@@ -232,17 +250,20 @@ std::size_t ResponseValue::hash() const {
         break;
     case Kind::list:
         combine(seed, list.size());
-        for (const auto& v : list)
+        for (const auto& v : list) {
             combine(seed, v.hash());
+        }
         break;
     }
     return seed;
 }
 
 const ResponseValue* ResponseObject::field(std::string_view key) const {
-    for (const auto& [k, v] : fields_)
-        if (k == key)
+    for (const auto& [k, v] : fields_) {
+        if (k == key) {
             return &v;
+        }
+    }
     return nullptr;
 }
 
@@ -252,8 +273,9 @@ bool ResponseObject::fulfills(const SelectionSetType& type) const {
 
 JSONValue ResponseObject::json() const {
     JSONValue::Object out;
-    for (const auto& [k, v] : fields_)
+    for (const auto& [k, v] : fields_) {
         out.emplace(k, v.json());
+    }
     return out;
 }
 

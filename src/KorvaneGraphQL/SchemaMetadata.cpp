@@ -21,8 +21,9 @@ const Table& table() {
         auto list = SchemaMetadata::builtInObjectTypes();
         Table t;
         t.reserve(list.size());
-        for (const auto& entry : list)
+        for (const auto& entry : list) {
             t.emplace(std::string(entry.typename_), &entry.record());
+        }
         return t;
     }();
     return built;
@@ -32,11 +33,13 @@ const Table& table() {
 
 std::optional<ObjectType> SchemaMetadata::objectType(std::string_view typename_) {
     const auto& t = table();
-    if (t.empty())
+    if (t.empty()) {
         return std::nullopt;
+    }
     auto it = t.find(typename_);
-    if (it == t.end())
+    if (it == t.end()) {
         return std::nullopt;
+    }
     return *it->second;
 }
 

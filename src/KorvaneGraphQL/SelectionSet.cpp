@@ -23,8 +23,9 @@ void unexpectedNull() {
 
 namespace {
 const JSONValue& scalarOf(const ResponseValue& value) {
-    if (value.kind != ResponseValue::Kind::scalar)
+    if (value.kind != ResponseValue::Kind::scalar) {
         unexpectedNull();
+    }
     return value.scalar;
 }
 } // namespace

@@ -47,19 +47,22 @@ template <SchemaEnum E> struct ResponseRead<EnumValue<E>> {
 };
 template <class T> struct ResponseRead<std::optional<T>> {
     static std::optional<T> from(const ResponseValue& v) {
-        if (v.kind == ResponseValue::Kind::null)
+        if (v.kind == ResponseValue::Kind::null) {
             return std::nullopt;
+        }
         return ResponseRead<T>::from(v);
     }
 };
 template <class T> struct ResponseRead<std::vector<T>> {
     static std::vector<T> from(const ResponseValue& v) {
-        if (v.kind != ResponseValue::Kind::list)
+        if (v.kind != ResponseValue::Kind::list) {
             detail::unexpectedNull();
+        }
         std::vector<T> out;
         out.reserve(v.list.size());
-        for (const auto& element : v.list)
+        for (const auto& element : v.list) {
             out.push_back(ResponseRead<T>::from(element));
+        }
         return out;
     }
 };
@@ -67,8 +70,9 @@ template <class Set>
     requires std::is_base_of_v<SelectionSet, Set>
 struct ResponseRead<Set> {
     static Set from(const ResponseValue& v) {
-        if (v.kind != ResponseValue::Kind::object)
+        if (v.kind != ResponseValue::Kind::object) {
             detail::unexpectedNull();
+        }
         return Set(v.object);
     }
 };
@@ -78,8 +82,9 @@ template <class T> T SelectionSet::read(std::string_view key) const {
 }
 
 template <class Set> std::optional<Set> SelectionSet::readInlineFragment() const {
-    if (object_->fulfills(Set::selectionSetType()))
+    if (object_->fulfills(Set::selectionSetType())) {
         return Set(object_);
+    }
     return std::nullopt;
 }
 

@@ -93,8 +93,9 @@ struct ParentType {
     // Whether an object of the given type (none when its typename is unknown) meets this type
     // condition.
     bool isSatisfiedBy(const std::optional<ObjectType>& type) const {
-        if (!type)
+        if (!type) {
             return false;
+        }
         return object ? object() == *type : union_().contains(*type);
     }
     bool operator==(const ParentType&) const = default;

@@ -55,8 +55,9 @@ std::optional<std::string> acceleratorFor(CommandID id) {
 std::vector<int> concurrencyOptions(int current) {
     std::vector<int> options(UploadPresenter::Page::concurrencyChoices.begin(),
                              UploadPresenter::Page::concurrencyChoices.end());
-    if (std::find(options.begin(), options.end(), current) == options.end())
+    if (std::find(options.begin(), options.end(), current) == options.end()) {
         options.push_back(current);
+    }
     std::sort(options.begin(), options.end());
     return options;
 }
@@ -68,18 +69,22 @@ Model model(const UploadQueueState& state, const std::optional<UploadReviewProgr
         UploadPresenter::present(state, review, UploadPresenter::compactOptions(now, timeZone, locale));
     Model out;
     const bool shown = page.view != UploadQueueView::empty;
-    if (state.label && !state.label->empty() && shown)
+    if (state.label && !state.label->empty() && shown) {
         out.menu.emplace_back(Line{*state.label + ": " + page.short_});
-    else
+    } else {
         out.menu.emplace_back(Line{page.short_});
-    if (shown && !page.detail.empty())
+    }
+    if (shown && !page.detail.empty()) {
         out.menu.emplace_back(Line{page.detail});
+    }
     int listed = 0;
     for (const UploadItem& item : state.items) {
-        if (listed == maxListedItems)
+        if (listed == maxListedItems) {
             break;
-        if (item.status != UploadItemStatus::uploading)
+        }
+        if (item.status != UploadItemStatus::uploading) {
             continue;
+        }
         ++listed;
         out.menu.emplace_back(Line{UploadText::truncateMiddle(item.name, 24) + " — " +
                                    UploadPresenter::rowStatus(item, false, false, false, false).label});
@@ -88,11 +93,13 @@ Model model(const UploadQueueState& state, const std::optional<UploadReviewProgr
 
     for (const std::optional<UploadPresenter::Action>& action :
          {page.quiet, page.primary, UploadPresenter::menuRetryAction(state, locale, now, timeZone)}) {
-        if (!action)
+        if (!action) {
             continue;
+        }
         std::optional<CommandID> id = commandFor(action->id);
-        if (!id)
+        if (!id) {
             continue;
+        }
         out.menu.emplace_back(Command{*id, action->label, !action->disabled,
                                       action->shortcut ? acceleratorFor(*id) : std::nullopt, action->title});
     }
@@ -109,8 +116,9 @@ Model model(const UploadQueueState& state, const std::optional<UploadReviewProgr
     out.menu.emplace_back(Command{CommandID::quit, "Quit Korvane", true,
                                   std::string(UploadPresenter::Shortcuts::quit), std::nullopt});
 
-    if (page.view == UploadQueueView::uploading)
+    if (page.view == UploadQueueView::uploading) {
         out.title = std::to_string(page.percent) + "%";
+    }
     out.tooltip = "Korvane — " + page.short_;
     return out;
 }

@@ -60,28 +60,36 @@ std::vector<MenuItem> rowMenu(const UploadItem& item, const RowStatus& status, b
     const std::optional<RowActionID> action = status.action ? std::optional(status.action->id) : std::nullopt;
     const bool lost = isLost(item);
     std::vector<std::vector<RowCommand>> groups(3);
-    if (action == RowActionID::retry || (!earlier && !holding && lost))
+    if (action == RowActionID::retry || (!earlier && !holding && lost)) {
         groups[0].push_back(RowCommand::retry);
-    if (action == RowActionID::uploadAgain || (earlier && lost))
+    }
+    if (action == RowActionID::uploadAgain || (earlier && lost)) {
         groups[0].push_back(RowCommand::uploadAgain);
-    if ((item.status == UploadItemStatus::queued || item.status == UploadItemStatus::uploading) && !earlier)
+    }
+    if ((item.status == UploadItemStatus::queued || item.status == UploadItemStatus::uploading) && !earlier) {
         groups[0].push_back(RowCommand::cancel);
+    }
     // A file whose failure says it is gone has nothing to show, even before a command has
     // looked for it and marked it missing.
-    if (!item.missing && errorCause(item) != ErrorCause::missing)
+    if (!item.missing && errorCause(item) != ErrorCause::missing) {
         groups[1].push_back(RowCommand::reveal);
-    if (itemWebURL(item, webHost, username))
+    }
+    if (itemWebURL(item, webHost, username)) {
         groups[1].push_back(RowCommand::open);
-    if (item.error && !item.error->empty())
+    }
+    if (item.error && !item.error->empty()) {
         groups[1].push_back(RowCommand::copyError);
-    if (canRemove(item))
+    }
+    if (canRemove(item)) {
         groups[2].push_back(RowCommand::remove);
+    }
 
     std::vector<MenuItem> menu;
     for (const std::vector<RowCommand>& group : groups) {
         const bool separated = !menu.empty();
-        for (std::size_t i = 0; i < group.size(); ++i)
+        for (std::size_t i = 0; i < group.size(); ++i) {
             menu.push_back(MenuItem{group[i], menuLabel(group[i]), separated && i == 0});
+        }
     }
     return menu;
 }
@@ -97,16 +105,18 @@ std::optional<RowCommand> actionCommand(const UploadEntries::RowEntry& row) {
 
 std::vector<EarlierMenuItem> earlierMenu(const UploadHistoryGroup& group, const Text::Locale& locale) {
     std::vector<EarlierMenuItem> menu;
-    if (group.attention > 0)
+    if (group.attention > 0) {
         menu.push_back(
             EarlierMenuItem{EarlierCommand::uploadAgain, againLabel(group.attention, locale), false});
+    }
     menu.push_back(EarlierMenuItem{EarlierCommand::forget, "Remove from History", !menu.empty()});
     return menu;
 }
 
 std::optional<RowCommand> actionCommand(const RowStatus& status) {
-    if (!status.action)
+    if (!status.action) {
         return std::nullopt;
+    }
     switch (status.action->id) {
     case RowActionID::retry:
         return RowCommand::retry;
@@ -140,14 +150,16 @@ std::optional<std::string> rowFailureTitle(RowCommand command, std::string_view 
 }
 
 std::string withDetail(std::string_view title, const std::optional<std::string>& detail) {
-    if (detail && !detail->empty())
+    if (detail && !detail->empty()) {
         return std::string(title) + " — " + *detail;
+    }
     return std::string(title);
 }
 
 std::optional<Prompt> cancelVideoPrompt(const UploadItem& item) {
-    if (item.kind != UploadMediaKind::video || item.transferredBytes <= cancelPromptBytes)
+    if (item.kind != UploadMediaKind::video || item.transferredBytes <= cancelPromptBytes) {
         return std::nullopt;
+    }
     return Prompt{"Cancel " + promptName(item.name) + "?",
                   UploadText::bytes(item.transferredBytes) + " of " + UploadText::bytes(item.size) +
                       " is sent. If you retry it later, it starts over from the beginning.",
@@ -155,8 +167,9 @@ std::optional<Prompt> cancelVideoPrompt(const UploadItem& item) {
 }
 
 std::optional<Prompt> removePrompt(const UploadItem& item) {
-    if (item.status == UploadItemStatus::success || item.status == UploadItemStatus::skipped)
+    if (item.status == UploadItemStatus::success || item.status == UploadItemStatus::skipped) {
         return std::nullopt;
+    }
     return Prompt{"Remove " + promptName(item.name) + " from the list?",
                   "It hasn’t uploaded yet and won’t be. Nothing is deleted from your computer.",
                   "Remove from List", "Cancel"};
@@ -187,36 +200,42 @@ const Prompt& clearHistoryPrompt() {
 
 std::string webURL(const std::optional<std::string>& webHost, std::string_view path) {
     std::string base = hostOrDefault(webHost);
-    while (!base.empty() && base.back() == '/')
+    while (!base.empty() && base.back() == '/') {
         base.pop_back();
+    }
     return base + std::string(path);
 }
 
 std::string userWebURL(const std::optional<std::string>& webHost, const std::optional<std::string>& username,
                        std::string_view suffix) {
-    if (!username || username->empty())
+    if (!username || username->empty()) {
         return webURL(webHost, "/");
+    }
     return webURL(webHost, "/users/" + IdentifierText::uriComponentEncoded(*username) + std::string(suffix));
 }
 
 std::optional<std::string> itemWebURL(const UploadItem& item, const std::optional<std::string>& webHost,
                                       const std::optional<std::string>& username) {
-    if (!username || username->empty())
+    if (!username || username->empty()) {
         return std::nullopt;
+    }
     if (item.kind == UploadMediaKind::photo) {
-        if (!item.imageId)
+        if (!item.imageId) {
             return std::nullopt;
+        }
         return userWebURL(webHost, username, "/images/" + std::to_string(*item.imageId));
     }
-    if (!item.videoId)
+    if (!item.videoId) {
         return std::nullopt;
+    }
     return userWebURL(webHost, username, "/videos/" + std::to_string(*item.videoId));
 }
 
 std::string webHostLabel(const std::optional<std::string>& webHost) {
     std::optional<URLComponents> url = URLComponents::parse(hostOrDefault(webHost));
-    if (!url || url->scheme.empty() || url->host.empty())
+    if (!url || url->scheme.empty() || url->host.empty()) {
         return "the web";
+    }
     return url->port ? url->host + ":" + std::to_string(*url->port) : url->host;
 }
 
@@ -270,8 +289,9 @@ std::optional<std::string> failureTitle(ActionID action) {
 }
 
 std::string stillSendingNotice(std::int64_t count) {
-    if (count == 1)
+    if (count == 1) {
         return "1 file was still sending, so it stays in the list.";
+    }
     return UploadText::count(count, "file", std::nullopt, UploadText::locale()) +
            " were still sending, so they stay in the list.";
 }

@@ -9,15 +9,18 @@ EarlierPresentation earlier(const UploadHistoryGroup& group, const Text::Locale&
                             const Text::TimeZone& timeZone) {
     EarlierPresentation out;
     out.title = group.label;
-    if (auto started = parseISO8601Date(group.startedAt))
+    if (auto started = parseISO8601Date(group.startedAt)) {
         out.time = UploadText::time(*started, timeZone);
+    }
 
     out.summary = UploadText::count(group.uploaded, "uploaded", "uploaded", locale);
-    if (group.alreadyInKorvane != 0)
+    if (group.alreadyInKorvane != 0) {
         out.summary += " · " + UploadText::count(group.alreadyInKorvane, "already in Korvane",
                                                  "already in Korvane", locale);
-    if (group.attention != 0)
+    }
+    if (group.attention != 0) {
         out.summary += " · " + UploadText::count(group.attention, "need attention", "need attention", locale);
+    }
 
     if (group.attention != 0) {
         out.outcome = UploadText::count(group.attention, "file", std::nullopt, locale) +

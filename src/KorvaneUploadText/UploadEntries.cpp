@@ -26,8 +26,9 @@ bool isSpace(char c) {
 class RowStatuses {
 public:
     SharedValue<UploadPresenter::RowStatus> shared(UploadPresenter::RowStatus status) {
-        if (!last_ || !(**last_ == status))
+        if (!last_ || !(**last_ == status)) {
             last_ = SharedValue<UploadPresenter::RowStatus>(std::move(status));
+        }
         return *last_;
     }
 
@@ -154,18 +155,20 @@ std::string filterLabel(Filter filter) {
 }
 
 std::string FilterOption::title(const Text::Locale& locale) const {
-    if (!count)
+    if (!count) {
         return label;
+    }
     return label + " (" + UploadPresenter::number(*count, locale) + ")";
 }
 
 const std::string& key(const Entry& entry) {
     return std::visit(
         [](const auto& e) -> const std::string& {
-            if constexpr (requires { e->key; })
+            if constexpr (requires { e->key; }) {
                 return e->key;
-            else
+            } else {
                 return e.key;
+            }
         },
         entry);
 }
@@ -186,10 +189,12 @@ bool isSelectable(const Entry& entry) {
 }
 
 std::string normalizedSearch(std::string_view search) {
-    while (!search.empty() && isSpace(search.front()))
+    while (!search.empty() && isSpace(search.front())) {
         search.remove_prefix(1);
-    while (!search.empty() && isSpace(search.back()))
+    }
+    while (!search.empty() && isSpace(search.back())) {
         search.remove_suffix(1);
+    }
     return Text::lowercased(search);
 }
 
@@ -214,16 +219,18 @@ std::vector<FilterOption> filterOptions(const UploadQueueState& state, Scope sco
             continue;
         }
         std::int64_t count = filter == Filter::notUploaded ? state.ignoredSidecars.value_or(0) : 0;
-        for (const UploadItem& item : state.items)
+        for (const UploadItem& item : state.items) {
             count += passes(filter, item, flags) ? 1 : 0;
+        }
         options.push_back(FilterOption{filter, filterLabel(filter), count});
     }
     return options;
 }
 
 bool isExpanded(const std::map<std::string, bool>& expanded, const Panel& panel, const std::string& key) {
-    if (auto found = expanded.find(key); found != expanded.end())
+    if (auto found = expanded.find(key); found != expanded.end()) {
         return found->second;
+    }
     return panel.view == UploadQueueView::nothingNew &&
            (key == notUploadedKey || key == bucketKey(UploadPresenter::NotUploadedBucketID::duplicate));
 }
@@ -239,8 +246,9 @@ std::string bucketKey(UploadPresenter::NotUploadedBucketID bucket) {
 std::vector<std::string> attentionIds(const std::vector<UploadItem>& items) {
     std::vector<std::string> ids;
     for (const UploadItem& item : items) {
-        if (itemNeedsAttention(item, true))
+        if (itemNeedsAttention(item, true)) {
             ids.push_back(item.id);
+        }
     }
     return ids;
 }
@@ -262,13 +270,16 @@ std::vector<Entry> currentEntries(const Input& input) {
     if (input.filter != Filter::all) {
         for (std::size_t at = 0; at < state.items.size(); ++at) {
             const auto& item = state.items.shared(at);
-            if (passes(input.filter, *item, flags) && matches(*item, search))
+            if (passes(input.filter, *item, flags) && matches(*item, search)) {
                 out.emplace_back(row(item, 0, flags));
+            }
         }
-        if (input.filter == Filter::notUploaded && state.ignoredSidecars.value_or(0) != 0 && search.empty())
+        if (input.filter == Filter::notUploaded && state.ignoredSidecars.value_or(0) != 0 && search.empty()) {
             out.emplace_back(Note{"note:sidecars", sidecarsText(state, input.locale), 0});
-        if (out.empty())
+        }
+        if (out.empty()) {
             out.emplace_back(emptyEntry(search));
+        }
         return out;
     }
 
@@ -278,8 +289,9 @@ std::vector<Entry> currentEntries(const Input& input) {
     const auto itemWithId = [&](const std::string& id) -> const std::shared_ptr<const UploadItem>* {
         if (byId.empty()) {
             byId.reserve(state.items.size());
-            for (std::size_t at = 0; at < state.items.size(); ++at)
+            for (std::size_t at = 0; at < state.items.size(); ++at) {
                 byId[state.items.shared(at)->id] = &state.items.shared(at);
+            }
         }
         const auto found = byId.find(id);
         return found == byId.end() ? nullptr : found->second;
@@ -293,11 +305,13 @@ std::vector<Entry> currentEntries(const Input& input) {
         std::vector<Entry> rows;
         for (const std::string& id : group.ids) {
             shown.insert(id);
-            if (const auto* found = itemWithId(id); found && matches(**found, search))
+            if (const auto* found = itemWithId(id); found && matches(**found, search)) {
                 rows.emplace_back(row(*found, 0, flags));
+            }
         }
-        if (rows.empty())
+        if (rows.empty()) {
             continue;
+        }
         attention.emplace_back(Cause{"cause:" + std::string(rawValue(group.id)), group});
         attention.insert(attention.end(), rows.begin(), rows.end());
     }
@@ -320,21 +334,25 @@ std::vector<Entry> currentEntries(const Input& input) {
             for (const UploadPresenter::NotUploadedBucket& bucket : p->buckets) {
                 std::vector<const std::shared_ptr<const UploadItem>*> items;
                 for (const std::string& id : bucket.ids) {
-                    if (const auto* found = itemWithId(id); found && matches(**found, search))
+                    if (const auto* found = itemWithId(id); found && matches(**found, search)) {
                         items.push_back(found);
+                    }
                 }
-                if (!search.empty() && items.empty())
+                if (!search.empty() && items.empty()) {
                     continue;
+                }
                 const std::string bucketEntryKey = bucketKey(bucket.id);
                 const bool open = !search.empty() || isExpanded(input.expanded, input.panel, bucketEntryKey);
                 buckets.emplace_back(Toggle{bucketEntryKey, bucket.title, bucket.sub, open, 1});
                 if (open) {
-                    for (const auto* item : items)
+                    for (const auto* item : items) {
                         buckets.emplace_back(row(*item, 2, flags));
+                    }
                 }
             }
-            if (search.empty() && p->sidecars && !p->sidecars->empty())
+            if (search.empty() && p->sidecars && !p->sidecars->empty()) {
                 buckets.emplace_back(Note{"note:sidecars", *p->sidecars, 1});
+            }
             if (search.empty() || !buckets.empty()) {
                 out.emplace_back(Toggle{groupKey, p->title, "", true, 0});
                 out.insert(out.end(), std::make_move_iterator(buckets.begin()),
@@ -347,45 +365,54 @@ std::vector<Entry> currentEntries(const Input& input) {
     std::vector<Entry> others;
     for (std::size_t at = 0; at < state.items.size(); ++at) {
         const auto& item = state.items.shared(at);
-        if (item->status != UploadItemStatus::skipped && !shown.contains(item->id) && matches(*item, search))
+        if (item->status != UploadItemStatus::skipped && !shown.contains(item->id) &&
+            matches(*item, search)) {
             others.emplace_back(row(item, 0, flags));
+        }
     }
-    if (!out.empty() && !others.empty())
+    if (!out.empty() && !others.empty()) {
         out.emplace_back(Divider{});
+    }
     out.insert(out.end(), std::make_move_iterator(others.begin()), std::make_move_iterator(others.end()));
 
-    if (out.empty())
+    if (out.empty()) {
         out.emplace_back(emptyEntry(search));
+    }
     return out;
 }
 
 std::vector<Entry> earlierEntries(const Input& input) {
     const UploadQueueState& state = input.state;
-    if (state.earlier.empty())
+    if (state.earlier.empty()) {
         return {Empty{"empty", "Earlier uploads stay here for 30 days."}};
+    }
     const std::string search = normalizedSearch(input.search);
     std::vector<Entry> out;
     std::string previousDay;
     for (const UploadHistoryGroup& group : state.earlier) {
-        if (!listsGroup(input.filter, group))
+        if (!listsGroup(input.filter, group)) {
             continue;
+        }
         auto found = input.earlierItems.find(group.id);
         const EarlierItems* items = found == input.earlierItems.end() ? nullptr : &found->second;
         const bool loaded = items && items->kind == EarlierItems::Kind::loaded;
         std::vector<const UploadItem*> matches;
         if (loaded) {
             for (const UploadItem& item : items->items) {
-                if (passesEarlier(input.filter, item) && UploadEntries::matches(item, search))
+                if (passesEarlier(input.filter, item) && UploadEntries::matches(item, search)) {
                     matches.push_back(&item);
+                }
             }
         }
-        if (!search.empty() && loaded && matches.empty())
+        if (!search.empty() && loaded && matches.empty()) {
             continue;
+        }
         const bool open = !search.empty() || isExpanded(input.expanded, input.panel, earlierKey(group.id));
 
         std::string day = "Earlier";
-        if (auto started = parseISO8601Date(group.startedAt))
+        if (auto started = parseISO8601Date(group.startedAt)) {
             day = UploadText::day(*started, input.now, input.timeZone);
+        }
         if (day != previousDay) {
             out.emplace_back(Day{"day:" + group.id, day});
             previousDay = day;
@@ -394,8 +421,9 @@ std::vector<Entry> earlierEntries(const Input& input) {
             earlierKey(group.id), group, UploadPresenter::earlier(group, input.locale, input.timeZone), open,
             group.attention != 0 ? std::optional(UploadPresenter::againLabel(group.attention, input.locale))
                                  : std::nullopt});
-        if (!open)
+        if (!open) {
             continue;
+        }
         if (!items || items->kind == EarlierItems::Kind::loading) {
             out.emplace_back(Note{"loading:" + group.id, "Loading files…", 1});
         } else if (items->kind == EarlierItems::Kind::error) {
@@ -412,8 +440,9 @@ std::vector<Entry> earlierEntries(const Input& input) {
             }
         }
     }
-    if (out.empty())
+    if (out.empty()) {
         return {emptyEntry(search)};
+    }
     out.emplace_back(Note{"note:earlier", std::string(earlierNote), 0});
     return out;
 }

@@ -55,8 +55,9 @@ std::optional<Summary> summary(const UploadQueueState& state,
     const UploadPresenter::Presentation page =
         UploadPresenter::present(state, review, UploadPresenter::compactOptions(now, timeZone, locale));
     std::optional<Phase> shown = phase(page.view, state.phase);
-    if (!shown)
+    if (!shown) {
         return std::nullopt;
+    }
     const UploadSummary counts(state);
 
     Summary out;
@@ -88,10 +89,12 @@ std::optional<Summary> summary(const UploadQueueState& state,
     out.toGo = std::max(0, counts.files - counts.uploaded);
     out.attention = counts.attention;
     for (const UploadItem& item : state.items) {
-        if (static_cast<int>(out.activeItems.size()) == maxActiveItems)
+        if (static_cast<int>(out.activeItems.size()) == maxActiveItems) {
             break;
-        if (item.status != UploadItemStatus::uploading || UploadPresenter::isPreparingVideo(item))
+        }
+        if (item.status != UploadItemStatus::uploading || UploadPresenter::isPreparingVideo(item)) {
             continue;
+        }
         out.activeItems.push_back(Item{item.id, item.kind, item.name,
                                        UploadPresenter::rowStatus(item, false, false, false, false).label,
                                        item.progress});
@@ -107,8 +110,9 @@ std::optional<Summary> summary(const UploadQueueState& state,
 
 std::string spokenSummary(const Summary& summary) {
     using Mode = UploadPresenter::Bar::Mode;
-    if (summary.bar.mode == Mode::value || summary.bar.mode == Mode::muted)
+    if (summary.bar.mode == Mode::value || summary.bar.mode == Mode::muted) {
         return summary.headline + ", " + std::to_string(summary.bar.value) + " percent";
+    }
     return summary.line;
 }
 

@@ -142,8 +142,9 @@ template <DisplayLike D> Display asDisplay(const D& d) {
 }
 template <DisplayLike D> std::optional<D> notchDisplay(const std::vector<D>& displays) {
     for (const D& display : displays) {
-        if (hasCutout(asDisplay(display)))
+        if (hasCutout(asDisplay(display))) {
             return display;
+        }
     }
     return std::nullopt;
 }

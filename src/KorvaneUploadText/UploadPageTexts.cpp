@@ -12,10 +12,12 @@ namespace korvane::UploadPresenter::Page {
 std::string dropHint(const UploadQueueState& state) {
     const UploadQueueView shown = uploadQueueView(state);
     if (shown == UploadQueueView::empty || shown == UploadQueueView::nothingNew ||
-        shown == UploadQueueView::done || shown == UploadQueueView::doneIssues)
+        shown == UploadQueueView::done || shown == UploadQueueView::doneIssues) {
         return "Drop to upload";
-    if (state.label && !state.label->empty())
+    }
+    if (state.label && !state.label->empty()) {
         return "Drop to add to " + *state.label;
+    }
     return "Drop to add to this upload";
 }
 
@@ -32,8 +34,9 @@ std::string filterLabel(std::string_view label) {
 }
 
 std::string thisUploadTitle(std::int64_t count, const Text::Locale& locale) {
-    if (count < 1)
+    if (count < 1) {
         return std::string(thisUpload);
+    }
     return std::string(thisUpload) + " " + locale.groupedInteger(count);
 }
 
@@ -49,10 +52,11 @@ namespace {
 
 std::string detailOf(std::string_view name, std::int64_t size, bool isVideo, const VideoMetadata* video) {
     const std::string sizeText = UploadText::bytes(size);
-    if (isVideo && video)
+    if (isVideo && video) {
         return Text::joinedNonEmpty({UploadText::resolution(video->width, video->height),
                                      UploadText::duration(video->durationSeconds), sizeText},
                                     " · ");
+    }
     const std::string extension = Text::uppercased(Text::pathExtension(name).value_or(""));
     return Text::joinedNonEmpty({extension, sizeText}, " · ");
 }

@@ -23,16 +23,20 @@ std::optional<Action> menuRetryAction(const UploadQueueState& state, const Text:
                                       std::chrono::system_clock::time_point now,
                                       const Text::TimeZone& timeZone) {
     const Presentation page = present(state, std::nullopt, compactOptions(now, timeZone, locale));
-    if (page.view != UploadQueueView::uploading)
+    if (page.view != UploadQueueView::uploading) {
         return std::nullopt;
-    if (page.quiet && page.quiet->id == ActionID::resume)
+    }
+    if (page.quiet && page.quiet->id == ActionID::resume) {
         return std::nullopt;
-    if (hasBlockedReady(state))
+    }
+    if (hasBlockedReady(state)) {
         return std::nullopt;
+    }
     const UploadSummary summary(state);
     const int failed = summary.failed + summary.interrupted;
-    if (failed == 0)
+    if (failed == 0) {
         return std::nullopt;
+    }
     Action action;
     action.id = ActionID::retryFailed;
     action.label = "Retry " + countNoun(failed, "File", locale);
@@ -49,12 +53,14 @@ std::string notchLine(const UploadQueueState& state, const std::optional<UploadR
                       const Text::TimeZone& timeZone) {
     std::vector<const UploadItem*> uploading;
     for (const UploadItem& item : state.items) {
-        if (item.status == UploadItemStatus::uploading)
+        if (item.status == UploadItemStatus::uploading) {
             uploading.push_back(&item);
+        }
     }
     if (!uploading.empty() && std::all_of(uploading.begin(), uploading.end(),
-                                          [](const UploadItem* item) { return isPreparingVideo(*item); }))
+                                          [](const UploadItem* item) { return isPreparingVideo(*item); })) {
         return "Preparing " + quotedName(uploading.front()->name, 24) + "…";
+    }
     return present(state, review, compactOptions(now, timeZone, locale)).short_;
 }
 
@@ -64,14 +70,17 @@ std::string notchLine(const UploadQueueState& state, const std::optional<UploadR
 }
 
 std::string rateLine(const UploadQueueState& state) {
-    if (uploadQueueView(state) != UploadQueueView::uploading)
+    if (uploadQueueView(state) != UploadQueueView::uploading) {
         return {};
+    }
     std::string line;
-    if (state.bytesPerSecond > 0)
+    if (state.bytesPerSecond > 0) {
         line = UploadText::bytes(state.bytesPerSecond) + "/s";
+    }
     if (state.etaSeconds && *state.etaSeconds != 0) {
-        if (!line.empty())
+        if (!line.empty()) {
             line += " · ";
+        }
         line += UploadText::eta(static_cast<double>(*state.etaSeconds));
     }
     return line;
@@ -80,14 +89,16 @@ std::string rateLine(const UploadQueueState& state) {
 std::optional<std::string> sendingVideosCaption(const UploadQueueState& state, const Text::Locale& locale) {
     const UploadQueueView shown = uploadQueueView(state);
     if (shown != UploadQueueView::connecting && shown != UploadQueueView::uploading &&
-        shown != UploadQueueView::pausing)
+        shown != UploadQueueView::pausing) {
         return std::nullopt;
+    }
     const auto videos = std::count_if(state.items.begin(), state.items.end(), [](const UploadItem& item) {
         return item.kind == UploadMediaKind::video &&
                (item.status == UploadItemStatus::queued || item.status == UploadItemStatus::uploading);
     });
-    if (videos == 0)
+    if (videos == 0) {
         return std::nullopt;
+    }
     return "Uploading " + countNoun(videos, "video", locale);
 }
 

@@ -58,8 +58,9 @@ std::string jsonString(std::string_view text) {
 
 std::string pathList(const std::vector<std::string>& paths) {
     std::string out = "{\"path\":[";
-    for (std::size_t i = 0; i < paths.size(); ++i)
+    for (std::size_t i = 0; i < paths.size(); ++i) {
         out += (i ? "," : "") + jsonString(paths[i]);
+    }
     return out + "]}";
 }
 
@@ -74,10 +75,12 @@ std::vector<std::string> split(std::string_view text, char separator) {
         const auto end = text.find(separator, start);
         const auto piece =
             text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (!piece.empty())
+        if (!piece.empty()) {
             out.emplace_back(piece);
-        if (end == std::string_view::npos)
+        }
+        if (end == std::string_view::npos) {
             break;
+        }
         start = end + 1;
     }
     return out;
@@ -86,8 +89,9 @@ std::vector<std::string> split(std::string_view text, char separator) {
 std::optional<std::string> queryItem(std::string_view query, std::string_view key) {
     for (const auto& item : split(query, '&')) {
         const auto equals = item.find('=');
-        if (item.substr(0, equals) == key)
+        if (item.substr(0, equals) == key) {
             return equals == std::string::npos ? std::string() : item.substr(equals + 1);
+        }
     }
     return std::nullopt;
 }
@@ -96,8 +100,9 @@ std::optional<std::string> queryItem(std::string_view query, std::string_view ke
 std::optional<std::string> stringMember(const std::string& body, const std::string& key) {
     const std::regex pattern("\"" + key + "\"\\s*:\\s*\"([^\"\\\\]*)\"");
     std::smatch match;
-    if (!std::regex_search(body, match, pattern))
+    if (!std::regex_search(body, match, pattern)) {
         return std::nullopt;
+    }
     return match[1].str();
 }
 
@@ -128,22 +133,27 @@ bool isMovie(const std::string& name) {
 
 std::string contentTypeOf(const std::string& name) {
     const std::string e = extensionOf(name);
-    if (e == "jpg" || e == "jpeg")
+    if (e == "jpg" || e == "jpeg") {
         return "image/jpeg";
-    if (e == "mp4")
+    }
+    if (e == "mp4") {
         return "video/mp4";
-    if (e == "mov")
+    }
+    if (e == "mov") {
         return "video/quicktime";
+    }
     return "application/octet-stream";
 }
 
 // Whether a file is of the content type a listing asks for ("jpeg", "mp4", …; "all" or none: any).
 bool ofType(const std::string& name, const std::optional<std::string>& type) {
-    if (!type || *type == "all")
+    if (!type || *type == "all") {
         return true;
+    }
     const std::string e = extensionOf(name);
-    if (*type == "jpeg")
+    if (*type == "jpeg") {
         return e == "jpg" || e == "jpeg";
+    }
     return e == *type;
 }
 
@@ -151,8 +161,9 @@ std::string randomPassword() {
     static constexpr char letters[] = "abcdefghijkmnpqrstuvwxyz23456789";
     std::random_device source;
     std::string out;
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < 16; ++i) {
         out += letters[source() % (sizeof letters - 1)];
+    }
     return out;
 }
 
@@ -165,16 +176,19 @@ std::vector<CameraEmulator::Endpoint> CameraEmulator::defaultEndpoints() {
             out.push_back({version, "shooting/liveview", false, true, false, false});
             out.push_back({version, "shooting/liveview/flip"});
             out.push_back({version, "event/polling", true, false, false, true});
-            for (const char* stream : {"multipart", "scroll", "scrolldetail"})
+            for (const char* stream : {"multipart", "scroll", "scrolldetail"}) {
                 out.push_back(
                     {version, std::string("shooting/liveview/") + stream, true, false, false, true});
+            }
         }
-        if (version == "ver100")
+        if (version == "ver100") {
             out.push_back({version, "event/polling", true, false, false, true});
+        }
         out.push_back({version, "deviceinformation"});
         out.push_back({version, "devicestatus/storage"});
-        if (version == "ver100")
+        if (version == "ver100") {
             out.push_back({version, "devicestatus/lens"});
+        }
         out.push_back({version, "contents", true, false, true, true});
         out.push_back({version, "shooting/settings/iso", true, false, true, false});
     }
@@ -206,8 +220,9 @@ CameraEmulator::CameraEmulator(Options options)
     : options_(std::move(options))
     , digest_([&] {
         auto d = options_.digest;
-        if (d.password.empty())
+        if (d.password.empty()) {
             d.password = randomPassword();
+        }
         return d;
     }())
     , authentication_(options_.authentication)
@@ -220,24 +235,28 @@ CameraEmulator::CameraEmulator(Options options)
     if (!options_.cardFolder.empty()) {
         for (const auto& storage : fs::directory_iterator(options_.cardFolder)) {
             const std::string name = storage.path().filename().string();
-            if (!storage.is_directory() || name.starts_with("."))
+            if (!storage.is_directory() || name.starts_with(".")) {
                 continue;
+            }
             storages_.push_back(name);
             for (const auto& folder : fs::directory_iterator(storage.path())) {
-                if (!folder.is_directory())
+                if (!folder.is_directory()) {
                     continue;
+                }
                 for (const auto& file : fs::directory_iterator(folder.path())) {
                     const std::string fileName = file.path().filename().string();
-                    if (!file.is_regular_file() || fileName.starts_with("."))
+                    if (!file.is_regular_file() || fileName.starts_with(".")) {
                         continue;
+                    }
                     CardFile card;
                     card.diskPath = file.path().string();
                     card.size = file.file_size();
                     const auto written = fs::last_write_time(file.path());
                     const auto system = std::chrono::file_clock::to_sys(written);
                     card.lastModified = httpDate(std::chrono::system_clock::to_time_t(system));
-                    if (isMovie(fileName))
+                    if (isMovie(fileName)) {
                         card.playTime = static_cast<std::int64_t>(std::lround(probeDuration(card.diskPath)));
+                    }
                     files_[name + "/" + folder.path().filename().string() + "/" + fileName] = std::move(card);
                 }
             }
@@ -245,8 +264,9 @@ CameraEmulator::CameraEmulator(Options options)
         std::sort(storages_.begin(), storages_.end());
         if (const std::string previews = options_.cardFolder + "/.previews"; fs::is_directory(previews)) {
             for (const auto& entry : fs::recursive_directory_iterator(previews)) {
-                if (entry.is_regular_file() && entry.path().string().ends_with(".display.jpg"))
+                if (entry.is_regular_file() && entry.path().string().ends_with(".display.jpg")) {
                     cardPictures_.push_back(readText(entry.path().string()));
+                }
             }
         }
     }
@@ -297,8 +317,9 @@ void CameraEmulator::offerSetting(const std::string& suffix, std::string value,
     const bool listed = std::any_of(endpoints_.begin(), endpoints_.end(), [&](const Endpoint& e) {
         return e.version == "ver100" && e.suffix == suffix;
     });
-    if (!listed)
+    if (!listed) {
         endpoints_.push_back({.version = "ver100", .suffix = suffix, .get = true, .put = true});
+    }
     offered_[suffix] = {std::move(value), std::move(ability)};
 }
 
@@ -338,8 +359,9 @@ ScriptedResponse CameraEmulator::poll(std::string_view query) {
         events_.pop_front();
         return r;
     }
-    if (queryItem(query, "timeout") == "immediately")
+    if (queryItem(query, "timeout") == "immediately") {
         return ScriptedResponse::json(200, "{}");
+    }
     const std::uint64_t id = nextPoll_++;
     heldPolls_.push_back(id);
     changed_.notify_all();
@@ -349,8 +371,9 @@ ScriptedResponse CameraEmulator::poll(std::string_view query) {
         std::lock_guard lock(mutex_);
         auto it = given_.find(id);
         std::string body = it == given_.end() ? "{}" : std::move(it->second);
-        if (it != given_.end())
+        if (it != given_.end()) {
             given_.erase(it);
+        }
         return body;
     };
     r.clientLeft = [this, id] {
@@ -376,14 +399,16 @@ ScriptedResponse CameraEmulator::monitoring() {
     for (auto& event : events_) {
         const auto size = static_cast<std::uint32_t>(event.size());
         std::string unit = {'\xff', '\x00', '\x02'};
-        for (int shift = 24; shift >= 0; shift -= 8)
+        for (int shift = 24; shift >= 0; shift -= 8) {
             unit += static_cast<char>((size >> shift) & 0xFF);
+        }
         unit += event + "\xff\xff";
         r.stream.push_back({.data = std::move(unit)});
     }
     events_.clear();
-    if (r.stream.empty())
+    if (r.stream.empty()) {
         r.stream.push_back({});
+    }
     r.ending = ScriptedResponse::Ending::holdOpen;
     r.clientLeft = [this] {
         {
@@ -398,8 +423,9 @@ ScriptedResponse CameraEmulator::monitoring() {
 void CameraEmulator::offerShutter() {
     std::lock_guard lock(mutex_);
     shutter_ = true;
-    for (const char* suffix : {"shooting/control/shutterbutton", "shooting/control/shutterbutton/manual"})
+    for (const char* suffix : {"shooting/control/shutterbutton", "shooting/control/shutterbutton/manual"}) {
         endpoints_.push_back({.version = "ver100", .suffix = suffix, .get = false, .post = true});
+    }
 }
 
 namespace {
@@ -434,8 +460,9 @@ void CameraEmulator::offerShootingSettings() {
         {"afoperation", "oneshot", {"oneshot", "servo"}},
         {"metering", "evaluative", {"evaluative", "partial", "spot", "center_weighted_average"}},
     };
-    for (const Setting& setting : settings)
+    for (const Setting& setting : settings) {
         offerSetting(std::string("shooting/settings/") + setting.key, setting.value, setting.ability);
+    }
     std::lock_guard lock(mutex_);
     shootingSettings_ = true;
     endpoints_.push_back({.version = "ver100", .suffix = "shooting/settings"});
@@ -445,11 +472,13 @@ std::string CameraEmulator::shootingSettings() const {
     constexpr std::string_view prefix = "shooting/settings/";
     std::string out;
     for (const auto& [suffix, setting] : offered_) {
-        if (!suffix.starts_with(prefix) || suffix.find('/', prefix.size()) != std::string::npos)
+        if (!suffix.starts_with(prefix) || suffix.find('/', prefix.size()) != std::string::npos) {
             continue;
+        }
         std::string choices;
-        for (std::size_t i = 0; i < setting.ability.size(); ++i)
+        for (std::size_t i = 0; i < setting.ability.size(); ++i) {
             choices += (i ? "," : "") + jsonString(setting.ability[i]);
+        }
         out += (out.empty() ? "" : ",") + jsonString(suffix.substr(prefix.size())) +
                ":{\"value\":" + jsonString(setting.value) + ",\"ability\":[" + choices + "]}";
     }
@@ -463,13 +492,15 @@ void CameraEmulator::offerOpticalFinder() {
                  {"1", "2", "3", "4", "5", "6", "7", "8", "9"});
     std::lock_guard lock(mutex_);
     opticalFinder_ = true;
-    for (const char* name : {"afframeinformation", "afareainformation"})
+    for (const char* name : {"afframeinformation", "afareainformation"}) {
         endpoints_.push_back({.version = "ver100", .suffix = std::string(finderPrefix) + name});
+    }
 }
 
 std::optional<std::string> CameraEmulator::opticalFinderLayout(const std::string& suffix) const {
-    if (!opticalFinder_ || !suffix.starts_with(finderPrefix))
+    if (!opticalFinder_ || !suffix.starts_with(finderPrefix)) {
         return std::nullopt;
+    }
     const auto offered = [&](const char* name) {
         auto found = offered_.find(std::string(finderPrefix) + name);
         return found == offered_.end() ? std::string() : found->second.value;
@@ -491,9 +522,10 @@ std::optional<std::string> CameraEmulator::opticalFinderLayout(const std::string
         // Each mode's areas: how many across, and the size of one.
         const auto group = [&](const char* kind, int across, int width) {
             std::string areas;
-            for (int i = 0; i < across; ++i)
+            for (int i = 0; i < across; ++i) {
                 areas += (i ? "," : "") + jsonString(std::string(kind) + std::to_string(i + 1)) + ":" +
                          finderFrame(mode == kind, 1200 + i * (3600 / across), 800, width, 2400);
+            }
             return "{\"afareanum\":" + std::to_string(across) + ",\"afarea\":{" + areas + "}}";
         };
         return "{\"auto\":" + group("auto", 1, 3600) + ",\"large_zone\":" + group("large_zone", 2, 1800) +
@@ -508,8 +540,9 @@ std::string CameraEmulator::shoot() {
     const std::string storage = storages_.front();
     std::string folder = "100EMU";
     if (auto first = files_.lower_bound(storage + "/");
-        first != files_.end() && first->first.starts_with(storage + "/"))
+        first != files_.end() && first->first.starts_with(storage + "/")) {
         folder = split(first->first, '/')[1];
+    }
     int highest = 0;
     for (const auto& [path, file] : files_) {
         const auto parts = split(path, '/');
@@ -550,8 +583,9 @@ void CameraEmulator::pushEvent(std::string json) {
             given_[*released] = std::move(json);
         }
     }
-    if (released)
+    if (released) {
         server_->openGate("event-poll-" + std::to_string(*released));
+    }
 }
 
 void CameraEmulator::releasePolls() {
@@ -560,8 +594,9 @@ void CameraEmulator::releasePolls() {
         std::lock_guard lock(mutex_);
         released.swap(heldPolls_);
     }
-    for (auto id : released)
+    for (auto id : released) {
         server_->openGate("event-poll-" + std::to_string(id));
+    }
 }
 
 std::size_t CameraEmulator::heldPolls() const {
@@ -612,8 +647,9 @@ std::optional<CameraEmulator::CardFile> CameraEmulator::cardFile(const std::stri
 
 std::string CameraEmulator::listing() const {
     std::map<std::string, std::vector<const Endpoint*>> byVersion;
-    for (const auto& e : endpoints_)
+    for (const auto& e : endpoints_) {
         byVersion[e.version].push_back(&e);
+    }
     const std::string base = server_->baseURL();
     std::string out = "{";
     bool firstVersion = true;
@@ -637,14 +673,16 @@ std::string CameraEmulator::versionOf(const std::string& suffix) const {
     // "ver110" → 110; a key without a number after "ver" ranks lowest.
     const auto number = [](const std::string& version) {
         long long n = -1;
-        if (version.size() > 3)
+        if (version.size() > 3) {
             std::from_chars(version.data() + 3, version.data() + version.size(), n);
+        }
         return n;
     };
     std::string best;
     for (const auto& e : endpoints_) {
-        if (e.suffix == suffix && (best.empty() || number(e.version) > number(best)))
+        if (e.suffix == suffix && (best.empty() || number(e.version) > number(best))) {
             best = e.version;
+        }
     }
     return best;
 }
@@ -664,8 +702,9 @@ std::string CameraEmulator::storageList() const {
         }
         const std::uint64_t capacity = 32ull << 30;
         out += std::string(i ? "," : "") + "{\"name\":" + jsonString(name);
-        if (!version.empty())
+        if (!version.empty()) {
             out += ",\"path\":" + jsonString("/ccapi/" + version + "/contents/" + name);
+        }
         out += ",\"accesscapability\":\"readwrite\",\"maxsize\":" + std::to_string(capacity) +
                ",\"spacesize\":" + std::to_string(capacity - std::min(used, capacity)) +
                ",\"contentsnumber\":" + std::to_string(count) + "}";
@@ -689,8 +728,9 @@ ScriptedResponse CameraEmulator::answer(const RecordedRequest& request) {
             digest_.verify(request.method, request.target, request.body, request.header("Authorization"));
         if (!verdict.accepted) {
             auto refused = message(401, "Unauthorized");
-            if (!verdict.challenge.empty())
+            if (!verdict.challenge.empty()) {
                 refused.headers.emplace_back("WWW-Authenticate", verdict.challenge);
+            }
             return refused;
         }
     }
@@ -700,15 +740,17 @@ ScriptedResponse CameraEmulator::answer(const RecordedRequest& request) {
         std::lock_guard lock(mutex_);
         if (auto it = overrides_.find(path); it != overrides_.end()) {
             replaced = it->second;
-            if (it->second.times && --*it->second.times == 0)
+            if (it->second.times && --*it->second.times == 0) {
                 overrides_.erase(it);
+            }
         }
     }
     std::optional<std::string> event;
     if (!replaced) {
         ScriptedResponse out = ownAnswer(request, path, query, event);
-        if (event)
+        if (event) {
             pushEvent(std::move(*event));
+        }
         return out;
     }
 
@@ -722,8 +764,9 @@ ScriptedResponse CameraEmulator::answer(const RecordedRequest& request) {
             out.status = replaced->status;
         }
         if (replaced->status == 401) {
-            if (auto challenge = digest_.challenge(); !challenge.empty())
+            if (auto challenge = digest_.challenge(); !challenge.empty()) {
                 out.headers.emplace_back("WWW-Authenticate", challenge);
+            }
         }
         break;
     case Override::Kind::badJSON:
@@ -743,8 +786,9 @@ ScriptedResponse CameraEmulator::answer(const RecordedRequest& request) {
     out.delay = replaced->delay;
     out.gate = replaced->gate;
     // A shot answered with another status still lands on the card, and says so.
-    if (event)
+    if (event) {
         pushEvent(std::move(*event));
+    }
     return out;
 }
 
@@ -752,57 +796,73 @@ ScriptedResponse CameraEmulator::ownAnswer(const RecordedRequest& request, std::
                                            std::string_view query, std::optional<std::string>& event) {
     std::lock_guard lock(mutex_);
     if (path == "/ccapi" || path == "/ccapi/") {
-        if (request.method != "GET")
+        if (request.method != "GET") {
             return message(405, "Method not allowed");
+        }
         return ScriptedResponse::json(200, listing());
     }
-    if (!path.starts_with("/ccapi/"))
+    if (!path.starts_with("/ccapi/")) {
         return message(404, "Not found");
+    }
     auto segments = split(path.substr(7), '/');
-    if (segments.empty())
+    if (segments.empty()) {
         return message(404, "Not found");
+    }
     const std::string version = segments.front();
     segments.erase(segments.begin());
     const bool versionListed = std::any_of(endpoints_.begin(), endpoints_.end(),
                                            [&](const Endpoint& e) { return e.version == version; });
-    if (!versionListed)
+    if (!versionListed) {
         return message(404, "Not found");
+    }
     std::string rest;
-    for (std::size_t i = 0; i < segments.size(); ++i)
+    for (std::size_t i = 0; i < segments.size(); ++i) {
         rest += (i ? "/" : "") + segments[i];
+    }
     if (rest == "topurlfordev") {
-        if (request.method != "GET")
+        if (request.method != "GET") {
             return message(405, "Method not allowed");
+        }
         return ScriptedResponse::json(200, listing());
     }
     const Endpoint* endpoint = nullptr;
     for (const auto& e : endpoints_) {
         if (e.version == version &&
-            (rest == e.suffix || (e.suffix == "contents" && rest.starts_with("contents/"))))
+            (rest == e.suffix || (e.suffix == "contents" && rest.starts_with("contents/")))) {
             endpoint = &e;
+        }
     }
-    if (!endpoint)
+    if (!endpoint) {
         return message(404, "Not found");
+    }
     const std::string& method = request.method;
     const bool allowed = (method == "GET" && endpoint->get) || (method == "POST" && endpoint->post) ||
                          (method == "PUT" && endpoint->put) || (method == "DELETE" && endpoint->del);
-    if (!allowed)
+    if (!allowed) {
         return message(405, "Method not allowed");
+    }
 
-    if (endpoint->suffix == "contents")
+    if (endpoint->suffix == "contents") {
         return contents(request, version, {segments.begin() + 1, segments.end()}, query);
-    if (endpoint->suffix.starts_with("shooting/liveview/") && method == "GET")
+    }
+    if (endpoint->suffix.starts_with("shooting/liveview/") && method == "GET") {
         return liveView(endpoint->suffix, query);
-    if (endpoint->suffix == "event/polling" && method == "GET")
+    }
+    if (endpoint->suffix == "event/polling" && method == "GET") {
         return poll(query);
-    if (endpoint->suffix == "event/monitoring" && method == "GET")
+    }
+    if (endpoint->suffix == "event/monitoring" && method == "GET") {
         return monitoring();
-    if (endpoint->suffix == "deviceinformation")
+    }
+    if (endpoint->suffix == "deviceinformation") {
         return ScriptedResponse::json(200, deviceInformation_);
-    if (endpoint->suffix == "devicestatus/storage")
+    }
+    if (endpoint->suffix == "devicestatus/storage") {
         return ScriptedResponse::json(200, storageList());
-    if (endpoint->suffix == "devicestatus/lens")
+    }
+    if (endpoint->suffix == "devicestatus/lens") {
         return ScriptedResponse::json(200, lens_);
+    }
     if (endpoint->suffix == "functions/ssl/cacert" && method == "GET") {
         // The camera sends its CA certificate as bare bytes, without a content type.
         ScriptedResponse r;
@@ -810,23 +870,27 @@ ScriptedResponse CameraEmulator::ownAnswer(const RecordedRequest& request, std::
         r.body = caCertificatePEM;
         return r;
     }
-    if (shootingSettings_ && endpoint->suffix == "shooting/settings" && method == "GET")
+    if (shootingSettings_ && endpoint->suffix == "shooting/settings" && method == "GET") {
         return ScriptedResponse::json(200, shootingSettings());
-    if (auto layout = opticalFinderLayout(endpoint->suffix))
+    }
+    if (auto layout = opticalFinderLayout(endpoint->suffix)) {
         return ScriptedResponse::json(200, *layout);
+    }
     if (auto offered = offered_.find(endpoint->suffix); offered != offered_.end()) {
         OfferedSetting& setting = offered->second;
         if (method != "GET") {
             const auto value = stringMember(request.body, "value");
             if (method != "PUT" || !value ||
-                std::find(setting.ability.begin(), setting.ability.end(), *value) == setting.ability.end())
+                std::find(setting.ability.begin(), setting.ability.end(), *value) == setting.ability.end()) {
                 return message(400, "Invalid parameter");
+            }
             setting.value = *value;
             writes_.push_back({method, request.target, request.body});
         }
         std::string choices;
-        for (std::size_t i = 0; i < setting.ability.size(); ++i)
+        for (std::size_t i = 0; i < setting.ability.size(); ++i) {
             choices += (i ? "," : "") + jsonString(setting.ability[i]);
+        }
         return ScriptedResponse::json(200, "{\"value\":" + jsonString(setting.value) + ",\"ability\":[" +
                                                choices + "]}");
     }
@@ -834,8 +898,9 @@ ScriptedResponse CameraEmulator::ownAnswer(const RecordedRequest& request, std::
         (endpoint->suffix == "shooting/control/shutterbutton" ||
          (endpoint->suffix == "shooting/control/shutterbutton/manual" &&
           stringMember(request.body, "action") == "full_press"))) {
-        if (storages_.empty() || (liveView_.pictures.empty() && cardPictures_.empty()))
+        if (storages_.empty() || (liveView_.pictures.empty() && cardPictures_.empty())) {
             return message(503, "Device busy");
+        }
         writes_.push_back({method, request.target, request.body});
         event = shoot();
         return ScriptedResponse::json(200, "{}");
@@ -853,8 +918,9 @@ ScriptedResponse CameraEmulator::ownAnswer(const RecordedRequest& request, std::
 ScriptedResponse CameraEmulator::liveView(const std::string& suffix, std::string_view query) {
     const LiveView& view = liveView_;
     const std::vector<std::string>& pictures = view.pictures.empty() ? cardPictures_ : view.pictures;
-    if (pictures.empty())
+    if (pictures.empty()) {
         return message(503, "Live view not available");
+    }
     if (suffix == "shooting/liveview/flip") {
         ScriptedResponse r;
         r.headers = {{"Content-Type", "image/jpeg"}};
@@ -862,12 +928,13 @@ ScriptedResponse CameraEmulator::liveView(const std::string& suffix, std::string
         return r;
     }
     ScriptedResponse r;
-    if (suffix == "shooting/liveview/multipart")
+    if (suffix == "shooting/liveview/multipart") {
         r.headers = {{"Content-Type", "multipart/x-mixed-replace; boundary=frame"}};
-    else if (suffix == "shooting/liveview/scroll")
+    } else if (suffix == "shooting/liveview/scroll") {
         r.headers = {{"Content-Type", "image/jpeg"}};
-    else
+    } else {
         r.headers = {{"Content-Type", "application/octet-stream"}};
+    }
     const std::string path = suffix;
     r.clientLeft = [this, path] {
         {
@@ -884,8 +951,9 @@ ScriptedResponse CameraEmulator::liveView(const std::string& suffix, std::string
     }
     const auto unitHead = [](char type, std::uint32_t size) {
         std::string out = {'\xff', '\x00', type};
-        for (int shift = 24; shift >= 0; shift -= 8)
+        for (int shift = 24; shift >= 0; shift -= 8) {
             out += static_cast<char>((size >> shift) & 0xff);
+        }
         return out;
     };
     const auto unit = [unitHead](char type, std::string_view payload) {
@@ -898,28 +966,32 @@ ScriptedResponse CameraEmulator::liveView(const std::string& suffix, std::string
         std::string data;
         if (suffix == "shooting/liveview/multipart") {
             data = "--frame\r\nContent-Type: image/jpeg\r\n";
-            if (partLength)
+            if (partLength) {
                 data += "Content-Length: " + std::to_string(picture.size()) + "\r\n";
+            }
             data += "\r\n" + picture + "\r\n";
         } else if (suffix == "shooting/liveview/scroll") {
             data = (i ? junk : std::string()) + picture;
         } else {
             data = unit('\x00', picture);
-            if (withInfo && !detail.empty())
+            if (withInfo && !detail.empty()) {
                 data += unit('\x01', detail);
-            else if (withInfo)
+            } else if (withInfo) {
                 data += unit('\x01', "{\"afframe\":[{\"positionx\":" + std::to_string(100 + i) +
                                          ",\"positiony\":200,\"width\":80,\"height\":60}]}");
+            }
         }
         return data;
     };
     // The head of a picture that never ends: a part without a length, a unit announcing the most
     // a unit may carry, a JPEG whose compressed data runs on.
     auto endlessHead = [=]() -> std::string {
-        if (suffix == "shooting/liveview/multipart")
+        if (suffix == "shooting/liveview/multipart") {
             return "--frame\r\nContent-Type: image/jpeg\r\n\r\n\xff\xd8";
-        if (suffix == "shooting/liveview/scroll")
+        }
+        if (suffix == "shooting/liveview/scroll") {
             return std::string("\xff\xd8\xff\xda\x00\x02", 6);
+        }
         return unitHead('\x00', 16'777'216) + "\xff\xd8";
     };
     // Made as they go out, so that a long stream is never held whole: the pictures in turn, then
@@ -977,21 +1049,26 @@ ScriptedResponse CameraEmulator::contents(const RecordedRequest& request, const 
     const std::string& method = request.method;
     if (segments.empty()) {
         std::vector<std::string> paths;
-        for (const auto& s : storages_)
+        for (const auto& s : storages_) {
             paths.push_back(base + "/" + s);
+        }
         return ScriptedResponse::json(200, pathList(paths));
     }
-    if (std::find(storages_.begin(), storages_.end(), segments[0]) == storages_.end() || segments.size() > 3)
+    if (std::find(storages_.begin(), storages_.end(), segments[0]) == storages_.end() ||
+        segments.size() > 3) {
         return message(404, "Not found");
+    }
     if (segments.size() == 1) {
         std::set<std::string> folders;
         for (const auto& [path, file] : files_) {
-            if (path.starts_with(segments[0] + "/"))
+            if (path.starts_with(segments[0] + "/")) {
                 folders.insert(split(path, '/')[1]);
+            }
         }
         std::vector<std::string> paths;
-        for (const auto& f : folders)
+        for (const auto& f : folders) {
             paths.push_back(base + "/" + segments[0] + "/" + f);
+        }
         return ScriptedResponse::json(200, pathList(paths));
     }
     const std::string folder = segments[0] + "/" + segments[1] + "/";
@@ -999,12 +1076,14 @@ ScriptedResponse CameraEmulator::contents(const RecordedRequest& request, const 
         const auto type = queryItem(query, "type");
         std::vector<std::string> names;
         for (const auto& [path, file] : files_) {
-            if (path.starts_with(folder) && ofType(path, type))
+            if (path.starts_with(folder) && ofType(path, type)) {
                 names.push_back(path);
+            }
         }
         if (names.empty() && !std::any_of(files_.begin(), files_.end(),
-                                          [&](const auto& f) { return f.first.starts_with(folder); }))
+                                          [&](const auto& f) { return f.first.starts_with(folder); })) {
             return message(404, "Not found");
+        }
         if (method == "DELETE") {
             writes_.push_back({method, request.target, request.body});
             std::erase_if(files_, [&](const auto& f) { return f.first.starts_with(folder); });
@@ -1013,51 +1092,60 @@ ScriptedResponse CameraEmulator::contents(const RecordedRequest& request, const 
         const std::size_t pages =
             std::max<std::size_t>(1, (names.size() + options_.pageSize - 1) / options_.pageSize);
         const auto kind = queryItem(query, "kind");
-        if (kind == "number")
+        if (kind == "number") {
             return ScriptedResponse::json(200, "{\"contentsnumber\":" + std::to_string(names.size()) +
                                                    ",\"pagenumber\":" + std::to_string(pages) + "}");
+        }
         if (kind == "chunked") {
             // The whole folder as objects of a page's size each, one after another.
-            if (queryItem(query, "order") == "desc")
+            if (queryItem(query, "order") == "desc") {
                 std::reverse(names.begin(), names.end());
+            }
             std::vector<std::string> objects;
             for (std::size_t i = 0; i < names.size(); i += options_.pageSize) {
                 std::vector<std::string> piece;
-                for (std::size_t j = i; j < std::min(names.size(), i + options_.pageSize); ++j)
+                for (std::size_t j = i; j < std::min(names.size(), i + options_.pageSize); ++j) {
                     piece.push_back(base + "/" + names[j]);
+                }
                 objects.push_back(pathList(piece));
             }
             ScriptedResponse r;
             r.headers = {{"Content-Type", "application/json"}};
             if (options_.listingCut == 0) {
-                for (auto& object : objects)
+                for (auto& object : objects) {
                     r.stream.push_back({.data = std::move(object)});
+                }
             } else {
                 std::string all;
-                for (const auto& object : objects)
+                for (const auto& object : objects) {
                     all += object;
-                for (std::size_t i = 0; i < all.size(); i += options_.listingCut)
+                }
+                for (std::size_t i = 0; i < all.size(); i += options_.listingCut) {
                     r.stream.push_back({.data = all.substr(i, options_.listingCut)});
+                }
             }
             return r;
         }
         std::size_t page = 1;
         if (auto asked = queryItem(query, "page")) {
             if (asked->empty() || asked->size() > 9 ||
-                asked->find_first_not_of("0123456789") != std::string::npos || std::stoul(*asked) < 1)
+                asked->find_first_not_of("0123456789") != std::string::npos || std::stoul(*asked) < 1) {
                 return message(400, "Invalid parameter");
+            }
             page = std::stoul(*asked);
         }
         std::vector<std::string> paths;
         for (std::size_t i = (page - 1) * options_.pageSize;
-             i < std::min(names.size(), page * options_.pageSize); ++i)
+             i < std::min(names.size(), page * options_.pageSize); ++i) {
             paths.push_back(base + "/" + names[i]);
+        }
         return ScriptedResponse::json(200, pathList(paths));
     }
     const std::string key = folder + segments[2];
     auto it = files_.find(key);
-    if (it == files_.end())
+    if (it == files_.end()) {
         return message(404, "Not found");
+    }
     CardFile& file = it->second;
     if (method == "DELETE") {
         writes_.push_back({method, request.target, request.body});
@@ -1068,16 +1156,18 @@ ScriptedResponse CameraEmulator::contents(const RecordedRequest& request, const 
         const auto action = stringMember(request.body, "action");
         const auto value = stringMember(request.body, "value");
         std::string* field = nullptr;
-        if (action == "rotate")
+        if (action == "rotate") {
             field = &file.rotate;
-        else if (action == "protect")
+        } else if (action == "protect") {
             field = &file.protect;
-        else if (action == "archive")
+        } else if (action == "archive") {
             field = &file.archive;
-        else if (action == "rating")
+        } else if (action == "rating") {
             field = &file.rating;
-        if (!field || !value)
+        }
+        if (!field || !value) {
             return message(400, "Invalid parameter");
+        }
         writes_.push_back({method, request.target, request.body});
         *field = *value;
         return ScriptedResponse::json(200, "{}");
@@ -1089,21 +1179,24 @@ ScriptedResponse CameraEmulator::contents(const RecordedRequest& request, const 
             ",\"archive\":" + jsonString(file.archive) + ",\"rotate\":" + jsonString(file.rotate) +
             ",\"rating\":" + jsonString(file.rating) +
             ",\"lastmodifieddate\":" + jsonString(file.lastModified);
-        if (file.playTime)
+        if (file.playTime) {
             info += ",\"playtime\":" + std::to_string(*file.playTime);
+        }
         return ScriptedResponse::json(200, info + "}");
     }
     if (kind == "thumbnail" || kind == "display" || kind == "embedded") {
         const std::string preview = options_.cardFolder + "/.previews/" + key + "." + *kind + ".jpg";
-        if (!fs::is_regular_file(preview))
+        if (!fs::is_regular_file(preview)) {
             return message(404, "Not found");
+        }
         ScriptedResponse r;
         r.headers = {{"Content-Type", "image/jpeg"}};
         r.body = readText(preview);
         return r;
     }
-    if (kind)
+    if (kind) {
         return message(400, "Invalid parameter");
+    }
     const Download& shape = download_;
     const std::string path = "contents";
     const auto noticeLeaving = [this, path] {
@@ -1123,8 +1216,9 @@ ScriptedResponse CameraEmulator::contents(const RecordedRequest& request, const 
         r.clientLeft = noticeLeaving;
         return r;
     }
-    if ((!shape.bytesPerSecond && !shape.stallAfterHead && !shape.closeAfter) || !shaped)
+    if ((!shape.bytesPerSecond && !shape.stallAfterHead && !shape.closeAfter) || !shaped) {
         return ScriptedResponse::rangedFile(request, file.diskPath, file.size, contentTypeOf(segments[2]));
+    }
     ScriptedResponse r =
         ScriptedResponse::ranged(request, readText(file.diskPath), contentTypeOf(segments[2]));
     // The same answer at the pace asked for, under its own length.
@@ -1138,14 +1232,16 @@ ScriptedResponse CameraEmulator::contents(const RecordedRequest& request, const 
         // Tenths of a second's worth, each after a tenth of a second.
         const std::size_t step =
             shape.bytesPerSecond ? std::max<std::size_t>(1, shape.bytesPerSecond / 10) : sent;
-        for (std::size_t at = 0; at < sent; at += step)
+        for (std::size_t at = 0; at < sent; at += step) {
             r.stream.push_back({.data = body.substr(at, std::min(step, sent - at)),
                                 .delay = std::chrono::milliseconds(shape.bytesPerSecond && at ? 100 : 0)});
+        }
     }
-    if (shape.stallAfterHead)
+    if (shape.stallAfterHead) {
         r.ending = ScriptedResponse::Ending::holdOpen;
-    else if (shape.closeAfter && *shape.closeAfter < body.size())
+    } else if (shape.closeAfter && *shape.closeAfter < body.size()) {
         r.ending = ScriptedResponse::Ending::closeAbruptly;
+    }
     r.clientLeft = noticeLeaving;
     return r;
 }

@@ -41,36 +41,46 @@ std::string DigestVerifier::expectedResponse(const Inputs& in) {
     const std::string ha1 = md5Hex(in.user + ":" + in.realm + ":" + in.password);
     const std::string ha2 =
         md5Hex(in.method + ":" + in.uri + (in.qop == "auth-int" ? ":" + in.bodyDigest : std::string()));
-    if (in.qop.empty())
+    if (in.qop.empty()) {
         return md5Hex(ha1 + ":" + in.nonce + ":" + ha2);
+    }
     return md5Hex(ha1 + ":" + in.nonce + ":" + in.nc + ":" + in.cnonce + ":" + in.qop + ":" + ha2);
 }
 
 std::optional<std::map<std::string, std::string>> DigestVerifier::parameters(std::string_view header) {
     std::size_t i = 0;
-    while (i < header.size() && isSpace(header[i]))
+    while (i < header.size() && isSpace(header[i])) {
         ++i;
-    if (header.size() - i < 6 || !Text::asciiCaseInsensitiveEqual(header.substr(i, 6), "Digest"))
+    }
+    if (header.size() - i < 6 || !Text::asciiCaseInsensitiveEqual(header.substr(i, 6), "Digest")) {
         return std::nullopt;
+    }
     i += 6;
-    if (i < header.size() && !isSpace(header[i]))
+    if (i < header.size() && !isSpace(header[i])) {
         return std::nullopt;
+    }
     std::map<std::string, std::string> out;
     for (;;) {
-        while (i < header.size() && (isSpace(header[i]) || header[i] == ','))
+        while (i < header.size() && (isSpace(header[i]) || header[i] == ',')) {
             ++i;
-        if (i == header.size())
+        }
+        if (i == header.size()) {
             break;
+        }
         std::string key;
-        while (i < header.size() && header[i] != '=' && header[i] != ',' && !isSpace(header[i]))
+        while (i < header.size() && header[i] != '=' && header[i] != ',' && !isSpace(header[i])) {
             key += Text::asciiLowercased(header[i++]);
-        while (i < header.size() && isSpace(header[i]))
+        }
+        while (i < header.size() && isSpace(header[i])) {
             ++i;
-        if (key.empty() || i == header.size() || header[i] != '=')
+        }
+        if (key.empty() || i == header.size() || header[i] != '=') {
             return std::nullopt;
+        }
         ++i;
-        while (i < header.size() && isSpace(header[i]))
+        while (i < header.size() && isSpace(header[i])) {
             ++i;
+        }
         std::string value;
         if (i < header.size() && header[i] == '"') {
             ++i;
@@ -81,18 +91,22 @@ std::optional<std::map<std::string, std::string>> DigestVerifier::parameters(std
                     closed = true;
                     break;
                 }
-                if (c == '\\' && i < header.size())
+                if (c == '\\' && i < header.size()) {
                     c = header[i++];
+                }
                 value += c;
             }
-            if (!closed)
+            if (!closed) {
                 return std::nullopt;
+            }
         } else {
-            while (i < header.size() && header[i] != ',' && !isSpace(header[i]))
+            while (i < header.size() && header[i] != ',' && !isSpace(header[i])) {
                 value += header[i++];
+            }
         }
-        if (out.contains(key))
+        if (out.contains(key)) {
             return std::nullopt; // a parameter twice is no request a client means
+        }
         out.emplace(std::move(key), std::move(value));
     }
     return out;
@@ -112,10 +126,12 @@ std::string DigestVerifier::challengeLocked(const std::string& nonce, bool stale
         break;
     }
     out += ", nonce=\"" + nonce + "\", opaque=\"" + opaque_ + "\"";
-    if (options_.mode == Mode::qopAuth)
+    if (options_.mode == Mode::qopAuth) {
         out += ", algorithm=MD5";
-    if (stale)
+    }
+    if (stale) {
         out += ", stale=true";
+    }
     return out;
 }
 
@@ -167,42 +183,52 @@ DigestVerifier::Verdict DigestVerifier::verify(std::string_view method, std::str
                                                std::string_view body,
                                                const std::optional<std::string>& authorization) {
     std::lock_guard lock(mutex_);
-    if (options_.mode == Mode::unchallenged)
+    if (options_.mode == Mode::unchallenged) {
         return {false, {}, "unchallenged"};
+    }
     // Refused before a nonce of ours was found: a new one.
     const auto refuse = [&](std::string reason) {
         return Verdict{false, challengeLocked(freshNonceLocked(), false), std::move(reason)};
     };
-    if (!authorization)
+    if (!authorization) {
         return refuse("missing");
+    }
     const auto p = parameters(*authorization);
-    if (!p)
+    if (!p) {
         return refuse("malformed");
+    }
     const auto user = member(*p, "username");
     const auto realm = member(*p, "realm");
     const auto nonce = member(*p, "nonce");
     const auto uri = member(*p, "uri");
     const auto response = member(*p, "response");
-    if (!user || !realm || !nonce || !uri || !response)
+    if (!user || !realm || !nonce || !uri || !response) {
         return refuse("malformed");
+    }
     auto known = nonces_.find(*nonce);
-    if (known == nonces_.end())
+    if (known == nonces_.end()) {
         return refuse("unknown nonce");
-    if (known->second.retired)
+    }
+    if (known->second.retired) {
         return Verdict{false, challengeLocked(freshNonceLocked(), true), "stale"};
+    }
     // Refused under a nonce of ours: the same one again, as a camera does for a wrong password.
     const auto again = [&](std::string reason) {
         return Verdict{false, challengeLocked(*nonce, false), std::move(reason)};
     };
-    if (*user != options_.user || *realm != options_.realm)
+    if (*user != options_.user || *realm != options_.realm) {
         return again("user");
-    if (*uri != rawTarget)
+    }
+    if (*uri != rawTarget) {
         return again("uri");
-    if (member(*p, "opaque") != opaque_)
+    }
+    if (member(*p, "opaque") != opaque_) {
         return again("opaque");
+    }
     if (auto algorithm = member(*p, "algorithm");
-        algorithm && !Text::asciiCaseInsensitiveEqual(*algorithm, "MD5"))
+        algorithm && !Text::asciiCaseInsensitiveEqual(*algorithm, "MD5")) {
         return again("malformed");
+    }
 
     const std::string qop = member(*p, "qop").value_or("");
     const std::string nc = member(*p, "nc").value_or("");
@@ -221,13 +247,15 @@ DigestVerifier::Verdict DigestVerifier::verify(std::string_view method, std::str
     case Mode::unchallenged:
         break;
     }
-    if (!qopFits || (qop.empty() && (!nc.empty() || !cnonce.empty())))
+    if (!qopFits || (qop.empty() && (!nc.empty() || !cnonce.empty()))) {
         return again("qop");
+    }
     std::uint64_t count = 0;
     if (!qop.empty()) {
         const auto [end, ec] = std::from_chars(nc.data(), nc.data() + nc.size(), count, 16);
-        if (nc.size() != 8 || ec != std::errc() || end != nc.data() + nc.size() || cnonce.empty())
+        if (nc.size() != 8 || ec != std::errc() || end != nc.data() + nc.size() || cnonce.empty()) {
             return again("malformed");
+        }
     }
     const std::string expected = expectedResponse({.user = *user,
                                                    .realm = *realm,
@@ -239,14 +267,16 @@ DigestVerifier::Verdict DigestVerifier::verify(std::string_view method, std::str
                                                    .nc = nc,
                                                    .cnonce = cnonce,
                                                    .bodyDigest = qop == "auth-int" ? md5Hex(body) : ""});
-    if (*response != expected)
+    if (*response != expected) {
         return again("response");
+    }
     Nonce& state = known->second;
     if (!qop.empty()) {
         // A count seen before under the nonce is a replay. Counts may arrive out of order, since a
         // client signs requests that then travel side by side on several connections.
-        if (!state.counts.insert(count).second)
+        if (!state.counts.insert(count).second) {
             return again("nc");
+        }
         state.lastNC = std::max(state.lastNC, count);
     }
     if (options_.nonceUses > 0 && state.uses >= options_.nonceUses) {

@@ -7,8 +7,9 @@ std::string liveViewInfoBomb(std::size_t depth, std::size_t frames) {
     const std::string frame = R"({"x":900,"y":500,"width":240,"height":160,"status":1,"select":0})";
     out.reserve(frames * (frame.size() + 1) + 2 * depth + 64);
     for (std::size_t i = 0; i < frames; ++i) {
-        if (i)
+        if (i) {
             out += ',';
+        }
         out += frame;
     }
     out += R"(]},"deep":)";

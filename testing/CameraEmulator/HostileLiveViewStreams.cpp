@@ -42,8 +42,9 @@ std::vector<HostileLiveViewStream> hostileLiveViewStreams() {
 
 std::uint64_t pictureBytes(const CameraEmulator::LiveView& stream) {
     std::uint64_t bytes = stream.endlessPictureBytes;
-    for (std::size_t i = 0; i < stream.frames; ++i)
+    for (std::size_t i = 0; i < stream.frames; ++i) {
         bytes += stream.pictures[i % stream.pictures.size()].size();
+    }
     return bytes;
 }
 

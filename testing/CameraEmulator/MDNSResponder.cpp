@@ -64,8 +64,9 @@ std::string wireName(const std::vector<std::string>& labels) {
 // The questions of a query, names compared without case; none when the datagram is no query
 // this responder can read (it reads uncompressed questions only, as the browse sends them).
 std::optional<std::vector<std::pair<std::string, std::uint16_t>>> questionsOf(std::string_view datagram) {
-    if (datagram.size() < 12 || (static_cast<unsigned char>(datagram[2]) & 0x80) != 0)
+    if (datagram.size() < 12 || (static_cast<unsigned char>(datagram[2]) & 0x80) != 0) {
         return std::nullopt;
+    }
     const unsigned count =
         static_cast<unsigned char>(datagram[4]) << 8 | static_cast<unsigned char>(datagram[5]);
     std::size_t at = 12;
@@ -73,20 +74,25 @@ std::optional<std::vector<std::pair<std::string, std::uint16_t>>> questionsOf(st
     for (unsigned i = 0; i < count; ++i) {
         std::string name;
         for (;;) {
-            if (at >= datagram.size())
+            if (at >= datagram.size()) {
                 return std::nullopt;
+            }
             const auto length = static_cast<unsigned char>(datagram[at++]);
-            if (length == 0)
+            if (length == 0) {
                 break;
-            if (length > 63 || at + length > datagram.size())
+            }
+            if (length > 63 || at + length > datagram.size()) {
                 return std::nullopt;
-            if (!name.empty())
+            }
+            if (!name.empty()) {
                 name += '.';
+            }
             name += Text::asciiLowercased(datagram.substr(at, length));
             at += length;
         }
-        if (at + 4 > datagram.size())
+        if (at + 4 > datagram.size()) {
             return std::nullopt;
+        }
         const auto type = static_cast<std::uint16_t>(static_cast<unsigned char>(datagram[at]) << 8 |
                                                      static_cast<unsigned char>(datagram[at + 1]));
         at += 4;
@@ -109,9 +115,11 @@ struct MDNSResponder::State {
     bool left = false;
 
     ~State() {
-        for (const int descriptor : {socket, wake[0], wake[1]})
-            if (descriptor >= 0)
+        for (const int descriptor : {socket, wake[0], wake[1]}) {
+            if (descriptor >= 0) {
                 ::close(descriptor);
+            }
+        }
     }
 
     // The records, each a whole resource record, with the cache-flush bit on the unique ones.
@@ -157,10 +165,12 @@ struct MDNSResponder::State {
         put16(message, static_cast<std::uint16_t>(answers.size()));
         put16(message, 0);
         put16(message, static_cast<std::uint16_t>(additionals.size()));
-        for (const auto& record : answers)
+        for (const auto& record : answers) {
             message += record;
-        for (const auto& record : additionals)
+        }
+        for (const auto& record : additionals) {
             message += record;
+        }
         sockaddr_in group{};
         group.sin_family = AF_INET;
         group.sin_port = htons(5353);
@@ -170,31 +180,35 @@ struct MDNSResponder::State {
     }
 
     void announce() const {
-        if (service.resolvable)
+        if (service.resolvable) {
             sendResponse({ptr(recordTTL), srv(recordTTL), a(recordTTL)}, {});
-        else
+        } else {
             sendResponse({ptr(recordTTL)}, {});
+        }
     }
     void goodbye() const { sendResponse({ptr(0)}, {}); }
 
     std::string joined(const std::vector<std::string>& labels) const {
         std::string out;
-        for (const auto& label : labels)
+        for (const auto& label : labels) {
             out += (out.empty() ? "" : ".") + Text::asciiLowercased(label);
+        }
         return out;
     }
 
     void answer(std::string_view datagram) {
         const auto questions = questionsOf(datagram);
-        if (!questions)
+        if (!questions) {
             return;
+        }
         std::vector<std::string> answers, additionals;
         for (const auto& [name, type] : *questions) {
             const bool any = type == typeANY;
             if (name == joined(serviceLabels) && (type == typePTR || any)) {
                 answers.push_back(ptr(recordTTL));
-                if (service.resolvable)
+                if (service.resolvable) {
                     additionals = {srv(recordTTL), a(recordTTL)};
+                }
             } else if (!service.resolvable) {
                 continue;
             } else if (name == joined(instanceLabels) && (type == typeSRV || any)) {
@@ -204,12 +218,14 @@ struct MDNSResponder::State {
                 answers.push_back(a(recordTTL));
             }
         }
-        if (answers.empty())
+        if (answers.empty()) {
             return;
+        }
         {
             std::lock_guard lock(mutex);
-            if (left)
+            if (left) {
                 return;
+            }
         }
         sendResponse(answers, additionals);
         std::lock_guard lock(mutex);
@@ -222,16 +238,19 @@ struct MDNSResponder::State {
         for (;;) {
             pollfd watched[2] = {{socket, POLLIN, 0}, {wake[0], POLLIN, 0}};
             if (::poll(watched, 2, -1) < 0) {
-                if (errno == EINTR)
+                if (errno == EINTR) {
                     continue;
+                }
                 return;
             }
-            if (watched[1].revents != 0)
+            if (watched[1].revents != 0) {
                 return;
+            }
             for (;;) {
                 const ssize_t size = ::recv(socket, buffer.data(), buffer.size(), MSG_DONTWAIT);
-                if (size < 0)
+                if (size < 0) {
                     break;
+                }
                 answer(std::string_view(buffer.data(), static_cast<std::size_t>(size)));
             }
         }
@@ -240,9 +259,10 @@ struct MDNSResponder::State {
 
 MDNSResponder::MDNSResponder(MDNSService service)
     : state_(std::make_shared<State>()) {
-    if (!NetworkNamespace::callerIsInside())
+    if (!NetworkNamespace::callerIsInside()) {
         throw std::runtime_error("mDNS responder: start it inside a test's NetworkNamespace, never in this "
                                  "computer's own network");
+    }
     State& s = *state_;
     s.service = std::move(service);
     s.serviceLabels = labelsOf(s.service.serviceType);
@@ -251,24 +271,28 @@ MDNSResponder::MDNSResponder(MDNSService service)
     s.instanceLabels.insert(s.instanceLabels.begin(), s.service.instanceName);
     s.hostLabels = {s.service.hostName, "local"};
 
-    if (::pipe2(s.wake, O_CLOEXEC) != 0)
+    if (::pipe2(s.wake, O_CLOEXEC) != 0) {
         fail("pipe");
+    }
     s.socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (s.socket < 0)
+    if (s.socket < 0) {
         fail("socket");
+    }
     const int on = 1;
     ::setsockopt(s.socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in any{};
     any.sin_family = AF_INET;
     any.sin_port = htons(5353);
     any.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (::bind(s.socket, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0)
+    if (::bind(s.socket, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
         fail("bind to port 5353");
+    }
     ip_mreqn group{};
     ::inet_pton(AF_INET, "224.0.0.251", &group.imr_multiaddr);
     group.imr_ifindex = static_cast<int>(::if_nametoindex("lo"));
-    if (::setsockopt(s.socket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group) != 0)
+    if (::setsockopt(s.socket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group) != 0) {
         fail("join 224.0.0.251 on the loopback");
+    }
     s.announce();
     s.thread = std::thread([state = state_] { state->serve(); });
 }
@@ -277,15 +301,17 @@ MDNSResponder::~MDNSResponder() {
     leave();
     const char stop = 0;
     [[maybe_unused]] const auto written = ::write(state_->wake[1], &stop, 1);
-    if (state_->thread.joinable())
+    if (state_->thread.joinable()) {
         state_->thread.join();
+    }
 }
 
 void MDNSResponder::leave() {
     {
         std::lock_guard lock(state_->mutex);
-        if (state_->left)
+        if (state_->left) {
             return;
+        }
         state_->left = true;
     }
     state_->goodbye();

@@ -65,9 +65,11 @@ struct SSDPResponder::State {
     std::size_t answered = 0;
 
     ~State() {
-        for (const int descriptor : {socket, wake[0], wake[1]})
-            if (descriptor >= 0)
+        for (const int descriptor : {socket, wake[0], wake[1]}) {
+            if (descriptor >= 0) {
                 ::close(descriptor);
+            }
+        }
     }
 
     void serve() {
@@ -75,23 +77,27 @@ struct SSDPResponder::State {
         for (;;) {
             pollfd watched[2] = {{socket, POLLIN, 0}, {wake[0], POLLIN, 0}};
             if (::poll(watched, 2, -1) < 0) {
-                if (errno == EINTR)
+                if (errno == EINTR) {
                     continue;
+                }
                 return;
             }
-            if (watched[1].revents != 0)
+            if (watched[1].revents != 0) {
                 return;
+            }
             for (;;) {
                 sockaddr_in sender{};
                 socklen_t senderSize = sizeof sender;
                 const ssize_t size = ::recvfrom(socket, buffer.data(), buffer.size(), MSG_DONTWAIT,
                                                 reinterpret_cast<sockaddr*>(&sender), &senderSize);
-                if (size < 0)
+                if (size < 0) {
                     break;
+                }
                 const auto target =
                     searchTarget(std::string_view(buffer.data(), static_cast<std::size_t>(size)));
-                if (target != serviceType)
+                if (target != serviceType) {
                     continue;
+                }
                 ::sendto(socket, answer.data(), answer.size(), 0, reinterpret_cast<const sockaddr*>(&sender),
                          senderSize);
                 std::lock_guard lock(mutex);
@@ -110,28 +116,34 @@ std::optional<std::string> SSDPResponder::searchTarget(std::string_view datagram
         const auto end = datagram.find('\n');
         std::string_view line = datagram.substr(0, end);
         datagram.remove_prefix(end == std::string_view::npos ? datagram.size() : end + 1);
-        if (line.ends_with('\r'))
+        if (line.ends_with('\r')) {
             line.remove_suffix(1);
+        }
         if (first) {
-            if (line != "M-SEARCH * HTTP/1.1")
+            if (line != "M-SEARCH * HTTP/1.1") {
                 return std::nullopt;
+            }
             first = false;
             continue;
         }
-        if (line.empty())
+        if (line.empty()) {
             break;
+        }
         const auto colon = line.find(':');
-        if (colon == std::string_view::npos)
+        if (colon == std::string_view::npos) {
             continue;
+        }
         const std::string name = Text::asciiLowercased(Text::trimmingBytes(line.substr(0, colon), " \t"));
         const std::string_view value = Text::trimmingBytes(line.substr(colon + 1), " \t");
-        if (name == "man")
+        if (name == "man") {
             discover = value == "\"ssdp:discover\"";
-        else if (name == "st")
+        } else if (name == "st") {
             target = std::string(value);
+        }
     }
-    if (first || !discover)
+    if (first || !discover) {
         return std::nullopt;
+    }
     return target;
 }
 
@@ -171,9 +183,10 @@ std::string SSDPResponder::description(const SSDPDevice& device) {
 }
 
 HTTPTestServer::Options SSDPResponder::insideNamespaceOnly() {
-    if (!NetworkNamespace::callerIsInside())
+    if (!NetworkNamespace::callerIsInside()) {
         throw std::runtime_error("SSDP responder: start it inside a test's NetworkNamespace, never in this "
                                  "computer's own network");
+    }
     return {};
 }
 
@@ -187,32 +200,37 @@ SSDPResponder::SSDPResponder(SSDPDevice device)
     state_->answer = answer(device_, location());
 
     State& s = *state_;
-    if (::pipe2(s.wake, O_CLOEXEC) != 0)
+    if (::pipe2(s.wake, O_CLOEXEC) != 0) {
         fail("pipe");
+    }
     s.socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (s.socket < 0)
+    if (s.socket < 0) {
         fail("socket");
+    }
     const int on = 1;
     ::setsockopt(s.socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in any{};
     any.sin_family = AF_INET;
     any.sin_port = htons(multicastPort);
     any.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (::bind(s.socket, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0)
+    if (::bind(s.socket, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
         fail("bind to port 1900");
+    }
     ip_mreqn group{};
     ::inet_pton(AF_INET, std::string(multicastAddress).c_str(), &group.imr_multiaddr);
     group.imr_ifindex = static_cast<int>(::if_nametoindex("lo"));
-    if (::setsockopt(s.socket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group) != 0)
+    if (::setsockopt(s.socket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group) != 0) {
         fail("join 239.255.255.250 on the loopback");
+    }
     s.thread = std::thread([state = state_] { state->serve(); });
 }
 
 SSDPResponder::~SSDPResponder() {
     const char stop = 0;
     [[maybe_unused]] const auto written = ::write(state_->wake[1], &stop, 1);
-    if (state_->thread.joinable())
+    if (state_->thread.joinable()) {
         state_->thread.join();
+    }
 }
 
 std::string SSDPResponder::location() const {

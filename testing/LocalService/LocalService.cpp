@@ -59,16 +59,19 @@ LocalService::LocalService(Options options)
     s.options = std::move(options);
     s.hostileStart = s.options.hostileStart;
     if (s.options.address != "127.0.0.1" && (s.options.gates || s.options.sftpUpstreamBytesPerSecond != 0 ||
-                                             s.options.httpUpstreamBytesPerSecond != 0))
+                                             s.options.httpUpstreamBytesPerSecond != 0)) {
         throw std::invalid_argument("the local service's gates are on loopback only");
+    }
     const std::string& folder = s.options.folder;
     s.receivedFolder = folder + "/received";
     s.journalPath = folder + "/journal.jsonl";
     s.statePath = folder + "/state.json";
     const std::string sftpRoot = folder + "/sftp";
-    if (s.options.fresh)
-        for (const std::string& kept : {s.receivedFolder, s.journalPath, s.statePath, sftpRoot})
+    if (s.options.fresh) {
+        for (const std::string& kept : {s.receivedFolder, s.journalPath, s.statePath, sftpRoot}) {
             fs::remove_all(kept);
+        }
+    }
     fs::create_directories(folder);
     fs::create_directories(s.receivedFolder + "/photos");
     fs::create_directories(s.receivedFolder + "/videos");
@@ -90,15 +93,19 @@ LocalService::LocalService(Options options)
     const std::size_t keptLandings = kept ? s.restore(*kept) : 0;
     s.takeInJournalLandings(keptLandings);
     // A person who gave the switch on the command line wants it on, whatever the account had.
-    if (s.options.aiFeaturesEnabled || !kept)
+    if (s.options.aiFeaturesEnabled || !kept) {
         s.preferences.setValue("aiFeaturesEnabled", s.options.aiFeaturesEnabled);
-    if (s.options.seeded && !kept)
+    }
+    if (s.options.seeded && !kept) {
         localservice::seedLibrary(s.media, s.nextID, s.receivedFolder + "/seeded");
-    if (s.options.pickerLibrary && !kept)
+    }
+    if (s.options.pickerLibrary && !kept) {
         localservice::seedPickerLibrary(s.media, s.nextID);
+    }
     s.madeUpFolder = s.receivedFolder + "/seeded-many";
-    if (s.options.seedPhotos > 0)
+    if (s.options.seedPhotos > 0) {
         localservice::seedManyPhotos(s.media, s.nextID, s.madeUpFolder, s.options.seedPhotos);
+    }
 
     // The library is whole before the host is up: a program that finds the host on its kept port
     // may send a photo at once.
@@ -120,11 +127,12 @@ LocalService::LocalService(Options options)
     // The ports of the run before when they are free, so that a program pointed at the service
     // then finds it again; others when they are not.
     auto onKeptPort = [](int port, const auto& listen) {
-        if (port != 0)
+        if (port != 0) {
             try {
                 return listen(port);
             } catch (const std::exception&) {
             }
+        }
         return listen(0);
     };
     auto gateTo = [](int upstream) {
@@ -141,19 +149,23 @@ LocalService::LocalService(Options options)
         httpGate_ = onKeptPort(keptHTTPPort, gateTo(http_->port()));
         // The presigned storage addresses go through the gate too.
         s.baseURL = "http://127.0.0.1:" + std::to_string(httpGate_->port());
-        if (s.options.httpUpstreamBytesPerSecond != 0)
+        if (s.options.httpUpstreamBytesPerSecond != 0) {
             httpGate_->limitUpstream(s.options.httpUpstreamBytesPerSecond);
+        }
     }
     if (sftpGated) {
         sftpGate_ = onKeptPort(keptSFTPPort, gateTo(s.sftp->port()));
-        if (s.options.sftpUpstreamBytesPerSecond != 0)
+        if (s.options.sftpUpstreamBytesPerSecond != 0) {
             sftpGate_->limitUpstream(s.options.sftpUpstreamBytesPerSecond);
+        }
     }
     s.advertisedHTTPPort = httpGate_ ? httpGate_->port() : http_->port();
     s.advertisedSFTPPort = sftpPort();
-    if (kept)
-        if (const OrderedJSON* pictures = kept->member("profile"))
+    if (kept) {
+        if (const OrderedJSON* pictures = kept->member("profile")) {
             s.profile = localservice::restoredProfile(*pictures, textMember(&*kept, "baseURL"), s.baseURL);
+        }
+    }
     s.assistant = std::make_unique<localservice::Assistant>(localservice::Assistant::Context{
         .mediaMutex = s.mutex,
         .media = s.media,
@@ -168,9 +180,11 @@ LocalService::LocalService(Options options)
                 const OrderedJSON* on = state->preferences.value("aiFeaturesEnabled");
                 return on && on->boolValue().value_or(false);
             }});
-    if (kept)
-        if (const OrderedJSON* assistant = kept->member("assistant"); assistant && assistant->objectValue())
+    if (kept) {
+        if (const OrderedJSON* assistant = kept->member("assistant"); assistant && assistant->objectValue()) {
             s.assistant->restore(*assistant);
+        }
+    }
     s.keeping = true;
     s.writeKept();
     s.startKeeper();
@@ -214,21 +228,25 @@ std::size_t LocalService::openSFTPConnections() const {
         while (std::getline(lines, line)) {
             std::istringstream fields(line);
             std::string slot, local, remote, state;
-            if (!(fields >> slot >> local >> remote >> state))
+            if (!(fields >> slot >> local >> remote >> state)) {
                 continue;
+            }
             const auto colon = local.rfind(':');
-            if (colon == std::string::npos || std::stoi(local.substr(colon + 1), nullptr, 16) != port)
+            if (colon == std::string::npos || std::stoi(local.substr(colon + 1), nullptr, 16) != port) {
                 continue;
-            if (state == "01" || state == "08")
+            }
+            if (state == "01" || state == "08") {
                 ++open;
+            }
         }
     }
     return open;
 }
 
 FaultProxy& LocalService::gate(const std::unique_ptr<FaultProxy>& which) const {
-    if (!which)
+    if (!which) {
         throw std::logic_error("the local service runs without gates");
+    }
     return *which;
 }
 
@@ -381,8 +399,9 @@ void LocalService::releaseOperation(const std::string& operation) {
     {
         std::lock_guard lock(state_->mutex);
         const auto held = state_->heldOperations.find(operation);
-        if (held == state_->heldOperations.end())
+        if (held == state_->heldOperations.end()) {
             return;
+        }
         gate = held->second;
         state_->heldOperations.erase(held);
     }
@@ -414,13 +433,15 @@ void LocalService::holdAssistantPauses() {
 }
 
 void LocalService::releaseAssistantPauses() {
-    for (const std::string& gate : state_->assistant->releasePauses())
+    for (const std::string& gate : state_->assistant->releasePauses()) {
         http_->openGate(gate);
+    }
 }
 
 void LocalService::releaseAssistantPause() {
-    if (const std::string gate = state_->assistant->releasePause(); !gate.empty())
+    if (const std::string gate = state_->assistant->releasePause(); !gate.empty()) {
         http_->openGate(gate);
+    }
 }
 
 std::vector<LocalServiceChat> LocalService::assistantChats() const {
@@ -477,25 +498,31 @@ bool LocalService::waitForQuietJournal(std::chrono::milliseconds quiet,
 
 std::vector<LocalServiceEntry> LocalService::entries(LocalServiceEntry::Kind kind) const {
     std::vector<LocalServiceEntry> out;
-    for (auto& entry : journal())
-        if (entry.kind == kind)
+    for (auto& entry : journal()) {
+        if (entry.kind == kind) {
             out.push_back(entry);
+        }
+    }
     return out;
 }
 
 std::vector<std::string> LocalService::variablesSent(const std::string& operation) const {
     std::vector<std::string> out;
-    for (const LocalServiceEntry& entry : entries(LocalServiceEntry::Kind::request))
-        if (entry.operation == operation)
+    for (const LocalServiceEntry& entry : entries(LocalServiceEntry::Kind::request)) {
+        if (entry.operation == operation) {
             out.push_back(entry.variables.value_or("(none)"));
+        }
+    }
     return out;
 }
 
 std::vector<LocalServiceEntry> LocalService::landings(LocalServiceEntry::Kind kind) const {
     std::vector<LocalServiceEntry> out;
-    for (auto& entry : entries(kind))
-        if (kind != LocalServiceEntry::Kind::photo || entry.complete)
+    for (auto& entry : entries(kind)) {
+        if (kind != LocalServiceEntry::Kind::photo || entry.complete) {
             out.push_back(entry);
+        }
+    }
     return out;
 }
 
@@ -503,9 +530,11 @@ std::size_t LocalService::landingsOf(const std::string& path, LocalServiceEntry:
     const std::string name = std::filesystem::path(path).filename().string();
     const std::string bytes = readText(path);
     std::size_t found = 0;
-    for (const LocalServiceEntry& entry : landings(kind))
-        if (entry.name == name && readText(entry.storedPath) == bytes)
+    for (const LocalServiceEntry& entry : landings(kind)) {
+        if (entry.name == name && readText(entry.storedPath) == bytes) {
             ++found;
+        }
+    }
     return found;
 }
 
@@ -517,8 +546,9 @@ bool LocalService::landedIdentical(const std::vector<std::string>& paths,
 
 std::map<std::string, int> LocalService::landingsByName(LocalServiceEntry::Kind kind) const {
     std::map<std::string, int> out;
-    for (const LocalServiceEntry& entry : landings(kind))
+    for (const LocalServiceEntry& entry : landings(kind)) {
         ++out[entry.name];
+    }
     return out;
 }
 
@@ -528,12 +558,14 @@ bool LocalService::waitFor(const std::function<bool(const std::vector<LocalServi
     for (;;) {
         // Judged without the lock, so that `done` may ask the service itself.
         const std::vector<LocalServiceEntry> seen = journal();
-        if (done(seen))
+        if (done(seen)) {
             return true;
+        }
         std::unique_lock lock(state_->mutex);
         if (!state_->changed.wait_until(lock, deadline,
-                                        [&] { return state_->journal.size() != seen.size(); }))
+                                        [&] { return state_->journal.size() != seen.size(); })) {
             return false;
+        }
     }
 }
 

@@ -47,8 +47,9 @@ constexpr std::array<Picture, 2> pictures{{{"generated.jpg", 768, 512}, {"source
 
 ScriptedResponse jsonError(int status, const std::string& message, const char* reason) {
     OrderedJSON::Object body{{"error", message}};
-    if (reason)
+    if (reason) {
         body.setValue("reason", std::string(reason));
+    }
     return ScriptedResponse::json(status, OrderedJSON::text(body, 0));
 }
 
@@ -64,17 +65,20 @@ std::string replaced(std::string text, const std::map<std::string, std::string>&
     std::size_t at = 0;
     for (;;) {
         const std::size_t open = text.find("{{", at);
-        if (open == std::string::npos)
+        if (open == std::string::npos) {
             break;
+        }
         const std::size_t close = text.find("}}", open + 2);
-        if (close == std::string::npos)
+        if (close == std::string::npos) {
             break;
+        }
         const auto found = values.find(text.substr(open + 2, close - open - 2));
         out.append(text, at, open - at);
-        if (found == values.end())
+        if (found == values.end()) {
             out.append(text, open, close + 2 - open); // left for a later pass ({{n}} of a fill)
-        else
+        } else {
             out += found->second;
+        }
         at = close + 2;
     }
     out.append(text, at, std::string::npos);
@@ -107,55 +111,71 @@ std::variant<TurnRequest, std::string> readTurnRequest(const std::string& body) 
                ".";
     }
     const OrderedJSON::Object* object = parsed.objectValue();
-    if (!object)
+    if (!object) {
         return std::string("The turn request is not a JSON object.");
-    for (const auto& entry : object->entries)
-        if (entry.value.isNull())
+    }
+    for (const auto& entry : object->entries) {
+        if (entry.value.isNull()) {
             return "The turn request's \"" + entry.key + "\" is null: a key without a value is left out.";
+        }
+    }
     const auto text = [&](std::string_view key, bool required) -> std::optional<std::string> {
         const OrderedJSON* value = object->value(key);
-        if (!value)
+        if (!value) {
             return required
                        ? std::optional<std::string>("The turn request has no \"" + std::string(key) + "\".")
                        : std::nullopt;
-        if (!value->stringValue())
+        }
+        if (!value->stringValue()) {
             return "The turn request's \"" + std::string(key) + "\" is not a string.";
+        }
         return std::nullopt;
     };
-    for (const char* key : {"model", "path"})
-        if (auto error = text(key, true))
+    for (const char* key : {"model", "path"}) {
+        if (auto error = text(key, true)) {
             return *error;
-    for (const char* key : {"chatId", "imageModel", "mode", "effort"})
-        if (auto error = text(key, false))
+        }
+    }
+    for (const char* key : {"chatId", "imageModel", "mode", "effort"}) {
+        if (auto error = text(key, false)) {
             return *error;
+        }
+    }
     TurnRequest request;
     request.model = object->stringOrEmpty("model");
     request.path = object->stringOrEmpty("path");
     request.chatId = object->string("chatId");
-    if (request.chatId && request.chatId->empty())
+    if (request.chatId && request.chatId->empty()) {
         return std::string("The turn request's \"chatId\" is empty: a new chat sends none.");
+    }
     request.mode = object->string("mode");
-    if (request.mode && *request.mode != "plan" && *request.mode != "edit")
+    if (request.mode && *request.mode != "plan" && *request.mode != "edit") {
         return "The turn request's \"mode\" is \"" + *request.mode + "\", not \"plan\" or \"edit\".";
+    }
     if (auto effort = object->string("effort");
-        effort && *effort != "low" && *effort != "medium" && *effort != "high")
+        effort && *effort != "low" && *effort != "medium" && *effort != "high") {
         return "The turn request's \"effort\" is \"" + *effort + "\", not \"low\", \"medium\" or \"high\".";
+    }
     const auto list = [&](std::string_view key, bool (*fits)(const OrderedJSON&),
                           const char* what) -> std::optional<std::string> {
         const OrderedJSON* value = object->value(key);
-        if (!value)
+        if (!value) {
             return std::nullopt;
+        }
         const OrderedJSON::Array* items = value->arrayValue();
-        if (!items || !std::all_of(items->begin(), items->end(), fits))
+        if (!items || !std::all_of(items->begin(), items->end(), fits)) {
             return "The turn request's \"" + std::string(key) + "\" is not a list of " + what + ".";
+        }
         return std::nullopt;
     };
-    if (auto error = list("skillIds", isInteger, "whole numbers"))
+    if (auto error = list("skillIds", isInteger, "whole numbers")) {
         return *error;
+    }
     if (auto error = list(
             "attachmentIds", [](const OrderedJSON& item) { return item.stringValue() != nullptr; },
-            "strings"))
+            "strings")) {
         return *error;
+    }
     if (const OrderedJSON* location = object->value("location")) {
         const auto number = [&](std::string_view key) {
             const OrderedJSON* value = location->member(key);
@@ -164,47 +184,56 @@ std::variant<TurnRequest, std::string> readTurnRequest(const std::string& body) 
         const auto latitude = number("latitude");
         const auto longitude = number("longitude");
         if (!location->objectValue() || !latitude || !longitude || std::fabs(*latitude) > 90 ||
-            std::fabs(*longitude) > 180)
+            std::fabs(*longitude) > 180) {
             return std::string("The turn request's \"location\" needs a \"latitude\" within ±90 and a "
                                "\"longitude\" within ±180.");
-        if (location->member("accuracyMeters") && !(number("accuracyMeters").value_or(-1) >= 0))
+        }
+        if (location->member("accuracyMeters") && !(number("accuracyMeters").value_or(-1) >= 0)) {
             return std::string("The turn request's \"location\" has an \"accuracyMeters\" that is not a "
                                "number of metres.");
+        }
     }
     const OrderedJSON* messages = object->value("messages");
-    if (!messages)
+    if (!messages) {
         return std::string("The turn request has no \"messages\".");
+    }
     const OrderedJSON::Array* list_ = messages->arrayValue();
-    if (!list_ || list_->empty())
+    if (!list_ || list_->empty()) {
         return std::string("The turn request's \"messages\" is not a list holding the new user message.");
+    }
     for (const OrderedJSON& message : *list_) {
         const OrderedJSON::Object* fields = message.objectValue();
         const std::string* role =
             fields && fields->value("role") ? fields->value("role")->stringValue() : nullptr;
         if (!fields || !fields->string("id") || !role ||
-            (*role != "user" && *role != "assistant" && *role != "system"))
+            (*role != "user" && *role != "assistant" && *role != "system")) {
             return std::string(
                 "A message of the turn request needs a string \"id\" and a \"role\" of \"user\", "
                 "\"assistant\" or \"system\".");
+        }
         const OrderedJSON* parts = fields->value("parts");
         const OrderedJSON::Array* items = parts ? parts->arrayValue() : nullptr;
         if (!items || !std::all_of(items->begin(), items->end(), [](const OrderedJSON& part) {
                 const OrderedJSON* type = part.member("type");
                 return type && type->stringValue();
-            }))
+            })) {
             return std::string(
                 "A message of the turn request needs \"parts\", a list of objects with a string "
                 "\"type\".");
+        }
     }
     request.userMessage = list_->back();
-    if (request.userMessage.objectValue()->stringOrEmpty("role") != "user")
+    if (request.userMessage.objectValue()->stringOrEmpty("role") != "user") {
         return std::string("The last message of the turn request is not the user's.");
-    for (const OrderedJSON& part : *request.userMessage.member("parts")->arrayValue())
+    }
+    for (const OrderedJSON& part : *request.userMessage.member("parts")->arrayValue()) {
         if (part.objectValue()->stringOrEmpty("type") == "text") {
-            if (!request.userText.empty())
+            if (!request.userText.empty()) {
                 request.userText += "\n";
+            }
             request.userText += part.objectValue()->stringOrEmpty("text");
         }
+    }
     return request;
 }
 
@@ -217,8 +246,9 @@ std::string scriptFor(const std::string& text, const std::vector<std::string>& n
             word += Text::asciiLowercased(c);
             continue;
         }
-        if (named())
+        if (named()) {
             return word;
+        }
         word.clear();
     }
     return named() ? word : Assistant::defaultScript;
@@ -253,8 +283,9 @@ struct Script {
 Script readScript(const std::string& name, const std::map<std::string, std::string>& values) {
     const std::string path = std::string(scriptFolder) + "/" + name + ".sse";
     std::ifstream in(path);
-    if (!in)
+    if (!in) {
         throw std::runtime_error("no assistant script at " + path);
+    }
     Script script;
     std::chrono::milliseconds pause{0};
     std::string line;
@@ -262,18 +293,21 @@ Script readScript(const std::string& name, const std::map<std::string, std::stri
         const auto fault = [&](const std::string& what) {
             return std::runtime_error(path + ":" + std::to_string(number) + ": " + what);
         };
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
             line.pop_back();
-        if (line.empty() || line.starts_with("#"))
+        }
+        if (line.empty() || line.starts_with("#")) {
             continue;
+        }
         std::istringstream words(line);
         std::string directive;
         words >> directive;
         if (directive == "pause") {
             long ms = -1;
             words >> ms;
-            if (ms < 0)
+            if (ms < 0) {
                 throw fault("a pause needs its milliseconds");
+            }
             pause += std::chrono::milliseconds(ms);
         } else if (directive == "hold") {
             script.hold = true;
@@ -281,8 +315,9 @@ Script readScript(const std::string& name, const std::map<std::string, std::stri
             int status = 0;
             words >> status;
             std::getline(words >> std::ws, script.refusalBody);
-            if (status < 400 || status > 599)
+            if (status < 400 || status > 599) {
                 throw fault("a refusal needs its status");
+            }
             script.refusal = status;
         } else if (directive == "[DONE]") {
             script.events.push_back({pause, "[DONE]", 0});
@@ -293,15 +328,17 @@ Script readScript(const std::string& name, const std::map<std::string, std::stri
             if (directive == "fill") {
                 words >> fill;
                 std::getline(words >> std::ws, chunk);
-                if (fill == 0)
+                if (fill == 0) {
                     throw fault("a fill needs its size in bytes");
+                }
             }
             chunk = replaced(chunk, values);
             try {
                 const OrderedJSON parsed =
                     OrderedJSON::parse(std::string_view(replaced(chunk, {{"n", "1"}})));
-                if (!parsed.member("type") || !parsed.member("type")->stringValue())
+                if (!parsed.member("type") || !parsed.member("type")->stringValue()) {
                     throw fault("a chunk needs a string \"type\"");
+                }
             } catch (const OrderedJSON::ParseError& error) {
                 throw fault("not a JSON chunk: " + error.reason);
             }
@@ -319,12 +356,15 @@ public:
         const OrderedJSON::Object& fields = *chunk.objectValue();
         const std::string type = fields.stringOrEmpty("type");
         if (type == "start" || type == "finish" || type == "message-metadata") {
-            if (auto id = fields.string("messageId"); id && type == "start")
+            if (auto id = fields.string("messageId"); id && type == "start") {
                 id_ = *id;
+            }
             if (const OrderedJSON* metadata = fields.value("messageMetadata");
-                metadata && metadata->objectValue())
-                for (const auto& entry : metadata->objectValue()->entries)
+                metadata && metadata->objectValue()) {
+                for (const auto& entry : metadata->objectValue()->entries) {
                     metadata_.setValue(entry.key, entry.value);
+                }
+            }
         } else if (type == "start-step") {
             parts_.push_back(OrderedJSON::Object{{"type", "step-start"}});
         } else if (type == "text-start" || type == "reasoning-start") {
@@ -345,12 +385,14 @@ public:
             }
             OrderedJSON::Object& part = *parts_[tools_[call]].objectValue();
             part.setValue("state", type == "tool-input-start" ? "input-streaming" : "input-available");
-            if (const OrderedJSON* input = fields.value("input"); input && type == "tool-input-available")
+            if (const OrderedJSON* input = fields.value("input"); input && type == "tool-input-available") {
                 part.setValue("input", *input);
+            }
         } else if (type == "tool-output-available" || type == "tool-output-error") {
             const auto found = tools_.find(fields.stringOrEmpty("toolCallId"));
-            if (found == tools_.end())
+            if (found == tools_.end()) {
                 return;
+            }
             OrderedJSON::Object& part = *parts_[found->second].objectValue();
             if (type == "tool-output-available") {
                 part.setValue("state", "output-available");
@@ -368,17 +410,20 @@ public:
 
     void grow(const std::string& kind, const std::string& id, std::string_view delta) {
         const auto found = open_.find(kind + ":" + id);
-        if (found != open_.end())
+        if (found != open_.end()) {
             texts_[found->second] += delta;
+        }
     }
 
     OrderedJSON message() const {
         OrderedJSON::Array parts = parts_;
-        for (const auto& [index, text] : texts_)
+        for (const auto& [index, text] : texts_) {
             parts[index].objectValue()->setValue("text", text);
+        }
         OrderedJSON::Object out{{"id", id_}, {"role", "assistant"}, {"parts", std::move(parts)}};
-        if (!metadata_.empty())
+        if (!metadata_.empty()) {
             out.setValue("metadata", metadata_);
+        }
         return out;
     }
 
@@ -407,8 +452,9 @@ Streamed streamOf(const Script& script, double pauseScale, const std::function<s
     MessageFold fold;
     std::string pending;
     const auto flush = [&]() {
-        if (!pending.empty())
+        if (!pending.empty()) {
             out.steps.push_back({std::move(pending), {}, {}});
+        }
         pending.clear();
     };
     for (const Script::Event& event : script.events) {
@@ -420,8 +466,9 @@ Streamed streamOf(const Script& script, double pauseScale, const std::function<s
         }
         if (event.fillBytes == 0) {
             pending += "data: " + event.data + "\n\n";
-            if (event.data != "[DONE]")
+            if (event.data != "[DONE]") {
                 fold.apply(OrderedJSON::parse(std::string_view(event.data)));
+            }
         } else {
             // The delta is read once, with a mark where the number goes.
             const OrderedJSON marked =
@@ -437,24 +484,28 @@ Streamed streamOf(const Script& script, double pauseScale, const std::function<s
             for (std::uint64_t n = 1; written < event.fillBytes; ++n) {
                 const std::string number = std::to_string(n);
                 std::string line = "data: ";
-                if (mark == std::string::npos)
+                if (mark == std::string::npos) {
                     line += event.data;
-                else
+                } else {
                     line.append(event.data, 0, mark).append(number).append(event.data, mark + 5);
+                }
                 line += "\n\n";
                 written += line.size();
                 pending += line;
-                if (pending.size() >= stepLimit)
+                if (pending.size() >= stepLimit) {
                     flush();
-                if (grows)
+                }
+                if (grows) {
                     fold.grow(kind, id,
                               deltaMark == std::string::npos
                                   ? delta
                                   : delta.substr(0, deltaMark) + number + delta.substr(deltaMark + 1));
+                }
             }
         }
-        if (pending.size() >= stepLimit)
+        if (pending.size() >= stepLimit) {
             flush();
+        }
     }
     flush();
     out.message = fold.message();
@@ -483,16 +534,18 @@ OrderedJSON::Object photoEntity(const StoredPhoto& photo, const std::string& bas
 // entities.
 std::string photoEntities(const MediaStore& media, const std::string& baseURL) {
     OrderedJSON::Array entities;
-    for (const StoredPhoto& photo : media.photos)
+    for (const StoredPhoto& photo : media.photos) {
         entities.push_back(photoEntity(photo, baseURL));
+    }
     return OrderedJSON::text(OrderedJSON::Object{{"success", true}, {"entities", std::move(entities)}}, 0);
 }
 
 // The words after the search: the photos themselves show above them, so the text names only the
 // first, linked to its page on the web host as the service writes a photo of the user's own.
 std::string photosText(const MediaStore& media, const std::string& baseURL, const std::string& slug) {
-    if (media.photos.empty())
+    if (media.photos.empty()) {
         return "Your library holds no photos yet: upload a few and ask again.";
+    }
     const StoredPhoto& first = media.photos.front();
     return "Here " +
            std::string(media.photos.size() == 1
@@ -514,8 +567,9 @@ std::string headerParameter(std::string_view header, std::string_view name) {
     const std::string lower = Text::asciiLowercased(header);
     const std::string key = std::string(name) + "=";
     for (std::size_t at = lower.find(key); at != std::string::npos; at = lower.find(key, at + 1)) {
-        if (at > 0 && lower[at - 1] != ';' && lower[at - 1] != ' ')
+        if (at > 0 && lower[at - 1] != ';' && lower[at - 1] != ' ') {
             continue;
+        }
         std::size_t start = at + key.size();
         if (start < header.size() && header[start] == '"') {
             const std::size_t end = header.find('"', start + 1);
@@ -531,48 +585,58 @@ std::string headerParameter(std::string_view header, std::string_view name) {
 // The part named "file" of a multipart/form-data body, or why there is none.
 std::variant<FilePart, std::string> filePart(const RecordedRequest& request) {
     const std::string contentType = request.header("Content-Type").value_or("");
-    if (!Text::asciiLowercased(contentType).starts_with("multipart/form-data"))
+    if (!Text::asciiLowercased(contentType).starts_with("multipart/form-data")) {
         return std::string("The attachment is sent as multipart/form-data.");
+    }
     const std::string boundary = headerParameter(contentType, "boundary");
-    if (boundary.empty())
+    if (boundary.empty()) {
         return std::string("The multipart body names no boundary.");
+    }
     const std::string delimiter = "--" + boundary;
     const std::string& body = request.body;
     std::size_t at = body.find(delimiter);
     while (at != std::string::npos) {
         std::size_t start = at + delimiter.size();
-        if (body.compare(start, 2, "--") == 0)
+        if (body.compare(start, 2, "--") == 0) {
             break;
-        if (body.compare(start, 2, "\r\n") != 0)
+        }
+        if (body.compare(start, 2, "\r\n") != 0) {
             break;
+        }
         start += 2;
         const std::size_t headsEnd = body.find("\r\n\r\n", start);
-        if (headsEnd == std::string::npos)
+        if (headsEnd == std::string::npos) {
             break;
+        }
         const std::size_t next = body.find("\r\n" + delimiter, headsEnd + 4);
-        if (next == std::string::npos)
+        if (next == std::string::npos) {
             break;
+        }
         std::string disposition;
         std::string type;
         std::istringstream heads(body.substr(start, headsEnd - start));
         for (std::string line; std::getline(heads, line);) {
-            if (!line.empty() && line.back() == '\r')
+            if (!line.empty() && line.back() == '\r') {
                 line.pop_back();
+            }
             const std::size_t colon = line.find(':');
-            if (colon == std::string::npos)
+            if (colon == std::string::npos) {
                 continue;
+            }
             const std::string name = Text::asciiLowercased(line.substr(0, colon));
             std::string value = line.substr(colon + 1);
             value.erase(0, value.find_first_not_of(' '));
-            if (name == "content-disposition")
+            if (name == "content-disposition") {
                 disposition = value;
-            else if (name == "content-type")
+            } else if (name == "content-type") {
                 type = value;
+            }
         }
         if (headerParameter(disposition, "name") == "file") {
             std::string mediaType = Text::asciiLowercased(type.substr(0, type.find(';')));
-            while (!mediaType.empty() && mediaType.back() == ' ')
+            while (!mediaType.empty() && mediaType.back() == ' ') {
                 mediaType.pop_back();
+            }
             return FilePart{headerParameter(disposition, "filename"), mediaType,
                             body.substr(headsEnd + 4, next - headsEnd - 4)};
         }
@@ -582,11 +646,13 @@ std::variant<FilePart, std::string> filePart(const RecordedRequest& request) {
 }
 
 std::optional<std::uint64_t> attachmentLimit(const std::string& mediaType) {
-    if (mediaType == "application/pdf")
+    if (mediaType == "application/pdf") {
         return 20971520;
+    }
     if (mediaType == "image/jpeg" || mediaType == "image/png" || mediaType == "image/webp" ||
-        mediaType == "image/gif")
+        mediaType == "image/gif") {
         return 10485760;
+    }
     return std::nullopt;
 }
 
@@ -602,7 +668,7 @@ Assistant::Assistant(Context context)
         Bitmap bitmap{
             .width = picture.width, .height = picture.height, .layout = Bitmap::Layout::rgb, .pixels = {}};
         bitmap.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);
-        for (int y = 0; y < picture.height; ++y)
+        for (int y = 0; y < picture.height; ++y) {
             for (int x = 0; x < picture.width; ++x) {
                 const double up = 1.0 - static_cast<double>(y) / picture.height;
                 const double across = static_cast<double>(x) / picture.width;
@@ -616,9 +682,11 @@ Assistant::Assistant(Context context)
                 pixel[1] = static_cast<std::uint8_t>(std::clamp(g * dim, 0.0, 1.0) * 255);
                 pixel[2] = static_cast<std::uint8_t>(std::clamp(b * dim, 0.0, 1.0) * 255);
             }
+        }
         const auto jpeg = ImageSource::encoded(bitmap, ImageSource::Encoding::jpeg);
-        if (!jpeg)
+        if (!jpeg) {
             throw std::runtime_error("cannot draw the assistant's pictures");
+        }
         writeText(context_.folder + "/pictures/" + picture.name, *jpeg);
         ++index;
     }
@@ -627,28 +695,35 @@ Assistant::Assistant(Context context)
 std::vector<std::string> Assistant::scriptNames() {
     std::vector<std::string> out;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(scriptFolder, error))
-        if (entry.path().extension() == ".sse")
+    for (const auto& entry : fs::directory_iterator(scriptFolder, error)) {
+        if (entry.path().extension() == ".sse") {
             out.push_back(entry.path().stem().string());
+        }
+    }
     std::sort(out.begin(), out.end());
     return out;
 }
 
 ScriptedResponse Assistant::turn(const RecordedRequest& request, bool authorized, std::string& operation) {
-    if (request.method != "POST")
+    if (request.method != "POST") {
         return ScriptedResponse::text(405, "A turn is posted.\n");
-    if (!authorized)
+    }
+    if (!authorized) {
         return jsonError(401, "Sign in again: the bearer token is missing or not one this service gave out.",
                          "unauthorized");
-    if (request.header("Accept").value_or("").find("text/event-stream") == std::string::npos)
+    }
+    if (request.header("Accept").value_or("").find("text/event-stream") == std::string::npos) {
         return ScriptedResponse::text(406, "A turn is answered as server-sent events: send "
                                            "\"Accept: text/event-stream\".\n");
+    }
     // Asked before the assistant's own lock is taken: the switch lives under the service's.
-    if (context_.aiEnabled && !context_.aiEnabled())
+    if (context_.aiEnabled && !context_.aiEnabled()) {
         return jsonError(403, aiDisabledMessage, "invalid_request");
+    }
     auto read = readTurnRequest(request.body);
-    if (auto* error = std::get_if<std::string>(&read))
+    if (auto* error = std::get_if<std::string>(&read)) {
         return jsonError(400, *error, "invalid_request");
+    }
     TurnRequest& turn = std::get<TurnRequest>(read);
 
     std::string photos;
@@ -663,8 +738,9 @@ ScriptedResponse Assistant::turn(const RecordedRequest& request, bool authorized
     if (turn.chatId) {
         chat =
             std::find_if(chats_.begin(), chats_.end(), [&](const Chat& c) { return c.id == *turn.chatId; });
-        if (chat == chats_.end())
+        if (chat == chats_.end()) {
             return jsonError(404, "No chat has the id \"" + *turn.chatId + "\".", nullptr);
+        }
     }
     const std::string script = forcedScript_ ? *forcedScript_ : scriptFor(turn.userText, scriptNames());
     operation = "assistant " + script;
@@ -687,8 +763,9 @@ ScriptedResponse Assistant::turn(const RecordedRequest& request, bool authorized
         {"toolCallId", "call-" + randomToken(8)},
     };
     const Script played = readScript(script, values);
-    if (played.refusal)
+    if (played.refusal) {
         return ScriptedResponse::json(*played.refusal, played.refusalBody);
+    }
 
     Streamed streamed = streamOf(played, context_.pauseScale, [this] {
         return pauseGate_.empty() ? std::string() : pauseGate_ + "-" + std::to_string(++pausesHeld_);
@@ -707,8 +784,9 @@ ScriptedResponse Assistant::turn(const RecordedRequest& request, bool authorized
     chat->changed = ++changes_;
     // A chat whose first messages held no words is named by the first turn that has some, unless
     // the user has named it.
-    if (chat->title.empty() && !chat->renamed)
+    if (chat->title.empty() && !chat->renamed) {
         chat->title = titleOf(chat->messages);
+    }
     lock.unlock();
 
     ScriptedResponse answer{.status = 200,
@@ -716,10 +794,12 @@ ScriptedResponse Assistant::turn(const RecordedRequest& request, bool authorized
                             .stream = std::move(streamed.steps),
                             .ending = played.hold ? ScriptedResponse::Ending::holdOpen
                                                   : ScriptedResponse::Ending::complete};
-    if (auto trace = request.header("X-Trace-ID"))
+    if (auto trace = request.header("X-Trace-ID")) {
         answer.headers.emplace_back("X-Trace-ID", *trace);
-    if (answer.stream.empty())
+    }
+    if (answer.stream.empty()) {
         answer.stream.push_back({": no events\n\n", {}, {}});
+    }
     answer.clientLeft = [record = context_.record, operation, chatId, connection = request.connectionID]() {
         record({.kind = LocalServiceEntry::Kind::disconnect,
                 .method = "POST",
@@ -732,21 +812,27 @@ ScriptedResponse Assistant::turn(const RecordedRequest& request, bool authorized
 }
 
 ScriptedResponse Assistant::attachment(const RecordedRequest& request, bool authorized) {
-    if (request.method != "POST")
+    if (request.method != "POST") {
         return ScriptedResponse::text(405, "An attachment is posted.\n");
-    if (!authorized)
+    }
+    if (!authorized) {
         return refused(401, "Unauthorized");
+    }
     auto read = filePart(request);
-    if (auto* error = std::get_if<std::string>(&read))
+    if (auto* error = std::get_if<std::string>(&read)) {
         return refused(400, *error);
+    }
     FilePart& file = std::get<FilePart>(read);
     const auto limit = attachmentLimit(file.mediaType);
-    if (!limit)
+    if (!limit) {
         return refused(415, "Unsupported media type \"" + file.mediaType + "\"");
-    if (file.bytes.size() > *limit)
+    }
+    if (file.bytes.size() > *limit) {
         return refused(413, "The file is larger than " + std::to_string(*limit) + " bytes");
-    if (file.bytes.empty())
+    }
+    if (file.bytes.empty()) {
         return refused(400, "The file is empty");
+    }
 
     const std::string id = "att-" + randomToken(16);
     // Kept under its identifier alone: the name as sent never makes a path.
@@ -774,21 +860,25 @@ ScriptedResponse Assistant::attachment(const RecordedRequest& request, bool auth
 
 std::optional<ScriptedResponse> Assistant::file(const std::vector<std::string>& segments) const {
     // media assistant pictures|attachments <name>
-    if (segments.size() != 4 || segments[1] != "assistant")
+    if (segments.size() != 4 || segments[1] != "assistant") {
         return std::nullopt;
+    }
     if (segments[2] == "pictures") {
-        for (const Picture& picture : pictures)
-            if (segments[3] == picture.name)
+        for (const Picture& picture : pictures) {
+            if (segments[3] == picture.name) {
                 return ScriptedResponse{
                     .headers = {{"Content-Type", "image/jpeg"}, {"Cache-Control", "max-age=86400"}},
                     .body = readText(context_.folder + "/pictures/" + picture.name)};
+            }
+        }
         return ScriptedResponse::text(404, "No such picture\n");
     }
     if (segments[2] == "attachments") {
         std::lock_guard lock(mutex_);
         const auto found = attachments_.find(segments[3]);
-        if (found == attachments_.end())
+        if (found == attachments_.end()) {
             return ScriptedResponse::text(404, "No such attachment\n");
+        }
         return ScriptedResponse{.headers = {{"Content-Type", found->second.mediaType}},
                                 .body = readText(found->second.storedPath)};
     }
@@ -810,10 +900,12 @@ void Assistant::holdPauses() {
 std::vector<std::string> Assistant::releasePauses() {
     std::lock_guard lock(mutex_);
     std::vector<std::string> gates;
-    if (pauseGate_.empty())
+    if (pauseGate_.empty()) {
         return gates;
-    while (pausesReleased_ < pausesHeld_)
+    }
+    while (pausesReleased_ < pausesHeld_) {
         gates.push_back(pauseGate_ + "-" + std::to_string(++pausesReleased_));
+    }
     pauseGate_.clear();
     return gates;
 }
@@ -837,23 +929,26 @@ LocalServiceChat Assistant::Chat::view() const {
 std::vector<LocalServiceChat> Assistant::chats() const {
     std::lock_guard lock(mutex_);
     std::vector<LocalServiceChat> out;
-    for (const Chat& chat : chats_)
+    for (const Chat& chat : chats_) {
         out.push_back(chat.view());
+    }
     return out;
 }
 
 std::vector<LocalServiceChat> Assistant::chatsNewestFirst() const {
     std::lock_guard lock(mutex_);
     std::vector<const Chat*> order;
-    for (const Chat& chat : chats_)
+    for (const Chat& chat : chats_) {
         order.push_back(&chat);
+    }
     // Changes within one second keep their order: within a second the count of changes decides.
     std::sort(order.begin(), order.end(), [](const Chat* a, const Chat* b) {
         return a->updatedAt != b->updatedAt ? a->updatedAt > b->updatedAt : a->changed > b->changed;
     });
     std::vector<LocalServiceChat> out;
-    for (const Chat* chat : order)
+    for (const Chat* chat : order) {
         out.push_back(chat->view());
+    }
     return out;
 }
 
@@ -895,8 +990,9 @@ std::string noteWords(std::size_t seed, int count) {
                                                             "wind"};
     std::string out;
     for (int i = 0; i < count; ++i) {
-        if (i)
+        if (i) {
             out += i % 17 == 0 ? "\n" : " ";
+        }
         out += vocabulary[(seed + std::size_t(i) * 5) % vocabulary.size()];
     }
     return out;
@@ -904,8 +1000,9 @@ std::string noteWords(std::size_t seed, int count) {
 
 OrderedJSON part(const char* type, std::initializer_list<std::pair<std::string, OrderedJSON>> fields) {
     OrderedJSON::Object out{{"type", type}};
-    for (const auto& [key, value] : fields)
+    for (const auto& [key, value] : fields) {
         out.setValue(key, value);
+    }
     return out;
 }
 
@@ -915,11 +1012,13 @@ std::string Assistant::seedLongChat(const std::string& title, std::int64_t updat
     std::vector<OrderedJSON::Object> photos;
     {
         std::lock_guard lock(context_.mediaMutex);
-        for (const StoredPhoto& photo : context_.media.photos)
+        for (const StoredPhoto& photo : context_.media.photos) {
             photos.push_back(photoEntity(photo, context_.baseURL));
+        }
     }
-    if (photos.empty())
+    if (photos.empty()) {
         throw std::logic_error("a long chat's pictures are the library's photos: the library holds none");
+    }
     std::size_t next = 0;
     const auto nextPhoto = [&] { return photos[next++ % photos.size()]; };
 
@@ -931,15 +1030,17 @@ std::string Assistant::seedLongChat(const std::string& title, std::int64_t updat
             const OrderedJSON::Object photo = nextPhoto();
             OrderedJSON::Object ref{
                 {"kind", "photo"}, {"id", *photo.value("id")}, {"label", *photo.value("name")}};
-            if (const OrderedJSON* thumbnail = photo.value("thumbnail"))
+            if (const OrderedJSON* thumbnail = photo.value("thumbnail")) {
                 ref.setValue("thumbnail", *thumbnail);
+            }
             OrderedJSON::Array parts;
             // Every other message of the user also brought a picture of its own.
-            if (i % 4 == 0)
+            if (i % 4 == 0) {
                 parts.push_back(
                     part("file", {{"mediaType", "image/jpeg"},
                                   {"url", context_.baseURL + "/media/assistant/attachments/a" + n},
                                   {"filename", "beach-" + n + ".jpg"}}));
+            }
             parts.push_back(part("data-contextRef", {{"data", ref}}));
             parts.push_back(part("text", {{"text", noteWords(i, 50)}}));
             messages.push_back(
@@ -1004,8 +1105,9 @@ std::string Assistant::seedLongChat(const std::string& title, std::int64_t updat
 std::optional<LocalServiceChat> Assistant::renameChat(const std::string& id, const std::string& title) {
     std::lock_guard lock(mutex_);
     const auto chat = std::find_if(chats_.begin(), chats_.end(), [&](const Chat& c) { return c.id == id; });
-    if (chat == chats_.end())
+    if (chat == chats_.end()) {
         return std::nullopt;
+    }
     chat->title = title;
     chat->renamed = true;
     chat->updatedAt = now();
@@ -1016,8 +1118,9 @@ std::optional<LocalServiceChat> Assistant::renameChat(const std::string& id, con
 bool Assistant::deleteChat(const std::string& id) {
     std::lock_guard lock(mutex_);
     const auto chat = std::find_if(chats_.begin(), chats_.end(), [&](const Chat& c) { return c.id == id; });
-    if (chat == chats_.end())
+    if (chat == chats_.end()) {
         return false;
+    }
     chats_.erase(chat);
     return true;
 }
@@ -1030,7 +1133,7 @@ std::int64_t Assistant::credits() const {
 OrderedJSON Assistant::kept() const {
     std::lock_guard lock(mutex_);
     OrderedJSON::Array chats;
-    for (const Chat& chat : chats_)
+    for (const Chat& chat : chats_) {
         chats.push_back(OrderedJSON::Object{{"id", chat.id},
                                             {"title", chat.title},
                                             {"messages", chat.messages},
@@ -1040,11 +1143,13 @@ OrderedJSON Assistant::kept() const {
                                             {"lastPath", chat.lastPath},
                                             {"renamed", chat.renamed},
                                             {"changed", chat.changed}});
+    }
     OrderedJSON::Object attachments;
-    for (const auto& [id, attachment] : attachments_)
+    for (const auto& [id, attachment] : attachments_) {
         attachments.setValue(id, OrderedJSON::Object{{"filename", attachment.filename},
                                                      {"mediaType", attachment.mediaType},
                                                      {"storedPath", attachment.storedPath}});
+    }
     return OrderedJSON::Object{{"chats", std::move(chats)},
                                {"credits", creditsRemaining_},
                                {"nextPicture", nextPicture_},
@@ -1055,7 +1160,7 @@ OrderedJSON Assistant::kept() const {
 void Assistant::restore(const OrderedJSON& kept) {
     std::lock_guard lock(mutex_);
     chats_.clear();
-    if (const OrderedJSON* chats = kept.member("chats"); chats && chats->arrayValue())
+    if (const OrderedJSON* chats = kept.member("chats"); chats && chats->arrayValue()) {
         for (const OrderedJSON& chat : *chats->arrayValue()) {
             const OrderedJSON* messages = chat.member("messages");
             chats_.push_back({.id = keptString(chat, "id"),
@@ -1069,16 +1174,19 @@ void Assistant::restore(const OrderedJSON& kept) {
                               .renamed = keptFlag(chat, "renamed"),
                               .changed = static_cast<std::uint64_t>(keptWhole(chat, "changed", 0))});
         }
+    }
     creditsRemaining_ = keptWhole(kept, "credits", creditsRemaining_);
     nextPicture_ = keptWhole(kept, "nextPicture", nextPicture_);
     changes_ = static_cast<std::uint64_t>(keptWhole(kept, "changes", static_cast<std::int64_t>(changes_)));
     attachments_.clear();
     if (const OrderedJSON* attachments = kept.member("attachments");
-        attachments && attachments->objectValue())
-        for (const auto& attachment : attachments->objectValue()->entries)
+        attachments && attachments->objectValue()) {
+        for (const auto& attachment : attachments->objectValue()->entries) {
             attachments_[attachment.key] = {keptString(attachment.value, "filename"),
                                             keptString(attachment.value, "mediaType"),
                                             keptString(attachment.value, "storedPath")};
+        }
+    }
 }
 
 } // namespace korvane::testing::localservice

@@ -13,28 +13,35 @@ bool LocalService::State::isVoiceCommand(const std::optional<OrderedJSON>& body)
     const OrderedJSON* text = body ? body->member("text") : nullptr;
     const OrderedJSON* current = body ? body->member("current") : nullptr;
     const OrderedJSON* offered = body ? body->member("options") : nullptr;
-    if (!text || !text->stringValue() || !current || !offered)
+    if (!text || !text->stringValue() || !current || !offered) {
         return false;
+    }
     for (const char* setting : {"shutter", "aperture", "iso"}) {
         const OrderedJSON* value = current->member(setting);
         const OrderedJSON* list = offered->member(setting);
-        if (!value || !value->stringValue() || !list || !list->arrayValue())
+        if (!value || !value->stringValue() || !list || !list->arrayValue()) {
             return false;
-        for (const OrderedJSON& item : *list->arrayValue())
-            if (!item.stringValue())
+        }
+        for (const OrderedJSON& item : *list->arrayValue()) {
+            if (!item.stringValue()) {
                 return false;
+            }
+        }
     }
     return true;
 }
 
 ScriptedResponse LocalService::State::cameraVoice(const RecordedRequest& request) {
-    if (request.method != "POST")
+    if (request.method != "POST") {
         return refused(405, "Method not allowed");
-    if (!authorized(request))
+    }
+    if (!authorized(request)) {
         return refused(401, "Unauthorized");
+    }
     const auto body = parseBody(request.body);
-    if (!isVoiceCommand(body))
+    if (!isVoiceCommand(body)) {
         return refused(400, "Bad request");
+    }
     {
         std::lock_guard lock(mutex);
         if (!cameraVoiceAnswers.empty()) {

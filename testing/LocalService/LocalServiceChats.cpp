@@ -97,63 +97,77 @@ std::optional<ScriptedResponse> chatOperation(GraphQLCall& call, Assistant& assi
     const auto me = [&](OrderedJSON::Object fields) {
         OrderedJSON::Object user{
             {"__typename", "User"}, {"id", call.accountID}, {"creditBalance", assistant.credits()}};
-        for (auto& entry : fields.entries)
+        for (auto& entry : fields.entries) {
             user.setValue(entry.key, std::move(entry.value));
+        }
         return selectedData(OrderedJSON::Object{{"me", std::move(user)}}, call.document);
     };
     if (operation == "AssistantChatList") {
         const Page page = pageOf(call.variables);
-        if (page.error)
+        if (page.error) {
             return operationError(*page.error);
+        }
         const auto chats = assistant.chatsNewestFirst();
         const PageSlice cut = slice(page, chats.size());
         OrderedJSON::Array edges;
-        for (std::size_t i = cut.begin; i < cut.end; ++i)
+        for (std::size_t i = cut.begin; i < cut.end; ++i) {
             edges.push_back(summary(chats[i]));
+        }
         return me({{"assistantChats", connection("AssistantChatConnection", std::move(edges), cut.info)}});
     }
     if (operation == "AssistantChat") {
         bool present = false;
         const std::string id = textVariable(call.variables, "id", present);
-        if (!present)
+        if (!present) {
             return operationError("AssistantChat needs the chat's id");
+        }
         OrderedJSON chat = nullptr;
-        for (const LocalServiceChat& stored : assistant.chats())
-            if (stored.id == id)
+        for (const LocalServiceChat& stored : assistant.chats()) {
+            if (stored.id == id) {
                 chat = summary(stored);
+            }
+        }
         return me({{"assistantChat", std::move(chat)}});
     }
     if (operation == "RenameAssistantChat") {
         bool hasID = false, hasTitle = false;
         const std::string id = textVariable(call.variables, "id", hasID);
         const std::string title = textVariable(call.variables, "title", hasTitle);
-        if (!hasID || !hasTitle)
+        if (!hasID || !hasTitle) {
             return operationError("RenameAssistantChat needs the chat's id and its new title");
+        }
         const auto renamed = assistant.renameChat(id, title);
-        if (!renamed)
+        if (!renamed) {
             return operationError("No chat has the id \"" + id + "\"");
+        }
         return selectedData(OrderedJSON::Object{{"renameAssistantChat", summary(*renamed)}}, call.document);
     }
     if (operation == "DeleteAssistantChat") {
         bool present = false;
         const std::string id = textVariable(call.variables, "id", present);
-        if (!present)
+        if (!present) {
             return operationError("DeleteAssistantChat needs the chat's id");
+        }
         return selectedData(OrderedJSON::Object{{"deleteAssistantChat", assistant.deleteChat(id)}},
                             call.document);
     }
-    if (operation == "AssistantCredits")
+    if (operation == "AssistantCredits") {
         return me({});
-    if (operation == "AssistantModels")
+    }
+    if (operation == "AssistantModels") {
         return selectedData(OrderedJSON::Object{{"assistantModels", models()}}, call.document);
-    if (operation == "AssistantImageModels")
+    }
+    if (operation == "AssistantImageModels") {
         return selectedData(OrderedJSON::Object{{"assistantImageModels", imageModels()}}, call.document);
-    if (operation == "AssistantAiSkills")
+    }
+    if (operation == "AssistantAiSkills") {
         return selectedData(OrderedJSON::Object{{"myAiSkills", skills()}}, call.document);
+    }
     if (operation == "AssistantPhotoCard") {
         const auto id = integerVariable(call.variables, "id");
-        if (!id)
+        if (!id) {
             return operationError("AssistantPhotoCard needs the photo's id");
+        }
         measureMedia(call.store);
         const StoredPhoto* photo = findPhoto(call.store, *id);
         return selectedData(

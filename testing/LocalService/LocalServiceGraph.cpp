@@ -43,20 +43,23 @@ public:
     void read() {
         for (;;) {
             skipIgnored();
-            if (at_ >= text_.size())
+            if (at_ >= text_.size()) {
                 return;
+            }
             if (peek() == '{') {
-                if (!operation_)
+                if (!operation_) {
                     operation_ = selection();
-                else
+                } else {
                     selection();
+                }
                 continue;
             }
             const std::string keyword = name();
             if (keyword == "fragment") {
                 const std::string fragmentName = name();
-                if (name() != "on")
+                if (name() != "on") {
                     throw std::runtime_error("a fragment without its type");
+                }
                 Fragment fragment;
                 fragment.typeName = name();
                 skipDirectivesAndArguments();
@@ -64,12 +67,14 @@ public:
                 fragments_[fragmentName] = std::move(fragment);
             } else if (keyword == "query" || keyword == "mutation" || keyword == "subscription") {
                 skipIgnored();
-                if (at_ < text_.size() && isNameStart(peek()))
+                if (at_ < text_.size() && isNameStart(peek())) {
                     name();
+                }
                 skipDirectivesAndArguments();
                 auto set = selection();
-                if (!operation_)
+                if (!operation_) {
                     operation_ = std::move(set);
+                }
             } else {
                 throw std::runtime_error("unreadable document near \"" + keyword + "\"");
             }
@@ -91,8 +96,9 @@ private:
             if (std::isspace(static_cast<unsigned char>(c)) || c == ',') {
                 ++at_;
             } else if (c == '#') {
-                while (at_ < text_.size() && text_[at_] != '\n')
+                while (at_ < text_.size() && text_[at_] != '\n') {
                     ++at_;
+                }
             } else {
                 return;
             }
@@ -101,11 +107,13 @@ private:
 
     std::string name() {
         skipIgnored();
-        if (at_ >= text_.size() || !isNameStart(peek()))
+        if (at_ >= text_.size() || !isNameStart(peek())) {
             throw std::runtime_error("a name expected at " + std::to_string(at_));
+        }
         const std::size_t start = at_;
-        while (at_ < text_.size() && isNamePart(text_[at_]))
+        while (at_ < text_.size() && isNamePart(text_[at_])) {
             ++at_;
+        }
         return text_.substr(start, at_ - start);
     }
 
@@ -115,8 +123,9 @@ private:
         while (at_ < text_.size()) {
             const char c = text_[at_++];
             if (c == '"') {
-                while (at_ < text_.size() && text_[at_] != '"')
+                while (at_ < text_.size() && text_[at_] != '"') {
                     at_ += text_[at_] == '\\' ? 2 : 1;
+                }
                 ++at_;
             } else if (c == open) {
                 ++depth;
@@ -130,8 +139,9 @@ private:
     void skipDirectivesAndArguments() {
         for (;;) {
             skipIgnored();
-            if (at_ >= text_.size())
+            if (at_ >= text_.size()) {
                 return;
+            }
             if (peek() == '(') {
                 skipBracketed('(', ')');
             } else if (peek() == '@') {
@@ -145,14 +155,16 @@ private:
 
     std::shared_ptr<Selection> selection() {
         skipIgnored();
-        if (at_ >= text_.size() || peek() != '{')
+        if (at_ >= text_.size() || peek() != '{') {
             throw std::runtime_error("a selection expected at " + std::to_string(at_));
+        }
         ++at_;
         auto set = std::make_shared<Selection>();
         for (;;) {
             skipIgnored();
-            if (at_ >= text_.size())
+            if (at_ >= text_.size()) {
                 throw std::runtime_error("an unclosed selection");
+            }
             if (peek() == '}') {
                 ++at_;
                 return set;
@@ -187,8 +199,9 @@ private:
                 }
                 skipDirectivesAndArguments();
                 skipIgnored();
-                if (at_ < text_.size() && peek() == '{')
+                if (at_ < text_.size() && peek() == '{') {
                     item.set = selection();
+                }
             }
             set->items.push_back(std::move(item));
         }
@@ -208,13 +221,15 @@ public:
     OrderedJSON cut(const OrderedJSON& value, const Selection& set) const {
         if (const auto* array = value.arrayValue()) {
             OrderedJSON::Array out;
-            for (const OrderedJSON& element : *array)
+            for (const OrderedJSON& element : *array) {
                 out.push_back(cut(element, set));
+            }
             return out;
         }
         const auto* object = value.objectValue();
-        if (!object)
+        if (!object) {
             return value;
+        }
         OrderedJSON::Object out;
         apply(*object, set, out);
         return out;
@@ -230,22 +245,26 @@ private:
                 const OrderedJSON* member = object.value(item.name);
                 // A field the tree lacks is left out: for a nullable field that reads as null, and a
                 // required one makes the application's reading fail loudly.
-                if (!member)
+                if (!member) {
                     break;
+                }
                 out.setValue(key, item.set && !member->isNull() ? cut(*member, *item.set) : *member);
                 break;
             }
             case SelectionItem::Kind::spread: {
                 auto found = document_.fragments().find(item.name);
-                if (found == document_.fragments().end())
+                if (found == document_.fragments().end()) {
                     throw std::runtime_error("the document lacks the fragment " + item.name);
-                if (typeName.empty() || found->second.typeName == typeName)
+                }
+                if (typeName.empty() || found->second.typeName == typeName) {
                     apply(object, *found->second.set, out);
+                }
                 break;
             }
             case SelectionItem::Kind::inlineFragment:
-                if (item.typeName.empty() || item.typeName == typeName)
+                if (item.typeName.empty() || item.typeName == typeName) {
                     apply(object, *item.set, out);
+                }
                 break;
             }
         }
@@ -259,8 +278,9 @@ private:
 ScriptedResponse selectedData(const OrderedJSON& tree, const std::string& document) {
     DocumentReader reader(document);
     reader.read();
-    if (!reader.operation())
+    if (!reader.operation()) {
         throw std::runtime_error("the document has no operation");
+    }
     const OrderedJSON data = Cutter(reader).cut(tree, *reader.operation());
     return ScriptedResponse::json(200, OrderedJSON::text(OrderedJSON::Object{{"data", data}}, 0));
 }
@@ -278,17 +298,21 @@ std::string photoURL(const std::string& baseURL, std::int64_t id, const char* ki
 std::optional<std::int64_t> integerVariable(const OrderedJSON* variables, std::string_view key) {
     const OrderedJSON* member = variables ? variables->member(key) : nullptr;
     const std::optional<double> number = member ? member->numberValue() : std::nullopt;
-    if (!number)
+    if (!number) {
         return std::nullopt;
+    }
     return static_cast<std::int64_t>(*number);
 }
 
 std::vector<std::int64_t> integerList(const OrderedJSON* value) {
     std::vector<std::int64_t> out;
-    if (value && value->arrayValue())
-        for (const OrderedJSON& element : *value->arrayValue())
-            if (auto number = element.numberValue())
+    if (value && value->arrayValue()) {
+        for (const OrderedJSON& element : *value->arrayValue()) {
+            if (auto number = element.numberValue()) {
                 out.push_back(static_cast<std::int64_t>(*number));
+            }
+        }
+    }
     return out;
 }
 
@@ -333,16 +357,20 @@ OrderedJSON connection(const char* typeName, OrderedJSON::Array edges, OrderedJS
 }
 
 const StoredPhoto* findPhoto(const MediaStore& store, std::int64_t id) {
-    for (const StoredPhoto& photo : store.photos)
-        if (photo.imageId == id)
+    for (const StoredPhoto& photo : store.photos) {
+        if (photo.imageId == id) {
             return &photo;
+        }
+    }
     return nullptr;
 }
 
 const StoredVideo* findVideo(const MediaStore& store, std::int64_t id) {
-    for (const StoredVideo& video : store.videos)
-        if (video.id == id)
+    for (const StoredVideo& video : store.videos) {
+        if (video.id == id) {
             return &video;
+        }
+    }
     return nullptr;
 }
 

@@ -7,10 +7,12 @@ namespace korvane::testing::localservice {
 std::string envelope(int code, const std::string& message, const std::optional<OrderedJSON>& data,
                      const std::optional<std::string>& reason) {
     OrderedJSON::Object out{{"code", code}, {"msg", message}};
-    if (data)
+    if (data) {
         out.setValue("data", *data);
-    if (reason)
+    }
+    if (reason) {
         out.setValue("reason", *reason);
+    }
     return OrderedJSON::text(out, 0);
 }
 
@@ -49,24 +51,28 @@ std::string textMember(const OrderedJSON* value, std::string_view key) {
 std::optional<std::int64_t> numberMember(const OrderedJSON* value, std::string_view key) {
     const OrderedJSON* member = value ? value->member(key) : nullptr;
     std::optional<double> number = member ? member->numberValue() : std::nullopt;
-    if (!number)
+    if (!number) {
         return std::nullopt;
+    }
     return static_cast<std::int64_t>(*number);
 }
 
 std::string queryValue(const std::string& target, const std::string& key) {
     const std::size_t question = target.find('?');
-    if (question == std::string::npos)
+    if (question == std::string::npos) {
         return {};
+    }
     std::string query = target.substr(question + 1);
     std::size_t start = 0;
     while (start <= query.size()) {
         std::size_t end = query.find('&', start);
-        if (end == std::string::npos)
+        if (end == std::string::npos) {
             end = query.size();
+        }
         std::string pair = query.substr(start, end - start);
-        if (pair.starts_with(key + "="))
+        if (pair.starts_with(key + "=")) {
             return pair.substr(key.size() + 1);
+        }
         start = end + 1;
     }
     return {};
@@ -98,18 +104,21 @@ std::vector<std::string> pathSegments(std::string_view path) {
     std::size_t start = 0;
     while (start < path.size()) {
         std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos)
+        if (end == std::string_view::npos) {
             end = path.size();
-        if (end > start)
+        }
+        if (end > start) {
             out.emplace_back(path.substr(start, end - start));
+        }
         start = end + 1;
     }
     return out;
 }
 
 std::optional<std::int64_t> wholeNumber(const std::string& text) {
-    if (text.empty() || text.size() > 15 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 15 || text.find_first_not_of("0123456789") != std::string::npos) {
         return std::nullopt;
+    }
     return std::stoll(text);
 }
 

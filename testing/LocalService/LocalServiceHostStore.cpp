@@ -27,10 +27,12 @@ bool looksComplete(const std::string& path, const std::string& name) {
     const bool jpeg = lower.ends_with(".jpg") || lower.ends_with(".jpeg");
     std::error_code error;
     const auto size = fs::file_size(path, error);
-    if (error || size == 0)
+    if (error || size == 0) {
         return false;
-    if (!jpeg)
+    }
+    if (!jpeg) {
         return true;
+    }
     std::ifstream in(path, std::ios::binary);
     in.seekg(-2, std::ios::end);
     char end[2] = {};
@@ -43,17 +45,19 @@ bool looksComplete(const std::string& path, const std::string& name) {
 namespace localservice {
 
 std::optional<std::string> receivedCaptureDate(const std::string& path) {
-    if (auto texts = ImageMetadata::captureTexts(path))
+    if (auto texts = ImageMetadata::captureTexts(path)) {
         return ExifCaptureFields{texts->dateTimeOriginal, texts->subsecTimeOriginal,
                                  texts->offsetTimeOriginal, texts->offsetTime}
             .captureDate(true);
+    }
     return std::nullopt;
 }
 
 std::uint64_t sequenceOf(const std::string& fileName) {
     const std::size_t digits = fileName.find_first_not_of("0123456789");
-    if (digits == 0 || digits == std::string::npos || digits > 12 || fileName[digits] != '-')
+    if (digits == 0 || digits == std::string::npos || digits > 12 || fileName[digits] != '-') {
         return 0;
+    }
     return std::stoull(fileName.substr(0, digits));
 }
 
@@ -73,13 +77,15 @@ std::string sequenceName(std::uint64_t sequence, const std::string& name) {
 // 50 files a second could land whoever sent them.
 ScriptedResponse LocalService::State::hostStoreAnswer(const RecordedRequest& request) {
     const std::string path = request.path();
-    if (path != "/" + hostBucket && !path.starts_with("/" + hostBucket + "/"))
+    if (path != "/" + hostBucket && !path.starts_with("/" + hostBucket + "/")) {
         return ScriptedResponse::text(404, "");
+    }
     const std::string name =
         percentDecoded(std::string_view(path).substr(std::min(path.size(), hostBucket.size() + 2)));
     if (name.empty()) {
-        if (request.method == "GET")
+        if (request.method == "GET") {
             return hostStoreListing(request);
+        }
         // The bucket is there.
         return ScriptedResponse::text(200, "");
     }
@@ -89,8 +95,9 @@ ScriptedResponse LocalService::State::hostStoreAnswer(const RecordedRequest& req
         if (request.hasHeader("x-amz-copy-source")) {
             std::lock_guard lock(mutex);
             const auto found = hostStore.find(name);
-            if (found == hostStore.end())
+            if (found == hostStore.end()) {
                 return ScriptedResponse::text(404, "");
+            }
             return ScriptedResponse::text(
                 200, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><CopyObjectResult><LastModified>" +
                          std::string(hostStoreModified) + "</LastModified><ETag>\"" + found->second.md5 +
@@ -98,8 +105,9 @@ ScriptedResponse LocalService::State::hostStoreAnswer(const RecordedRequest& req
         }
         // The host's own names (a dot file, a part being written) are nobody's photo.
         if (!name.starts_with(".") && name.find(".partial") == std::string::npos &&
-            name.find('/') == std::string::npos)
+            name.find('/') == std::string::npos) {
             land(name, request.body);
+        }
         HeldObject held{request.body.size(), md5Hex(request.body)};
         ScriptedResponse answer = ScriptedResponse::text(200, "");
         answer.headers = {{"ETag", "\"" + held.md5 + "\""}};
@@ -110,8 +118,9 @@ ScriptedResponse LocalService::State::hostStoreAnswer(const RecordedRequest& req
     if (request.method == "HEAD") {
         std::lock_guard lock(mutex);
         const auto found = hostStore.find(name);
-        if (found == hostStore.end())
+        if (found == hostStore.end()) {
             return ScriptedResponse::text(404, "");
+        }
         ScriptedResponse answer = ScriptedResponse::text(200, "");
         answer.headers = {{"Content-Length", std::to_string(found->second.size)},
                           {"ETag", "\"" + found->second.md5 + "\""},
@@ -154,9 +163,10 @@ ScriptedResponse LocalService::State::hostStoreListing(const RecordedRequest& re
                         "</Size><StorageClass>STANDARD</StorageClass></Contents>";
         }
     }
-    for (const std::string& folder : folders)
+    for (const std::string& folder : folders) {
         contents += "<CommonPrefixes><Prefix>" + IdentifierText::uriComponentEncoded(folder) +
                     "</Prefix></CommonPrefixes>";
+    }
     ScriptedResponse answer = ScriptedResponse::text(
         200, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ListBucketResult "
              "xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\"><Name>" +

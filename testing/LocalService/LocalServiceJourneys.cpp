@@ -16,24 +16,29 @@ namespace korvane::testing::localservice {
 namespace {
 
 StoredJourney* findJourney(MediaStore& store, std::optional<std::int64_t> id) {
-    if (!id)
+    if (!id) {
         return nullptr;
-    for (StoredJourney& journey : store.journeys)
-        if (journey.id == *id)
+    }
+    for (StoredJourney& journey : store.journeys) {
+        if (journey.id == *id) {
             return &journey;
+        }
+    }
     return nullptr;
 }
 
 std::string slugOf(const std::string& name, std::int64_t id) {
     std::string out;
     for (char c : Text::asciiLowercased(name)) {
-        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
             out += c;
-        else if (!out.empty() && out.back() != '-')
+        } else if (!out.empty() && out.back() != '-') {
             out += '-';
+        }
     }
-    while (!out.empty() && out.back() == '-')
+    while (!out.empty() && out.back() == '-') {
         out.pop_back();
+    }
     return (out.empty() ? "journey" : out) + "-" + std::to_string(id);
 }
 
@@ -47,22 +52,26 @@ Text::TimeZone zoneOf(const StoredJourney& journey) {
 // The first instant of a day written "YYYY-MM-DD" in the zone, in seconds since 1970; none for
 // text that is not such a day.
 std::optional<double> dayStart(const std::string& day, const Text::TimeZone& zone) {
-    if (day.size() != 10 || day[4] != '-' || day[7] != '-')
+    if (day.size() != 10 || day[4] != '-' || day[7] != '-') {
         return std::nullopt;
+    }
     const auto number = [&](std::size_t at, std::size_t length) -> std::optional<int> {
         int value = 0;
         const char* begin = day.data() + at;
         const auto [end, error] = std::from_chars(begin, begin + length, value);
-        if (error != std::errc() || end != begin + length)
+        if (error != std::errc() || end != begin + length) {
             return std::nullopt;
+        }
         return value;
     };
     const auto year = number(0, 4), month = number(5, 2), date = number(8, 2);
-    if (!year || !month || !date)
+    if (!year || !month || !date) {
         return std::nullopt;
+    }
     const auto start = zone.startOfDay(*year, *month, *date);
-    if (!start)
+    if (!start) {
         return std::nullopt;
+    }
     return std::chrono::duration<double>(start->time_since_epoch()).count();
 }
 
@@ -73,17 +82,21 @@ OrderedJSON dayNode(const std::optional<std::string>& day, const Text::TimeZone&
 
 std::vector<const StoredPhoto*> photosOf(const MediaStore& store, const StoredJourney& journey) {
     std::vector<const StoredPhoto*> out;
-    for (std::int64_t id : journey.imageIds)
-        if (const StoredPhoto* photo = findPhoto(store, id))
+    for (std::int64_t id : journey.imageIds) {
+        if (const StoredPhoto* photo = findPhoto(store, id)) {
             out.push_back(photo);
+        }
+    }
     return out;
 }
 
 std::vector<const StoredVideo*> videosOf(const MediaStore& store, const StoredJourney& journey) {
     std::vector<const StoredVideo*> out;
-    for (std::int64_t id : journey.videoIds)
-        if (const StoredVideo* video = findVideo(store, id))
+    for (std::int64_t id : journey.videoIds) {
+        if (const StoredVideo* video = findVideo(store, id)) {
             out.push_back(video);
+        }
+    }
     return out;
 }
 
@@ -107,51 +120,61 @@ OrderedJSON journeyNode(const GraphQLCall& call, const StoredJourney& journey) {
     const auto photos = photosOf(call.store, journey);
     const auto videos = videosOf(call.store, journey);
     Page page = pageOf(call.variables);
-    if (page.error)
+    if (page.error) {
         page = Page{};
+    }
 
     // A generated cover replaces the photo one, as the service's own does.
     const bool generatedCover = journey.aiCoverPictureId && !photos.empty();
     const StoredPhoto* cover = journey.coverImageId ? findPhoto(call.store, *journey.coverImageId) : nullptr;
-    if (!cover && !photos.empty())
+    if (!cover && !photos.empty()) {
         cover = photos.front();
-    if (generatedCover)
+    }
+    if (generatedCover) {
         cover = nullptr;
+    }
     OrderedJSON::Array previews;
-    for (std::size_t i = 0; i < photos.size() && i < 4; ++i)
+    for (std::size_t i = 0; i < photos.size() && i < 4; ++i) {
         previews.push_back(photoNode(call, *photos[i]));
+    }
 
     OrderedJSON::Array placeEdges;
     std::set<std::string> seen;
-    for (const StoredPhoto* photo : photos)
-        if (photo->city && seen.insert(*photo->city).second)
+    for (const StoredPhoto* photo : photos) {
+        if (photo->city && seen.insert(*photo->city).second) {
             placeEdges.push_back(OrderedJSON::Object{{"__typename", "NominatimGeo"},
                                                      {"id", static_cast<std::int64_t>(seen.size())},
                                                      {"city", *photo->city},
                                                      {"state", photo->state.value_or("")},
                                                      {"country", photo->country.value_or("")}});
+        }
+    }
 
     const PageSlice imagePart = slice(page, photos.size());
     OrderedJSON::Array imageEdges;
-    for (std::size_t i = imagePart.begin; i < imagePart.end; ++i)
+    for (std::size_t i = imagePart.begin; i < imagePart.end; ++i) {
         imageEdges.push_back(photoNode(call, *photos[i]));
+    }
 
     // The media of a journey: its photos in the order they were added, then its videos.
     const PageSlice mediaPart = slice(page, photos.size() + videos.size());
     OrderedJSON::Array mediaEdges;
-    for (std::size_t i = mediaPart.begin; i < mediaPart.end; ++i)
+    for (std::size_t i = mediaPart.begin; i < mediaPart.end; ++i) {
         mediaEdges.push_back(i < photos.size() ? photoNode(call, *photos[i])
                                                : videoNode(call, *videos[i - photos.size()]));
+    }
 
     // A journey with photos has one generated picture to offer as its cover.
     OrderedJSON::Array generated;
-    if (!photos.empty())
+    if (!photos.empty()) {
         generated.push_back(generatedPictureNode(call, journey));
+    }
     const auto generatedCount = static_cast<std::int64_t>(generated.size());
 
     OrderedJSON::Array videoIds;
-    for (const StoredVideo* video : videos)
+    for (const StoredVideo* video : videos) {
         videoIds.push_back(video->id);
+    }
 
     return OrderedJSON::Object{
         {"__typename", "Journey"},
@@ -196,8 +219,9 @@ namespace {
 
 OrderedJSON me(const GraphQLCall& call, OrderedJSON::Object fields) {
     OrderedJSON::Object out{{"__typename", "User"}, {"id", call.accountID}};
-    for (auto& entry : fields.entries)
+    for (auto& entry : fields.entries) {
         out.setValue(entry.key, std::move(entry.value));
+    }
     return out;
 }
 
@@ -215,21 +239,29 @@ std::optional<ScriptedResponse> keepDates(const OrderedJSON* input, StoredJourne
         return member && member->boolValue().value_or(false);
     };
     StoredJourney changed = journey;
-    if (flag("clearDateFrom"))
+    if (flag("clearDateFrom")) {
         changed.dateFrom.reset();
-    if (flag("clearDateTo"))
+    }
+    if (flag("clearDateTo")) {
         changed.dateTo.reset();
-    if (flag("clearTimezone"))
+    }
+    if (flag("clearTimezone")) {
         changed.timezone.reset();
-    if (auto zone = textOf(input, "timezone"))
+    }
+    if (auto zone = textOf(input, "timezone")) {
         changed.timezone = std::move(zone);
-    if (auto day = textOf(input, "dateFrom"))
+    }
+    if (auto day = textOf(input, "dateFrom")) {
         changed.dateFrom = std::move(day);
-    if (auto day = textOf(input, "dateTo"))
+    }
+    if (auto day = textOf(input, "dateTo")) {
         changed.dateTo = std::move(day);
-    for (const auto& day : {changed.dateFrom, changed.dateTo})
-        if (day && !dayStart(*day, zoneOf(changed)))
+    }
+    for (const auto& day : {changed.dateFrom, changed.dateTo}) {
+        if (day && !dayStart(*day, zoneOf(changed))) {
             return operationError("Dates are written YYYY-MM-DD: " + *day);
+        }
+    }
     journey.dateFrom = std::move(changed.dateFrom);
     journey.dateTo = std::move(changed.dateTo);
     journey.timezone = std::move(changed.timezone);
@@ -238,15 +270,17 @@ std::optional<ScriptedResponse> keepDates(const OrderedJSON* input, StoredJourne
 
 // The journey a mutation names, or the error the service answers.
 std::optional<ScriptedResponse> missing(const StoredJourney* journey) {
-    if (journey)
+    if (journey) {
         return std::nullopt;
+    }
     return operationError("Journey not found");
 }
 
 ScriptedResponse videoChange(GraphQLCall& call, const char* field, bool adding) {
     StoredJourney* journey = findJourney(call.store, integerVariable(call.variables, "journeyId"));
-    if (auto refused = missing(journey))
+    if (auto refused = missing(journey)) {
         return *refused;
+    }
     std::int64_t changed = 0;
     OrderedJSON::Array failed;
     for (std::int64_t id : integerList(call.variables ? call.variables->member("videoIds") : nullptr)) {
@@ -266,8 +300,9 @@ ScriptedResponse videoChange(GraphQLCall& call, const char* field, bool adding) 
             ++changed;
         }
     }
-    if (changed > 0)
+    if (changed > 0) {
         journey->updatedAt = now();
+    }
     return selectedData(
         OrderedJSON::Object{{field, OrderedJSON::Object{{"__typename", "JourneyVideosPayload"},
                                                         {"journey", journeyNode(call, *journey)},
@@ -285,22 +320,26 @@ std::optional<ScriptedResponse> journeyOperation(GraphQLCall& call) {
     measureMedia(store);
     if (operation == "DesktopJourneys" || operation == "JourneysQuery") {
         const Page page = pageOf(variables);
-        if (page.error)
+        if (page.error) {
             return operationError(*page.error);
+        }
         const std::optional<std::string> keyword = textOf(variables, "keyword");
         std::vector<const StoredJourney*> listed;
-        for (const StoredJourney& journey : store.journeys)
+        for (const StoredJourney& journey : store.journeys) {
             if (!keyword || containsFolded(journey.name, *keyword) ||
-                containsFolded(journey.description, *keyword))
+                containsFolded(journey.description, *keyword)) {
                 listed.push_back(&journey);
+            }
+        }
         // The newest changed first.
         std::stable_sort(listed.begin(), listed.end(), [](const StoredJourney* a, const StoredJourney* b) {
             return a->updatedAt != b->updatedAt ? a->updatedAt > b->updatedAt : a->id > b->id;
         });
         const PageSlice part = slice(page, listed.size());
         OrderedJSON::Array edges;
-        for (std::size_t i = part.begin; i < part.end; ++i)
+        for (std::size_t i = part.begin; i < part.end; ++i) {
             edges.push_back(journeyNode(call, *listed[i]));
+        }
         return selectedData(
             OrderedJSON::Object{{"me", me(call, {{"journeys", connection("JourneyConnection",
                                                                          std::move(edges), part.info)}})}},
@@ -308,9 +347,11 @@ std::optional<ScriptedResponse> journeyOperation(GraphQLCall& call) {
     }
     if (operation == "JourneyDetailQuery" || operation == "DesktopJourneyHero" ||
         operation == "JourneyMedia" || operation == "JourneyCreations") {
-        if (operation != "DesktopJourneyHero")
-            if (const Page page = pageOf(variables); page.error)
+        if (operation != "DesktopJourneyHero") {
+            if (const Page page = pageOf(variables); page.error) {
                 return operationError(*page.error);
+            }
+        }
         // A journey that is gone, or not the account's, is null rather than an error.
         const StoredJourney* journey = findJourney(store, integerVariable(variables, "journeyId"));
         return selectedData(
@@ -321,17 +362,20 @@ std::optional<ScriptedResponse> journeyOperation(GraphQLCall& call) {
     if (operation == "CreateJourney") {
         const OrderedJSON* input = variables ? variables->member("input") : nullptr;
         std::string name = textOf(input, "name").value_or("");
-        if (name.find_first_not_of(" \t\r\n") == std::string::npos)
+        if (name.find_first_not_of(" \t\r\n") == std::string::npos) {
             return operationError("A journey needs a name");
+        }
         StoredJourney journey;
         journey.id = call.nextID++;
         journey.name = std::move(name);
         journey.description = textOf(input, "description").value_or("");
         journey.permission = textOf(input, "permission").value_or("private");
-        if (const OrderedJSON* secret = input ? input->member("isSecret") : nullptr)
+        if (const OrderedJSON* secret = input ? input->member("isSecret") : nullptr) {
             journey.isSecret = secret->boolValue().value_or(false);
-        if (auto refused = keepDates(input, journey))
+        }
+        if (auto refused = keepDates(input, journey)) {
             return *refused;
+        }
         journey.createdAt = journey.updatedAt = now();
         store.journeys.push_back(journey);
         return selectedData(OrderedJSON::Object{{"createJourney", journeyNode(call, store.journeys.back())}},
@@ -340,32 +384,40 @@ std::optional<ScriptedResponse> journeyOperation(GraphQLCall& call) {
     if (operation == "UpdateJourney") {
         const OrderedJSON* input = variables ? variables->member("input") : nullptr;
         StoredJourney* journey = findJourney(store, integerVariable(input, "id"));
-        if (auto refused = missing(journey))
+        if (auto refused = missing(journey)) {
             return *refused;
+        }
         if (auto name = textOf(input, "name")) {
-            if (name->find_first_not_of(" \t\r\n") == std::string::npos)
+            if (name->find_first_not_of(" \t\r\n") == std::string::npos) {
                 return operationError("A journey needs a name");
+            }
             journey->name = *name;
         }
-        if (auto description = textOf(input, "description"))
+        if (auto description = textOf(input, "description")) {
             journey->description = *description;
-        if (auto permission = textOf(input, "permission"))
+        }
+        if (auto permission = textOf(input, "permission")) {
             journey->permission = *permission;
-        if (const OrderedJSON* secret = input->member("isSecret"); secret && secret->boolValue())
+        }
+        if (const OrderedJSON* secret = input->member("isSecret"); secret && secret->boolValue()) {
             journey->isSecret = *secret->boolValue();
+        }
         if (auto cover = integerVariable(input, "coverImageId")) {
-            if (!findPhoto(store, *cover))
+            if (!findPhoto(store, *cover)) {
                 return operationError("Image not found");
+            }
             journey->coverImageId = *cover;
             journey->aiCoverPictureId.reset();
         }
         if (auto picture = integerVariable(input, "aiCoverMessageId")) {
-            if (*picture != generatedPictureId(journey->id) || journey->imageIds.empty())
+            if (*picture != generatedPictureId(journey->id) || journey->imageIds.empty()) {
                 return operationError("Picture not found");
+            }
             journey->aiCoverPictureId = *picture;
         }
-        if (auto refused = keepDates(input, *journey))
+        if (auto refused = keepDates(input, *journey)) {
             return *refused;
+        }
         journey->updatedAt = now();
         return selectedData(OrderedJSON::Object{{"updateJourney", journeyNode(call, *journey)}},
                             call.document);
@@ -379,8 +431,9 @@ std::optional<ScriptedResponse> journeyOperation(GraphQLCall& call) {
     }
     if (operation == "AddImagesToJourneyMutation") {
         StoredJourney* journey = findJourney(store, integerVariable(variables, "journeyId"));
-        if (auto refused = missing(journey))
+        if (auto refused = missing(journey)) {
             return *refused;
+        }
         // A photo the account does not hold is refused; one already in the journey stays once.
         OrderedJSON::Array failed;
         for (std::int64_t id : integerList(variables ? variables->member("imageIds") : nullptr)) {
@@ -388,8 +441,10 @@ std::optional<ScriptedResponse> journeyOperation(GraphQLCall& call) {
                 failed.push_back(id);
                 continue;
             }
-            if (std::find(journey->imageIds.begin(), journey->imageIds.end(), id) == journey->imageIds.end())
+            if (std::find(journey->imageIds.begin(), journey->imageIds.end(), id) ==
+                journey->imageIds.end()) {
                 journey->imageIds.push_back(id);
+            }
         }
         journey->updatedAt = now();
         return selectedData(OrderedJSON::Object{{"addImagesToJourney",
@@ -398,10 +453,12 @@ std::optional<ScriptedResponse> journeyOperation(GraphQLCall& call) {
                                                                      {"failedImageIds", std::move(failed)}}}},
                             call.document);
     }
-    if (operation == "AddVideosToJourney")
+    if (operation == "AddVideosToJourney") {
         return videoChange(call, "addVideosToJourney", true);
-    if (operation == "RemoveVideosFromJourney")
+    }
+    if (operation == "RemoveVideosFromJourney") {
         return videoChange(call, "removeVideosFromJourney", false);
+    }
     return std::nullopt;
 }
 
@@ -412,33 +469,38 @@ std::int64_t generatedPictureId(std::int64_t journeyId) {
 std::optional<ScriptedResponse> journeyPictureFile(std::mutex& mutex, const MediaStore& store,
                                                    const std::vector<std::string>& segments) {
     // media journeys <id> generated-cover
-    if (segments.size() != 4 || segments[1] != "journeys" || segments[3] != "generated-cover")
+    if (segments.size() != 4 || segments[1] != "journeys" || segments[3] != "generated-cover") {
         return std::nullopt;
+    }
     if (segments[2].empty() || segments[2].size() > 15 ||
-        segments[2].find_first_not_of("0123456789") != std::string::npos)
+        segments[2].find_first_not_of("0123456789") != std::string::npos) {
         return ScriptedResponse::text(404, "No such journey\n");
+    }
     const std::int64_t id = std::stoll(segments[2]);
     {
         std::lock_guard lock(mutex);
         const auto found = std::find_if(store.journeys.begin(), store.journeys.end(),
                                         [&](const StoredJourney& journey) { return journey.id == id; });
-        if (found == store.journeys.end() || found->imageIds.empty())
+        if (found == store.journeys.end() || found->imageIds.empty()) {
             return ScriptedResponse::text(404, "No such journey\n");
+        }
     }
     // A dusk gradient of the journey's own hue, so that each journey's picture differs.
     Bitmap bitmap{.width = 480, .height = 320, .layout = Bitmap::Layout::rgb, .pixels = {}};
     bitmap.pixels.resize(static_cast<std::size_t>(bitmap.width * bitmap.height * 3));
     const int hue = static_cast<int>((id * 47) % 120);
-    for (int y = 0; y < bitmap.height; ++y)
+    for (int y = 0; y < bitmap.height; ++y) {
         for (int x = 0; x < bitmap.width; ++x) {
             auto* pixel = &bitmap.pixels[static_cast<std::size_t>((y * bitmap.width + x) * 3)];
             pixel[0] = static_cast<std::uint8_t>(std::min(255, 120 + hue + y / 3));
             pixel[1] = static_cast<std::uint8_t>(std::min(255, 60 + x / 6 + y / 4));
             pixel[2] = static_cast<std::uint8_t>(std::max(0, 200 - hue - y / 2));
         }
+    }
     auto bytes = ImageFile::jpegData(bitmap);
-    if (!bytes)
+    if (!bytes) {
         return ScriptedResponse::text(500, "The picture could not be made\n");
+    }
     ScriptedResponse answer;
     answer.body = std::move(*bytes);
     answer.headers = {{"Content-Type", "image/jpeg"}};

@@ -50,24 +50,29 @@ std::optional<std::int64_t> keptOptionalWhole(const OrderedJSON& from, std::stri
 
 template <typename T>
 void putOptional(OrderedJSON::Object& into, std::string_view key, const std::optional<T>& value) {
-    if (value)
+    if (value) {
         into.setValue(key, OrderedJSON(*value));
+    }
 }
 
 OrderedJSON::Array wholeNumbers(const std::vector<std::int64_t>& numbers) {
     OrderedJSON::Array out;
-    for (std::int64_t number : numbers)
+    for (std::int64_t number : numbers) {
         out.push_back(number);
+    }
     return out;
 }
 
 std::vector<std::int64_t> keptWholeNumbers(const OrderedJSON& from, std::string_view key) {
     std::vector<std::int64_t> out;
     const OrderedJSON* list = from.member(key);
-    if (list && list->arrayValue())
-        for (const OrderedJSON& item : *list->arrayValue())
-            if (auto number = item.numberValue())
+    if (list && list->arrayValue()) {
+        for (const OrderedJSON& item : *list->arrayValue()) {
+            if (auto number = item.numberValue()) {
                 out.push_back(static_cast<std::int64_t>(*number));
+            }
+        }
+    }
     return out;
 }
 
@@ -106,10 +111,12 @@ OrderedJSON keptPhoto(const StoredPhoto& photo) {
                             {"storedPath", photo.storedPath}, {"sizeBytes", photo.sizeBytes},
                             {"createdAt", photo.createdAt},   {"measured", photo.measured},
                             {"width", photo.width},           {"height", photo.height}};
-    for (const auto& [key, field] : photoTexts)
+    for (const auto& [key, field] : photoTexts) {
         putOptional(out, key, photo.*field);
-    for (const auto& [key, field] : photoNumbers)
+    }
+    for (const auto& [key, field] : photoNumbers) {
         putOptional(out, key, photo.*field);
+    }
     putOptional(out, "iso", photo.iso);
     return out;
 }
@@ -124,10 +131,12 @@ StoredPhoto restoredPhoto(const OrderedJSON& kept) {
     photo.measured = keptFlag(kept, "measured");
     photo.width = static_cast<int>(keptWhole(kept, "width"));
     photo.height = static_cast<int>(keptWhole(kept, "height"));
-    for (const auto& [key, field] : photoTexts)
+    for (const auto& [key, field] : photoTexts) {
         photo.*field = keptOptionalString(kept, key);
-    for (const auto& [key, field] : photoNumbers)
+    }
+    for (const auto& [key, field] : photoNumbers) {
         photo.*field = keptOptionalNumber(kept, key);
+    }
     photo.iso = keptOptionalWhole(kept, "iso");
     return photo;
 }
@@ -173,20 +182,24 @@ StoredJourney restoredJourney(const OrderedJSON& kept) {
 
 OrderedJSON keptMedia(const MediaStore& store) {
     OrderedJSON::Array photos, videos, journeys, articles;
-    for (const StoredPhoto& photo : store.photos)
+    for (const StoredPhoto& photo : store.photos) {
         photos.push_back(keptPhoto(photo));
-    for (const StoredVideo& video : store.videos)
+    }
+    for (const StoredVideo& video : store.videos) {
         videos.push_back(OrderedJSON::Object{{"id", video.id},
                                              {"filename", video.filename},
                                              {"sizeBytes", video.sizeBytes},
                                              {"storedPath", video.storedPath},
                                              {"createdAt", video.createdAt}});
-    for (const StoredJourney& journey : store.journeys)
+    }
+    for (const StoredJourney& journey : store.journeys) {
         journeys.push_back(keptJourney(journey));
+    }
     for (const StoredArticle& article : store.articles) {
         OrderedJSON::Array languages;
-        for (const std::string& language : article.availableLanguages)
+        for (const std::string& language : article.availableLanguages) {
             languages.push_back(language);
+        }
         articles.push_back(OrderedJSON::Object{{"id", article.id},
                                                {"title", article.title},
                                                {"status", article.status},
@@ -203,23 +216,28 @@ OrderedJSON keptMedia(const MediaStore& store) {
 
 MediaStore restoredMedia(const OrderedJSON& kept) {
     MediaStore store;
-    for (const OrderedJSON& photo : keptList(kept, "photos"))
+    for (const OrderedJSON& photo : keptList(kept, "photos")) {
         store.photos.push_back(restoredPhoto(photo));
-    for (const OrderedJSON& video : keptList(kept, "videos"))
+    }
+    for (const OrderedJSON& video : keptList(kept, "videos")) {
         store.videos.push_back({keptWhole(video, "id"), keptString(video, "filename"),
                                 static_cast<std::uint64_t>(keptWhole(video, "sizeBytes")),
                                 keptString(video, "storedPath"), keptWhole(video, "createdAt")});
-    for (const OrderedJSON& journey : keptList(kept, "journeys"))
+    }
+    for (const OrderedJSON& journey : keptList(kept, "journeys")) {
         store.journeys.push_back(restoredJourney(journey));
+    }
     for (const OrderedJSON& kept : keptList(kept, "articles")) {
         StoredArticle article;
         article.id = keptWhole(kept, "id");
         article.title = keptString(kept, "title");
         article.status = keptString(kept, "status", article.status);
         article.defaultLanguage = keptString(kept, "defaultLanguage", article.defaultLanguage);
-        for (const OrderedJSON& language : keptList(kept, "availableLanguages"))
-            if (const std::string* text = language.stringValue())
+        for (const OrderedJSON& language : keptList(kept, "availableLanguages")) {
+            if (const std::string* text = language.stringValue()) {
                 article.availableLanguages.push_back(*text);
+            }
+        }
         article.journeyId = keptWhole(kept, "journeyId");
         article.updatedAt = keptWhole(kept, "updatedAt");
         store.articles.push_back(std::move(article));
@@ -229,8 +247,9 @@ MediaStore restoredMedia(const OrderedJSON& kept) {
 
 OrderedJSON keptProfile(const ProfilePictures& pictures) {
     OrderedJSON::Object files;
-    for (const auto& [name, stored] : pictures.files)
+    for (const auto& [name, stored] : pictures.files) {
         files.setValue(name, stored);
+    }
     OrderedJSON::Object out{{"files", std::move(files)}, {"uploads", pictures.uploads}};
     putOptional(out, "avatarUrl", pictures.avatarUrl);
     putOptional(out, "bannerUrl", pictures.bannerUrl);
@@ -241,16 +260,20 @@ ProfilePictures restoredProfile(const OrderedJSON& kept, const std::string& form
                                 const std::string& baseURL) {
     ProfilePictures pictures;
     auto rebased = [&](std::optional<std::string> url) {
-        if (url && !formerBase.empty() && url->starts_with(formerBase))
+        if (url && !formerBase.empty() && url->starts_with(formerBase)) {
             url = baseURL + url->substr(formerBase.size());
+        }
         return url;
     };
     pictures.avatarUrl = rebased(keptOptionalString(kept, "avatarUrl"));
     pictures.bannerUrl = rebased(keptOptionalString(kept, "bannerUrl"));
-    if (const OrderedJSON* files = kept.member("files"); files && files->objectValue())
-        for (const auto& file : files->objectValue()->entries)
-            if (const std::string* stored = file.value.stringValue())
+    if (const OrderedJSON* files = kept.member("files"); files && files->objectValue()) {
+        for (const auto& file : files->objectValue()->entries) {
+            if (const std::string* stored = file.value.stringValue()) {
                 pictures.files[file.key] = *stored;
+            }
+        }
+    }
     pictures.uploads = static_cast<int>(keptWhole(kept, "uploads"));
     return pictures;
 }
@@ -265,38 +288,53 @@ OrderedJSON journalLine(const LocalServiceEntry& entry) {
     };
     using Kind = LocalServiceEntry::Kind;
     OrderedJSON::Object line{{"kind", kindName(entry.kind)}};
-    if (!entry.method.empty())
+    if (!entry.method.empty()) {
         line.setValue("method", entry.method);
-    if (!entry.path.empty())
+    }
+    if (!entry.path.empty()) {
         line.setValue("path", entry.path);
-    if (!entry.operation.empty())
+    }
+    if (!entry.operation.empty()) {
         line.setValue("operation", entry.operation);
-    if (entry.variables)
+    }
+    if (entry.variables) {
         line.setValue("variables", parsed(*entry.variables));
+    }
     // A picture upload's body is bytes, kept in a file of its own (`storedPath`).
-    if (entry.body && !isProfileUpload(entry.path))
+    if (entry.body && !isProfileUpload(entry.path)) {
         line.setValue("body", parsed(*entry.body));
-    if (entry.status != 0)
+    }
+    if (entry.status != 0) {
         line.setValue("status", entry.status);
-    if (!entry.name.empty())
+    }
+    if (!entry.name.empty()) {
         line.setValue("name", entry.name);
+    }
     if (entry.kind == Kind::photo || entry.kind == Kind::part || entry.kind == Kind::video ||
-        entry.kind == Kind::attachment)
+        entry.kind == Kind::attachment) {
         line.setValue("size", static_cast<std::int64_t>(entry.size));
-    if (!entry.storedPath.empty())
+    }
+    if (!entry.storedPath.empty()) {
         line.setValue("storedPath", entry.storedPath);
-    if (entry.kind == Kind::photo)
+    }
+    if (entry.kind == Kind::photo) {
         line.setValue("complete", entry.complete);
-    if (entry.videoId != 0)
+    }
+    if (entry.videoId != 0) {
         line.setValue("videoId", entry.videoId);
-    if (entry.partNumber != 0)
+    }
+    if (entry.partNumber != 0) {
         line.setValue("partNumber", entry.partNumber);
-    if (!entry.digest.empty())
+    }
+    if (!entry.digest.empty()) {
         line.setValue("digest", entry.digest);
-    if (entry.connectionID != 0)
+    }
+    if (entry.connectionID != 0) {
         line.setValue("connection", static_cast<std::int64_t>(entry.connectionID));
-    if (entry.kind == Kind::request || entry.kind == Kind::unexpected)
+    }
+    if (entry.kind == Kind::request || entry.kind == Kind::unexpected) {
         line.setValue("bearer", entry.bearer);
+    }
     return line;
 }
 
@@ -306,13 +344,15 @@ std::optional<LocalServiceEntry> journalEntry(const OrderedJSON& line) {
     LocalServiceEntry entry;
     bool known = false;
     for (Kind candidate : {Kind::request, Kind::unexpected, Kind::photo, Kind::part, Kind::video,
-                           Kind::attachment, Kind::disconnect})
+                           Kind::attachment, Kind::disconnect}) {
         if (kind == kindName(candidate)) {
             entry.kind = candidate;
             known = true;
         }
-    if (!known)
+    }
+    if (!known) {
         return std::nullopt;
+    }
     auto asText = [](const OrderedJSON& value) {
         const std::string* text = value.stringValue();
         return text ? *text : OrderedJSON::text(value, 0);
@@ -327,12 +367,14 @@ std::optional<LocalServiceEntry> journalEntry(const OrderedJSON& line) {
     entry.complete = keptFlag(line, "complete");
     entry.videoId = keptWhole(line, "videoId");
     entry.partNumber = static_cast<int>(keptWhole(line, "partNumber"));
-    if (const OrderedJSON* variables = line.member("variables"))
+    if (const OrderedJSON* variables = line.member("variables")) {
         entry.variables = OrderedJSON::text(*variables, 0);
-    if (const OrderedJSON* body = line.member("body"))
+    }
+    if (const OrderedJSON* body = line.member("body")) {
         entry.body = asText(*body);
-    else if (isProfileUpload(entry.path) && !entry.storedPath.empty())
+    } else if (isProfileUpload(entry.path) && !entry.storedPath.empty()) {
         entry.body = readText(entry.storedPath);
+    }
     entry.digest = keptString(line, "digest");
     entry.connectionID = static_cast<std::uint64_t>(keptWhole(line, "connection"));
     entry.bearer = keptFlag(line, "bearer");
@@ -359,8 +401,9 @@ void LocalService::State::record(LocalServiceEntry entry) {
 void LocalService::State::recordHeld(LocalServiceEntry entry) {
     journalFile << OrderedJSON::text(localservice::journalLine(entry), 0) << '\n';
     journalFile.flush();
-    if (entry.kind == LocalServiceEntry::Kind::photo || entry.kind == LocalServiceEntry::Kind::video)
+    if (entry.kind == LocalServiceEntry::Kind::photo || entry.kind == LocalServiceEntry::Kind::video) {
         ++landingsRecorded;
+    }
     journal.push_back(std::move(entry));
     changed.notify_all();
 }
@@ -370,8 +413,9 @@ void LocalService::State::recordHeld(LocalServiceEntry entry) {
 // request seconds. Changes that come together are written once. A photo or video that landed
 // meanwhile is in the journal, which is written at once, so a kill loses none of them.
 void LocalService::State::persist() {
-    if (!keeping)
+    if (!keeping) {
         return;
+    }
     {
         std::lock_guard lock(keeperMutex);
         keepWanted = true;
@@ -384,8 +428,9 @@ void LocalService::State::startKeeper() {
         std::unique_lock lock(keeperMutex);
         for (;;) {
             keeperWake.wait(lock, [&] { return keepWanted || keeperStopping; });
-            if (keeperStopping)
+            if (keeperStopping) {
                 return;
+            }
             keeperWake.wait_for(lock, std::chrono::milliseconds(100), [&] { return keeperStopping; });
             keepWanted = false;
             lock.unlock();
@@ -402,8 +447,9 @@ void LocalService::State::stopKeeper() {
         keeperStopping = true;
     }
     keeperWake.notify_one();
-    if (keeper.joinable())
+    if (keeper.joinable()) {
         keeper.join();
+    }
     writeKept();
 }
 
@@ -422,8 +468,9 @@ LocalService::State::~State() {
 // any moment leaves either the state before a change or the one after it. Written only when
 // it changed.
 void LocalService::State::writeKept() {
-    if (!keeping)
+    if (!keeping) {
         return;
+    }
     std::lock_guard keepingOne(saving);
     OrderedJSON kept;
     {
@@ -432,8 +479,9 @@ void LocalService::State::writeKept() {
     }
     // Written out without the lock, which the landings wait for.
     std::string text = OrderedJSON::fileData(kept);
-    if (text == savedText)
+    if (text == savedText) {
         return;
+    }
     try {
         AtomicFile::replaceContents(text, statePath);
         savedText = std::move(text);
@@ -446,20 +494,25 @@ void LocalService::State::writeKept() {
 // The caller holds the lock.
 OrderedJSON LocalService::State::keptState() const {
     OrderedJSON::Array access, refresh, kept;
-    for (const std::string& token : accessTokens)
+    for (const std::string& token : accessTokens) {
         access.push_back(token);
-    for (const std::string& token : refreshTokens)
+    }
+    for (const std::string& token : refreshTokens) {
         refresh.push_back(token);
-    for (const Credential& credential : credentials)
+    }
+    for (const Credential& credential : credentials) {
         kept.push_back(OrderedJSON::Object{
             {"id", credential.id}, {"name", credential.name}, {"enabled", credential.enabled}});
+    }
     OrderedJSON::Object uploads;
     for (const auto& [id, video] : videos) {
         OrderedJSON::Object parts, etags;
-        for (const auto& [number, stored] : video.parts)
+        for (const auto& [number, stored] : video.parts) {
             parts.setValue(std::to_string(number), stored);
-        for (const auto& [number, etag] : video.etags)
+        }
+        for (const auto& [number, etag] : video.etags) {
             etags.setValue(std::to_string(number), etag);
+        }
         uploads.setValue(std::to_string(id), OrderedJSON::Object{{"filename", video.filename},
                                                                  {"sizeBytes", video.sizeBytes},
                                                                  {"partCount", video.partCount},
@@ -468,8 +521,9 @@ OrderedJSON LocalService::State::keptState() const {
                                                                  {"completed", video.completed}});
     }
     OrderedJSON::Object signatures;
-    for (const auto& [path, signature] : storageTokens)
+    for (const auto& [path, signature] : storageTokens) {
         signatures.setValue(path, signature);
+    }
     return OrderedJSON::Object{{"password", password},
                                {"baseURL", baseURL},
                                {"httpPort", advertisedHTTPPort},
@@ -498,8 +552,9 @@ OrderedJSON LocalService::State::keptState() const {
 void LocalService::State::readJournal() {
     const std::string bytes = readText(journalPath);
     const std::size_t whole = bytes.rfind('\n') == std::string::npos ? 0 : bytes.rfind('\n') + 1;
-    if (whole != bytes.size())
+    if (whole != bytes.size()) {
         fs::resize_file(journalPath, whole);
+    }
     std::size_t start = 0;
     while (start < whole) {
         const std::size_t end = bytes.find('\n', start);
@@ -508,8 +563,9 @@ void LocalService::State::readJournal() {
         try {
             if (auto entry = localservice::journalEntry(OrderedJSON::parse(line))) {
                 if (entry->kind == LocalServiceEntry::Kind::photo ||
-                    entry->kind == LocalServiceEntry::Kind::video)
+                    entry->kind == LocalServiceEntry::Kind::video) {
                     ++landingsRecorded;
+                }
                 journal.push_back(std::move(*entry));
             }
         } catch (const OrderedJSON::ParseError&) {
@@ -520,10 +576,13 @@ void LocalService::State::readJournal() {
 
 std::vector<std::string> LocalService::State::keptStrings(const OrderedJSON& from, std::string_view key) {
     std::vector<std::string> out;
-    if (const OrderedJSON* list = from.member(key); list && list->arrayValue())
-        for (const OrderedJSON& item : *list->arrayValue())
-            if (const std::string* text = item.stringValue())
+    if (const OrderedJSON* list = from.member(key); list && list->arrayValue()) {
+        for (const OrderedJSON& item : *list->arrayValue()) {
+            if (const std::string* text = item.stringValue()) {
                 out.push_back(*text);
+            }
+        }
+    }
     return out;
 }
 
@@ -531,50 +590,67 @@ std::vector<std::string> LocalService::State::keptStrings(const OrderedJSON& fro
 // assistant's parts, which are taken as the servers start. Answers how many landings the
 // kept state holds.
 std::size_t LocalService::State::restore(const OrderedJSON& kept) {
-    if (!options.password)
+    if (!options.password) {
         password = localservice::keptString(kept, "password", password);
-    for (const std::string& token : keptStrings(kept, "accessTokens"))
+    }
+    for (const std::string& token : keptStrings(kept, "accessTokens")) {
         accessTokens.insert(token);
-    for (const std::string& token : keptStrings(kept, "refreshTokens"))
+    }
+    for (const std::string& token : keptStrings(kept, "refreshTokens")) {
         refreshTokens.insert(token);
-    if (const OrderedJSON* list = kept.member("credentials"); list && list->arrayValue())
+    }
+    if (const OrderedJSON* list = kept.member("credentials"); list && list->arrayValue()) {
         for (const OrderedJSON& credential : *list->arrayValue()) {
             credentials.push_back({localservice::keptWhole(credential, "id"),
                                    localservice::keptString(credential, "name"),
                                    localservice::keptFlag(credential, "enabled", true)});
         }
+    }
     issuesHostPassword = localservice::keptFlag(kept, "issuesHostPassword", true);
     nextID = localservice::keptWhole(kept, "nextID", nextID);
     sequence = static_cast<std::uint64_t>(localservice::keptWhole(kept, "sequence"));
     storageUsed = localservice::keptWhole(kept, "storageUsed");
     keptBodies = static_cast<int>(localservice::keptWhole(kept, "keptBodies"));
-    if (const OrderedJSON* kept_ = kept.member("preferences"); kept_ && kept_->objectValue())
-        for (const auto& entry : kept_->objectValue()->entries)
-            if (preferences.value(entry.key))
+    if (const OrderedJSON* kept_ = kept.member("preferences"); kept_ && kept_->objectValue()) {
+        for (const auto& entry : kept_->objectValue()->entries) {
+            if (preferences.value(entry.key)) {
                 preferences.setValue(entry.key, entry.value);
-    if (const OrderedJSON* kept_ = kept.member("media"))
+            }
+        }
+    }
+    if (const OrderedJSON* kept_ = kept.member("media")) {
         media = localservice::restoredMedia(*kept_);
-    if (const OrderedJSON* uploads = kept.member("videoUploads"); uploads && uploads->objectValue())
+    }
+    if (const OrderedJSON* uploads = kept.member("videoUploads"); uploads && uploads->objectValue()) {
         for (const auto& [key, upload] : uploads->objectValue()->entries) {
             Video video;
             video.filename = localservice::keptString(upload, "filename");
             video.sizeBytes = static_cast<std::uint64_t>(localservice::keptWhole(upload, "sizeBytes"));
             video.partCount = localservice::keptWhole(upload, "partCount");
-            for (const char* field : {"parts", "etags"})
-                if (const OrderedJSON* map = upload.member(field); map && map->objectValue())
-                    for (const auto& [number, text] : map->objectValue()->entries)
-                        if (const auto n = wholeNumber(number); n && text.stringValue())
+            for (const char* field : {"parts", "etags"}) {
+                if (const OrderedJSON* map = upload.member(field); map && map->objectValue()) {
+                    for (const auto& [number, text] : map->objectValue()->entries) {
+                        if (const auto n = wholeNumber(number); n && text.stringValue()) {
                             (std::string_view(field) == "parts" ? video.parts : video.etags)[*n] =
                                 *text.stringValue();
+                        }
+                    }
+                }
+            }
             video.completed = localservice::keptFlag(upload, "completed");
-            if (const auto id = wholeNumber(key))
+            if (const auto id = wholeNumber(key)) {
                 videos[*id] = std::move(video);
+            }
         }
+    }
     if (const OrderedJSON* signatures = kept.member("storageSignatures");
-        signatures && signatures->objectValue())
-        for (const auto& [path, signature] : signatures->objectValue()->entries)
-            if (const std::string* text = signature.stringValue())
+        signatures && signatures->objectValue()) {
+        for (const auto& [path, signature] : signatures->objectValue()->entries) {
+            if (const std::string* text = signature.stringValue()) {
                 storageTokens[path] = *text;
+            }
+        }
+    }
     return static_cast<std::size_t>(localservice::keptWhole(kept, "landings"));
 }
 
@@ -583,10 +659,12 @@ std::size_t LocalService::State::restore(const OrderedJSON& kept) {
 void LocalService::State::takeInJournalLandings(std::size_t kept) {
     std::size_t landing = 0;
     for (const LocalServiceEntry& entry : journal) {
-        if (entry.kind != LocalServiceEntry::Kind::photo && entry.kind != LocalServiceEntry::Kind::video)
+        if (entry.kind != LocalServiceEntry::Kind::photo && entry.kind != LocalServiceEntry::Kind::video) {
             continue;
-        if (landing++ < kept)
+        }
+        if (landing++ < kept) {
             continue;
+        }
         if (entry.kind == LocalServiceEntry::Kind::photo && entry.complete &&
             std::none_of(photos.begin(), photos.end(),
                          [&](const Photo& photo) { return photo.storedPath == entry.storedPath; })) {
@@ -604,9 +682,11 @@ void LocalService::State::takeInJournalLandings(std::size_t kept) {
         }
     }
     // A file written just before a kill, whose landing was never journalled, keeps its name.
-    for (const char* kind : {"/photos", "/videos"})
-        for (const auto& file : fs::directory_iterator(receivedFolder + kind))
+    for (const char* kind : {"/photos", "/videos"}) {
+        for (const auto& file : fs::directory_iterator(receivedFolder + kind)) {
             sequence = std::max(sequence.load(), sequenceOf(file.path().filename().string()));
+        }
+    }
 }
 
 } // namespace korvane::testing

@@ -40,16 +40,21 @@ OrderedJSON optionalSide(int side) {
 
 std::string mimeTypeOf(const std::string& name) {
     const std::string extension = Text::lowercasedPathExtension(name);
-    if (extension == "jpg" || extension == "jpeg")
+    if (extension == "jpg" || extension == "jpeg") {
         return "image/jpeg";
-    if (extension == "png")
+    }
+    if (extension == "png") {
         return "image/png";
-    if (extension == "heic")
+    }
+    if (extension == "heic") {
         return "image/heic";
-    if (extension == "mov")
+    }
+    if (extension == "mov") {
         return "video/quicktime";
-    if (extension == "mp4")
+    }
+    if (extension == "mp4") {
         return "video/mp4";
+    }
     return "application/octet-stream";
 }
 
@@ -71,20 +76,24 @@ std::optional<std::string> posterJPEG(const std::string& videoPath) {
 
 // "2024-05-01T10:00:00" and what follows it (fraction, zone) read as UTC to the second.
 std::optional<double> secondsOf(const std::optional<std::string>& text) {
-    if (!text || text->size() < 19)
+    if (!text || text->size() < 19) {
         return std::nullopt;
+    }
     std::tm parts{};
-    if (!::strptime(text->substr(0, 19).c_str(), "%Y-%m-%dT%H:%M:%S", &parts))
+    if (!::strptime(text->substr(0, 19).c_str(), "%Y-%m-%dT%H:%M:%S", &parts)) {
         return std::nullopt;
+    }
     return static_cast<double>(::timegm(&parts));
 }
 
 bool listed(const OrderedJSON* filter, std::string_view key, const std::optional<std::string>& value) {
     const OrderedJSON* list = filter ? filter->member(key) : nullptr;
-    if (!list || !list->arrayValue())
+    if (!list || !list->arrayValue()) {
         return true;
-    if (!value)
+    }
+    if (!value) {
         return false;
+    }
     return std::any_of(list->arrayValue()->begin(), list->arrayValue()->end(), [&](const OrderedJSON& entry) {
         return entry.stringValue() && *entry.stringValue() == *value;
     });
@@ -95,37 +104,47 @@ bool listed(const OrderedJSON* filter, std::string_view key, const std::optional
 bool matches(const StoredPhoto& photo, const OrderedJSON* filter) {
     const OrderedJSON* archived = filter ? filter->member("archived") : nullptr;
     const bool wantsArchived = archived && archived->boolValue().value_or(false);
-    if (photo.archivedAt.has_value() != wantsArchived)
+    if (photo.archivedAt.has_value() != wantsArchived) {
         return false;
+    }
     if (!listed(filter, "cameraMake", photo.cameraMake) ||
         !listed(filter, "cameraModel", photo.cameraModel) || !listed(filter, "lensModel", photo.lensModel) ||
-        !listed(filter, "city", photo.city) || !listed(filter, "country", photo.country))
+        !listed(filter, "city", photo.city) || !listed(filter, "country", photo.country)) {
         return false;
+    }
     if (const OrderedJSON* rates = filter ? filter->member("rate") : nullptr; rates && rates->arrayValue()) {
         const auto wanted = integerList(rates);
-        if (!photo.rate || std::find(wanted.begin(), wanted.end(), std::llround(*photo.rate)) == wanted.end())
+        if (!photo.rate ||
+            std::find(wanted.begin(), wanted.end(), std::llround(*photo.rate)) == wanted.end()) {
             return false;
+        }
     }
     if (const OrderedJSON* search = filter ? filter->member("search") : nullptr;
-        search && search->stringValue())
+        search && search->stringValue()) {
         if (!containsFolded(photo.name, *search->stringValue()) &&
             !containsFolded(photo.city.value_or(""), *search->stringValue()) &&
-            !containsFolded(photo.cameraModel.value_or(""), *search->stringValue()))
+            !containsFolded(photo.cameraModel.value_or(""), *search->stringValue())) {
             return false;
+        }
+    }
     return true;
 }
 
 // Newest capture first, photos without a capture time after those with one, newest upload first.
 std::vector<const StoredPhoto*> libraryOrder(const MediaStore& store, const OrderedJSON* filter) {
     std::vector<const StoredPhoto*> out;
-    for (const StoredPhoto& photo : store.photos)
-        if (matches(photo, filter))
+    for (const StoredPhoto& photo : store.photos) {
+        if (matches(photo, filter)) {
             out.push_back(&photo);
+        }
+    }
     std::stable_sort(out.begin(), out.end(), [](const StoredPhoto* a, const StoredPhoto* b) {
-        if (a->capturedSeconds.has_value() != b->capturedSeconds.has_value())
+        if (a->capturedSeconds.has_value() != b->capturedSeconds.has_value()) {
             return a->capturedSeconds.has_value();
-        if (a->capturedSeconds && *a->capturedSeconds != *b->capturedSeconds)
+        }
+        if (a->capturedSeconds && *a->capturedSeconds != *b->capturedSeconds) {
             return *a->capturedSeconds > *b->capturedSeconds;
+        }
         return a->imageId > b->imageId;
     });
     return out;
@@ -135,9 +154,10 @@ OrderedJSON journeysOf(const MediaStore& store, std::int64_t id, bool video) {
     OrderedJSON::Array out;
     for (const StoredJourney& journey : store.journeys) {
         const auto& members = video ? journey.videoIds : journey.imageIds;
-        if (std::find(members.begin(), members.end(), id) != members.end())
+        if (std::find(members.begin(), members.end(), id) != members.end()) {
             out.push_back(
                 OrderedJSON::Object{{"__typename", "Journey"}, {"id", journey.id}, {"name", journey.name}});
+        }
     }
     return out;
 }
@@ -146,14 +166,16 @@ OrderedJSON equipment(const GraphQLCall& call) {
     std::map<std::pair<std::string, std::string>, std::int64_t> cameras;
     std::map<std::string, std::int64_t> lenses;
     for (const StoredPhoto& photo : call.store.photos) {
-        if (photo.cameraModel)
+        if (photo.cameraModel) {
             ++cameras[{photo.cameraMake.value_or(""), *photo.cameraModel}];
-        if (photo.lensModel)
+        }
+        if (photo.lensModel) {
             ++lenses[*photo.lensModel];
+        }
     }
     OrderedJSON::Array cameraList;
     std::int64_t id = 1;
-    for (const auto& [names, count] : cameras)
+    for (const auto& [names, count] : cameras) {
         cameraList.push_back(OrderedJSON::Object{{"__typename", "UserCamera"},
                                                  {"id", id++},
                                                  {"make", names.first.empty() ? OrderedJSON() : names.first},
@@ -168,8 +190,9 @@ OrderedJSON equipment(const GraphQLCall& call) {
                                                  {"imageCount", count},
                                                  {"createdAt", 1767225600},
                                                  {"product", nullptr}});
+    }
     OrderedJSON::Array lensList;
-    for (const auto& [model, count] : lenses)
+    for (const auto& [model, count] : lenses) {
         lensList.push_back(OrderedJSON::Object{{"__typename", "UserLens"},
                                                {"id", id++},
                                                {"make", nullptr},
@@ -184,6 +207,7 @@ OrderedJSON equipment(const GraphQLCall& call) {
                                                {"imageCount", count},
                                                {"createdAt", 1767225600},
                                                {"product", nullptr}});
+    }
     return OrderedJSON::Object{{"__typename", "User"},
                                {"id", call.accountID},
                                {"cameras", std::move(cameraList)},
@@ -199,19 +223,22 @@ OrderedJSON places(const GraphQLCall& call) {
     };
     std::map<std::pair<std::string, std::string>, Visit> visits;
     for (const StoredPhoto& photo : call.store.photos) {
-        if (!photo.city || !photo.country)
+        if (!photo.city || !photo.country) {
             continue;
+        }
         Visit& visit = visits[{*photo.country, *photo.city}];
         const double when = photo.capturedSeconds.value_or(static_cast<double>(photo.createdAt));
-        if (!visit.first || when < visit.firstVisit)
+        if (!visit.first || when < visit.firstVisit) {
             visit.firstVisit = when;
-        if (!visit.first)
+        }
+        if (!visit.first) {
             visit.first = &photo;
+        }
         ++visit.count;
     }
     OrderedJSON::Array list;
     std::int64_t id = 1;
-    for (const auto& [key, visit] : visits)
+    for (const auto& [key, visit] : visits) {
         list.push_back(OrderedJSON::Object{{"__typename", "UserPlace"},
                                            {"id", id++},
                                            {"city", key.second},
@@ -223,6 +250,7 @@ OrderedJSON places(const GraphQLCall& call) {
                                            {"imageCount", visit.count},
                                            {"firstVisitedAt", visit.firstVisit},
                                            {"createdAt", 1767225600}});
+    }
     return OrderedJSON::Object{{"__typename", "User"}, {"id", call.accountID}, {"places", std::move(list)}};
 }
 
@@ -238,9 +266,11 @@ std::string isoNow() {
 std::vector<const StoredVideo*> videoOrder(const MediaStore& store, const OrderedJSON* filter) {
     std::vector<const StoredVideo*> out;
     const OrderedJSON* search = filter ? filter->member("search") : nullptr;
-    for (const StoredVideo& video : store.videos)
-        if (!search || !search->stringValue() || containsFolded(video.filename, *search->stringValue()))
+    for (const StoredVideo& video : store.videos) {
+        if (!search || !search->stringValue() || containsFolded(video.filename, *search->stringValue())) {
             out.push_back(&video);
+        }
+    }
     std::stable_sort(out.begin(), out.end(), [](const StoredVideo* a, const StoredVideo* b) {
         return a->createdAt != b->createdAt ? a->createdAt > b->createdAt : a->id > b->id;
     });
@@ -260,24 +290,27 @@ bool containsFolded(const std::string& text, const std::string& part) {
 OrderedJSON imagesConnection(const GraphQLCall& call, const OrderedJSON* filter, const Page& page,
                              bool newestUploadFirst) {
     auto ordered = libraryOrder(call.store, filter);
-    if (newestUploadFirst)
+    if (newestUploadFirst) {
         std::stable_sort(ordered.begin(), ordered.end(), [](const StoredPhoto* a, const StoredPhoto* b) {
             return a->createdAt != b->createdAt ? a->createdAt > b->createdAt : a->imageId > b->imageId;
         });
+    }
     const PageSlice part = slice(page, ordered.size());
     OrderedJSON::Array edges;
-    for (std::size_t i = part.begin; i < part.end; ++i)
+    for (std::size_t i = part.begin; i < part.end; ++i) {
         edges.push_back(photoNode(call, *ordered[i]));
+    }
     OrderedJSON info = part.info;
     return connection("ImageConnection", std::move(edges), std::move(info));
 }
 
 OrderedJSON photoNode(const GraphQLCall& call, const StoredPhoto& photo) {
     OrderedJSON place = nullptr;
-    if (photo.city)
+    if (photo.city) {
         place = OrderedJSON::Object{{"__typename", "NominatimGeo"},
                                     {"name", *photo.city},
                                     {"displayName", *photo.city + ", " + photo.country.value_or("")}};
+    }
     const int thumbSide = 400;
     const double scale = photo.width > 0 && photo.height > 0
                              ? std::min(1.0, thumbSide / double(std::max(photo.width, photo.height)))
@@ -335,8 +368,9 @@ namespace {
 // A stream's four-character code as the service names the codec ("avc1", "mp4a"); none when the
 // container stores none. The code is four bytes of the file, whatever they are.
 OrderedJSON codecText(const std::optional<std::string>& fourCC) {
-    if (!fourCC)
+    if (!fourCC) {
         return nullptr;
+    }
     const std::string text = Text::repairedUTF8(*fourCC);
     const std::string_view trimmed = Text::trimmingSpacesAndTabs(text);
     return trimmed.empty() ? OrderedJSON(nullptr) : OrderedJSON(std::string(trimmed));
@@ -358,13 +392,16 @@ OrderedJSON videoNode(const GraphQLCall& call, const StoredVideo& video) {
     const VideoStreamFacts* picture = facts && facts->video ? &*facts->video : nullptr;
     const AudioStreamFacts* sound = facts && facts->audio ? &*facts->audio : nullptr;
     std::optional<double> bitrate;
-    if (picture && picture->dataRate)
+    if (picture && picture->dataRate) {
         bitrate = *picture->dataRate;
-    if (sound && sound->dataRate)
+    }
+    if (sound && sound->dataRate) {
         bitrate = bitrate.value_or(0) + *sound->dataRate;
+    }
     std::optional<double> recorded;
-    if (facts && facts->creationDate)
+    if (facts && facts->creationDate) {
         recorded = std::chrono::duration<double>(facts->creationDate->time_since_epoch()).count();
+    }
     const bool namedLanguage =
         sound && sound->language && !sound->language->empty() && *sound->language != "und";
     return OrderedJSON::Object{
@@ -415,43 +452,51 @@ const ImageProperty* groupOf(const ImageProperty& properties, std::string_view n
 
 std::optional<std::string> textAt(const ImageProperty* group, std::string_view key) {
     const ImageProperty* value = group ? group->member(key) : nullptr;
-    if (!value || value->kind != ImageProperty::Kind::text || value->text.empty())
+    if (!value || value->kind != ImageProperty::Kind::text || value->text.empty()) {
         return std::nullopt;
+    }
     return value->text;
 }
 
 std::optional<double> numberAt(const ImageProperty* group, std::string_view key) {
     const ImageProperty* value = group ? group->member(key) : nullptr;
-    if (value && value->kind == ImageProperty::Kind::array && !value->elements.empty())
+    if (value && value->kind == ImageProperty::Kind::array && !value->elements.empty()) {
         value = &value->elements.front();
-    if (!value || value->kind != ImageProperty::Kind::number || !std::isfinite(value->number))
+    }
+    if (!value || value->kind != ImageProperty::Kind::number || !std::isfinite(value->number)) {
         return std::nullopt;
+    }
     return value->number;
 }
 
 // The camera, lens, exposure and position a received photo's EXIF names, as the service reads
 // them from what it was sent. The seeded photos carry their facts already.
 void readCaptureFacts(StoredPhoto& photo) {
-    if (photo.cameraMake || photo.cameraModel || photo.lensModel || photo.latitude)
+    if (photo.cameraMake || photo.cameraModel || photo.lensModel || photo.latitude) {
         return;
+    }
     const auto properties = ImageSource::properties(photo.storedPath);
-    if (!properties)
+    if (!properties) {
         return;
+    }
     const ImageProperty* tiff = groupOf(*properties, "{TIFF}");
     const ImageProperty* exif = groupOf(*properties, "{Exif}");
     const ImageProperty* aux = groupOf(*properties, "{ExifAux}");
     photo.cameraMake = textAt(tiff, "Make");
     photo.cameraModel = textAt(tiff, "Model");
     photo.lensModel = textAt(exif, "LensModel");
-    if (!photo.lensModel)
+    if (!photo.lensModel) {
         photo.lensModel = textAt(aux, "LensModel");
+    }
     photo.focalLength = numberAt(exif, "FocalLength");
     photo.aperture = numberAt(exif, "FNumber");
-    if (const auto iso = numberAt(exif, "ISOSpeedRatings"))
+    if (const auto iso = numberAt(exif, "ISOSpeedRatings")) {
         photo.iso = static_cast<std::int64_t>(std::lround(*iso));
-    if (const auto exposure = numberAt(exif, "ExposureTime"); exposure && *exposure > 0)
+    }
+    if (const auto exposure = numberAt(exif, "ExposureTime"); exposure && *exposure > 0) {
         photo.exposureTime = *exposure < 1 ? "1/" + std::to_string(std::lround(1 / *exposure))
                                            : std::to_string(std::lround(*exposure));
+    }
     if (const auto position = exifPosition(*properties)) {
         photo.latitude = position->first;
         photo.longitude = position->second;
@@ -464,21 +509,23 @@ std::optional<std::pair<double, double>> exifPosition(const ImageProperty& prope
     const ImageProperty* gps = groupOf(properties, "{GPS}");
     const auto latitude = numberAt(gps, "Latitude");
     const auto longitude = numberAt(gps, "Longitude");
-    if (!latitude || !longitude)
+    if (!latitude || !longitude) {
         return std::nullopt;
+    }
     const auto southOrWest = [&](std::string_view ref, char negative) {
         const auto text = textAt(gps, ref);
         return text && !text->empty() && Text::asciiUppercased(text->front()) == negative;
     };
     const double north = southOrWest("LatitudeRef", 'S') ? -*latitude : *latitude;
     const double east = southOrWest("LongitudeRef", 'W') ? -*longitude : *longitude;
-    if (std::fabs(north) > 90 || std::fabs(east) > 180)
+    if (std::fabs(north) > 90 || std::fabs(east) > 180) {
         return std::nullopt;
+    }
     return std::pair(north, east);
 }
 
 void measureMedia(MediaStore& store) {
-    for (StoredPhoto& photo : store.photos)
+    for (StoredPhoto& photo : store.photos) {
         if (!photo.measured) {
             photo.measured = true;
             if (auto pixels = ImageSource::pixelSize(photo.storedPath)) {
@@ -487,7 +534,8 @@ void measureMedia(MediaStore& store) {
             }
             readCaptureFacts(photo);
         }
-    for (StoredVideo& video : store.videos)
+    }
+    for (StoredVideo& video : store.videos) {
         if (!video.measured) {
             video.measured = true;
             try {
@@ -496,6 +544,7 @@ void measureMedia(MediaStore& store) {
                 // Bytes that are no video the service reads have no facts to tell.
             }
         }
+    }
 }
 
 std::optional<ScriptedResponse> libraryOperation(GraphQLCall& call) {
@@ -505,18 +554,22 @@ std::optional<ScriptedResponse> libraryOperation(GraphQLCall& call) {
     measureMedia(store);
     if (operation == "MacLibrary" || operation == "DesktopLibrary") {
         const Page page = pageOf(variables);
-        if (page.error)
+        if (page.error) {
             return operationError(*page.error);
+        }
         const OrderedJSON* filter = variables ? variables->member("filter") : nullptr;
-        if (filter && filter->isNull())
+        if (filter && filter->isNull()) {
             filter = nullptr;
+        }
         return selectedData(OrderedJSON::Object{{"images", imagesConnection(call, filter, page)}},
                             call.document);
     }
-    if (operation == "MyEquipment")
+    if (operation == "MyEquipment") {
         return selectedData(OrderedJSON::Object{{"me", equipment(call)}}, call.document);
-    if (operation == "PlacesQuery")
+    }
+    if (operation == "PlacesQuery") {
         return selectedData(OrderedJSON::Object{{"me", places(call)}}, call.document);
+    }
     if (operation == "MacPhoto") {
         const auto id = integerVariable(variables, "id");
         const StoredPhoto* photo = id ? findPhoto(store, *id) : nullptr;
@@ -527,31 +580,35 @@ std::optional<ScriptedResponse> libraryOperation(GraphQLCall& call) {
         // Photos already archived, and ids the account does not hold, are not counted.
         std::int64_t changed = 0;
         const std::string when = isoNow();
-        for (std::int64_t id : integerList(variables ? variables->member("ids") : nullptr))
+        for (std::int64_t id : integerList(variables ? variables->member("ids") : nullptr)) {
             if (StoredPhoto* photo = mutablePhoto(store, id); photo && !photo->archivedAt) {
                 photo->archivedAt = when;
                 ++changed;
             }
+        }
         return selectedData(OrderedJSON::Object{{"archiveImages", changed}}, call.document);
     }
     if (operation == "UnarchiveImage") {
         const auto id = integerVariable(variables, "id");
         StoredPhoto* photo = id ? mutablePhoto(store, *id) : nullptr;
-        if (!photo)
+        if (!photo) {
             return operationError("Image not found");
+        }
         photo->archivedAt.reset();
         return selectedData(OrderedJSON::Object{{"unarchiveImage", photoNode(call, *photo)}}, call.document);
     }
     if (operation == "VideosQuery") {
         const Page page = pageOf(variables);
-        if (page.error)
+        if (page.error) {
             return operationError(*page.error);
+        }
         const OrderedJSON* filter = variables ? variables->member("filter") : nullptr;
         const auto ordered = videoOrder(store, filter && !filter->isNull() ? filter : nullptr);
         const PageSlice part = slice(page, ordered.size());
         OrderedJSON::Array edges;
-        for (std::size_t i = part.begin; i < part.end; ++i)
+        for (std::size_t i = part.begin; i < part.end; ++i) {
             edges.push_back(videoNode(call, *ordered[i]));
+        }
         return selectedData(
             OrderedJSON::Object{{"videos", connection("VideoConnection", std::move(edges), part.info)}},
             call.document);
@@ -569,8 +626,9 @@ std::optional<ScriptedResponse> libraryOperation(GraphQLCall& call) {
         const bool deleted = found != store.videos.end();
         if (deleted) {
             store.videos.erase(found);
-            for (StoredJourney& journey : store.journeys)
+            for (StoredJourney& journey : store.journeys) {
                 std::erase(journey.videoIds, *id);
+            }
         }
         return selectedData(OrderedJSON::Object{{"deleteVideo", deleted}}, call.document);
     }
@@ -620,13 +678,14 @@ void seedLibrary(MediaStore& store, std::int64_t& nextID, const std::string& fol
         // A small gradient of its own colour, so that each seeded photo's pictures differ.
         Bitmap bitmap{.width = 96, .height = 64, .layout = Bitmap::Layout::rgb, .pixels = {}};
         bitmap.pixels.resize(static_cast<std::size_t>(bitmap.width * bitmap.height * 3));
-        for (int y = 0; y < bitmap.height; ++y)
+        for (int y = 0; y < bitmap.height; ++y) {
             for (int x = 0; x < bitmap.width; ++x) {
                 auto* pixel = &bitmap.pixels[static_cast<std::size_t>((y * bitmap.width + x) * 3)];
                 pixel[0] = static_cast<std::uint8_t>(60 * index + x);
                 pixel[1] = static_cast<std::uint8_t>(2 * y + 40);
                 pixel[2] = static_cast<std::uint8_t>(200 - 50 * index);
             }
+        }
         const std::string path = folder + "/seeded-" + seed.name;
         writeText(path, ImageFile::jpegData(bitmap).value_or(""));
         StoredPhoto photo =
@@ -657,10 +716,12 @@ void seedLibrary(MediaStore& store, std::int64_t& nextID, const std::string& fol
 void seedManyPhotos(MediaStore& store, std::int64_t& nextID, const std::string& folder, std::size_t count) {
     const std::string prefix = folder + "/";
     std::size_t held = 0;
-    for (const StoredPhoto& photo : store.photos)
+    for (const StoredPhoto& photo : store.photos) {
         held += photo.storedPath.starts_with(prefix) ? 1 : 0;
-    if (held >= count)
+    }
+    if (held >= count) {
         return;
+    }
     fs::create_directories(folder);
     // Sixteen pictures of colours of their own, each shared by every sixteenth photo: enough for a
     // grid that does not look like one picture, without thousands of files.
@@ -669,16 +730,18 @@ void seedManyPhotos(MediaStore& store, std::int64_t& nextID, const std::string& 
     for (int index = 0; index < pictures; ++index) {
         Bitmap bitmap{.width = 96, .height = 64, .layout = Bitmap::Layout::rgb, .pixels = {}};
         bitmap.pixels.resize(static_cast<std::size_t>(bitmap.width * bitmap.height * 3));
-        for (int y = 0; y < bitmap.height; ++y)
+        for (int y = 0; y < bitmap.height; ++y) {
             for (int x = 0; x < bitmap.width; ++x) {
                 auto* pixel = &bitmap.pixels[static_cast<std::size_t>((y * bitmap.width + x) * 3)];
                 pixel[0] = static_cast<std::uint8_t>((37 * index + x) % 256);
                 pixel[1] = static_cast<std::uint8_t>((91 * index + 2 * y) % 256);
                 pixel[2] = static_cast<std::uint8_t>((255 - 13 * index) % 256);
             }
+        }
         const std::string path = prefix + "picture-" + std::to_string(index) + ".jpg";
-        if (!fs::exists(path))
+        if (!fs::exists(path)) {
             writeText(path, ImageFile::jpegData(bitmap).value_or(""));
+        }
         files.emplace_back(path, fs::file_size(path));
     }
     struct Camera {
@@ -754,12 +817,14 @@ std::optional<ScriptedResponse> mediaFile(std::mutex& mutex, const MediaStore& s
                                           const std::vector<std::string>& segments,
                                           const std::string& derivedFolder) {
     // media (photos|videos) <id> <kind>
-    if (segments.size() != 4 || (segments[1] != "photos" && segments[1] != "videos"))
+    if (segments.size() != 4 || (segments[1] != "photos" && segments[1] != "videos")) {
         return std::nullopt;
+    }
     const std::string& kind = segments[3];
     if (segments[2].empty() || segments[2].size() > 15 ||
-        segments[2].find_first_not_of("0123456789") != std::string::npos)
+        segments[2].find_first_not_of("0123456789") != std::string::npos) {
         return std::nullopt;
+    }
     const std::int64_t id = std::stoll(segments[2]);
     std::string stored;
     std::string name;
@@ -775,8 +840,9 @@ std::optional<ScriptedResponse> mediaFile(std::mutex& mutex, const MediaStore& s
             name = video->filename;
         }
     }
-    if (stored.empty())
+    if (stored.empty()) {
         return std::nullopt;
+    }
     ScriptedResponse answer;
     if (kind == "original" && segments[1] == "videos") {
         // Players read a video in ranges as they need its parts, the way a file server answers.
@@ -788,8 +854,9 @@ std::optional<ScriptedResponse> mediaFile(std::mutex& mutex, const MediaStore& s
         return answer;
     }
     const bool photo = segments[1] == "photos";
-    if (photo ? (kind != "thumbnail" && kind != "fullsize") : kind != "thumbnail")
+    if (photo ? (kind != "thumbnail" && kind != "fullsize") : kind != "thumbnail") {
         return std::nullopt;
+    }
     // Made once from the received bytes and kept; a picture that cannot be decoded has none.
     const std::string made = derivedFolder + "/" + segments[1] + "-" + segments[2] + "-" + kind + ".jpg";
     if (!fs::exists(made)) {
@@ -800,9 +867,10 @@ std::optional<ScriptedResponse> mediaFile(std::mutex& mutex, const MediaStore& s
         } else {
             bytes = posterJPEG(stored);
         }
-        if (!bytes)
+        if (!bytes) {
             return ScriptedResponse::text(404, photo ? "No picture can be made of this photo\n"
                                                      : "No picture can be made of this video\n");
+        }
         fs::create_directories(derivedFolder);
         // Written aside and moved in, so that a second request at once never reads half a file.
         const std::string aside = made + "." + std::to_string(::getpid()) + "-" +

@@ -9,18 +9,22 @@ namespace korvane::testing::localservice {
 namespace {
 
 const StoredJourney* findJourney(const MediaStore& store, std::int64_t id) {
-    for (const StoredJourney& journey : store.journeys)
-        if (journey.id == id)
+    for (const StoredJourney& journey : store.journeys) {
+        if (journey.id == id) {
             return &journey;
+        }
+    }
     return nullptr;
 }
 
 // The journey an article was written from, with the pictures that make its cover.
 OrderedJSON articleJourney(const GraphQLCall& call, const StoredJourney& journey) {
     OrderedJSON::Array previews;
-    for (std::int64_t id : journey.imageIds)
-        if (const StoredPhoto* photo = findPhoto(call.store, id); photo && previews.size() < 4)
+    for (std::int64_t id : journey.imageIds) {
+        if (const StoredPhoto* photo = findPhoto(call.store, id); photo && previews.size() < 4) {
             previews.push_back(photoNode(call, *photo));
+        }
+    }
     const StoredPhoto* cover = journey.coverImageId ? findPhoto(call.store, *journey.coverImageId) : nullptr;
     return OrderedJSON::Object{{"__typename", "Journey"},
                                {"id", journey.id},
@@ -32,14 +36,17 @@ OrderedJSON articleJourney(const GraphQLCall& call, const StoredJourney& journey
 
 ScriptedResponse articles(const GraphQLCall& call) {
     const Page page = pageOf(call.variables);
-    if (page.error)
+    if (page.error) {
         return operationError(*page.error);
+    }
     const OrderedJSON* keyword = call.variables ? call.variables->member("keyword") : nullptr;
     std::vector<const StoredArticle*> listed;
-    for (const StoredArticle& article : call.store.articles)
+    for (const StoredArticle& article : call.store.articles) {
         if (findJourney(call.store, article.journeyId) &&
-            (!keyword || !keyword->stringValue() || containsFolded(article.title, *keyword->stringValue())))
+            (!keyword || !keyword->stringValue() || containsFolded(article.title, *keyword->stringValue()))) {
             listed.push_back(&article);
+        }
+    }
     // The newest changed first.
     std::stable_sort(listed.begin(), listed.end(), [](const StoredArticle* a, const StoredArticle* b) {
         return a->updatedAt != b->updatedAt ? a->updatedAt > b->updatedAt : a->id > b->id;
@@ -49,8 +56,9 @@ ScriptedResponse articles(const GraphQLCall& call) {
     for (std::size_t i = part.begin; i < part.end; ++i) {
         const StoredArticle& article = *listed[i];
         OrderedJSON::Array languages;
-        for (const std::string& language : article.availableLanguages)
+        for (const std::string& language : article.availableLanguages) {
             languages.push_back(language);
+        }
         edges.push_back(OrderedJSON::Object{
             {"__typename", "Article"},
             {"id", article.id},
@@ -74,8 +82,9 @@ std::optional<ScriptedResponse> pickerOperation(GraphQLCall& call, const std::st
     if (call.operation == "ImagesQuery") {
         measureMedia(call.store);
         const Page page = pageOf(call.variables);
-        if (page.error)
+        if (page.error) {
             return operationError(*page.error);
+        }
         const OrderedJSON* filter = call.variables ? call.variables->member("filter") : nullptr;
         const OrderedJSON* order = call.variables ? call.variables->member("orderBy") : nullptr;
         const bool newestUploadFirst =
@@ -88,15 +97,20 @@ std::optional<ScriptedResponse> pickerOperation(GraphQLCall& call, const std::st
                                                       {"name", "Ann"},
                                                       {"slug", slug},
                                                       {"avatar", ""}};
-        if (OrderedJSON* edges = images.objectValue() ? images.objectValue()->value("edges") : nullptr)
-            if (auto* list = edges->arrayValue())
-                for (OrderedJSON& edge : *list)
-                    if (auto* node = edge.objectValue())
+        if (OrderedJSON* edges = images.objectValue() ? images.objectValue()->value("edges") : nullptr) {
+            if (auto* list = edges->arrayValue()) {
+                for (OrderedJSON& edge : *list) {
+                    if (auto* node = edge.objectValue()) {
                         node->setValue("owner", owner);
+                    }
+                }
+            }
+        }
         return selectedData(OrderedJSON::Object{{"images", std::move(images)}}, call.document);
     }
-    if (call.operation == "LibraryArticlesQuery")
+    if (call.operation == "LibraryArticlesQuery") {
         return articles(call);
+    }
     return std::nullopt;
 }
 

@@ -11,11 +11,13 @@ using namespace localservice;
 
 ScriptedResponse LocalService::State::graphQL(const RecordedRequest& request, std::string& operation) {
     auto body = parseBody(request.body);
-    if (request.method != "POST" || !body)
+    if (request.method != "POST" || !body) {
         return graphQLError(400, "Bad request");
+    }
     operation = textMember(&*body, "operationName");
-    if (!authorized(request))
+    if (!authorized(request)) {
         return graphQLError(401, "Unauthorized");
+    }
     const OrderedJSON* variables = body->member("variables");
     std::lock_guard lock(mutex);
     if (operation == "DesktopCurrentUser") {
@@ -52,9 +54,10 @@ ScriptedResponse LocalService::State::graphQL(const RecordedRequest& request, st
     }
     if (operation == "DesktopSftpCredentials") {
         OrderedJSON::Array list;
-        for (const Credential& credential : credentials)
+        for (const Credential& credential : credentials) {
             list.push_back(OrderedJSON::Object{
                 {"__typename", "SFTPCredential"}, {"id", credential.id}, {"enabled", credential.enabled}});
+        }
         return graphQLData(OrderedJSON::Object{{"sftpCredentials", std::move(list)}});
     }
     if (operation == "DesktopCreateSftpCredential") {
@@ -71,20 +74,21 @@ ScriptedResponse LocalService::State::graphQL(const RecordedRequest& request, st
     }
     if (operation == "DesktopDeleteSftpCredential") {
         bool found = false;
-        for (Credential& credential : credentials)
+        for (Credential& credential : credentials) {
             if (credential.id == numberMember(variables, "id").value_or(0) && credential.enabled) {
                 credential.enabled = false;
                 found = true;
             }
+        }
         return graphQLData(OrderedJSON::Object{{"deleteSFTPCredential", found}});
     }
     if (operation == "ExistingUploadIdentities") {
         // A photo is held when one with the same original name and capture time was received.
         OrderedJSON::Array matches;
         const OrderedJSON* identities = variables ? variables->member("identities") : nullptr;
-        if (identities && identities->arrayValue())
-            for (const OrderedJSON& identity : *identities->arrayValue())
-                for (const Photo& photo : photos)
+        if (identities && identities->arrayValue()) {
+            for (const OrderedJSON& identity : *identities->arrayValue()) {
+                for (const Photo& photo : photos) {
                     if (photo.name == textMember(&identity, "originalFilename") && photo.capturedAt &&
                         *photo.capturedAt == textMember(&identity, "capturedAt")) {
                         matches.push_back(
@@ -93,14 +97,17 @@ ScriptedResponse LocalService::State::graphQL(const RecordedRequest& request, st
                                                 {"imageId", photo.imageId}});
                         break;
                     }
+                }
+            }
+        }
         return graphQLData(OrderedJSON::Object{{"existingUploadIdentities", std::move(matches)}});
     }
     if (operation == "DesktopExistingVideoUploads") {
         OrderedJSON::Array matches;
         const OrderedJSON* identities = variables ? variables->member("identities") : nullptr;
-        if (identities && identities->arrayValue())
-            for (const OrderedJSON& identity : *identities->arrayValue())
-                for (const auto& [id, video] : videos)
+        if (identities && identities->arrayValue()) {
+            for (const OrderedJSON& identity : *identities->arrayValue()) {
+                for (const auto& [id, video] : videos) {
                     if (video.completed && video.filename == textMember(&identity, "filename") &&
                         static_cast<std::int64_t>(video.sizeBytes) ==
                             numberMember(&identity, "sizeBytes").value_or(-1)) {
@@ -110,9 +117,12 @@ ScriptedResponse LocalService::State::graphQL(const RecordedRequest& request, st
                                                 {"videoId", id}});
                         break;
                     }
+                }
+            }
+        }
         return graphQLData(OrderedJSON::Object{{"existingVideoUploads", std::move(matches)}});
     }
-    if (operation == "PreferencesQuery")
+    if (operation == "PreferencesQuery") {
         return graphQLData(OrderedJSON::Object{
             {"me", OrderedJSON::Object{
                        {"__typename", "User"},
@@ -123,7 +133,8 @@ ScriptedResponse LocalService::State::graphQL(const RecordedRequest& request, st
                                            "faceRecognitionEnabled", "aiRatingEnabled", "aiCommentEnabled",
                                            "writeGeoToExifIfEmpty", "privacyScreenEnabled",
                                            "hasSecretKeyword", "visiblePeopleIds"})}}}});
-    if (operation == "UserMemory")
+    }
+    if (operation == "UserMemory") {
         return graphQLData(OrderedJSON::Object{
             {"me", OrderedJSON::Object{
                        {"__typename", "User"},
@@ -132,22 +143,27 @@ ScriptedResponse LocalService::State::graphQL(const RecordedRequest& request, st
                                                           "assistantMemoryFromChats"})},
                        {"memory", nullptr},
                        {"memoryItems", OrderedJSON::Array{}}}}});
+    }
     if (operation == "UpdatePreferencesMutation" || operation == "UpdateMemoryPreferences") {
         const OrderedJSON* input = variables ? variables->member("input") : nullptr;
-        if (!input || !input->objectValue())
+        if (!input || !input->objectValue()) {
             return graphQLError(400, "The preferences to change are missing");
+        }
         // Only what the account keeps is taken; a field it does not know is refused.
         for (const auto& entry : input->objectValue()->entries) {
-            if (entry.key == "aiConsentVersion")
+            if (entry.key == "aiConsentVersion") {
                 continue;
-            if (!preferences.value(entry.key))
+            }
+            if (!preferences.value(entry.key)) {
                 return graphQLError(400, "Unknown preference " + entry.key);
+            }
             preferences.setValue(entry.key, entry.value);
         }
-        if (operation == "UpdateMemoryPreferences")
+        if (operation == "UpdateMemoryPreferences") {
             return graphQLData(OrderedJSON::Object{
                 {"updateUserPreferences",
                  preferencesRecord({"assistantMemoryEnabled", "assistantMemoryFromChats"})}});
+        }
         return graphQLData(OrderedJSON::Object{
             {"updateUserPreferences",
              preferencesRecord({"overviewKnownFacesOnly", "aiFeaturesEnabled", "faceRecognitionEnabled",
@@ -157,23 +173,30 @@ ScriptedResponse LocalService::State::graphQL(const RecordedRequest& request, st
     }
     const std::string document = textMember(&*body, "query");
     localservice::GraphQLCall call{media, nextID, baseURL, accountID, operation, variables, document};
-    if (auto answer = localservice::profileOperation(call, profile, slug()))
+    if (auto answer = localservice::profileOperation(call, profile, slug())) {
         return *answer;
-    if (auto answer = localservice::pickerOperation(call, slug()))
+    }
+    if (auto answer = localservice::pickerOperation(call, slug())) {
         return *answer;
-    if (auto answer = localservice::libraryOperation(call))
+    }
+    if (auto answer = localservice::libraryOperation(call)) {
         return *answer;
-    if (auto answer = localservice::journeyOperation(call))
+    }
+    if (auto answer = localservice::journeyOperation(call)) {
         return *answer;
-    if (auto answer = localservice::chatOperation(call, *assistant))
+    }
+    if (auto answer = localservice::chatOperation(call, *assistant)) {
         return *answer;
-    if (auto answer = localservice::tobrinOperation(call))
+    }
+    if (auto answer = localservice::tobrinOperation(call)) {
         return *answer;
+    }
     if (isSpotsOperation(operation)) {
         std::vector<ReceivedPhoto> received;
         received.reserve(photos.size());
-        for (const Photo& photo : photos)
+        for (const Photo& photo : photos) {
             received.push_back({photo.imageId, photo.name, placementOf(photo)});
+        }
         return graphQLData(spotsData(operation, variables, received, baseURL));
     }
     operation = operation.empty() ? "(none)" : operation;
@@ -187,13 +210,15 @@ ScriptedResponse LocalService::State::graphQL(const RecordedRequest& request, st
 PhotoPlacement LocalService::State::placementOf(const Photo& photo) {
     if (photo.storedPath.starts_with(madeUpFolder + "/")) {
         PhotoPlacement placement{.position = std::nullopt, .size = std::pair(photo.width, photo.height)};
-        if (photo.latitude && photo.longitude)
+        if (photo.latitude && photo.longitude) {
             placement.position = std::pair(*photo.latitude, *photo.longitude);
+        }
         return placement;
     }
     auto found = placements.find(photo.storedPath);
-    if (found == placements.end())
+    if (found == placements.end()) {
         found = placements.emplace(photo.storedPath, korvane::testing::placementOf(photo.storedPath)).first;
+    }
     return found->second;
 }
 
@@ -201,12 +226,13 @@ PhotoPlacement LocalService::State::placementOf(const Photo& photo) {
 OrderedJSON LocalService::State::preferencesRecord(std::initializer_list<std::string_view> fields) const {
     OrderedJSON::Object out{{"__typename", "UserPreferences"}, {"id", accountID}};
     for (std::string_view field : fields) {
-        if (field == "hasSecretKeyword")
+        if (field == "hasSecretKeyword") {
             out.setValue(std::string(field), false);
-        else if (field == "visiblePeopleIds")
+        } else if (field == "visiblePeopleIds") {
             out.setValue(std::string(field), OrderedJSON::Array{});
-        else if (const OrderedJSON* value = preferences.value(field))
+        } else if (const OrderedJSON* value = preferences.value(field)) {
             out.setValue(std::string(field), *value);
+        }
     }
     return out;
 }

@@ -22,8 +22,9 @@ namespace {
 std::optional<std::string> variablesAsSent(const std::string& body) {
     auto parsed = parseBody(body);
     const OrderedJSON* variables = parsed ? parsed->member("variables") : nullptr;
-    if (!variables)
+    if (!variables) {
         return std::nullopt;
+    }
     try {
         return OrderedJSON::text(*variables, 0);
     } catch (const std::exception&) {
@@ -51,24 +52,32 @@ std::optional<ScriptedResponse> LocalService::State::dispatch(const RecordedRequ
         };
         return hostile;
     };
-    if (options.hostileReplies && path == localservice::assistantTurnPath && authorized(request))
-        if (auto hostile = localservice::hostileTurn(request, operation))
+    if (options.hostileReplies && path == localservice::assistantTurnPath && authorized(request)) {
+        if (auto hostile = localservice::hostileTurn(request, operation)) {
             return journalLeaving(std::move(hostile));
+        }
+    }
     std::string hostileStartRow, hostileDownloadRow;
     {
         std::lock_guard lock(mutex);
         hostileStartRow = hostileStart;
         hostileDownloadRow = hostilePictureDownload;
     }
-    if (!hostileStartRow.empty() && path == graphQLPath && request.method == "POST")
+    if (!hostileStartRow.empty() && path == graphQLPath && request.method == "POST") {
         if (auto body = parseBody(request.body);
-            body && textMember(&*body, "operationName") == "DesktopCurrentUser")
-            if (auto hostile = localservice::hostileRow(hostileStartAnswers(), hostileStartRow, operation))
+            body && textMember(&*body, "operationName") == "DesktopCurrentUser") {
+            if (auto hostile = localservice::hostileRow(hostileStartAnswers(), hostileStartRow, operation)) {
                 return journalLeaving(std::move(hostile));
+            }
+        }
+    }
     if (!hostileDownloadRow.empty() && request.method == "GET" &&
-        path.starts_with(std::string(localservice::mediaBase) + "assistant/pictures/"))
-        if (auto hostile = localservice::hostileRow(hostilePictureDownloads(), hostileDownloadRow, operation))
+        path.starts_with(std::string(localservice::mediaBase) + "assistant/pictures/")) {
+        if (auto hostile =
+                localservice::hostileRow(hostilePictureDownloads(), hostileDownloadRow, operation)) {
             return journalLeaving(std::move(hostile));
+        }
+    }
     if ((!options.hostilePicture.empty() || options.hostilePictureEndless) && request.method == "GET" &&
         localservice::asksForPicture(path)) {
         operation = "hostile picture";
@@ -79,8 +88,9 @@ std::optional<ScriptedResponse> LocalService::State::dispatch(const RecordedRequ
     if (path == graphQLPath) {
         response = graphQL(request, operation);
         std::lock_guard lock(mutex);
-        if (const auto held = heldOperations.find(operation); held != heldOperations.end())
+        if (const auto held = heldOperations.find(operation); held != heldOperations.end()) {
             response->gate = held->second;
+        }
     } else if (path == "/api/v1/app/version" && request.method == "GET") {
         response = ok(OrderedJSON::Object{{"version", "0.0.0-local"},
                                           {"commit", "local"},
@@ -91,8 +101,9 @@ std::optional<ScriptedResponse> LocalService::State::dispatch(const RecordedRequ
         response = device(request, segments);
     } else if (path.starts_with(authBase)) {
         const std::string step = path.substr(std::string(authBase).size());
-        if (step == "/login" || step == "/login/2fa" || step == "/login/methods" || step == "/refresh")
+        if (step == "/login" || step == "/login/2fa" || step == "/login/methods" || step == "/refresh") {
             response = signIn(request, step);
+        }
     } else if (path.starts_with(devicePage) && segments.size() == 3) {
         response = devicePageAnswer(request, segments[2]);
     } else if (localservice::isProfileUpload(path)) {
@@ -119,28 +130,33 @@ std::optional<ScriptedResponse> LocalService::State::dispatch(const RecordedRequ
             std::lock_guard lock(mutex);
             response = localservice::profilePicture(profile, segments);
         }
-        if (!response)
+        if (!response) {
             response = localservice::journeyPictureFile(mutex, media, segments);
-        if (!response)
+        }
+        if (!response) {
             response = localservice::mediaFile(mutex, media, request, segments, receivedFolder + "/derived");
+        }
     } else if (path.starts_with(localTilesPath) && request.method == "GET") {
-        if (auto png = localTilePNG(path))
+        if (auto png = localTilePNG(path)) {
             response = ScriptedResponse{
                 .headers = {{"Content-Type", "image/png"}, {"Cache-Control", "max-age=86400"}},
                 .body = std::move(*png)};
+        }
     } else if (path.starts_with(spotsMediaPath) && request.method == "GET") {
-        if (auto jpeg = spotMediaJPEG(path))
+        if (auto jpeg = spotMediaJPEG(path)) {
             response = ScriptedResponse{
                 .headers = {{"Content-Type", "image/jpeg"}, {"Cache-Control", "max-age=86400"}},
                 .body = std::move(*jpeg)};
+        }
     }
     return response;
 }
 
 // A picture upload's multipart body as it arrived, kept byte for byte beside the journal.
 std::string LocalService::State::keptBody(const RecordedRequest& request, const std::string& path) {
-    if (!localservice::isProfileUpload(path))
+    if (!localservice::isProfileUpload(path)) {
         return {};
+    }
     const std::string folder = receivedFolder + "/profile/requests";
     fs::create_directories(folder);
     std::string stored;
@@ -166,8 +182,9 @@ ScriptedResponse LocalService::State::answer(const RecordedRequest& request) {
         operation += std::string(" failed: ") + error.what();
         response = ScriptedResponse::text(500, std::string(error.what()) + "\n");
     }
-    if (!response)
+    if (!response) {
         response = ScriptedResponse::text(404, "Not found\n");
+    }
     record({.kind = known ? LocalServiceEntry::Kind::request : LocalServiceEntry::Kind::unexpected,
             .method = request.method,
             .path = path,

@@ -49,20 +49,23 @@ OrderedJSON LocalService::State::issueTokens() {
 
 bool LocalService::State::authorized(const RecordedRequest& request) const {
     std::string token = request.header("Authorization").value_or("");
-    if (!token.starts_with("Bearer "))
+    if (!token.starts_with("Bearer ")) {
         return false;
+    }
     std::lock_guard lock(mutex);
     return accessTokens.contains(token.substr(7));
 }
 
 ScriptedResponse LocalService::State::signIn(const RecordedRequest& request, const std::string& step) {
     auto body = parseBody(request.body);
-    if (request.method != "POST" || !body)
+    if (request.method != "POST" || !body) {
         return refused(400, "Bad request");
+    }
     std::lock_guard lock(mutex);
     if (step == "/login") {
-        if (textMember(&*body, "email") != options.email || textMember(&*body, "password") != password)
+        if (textMember(&*body, "email") != options.email || textMember(&*body, "password") != password) {
             return refused(401, "Invalid email or password", "invalid_credentials");
+        }
         if (options.secondFactorCode) {
             std::string challenge = newToken();
             challenges.insert(challenge);
@@ -74,11 +77,13 @@ ScriptedResponse LocalService::State::signIn(const RecordedRequest& request, con
         return ok(issueTokens());
     }
     if (step == "/login/2fa") {
-        if (!challenges.contains(textMember(&*body, "challengeToken")))
+        if (!challenges.contains(textMember(&*body, "challengeToken"))) {
             return refused(401, "The sign-in took too long", "two_factor_challenge_expired");
-        if (!options.secondFactorCode || textMember(&*body, "code") != *options.secondFactorCode)
+        }
+        if (!options.secondFactorCode || textMember(&*body, "code") != *options.secondFactorCode) {
             return refused(401, "Invalid code", "two_factor_invalid_code",
                            OrderedJSON::Object{{"attemptsRemaining", 4}});
+        }
         challenges.erase(textMember(&*body, "challengeToken"));
         return ok(issueTokens());
     }
@@ -92,8 +97,9 @@ ScriptedResponse LocalService::State::signIn(const RecordedRequest& request, con
     }
     // The refresh: the old pair is spent, a new one answered.
     const std::string refresh = textMember(&*body, "refreshToken");
-    if (!refreshTokens.contains(refresh))
+    if (!refreshTokens.contains(refresh)) {
         return refused(401, "Invalid refresh token", "invalid_refresh_token");
+    }
     refreshTokens.erase(refresh);
     return ok(issueTokens());
 }
@@ -115,10 +121,12 @@ ScriptedResponse LocalService::State::device(const RecordedRequest& request,
     auto body = parseBody(request.body);
     // An expired request is gone, as the service forgets it.
     if (found == deviceSessions.end() || found->second.collected || found->second.expired() || !body ||
-        textMember(&*body, "pollToken") != found->second.pollToken)
+        textMember(&*body, "pollToken") != found->second.pollToken) {
         return refused(404, "Session not found", "device_session_not_found");
-    if (!found->second.approved)
+    }
+    if (!found->second.approved) {
         return ok(OrderedJSON::Object{{"status", "pending"}});
+    }
     found->second.collected = true;
     OrderedJSON tokens = issueTokens();
     OrderedJSON::Object* answer = tokens.objectValue();
@@ -131,8 +139,9 @@ ScriptedResponse LocalService::State::devicePageAnswer(const RecordedRequest& re
                                                        const std::string& id) {
     std::lock_guard lock(mutex);
     auto found = deviceSessions.find(id);
-    if (found == deviceSessions.end() || found->second.expired())
+    if (found == deviceSessions.end() || found->second.expired()) {
         return ScriptedResponse::text(404, "No such sign-in, or it expired.\n");
+    }
     if (request.method == "POST") {
         if (formValue(request.body, "email") == options.email &&
             formValue(request.body, "password") == password) {

@@ -50,8 +50,9 @@ constexpr const char* photographers[] = {"mira", "tomas", "ines"};
 
 // The identifier this system's zone database knows the place's zone by (Kyiv's name is recent).
 std::string zoneName(const PublicSpot& spot) {
-    if (std::string_view(spot.zone) == "Europe/Kyiv" && !Text::TimeZone::named("Europe/Kyiv"))
+    if (std::string_view(spot.zone) == "Europe/Kyiv" && !Text::TimeZone::named("Europe/Kyiv")) {
         return "Europe/Kiev";
+    }
     return spot.zone;
 }
 
@@ -65,9 +66,11 @@ std::string spotId(const PublicSpot& spot) {
 }
 
 const PublicSpot* spotById(std::string_view id) {
-    for (const PublicSpot& spot : publicSpots)
-        if (spotId(spot) == id)
+    for (const PublicSpot& spot : publicSpots) {
+        if (spotId(spot) == id) {
             return &spot;
+        }
+    }
     return nullptr;
 }
 
@@ -82,16 +85,18 @@ const OrderedJSON* member(const OrderedJSON* value, std::string_view key) {
 double number(const OrderedJSON* value, std::string_view key) {
     const OrderedJSON* found = member(value, key);
     const std::optional<double> read = found ? found->numberValue() : std::nullopt;
-    if (!read || !std::isfinite(*read))
+    if (!read || !std::isfinite(*read)) {
         throw std::invalid_argument("The variable " + std::string(key) + " is missing or not a number");
+    }
     return *read;
 }
 
 std::string text(const OrderedJSON* value, std::string_view key) {
     const OrderedJSON* found = member(value, key);
     const std::string* read = found ? found->stringValue() : nullptr;
-    if (!read)
+    if (!read) {
         throw std::invalid_argument("The variable " + std::string(key) + " is missing or not a text");
+    }
     return *read;
 }
 
@@ -103,8 +108,9 @@ GeoBounds boundsOf(const OrderedJSON* variables) {
 
 int zoomOf(const OrderedJSON* variables) {
     const double zoom = number(variables, "zoom");
-    if (zoom < 0 || zoom > 20 || zoom != std::floor(zoom))
+    if (zoom < 0 || zoom > 20 || zoom != std::floor(zoom)) {
         throw std::invalid_argument("The zoom must be a whole number from 0 to 20");
+    }
     return static_cast<int>(zoom);
 }
 
@@ -127,13 +133,15 @@ struct Cell {
                std::to_string(row);
     }
     static std::optional<Cell> fromKey(std::string_view key, std::string_view prefix) {
-        if (!key.starts_with(prefix))
+        if (!key.starts_with(prefix)) {
             return std::nullopt;
+        }
         Cell cell;
         char tail = 0;
         const std::string rest(key.substr(prefix.size()));
-        if (std::sscanf(rest.c_str(), "%d-%lld-%lld%c", &cell.zoom, &cell.column, &cell.row, &tail) != 3)
+        if (std::sscanf(rest.c_str(), "%d-%lld-%lld%c", &cell.zoom, &cell.column, &cell.row, &tail) != 3) {
             return std::nullopt;
+        }
         return cell;
     }
 };
@@ -196,17 +204,20 @@ OrderedJSON spotsMap(const OrderedJSON* variables, const std::string& baseURL) {
     const int zoom = zoomOf(variables);
     // The lead of a cluster is its spot with the most photos, the first listed among equals.
     std::map<Cell, std::vector<const PublicSpot*>> clusters;
-    for (const PublicSpot& spot : publicSpots)
-        if (bounds.contains(GeoPoint{spot.latitude, spot.longitude}))
+    for (const PublicSpot& spot : publicSpots) {
+        if (bounds.contains(GeoPoint{spot.latitude, spot.longitude})) {
             clusters[Cell::of(GeoPoint{spot.latitude, spot.longitude}, zoom)].push_back(&spot);
+        }
+    }
     OrderedJSON::Array entries;
     for (const auto& [cell, members] : clusters) {
         const PublicSpot* lead = members.front();
         Extent extent;
         std::int64_t photos = 0;
         for (const PublicSpot* spot : members) {
-            if (spot->photos > lead->photos)
+            if (spot->photos > lead->photos) {
                 lead = spot;
+            }
             extent.add(GeoPoint{spot->latitude, spot->longitude});
             photos += spot->photos;
         }
@@ -227,18 +238,21 @@ OrderedJSON spotsMap(const OrderedJSON* variables, const std::string& baseURL) {
 
 OrderedJSON spot(const OrderedJSON* variables, const std::string& baseURL) {
     const PublicSpot* found = spotById(text(variables, "id"));
-    if (!found)
+    if (!found) {
         return OrderedJSON::Object{{"spot", nullptr}};
+    }
     const OrderedJSON* pageVariable = member(variables, "page");
     const int page =
         pageVariable && !pageVariable->isNull() ? static_cast<int>(number(variables, "page")) : 1;
-    if (page < 1)
+    if (page < 1) {
         throw std::invalid_argument("The page starts at 1");
+    }
     const int totalPages = (found->photos + spotPhotosPerPage - 1) / spotPhotosPerPage;
     OrderedJSON::Array photos;
     for (int n = (page - 1) * spotPhotosPerPage + 1; n <= std::min(found->photos, page * spotPhotosPerPage);
-         ++n)
+         ++n) {
         photos.push_back(spotPhoto(*found, n, baseURL));
+    }
     return OrderedJSON::Object{
         {"spot",
          OrderedJSON::Object{
@@ -269,9 +283,11 @@ struct PlacedPhoto {
 
 std::vector<PlacedPhoto> placed(const std::vector<ReceivedPhoto>& received) {
     std::vector<PlacedPhoto> out;
-    for (const ReceivedPhoto& photo : received)
-        if (const auto& position = photo.placement.position)
+    for (const ReceivedPhoto& photo : received) {
+        if (const auto& position = photo.placement.position) {
             out.push_back({&photo, GeoPoint{position->first, position->second}, photo.placement.size});
+        }
+    }
     return out;
 }
 
@@ -281,9 +297,11 @@ OrderedJSON photoMap(const OrderedJSON* variables, const std::vector<ReceivedPho
     const GeoBounds bounds = boundsOf(variables);
     const int zoom = zoomOf(variables);
     std::map<Cell, Extent> cells;
-    for (const PlacedPhoto& photo : placed(received))
-        if (bounds.contains(photo.at))
+    for (const PlacedPhoto& photo : placed(received)) {
+        if (bounds.contains(photo.at)) {
             cells[Cell::of(photo.at, zoom)].add(photo.at);
+        }
+    }
     OrderedJSON::Array entries;
     for (const auto& [cell, extent] : cells) {
         const GeoPoint center = extent.center();
@@ -301,14 +319,18 @@ OrderedJSON photoMapPhotos(const OrderedJSON* variables, const std::vector<Recei
                            const std::string& baseURL) {
     const std::string key = text(variables, "cell");
     const double pageSize = number(variables, "pageSize");
-    if (pageSize < 1 || pageSize != std::floor(pageSize))
+    if (pageSize < 1 || pageSize != std::floor(pageSize)) {
         throw std::invalid_argument("The page size must be a whole number from 1");
+    }
     const std::optional<Cell> cell = Cell::fromKey(key, cellPrefix);
     std::vector<PlacedPhoto> inCell;
-    if (cell)
-        for (const PlacedPhoto& photo : placed(received))
-            if (Cell::of(photo.at, cell->zoom) == *cell)
+    if (cell) {
+        for (const PlacedPhoto& photo : placed(received)) {
+            if (Cell::of(photo.at, cell->zoom) == *cell) {
                 inCell.push_back(photo);
+            }
+        }
+    }
     // Newest first: the service numbers photos as it takes them in.
     std::sort(inCell.begin(), inCell.end(),
               [](const PlacedPhoto& a, const PlacedPhoto& b) { return a.photo->imageId > b.photo->imageId; });
@@ -316,8 +338,9 @@ OrderedJSON photoMapPhotos(const OrderedJSON* variables, const std::vector<Recei
     for (std::size_t i = 0; i < inCell.size() && i < static_cast<std::size_t>(pageSize); ++i) {
         const PlacedPhoto& photo = inCell[i];
         const auto dimension = [&](bool width) -> OrderedJSON {
-            if (!photo.size)
+            if (!photo.size) {
                 return nullptr;
+            }
             return static_cast<std::int64_t>(width ? photo.size->first : photo.size->second);
         };
         edges.push_back(
@@ -347,8 +370,9 @@ OrderedJSON photoMapPhotos(const OrderedJSON* variables, const std::vector<Recei
 
 OrderedJSON photoMapSummary(const std::vector<ReceivedPhoto>& received) {
     Extent extent;
-    for (const PlacedPhoto& photo : placed(received))
+    for (const PlacedPhoto& photo : placed(received)) {
         extent.add(photo.at);
+    }
     return OrderedJSON::Object{
         {"photoMapSummary", OrderedJSON::Object{{"__typename", "PhotoMapSummary"},
                                                 {"photoCount", static_cast<std::int64_t>(extent.count)},
@@ -375,12 +399,14 @@ std::string zoneAt(GeoPoint at) {
             best = kilometres;
         }
     }
-    if (nearest && best <= 300)
+    if (nearest && best <= 300) {
         return zoneName(*nearest);
+    }
     const int hours = std::clamp(static_cast<int>(std::round(at.longitude / 15)), -12, 12);
     // The database's fixed zones count the other way round: Etc/GMT-9 is nine hours east.
-    if (hours == 0)
+    if (hours == 0) {
         return "Etc/GMT";
+    }
     return hours > 0 ? "Etc/GMT-" + std::to_string(hours) : "Etc/GMT+" + std::to_string(-hours);
 }
 
@@ -411,22 +437,27 @@ OrderedJSON sunPosition(const SunPosition& position) {
 OrderedJSON spotSunPlan(const OrderedJSON* variables) {
     const std::string id = text(variables, "id");
     const PublicSpot* found = spotById(id);
-    if (!found)
+    if (!found) {
         throw std::invalid_argument("No spot " + id);
+    }
     const std::string date = text(variables, "date");
     const std::string zoneId = zoneName(*found);
     const auto zone = Text::TimeZone::named(zoneId);
     const auto day = zone ? SunPlanner::plan(date, *zone, found->latitude, found->longitude) : std::nullopt;
-    if (!day)
+    if (!day) {
         throw std::invalid_argument("No day " + date);
+    }
     // The instant asked for, else the solar noon.
     SunInstant selected = day->solarNoon;
-    if (const OrderedJSON* instant = member(variables, "instant"); instant && !instant->isNull())
-        if (auto at = SunPlanFormat::instant(text(variables, "instant")))
+    if (const OrderedJSON* instant = member(variables, "instant"); instant && !instant->isNull()) {
+        if (auto at = SunPlanFormat::instant(text(variables, "instant"))) {
             selected = *at;
+        }
+    }
     OrderedJSON::Array samples;
-    for (const SunPosition& position : day->path(30 * 60))
+    for (const SunPosition& position : day->path(30 * 60)) {
         samples.push_back(sunPosition(position));
+    }
     const auto morning = day->morningGoldenHour();
     const auto evening = day->eveningGoldenHour();
     return OrderedJSON::Object{
@@ -452,11 +483,13 @@ OrderedJSON spotSunPlan(const OrderedJSON* variables) {
 
 OrderedJSON sunPlan(const OrderedJSON* variables) {
     const GeoPoint at{number(variables, "latitude"), number(variables, "longitude")};
-    if (std::fabs(at.latitude) > 90 || std::fabs(at.longitude) > 180)
+    if (std::fabs(at.latitude) > 90 || std::fabs(at.longitude) > 180) {
         throw std::invalid_argument("The coordinate is outside the globe");
+    }
     const std::string date = text(variables, "date");
-    if (!SunPlanFormat::startOfDay(date, Text::TimeZone::utc()))
+    if (!SunPlanFormat::startOfDay(date, Text::TimeZone::utc())) {
         throw std::invalid_argument("No day " + date);
+    }
     return OrderedJSON::Object{
         {"sunPlan", OrderedJSON::Object{{"__typename", "SpotSunPlan"}, {"timezone", zoneAt(at)}}}};
 }
@@ -464,25 +497,30 @@ OrderedJSON sunPlan(const OrderedJSON* variables) {
 } // namespace
 
 std::optional<std::string> spotMediaJPEG(std::string_view path) {
-    if (!path.starts_with(spotsMediaPath) || !path.ends_with(".jpg"))
+    if (!path.starts_with(spotsMediaPath) || !path.ends_with(".jpg")) {
         return std::nullopt;
+    }
     std::string_view name = path.substr(spotsMediaPath.size());
     name.remove_suffix(4);
     const bool thumb = name.ends_with("-thumb");
-    if (thumb)
+    if (thumb) {
         name.remove_suffix(6);
+    }
     std::int64_t id = 0;
     const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), id);
-    if (name.empty() || error != std::errc() || end != name.data() + name.size())
+    if (name.empty() || error != std::errc() || end != name.data() + name.size()) {
         return std::nullopt;
+    }
     // Only the photos the spots operations give out: 100000 + spot × 100 + its number from 1.
-    if (id < 100000)
+    if (id < 100000) {
         return std::nullopt;
+    }
     const std::int64_t index = (id - 100000) / 100;
     const int photoNumber = static_cast<int>((id - 100000) % 100);
     if (index >= static_cast<std::int64_t>(std::size(publicSpots)) || photoNumber < 1 ||
-        photoNumber > publicSpots[index].photos)
+        photoNumber > publicSpots[index].photos) {
         return std::nullopt;
+    }
     const int width = thumb ? 400 : 1200;
     const int height = thumb ? 300 : 900;
     // A hue of its own per photo, a lower horizon the later in the spot's list.
@@ -519,12 +557,14 @@ std::optional<std::string> spotMediaJPEG(std::string_view path) {
 }
 
 PhotoPlacement placementOf(const std::string& storedPath) {
-    if (storedPath.empty())
+    if (storedPath.empty()) {
         return {};
+    }
     const auto properties = ImageSource::properties(storedPath);
     auto position = properties ? localservice::exifPosition(*properties) : std::nullopt;
-    if (!position)
+    if (!position) {
         return {};
+    }
     return {.position = position, .size = ImageSource::pixelSize(storedPath)};
 }
 
@@ -536,20 +576,27 @@ bool isSpotsOperation(std::string_view operation) {
 
 OrderedJSON spotsData(std::string_view operation, const OrderedJSON* variables,
                       const std::vector<ReceivedPhoto>& received, const std::string& baseURL) {
-    if (operation == "SpotsMap")
+    if (operation == "SpotsMap") {
         return spotsMap(variables, baseURL);
-    if (operation == "Spot")
+    }
+    if (operation == "Spot") {
         return spot(variables, baseURL);
-    if (operation == "SpotSunPlan")
+    }
+    if (operation == "SpotSunPlan") {
         return spotSunPlan(variables);
-    if (operation == "DesktopSunPlan")
+    }
+    if (operation == "DesktopSunPlan") {
         return sunPlan(variables);
-    if (operation == "DesktopPhotoMap")
+    }
+    if (operation == "DesktopPhotoMap") {
         return photoMap(variables, received);
-    if (operation == "DesktopPhotoMapPhotos")
+    }
+    if (operation == "DesktopPhotoMapPhotos") {
         return photoMapPhotos(variables, received, baseURL);
-    if (operation == "DesktopPhotoMapSummary")
+    }
+    if (operation == "DesktopPhotoMapSummary") {
         return photoMapSummary(received);
+    }
     throw std::invalid_argument("Not a spots operation: " + std::string(operation));
 }
 

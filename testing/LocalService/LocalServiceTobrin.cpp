@@ -20,9 +20,11 @@ std::optional<ScriptedResponse> tobrinOperation(GraphQLCall& call) {
         measureMedia(call.store);
         const auto id = integerVariable(call.variables, "id");
         const StoredJourney* found = nullptr;
-        for (const StoredJourney& journey : call.store.journeys)
-            if (id && journey.id == *id)
+        for (const StoredJourney& journey : call.store.journeys) {
+            if (id && journey.id == *id) {
                 found = &journey;
+            }
+        }
         return selectedData(
             OrderedJSON::Object{{"journey", found ? journeyNode(call, *found) : OrderedJSON()}},
             call.document);

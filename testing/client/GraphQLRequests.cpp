@@ -5,8 +5,9 @@ namespace korvane::testing {
 std::string operationOf(const RecordedRequest& request) {
     const std::string key = "\"operationName\":\"";
     const auto at = request.body.find(key);
-    if (at == std::string::npos)
+    if (at == std::string::npos) {
         return "";
+    }
     const auto from = at + key.size();
     return request.body.substr(from, request.body.find('"', from) - from);
 }
@@ -18,18 +19,20 @@ bool isOperation(const RecordedRequest& request, std::string_view name) {
 std::string variablesOf(const RecordedRequest& request) {
     const std::string key = "\"variables\":";
     const auto at = request.body.find(key);
-    if (at == std::string::npos)
+    if (at == std::string::npos) {
         return "absent";
+    }
     const auto from = at + key.size();
     int depth = 0;
     bool quoted = false;
     for (auto i = from; i < request.body.size(); ++i) {
         const char c = request.body[i];
         if (quoted) {
-            if (c == '\\')
+            if (c == '\\') {
                 ++i;
-            else if (c == '"')
+            } else if (c == '"') {
                 quoted = false;
+            }
         } else if (c == '"') {
             quoted = true;
         } else if (c == '{' || c == '[') {

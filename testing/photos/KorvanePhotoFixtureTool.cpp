@@ -28,15 +28,15 @@ int main(int argc, char** argv) {
     const std::string path = argv[1];
     const std::string extension = path.substr(path.rfind('.') + 1);
     ImageSource::Encoding encoding;
-    if (extension == "heic")
+    if (extension == "heic") {
         encoding = ImageSource::Encoding::heic;
-    else if (extension == "avif")
+    } else if (extension == "avif") {
         encoding = ImageSource::Encoding::avif;
-    else if (extension == "png")
+    } else if (extension == "png") {
         encoding = ImageSource::Encoding::png;
-    else if (extension == "jpg")
+    } else if (extension == "jpg") {
         encoding = ImageSource::Encoding::jpeg;
-    else {
+    } else {
         std::fprintf(stderr, "no encoding for %s\n", path.c_str());
         return 1;
     }
@@ -47,10 +47,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     korvane::Bitmap bitmap{width, height, korvane::Bitmap::Layout::rgba, {}};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             bitmap.pixels.insert(bitmap.pixels.end(), {static_cast<std::uint8_t>(x * 255 / width),
                                                        static_cast<std::uint8_t>(y * 255 / height), 90, 255});
+        }
+    }
     const auto bytes = ImageSource::encoded(bitmap, encoding);
     if (!bytes) {
         std::fprintf(stderr, "the imaging wrapper made no %s\n", extension.c_str());

@@ -41,28 +41,33 @@ public:
     // One frame: the view centred on a world point at a scale, painted into the canvas. Returns
     // the number of points drawn, alone or in a cluster.
     std::size_t frame(QPointF center, double scale, QImage& canvas) {
-        for (Cell& cell : cells_)
+        for (Cell& cell : cells_) {
             cell.count = 0;
+        }
         const QPointF half(viewport_.width() / 2.0, viewport_.height() / 2.0);
         std::size_t counted = 0;
         for (const QPointF& point : points_) {
             const QPointF at = (point - center) * scale + half;
             const double x = at.x() + sizes_.margin, y = at.y() + sizes_.margin;
-            if (x < 0 || y < 0)
+            if (x < 0 || y < 0) {
                 continue;
+            }
             const int column = static_cast<int>(x / sizes_.pin), row = static_cast<int>(y / sizes_.pin);
-            if (column >= columns_ || row >= rows_)
+            if (column >= columns_ || row >= rows_) {
                 continue;
+            }
             Cell& cell = cells_[static_cast<std::size_t>(row) * columns_ + column];
-            if (cell.count++ == 0)
+            if (cell.count++ == 0) {
                 cell.first = at;
+            }
             ++counted;
         }
         QPainter painter(&canvas);
         painter.fillRect(canvas.rect(), QColor(0xEE, 0xF0, 0xF2));
         for (const Cell& cell : cells_) {
-            if (cell.count == 0)
+            if (cell.count == 0) {
                 continue;
+            }
             const QImage& look = lookOf(cell.count);
             painter.drawImage(QPointF(std::round(cell.first.x() - look.width() / 2.0),
                                       std::round(cell.first.y() - look.height() / 2.0)),
@@ -74,8 +79,9 @@ public:
 private:
     const QImage& lookOf(int count) {
         auto found = looks_.find(count);
-        if (found != looks_.end())
+        if (found != looks_.end()) {
             return found->second;
+        }
         const double side = count == 1 ? sizes_.pin : sizes_.cluster;
         QImage look(QSize(static_cast<int>(side), static_cast<int>(side)),
                     QImage::Format_ARGB32_Premultiplied);

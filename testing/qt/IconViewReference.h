@@ -43,15 +43,18 @@ private:
     public:
         Model(std::vector<QString> names, const std::vector<QImage>& images)
             : names_(std::move(names)) {
-            for (const QImage& image : images)
+            for (const QImage& image : images) {
                 pixmaps_.push_back(QPixmap::fromImage(image));
+            }
         }
         int rowCount(const QModelIndex&) const override { return static_cast<int>(names_.size()); }
         QVariant data(const QModelIndex& index, int role) const override {
-            if (role == Qt::DisplayRole)
+            if (role == Qt::DisplayRole) {
                 return names_[static_cast<std::size_t>(index.row())];
-            if (role == Qt::DecorationRole)
+            }
+            if (role == Qt::DecorationRole) {
                 return pixmaps_[static_cast<std::size_t>(index.row()) % pixmaps_.size()];
+            }
             return {};
         }
 
@@ -70,9 +73,11 @@ enum class ScrollRepaint { whole, scrolledArea };
 // The part of `widget` (an ancestor of `area`, or `area` itself) that a scroll of `area` repaints.
 inline QRegion scrolledRegion(QWidget& widget, QAbstractScrollArea& area) {
     QRegion region;
-    for (QWidget* part : {area.viewport(), static_cast<QWidget*>(area.verticalScrollBar())})
-        if (part->isVisible())
+    for (QWidget* part : {area.viewport(), static_cast<QWidget*>(area.verticalScrollBar())}) {
+        if (part->isVisible()) {
             region += QRect(part->mapTo(&widget, QPoint(0, 0)), part->size());
+        }
+    }
     return region;
 }
 
@@ -113,8 +118,9 @@ inline std::vector<double> scrollThroughFrames(QWidget& widget, QAbstractScrollA
         widget.render(&target);
         frames.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        if (afterFrame)
+        if (afterFrame) {
             afterFrame();
+        }
     }
     return frames;
 }

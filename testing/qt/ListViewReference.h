@@ -48,16 +48,19 @@ public:
     int rowCount(const QModelIndex&) const override { return static_cast<int>(rows.size()); }
     QVariant data(const QModelIndex& index, int role) const override {
         const auto& row = rows[static_cast<std::size_t>(index.row())];
-        if (role == Qt::DisplayRole)
+        if (role == Qt::DisplayRole) {
             return QString::fromStdString(row.name);
-        if (role == Qt::UserRole)
+        }
+        if (role == Qt::UserRole) {
             return row.percent;
+        }
         return {};
     }
     void tick(const std::vector<ListViewReference::Row>& first) {
         const auto count = std::min(first.size(), rows.size());
-        if (count == 0)
+        if (count == 0) {
             return;
+        }
         std::copy_n(first.begin(), count, rows.begin());
         emit dataChanged(index(0), index(static_cast<int>(count) - 1));
     }
@@ -116,8 +119,9 @@ inline void ListViewReference::paint() {
 }
 
 inline std::unique_ptr<QApplication> makeWidgetApplication(int& argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     return std::make_unique<QApplication>(argc, argv);
 }
 

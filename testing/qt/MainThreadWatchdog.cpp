@@ -16,8 +16,9 @@ std::optional<MainThreadWatchdog::Schedule> MainThreadWatchdog::schedule() const
     std::ifstream in(schedstatPath_);
     long long running = 0;
     long long waiting = 0;
-    if (!(in >> running >> waiting))
+    if (!(in >> running >> waiting)) {
         return std::nullopt;
+    }
     return Schedule{running / 1000, waiting / 1000};
 }
 
@@ -79,8 +80,9 @@ std::chrono::milliseconds MainThreadWatchdog::longestBlock() const {
 
 std::optional<std::chrono::milliseconds> MainThreadWatchdog::longestBlockOnProcessor() const {
     const std::int64_t running = longestRunning_.load();
-    if (running < 0)
+    if (running < 0) {
         return std::nullopt;
+    }
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(running));
 }
 

@@ -32,8 +32,9 @@ public:
     // Runs rounds until one paints (at most `before`), then `after` more: the paints of those.
     // None when every paint asked for was done in the round that painted.
     int paintsAfterTheFirstRound(int after = 200, int before = 20) {
-        for (int i = 0; i < before && count_ == 0; ++i)
+        for (int i = 0; i < before && count_ == 0; ++i) {
             runRounds(1);
+        }
         const int first = count_;
         runRounds(after);
         return count_ - first;
@@ -43,8 +44,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && root_ && watched->isWidgetType() &&
-            (watched == root_ || root_->isAncestorOf(static_cast<QWidget*>(watched))))
+            (watched == root_ || root_->isAncestorOf(static_cast<QWidget*>(watched)))) {
             ++count_;
+        }
         return false;
     }
 

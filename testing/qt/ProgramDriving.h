@@ -35,8 +35,9 @@ struct ProgramDriving : ::testing::Test {
     std::optional<korvane::testing::SessionDesktop> desktop;
 
     void SetUp() override {
-        if (auto reason = korvane::testing::ProgramSession::unavailableReason())
+        if (auto reason = korvane::testing::ProgramSession::unavailableReason()) {
             GTEST_SKIP() << *reason;
+        }
         const auto failed = session.startDisplay(screenSize);
         ASSERT_FALSE(failed) << *failed;
         display = session.display();
@@ -84,9 +85,11 @@ struct ProgramDriving : ::testing::Test {
     bool waitForMainPhase(std::chrono::milliseconds limit = 30s) {
         return waitUntil(
             [&] {
-                for (const std::string& title : windowTitles())
-                    if (title.starts_with("Tobrin") || title.starts_with("Upload"))
+                for (const std::string& title : windowTitles()) {
+                    if (title.starts_with("Tobrin") || title.starts_with("Upload")) {
                         return true;
+                    }
+                }
                 return false;
             },
             limit);
@@ -116,24 +119,28 @@ struct ProgramDriving : ::testing::Test {
         const QImage image = shot.convertToFormat(QImage::Format_RGB32);
         const auto black = [&](int x, int y) { return (image.pixel(x, y) & 0xffffff) == 0; };
         int left = image.width(), top = image.height(), right = -1, bottom = -1;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
                 if (!black(x, y)) {
                     left = std::min(left, x);
                     right = std::max(right, x);
                     top = std::min(top, y);
                     bottom = std::max(bottom, y);
                 }
+            }
+        }
         // Per column, how many rows in a row end in a black run of `width` at that column.
         std::vector<int> rows(static_cast<std::size_t>(std::max(image.width(), 0)), 0);
-        for (int y = top; y <= bottom; ++y)
+        for (int y = top; y <= bottom; ++y) {
             for (int x = left, run = 0; x <= right; ++x) {
                 run = black(x, y) ? run + 1 : 0;
                 int& count = rows[static_cast<std::size_t>(x)];
                 count = run >= width ? count + 1 : 0;
-                if (count >= height)
+                if (count >= height) {
                     return true;
+                }
             }
+        }
         return false;
     }
 
@@ -150,8 +157,9 @@ struct ProgramDriving : ::testing::Test {
         const std::filesystem::path partial = kept.string() + "." + std::to_string(::getpid()) + ".part";
         std::error_code failed;
         std::filesystem::copy_file(taken, partial, std::filesystem::copy_options::overwrite_existing, failed);
-        if (!failed)
+        if (!failed) {
             std::filesystem::rename(partial, kept, failed);
+        }
         return shot;
     }
 };

@@ -12,9 +12,11 @@ namespace korvane::testing {
 // (`findChild<T*>`) cannot tell them from their base classes: ask for those here.
 template <class T> std::vector<T*> viewsOf(const QObject* root, const QString& name = {}) {
     std::vector<T*> out;
-    for (QWidget* widget : root->findChildren<QWidget*>(name))
-        if (auto* view = dynamic_cast<T*>(widget))
+    for (QWidget* widget : root->findChildren<QWidget*>(name)) {
+        if (auto* view = dynamic_cast<T*>(widget)) {
             out.push_back(view);
+        }
+    }
     return out;
 }
 template <class T> T* viewOf(const QObject* root, const QString& name = {}) {

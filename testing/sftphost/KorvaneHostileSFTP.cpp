@@ -68,8 +68,9 @@ public:
     explicit Reader(std::string_view bytes)
         : bytes_(bytes) {}
     bool u32(std::uint32_t& value) {
-        if (bytes_.size() - at_ < 4)
+        if (bytes_.size() - at_ < 4) {
             return false;
+        }
         const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data() + at_);
         value = (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
         at_ += 4;
@@ -77,15 +78,17 @@ public:
     }
     bool u64(std::uint64_t& value) {
         std::uint32_t high = 0, low = 0;
-        if (!u32(high) || !u32(low))
+        if (!u32(high) || !u32(low)) {
             return false;
+        }
         value = (std::uint64_t(high) << 32) | low;
         return true;
     }
     bool text(std::string& value) {
         std::uint32_t length = 0;
-        if (!u32(length) || bytes_.size() - at_ < length)
+        if (!u32(length) || bytes_.size() - at_ < length) {
             return false;
+        }
         value.assign(bytes_.data() + at_, length);
         at_ += length;
         return true;
@@ -129,10 +132,12 @@ std::string statusPacket(std::uint32_t id, std::uint32_t code, std::string_view 
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR) {
             continue;
-        if (n <= 0)
+        }
+        if (n <= 0) {
             return false;
+        }
         bytes.remove_prefix(std::size_t(n));
     }
     return true;
@@ -141,10 +146,12 @@ bool writeAll(int fd, std::string_view bytes) {
 bool readAll(int fd, char* into, std::size_t count) {
     while (count > 0) {
         const ssize_t n = ::read(fd, into, count);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR) {
             continue;
-        if (n <= 0)
+        }
+        if (n <= 0) {
             return false;
+        }
         into += n;
         count -= std::size_t(n);
     }
@@ -170,20 +177,25 @@ public:
                 }
             }
             char header[4];
-            if (!readAll(0, header, 4))
+            if (!readAll(0, header, 4)) {
                 return 0;
+            }
             std::uint32_t length = 0;
             Reader(std::string_view(header, 4)).u32(length);
-            if (length == 0 || length > mostRequest)
+            if (length == 0 || length > mostRequest) {
                 return 2;
+            }
             std::string body(length, '\0');
-            if (!readAll(0, body.data(), length))
+            if (!readAll(0, body.data(), length)) {
                 return 0;
+            }
             const bool holding = !held_.empty();
-            if (!answer(std::uint8_t(body[0]), std::string_view(body).substr(1)))
+            if (!answer(std::uint8_t(body[0]), std::string_view(body).substr(1))) {
                 return 0;
-            if (holding)
+            }
+            if (holding) {
                 flush();
+            }
         }
     }
 
@@ -191,8 +203,9 @@ private:
     bool is(std::string_view mode) const { return misbehaviour_.mode == mode; }
 
     void note(const std::string& line) {
-        if (journal_ >= 0)
+        if (journal_ >= 0) {
             writeAll(journal_, line + "\n");
+        }
     }
 
     // False: the host ends the channel now.
@@ -208,10 +221,12 @@ private:
             return send(packet(version, out));
         }
         std::uint32_t id = 0;
-        if (!reader.u32(id))
+        if (!reader.u32(id)) {
             return false;
-        if (silent_)
+        }
+        if (silent_) {
             return true;
+        }
         switch (type) {
         case openFile: {
             std::string path;
@@ -223,8 +238,9 @@ private:
                 return true;
             }
             const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (fd < 0)
+            if (fd < 0) {
                 return send(statusPacket(id, statusFailure, std::strerror(errno)));
+            }
             const std::string name = std::to_string(nextHandle_++);
             files_[name] = {fd, path, 0};
             std::string out;
@@ -234,18 +250,21 @@ private:
             return send(packet(handle, out));
         }
         case writeFile: {
-            if (is("endAfterFirstWrite"))
+            if (is("endAfterFirstWrite")) {
                 return false;
+            }
             std::string name, data;
             std::uint64_t offset = 0;
             reader.text(name);
             reader.u64(offset);
             reader.text(data);
             auto file = files_.find(name);
-            if (file == files_.end())
+            if (file == files_.end()) {
                 return send(statusPacket(id, statusFailure, "Invalid handle"));
-            if (::pwrite(file->second.fd, data.data(), data.size(), off_t(offset)) != ssize_t(data.size()))
+            }
+            if (::pwrite(file->second.fd, data.data(), data.size(), off_t(offset)) != ssize_t(data.size())) {
                 return send(statusPacket(id, statusFailure, std::strerror(errno)));
+            }
             file->second.end = std::max<std::uint64_t>(file->second.end, offset + data.size());
             return send(statusPacket(id, statusOK, "Success"));
         }
@@ -253,14 +272,16 @@ private:
             std::string name;
             reader.text(name);
             auto file = files_.find(name);
-            if (file == files_.end())
+            if (file == files_.end()) {
                 return send(statusPacket(id, statusFailure, "Invalid handle"));
+            }
             ::close(file->second.fd);
             const std::string path = file->second.path;
             const std::uint64_t size = file->second.end;
             files_.erase(file);
-            if (is("closeUnanswered"))
+            if (is("closeUnanswered")) {
                 return true;
+            }
             std::string out = statusPacket(id, statusOK, "Success");
             note("landed " + path + " " + std::to_string(size));
             if (is("breakAfterClose")) {
@@ -334,7 +355,8 @@ int main(int argc, char** argv) {
     Misbehaviour misbehaviour;
     const auto colon = said.find(':');
     misbehaviour.mode = said.substr(0, colon);
-    if (colon != std::string::npos)
+    if (colon != std::string::npos) {
         misbehaviour.how = said.substr(colon + 1);
+    }
     return Host(misbehaviour, journal).serve();
 }

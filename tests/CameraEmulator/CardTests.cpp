@@ -40,8 +40,9 @@ struct CameraCard : ::testing::Test {
 // A listing object as the camera writes it.
 std::string pathList(const std::vector<std::string>& paths) {
     std::string out = "{\"path\":[";
-    for (std::size_t i = 0; i < paths.size(); ++i)
+    for (std::size_t i = 0; i < paths.size(); ++i) {
         out += (i ? ",\"" : "\"") + paths[i] + "\"";
+    }
     return out + "]}";
 }
 
@@ -50,8 +51,9 @@ std::vector<std::string> paths(const Answer& answer) {
     std::vector<std::string> out;
     const std::regex item("\"(/[^\"]*)\"");
     for (auto it = std::sregex_iterator(answer.body.begin(), answer.body.end(), item);
-         it != std::sregex_iterator(); ++it)
+         it != std::sregex_iterator(); ++it) {
         out.push_back((*it)[1].str());
+    }
     return out;
 }
 
@@ -66,13 +68,14 @@ TEST_F(CameraCard, ListsItsEndpointsByVersion) {
         const std::string& body = listing.body;
         EXPECT_TRUE(body.starts_with("{\"ver100\":[")) << body;
         EXPECT_NE(body.find("\"ver110\":["), std::string::npos);
-        for (const std::string version : {"ver100", "ver110"})
+        for (const std::string version : {"ver100", "ver110"}) {
             EXPECT_NE(body.find("{\"path\":\"/ccapi/" + version + "/deviceinformation\",\"url\":\"" +
                                 camera->baseURL() + "/ccapi/" + version +
                                 "/deviceinformation\",\"get\":true,\"post\":false,\"put\":false,"
                                 "\"delete\":false}"),
                       std::string::npos)
                 << body;
+        }
         EXPECT_NE(
             body.find("\"/ccapi/ver110/contents\",\"url\":\"" + camera->baseURL() +
                       "/ccapi/ver110/contents\",\"get\":true,\"post\":false,\"put\":true,\"delete\":true}"),
@@ -220,8 +223,9 @@ TEST_F(CameraCard, SendsChunkedListingsCutAnywhere) {
             const auto line = wire.find("\r\n", at);
             ASSERT_NE(line, std::string::npos);
             const std::size_t size = std::stoul(wire.substr(at, line - at), nullptr, 16);
-            if (size == 0)
+            if (size == 0) {
                 break;
+            }
             sizes.push_back(size);
             body += wire.substr(line + 2, size);
             at = line + 2 + size + 2;

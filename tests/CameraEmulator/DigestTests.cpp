@@ -85,10 +85,12 @@ TEST(CameraDigest, EachModeChallengesAndAdmitsItsOwnForm) {
         ASSERT_EQ(refused.status, 401);
         const std::string challenge = refused.header("WWW-Authenticate").value_or("");
         EXPECT_TRUE(challenge.starts_with("Digest realm=")) << challenge;
-        for (const auto& offer : c.offers)
+        for (const auto& offer : c.offers) {
             EXPECT_NE(challenge.find(offer), std::string::npos) << offer << " in " << challenge;
-        for (const auto& lack : c.lacks)
+        }
+        for (const auto& lack : c.lacks) {
             EXPECT_EQ(challenge.find(lack), std::string::npos) << lack << " in " << challenge;
+        }
         auto signer = DigestSigner::from(refused, camera.user(), camera.password());
         signer.authInt = c.authInt;
         const std::string body = R"({"value":"400"})";

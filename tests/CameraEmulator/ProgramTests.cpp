@@ -19,8 +19,9 @@ std::map<std::string, std::string> printed(const std::string& output) {
     std::map<std::string, std::string> out;
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
-        if (auto colon = line.find(": "); colon != std::string::npos)
+        if (auto colon = line.find(": "); colon != std::string::npos) {
             out[line.substr(0, colon)] = line.substr(colon + 2);
+        }
     }
     return out;
 }
@@ -41,8 +42,9 @@ TEST(CameraEmulatorProgram, HelpStartsNothing) {
 // Started on a card, it says where it listens and with which user and password, answers curl's
 // own Digest over plain HTTP and TLS, writes down the changes it takes, and ends on SIGTERM.
 TEST(CameraEmulatorProgram, AnswersCurlsDigest) {
-    if (runCommand({"curl", "--version"}).exitCode != 0)
+    if (runCommand({"curl", "--version"}).exitCode != 0) {
         GTEST_SKIP() << "curl is not installed";
+    }
     TemporaryDirectory card;
     TemporaryDirectory logs;
     CameraEmulator::makeCard(card.path(), 1);
@@ -50,8 +52,9 @@ TEST(CameraEmulatorProgram, AnswersCurlsDigest) {
         SCOPED_TRACE(tls ? "TLS" : "plain");
         const std::string log = logs.path() + (tls ? "/tls.log" : "/plain.log");
         std::vector<std::string> argv = {program, "--card", card.path(), "--address", "127.0.0.4"};
-        if (tls)
+        if (tls) {
             argv.push_back("--tls");
+        }
         ChildProcess emulator(argv, log);
         ASSERT_TRUE(
             waitUntil([&] { return printed(readText(log)).contains("url"); }, std::chrono::seconds(20)))
@@ -66,8 +69,9 @@ TEST(CameraEmulatorProgram, AnswersCurlsDigest) {
         const auto curl = [&](const std::string& credentials, const std::string& path) {
             std::vector<std::string> command = {"curl",      "-sS", "--digest",       "-u",
                                                 credentials, "-w",  "\n%{http_code}", base + path};
-            if (tls)
+            if (tls) {
                 command.insert(command.begin() + 1, "-k");
+            }
             return runCommand(command, {}, std::chrono::seconds(20));
         };
         const CommandResult listing = curl("camera:" + lines.at("password"), "/ccapi/ver100/topurlfordev");
@@ -94,8 +98,9 @@ TEST(CameraEmulatorProgram, AnswersCurlsDigest) {
                                            "-w",
                                            "\n%{http_code}",
                                            base + "/ccapi/ver100/functions/beep"};
-        if (tls)
+        if (tls) {
             change.insert(change.begin() + 1, "-k");
+        }
         EXPECT_TRUE(runCommand(change, {}, std::chrono::seconds(20)).output.ends_with("\n200"));
         EXPECT_TRUE(waitUntil(
             [&] {

@@ -29,16 +29,18 @@ std::optional<std::string> headerValue(const std::string& text, const std::strin
     std::optional<std::string> value;
     const std::regex line("^[ \\t]*" + name + "[ \\t]*:[ \\t]*(.*?)[ \\t]*\\r?$",
                           std::regex::icase | std::regex::multiline);
-    for (std::sregex_iterator i(text.begin(), text.end(), line), end; i != end; ++i)
+    for (std::sregex_iterator i(text.begin(), text.end(), line), end; i != end; ++i) {
         value = (*i)[1].str();
+    }
     return value;
 }
 
 // The first capture of a case-insensitive pattern, as a browser reads a description.
 std::optional<std::string> firstCapture(const std::string& text, const std::string& pattern) {
     std::smatch match;
-    if (!std::regex_search(text, match, std::regex(pattern, std::regex::icase)))
+    if (!std::regex_search(text, match, std::regex(pattern, std::regex::icase))) {
         return std::nullopt;
+    }
     return match[1].str();
 }
 
@@ -50,8 +52,10 @@ public:
         sockaddr_in any{};
         any.sin_family = AF_INET;
         any.sin_addr.s_addr = htonl(INADDR_ANY);
-        if (descriptor_ < 0 || ::bind(descriptor_, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0)
+        if (descriptor_ < 0 ||
+            ::bind(descriptor_, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
             throw std::runtime_error("cannot open the search socket");
+        }
     }
     ~SearchSocket() { ::close(descriptor_); }
     SearchSocket(const SearchSocket&) = delete;
@@ -70,12 +74,14 @@ public:
     // The next datagram, waiting up to the limit for it; none when nothing came.
     std::optional<std::string> receive(int limitMilliseconds) const {
         pollfd watched{descriptor_, POLLIN, 0};
-        if (::poll(&watched, 1, limitMilliseconds) != 1)
+        if (::poll(&watched, 1, limitMilliseconds) != 1) {
             return std::nullopt;
+        }
         std::string buffer(65536, '\0');
         const ssize_t size = ::recv(descriptor_, buffer.data(), buffer.size(), MSG_DONTWAIT);
-        if (size < 0)
+        if (size < 0) {
             return std::nullopt;
+        }
         buffer.resize(static_cast<std::size_t>(size));
         return buffer;
     }
@@ -148,8 +154,9 @@ TEST(SSDPResponder, RefusesToStartOutsideATestsNamespace) {
 }
 
 TEST(NetworkNamespace, RunsCodeInsideAndIsGoneAfterwards) {
-    if (const auto reason = NetworkNamespace::unavailableReason())
+    if (const auto reason = NetworkNamespace::unavailableReason()) {
         GTEST_SKIP() << *reason;
+    }
     std::string name;
     {
         NetworkNamespace space;
@@ -173,8 +180,9 @@ TEST(NetworkNamespace, RunsCodeInsideAndIsGoneAfterwards) {
 // loopback, gets one unicast answer; other datagrams and searches for other services get none.
 // The answer's LOCATION gives the description, whose access URL is the emulator's control API.
 TEST(SSDPResponder, AnswersASearchWithTheDescriptionOfTheEmulatedCamera) {
-    if (const auto reason = NetworkNamespace::unavailableReason())
+    if (const auto reason = NetworkNamespace::unavailableReason()) {
         GTEST_SKIP() << *reason;
+    }
     NetworkNamespace space;
     std::unique_ptr<CameraEmulator> camera;
     std::unique_ptr<SSDPResponder> responder;
@@ -192,8 +200,9 @@ TEST(SSDPResponder, AnswersASearchWithTheDescriptionOfTheEmulatedCamera) {
                  "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMX: 3\r\nST: " +
                      std::string(SSDPResponder::serviceType) + "\r\n\r\n",
                  "not SSDP at all",
-             })
+             }) {
             socket.sendToGroup(other);
+        }
         socket.sendToGroup(search);
         const auto answer = socket.receive(10000);
         ASSERT_TRUE(answer) << "no answer to the search";

@@ -39,11 +39,13 @@ TEST(CameraServing, KeepsConnectionsAliveAndServesEightAtOnce) {
                 c->send(requestText("GET", "/ccapi/ver110/deviceinformation", {}, {}));
             }
         }
-        for (auto& c : connections)
+        for (auto& c : connections) {
             EXPECT_EQ(c->read().status, 200);
+        }
         std::set<std::uint64_t> ids;
-        for (const auto& r : camera.requests())
+        for (const auto& r : camera.requests()) {
             ids.insert(r.connectionID);
+        }
         EXPECT_EQ(ids.size(), 8u);
         EXPECT_EQ(camera.requests().size(), 32u);
         EXPECT_EQ(camera.server().connectionsAccepted(), 8u);
@@ -209,8 +211,9 @@ TEST(CameraServing, AnOfferedSettingTakesOnlyItsOwnChoices) {
     const Answer taken = connection.request("PUT", path, {}, R"({"value":"disable"})");
     EXPECT_EQ(taken.status, 200);
     EXPECT_EQ(taken.body, R"({"value":"disable","ability":["enable","disable"]})");
-    for (const std::string refused : {R"({"value":"loud"})", R"({"value":1})", "", "{"})
+    for (const std::string refused : {R"({"value":"loud"})", R"({"value":1})", "", "{"}) {
         EXPECT_EQ(connection.request("PUT", path, {}, refused).status, 400) << refused;
+    }
     EXPECT_EQ(connection.request("POST", path, {}, R"({"value":"enable"})").status, 405);
     EXPECT_EQ(connection.request("GET", path).body, R"({"value":"disable","ability":["enable","disable"]})");
     ASSERT_EQ(camera.writes().size(), 1u);

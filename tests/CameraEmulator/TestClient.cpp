@@ -17,8 +17,9 @@ using tcp = asio::ip::tcp;
 
 std::optional<std::string> Answer::header(std::string_view name) const {
     for (const auto& [k, v] : headers) {
-        if (Text::asciiCaseInsensitiveEqual(k, name))
+        if (Text::asciiCaseInsensitiveEqual(k, name)) {
             return v;
+        }
     }
     return std::nullopt;
 }
@@ -43,10 +44,11 @@ TestConnection::TestConnection(const CameraEmulator& camera)
     : TestConnection(camera.address(), camera.port(), camera.baseURL().starts_with("https")) {}
 
 void TestConnection::send(std::string_view bytes) {
-    if (tls_)
+    if (tls_) {
         asio::write(*tls_, asio::buffer(bytes));
-    else
+    } else {
         asio::write(socket_, asio::buffer(bytes));
+    }
 }
 
 namespace {
@@ -60,8 +62,9 @@ template <class Stream> Answer readAnswer(Stream& stream, std::string& buffered)
     response = parser.release();
     Answer out;
     out.status = static_cast<int>(response.result_int());
-    for (const auto& field : response)
+    for (const auto& field : response) {
         out.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    }
     out.body = std::move(response.body());
     return out;
 }
@@ -82,8 +85,9 @@ template <class Stream> std::string everything(Stream& stream, std::string& buff
         boost::system::error_code ec;
         const std::size_t n = stream.read_some(asio::buffer(chunk), ec);
         out.append(chunk, n);
-        if (ec)
+        if (ec) {
             return out;
+        }
     }
 }
 
@@ -124,16 +128,19 @@ std::pair<std::string, std::string> TestConnection::readChunkedBody(std::size_t 
             std::string body;
             for (std::size_t at = head + 4;;) {
                 const auto line = wire.find("\r\n", at);
-                if (line == std::string::npos)
+                if (line == std::string::npos) {
                     break;
+                }
                 const std::size_t length = std::stoul(wire.substr(at, line - at), nullptr, 16);
-                if (length == 0 || wire.size() < line + 2 + length + 2)
+                if (length == 0 || wire.size() < line + 2 + length + 2) {
                     break;
+                }
                 body += wire.substr(line + 2, length);
                 at = line + 2 + length + 2;
             }
-            if (body.size() >= size)
+            if (body.size() >= size) {
                 return {wire.substr(0, head), body};
+            }
         }
         const std::size_t n =
             tls_ ? tls_->read_some(asio::buffer(chunk)) : socket_.read_some(asio::buffer(chunk));
@@ -149,10 +156,12 @@ std::string requestText(const std::string& method, const std::string& target,
                         const std::vector<std::pair<std::string, std::string>>& headers,
                         const std::string& body) {
     std::string out = method + " " + target + " HTTP/1.1\r\nHost: camera\r\n";
-    for (const auto& [k, v] : headers)
+    for (const auto& [k, v] : headers) {
         out += k + ": " + v + "\r\n";
-    if (!body.empty() || method == "PUT" || method == "POST")
+    }
+    if (!body.empty() || method == "PUT" || method == "POST") {
         out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    }
     return out + "\r\n" + body;
 }
 
@@ -165,11 +174,13 @@ Answer TestConnection::request(const std::string& method, const std::string& tar
 
 DigestSigner DigestSigner::from(const Answer& unauthorized, std::string user, std::string password) {
     const auto header = unauthorized.header("WWW-Authenticate");
-    if (!header)
+    if (!header) {
         throw std::runtime_error("no challenge");
+    }
     auto parameters = DigestVerifier::parameters(*header);
-    if (!parameters)
+    if (!parameters) {
         throw std::runtime_error("a challenge that does not parse: " + *header);
+    }
     return DigestSigner{*parameters, std::move(user), std::move(password)};
 }
 
@@ -185,10 +196,11 @@ std::string DigestSigner::signWithCount(const std::string& method, const std::st
     };
     const std::string offered = value("qop");
     std::string qop;
-    if (offered.find("auth") != std::string::npos && offered.find("auth-int") == std::string::npos)
+    if (offered.find("auth") != std::string::npos && offered.find("auth-int") == std::string::npos) {
         qop = "auth";
-    else if (offered == "auth-int" && authInt)
+    } else if (offered == "auth-int" && authInt) {
         qop = "auth-int";
+    }
     char nc[16];
     std::snprintf(nc, sizeof nc, "%08llx", static_cast<unsigned long long>(count));
     const std::string cnonce = qop.empty() ? "" : "0a4f113b" + std::to_string(count);
@@ -204,12 +216,15 @@ std::string DigestSigner::signWithCount(const std::string& method, const std::st
                                                                    .bodyDigest = md5Hex(body)});
     std::string out = "Digest username=\"" + user + "\", realm=\"" + value("realm") + "\", nonce=\"" +
                       value("nonce") + "\", uri=\"" + uri + "\", response=\"" + response + "\"";
-    if (challenge.contains("algorithm"))
+    if (challenge.contains("algorithm")) {
         out += ", algorithm=" + value("algorithm");
-    if (!qop.empty())
+    }
+    if (!qop.empty()) {
         out += ", qop=" + qop + ", nc=" + nc + ", cnonce=\"" + cnonce + "\"";
-    if (challenge.contains("opaque"))
+    }
+    if (challenge.contains("opaque")) {
         out += ", opaque=\"" + value("opaque") + "\"";
+    }
     return out;
 }
 

@@ -16,8 +16,9 @@ namespace {
 
 // Until `done` holds, checked every millisecond for a few seconds.
 template <class F> bool eventually(F done) {
-    for (int i = 0; i < 5000 && !done(); ++i)
+    for (int i = 0; i < 5000 && !done(); ++i) {
         std::this_thread::sleep_for(1ms);
+    }
     return done();
 }
 
@@ -90,7 +91,7 @@ TEST(ByteBudget, ManyThreadsAtOnceNeverHoldMoreThanTheCapacity) {
     ByteBudget budget(1000);
     std::atomic<std::uint64_t> most{0};
     std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t)
+    for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 200; ++i) {
                 std::optional<ByteBudget::Lease> lease = budget.waitForLease(100 + 50 * ((t + i) % 12));
@@ -101,8 +102,10 @@ TEST(ByteBudget, ManyThreadsAtOnceNeverHoldMoreThanTheCapacity) {
                 }
             }
         });
-    for (std::thread& thread : threads)
+    }
+    for (std::thread& thread : threads) {
         thread.join();
+    }
     EXPECT_LE(most.load(), 1000u);
     EXPECT_LE(budget.peak(), 1000u);
     EXPECT_EQ(budget.inUse(), 0u);

@@ -114,8 +114,9 @@ TEST_F(CleanupTest, AnAwaitedCleanupEndsBeforeTheCallerGoesOn) {
         auto task = spawn(loop, [&]() -> Async<int> {
             co_return co_await withCleanup(
                 [&]() -> Async<int> {
-                    if (failing)
+                    if (failing) {
                         throw std::runtime_error("body failed");
+                    }
                     co_return 7;
                 },
                 [&]() -> Async<void> {
@@ -220,8 +221,9 @@ TEST_F(CleanupTest, TheCleanupRunsWhereTheBodyEndedAndMayMoveTheTaskBack) {
                 co_await withCleanup(
                     [&]() -> Async<void> {
                         co_await switchTo(pool);
-                        if (failing)
+                        if (failing) {
                             throw std::runtime_error("body failed");
+                        }
                     },
                     [&] {
                         cleanupOnPool = !loop.isCurrent();

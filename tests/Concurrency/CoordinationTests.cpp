@@ -28,8 +28,9 @@ TEST_F(CoordinationTest, SerialChainRunsPiecesOneAtATimeInEnqueueOrderEvenAfterA
             log += name;
             co_await clock.sleep(d);
             log += static_cast<char>('A' + (name - 'a'));
-            if (fail)
+            if (fail) {
                 throw std::runtime_error("piece failed");
+            }
         });
     };
     auto a = piece('a', 3s, true);
@@ -92,23 +93,26 @@ TEST_F(CoordinationTest, UnboundedChannelKeepsEveryValueAndEndsAfterFinish) {
         std::vector<int> got;
         for (;;) {
             auto v = co_await channel.next();
-            if (!v)
+            if (!v) {
                 break;
+            }
             got.push_back(*v);
         }
         co_return got;
     });
     ThreadPool pool(2);
     std::thread producer([channel] {
-        for (int i = 0; i < 100; ++i)
+        for (int i = 0; i < 100; ++i) {
             channel.send(i);
+        }
         channel.finish();
     });
     producer.join();
     auto got = loop.run(consumer);
     ASSERT_EQ(got.size(), 100u);
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 100; ++i) {
         EXPECT_EQ(got[i], i);
+    }
     EXPECT_FALSE(channel.send(1)) << "a finished channel refuses values";
 }
 
@@ -123,13 +127,15 @@ TEST_F(CoordinationTest, NewestOnlyChannelKeepsTheLatestUnreadValue) {
 // Values of other kinds stay in order beside the newest of each kind.
 TEST_F(CoordinationTest, AChannelThatKeepsTheNewestOfEachKindDropsOnlyWhatALaterValueSuperseded) {
     Channel<int> channel([](const int& sent, const int& unread) { return sent % 10 == unread % 10; });
-    for (int value : {1, 2, 11, 3, 12, 21})
+    for (int value : {1, 2, 11, 3, 12, 21}) {
         channel.send(value);
+    }
     channel.finish();
     const auto read = loop.run([channel]() -> Async<std::vector<int>> {
         std::vector<int> out;
-        while (std::optional<int> value = co_await channel.next())
+        while (std::optional<int> value = co_await channel.next()) {
             out.push_back(*value);
+        }
         co_return out;
     });
     EXPECT_EQ(read, (std::vector<int>{3, 12, 21}));

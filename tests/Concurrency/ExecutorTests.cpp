@@ -48,13 +48,15 @@ TEST(ActorTest, StrandSerialisesCallersFromManyThreadsAndReturnsToTheCallersExec
         callers.push_back(spawn(loop, [&]() -> Async<void> {
             for (int j = 0; j < 50; ++j) {
                 co_await counter.increment();
-                if (!loop.isCurrent())
+                if (!loop.isCurrent()) {
                     ++wrongThread;
+                }
             }
         }));
     }
-    for (auto& c : callers)
+    for (auto& c : callers) {
         loop.run(c);
+    }
     EXPECT_EQ(loop.run(counter.read()), 400);
     EXPECT_EQ(wrongThread.load(), 0);
 }
@@ -180,8 +182,9 @@ TEST(ExecutorLifelineTest, AWakeUpFromAnotherThreadAfterTheLoopEndedIsDroppedNot
     }
     // The timer fires after the loop is gone: its resumption is dropped and frees the frame.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!ended && std::chrono::steady_clock::now() < deadline)
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_TRUE(ended);
     EXPECT_FALSE(ran);
 }

@@ -26,10 +26,12 @@ TEST(OnThreads, RunsEveryPartAtOnceTheFirstOnTheCallersThread) {
         // Each part waits for the others: parts run one after another would never all meet.
         ++arrived;
         const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (arrived.load() < parts && std::chrono::steady_clock::now() < deadline)
+        while (arrived.load() < parts && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::yield();
-        if (arrived.load() < parts)
+        }
+        if (arrived.load() < parts) {
             allMet = false;
+        }
     });
     EXPECT_TRUE(allMet);
     EXPECT_EQ(runs, std::vector<int>(parts, 1));
@@ -41,8 +43,9 @@ TEST(OnThreads, ThrowsTheFirstFailedPartsFailureOnceEveryPartHasEnded) {
     std::atomic<bool> slowEnded = false;
     try {
         onThreads(4, [&](std::size_t part) {
-            if (part == 1 || part == 3)
+            if (part == 1 || part == 3) {
                 throw Error("part " + std::to_string(part));
+            }
             if (part == 2) {
                 std::this_thread::sleep_for(20ms);
                 slowEnded = true;

@@ -34,8 +34,9 @@ struct StructuredTest : ::testing::Test {
 TEST_F(StructuredTest, GroupReturnsValuesInFinishingOrder) {
     auto task = spawn(loop, [&]() -> Async<std::vector<int>> {
         TaskGroup<int> group;
-        for (int i : {3, 1, 2})
+        for (int i : {3, 1, 2}) {
             group.spawn([this, i] { return after(i * 1s, i); });
+        }
         co_return co_await group.waitAll();
     });
     loop.runUntilIdle();
@@ -51,8 +52,9 @@ TEST_F(StructuredTest, FirstFailureCancelsTheRestAndIsRethrownAfterThey) {
         for (int i = 0; i < 2; ++i) {
             group.spawn([&]() -> Async<void> {
                 SleepEnd end = co_await clock.sleepReporting(1h);
-                if (end == SleepEnd::cancelled)
+                if (end == SleepEnd::cancelled) {
                     ++cancelled;
+                }
             });
         }
         co_await group.waitAll();

@@ -24,7 +24,7 @@ struct TaskScopeTest : ::testing::Test {
 
 TEST_F(TaskScopeTest, ShutdownCancelsEveryTaskAndReturnsOnlyOnceTheirWayOutHasRun) {
     std::string log;
-    for (char name : {'a', 'b'})
+    for (char name : {'a', 'b'}) {
         scope.spawn(loop, [&, name]() -> Async<void> {
             co_await withCleanup([&]() -> Async<void> { co_await clock.sleep(10s); },
                                  [&, name]() -> Async<void> {
@@ -35,6 +35,7 @@ TEST_F(TaskScopeTest, ShutdownCancelsEveryTaskAndReturnsOnlyOnceTheirWayOutHasRu
                                      log += name;
                                  });
         });
+    }
     loop.runUntilIdle();
     ASSERT_EQ(clock.sleeperCount(), 2u);
     loop.run(scope.shutdown());
@@ -102,11 +103,12 @@ TEST(TaskScope, JoinSeesEveryTaskOfAThreadPoolEvenThoseEndingBeforeTheirSpawnRet
     TaskScope scope;
     std::atomic<int> ended{0};
     constexpr int count = 500;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         scope.spawn(ThreadPool::shared(), [&]() -> Async<void> {
             ended.fetch_add(1);
             co_return;
         });
+    }
     loop.run(scope.join());
     EXPECT_EQ(ended.load(), count);
     EXPECT_EQ(scope.size(), 0u);

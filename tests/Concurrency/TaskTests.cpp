@@ -29,8 +29,9 @@ TEST_F(TaskTest, SharedWorkRunsOnceForEveryWaiterAndSurvivesAWaiterBeingCancelle
         co_return 42;
     });
     std::vector<Task<int>> waiters;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         waiters.push_back(spawn(loop, [work]() -> Async<int> { co_return co_await work; }));
+    }
     loop.runUntilIdle();
 
     waiters[1].cancel(); // the waiter stops caring; the shared work must go on
@@ -40,8 +41,9 @@ TEST_F(TaskTest, SharedWorkRunsOnceForEveryWaiterAndSurvivesAWaiterBeingCancelle
 
     clock.advance(5s);
     EXPECT_EQ(runs, 1);
-    for (auto& w : waiters)
+    for (auto& w : waiters) {
         EXPECT_EQ(loop.run(w), 42);
+    }
     EXPECT_EQ(loop.run(work), 42);
 }
 
@@ -154,8 +156,9 @@ private:
         std::unique_lock lock(mutex_);
         while (true) {
             changed_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
-            if (jobs_.empty())
+            if (jobs_.empty()) {
                 return;
+            }
             Job job = std::move(jobs_.front());
             jobs_.pop_front();
             lock.unlock();

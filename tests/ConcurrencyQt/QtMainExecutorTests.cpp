@@ -18,8 +18,9 @@ namespace {
 template <class Done> bool pumpUntil(Done done) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 1000)
+    while (!done() && timer.elapsed() < 1000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     return done();
 }
 
@@ -30,8 +31,9 @@ TEST(QtMainExecutorTest, WorkPostedFromAnotherThreadRunsOnTheGuiThreadInOrder) {
     std::thread poster([&] {
         for (int i = 0; i < 3; ++i) {
             main.post([&, i] {
-                if (QThread::currentThread() != QCoreApplication::instance()->thread())
+                if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
                     ++offGui;
+                }
                 order.push_back(i);
             });
         }

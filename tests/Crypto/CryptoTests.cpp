@@ -27,8 +27,9 @@ TEST(Crypto, SHA256KnownAnswers) {
 TEST(Crypto, HexDecodedTakesEitherCaseAndRefusesAnythingElse) {
     EXPECT_EQ(Crypto::hexDecoded(""), "");
     EXPECT_EQ(Crypto::hexDecoded("00fFa0"), std::string("\x00\xff\xa0", 3));
-    for (const char* bad : {"0", "abc", "0g", " 0", "0x"})
+    for (const char* bad : {"0", "abc", "0g", " 0", "0x"}) {
         EXPECT_EQ(Crypto::hexDecoded(bad), std::nullopt) << bad;
+    }
 }
 
 TEST(Crypto, MD5KnownAnswers) {

@@ -9,8 +9,9 @@ namespace {
 
 std::string fromHex(std::string_view hex) {
     std::string out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
         out.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+    }
     return out;
 }
 
@@ -34,8 +35,9 @@ const Vector vectors[] = {
 } // namespace
 
 TEST(Ed25519, KnownSignaturesVerify) {
-    for (const auto& v : vectors)
+    for (const auto& v : vectors) {
         EXPECT_TRUE(Crypto::verifyEd25519(v.key, v.message, v.signature));
+    }
 }
 
 TEST(Ed25519, AnyChangedByteOrWrongLengthIsRefused) {

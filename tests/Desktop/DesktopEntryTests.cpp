@@ -64,8 +64,9 @@ TEST(DesktopEntry, TheRunScriptsEntriesNameTheProgramAsExecValueDoes) {
             const auto arguments = DesktopEntry::execArguments(keys.at("Exec"));
             ASSERT_TRUE(arguments) << keys.at("Exec");
             EXPECT_EQ(arguments->front(), program);
-            if (keys.contains("TryExec"))
+            if (keys.contains("TryExec")) {
                 EXPECT_EQ(DesktopEntry::unescapedValue(keys.at("TryExec")), program);
+            }
         }
     }
 }
@@ -73,12 +74,14 @@ TEST(DesktopEntry, TheRunScriptsEntriesNameTheProgramAsExecValueDoes) {
 // A PNG file's width and height from its header chunk; none for what is no PNG.
 std::optional<std::pair<unsigned, unsigned>> pngSize(const std::string& bytes) {
     if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
-        bytes.compare(12, 4, "IHDR") != 0)
+        bytes.compare(12, 4, "IHDR") != 0) {
         return std::nullopt;
+    }
     auto number = [&](std::size_t at) {
         unsigned value = 0;
-        for (std::size_t i = 0; i < 4; ++i)
+        for (std::size_t i = 0; i < 4; ++i) {
             value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+        }
         return value;
     };
     return std::pair{number(16), number(20)};

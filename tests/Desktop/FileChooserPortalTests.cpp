@@ -21,8 +21,9 @@ public:
         : hasFileChooser_(hasFileChooser) {}
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        if (message.interface() != "org.freedesktop.DBus.Properties" || message.member() != "Get")
+        if (message.interface() != "org.freedesktop.DBus.Properties" || message.member() != "Get") {
             return false;
+        }
         const QList<QVariant> arguments = message.arguments();
         if (hasFileChooser_ && arguments.value(0).toString() == "org.freedesktop.portal.FileChooser" &&
             arguments.value(1).toString() == "version") {

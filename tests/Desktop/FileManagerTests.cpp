@@ -28,8 +28,9 @@ class FakeFileManager final : public QDBusVirtualObject {
 public:
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        if (message.member() != "ShowItems")
+        if (message.member() != "ShowItems") {
             return false;
+        }
         {
             std::lock_guard guard(lock);
             const QList<QVariant> arguments = message.arguments();

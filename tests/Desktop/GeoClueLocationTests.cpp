@@ -46,8 +46,9 @@ public:
             }
         } else if (member == "Set") {
             std::lock_guard lock(mutex_);
-            if (arguments.value(1).toString() == "DesktopId")
+            if (arguments.value(1).toString() == "DesktopId") {
                 desktopId = arguments.value(2).value<QDBusVariant>().variant().toString().toStdString();
+            }
             connection.send(message.createReply());
         } else if (member == "Start" || member == "Stop") {
             connection.send(message.createReply());
@@ -96,8 +97,9 @@ protected:
         static int argc = 1;
         static char name[] = "GeoClueLocationTests";
         static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
+        if (!QCoreApplication::instance()) {
             app = new QCoreApplication(argc, argv);
+        }
     }
     static void TearDownTestSuite() {
         delete app;
@@ -134,8 +136,9 @@ TEST_F(GeoClueLocationTest, ARefusalIsDeniedAndAFixIsLocated) {
             ASSERT_TRUE(service.isConnected());
             // One registration per object the stand-in holds: a registration over a whole subtree
             // keeps some of Qt's own bookkeeping after it is undone.
-            for (const QString& path : {root + "/Manager", clientPath, locationPath})
+            for (const QString& path : {root + "/Manager", clientPath, locationPath}) {
                 ASSERT_TRUE(service.registerVirtualObject(path, &fake));
+            }
             ASSERT_TRUE(service.registerService("org.freedesktop.GeoClue2"));
             const auto answer =
                 Desktop::locateWithGeoClue("korvane", std::chrono::seconds(5), {}, bus->address());
@@ -153,8 +156,9 @@ TEST_F(GeoClueLocationTest, ARefusalIsDeniedAndAFixIsLocated) {
                 EXPECT_EQ(calls.back(), "Stop");
             }
             service.unregisterService("org.freedesktop.GeoClue2");
-            for (const QString& path : {root + "/Manager", clientPath, locationPath})
+            for (const QString& path : {root + "/Manager", clientPath, locationPath}) {
                 service.unregisterObject(path);
+            }
         }
         QDBusConnection::disconnectFromBus("fake-geoclue");
         thread.quit();

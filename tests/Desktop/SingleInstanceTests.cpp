@@ -53,8 +53,9 @@ TEST(InstanceRequestTest, ParsesDestinationLinksAndFilesMadeAbsolute) {
     }
     for (const char* malformed :
          {"", "[]", "{\"destination\":\"elsewhere\",\"urls\":[]}",
-          "{\"destination\":\"upload\",\"urls\":[1]}", "{\"destination\":\"upload\"}"})
+          "{\"destination\":\"upload\",\"urls\":[1]}", "{\"destination\":\"upload\"}"}) {
         EXPECT_FALSE(InstanceRequest::decode(malformed)) << malformed;
+    }
 }
 
 TEST(LocalFileURLTest, APathGoesThroughAFileURLAndBackWithItsBytes) {
@@ -183,10 +184,12 @@ TEST_F(SingleInstanceTest, AConnectionThatDoesNotFinishItsRequestInTimeIsClosed)
     ASSERT_TRUE(first);
     // Silent ones and one that stops halfway through its line.
     std::vector<int> held;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 20; ++i) {
         held.push_back(idleConnection(path, i == 0 ? R"({"destination":"upl)" : ""));
-    for (int fd : held)
+    }
+    for (int fd : held) {
         ASSERT_GE(fd, 0);
+    }
     // Closed by the instance: the peer reads the end of the stream.
     const auto closed = [](int fd) {
         char byte;
@@ -198,8 +201,9 @@ TEST_F(SingleInstanceTest, AConnectionThatDoesNotFinishItsRequestInTimeIsClosed)
             return std::all_of(held.begin(), held.end(), closed);
         },
         std::chrono::seconds(10)));
-    for (int fd : held)
+    for (int fd : held) {
         ::close(fd);
+    }
     EXPECT_TRUE(received.empty());
     // A launch whose request is whole before the instance takes it is still answered. Sent from
     // here: a launch of its own may, on a busy machine, take longer than this short limit.
@@ -212,8 +216,9 @@ TEST_F(SingleInstanceTest, AConnectionThatDoesNotFinishItsRequestInTimeIsClosed)
             QCoreApplication::processEvents();
             char buffer[16];
             const ssize_t n = ::recv(launch, buffer, sizeof buffer, 0);
-            if (n > 0)
+            if (n > 0) {
                 answer.append(buffer, static_cast<std::size_t>(n));
+            }
             return n == 0;
         },
         std::chrono::seconds(10)));
@@ -252,8 +257,9 @@ TEST_F(SingleInstanceTest, SilentConnectionsBeyondTheLimitCloseTheOldestAndALaun
             return closedUpTo(held.size() - limit);
         },
         std::chrono::seconds(10)));
-    for (std::size_t i = held.size() - limit; i < held.size(); ++i)
+    for (std::size_t i = held.size() - limit; i < held.size(); ++i) {
         EXPECT_EQ(state(held[i]), 0) << "connection " << i << " is among the newest";
+    }
 
     EXPECT_EQ(secondLaunch(folder.path(), {"a.jpg"}), 0);
     ASSERT_TRUE(korvane::testing::waitUntil(
@@ -264,8 +270,9 @@ TEST_F(SingleInstanceTest, SilentConnectionsBeyondTheLimitCloseTheOldestAndALaun
         std::chrono::seconds(5)));
     EXPECT_EQ(received[0].urls, (std::vector<std::string>{"file://" + folder.path() + "/a.jpg"}));
     EXPECT_EQ(state(held[held.size() - limit]), 1) << "the launch took the oldest one's place";
-    for (int fd : held)
+    for (int fd : held) {
         ::close(fd);
+    }
 }
 
 TEST_F(SingleInstanceTest, ASocketLeftBehindIsReplacedAndAForeignFileIsNot) {

@@ -67,8 +67,9 @@ protected:
     }
 
     void SetUp() override {
-        if (!bus)
+        if (!bus) {
             GTEST_SKIP() << "no private session bus";
+        }
     }
 };
 
@@ -139,11 +140,13 @@ TEST_F(StatusNotifierItemTest, APanelReadsTheLabelIconAndToolTipAndHearsTheirCha
 
     // Two sizes of a red and a blue square.
     Desktop::TrayPixmap small{2, 2, std::vector<std::uint8_t>(16, 0)};
-    for (std::size_t at = 0; at < 16; at += 4)
+    for (std::size_t at = 0; at < 16; at += 4) {
         small.argb[at] = 255, small.argb[at + 1] = 255;
+    }
     Desktop::TrayPixmap large{4, 4, std::vector<std::uint8_t>(64, 0)};
-    for (std::size_t at = 0; at < 64; at += 4)
+    for (std::size_t at = 0; at < 64; at += 4) {
         large.argb[at] = 255, large.argb[at + 3] = 255;
+    }
     item.setIcon({small, large});
     pumpUntil([&] { return panel.heardSignals.size() == 2; });
     ASSERT_EQ(panel.heardSignals.size(), 2u);

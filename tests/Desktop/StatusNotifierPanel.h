@@ -22,8 +22,9 @@ namespace korvane::testing {
 // Runs the event loop until `until` holds or `limit` milliseconds pass.
 inline void pumpUntil(const std::function<bool()>& until, int limit = 5000) {
     const QDeadlineTimer deadline(limit);
-    while (!until() && !deadline.hasExpired())
+    while (!until() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
 }
 
 // A panel's watcher on a connection of its own, for as long as it lives.
@@ -48,8 +49,9 @@ private:
         std::vector<std::string> offered;
         QString introspect(const QString&) const override { return {}; }
         bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-            if (message.member() != "RegisterStatusNotifierItem")
+            if (message.member() != "RegisterStatusNotifierItem") {
                 return false;
+            }
             offered.push_back(message.arguments().value(0).toString().toStdString());
             connection.send(message.createReply());
             return true;
@@ -91,8 +93,9 @@ public:
     QVariant property(const std::string& service, const char* path, const char* interface, const char* name) {
         const QDBusMessage reply = call(service, path, "org.freedesktop.DBus.Properties", "Get",
                                         {QString(interface), QString(name)});
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
             return {};
+        }
         return reply.arguments().front().value<QDBusVariant>().variant();
     }
     QVariant itemProperty(const std::string& service, const char* name) {
@@ -123,8 +126,9 @@ public:
     PanelMenuEntry layout(const std::string& service, int depth = -1, const QStringList& names = {}) {
         const QDBusMessage reply = call(service, Desktop::StatusNotifierItem::menuPath,
                                         "com.canonical.dbusmenu", "GetLayout", {0, depth, names});
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2)
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2) {
             return {};
+        }
         return read(reply.arguments().value(1).value<QDBusArgument>());
     }
     // An event of the menu as the panel sends it ("clicked", "opened", "closed").

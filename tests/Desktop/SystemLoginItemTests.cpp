@@ -49,20 +49,23 @@ std::string launchedBy(const fs::path& entry, const fs::path& marker) {
     }
     std::vector<std::string> arguments = {gio, "launch", entry.string()};
     std::vector<char*> argv;
-    for (auto& a : arguments)
+    for (auto& a : arguments) {
         argv.push_back(a.data());
+    }
     argv.push_back(nullptr);
     // No session bus and no display: nothing but the program itself is started.
     std::string home = "HOME=" + entry.parent_path().string();
     std::vector<std::string> environment = {"PATH=/usr/bin:/bin", home,
                                             "DBUS_SESSION_BUS_ADDRESS=disabled:", "GIO_USE_VFS=local"};
     std::vector<char*> envp;
-    for (auto& e : environment)
+    for (auto& e : environment) {
         envp.push_back(e.data());
+    }
     envp.push_back(nullptr);
     pid_t pid = 0;
-    if (::posix_spawn(&pid, gio, nullptr, nullptr, argv.data(), envp.data()) != 0)
+    if (::posix_spawn(&pid, gio, nullptr, nullptr, argv.data(), envp.data()) != 0) {
         return {};
+    }
     int status = 0;
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "gio refused the entry";

@@ -66,12 +66,14 @@ TEST_F(WebBrowserTest, TheAnswerSaysWhetherXdgOpenHandedThePageOn) {
             opened = answer;
         });
         const QDeadlineTimer deadline(10000);
-        while (answers == 0 && !deadline.hasExpired())
+        while (answers == 0 && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
         ASSERT_EQ(answers, 1);
         EXPECT_EQ(opened, c.opened);
-        if (c.ending)
+        if (c.ending) {
             EXPECT_EQ(korvane::testing::readText(record), url + "|") << "one argument, passed as it is";
+        }
         EXPECT_FALSE(std::filesystem::exists(dir / "gotcha"));
     }
 }

@@ -29,8 +29,9 @@ struct AssistantRoadTest : RunFixture {
 
     void SetUp() override {
         RunFixture::SetUp();
-        if (IsSkipped())
+        if (IsSkipped()) {
             return;
+        }
         serve({.assistantPauseScale = 0.01, .aiFeaturesEnabled = true});
         start();
         signIn();
@@ -39,10 +40,12 @@ struct AssistantRoadTest : RunFixture {
     }
     void TearDown() override {
         // Every turn a test started ends, its connection closed, before the service and run go.
-        if (assistant)
+        if (assistant) {
             loop.run(assistant->dispose(), 20s);
-        if (service)
+        }
+        if (service) {
             service->releaseAssistantPauses();
+        }
         loop.runUntilIdle();
         assistant.reset();
         RunFixture::TearDown();
@@ -52,10 +55,12 @@ struct AssistantRoadTest : RunFixture {
 };
 
 std::string textOf(const AssistantTurnEvent& event) {
-    if (const auto* s = std::get_if<AssistantTurnEvent::Snapshot>(&event.value))
+    if (const auto* s = std::get_if<AssistantTurnEvent::Snapshot>(&event.value)) {
         return s->message.text();
-    if (const auto* f = std::get_if<AssistantTurnEvent::Finished>(&event.value))
+    }
+    if (const auto* f = std::get_if<AssistantTurnEvent::Finished>(&event.value)) {
         return f->message.text();
+    }
     return {};
 }
 
@@ -69,8 +74,9 @@ TEST_F(AssistantRoadTest, AScriptedTurnArrivesGrowingAndFinishesWithTheChatAndTh
     bool ended = false;
     auto consumer = spawn(loop, [&]() -> Async<void> {
         AssistantTurnStream stream = assistant->streamTurn(request);
-        while (auto event = co_await stream.next())
+        while (auto event = co_await stream.next()) {
             events.push_back(std::move(*event));
+        }
         ended = true;
     });
     // The service holds the turn at its first pause: what came before it is shown while the body
@@ -129,9 +135,11 @@ TEST_F(AssistantRoadTest, AConsumerThatStopsMidTurnLeavesAndTheServiceJournalsIt
     loop.run(
         [&]() -> Async<void> {
             AssistantTurnStream stream = assistant->streamTurn(turn("Tell me more"));
-            while (auto event = co_await stream.next())
-                if (std::holds_alternative<AssistantTurnEvent::Snapshot>(event->value))
+            while (auto event = co_await stream.next()) {
+                if (std::holds_alternative<AssistantTurnEvent::Snapshot>(event->value)) {
                     break;
+                }
+            }
             stream.cancel();
             EXPECT_EQ(co_await stream.next(), std::nullopt);
         },
@@ -158,8 +166,9 @@ TEST_F(AssistantRoadTest, TheCreditsScriptEndsInInsufficientCreditsBeforeAnythin
         [&]() -> Async<void> {
             AssistantTurnStream stream = assistant->streamTurn(turn("Out of credits?"));
             try {
-                while (auto event = co_await stream.next())
+                while (auto event = co_await stream.next()) {
                     events.push_back(std::move(*event));
+                }
             } catch (const AssistantTurnError& e) {
                 error = e;
             }

@@ -32,8 +32,9 @@ struct ChatSessionRoadTest : RunFixture {
 
     void SetUp() override {
         RunFixture::SetUp();
-        if (IsSkipped())
+        if (IsSkipped()) {
             return;
+        }
         // Pauses of 30 ms between the reply's pieces: room for several paced snapshots.
         serve({.assistantPauseScale = 0.5});
         start();
@@ -56,10 +57,12 @@ struct ChatSessionRoadTest : RunFixture {
             session->shutdown();
             loop.run(session->waitForTasks(), 20s);
         }
-        if (assistant)
+        if (assistant) {
             loop.run(assistant->dispose(), 20s);
-        if (service)
+        }
+        if (service) {
             service->releaseAssistantPauses();
+        }
         loop.runUntilIdle();
         session.reset();
         assistant.reset();
@@ -72,15 +75,17 @@ struct ChatSessionRoadTest : RunFixture {
             [&] {
                 if (const auto& live = session->liveMessage()) {
                     const std::string text = live->text();
-                    if (liveTexts.empty() || liveTexts.back() != text)
+                    if (liveTexts.empty() || liveTexts.back() != text) {
                         liveTexts.push_back(text);
+                    }
                 }
             },
             [this] {
                 // Read again once the new value is stored, in a later turn.
                 loop.post([this] {
-                    if (following)
+                    if (following) {
                         followLiveMessage();
+                    }
                 });
             });
     }
@@ -129,8 +134,9 @@ TEST_F(ChatSessionRoadTest, AChatIsBlockedUntilAIIsOnThenStreamsStopsAndLandsInT
     const std::string whole = session->messages()[1].text();
     EXPECT_TRUE(whole.starts_with("## Golden hour")) << whole;
     ASSERT_GE(liveTexts.size(), 2u);
-    for (std::size_t i = 1; i < liveTexts.size(); ++i)
+    for (std::size_t i = 1; i < liveTexts.size(); ++i) {
         EXPECT_TRUE(liveTexts[i].starts_with(liveTexts[i - 1])) << i;
+    }
     EXPECT_LT(liveTexts.front().size(), whole.size());
     EXPECT_TRUE(whole.starts_with(liveTexts.back()));
     EXPECT_EQ(session->turnError(), std::nullopt);

@@ -63,8 +63,9 @@ struct RunFixture : ::testing::Test {
     std::string media() const { return folder.path() + "/Pictures"; }
 
     void SetUp() override {
-        if (auto reason = LocalService::unavailableReason())
+        if (auto reason = LocalService::unavailableReason()) {
             GTEST_SKIP() << *reason;
+        }
         environment = std::make_unique<korvane::testing::EnvironmentVariables>();
         korvane::testing::useTemporaryHome(*environment, folder.path() + "/home");
         korvane::testing::useNoSessionBus(*environment, folder.path() + "/home");
@@ -75,17 +76,21 @@ struct RunFixture : ::testing::Test {
     void TearDown() override {
         stop();
         // A failure end to end is read in what the service heard and in the application's own log.
-        if (HasFailure() && service)
-            for (const LocalServiceEntry& entry : service->journal())
+        if (HasFailure() && service) {
+            for (const LocalServiceEntry& entry : service->journal()) {
                 std::cerr << entry << "\n";
+            }
+        }
         const std::string log = folder.path() + "/home/.korvane/logs/desktop.1.log";
         if (HasFailure() && fs::exists(log)) {
             std::istringstream lines(korvane::testing::readText(log));
-            for (std::string line; std::getline(lines, line);)
+            for (std::string line; std::getline(lines, line);) {
                 if (line.find("\"level\":\"warn") != std::string::npos ||
                     line.find("\"level\":\"error") != std::string::npos ||
-                    line.find("upload") != std::string::npos)
+                    line.find("upload") != std::string::npos) {
                     std::cerr << line << "\n";
+                }
+            }
         }
         KorvaneClient::configure({});
     }
@@ -94,8 +99,9 @@ struct RunFixture : ::testing::Test {
     void serve(LocalService::Options options) {
         options.folder = folder.path() + "/service-" + std::to_string(++services);
         service = std::make_unique<LocalService>(std::move(options));
-        for (const auto& [name, value] : service->environment())
+        for (const auto& [name, value] : service->environment()) {
             environment->set(name, value);
+        }
     }
 
     void start() {
@@ -113,8 +119,9 @@ struct RunFixture : ::testing::Test {
         runtime = loop.run(SessionRuntime::make(logger, std::move(dependencies)), 20s);
     }
     void stop() {
-        if (runtime)
+        if (runtime) {
             loop.run(runtime->dispose(), 20s);
+        }
         runtime.reset();
         stack.reset();
         loop.runUntilIdle();
@@ -144,9 +151,11 @@ struct RunFixture : ::testing::Test {
     }
     std::vector<UploadItem> newItems(const std::optional<std::string>& previousBatch) {
         std::vector<UploadItem> out;
-        for (const UploadItem& item : state().items)
-            if (!previousBatch || item.batchId != *previousBatch)
+        for (const UploadItem& item : state().items) {
+            if (!previousBatch || item.batchId != *previousBatch) {
                 out.push_back(item);
+            }
+        }
         return out;
     }
     bool settled() {
@@ -168,15 +177,18 @@ struct RunFixture : ::testing::Test {
     // The requests the service answered at the path, in the order they came.
     std::vector<LocalServiceEntry> requestsTo(std::string_view path) const {
         std::vector<LocalServiceEntry> out;
-        for (const LocalServiceEntry& entry : service->entries(Kind::request))
-            if (entry.path == path)
+        for (const LocalServiceEntry& entry : service->entries(Kind::request)) {
+            if (entry.path == path) {
                 out.push_back(entry);
+            }
+        }
         return out;
     }
     void expectNothingUnexpected() const {
-        for (const LocalServiceEntry& entry : service->entries(Kind::unexpected))
+        for (const LocalServiceEntry& entry : service->entries(Kind::unexpected)) {
             ADD_FAILURE() << "unexpected request " << entry.method << " " << entry.path << " "
                           << entry.operation;
+        }
     }
 };
 

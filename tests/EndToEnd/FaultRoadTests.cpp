@@ -20,8 +20,9 @@ namespace {
 // or -1 when it was refused.
 int connectTo(int port) {
     const int fd = korvane::testing::connectToLoopback(static_cast<std::uint16_t>(port));
-    if (fd < 0)
+    if (fd < 0) {
         return -1;
+    }
     timeval wait{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     return fd;
@@ -31,8 +32,9 @@ int connectTo(int port) {
 // nothing).
 std::string firstWords(int fd, int waitMilliseconds = 5000) {
     pollfd ready{fd, POLLIN, 0};
-    if (::poll(&ready, 1, waitMilliseconds) != 1)
+    if (::poll(&ready, 1, waitMilliseconds) != 1) {
         return {};
+    }
     char buffer[256];
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
     return n > 0 ? std::string(buffer, std::size_t(n)) : std::string();
@@ -45,8 +47,9 @@ struct FaultRoadTest : RunFixture {
 
     void SetUp() override {
         RunFixture::SetUp();
-        if (IsSkipped())
+        if (IsSkipped()) {
             return;
+        }
         serve({.videoPartSize = 4096, .gates = true});
     }
 
@@ -69,8 +72,9 @@ struct FaultRoadTest : RunFixture {
             [&] {
                 const auto shown = page();
                 const std::string text = shown.headline + " | " + shown.detail;
-                if (seen.empty() || seen.back() != text)
+                if (seen.empty() || seen.back() != text) {
                     seen.push_back(text);
+                }
                 return done();
             },
             limit);
@@ -78,16 +82,19 @@ struct FaultRoadTest : RunFixture {
 
     std::string itemsText() {
         std::string out = "phase " + std::to_string(static_cast<int>(state().phase)) + "\n";
-        for (const UploadItem& item : state().items)
+        for (const UploadItem& item : state().items) {
             out += "  " + item.name + " status " + std::to_string(static_cast<int>(item.status)) + " " +
                    item.error.value_or("") + "\n";
+        }
         return out;
     }
 
     std::string approvalPage() const {
-        for (const std::string& url : opened)
-            if (url.find("/auth/device/") != std::string::npos)
+        for (const std::string& url : opened) {
+            if (url.find("/auth/device/") != std::string::npos) {
                 return url;
+            }
+        }
         return {};
     }
     int approve(const std::string& page) {
@@ -102,8 +109,9 @@ struct FaultRoadTest : RunFixture {
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string out;
-    for (const std::string& line : lines)
+    for (const std::string& line : lines) {
         out += "  " + line + "\n";
+    }
     return out;
 }
 
@@ -165,17 +173,20 @@ TEST_F(FaultRoadTest, AnSFTPOutageMidBatchStopsTheBatchUntilTriedAgainAndSendsNo
     signIn();
     // The port closes with a third of the batch sent.
     std::uintmax_t total = 0;
-    for (const std::string& photo : photos)
+    for (const std::string& photo : photos) {
         total += fs::file_size(photo);
+    }
     service->holdSFTPAfter(total / 3);
     addAndStart({media()}, photos.size());
     ASSERT_TRUE(loop.runUntil([&] { return service->sftpHeld(); }, 60s));
     service->cutSFTP();
     const auto cut = std::chrono::steady_clock::now();
     std::set<std::string> confirmedAtCut;
-    for (const UploadItem& item : state().items)
-        if (item.status == UploadItemStatus::success)
+    for (const UploadItem& item : state().items) {
+        if (item.status == UploadItemStatus::success) {
             confirmedAtCut.insert(item.name);
+        }
+    }
     ASSERT_FALSE(service->landedIdentical(photos, Kind::photo))
         << "the outage came too late to fall mid-batch";
 
@@ -196,8 +207,9 @@ TEST_F(FaultRoadTest, AnSFTPOutageMidBatchStopsTheBatchUntilTriedAgainAndSendsNo
     const std::string log = korvane::testing::readText(folder.path() + "/home/.korvane/logs/desktop.1.log");
     std::size_t starts = 0;
     for (std::size_t at = log.find("\"upload.batch.start\""); at != std::string::npos;
-         at = log.find("\"upload.batch.start\"", at + 1))
+         at = log.find("\"upload.batch.start\"", at + 1)) {
         ++starts;
+    }
     EXPECT_EQ(starts, 2u) << "the batch's start and one automatic resume";
     runNoting([&] { return std::chrono::steady_clock::now() - cut >= 20s; }, 30s, seen);
     EXPECT_TRUE(page().detail.ends_with(" waiting. Check your connection.")) << joined(seen);
@@ -217,8 +229,9 @@ TEST_F(FaultRoadTest, AnSFTPOutageMidBatchStopsTheBatchUntilTriedAgainAndSendsNo
     ASSERT_TRUE(
         service->waitFor([&](const auto&) { return service->landedIdentical(photos, Kind::photo); }, 30s))
         << joined(seen);
-    for (const UploadItem& item : state().items)
+    for (const UploadItem& item : state().items) {
         EXPECT_EQ(item.status, UploadItemStatus::success) << item.name << " " << item.error.value_or("");
+    }
 
     // Nothing is sent twice but the files whose last bytes were on their way when the port closed:
     // they landed whole without the application hearing so, and the Parts send a dropped file
@@ -231,10 +244,11 @@ TEST_F(FaultRoadTest, AnSFTPOutageMidBatchStopsTheBatchUntilTriedAgainAndSendsNo
             return entry.complete && entry.name == name;
         });
         const std::size_t landings = service->landingsOf(photo, Kind::photo);
-        if (confirmedAtCut.contains(name) || !landedUnheard)
+        if (confirmedAtCut.contains(name) || !landedUnheard) {
             EXPECT_EQ(landings, 1u) << name;
-        else
+        } else {
             EXPECT_LE(landings, 2u) << name;
+        }
         resent += landings > 1 ? landings - 1 : 0;
     }
     EXPECT_LE(resent, 16u) << "more files sent again than were in flight";
@@ -312,9 +326,11 @@ TEST_F(FaultRoadTest, TheServiceGoneDuringAVideosPartsFailsItUntilItIsRetried) {
 
     std::vector<std::string> seen;
     const auto video = [&]() -> std::optional<UploadItem> {
-        for (const UploadItem& item : state().items)
-            if (item.name == "clip.mp4")
+        for (const UploadItem& item : state().items) {
+            if (item.name == "clip.mp4") {
                 return item;
+            }
+        }
         return std::nullopt;
     };
     ASSERT_TRUE(runNoting(

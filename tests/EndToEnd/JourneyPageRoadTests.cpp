@@ -24,8 +24,9 @@ namespace {
 struct JourneyPageRoadTest : RunFixture {
     void SetUp() override {
         RunFixture::SetUp();
-        if (IsSkipped())
+        if (IsSkipped()) {
             return;
+        }
         serve({.seeded = true});
         start();
         signIn();
@@ -50,8 +51,9 @@ TEST_F(JourneyPageRoadTest, TheHeroShowsTheDaysTheJourneyWasMadeWith) {
     draft.dateTo = auckland->startOfDay(2024, 3, 12);
     const std::int64_t trip = loop.run(client->createJourney(draft.createInput()), 20s);
     std::vector<std::int64_t> ids;
-    for (const auto& photo : photos.items)
+    for (const auto& photo : photos.items) {
         ids.push_back(photo.id);
+    }
     loop.run(client->addPhotos(trip, ids), 20s);
 
     JourneyPage page(trip, client, {}, [](bool) {});
@@ -80,9 +82,12 @@ TEST_F(JourneyPageRoadTest, TheHeroShowsTheDaysTheJourneyWasMadeWith) {
     EXPECT_TRUE(loop.runUntil(
         [&] {
             QCoreApplication::processEvents();
-            for (std::size_t i = 0; i < ids.size(); ++i)
-                if (JourneyMediaTileView* tile = page.grid()->tileAt(int(i)); !tile || !shown(tile->image()))
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                if (JourneyMediaTileView* tile = page.grid()->tileAt(int(i));
+                    !tile || !shown(tile->image())) {
                     return false;
+                }
+            }
             return shown(page.hero()->cover());
         },
         20s));

@@ -21,17 +21,21 @@ protected:
     std::vector<std::string> makePhotos(int count) {
         std::vector<std::string> photos;
         fs::create_directories(media());
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             photos.push_back(korvane::testing::makeWhitePNG(media(), "shot-" + std::to_string(i) + ".png",
                                                             0.2 + 0.6 * i / count));
+        }
         return photos;
     }
     std::size_t ledgerEntries() const {
         std::size_t entries = 0;
         std::istringstream lines(fs::exists(ledgerPath()) ? korvane::testing::readText(ledgerPath()) : "");
-        for (std::string line; std::getline(lines, line);)
-            if (line.find("\"path\":") != std::string::npos && line.find("\"removed\"") == std::string::npos)
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("\"path\":") != std::string::npos &&
+                line.find("\"removed\"") == std::string::npos) {
                 ++entries;
+            }
+        }
         return entries;
     }
     // Each photo landed once; after a stop and a new run, the same folder again sends nothing.
@@ -43,25 +47,30 @@ protected:
         addAndStart({media()}, photos.size());
         waitUntilSettled();
         EXPECT_EQ(count(Kind::photo), before) << "sent again";
-        for (const std::string& photo : photos)
+        for (const std::string& photo : photos) {
             EXPECT_EQ(service->landingsOf(photo, Kind::photo), 1u) << photo;
+        }
     }
     void expectUnrecorded(std::size_t photos) {
         std::size_t unrecorded = 0;
-        for (const UploadItem& item : state().items)
-            if (item.status == UploadItemStatus::success && item.unrecorded)
+        for (const UploadItem& item : state().items) {
+            if (item.status == UploadItemStatus::success && item.unrecorded) {
                 ++unrecorded;
+            }
+        }
         EXPECT_EQ(unrecorded, photos);
     }
 };
 
 TEST_F(LedgerRoadTest, AFullDiskKeepsTheAcknowledgementsUntilSpaceComesBack) {
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         GTEST_SKIP() << "mounting a small file system for the home folder needs root";
+    }
     fs::create_directories(korvaneHome());
     MountedFileSystem disk(korvaneHome(), "tmpfs", "tmpfs", 0, "size=8m,mode=0700");
-    if (disk.refusal())
+    if (disk.refusal()) {
         GTEST_SKIP() << *disk.refusal();
+    }
     const auto photos = makePhotos(12);
     start();
     signIn();
@@ -79,9 +88,10 @@ TEST_F(LedgerRoadTest, AFullDiskKeepsTheAcknowledgementsUntilSpaceComesBack) {
     // What the room kept past the ledger's end took is recorded; the rest waits, and says so.
     const std::size_t recorded = ledgerEntries();
     expectUnrecorded(photos.size() - recorded);
-    if (recorded < photos.size())
+    if (recorded < photos.size()) {
         EXPECT_NE(state().message.value_or("").find("this computer could not record "), std::string::npos)
             << state().message.value_or("");
+    }
 
     // Space again, while the program runs: the kept acknowledgements reach the ledger by themselves.
     fs::remove(filler);
@@ -108,8 +118,9 @@ TEST_F(LedgerRoadTest, ALedgerEmptiedWhileTheProgramRunsSendsNothingTwice) {
     const auto storedIds = [&] {
         std::set<std::string> ids;
         for (const StoredUploadTask& task :
-             loop.run(UploadStateStore(KorvaneHomePaths().uploadStatePath()).read()).tasks)
+             loop.run(UploadStateStore(KorvaneHomePaths().uploadStatePath()).read()).tasks) {
             ids.insert(task.id());
+        }
         return ids;
     };
     const std::set<std::string> first = storedIds();
@@ -118,29 +129,34 @@ TEST_F(LedgerRoadTest, ALedgerEmptiedWhileTheProgramRunsSendsNothingTwice) {
 
     addAndStart({media()}, photos.size());
     waitUntilSettled();
-    for (const std::string& photo : photos)
+    for (const std::string& photo : photos) {
         EXPECT_EQ(service->landingsOf(photo, Kind::photo), 1u) << photo << " was sent again";
+    }
     const std::set<std::string> after = storedIds();
-    for (const std::string& id : first)
+    for (const std::string& id : first) {
         EXPECT_TRUE(after.contains(id)) << "the first batch's task " << id << " left the queue file";
+    }
     expectNothingUnexpected();
 }
 
 TEST_F(LedgerRoadTest, ALedgerThatCannotBeWrittenIsWrittenOnceItCanAndNothingIsSentTwice) {
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         GTEST_SKIP() << "a read-only mount of the ledger needs root";
+    }
     // The command-line tool's ledger, which this run may read but not write: as root, a mode of
     // 0444 stops nothing, so the file is mounted read-only over itself.
     fs::create_directories(korvaneHome());
     korvane::testing::writeText(ledgerPath(),
                                 "{\"v\":1,\"ledger\":\"0b6f3c1e-9d2a-4c57-8e41-2f7a9b3c5d60\"}\n");
     MountedFileSystem bound(ledgerPath(), nullptr, ledgerPath().c_str(), MS_BIND, nullptr);
-    if (bound.refusal())
+    if (bound.refusal()) {
         GTEST_SKIP() << *bound.refusal();
+    }
     MountedFileSystem readOnly(ledgerPath(), nullptr, ledgerPath().c_str(), MS_REMOUNT | MS_BIND | MS_RDONLY,
                                nullptr);
-    if (readOnly.refusal())
+    if (readOnly.refusal()) {
         GTEST_SKIP() << *readOnly.refusal();
+    }
     const auto photos = makePhotos(6);
     start();
     signIn();

@@ -26,16 +26,19 @@ struct LibraryRoadTest : RunFixture {
     // The GraphQL requests of an operation the service answered, in order.
     std::vector<LocalServiceEntry> sent(const std::string& operation) const {
         std::vector<LocalServiceEntry> out;
-        for (const LocalServiceEntry& entry : service->entries(Kind::request))
-            if (entry.operation == operation)
+        for (const LocalServiceEntry& entry : service->entries(Kind::request)) {
+            if (entry.operation == operation) {
                 out.push_back(entry);
+            }
+        }
         return out;
     }
 
     std::vector<std::int64_t> idsOf(const std::vector<PhotoSummary>& photos) const {
         std::vector<std::int64_t> out;
-        for (const PhotoSummary& photo : photos)
+        for (const PhotoSummary& photo : photos) {
             out.push_back(photo.id);
+        }
         return out;
     }
 
@@ -56,9 +59,10 @@ struct LibraryRoadTest : RunFixture {
 
 TEST_F(LibraryRoadTest, UploadedPhotosAreListedArchivedPutBackAddedToAJourneyAndDownloaded) {
     std::vector<std::string> photos;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         photos.push_back(makeNoiseJPEG(media() + "/Trip", "IMG_00" + std::to_string(10 + i) + ".jpg", 48,
                                        "2024:05:01 10:1" + std::to_string(i) + ":00"));
+    }
     start();
     signIn();
     addAndStart({media()}, photos.size());
@@ -122,8 +126,9 @@ TEST_F(LibraryRoadTest, UploadedPhotosAreListedArchivedPutBackAddedToAJourneyAnd
     const std::string target = folder.path() + "/Downloads";
     fs::create_directories(target);
     std::vector<DownloadItem> items;
-    for (const PhotoSummary& photo : library->photos())
+    for (const PhotoSummary& photo : library->photos()) {
         items.push_back({photo.details.originalFilename.value_or(photo.filename), photo.url.value_or("")});
+    }
     const DownloadOutcome outcome = loop.run(downloadOriginals(items, target), 60s);
     EXPECT_TRUE(outcome.failed.empty());
     ASSERT_EQ(outcome.saved.size(), 3u);
@@ -138,8 +143,9 @@ TEST_F(LibraryRoadTest, UploadedPhotosAreListedArchivedPutBackAddedToAJourneyAnd
 struct SeededLibraryTest : LibraryRoadTest {
     void SetUp() override {
         RunFixture::SetUp();
-        if (IsSkipped())
+        if (IsSkipped()) {
             return;
+        }
         serve({.seeded = true});
         start();
         signIn();
@@ -172,10 +178,12 @@ TEST_F(SeededLibraryTest, PagesFiltersAndTheFactsOfTheSeededPhotos) {
     ASSERT_TRUE(options);
     std::set<std::string> cameras;
     std::vector<std::string> places;
-    for (const auto& option : options->cameras)
+    for (const auto& option : options->cameras) {
         cameras.insert(option.value);
-    for (const auto& option : options->places)
+    }
+    for (const auto& option : options->places) {
         places.push_back(option.value);
+    }
     EXPECT_EQ(cameras, (std::set<std::string>{"EOS R6", "X-T5"}));
     EXPECT_EQ(places.size(), 2u);
 
@@ -308,9 +316,11 @@ TEST_F(LibraryRoadTest, AVideoSentOnTheRoadIsInspectedWithTheFactsOfItsFile) {
     QWidget* card = inspector.block(VideoInspectorBlock::facts);
     ASSERT_NE(card, nullptr);
     std::vector<std::string> facts;
-    for (const QWidget* tile : card->findChildren<QWidget*>())
-        if (!tile->accessibleName().isEmpty())
+    for (const QWidget* tile : card->findChildren<QWidget*>()) {
+        if (!tile->accessibleName().isEmpty()) {
             facts.push_back(tile->accessibleName().toStdString());
+        }
+    }
     const std::string size = "Size: " + Text::byteCount(static_cast<double>(fs::file_size(clip)));
     EXPECT_EQ(facts, (std::vector<std::string>{"Length: 0:02", size, "Resolution: 320\u00D7240",
                                                "Frame rate: 25 fps"}));

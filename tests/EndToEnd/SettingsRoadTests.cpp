@@ -66,8 +66,9 @@ struct SettingsRoadTest : RunFixture {
         ASSERT_TRUE(runtime && runtime->auth()->user()) << "not signed in";
     }
     void shutDown() {
-        if (!app)
+        if (!app) {
             return;
+        }
         loop.run(app->shutdown(), 30s);
         app.reset();
         runtime.reset();
@@ -79,24 +80,29 @@ struct SettingsRoadTest : RunFixture {
     void open(SettingsWindowController& settings, int tab) {
         settings.selectTab(tab);
         if (auto* assistant = dynamic_cast<TobrinSettingsPane*>(settings.pane(tab));
-            assistant && assistant->lastTask())
+            assistant && assistant->lastTask()) {
             loop.run(*assistant->lastTask(), 20s);
+        }
         if (auto* advanced = dynamic_cast<AdvancedSettingsPane*>(settings.pane(tab));
-            advanced && advanced->lastProbe())
+            advanced && advanced->lastProbe()) {
             loop.run(*advanced->lastProbe(), 20s);
+        }
         loop.runUntil([] { return false; }, 100ms);
-        for (int turn = 0; turn < 8; ++turn)
+        for (int turn = 0; turn < 8; ++turn) {
             QCoreApplication::processEvents();
+        }
     }
 
     // Every text the window's labels show.
     static std::vector<std::string> shownTexts(QWidget* window) {
         std::vector<std::string> out;
         // A label has no meta-object of its own: found among the widgets by its C++ type.
-        for (auto* widget : window->findChildren<QWidget*>())
+        for (auto* widget : window->findChildren<QWidget*>()) {
             if (auto* label = dynamic_cast<Label*>(widget);
-                label && label->isVisibleTo(window) && !label->text().empty())
+                label && label->isVisibleTo(window) && !label->text().empty()) {
                 out.push_back(label->text());
+            }
+        }
         return out;
     }
 
@@ -117,17 +123,21 @@ TEST_F(SettingsRoadTest, EveryTabLoadsFromTheServiceWithoutAnErrorNoticeInBothAp
             open(settings, tab);
             const auto texts = shownTexts(settings.window());
             EXPECT_FALSE(texts.empty()) << "tab " << tab;
-            for (const std::string& text : texts)
-                for (const std::string& fragment : errorFragments)
+            for (const std::string& text : texts) {
+                for (const std::string& fragment : errorFragments) {
                     EXPECT_EQ(text.find(fragment), std::string::npos) << "tab " << tab << " shows " << text;
+                }
+            }
             keep(settings.window(), "settings-" + std::to_string(tab) + "-" + name);
         }
     }
     // The assistant's tab loaded its switches: its notice is hidden.
-    for (int tab = 0; tab < tabCount; ++tab)
-        if (auto* assistant = dynamic_cast<TobrinSettingsPane*>(settings.pane(tab)))
+    for (int tab = 0; tab < tabCount; ++tab) {
+        if (auto* assistant = dynamic_cast<TobrinSettingsPane*>(settings.pane(tab))) {
             EXPECT_FALSE(assistant->saveNotice()->isVisibleTo(settings.window()))
                 << assistant->saveNotice()->text();
+        }
+    }
     expectNothingUnexpected();
 }
 
@@ -153,13 +163,15 @@ TEST_F(SettingsRoadTest, TheAssistantsSwitchesAreKeptByTheService) {
 
 TEST_F(SettingsRoadTest, TheAccountShowsWhatTheUploadsStored) {
     std::vector<std::string> photos;
-    for (const std::string name : {"IMG_0001.jpg", "IMG_0002.jpg", "IMG_0003.jpg"})
+    for (const std::string name : {"IMG_0001.jpg", "IMG_0002.jpg", "IMG_0003.jpg"}) {
         photos.push_back(makeNoiseJPEG(media(), name, 64, "2024:05:01 10:0" + name.substr(7, 1) + ":00"));
+    }
     korvane::testing::ClipOptions clip{.seconds = 1, .creationTime = "2024-05-01T10:00:00Z"};
     const std::string video = korvane::testing::makeClip(media(), "clip.mp4", clip);
     std::int64_t sent = 0;
-    for (const std::string& path : photos)
+    for (const std::string& path : photos) {
         sent += static_cast<std::int64_t>(fs::file_size(path));
+    }
     sent += static_cast<std::int64_t>(fs::file_size(video));
 
     startApp();

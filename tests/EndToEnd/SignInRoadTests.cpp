@@ -72,8 +72,9 @@ TEST_F(SignInRoadTest, OnlyTheAccountsPasswordAndSecondFactorOpenASession) {
         } else {
             EXPECT_TRUE(runtime->auth()->message()) << "the person is told why";
         }
-        for (const LocalServiceEntry& entry : service->entries(Kind::unexpected))
+        for (const LocalServiceEntry& entry : service->entries(Kind::unexpected)) {
             ADD_FAILURE() << "unexpected " << entry.method << " " << entry.path << " " << entry.operation;
+        }
     }
 }
 

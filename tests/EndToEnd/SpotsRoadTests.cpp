@@ -67,9 +67,11 @@ struct SpotsRoadTest : RunFixture {
         ASSERT_EQ(inspector->detailFailure.get(), std::nullopt);
     }
     const SpotPin* pinTitled(std::string_view title) const {
-        for (const SpotPin& pin : map->pins.get())
-            if (pin.title == title)
+        for (const SpotPin& pin : map->pins.get()) {
+            if (pin.title == title) {
                 return &pin;
+            }
+        }
         return nullptr;
     }
 };
@@ -93,8 +95,9 @@ TEST_F(SpotsRoadTest, PublicSpotsMergeByZoomAndEachPlaceHasItsZoneAndSunPlan) {
     // A few streets of Lisbon: the two spots part.
     show(38.70, -9.17, 0.05, 0.1);
     ASSERT_EQ(map->pins.get().size(), 2u);
-    for (const SpotPin& pin : map->pins.get())
+    for (const SpotPin& pin : map->pins.get()) {
         EXPECT_EQ(std::get<SpotPin::Spot>(pin.kind).spotCount, 1) << pin.id;
+    }
     const auto belem = std::find_if(map->pins.get().begin(), map->pins.get().end(),
                                     [](const SpotPin& pin) { return pin.photoCount == 14; });
     ASSERT_NE(belem, map->pins.get().end());
@@ -106,12 +109,14 @@ TEST_F(SpotsRoadTest, PublicSpotsMergeByZoomAndEachPlaceHasItsZoneAndSunPlan) {
     EXPECT_EQ(inspector->detail.get()->place, "Lisbon");
     EXPECT_EQ(inspector->detail.get()->photoCount, 14);
     EXPECT_EQ(inspector->photos().size(), 8u);
-    for (const SpotPhotoItem& photo : inspector->photos())
+    for (const SpotPhotoItem& photo : inspector->photos()) {
         EXPECT_FALSE(photo.isOwn);
+    }
     // The tiles of the inspector and the pin's cover are pictures the service serves.
     std::vector<std::string> pictures{tower.cover->url};
-    for (const SpotPhotoItem& photo : inspector->photos())
+    for (const SpotPhotoItem& photo : inspector->photos()) {
         pictures.push_back(photo.cover.url);
+    }
     pictures.push_back(pictures.back().substr(0, pictures.back().size() - 10) + ".jpg");
     for (const std::string& url : pictures) {
         SCOPED_TRACE(url);
@@ -191,15 +196,17 @@ TEST_F(SpotsRoadTest, AMergedPinChosenAmongTheResultsShowsItsSpots) {
     EXPECT_EQ(map->selection.get()->id, merged.id);
     // Every spot of the merged pin is in the area now shown, and the map says nothing of an empty area.
     int spots = 0;
-    for (const SpotPin& pin : map->pins.get())
+    for (const SpotPin& pin : map->pins.get()) {
         spots += std::get<SpotPin::Spot>(pin.kind).spotCount;
+    }
     EXPECT_EQ(spots, 4) << ::testing::PrintToString(map->pins.get().size());
     const GeoBounds shown =
         GeoBounds::around(map->viewport.get()->center.latitude, map->viewport.get()->center.longitude,
                           map->viewport.get()->latitudeDelta, map->viewport.get()->longitudeDelta);
     for (const GeoPoint at :
-         {GeoPoint{38.69157, -9.21598}, GeoPoint{38.71180, -9.13028}, GeoPoint{41.14059, -8.61147}})
+         {GeoPoint{38.69157, -9.21598}, GeoPoint{38.71180, -9.13028}, GeoPoint{41.14059, -8.61147}}) {
         EXPECT_TRUE(shown.contains(at)) << at.latitude << ", " << at.longitude;
+    }
     loop.runUntilIdle();
     EXPECT_EQ(spotsMapStatus(*map), std::nullopt);
     EXPECT_TRUE(screen->mapController()->status()->isHidden())
@@ -251,9 +258,11 @@ TEST_F(SpotsRoadTest, MergedPinsStandAmongTheirSpotsAndAPickedOneIsWhereItsSpotL
             SCOPED_TRACE(pin.title);
             ASSERT_TRUE(pin.bounds);
             std::vector<const KnownSpot*> members;
-            for (const KnownSpot& spot : knownSpots)
-                if (pin.bounds->contains(spot.at))
+            for (const KnownSpot& spot : knownSpots) {
+                if (pin.bounds->contains(spot.at)) {
                     members.push_back(&spot);
+                }
+            }
             const auto kind = std::get<SpotPin::Spot>(pin.kind);
             EXPECT_EQ(members.size(), static_cast<std::size_t>(kind.spotCount));
             EXPECT_TRUE(pin.bounds->contains(pin.coordinate));
@@ -261,11 +270,12 @@ TEST_F(SpotsRoadTest, MergedPinsStandAmongTheirSpotsAndAPickedOneIsWhereItsSpotL
                 return pin.title == (kind.spotCount > 1 ? spot->city : spot->name);
             }));
             // Near each other at this zoom: none farther from the pin than a tenth of the view.
-            for (const KnownSpot* spot : members)
+            for (const KnownSpot* spot : members) {
                 EXPECT_LE(std::hypot(spot->at.latitude - pin.coordinate.latitude,
                                      spot->at.longitude - pin.coordinate.longitude),
                           v.longitudeDelta / 10)
                     << spot->name;
+            }
             spots += pin.tally();
         }
         const auto count = spotsSubtitle(*map, Text::Locale::named("en_US"));
@@ -341,8 +351,9 @@ TEST_F(SpotsRoadTest, ThePhotoMapHoldsTheDeliveredPhotosWhereTheyWereTaken) {
         60s))
         << "phase " << static_cast<int>(state().phase) << " active " << state().active << " items " << [&] {
                std::string out;
-               for (const UploadItem& item : state().items)
+               for (const UploadItem& item : state().items) {
                    out += item.name + ":" + std::to_string(static_cast<int>(item.status)) + " ";
+               }
                return out;
            }();
     waitUntilSettled();
@@ -376,9 +387,11 @@ TEST_F(SpotsRoadTest, ThePhotoMapHoldsTheDeliveredPhotosWhereTheyWereTaken) {
     ASSERT_EQ(detail->photos.size(), 2u);
     // Newest first: the one that landed last (the uploads send side by side, in no set order).
     std::vector<std::string> landed;
-    for (const LocalServiceEntry& entry : service->landings(Kind::photo))
-        if (entry.name != "IMG_0003.jpg")
+    for (const LocalServiceEntry& entry : service->landings(Kind::photo)) {
+        if (entry.name != "IMG_0003.jpg") {
             landed.insert(landed.begin(), entry.name);
+        }
+    }
     EXPECT_EQ((std::vector<std::string>{detail->photos[0].title, detail->photos[1].title}), landed);
     EXPECT_TRUE(detail->photos[0].isOwn);
     EXPECT_TRUE(inspector->timeZone.get()->identifier() == "Europe/Kyiv" ||

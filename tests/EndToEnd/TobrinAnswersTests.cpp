@@ -33,11 +33,12 @@ struct TobrinAnswersTest : RunFixture {
     std::shared_ptr<NetworkService> network() { return runtime->network(); }
     std::vector<std::string> variablesOf(const std::string& operation) const {
         std::vector<std::string> out;
-        for (const LocalServiceEntry& entry : service->entries(Kind::request))
+        for (const LocalServiceEntry& entry : service->entries(Kind::request)) {
             if (entry.operation == operation) {
                 EXPECT_EQ(entry.status, 200);
                 out.push_back(entry.variables.value_or("(none)"));
             }
+        }
         return out;
     }
     // The key the spots screen names the spot at a place by: its zoom-18 tile.

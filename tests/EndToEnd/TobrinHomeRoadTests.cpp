@@ -15,22 +15,27 @@ struct TobrinHomeRoadTest : RunFixture {
         // The ids alone are compared: they hold no text of the table.
         const auto keys = [](std::string_view key) { return std::string(key); };
         std::vector<std::string> ids;
-        for (const auto& suggestion : TobrinSuggestion::suggestions(home.photos(), home.journeys(), keys))
+        for (const auto& suggestion : TobrinSuggestion::suggestions(home.photos(), home.journeys(), keys)) {
             ids.push_back(suggestion.id);
+        }
         return ids;
     }
     // The variables of every request of the operation, answered or not.
     std::vector<std::string> variablesOf(const std::string& operation) const {
         std::vector<std::string> out;
-        for (const LocalServiceEntry& entry : service->journal())
-            if (entry.operation == operation)
+        for (const LocalServiceEntry& entry : service->journal()) {
+            if (entry.operation == operation) {
                 out.push_back(entry.variables.value_or("(none)"));
+            }
+        }
         return out;
     }
     bool answered(const std::string& operation) const {
-        for (const LocalServiceEntry& entry : service->entries(Kind::request))
-            if (entry.operation == operation && entry.status == 200)
+        for (const LocalServiceEntry& entry : service->entries(Kind::request)) {
+            if (entry.operation == operation && entry.status == 200) {
                 return true;
+            }
+        }
         return false;
     }
 };
@@ -57,9 +62,10 @@ TEST_F(TobrinHomeRoadTest, ANewAccountGetsTheGeneralSuggestionsFromTwoNetworkQue
 
 TEST_F(TobrinHomeRoadTest, AJourneyOfFivePhotosIsOfferedForItsStoryAndFramesAndKeptWhenTheServiceIsGone) {
     std::vector<std::string> files;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         files.push_back(makeNoiseJPEG(media() + "/Trip", "IMG_00" + std::to_string(20 + i) + ".jpg", 48,
                                       "2024:05:01 10:2" + std::to_string(i) + ":00"));
+    }
     serve({.gates = true});
     start();
     signIn();
@@ -72,8 +78,9 @@ TEST_F(TobrinHomeRoadTest, AJourneyOfFivePhotosIsOfferedForItsStoryAndFramesAndK
     const auto library = loop.run(client.libraryPhotos(1, 24), 20s);
     ASSERT_EQ(library.items.size(), 5u);
     std::vector<std::int64_t> ids;
-    for (const auto& photo : library.items)
+    for (const auto& photo : library.items) {
         ids.push_back(photo.id);
+    }
     const std::int64_t journeyId = loop.run(
         client.createJourney({.name = std::string("Lisbon"), .tagIds = std::vector<std::int32_t>{}}), 20s);
     loop.run(client.addPhotos(journeyId, ids), 20s);

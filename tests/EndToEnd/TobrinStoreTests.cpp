@@ -22,8 +22,9 @@ struct TobrinStoreTest : RunFixture {
         chats = runtime->sidebarChats();
     }
     void TearDown() override {
-        if (store)
+        if (store) {
             loop.run(store->waitForTasks(), 20s);
+        }
         chats.reset();
         RunFixture::TearDown();
         store.reset();
@@ -35,16 +36,20 @@ struct TobrinStoreTest : RunFixture {
     }
     int requests(const std::string& operation) const {
         int count = 0;
-        for (const LocalServiceEntry& entry : service->entries(Kind::request))
-            if (entry.operation == operation)
+        for (const LocalServiceEntry& entry : service->entries(Kind::request)) {
+            if (entry.operation == operation) {
                 ++count;
+            }
+        }
         return count;
     }
     std::vector<std::string> variablesOf(const std::string& operation) const {
         std::vector<std::string> out;
-        for (const LocalServiceEntry& entry : service->entries(Kind::request))
-            if (entry.operation == operation)
+        for (const LocalServiceEntry& entry : service->entries(Kind::request)) {
+            if (entry.operation == operation) {
                 out.push_back(entry.variables.value_or("(none)"));
+            }
+        }
         return out;
     }
     bool listed(std::size_t count) {
@@ -52,8 +57,9 @@ struct TobrinStoreTest : RunFixture {
     }
     void signInWithChats(const std::vector<std::string>& titles) {
         start();
-        for (std::size_t i = 0; i < titles.size(); ++i)
+        for (std::size_t i = 0; i < titles.size(); ++i) {
             service->seedAssistantChat(titles[i], now() - static_cast<std::int64_t>(i) * 3600);
+        }
         makeStore();
         signIn();
         ASSERT_TRUE(listed(titles.size()));

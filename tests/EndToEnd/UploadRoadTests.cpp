@@ -14,11 +14,12 @@ TEST_F(UploadRoadTest, AFolderLandsWholeOnceAndAddingItAgainSendsNothing) {
     // Names that repeat across subfolders, each photo taken at its own time.
     std::vector<std::string> photos;
     int minute = 0;
-    for (const std::string sub : {"Trip", "Trip/Day 2", "Home"})
+    for (const std::string sub : {"Trip", "Trip/Day 2", "Home"}) {
         for (const std::string name : {"IMG_0001.jpg", "IMG_0002.jpg"}) {
             photos.push_back(makeNoiseJPEG(media() + "/" + sub, name, 48,
                                            "2024:05:01 10:" + std::to_string(10 + minute++) + ":30"));
         }
+    }
     const std::string preview =
         makeNoiseJPEG(folder.path() + "/previews", "preview.jpg", 32, "2024:05:01 09:00:00");
     photos.push_back(korvane::testing::makeDNG(media() + "/Home", "RAW_0001.dng", preview, 1));
@@ -54,15 +55,19 @@ TEST_F(UploadRoadTest, AFolderLandsWholeOnceAndAddingItAgainSendsNothing) {
     waitUntilSettled();
     service->waitFor([&](const auto&) { return service->landedIdentical(photos, Kind::photo); }, 10s);
 
-    for (const std::string& photo : photos)
+    for (const std::string& photo : photos) {
         EXPECT_EQ(service->landingsOf(photo, Kind::photo), 1u) << photo;
-    for (const std::string& video : videos)
+    }
+    for (const std::string& video : videos) {
         EXPECT_EQ(service->landingsOf(video, Kind::video), 1u) << video;
+    }
     for (const std::string& video : videos) {
         std::set<int> parts;
-        for (const LocalServiceEntry& entry : service->entries(Kind::part))
-            if (entry.name == fs::path(video).filename().string())
+        for (const LocalServiceEntry& entry : service->entries(Kind::part)) {
+            if (entry.name == fs::path(video).filename().string()) {
                 parts.insert(entry.partNumber);
+            }
+        }
         EXPECT_GT(parts.size(), 1u) << video << " went in several parts";
     }
     std::set<std::string> named;
@@ -76,15 +81,17 @@ TEST_F(UploadRoadTest, AFolderLandsWholeOnceAndAddingItAgainSendsNothing) {
         }
     }
     EXPECT_EQ(named.size(), unreadables.size());
-    for (const UploadItem& item : state().items)
+    for (const UploadItem& item : state().items) {
         if (item.name == "IMG_0003.heic" || item.name == "IMG_0004.avif") {
             EXPECT_EQ(item.ack, UploadAck::server) << item.name << " was confirmed by the service";
             EXPECT_TRUE(item.imageId) << item.name;
             EXPECT_FALSE(item.unconfirmed) << item.name;
         }
-    for (const LocalServiceEntry& entry : service->entries(Kind::photo))
+    }
+    for (const LocalServiceEntry& entry : service->entries(Kind::photo)) {
         EXPECT_EQ(std::find(unreadables.begin(), unreadables.end(), entry.name), unreadables.end())
             << entry.name;
+    }
     expectNothingUnexpected();
 
     // The same folder again: nothing new reaches the service.
@@ -95,11 +102,12 @@ TEST_F(UploadRoadTest, AFolderLandsWholeOnceAndAddingItAgainSendsNothing) {
     addAndStart({media(), unreadable}, photos.size() + videos.size() + unreadables.size());
     waitUntilSettled();
     // The screen names each file as sent before.
-    for (const UploadItem& item : newItems(firstBatch))
+    for (const UploadItem& item : newItems(firstBatch)) {
         if (std::find(unreadables.begin(), unreadables.end(), item.name) == unreadables.end()) {
             EXPECT_EQ(item.skipReason, UploadSkipReason::duplicate)
                 << item.name << " " << item.error.value_or("");
         }
+    }
     EXPECT_EQ(count(Kind::photo), photosBefore);
     EXPECT_EQ(count(Kind::part), partsBefore);
     EXPECT_EQ(count(Kind::video), videosBefore);
@@ -111,12 +119,14 @@ TEST_F(UploadRoadTest, AFolderLandsWholeOnceAndAddingItAgainSendsNothing) {
 TEST_F(UploadRoadTest, AFinishedBatchShowsWhatTheAccountStoresNowAndTheHomesNewestPhotos) {
     serve({.videoPartSize = 4096, .seeded = true});
     std::vector<std::string> photos;
-    for (int i = 1; i <= 3; ++i)
+    for (int i = 1; i <= 3; ++i) {
         photos.push_back(makeNoiseJPEG(media() + "/Trip", "IMG_700" + std::to_string(i) + ".jpg", 64,
                                        "2024:05:01 10:1" + std::to_string(i) + ":30"));
+    }
     std::int64_t sent = 0;
-    for (const std::string& photo : photos)
+    for (const std::string& photo : photos) {
         sent += static_cast<std::int64_t>(fs::file_size(photo));
+    }
 
     start();
     signIn();
@@ -159,9 +169,10 @@ TEST_F(UploadRoadTest, PhotosOfOneNameFromManyFoldersEachLandOnceWithTheirOwnByt
     korvane::testing::writeText(folder.path() + "/home/data/Korvane/uploads.json",
                                 R"({"concurrency":8,"autoStart":false})");
     std::vector<std::string> photos;
-    for (int day = 10; day < 34; ++day)
+    for (int day = 10; day < 34; ++day) {
         photos.push_back(makeNoiseJPEG(media() + "/Day " + std::to_string(day), "IMG_0001.jpg", 48,
                                        "2024:05:01 10:" + std::to_string(day) + ":00"));
+    }
 
     start();
     signIn();
@@ -169,11 +180,13 @@ TEST_F(UploadRoadTest, PhotosOfOneNameFromManyFoldersEachLandOnceWithTheirOwnByt
     waitUntilSettled();
     service->waitFor([&](const auto&) { return service->landedIdentical(photos, Kind::photo); }, 10s);
 
-    for (const std::string& photo : photos)
+    for (const std::string& photo : photos) {
         EXPECT_EQ(service->landingsOf(photo, Kind::photo), 1u) << photo;
+    }
     EXPECT_EQ(service->landingsByName(Kind::photo)["IMG_0001.jpg"], int(photos.size()));
-    for (const UploadItem& item : state().items)
+    for (const UploadItem& item : state().items) {
         EXPECT_EQ(item.status, UploadItemStatus::success) << item.name << " " << item.error.value_or("");
+    }
     expectNothingUnexpected();
 }
 
@@ -207,8 +220,9 @@ TEST_F(UploadRoadTest, APhotoSentButNeverConfirmedKeepsItsRowWhenItsFolderIsAdde
     EXPECT_EQ(added[0].status, UploadItemStatus::skipped) << added[0].error.value_or("");
     EXPECT_EQ(service->landingsOf(photo, Kind::photo), 1u);
     int uploaded = 0;
-    for (const UploadHistoryGroup& group : state().earlier)
+    for (const UploadHistoryGroup& group : state().earlier) {
         uploaded += group.uploaded;
+    }
     EXPECT_EQ(uploaded, 1) << "the earlier batch keeps its row of the photo";
     expectNothingUnexpected();
 }
@@ -291,9 +305,11 @@ TEST_F(UploadRoadTest, ARunStoppedMidBatchIsFinishedByTheNextWithNothingLostOrSe
     // twice.
     std::set<std::string> inFlight;
     for (const StoredUploadTask& task :
-         loop.run(UploadStateStore(KorvaneHomePaths().uploadStatePath()).read()).tasks)
-        if (task.status() == UploadItemStatus::uploading)
+         loop.run(UploadStateStore(KorvaneHomePaths().uploadStatePath()).read()).tasks) {
+        if (task.status() == UploadItemStatus::uploading) {
             inFlight.insert(task.name());
+        }
+    }
     EXPECT_LE(inFlight.size(), 3u) << "one file is sent at a time, and those before it await their answers: "
                                    << ::testing::PrintToString(inFlight);
     EXPECT_LT(landedBeforeRestart.size(), photos.size()) << "the stop fell after the batch";
@@ -308,14 +324,16 @@ TEST_F(UploadRoadTest, ARunStoppedMidBatchIsFinishedByTheNextWithNothingLostOrSe
     for (const std::string& photo : photos) {
         const std::size_t landings = service->landingsOf(photo, Kind::photo);
         EXPECT_GE(landings, 1u) << photo << " was lost";
-        if (!inFlight.contains(fs::path(photo).filename().string()))
+        if (!inFlight.contains(fs::path(photo).filename().string())) {
             EXPECT_EQ(landings, 1u) << photo
                                     << " was sent twice; in flight: " << ::testing::PrintToString(inFlight);
-        else
+        } else {
             EXPECT_LE(landings, 2u) << photo;
+        }
     }
-    for (const UploadItem& item : state().items)
+    for (const UploadItem& item : state().items) {
         EXPECT_EQ(item.status, UploadItemStatus::success) << item.name << " " << item.error.value_or("");
+    }
     expectNothingUnexpected();
 }
 

@@ -72,8 +72,9 @@ TEST(ImageFile, ThumbnailColoursArePremultiplied) {
         fixtures::readText(fixtures::makeWhitePNG(folder.path(), "clear.png", 0)), 64);
     ASSERT_TRUE(clear);
     EXPECT_EQ(clear->width, 8);
-    for (std::uint8_t byte : clear->pixels)
+    for (std::uint8_t byte : clear->pixels) {
         EXPECT_EQ(byte, 0);
+    }
     auto half = ImageFile::orientedThumbnail(
         fixtures::readText(fixtures::makeWhitePNG(folder.path(), "half.png", 0.5)), 64);
     ASSERT_TRUE(half);
@@ -95,12 +96,13 @@ TEST(ImageFile, RefusesWhatIsNoImage) {
 
 TEST(ImageFile, WritesJPEGsThatReadBack) {
     Bitmap picture{32, 16, Bitmap::Layout::rgb, {}};
-    for (int y = 0; y < 16; ++y)
+    for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 32; ++x) {
             bool left = x < 16;
             picture.pixels.insert(picture.pixels.end(),
                                   {std::uint8_t(left ? 255 : 0), 0, std::uint8_t(left ? 0 : 255)});
         }
+    }
     auto jpeg = ImageFile::jpegData(picture);
     ASSERT_TRUE(jpeg);
     ASSERT_GT(jpeg->size(), 2u);
@@ -125,9 +127,11 @@ TEST(ImageFile, DrawsABitmapIntoAnySize) {
     EXPECT_EQ(bigger->height, 3);
     EXPECT_TRUE(isRed(bgra(*bigger, 0, 1)));
     EXPECT_EQ(bgra(*bigger, 7, 1), (std::array<int, 4>{0, 0, 0, 0}));
-    for (std::size_t i = 0; i < bigger->pixels.size(); i += 4)
-        for (std::size_t c = 0; c < 3; ++c)
+    for (std::size_t i = 0; i < bigger->pixels.size(); i += 4) {
+        for (std::size_t c = 0; c < 3; ++c) {
             EXPECT_LE(bigger->pixels[i + c], bigger->pixels[i + 3]);
+        }
+    }
     auto smaller =
         ImageFile::drawn(Bitmap{4, 4, Bitmap::Layout::rgb, std::vector<std::uint8_t>(48, 200)}, 1, 1);
     ASSERT_TRUE(smaller);
@@ -144,11 +148,14 @@ TEST(ImageFile, APartDrawnWhereItLiesIsTheCutOutPartDrawn) {
          {Bitmap::Layout::rgb, Bitmap::Layout::rgba, Bitmap::Layout::bgraPremultiplied}) {
         const int pixel = Bitmap::bytesPerPixel(layout);
         Bitmap picture{width, height, layout, std::vector<std::uint8_t>(std::size_t{width} * height * pixel)};
-        for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+        for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
             picture.pixels[i] = static_cast<std::uint8_t>((i * 37 + i / 97) % 256);
-        if (layout != Bitmap::Layout::rgb)
-            for (std::size_t i = 3; i < picture.pixels.size(); i += 4)
+        }
+        if (layout != Bitmap::Layout::rgb) {
+            for (std::size_t i = 3; i < picture.pixels.size(); i += 4) {
                 picture.pixels[i] = 255;
+            }
+        }
         const auto part = ImageFile::cropped(picture, 7, 5, 24, 16);
         ASSERT_TRUE(part);
         for (const auto& [outWidth, outHeight] : {std::pair{6, 4}, std::pair{24, 16}, std::pair{48, 32}}) {
@@ -184,9 +191,11 @@ std::uint64_t bytesRead() {
     std::ifstream io("/proc/self/io");
     std::string name;
     std::uint64_t value = 0;
-    while (io >> name >> value)
-        if (name == "rchar:")
+    while (io >> name >> value) {
+        if (name == "rchar:") {
             return value;
+        }
+    }
     ADD_FAILURE() << "no rchar in /proc/self/io";
     return 0;
 }
@@ -196,8 +205,9 @@ std::size_t markerAt(const std::string& jpeg, char kind, int n) {
     std::size_t at = 0;
     for (int seen = 0;; ++seen, at += 2) {
         at = jpeg.find(std::string{'\xFF', kind}, at);
-        if (at == std::string::npos || seen == n)
+        if (at == std::string::npos || seen == n) {
             return at;
+        }
     }
 }
 
@@ -336,23 +346,27 @@ TEST(ImageFile, ThumbnailsOfFilesRefuseWhatIsTooLargeOrNoImage) {
 TEST(ImageFile, ThumbnailsMadeOnManyThreadsAtOnceAllComeOut) {
     fixtures::TemporaryDirectory folder;
     std::vector<std::string> paths;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 8; ++i) {
         paths.push_back(fixtures::makeHalvesJPEG(folder.path(), "p" + std::to_string(i) + ".jpg",
                                                  301 + 37 * i, 203 + 29 * i));
+    }
     std::atomic<int> made{0};
     std::vector<std::thread> threads;
     constexpr int threadCount = 16;
     constexpr int rounds = 60;
-    for (int t = 0; t < threadCount; ++t)
+    for (int t = 0; t < threadCount; ++t) {
         threads.emplace_back([&, t] {
             for (int r = 0; r < rounds; ++r) {
                 // Sizes that are no whole fraction of the pictures' own.
-                if (ImageFile::orientedThumbnailOfFile(paths[(t + r) % paths.size()], 97 + (r % 5) * 13))
+                if (ImageFile::orientedThumbnailOfFile(paths[(t + r) % paths.size()], 97 + (r % 5) * 13)) {
                     ++made;
+                }
             }
         });
-    for (auto& thread : threads)
+    }
+    for (auto& thread : threads) {
         thread.join();
+    }
     EXPECT_EQ(made.load(), threadCount * rounds);
 }
 
@@ -409,8 +423,9 @@ namespace {
 // Runs the test of that name again in a process of its own, where no picture made before it has
 // loaded anything; true in that process, which then runs the test's body.
 bool runsAlone(const std::string& name) {
-    if (std::getenv("KORVANE_IMAGING_CHILD"))
+    if (std::getenv("KORVANE_IMAGING_CHILD")) {
         return true;
+    }
     const auto result = korvane::testing::runCommand(
         {"env", "KORVANE_IMAGING_CHILD=1", std::filesystem::read_symlink("/proc/self/exe").string(),
          "--gtest_filter=ImagingEnvironment." + name});
@@ -430,8 +445,9 @@ std::string loadedLibraries() {
 // or a PNG, and no other module of the library's ever loads. The check runs in a process of its
 // own, so that no picture made before it has loaded anything.
 TEST(ImagingEnvironment, EachCodecLoadsWithTheFirstPictureThatNeedsIt) {
-    if (!runsAlone("EachCodecLoadsWithTheFirstPictureThatNeedsIt"))
+    if (!runsAlone("EachCodecLoadsWithTheFirstPictureThatNeedsIt")) {
         return;
+    }
     fixtures::TemporaryDirectory folder;
     const std::string jpeg = fixtures::makeHalvesJPEG(folder.path(), "a.jpg", 48, 32);
     const std::string png = fixtures::readText(fixtures::makeWhitePNG(folder.path(), "b.png", 1));
@@ -444,8 +460,9 @@ TEST(ImagingEnvironment, EachCodecLoadsWithTheFirstPictureThatNeedsIt) {
     ASSERT_TRUE(ImageFile::orientedThumbnailOfFile(jpeg, 16));
     ASSERT_TRUE(ImageFile::orientedThumbnail(fixtures::readText(jpeg), 16));
     ASSERT_TRUE(ImageFile::orientedThumbnail(png, 16));
-    for (const char* codec : {"/vips-heif.so", "/vips-magick.so"})
+    for (const char* codec : {"/vips-heif.so", "/vips-magick.so"}) {
         EXPECT_EQ(loadedLibraries().find(codec), std::string::npos) << codec << " loaded for a JPEG or a PNG";
+    }
 
     // HEIF handed over as bytes, then BMP as a file: each still reads.
     const auto fromHEIC = ImageFile::orientedThumbnail(heic, 16);
@@ -455,10 +472,12 @@ TEST(ImagingEnvironment, EachCodecLoadsWithTheFirstPictureThatNeedsIt) {
     ASSERT_TRUE(fromBMP);
     EXPECT_EQ(fromBMP->width, 16);
     const std::string maps = loadedLibraries();
-    for (const char* needed : {"/vips-heif.so", "/vips-magick.so"})
+    for (const char* needed : {"/vips-heif.so", "/vips-magick.so"}) {
         EXPECT_NE(maps.find(needed), std::string::npos) << needed;
-    for (const char* unused : {"/vips-poppler.so", "/vips-openslide.so", "/vips-jxl.so", "/libpoppler"})
+    }
+    for (const char* unused : {"/vips-poppler.so", "/vips-openslide.so", "/vips-jxl.so", "/libpoppler"}) {
         EXPECT_EQ(maps.find(unused), std::string::npos) << unused;
+    }
     // What the programs we start see of the library's home is what it was.
     ASSERT_NE(std::getenv("VIPSHOME"), nullptr);
     EXPECT_FALSE(std::string(std::getenv("VIPSHOME")).ends_with('/'));
@@ -467,8 +486,9 @@ TEST(ImagingEnvironment, EachCodecLoadsWithTheFirstPictureThatNeedsIt) {
 // The codecs load on whichever thread first needs them, while others read JPEGs and, on other
 // threads, HEIC and BMP pictures wait for the same load: every picture still comes out.
 TEST(ImagingEnvironment, CodecsLoadedWhileOtherPicturesAreReadLeaveEveryPictureWhole) {
-    if (!runsAlone("CodecsLoadedWhileOtherPicturesAreReadLeaveEveryPictureWhole"))
+    if (!runsAlone("CodecsLoadedWhileOtherPicturesAreReadLeaveEveryPictureWhole")) {
         return;
+    }
     fixtures::TemporaryDirectory folder;
     const std::vector<std::string> paths{fixtures::makeHalvesJPEG(folder.path(), "a.jpg", 301, 203),
                                          fixtures::makeEncodedPhoto(folder.path(), "b.heic", 64, 48),
@@ -481,14 +501,18 @@ TEST(ImagingEnvironment, CodecsLoadedWhileOtherPicturesAreReadLeaveEveryPictureW
     std::latch start(threadCount);
     std::atomic<int> madeCount{0};
     std::vector<std::thread> threads;
-    for (int t = 0; t < threadCount; ++t)
+    for (int t = 0; t < threadCount; ++t) {
         threads.emplace_back([&, t] {
             start.arrive_and_wait();
-            for (int r = 0; r < rounds; ++r)
-                if (ImageFile::orientedThumbnailOfFile(paths[(t + r) % paths.size()], 24))
+            for (int r = 0; r < rounds; ++r) {
+                if (ImageFile::orientedThumbnailOfFile(paths[(t + r) % paths.size()], 24)) {
                     ++madeCount;
+                }
+            }
         });
-    for (auto& thread : threads)
+    }
+    for (auto& thread : threads) {
         thread.join();
+    }
     EXPECT_EQ(madeCount.load(), threadCount * rounds);
 }

@@ -70,10 +70,11 @@ TEST(ImageMetadata, CaptureTextsOfEveryPhotoTypeThatCarriesEXIF) {
         {fixtures::makeDNG(folder.path(), "e.dng", preview, 1), "2024:05:05 14:24:34"},
         {fixtures::makeCR3(folder.path(), "f.cr3"), "2024:05:06 15:25:35"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         fixtures::setExifTexts(c.path, {{"Exif.Photo.DateTimeOriginal", c.taken},
                                         {"Exif.Photo.SubSecTimeOriginal", "25"},
                                         {"Exif.Photo.OffsetTimeOriginal", "+02:00"}});
+    }
     for (const auto& c : cases) {
         auto texts = ImageMetadata::captureTexts(c.path);
         ASSERT_TRUE(texts) << c.path;
@@ -117,8 +118,9 @@ TEST(ImageMetadata, CaptureTextsOfJPEGsWhoseSegmentsReachFarIntoTheFile) {
     // (384 KB) past the longer one.
     const auto padding = [](int segments) {
         std::string padding;
-        for (int i = 0; i < segments; ++i)
+        for (int i = 0; i < segments; ++i) {
             padding += std::string("\xFF\xEF\xFF\xFF", 4) + std::string(0xFFFF - 2, 'p');
+        }
         return padding;
     };
     const std::string large =

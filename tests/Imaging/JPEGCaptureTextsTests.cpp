@@ -45,8 +45,9 @@ struct TIFFBlock {
 
     std::string number(std::uint32_t value, int bytes) const {
         std::string out(std::size_t(bytes), '\0');
-        for (int i = 0; i < bytes; ++i)
+        for (int i = 0; i < bytes; ++i) {
             out[std::size_t(littleEndian ? i : bytes - 1 - i)] = char(value >> (8 * i) & 0xFF);
+        }
         return out;
     }
     std::string directory(const std::vector<Entry>& entries, std::string& values,
@@ -71,15 +72,17 @@ struct TIFFBlock {
         };
         std::vector<Entry> first = ifd0;
         const std::uint32_t exifAt = 8 + size(first) + (exif.empty() ? 0 : 12);
-        if (!exif.empty())
+        if (!exif.empty()) {
             first.push_back({0x8769, 4, 1, number(exifOffset.value_or(exifAt), 4)});
+        }
         std::sort(first.begin(), first.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
         const std::uint32_t valuesAt = exifAt + (exif.empty() ? 0 : size(exif));
         std::string values;
         std::string out = std::string(littleEndian ? "II" : "MM") + number(magic, 2) + number(8, 4);
         out += directory(first, values, valuesAt);
-        if (!exif.empty())
+        if (!exif.empty()) {
             out += directory(exif, values, valuesAt);
+        }
         return out + values;
     }
 };
@@ -93,8 +96,9 @@ std::string exifSegment(const TIFFBlock& tiff) {
 }
 std::string iccSegment(int chunk, int chunks, std::uint32_t statedSize, std::size_t profileSize) {
     std::string profile(profileSize, 'p');
-    for (int i = 0; i < 4 && std::size_t(i) < profile.size(); ++i)
+    for (int i = 0; i < 4 && std::size_t(i) < profile.size(); ++i) {
         profile[std::size_t(i)] = char(statedSize >> (24 - 8 * i) & 0xFF);
+    }
     return segment(0xE2, std::string("ICC_PROFILE\0", 12) + char(chunk) + char(chunks) + profile);
 }
 
@@ -231,8 +235,9 @@ TEST(JPEGCaptureTexts, AnswersAsExiv2DoesOrLeavesThePhotoToIt) {
         const auto bytes = exactly(c.bytes);
         const auto direct = jpeg::captureTexts(view(bytes));
         EXPECT_EQ(direct.has_value(), c.taken) << c.name;
-        if (!direct)
+        if (!direct) {
             continue;
+        }
         const auto read = exiv2::captureTexts(view(bytes));
         ASSERT_TRUE(read) << c.name;
         EXPECT_EQ(*direct, *read) << c.name;
@@ -266,8 +271,9 @@ TEST(JPEGCaptureTexts, CutAndCorruptedHeadsAreReadSafelyOrLeftToExiv2) {
     std::vector<std::string> heads;
     for (bool littleEndian : {true, false}) {
         const std::string head = photo(jfif + iccSegment(1, 1, 24, 24) + exifSegment(tagged(littleEndian)));
-        for (std::size_t size = 0; size < head.size(); ++size)
+        for (std::size_t size = 0; size < head.size(); ++size) {
             heads.push_back(head.substr(0, size));
+        }
         for (std::size_t at = 0; at < head.size(); ++at) {
             for (std::uint8_t change : {0x00, 0xFF, 0x01, 0x80}) {
                 std::string changed = head;
@@ -280,8 +286,9 @@ TEST(JPEGCaptureTexts, CutAndCorruptedHeadsAreReadSafelyOrLeftToExiv2) {
     for (const auto& head : heads) {
         const auto bytes = exactly(head);
         const auto direct = jpeg::captureTexts(view(bytes));
-        if (!direct)
+        if (!direct) {
             continue;
+        }
         ++taken;
         const auto read = exiv2::captureTexts(view(bytes));
         ASSERT_TRUE(read) << ::testing::PrintToString(head);

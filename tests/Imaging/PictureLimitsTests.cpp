@@ -83,8 +83,9 @@ TEST(PictureLimits, PictureBombsAreRefusedFromTheirHeaders) {
         // Nothing is decoded: a header takes no work and no memory. The process's processor time,
         // every decoding thread's included, and not the clock's, which a loaded machine stretches.
         EXPECT_LT(processorTime() - start, std::chrono::seconds(2));
-        if (fixtures::PeakMemoryWatch::isMeaningful)
+        if (fixtures::PeakMemoryWatch::isMeaningful) {
             EXPECT_LT(memory.grownBytes(), memoryBound);
+        }
     }
     // The callers without limits of their own are held to the wrapper's.
     EXPECT_FALSE(ImageFile::orientedThumbnail(cases[0].bytes, 256));
@@ -135,8 +136,9 @@ TEST(PictureLimits, PicturesWithinTheirLimitsAreShrunkWhileTheyLoad) {
         SCOPED_TRACE(c.name);
         // Each decode on its own: the decoders' threads keep what they freed for their next picture.
         const auto expectBounded = [&](const fixtures::PeakMemoryWatch& memory) {
-            if (fixtures::PeakMemoryWatch::isMeaningful && c.bounded)
+            if (fixtures::PeakMemoryWatch::isMeaningful && c.bounded) {
                 EXPECT_LT(memory.grownBytes(), memoryBound);
+            }
         };
         const fixtures::PeakMemoryWatch uprightMemory;
         const LimitedPicture upright = ImageFile::orientedPicture(c.bytes, c.limits);
@@ -206,8 +208,9 @@ TEST(PictureLimits, DamagedPicturesAreRefusedWhereThePlaceAsks) {
     const std::string png =
         fixtures::readText(fixtures::makeFlatPicture(folder.path(), "flat.png", 400, 300, 3));
     std::string corrupt = jpeg;
-    for (std::size_t at = corrupt.size() / 2; at < corrupt.size() / 2 + 200; ++at)
+    for (std::size_t at = corrupt.size() / 2; at < corrupt.size() / 2 + 200; ++at) {
         corrupt[at] = static_cast<char>((at * 7919) & 0xFF);
+    }
     struct Case {
         const char* name;
         std::string bytes;
@@ -263,8 +266,9 @@ TEST(PictureLimits, APictureAPlaceTakesDecodesWithinThePlacesBound) {
         const LimitedPicture shown = ImageFile::orientedPicture(picture.bytes, thumbnail);
         ASSERT_TRUE(shown.bitmap) << "refused: " << shown.tooLarge;
         EXPECT_EQ(std::max(shown.bitmap->width, shown.bitmap->height), 512);
-        if (fixtures::PeakMemoryWatch::isMeaningful)
+        if (fixtures::PeakMemoryWatch::isMeaningful) {
             EXPECT_LE(memory.grownBytes(), PictureLimits::decodingBound(thumbnail.shownSize));
+        }
     }
     EXPECT_EQ(temporary.created(), std::vector<std::string>());
 }
@@ -281,19 +285,22 @@ TEST(PictureLimits, ManyPicturesDecodingAtOnceTakeNoMoreThanTheBudget) {
         const fixtures::PeakMemoryWatch memory;
         std::atomic<int> shown{0};
         std::vector<std::thread> threads;
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < 20; ++i) {
             threads.emplace_back(
                 [&] { shown += ImageFile::orientedPicture(picture.bytes, thumbnail).bitmap ? 1 : 0; });
-        for (std::thread& thread : threads)
+        }
+        for (std::thread& thread : threads) {
             thread.join();
+        }
         EXPECT_EQ(shown, 20);
         EXPECT_LE(budget.peak(), PictureLimits::decodingCapacity);
         // More than one ran at once, and not all of them: the budget was full.
         EXPECT_GT(budget.peak(), PictureLimits::decodingCapacity / 2);
         EXPECT_EQ(budget.inUse(), 0u);
         // The pictures' bytes and twenty threads' stacks and arenas beside the budget.
-        if (fixtures::PeakMemoryWatch::isMeaningful)
+        if (fixtures::PeakMemoryWatch::isMeaningful) {
             EXPECT_LE(memory.grownBytes(), PictureLimits::decodingCapacity + (std::uint64_t{48} << 20));
+        }
     }
 }
 
@@ -338,8 +345,9 @@ TEST(PictureLimits, APNGWhoseChunkClaimsMoreThanItHoldsIsRefusedUnread) {
     EXPECT_FALSE(limited.bitmap);
     EXPECT_FALSE(limited.tooLarge);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    if (fixtures::PeakMemoryWatch::isMeaningful)
+    if (fixtures::PeakMemoryWatch::isMeaningful) {
         EXPECT_LT(memory.grownBytes(), memoryBound);
+    }
     // The same chunk holding what it claims is an ordinary picture.
     const std::string honest = claiming.substr(0, afterHeader) + fixtures::pngChunk("tEXt", "Comment\0x") +
                                claiming.substr(afterHeader);

@@ -7,11 +7,12 @@ using namespace korvane;
 TEST(SmallPicture, ShrinksToTheBoxByTheMeanOfWhatEachPixelCovers) {
     // Left half opaque white, right half clear: 160 × 120 into 128 × 96.
     Bitmap halves{160, 120, Bitmap::Layout::bgraPremultiplied, {}};
-    for (int y = 0; y < 120; ++y)
+    for (int y = 0; y < 120; ++y) {
         for (int x = 0; x < 160; ++x) {
             const std::uint8_t v = x < 80 ? 255 : 0;
             halves.pixels.insert(halves.pixels.end(), {v, v, v, v});
         }
+    }
     const Bitmap shrunk = smallpicture::shrunkToFit(halves, 128);
     ASSERT_TRUE(shrunk.isWellFormed());
     EXPECT_EQ(std::pair(shrunk.width, shrunk.height), std::pair(128, 96));

@@ -77,9 +77,10 @@ struct ChatAttachmentStoreTest : ::testing::Test {
     }
     // Every upload a case began or stopped has wound down before the loop it returns to goes.
     void TearDown() override {
-        for (const auto& store : stores)
+        for (const auto& store : stores) {
             EXPECT_TRUE(loop.runUntil(
                 [&] { return store->runningCount() == 0 && store->stoppingCount() == 0; }, 10s));
+        }
         stores.clear();
         KorvaneClient::configure({});
     }

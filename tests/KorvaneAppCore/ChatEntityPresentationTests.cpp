@@ -54,10 +54,12 @@ TEST(ChatEntityPresentation, AnUneditedPhotoTakesTheTurnOfItsThumbnailElseItsOwn
 
 TEST(ChatEntityPresentation, QuarterTurnsAndPixelSizes) {
     P::ImageSource source;
-    for (std::int64_t turn : {90, 270, -90, 450, -270})
+    for (std::int64_t turn : {90, 270, -90, 450, -270}) {
         EXPECT_TRUE((source.rotation = turn, source.isQuarterTurn())) << turn;
-    for (std::int64_t turn : {0, 180, -180, 360, 45})
+    }
+    for (std::int64_t turn : {0, 180, -180, 360, 45}) {
         EXPECT_FALSE((source.rotation = turn, source.isQuarterTurn())) << turn;
+    }
 
     struct Case {
         std::optional<double> side;
@@ -110,8 +112,9 @@ TEST(ChatEntityPresentation, BadgesOfVisibilityAndStatuses) {
     EXPECT_EQ(P::visibility(" Friends "), (P::Visibility{P::Visibility::Case::raw, {}, {}, "Friends"}));
     EXPECT_EQ(P::visibility("  \t").kind, P::Visibility::Case::hidden);
 
-    for (const char* hidden : {"Completed", "READY", " ", ""})
+    for (const char* hidden : {"Completed", "READY", " ", ""}) {
         EXPECT_EQ(P::dreamStatus(hidden).kind, P::DreamStatus::Case::hidden) << hidden;
+    }
     EXPECT_EQ(P::dreamStatus("PENDING").labelKey(), "chat.entity.dreamStatus.pending");
     EXPECT_EQ(P::dreamStatus(" failed ").labelKey(), "chat.entity.dreamStatus.failed");
     EXPECT_EQ(P::dreamStatus(" queued "), (P::DreamStatus{P::DreamStatus::Case::raw, "queued"}));
@@ -158,8 +161,9 @@ TEST(ChatEntityPresentation, DurationsReadAsAClock) {
                           {0, std::nullopt},
                           {-4, std::nullopt},
                           {std::nullopt, std::nullopt},
-                          {std::numeric_limits<double>::infinity(), std::nullopt}})
+                          {std::numeric_limits<double>::infinity(), std::nullopt}}) {
         EXPECT_EQ(P::durationText(c.seconds), c.text) << c.seconds.value_or(-1);
+    }
 }
 
 TEST(ChatEntityPresentation, DatesRangesAndSubtitles) {

@@ -106,8 +106,9 @@ struct LibraryPickerRoadTest : ::testing::Test {
     bool gates = false;
 
     void SetUp() override {
-        if (auto reason = LocalService::unavailableReason())
+        if (auto reason = LocalService::unavailableReason()) {
             GTEST_SKIP() << *reason;
+        }
         service = std::make_unique<LocalService>(
             LocalService::Options{.folder = folder.path(), .gates = gates, .pickerLibrary = true});
         KorvaneClientConfiguration c;
@@ -134,8 +135,9 @@ struct LibraryPickerRoadTest : ::testing::Test {
     }
     std::vector<std::string> labels() const {
         std::vector<std::string> out;
-        for (const auto& entity : picker->items())
+        for (const auto& entity : picker->items()) {
             out.push_back(entity.contextRef() ? entity.contextRef()->label : entity.id());
+        }
         return out;
     }
 };
@@ -209,8 +211,9 @@ TEST_F(LibraryPickerRoadTest, EachKindKeepsItsPagesSoSwitchingBackReloadsNothing
 
 TEST_F(LibraryPickerRoadTest, APhotoPushedOntoThePageAfterIsListedOnce) {
     std::vector<std::int64_t> ids;
-    for (int n = 0; n < 49; ++n)
+    for (int n = 0; n < 49; ++n) {
         ids.push_back(service->addLibraryPhoto("IMG_" + std::to_string(n) + ".JPG"));
+    }
     load();
     ASSERT_EQ(picker->items().size(), 48u);
     ASSERT_TRUE(picker->hasNextPage());
@@ -246,13 +249,15 @@ TEST_F(LibraryPickerRoadTest, ASecretJourneyAndItsArticlesNeverShow) {
 }
 
 TEST_F(LibraryPickerRoadTest, TheSeventhPickSetsOnlyIsFull) {
-    for (int n = 0; n < 7; ++n)
+    for (int n = 0; n < 7; ++n) {
         service->addLibraryPhoto("IMG_" + std::to_string(n) + ".JPG");
+    }
     load();
     const auto items = picker->items();
     ASSERT_EQ(items.size(), 7u);
-    for (std::size_t n = 0; n < 6; ++n)
+    for (std::size_t n = 0; n < 6; ++n) {
         picker->toggle(items[n]);
+    }
     const auto six = picker->selected();
     bool selectionTold = false;
     withObservationTracking([&] { (void)picker->selected(); }, [&] { selectionTold = true; });
@@ -268,8 +273,9 @@ struct LibraryPickerGatedRoadTest : LibraryPickerRoadTest {
 };
 
 TEST_F(LibraryPickerGatedRoadTest, AFailedRefreshKeepsThePagesAndTheNextPageStartsOver) {
-    for (int n = 0; n < 60; ++n)
+    for (int n = 0; n < 60; ++n) {
         service->addLibraryPhoto("IMG_" + std::to_string(n) + ".JPG");
+    }
     load();
     load(false);
     ASSERT_EQ(picker->loadedPageCount(), 2u);

@@ -45,17 +45,19 @@ TEST(ChatLink, PathsLieUnderTheViewersSlug) {
                                          "/market/skills",
                                          "/users/ana/settings/privacy/visibility"};
     ASSERT_EQ(paths.size(), everyLink().size());
-    for (std::size_t i = 0; i < paths.size(); ++i)
+    for (std::size_t i = 0; i < paths.size(); ++i) {
         EXPECT_EQ(everyLink()[i].path("ana"), paths[i]);
+    }
 }
 
 TEST(ChatLink, WithoutASlugOnlyTheSkillMarketHasAPath) {
     for (const auto& slug : {std::optional<std::string>{}, std::optional<std::string>{""}}) {
         for (const auto& link : everyLink()) {
-            if (std::holds_alternative<ChatLink::SkillMarket>(link.value))
+            if (std::holds_alternative<ChatLink::SkillMarket>(link.value)) {
                 EXPECT_EQ(link.path(slug), "/market/skills");
-            else
+            } else {
                 EXPECT_EQ(link.path(slug), std::nullopt) << link.value.index();
+            }
         }
     }
 }
@@ -79,8 +81,9 @@ TEST(ChatLink, PlaceQueriesAreFormEncoded) {
     for (const auto& c : {Case{"New York", "", "/users/u/images?city=New+York"},
                           {"", "Côte d'Ivoire", "/users/u/images?country=C%C3%B4te+d%27Ivoire"},
                           {"a&b=c/d*-._~", "x", "/users/u/images?city=a%26b%3Dc%2Fd*-._%7E&country=x"},
-                          {"", "", "/users/u/places"}})
+                          {"", "", "/users/u/places"}}) {
         EXPECT_EQ(ChatLink(ChatLink::Place{1, c.city, c.country}).path("u"), c.path) << c.city;
+    }
 }
 
 TEST(ChatLink, TheEditorsLanguageIsAddedOnlyWhenGiven) {

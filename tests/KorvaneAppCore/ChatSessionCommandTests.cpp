@@ -335,8 +335,9 @@ TEST_F(ChatSessionTest, ShutdownEndsTheTurnAndTheCompanionsWork) {
 TEST_F(ChatSessionTest, AStoredReplyPastTheLimitsOpensCutAndSaysItWasTooLarge) {
     connect();
     std::string lines;
-    for (std::size_t i = 0; i < AssistantAPIService::replyLineLimit + 5; ++i)
+    for (std::size_t i = 0; i < AssistantAPIService::replyLineLimit + 5; ++i) {
         lines += "line\n";
+    }
     auto load = spawn(loop, [&]() -> Async<void> { co_await session->openChat("huge"); });
     loop.runUntilIdle();
     source->answerChat(0, stored("huge", "Huge", lines));
@@ -349,9 +350,10 @@ TEST_F(ChatSessionTest, AStoredReplyPastTheLimitsOpensCutAndSaysItWasTooLarge) {
     // Parts of every kind count towards what a reply holds: the one that takes it past, and any
     // after it, are not kept.
     AssistantUIMessage parts = AssistantUIMessage::user("m-parts", "Some words.", {}, {});
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         parts.parts.push_back(
             AssistantDataPart{"x", "d" + std::to_string(i), std::string(3 * 1024 * 1024, 'd')});
+    }
     parts.parts.push_back(AssistantTextPart{"More words."});
     auto many = stored("parts", "Parts", "");
     many.chat->messagesJSON = "[" + parts.json().compactJSONString() + "]";

@@ -58,8 +58,9 @@ TEST_F(ChatSessionTest, KeepEditingAttachesThePictureLetsItGoAndIsRefusedWhenFul
     EXPECT_FALSE(session->isPictureAttached(picture));
     EXPECT_TRUE(session->contextRefs().isEmpty());
 
-    for (int id = 1; id <= 6; ++id)
+    for (int id = 1; id <= 6; ++id) {
         ASSERT_TRUE(session->contextRefs().add(photoRef(id)));
+    }
     EXPECT_FALSE(session->togglePictureAttachment(picture)) << "a seventh reference is refused";
     EXPECT_FALSE(session->isPictureAttached(picture));
     EXPECT_EQ(session->contextRefs().refs().size(), 6u);

@@ -89,8 +89,9 @@ TEST_F(ChatSessionTest, ABlankDraftNeedsASkillAndASixthSkillIsRefused) {
     ASSERT_TRUE(session->addSkill(skill(1, "a")));
     EXPECT_TRUE(session->canSendDraft());
 
-    for (int id = 2; id <= 5; ++id)
+    for (int id = 2; id <= 5; ++id) {
         ASSERT_TRUE(session->addSkill(skill(id, "s" + std::to_string(id))));
+    }
     EXPECT_FALSE(session->addSkill(skill(6, "six")));
     EXPECT_TRUE(session->skillLimitReached());
     EXPECT_TRUE(session->addSkill(skill(3, "s3")));
@@ -249,8 +250,9 @@ TEST_F(ChatSessionTest, AnActivityIsHeldFromTheTurnsStartToItsEnd) {
 
 TEST_F(ChatSessionTest, StartingRefsAreCappedAndComeBackWithANewChat) {
     std::vector<AssistantContextRefData> refs;
-    for (int id = 1; id <= 8; ++id)
+    for (int id = 1; id <= 8; ++id) {
         refs.push_back(photoRef(id));
+    }
     refs.insert(refs.begin(), photoRef(1));
     auto d = dependencies();
     d.startingRefs = refs;

@@ -89,20 +89,23 @@ public:
         chatCalls.push_back({std::move(id)});
         auto call = chatCalls.back();
         co_await call.gate->wait();
-        if (!*call.answer)
+        if (!*call.answer) {
             throw std::runtime_error("The chat service is down");
+        }
         co_return **call.answer;
     }
     Async<ChatPage> chats(std::int32_t, std::int32_t) override { throw std::logic_error("not asked"); }
     Async<void> deleteChat(std::string id) override {
-        if (refuseChanges)
+        if (refuseChanges) {
             throw std::runtime_error("Delete refused");
+        }
         deleted.push_back(std::move(id));
         co_return;
     }
     Async<AssistantChatSummary> renameChat(std::string id, std::string title) override {
-        if (refuseChanges)
+        if (refuseChanges) {
             throw std::runtime_error("Rename refused");
+        }
         renamed.emplace_back(id, title);
         co_return AssistantChatSummary{id, title, {}};
     }
@@ -117,8 +120,9 @@ public:
 
 private:
     template <class T> static T answer(const std::optional<T>& value) {
-        if (!value)
+        if (!value) {
             throw std::runtime_error("The catalog is down");
+        }
         return *value;
     }
 };
@@ -129,8 +133,9 @@ public:
     bool enabled = false;
     bool fails = false;
     Async<bool> load() override {
-        if (fails)
+        if (fails) {
             throw std::runtime_error("Preferences are down");
+        }
         co_return enabled;
     }
     Async<bool> save(bool value, std::optional<std::string>) override {
@@ -145,8 +150,9 @@ class StoredChatsWithSwitch final : public StoredChats, public SwitchClient {};
 inline AssistantUIMessage reply(std::string id, std::string text,
                                 std::optional<AssistantMessageMetadata> metadata = std::nullopt) {
     AssistantUIMessage message{std::move(id), AssistantUIMessage::Role::assistant, {}, std::move(metadata)};
-    if (!text.empty())
+    if (!text.empty()) {
         message.parts.push_back(AssistantMessagePart(AssistantTextPart{std::move(text)}));
+    }
     return message;
 }
 
@@ -186,8 +192,9 @@ struct ChatSessionTest : ::testing::Test {
         ChatSessionModel::Dependencies d;
         d.service = service;
         d.aiPreferences = &preferences;
-        if (withOverride)
+        if (withOverride) {
             d.aiEnabledOverride = [this] { return aiOn; };
+        }
         d.lifecycle.isActive = [this] { return active; };
         d.lifecycle.beginBackgroundTask = [this](std::function<void()>) {
             begun.push_back(int(begun.size()) + 1);
@@ -203,12 +210,14 @@ struct ChatSessionTest : ::testing::Test {
     void SetUp() override { session = ChatSessionModel::make(dependencies()); }
     // Nothing the session started is left in flight when the case ends.
     void TearDown() override {
-        if (!session)
+        if (!session) {
             return;
+        }
         service->uploadGate->open();
         session->shutdown();
-        for (std::size_t i = 0; i < source->chatCalls.size(); ++i)
+        for (std::size_t i = 0; i < source->chatCalls.size(); ++i) {
             source->answerChat(i, std::nullopt);
+        }
         loop.run(session->waitForTasks());
         loop.runUntilIdle();
         EXPECT_TRUE(loop.runUntil([&] {

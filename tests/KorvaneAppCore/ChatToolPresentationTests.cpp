@@ -26,8 +26,9 @@ AssistantToolPart toolPart(std::string name, AssistantToolState state,
     part.toolName = std::move(name);
     part.isDynamic = dynamic;
     part.state = state;
-    if (output)
+    if (output) {
         part.output = JSONValue::fromJSONData(*output);
+    }
     part.errorText = std::move(error);
     part.refreshRendering();
     return part;
@@ -105,9 +106,10 @@ TEST(ChatToolPresentation, StatusesFollowTheState) {
                           {State::approvalRequested, {}, Status::awaitingApproval},
                           {State::approvalResponded, {}, Status::awaitingApproval},
                           {State::outputDenied, {}, Status::denied},
-                          {AssistantToolState::unknown("output-paused"), {}, Status::unknown}})
+                          {AssistantToolState::unknown("output-paused"), {}, Status::unknown}}) {
         EXPECT_EQ(ChatToolPresentation(toolPart("listAlbums", c.state, c.output)).status, c.status)
             << c.state.wireValue();
+    }
 }
 
 TEST(ChatToolPresentation, CardsStandOnlyWhileRunningFailedOrDoneWithATypedOutput) {
@@ -134,9 +136,10 @@ TEST(ChatToolPresentation, CardsStandOnlyWhileRunningFailedOrDoneWithATypedOutpu
     EXPECT_EQ(ChatToolPresentation(toolPart("updatePhoto", State::outputDenied)).layout,
               Layout::chip(ChipStyle::generic));
     for (auto state :
-         {State::approvalRequested, State::approvalResponded, State::outputDenied, State::inputStreaming})
+         {State::approvalRequested, State::approvalResponded, State::outputDenied, State::inputStreaming}) {
         EXPECT_EQ(ChatToolPresentation(toolPart("askQuestions", state)).layout,
                   Layout::of(Layout::Case::askQuestions));
+    }
 
     const char* article = R"({"success":true,"data":{"albumId":3,"hasArticle":true,"title":"T"}})";
     EXPECT_EQ(ChatToolPresentation(toolPart("getAlbumArticle", State::outputAvailable, article)).layout,
@@ -248,8 +251,9 @@ TEST(ChatAlbumCoverStatus, ApplyingAskedForAndNotDoneIsAFailure) {
                           {R"({"apply":false})", true, ChatAlbumCoverStatus::Case::applied}}) {
         output.applied = c.applied;
         std::optional<JSONValue> input;
-        if (c.input)
+        if (c.input) {
             input = JSONValue::fromJSONData(*c.input);
+        }
         EXPECT_EQ(ChatAlbumCoverStatus::of(output, input).value, c.status) << c.input.value_or("none");
     }
     EXPECT_EQ(ChatAlbumCoverStatus{ChatAlbumCoverStatus::Case::applied}.textKey(),

@@ -76,8 +76,9 @@ TEST(JourneyDetailData, MediaStandByTheTimeTheyWereTaken) {
     const double sep19 = 1726704000, jul13 = 1720828800, aug10 = 1723248000, aug16 = 1723766400;
     const auto ids = [](const JourneyDetailData& data) {
         std::vector<std::string> out;
-        for (const auto& item : data.media)
+        for (const auto& item : data.media) {
             out.push_back(item.id());
+        }
         return out;
     };
     JourneyDetailData data;

@@ -42,16 +42,18 @@ AssistantMessagePart tool(std::string name, AssistantToolState state,
     part.toolCallId = "call-" + name;
     part.toolName = std::move(name);
     part.state = state;
-    if (output)
+    if (output) {
         part.output = JSONValue::fromJSONData(*output);
+    }
     part.refreshRendering();
     return part;
 }
 
 AssistantMessagePart found(std::vector<int> ids, AssistantToolState state = State::outputAvailable) {
     std::string list;
-    for (int id : ids)
+    for (int id : ids) {
         list += (list.empty() ? "" : ",") + photoJSON(id);
+    }
     return tool("searchImages", state, R"({"success":true,"entities":[)" + list + "]}");
 }
 
@@ -62,8 +64,9 @@ AssistantUIMessage message(std::string id, Role role, std::vector<AssistantMessa
 // The identifiers of rows, blocks or entities, in order.
 template <class T> std::vector<std::string> ids(const std::vector<T>& items) {
     std::vector<std::string> out;
-    for (const auto& item : items)
+    for (const auto& item : items) {
         out.push_back(item.id());
+    }
     return out;
 }
 

@@ -16,15 +16,17 @@ using namespace testing_ccapi;
 
 std::string shown(const CCAPISettingValue<std::string>& setting) {
     std::string out = setting.value + ":";
-    for (const auto& allowed : setting.ability.value_or(std::vector<std::string>{}))
+    for (const auto& allowed : setting.ability.value_or(std::vector<std::string>{})) {
         out += " " + allowed;
+    }
     return out;
 }
 
 std::string versionsOf(const CCAPIEndpointListing& listing) {
     std::string out;
-    for (const auto& [version, endpoints] : listing)
+    for (const auto& [version, endpoints] : listing) {
         out += (out.empty() ? "" : ",") + version + "=" + std::to_string(endpoints.size());
+    }
     return out;
 }
 
@@ -76,17 +78,20 @@ TEST_F(CCAPIAddressingEndpointTest, EveryReadGoesToItsEndpointUnderTheListedVers
     for (const char* suffix :
          {"customfunction/exposureincrements/av", "customfunction/exposureincrements/tv",
           "customfunction/exposureincrements/exposure", "customfunction/exposureincrements/flashexposure",
-          "customfunction/isoincrements"})
+          "customfunction/isoincrements"}) {
         endpoints.push_back({"ver100", suffix});
-    for (int i = 0; i < 4; ++i)
+    }
+    for (int i = 0; i < 4; ++i) {
         endpoints.push_back({"ver110", "functions/item" + std::to_string(i)});
+    }
     camera.setEndpoints(endpoints);
 
     auto cam = client();
     std::vector<EndpointRow> table;
-    for (const auto& row : rows)
+    for (const auto& row : rows) {
         table.push_back({row.operation, row.call, "GET", row.target, "",
                          row.answer.empty() ? std::nullopt : std::optional(row.answer), row.result});
+    }
     runTable(cam, table, {.keepAnswer = true});
 }
 

@@ -11,12 +11,14 @@ using Unit = CCAPIBinaryUnitParser::Unit;
 
 const testing::ParserFeeds<CCAPIBinaryUnitParser, Unit> feeds{
     [](CCAPIBinaryUnitParser& parser, std::uint8_t byte, std::vector<Unit>& out) {
-        for (auto& unit : parser.feed(byte))
+        for (auto& unit : parser.feed(byte)) {
             out.push_back(std::move(unit));
+        }
     },
     [](CCAPIBinaryUnitParser& parser, std::string_view run, std::vector<Unit>& out) {
-        for (auto& unit : parser.feed(run))
+        for (auto& unit : parser.feed(run)) {
             out.push_back(std::move(unit));
+        }
     },
 };
 
@@ -77,12 +79,13 @@ TEST(CCAPIBinaryUnitParser, AByteReturnsExactlyTheUnitsItCompleted) {
     const std::string two = framed(0, "a") + framed(1, "b");
     for (std::size_t i = 0; i < two.size(); ++i) {
         auto units = parser.feed(std::uint8_t(two[i]));
-        if (i == 9)
+        if (i == 9) {
             EXPECT_EQ(units, std::vector{unit(0, "a")});
-        else if (i == two.size() - 1)
+        } else if (i == two.size() - 1) {
             EXPECT_EQ(units, std::vector{unit(1, "b")});
-        else
+        } else {
             EXPECT_TRUE(units.empty()) << i;
+        }
     }
 
     // A false marker whose size covers two complete units releases both with the byte that
@@ -91,24 +94,27 @@ TEST(CCAPIBinaryUnitParser, AByteReturnsExactlyTheUnitsItCompleted) {
     const std::string input = bytes({0xFF, 0x00, 0x07, 0x00, 0x00, 0x00, 0x12}) + framed(2, "") +
                               framed(2, "") + bytes({0x00, 0x00});
     ASSERT_EQ(input.size(), 27U);
-    for (std::size_t i = 0; i + 1 < input.size(); ++i)
+    for (std::size_t i = 0; i + 1 < input.size(); ++i) {
         EXPECT_TRUE(held.feed(std::uint8_t(input[i])).empty()) << i;
+    }
     EXPECT_EQ(held.feed(std::uint8_t(input.back())), (std::vector{unit(2, ""), unit(2, "")}));
 }
 
 TEST(CCAPIBinaryUnitParser, SizesUpToTheLimitAreAwaitedAndOneMoreIsRejectedAtOnce) {
     // 16,777,216 is accepted: the parser waits for the whole payload.
     std::string payload(CCAPIBinaryUnitParser::maximumSize, '\0');
-    for (std::size_t i = 0; i < payload.size(); i += 4093)
+    for (std::size_t i = 0; i < payload.size(); i += 4093) {
         payload[i] = char(0xFF);
+    }
     const std::string largest = framed(4, payload);
     {
         CCAPIBinaryUnitParser parser;
         std::vector<Unit> out;
         for (std::size_t at = 0; at + 1 < largest.size(); at += 65536) {
             const std::size_t n = std::min<std::size_t>(65536, largest.size() - 1 - at);
-            for (auto& u : parser.feed(std::string_view(largest).substr(at, n)))
+            for (auto& u : parser.feed(std::string_view(largest).substr(at, n))) {
                 out.push_back(std::move(u));
+            }
         }
         EXPECT_TRUE(out.empty());
         out = parser.feed(std::uint8_t(largest.back()));
@@ -121,8 +127,9 @@ TEST(CCAPIBinaryUnitParser, SizesUpToTheLimitAreAwaitedAndOneMoreIsRejectedAtOnc
     {
         CCAPIBinaryUnitParser parser;
         const std::string input = bytes({0xFF, 0x00, 0x09, 0x01, 0x00, 0x00, 0x01}) + framed(5, "z");
-        for (std::size_t i = 0; i + 1 < input.size(); ++i)
+        for (std::size_t i = 0; i + 1 < input.size(); ++i) {
             EXPECT_TRUE(parser.feed(std::uint8_t(input[i])).empty()) << i;
+        }
         EXPECT_EQ(parser.feed(std::uint8_t(input.back())), std::vector{unit(5, "z")});
     }
 }

@@ -14,15 +14,17 @@ using Outcome = Parser::Outcome;
 const testing::ParserFeeds<Parser, Outcome> feeds{
     [](Parser& parser, std::uint8_t byte, std::vector<Outcome>& out) {
         try {
-            if (auto object = parser.feed(byte))
+            if (auto object = parser.feed(byte)) {
                 out.emplace_back(std::move(*object));
+            }
         } catch (const CCAPIError& error) {
             out.emplace_back(error);
         }
     },
     [](Parser& parser, std::string_view run, std::vector<Outcome>& out) {
-        for (auto& outcome : parser.feed(run))
+        for (auto& outcome : parser.feed(run)) {
             out.push_back(std::move(outcome));
+        }
     },
 };
 
@@ -87,8 +89,9 @@ TEST(CCAPIChunkParser, AnObjectThatDoesNotDecodeFailsAndTheNextOneIsRead) {
     // The byte feed throws on the closing brace and nowhere else.
     Parser parser;
     const std::string bad = R"({"url":1})";
-    for (std::size_t i = 0; i + 1 < bad.size(); ++i)
+    for (std::size_t i = 0; i + 1 < bad.size(); ++i) {
         EXPECT_FALSE(parser.feed(std::uint8_t(bad[i])));
+    }
     EXPECT_THROW(parser.feed(std::uint8_t(bad.back())), CCAPIError);
     EXPECT_FALSE(parser.feed(std::uint8_t('{')));
     EXPECT_EQ(parser.feed(std::uint8_t('}')), Parser::Object(Parser::Items{}));

@@ -113,11 +113,12 @@ TEST_F(CCAPIClientTest, StatusesBecomeTheirErrorsAndRedirectsAreNotFollowed) {
 TEST_F(CCAPIClientTest, A401IsAnsweredTwiceAtMostAndTheChallengeSignsWhatFollows) {
     int refusals = 2; // then the camera lets the client in
     server.fallback([&](const RecordedRequest& request) {
-        if (!request.hasHeader("Authorization") || refusals-- > 0)
+        if (!request.hasHeader("Authorization") || refusals-- > 0) {
             return ScriptedResponse{
                 .status = 401,
                 .headers = {{"WWW-Authenticate", R"(Digest realm="Camera", nonce="n)" +
                                                      std::to_string(refusals) + R"(", qop="auth")"}}};
+        }
         return ScriptedResponse::json(200, "{}");
     });
     CCAPILog::setLevel(CCAPILogLevel::debug);
@@ -142,9 +143,11 @@ TEST_F(CCAPIClientTest, A401IsAnsweredTwiceAtMostAndTheChallengeSignsWhatFollows
     EXPECT_EQ(server.requests().size(), 6u);
     CCAPILog::setLevel(CCAPILogLevel::off);
     std::vector<std::string> digestLines;
-    for (const auto& entry : sink.entries())
-        if (entry.category == "auth")
+    for (const auto& entry : sink.entries()) {
+        if (entry.category == "auth") {
             digestLines.push_back(entry.text);
+        }
+    }
     EXPECT_EQ(digestLines,
               (std::vector<std::string>{
                   "401 \u2192 answer Digest challenge attempt=1 credentials=true parsedChallenge=true",

@@ -31,11 +31,13 @@ TEST(CCAPISettingValue, AnEmptyAbilityIsPresentAndDiffersFromNone) {
 TEST(CCAPISettingValue, AValueOrAbilityOfAnotherKindFailsTheWholeValue) {
     for (auto json : {R"({"value":5})", R"({"ability":["1"]})", R"({"value":null})",
                       R"({"value":"1","ability":{"min":"1","max":"9","step":"1"}})",
-                      R"({"value":"1","ability":["1",2]})", R"({"value":true})", R"(["value"])", R"()"})
+                      R"({"value":"1","ability":["1",2]})", R"({"value":true})", R"(["value"])", R"()"}) {
         EXPECT_TRUE(failsToDecode<TextSetting>(json)) << json;
+    }
     for (auto json : {R"({"value":"3"})", R"({"value":3.5})", R"({"value":true})",
-                      R"({"value":3,"ability":["1"]})", R"({"value":1e30})"})
+                      R"({"value":3,"ability":["1"]})", R"({"value":1e30})"}) {
         EXPECT_TRUE(failsToDecode<IntSetting>(json)) << json;
+    }
 }
 
 TEST(CCAPISettingValue, IntegerSettingsReadTheirAbilityInOrder) {
@@ -66,10 +68,12 @@ TEST(CCAPIPathList, PathWinsOverURLAndAMalformedPathFails) {
                                                      {R"({})", {}},
                                                      {R"({"path":null,"url":["a"]})", {"a"}},
                                                      {R"({"path":[],"url":["a"]})", {}},
-                                                     {R"({"path":["p","q"],"url":["a"]})", {"p", "q"}}})
+                                                     {R"({"path":["p","q"],"url":["a"]})", {"p", "q"}}}) {
         EXPECT_EQ(decodeText<CCAPIPathList>(c.json).paths, c.paths) << c.json;
-    for (auto json : {R"({"path":"a"})", R"({"path":"a","url":["a"]})", R"({"path":[1]})", R"([])"})
+    }
+    for (auto json : {R"({"path":"a"})", R"({"path":"a","url":["a"]})", R"({"path":[1]})", R"([])"}) {
         EXPECT_TRUE(failsToDecode<CCAPIPathList>(json)) << json;
+    }
     EXPECT_EQ(encodedText(CCAPIPathList{}), R"({"path":[]})");
     EXPECT_EQ(encodedText(CCAPIPathList{{"/ccapi/ver100/contents/sd"}}),
               R"({"path":["/ccapi/ver100/contents/sd"]})");
@@ -78,16 +82,18 @@ TEST(CCAPIPathList, PathWinsOverURLAndAMalformedPathFails) {
 TEST(CCAPIEmptyResponse, AnyObjectDecodesAndNothingElse) {
     EXPECT_NO_THROW(decodeText<CCAPIEmptyResponse>("{}"));
     EXPECT_NO_THROW(decodeText<CCAPIEmptyResponse>(R"({"message":"x"})"));
-    for (auto json : {"", "[]", "null", "\"x\"", "1", "true", "{"})
+    for (auto json : {"", "[]", "null", "\"x\"", "1", "true", "{"}) {
         EXPECT_TRUE(failsToDecode<CCAPIEmptyResponse>(json)) << json;
+    }
     EXPECT_EQ(encodedText(CCAPIEmptyResponse{}), "{}");
 }
 
 TEST(CCAPIHTTPMethod, OnlyTheFourUpperCaseTextsAreMethods) {
     EXPECT_EQ(httpMethodFromRawValue("DELETE"), CCAPIHTTPMethod::delete_);
     EXPECT_EQ(httpMethodFromRawValue("GET"), CCAPIHTTPMethod::get);
-    for (auto text : {"delete", "Get", "", "PATCH"})
+    for (auto text : {"delete", "Get", "", "PATCH"}) {
         EXPECT_EQ(httpMethodFromRawValue(text), std::nullopt) << text;
+    }
     EXPECT_EQ(rawValue(CCAPIHTTPMethod::put), "PUT");
     EXPECT_EQ(rawValue(CCAPIHTTPMethod::post), "POST");
 }

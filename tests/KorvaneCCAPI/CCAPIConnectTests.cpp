@@ -54,9 +54,11 @@ protected:
 
     std::vector<std::string> lines(std::string_view category) const {
         std::vector<std::string> out;
-        for (const auto& entry : sink.entries())
-            if (entry.category == category)
+        for (const auto& entry : sink.entries()) {
+            if (entry.category == category) {
                 out.push_back(entry.text);
+            }
+        }
         return out;
     }
 
@@ -77,8 +79,9 @@ TEST_F(CCAPIConnectTest, ConnectingReadsTheListingDeviceStorageAndLens) {
               (std::vector<std::string>{"ccapi/ver100/deviceinformation", "ccapi/ver110/deviceinformation"}));
     // The lens is listed only under ver100 and read there, though the camera's version is ver110.
     bool lensAtVer100 = false;
-    for (const auto& request : camera.requests())
+    for (const auto& request : camera.requests()) {
         lensAtVer100 = lensAtVer100 || request.target == "/ccapi/ver100/devicestatus/lens";
+    }
     EXPECT_TRUE(lensAtVer100);
     const auto lifecycle = lines("lifecycle");
     ASSERT_EQ(lifecycle.size(), 3u);
@@ -100,8 +103,9 @@ TEST_F(CCAPIConnectTest, WhatACameraLacksOrRefusesShapesTheConnection) {
     EXPECT_TRUE(snapshot.storage.empty());
     EXPECT_FALSE(snapshot.lens.has_value());
     bool root = false;
-    for (const auto& request : camera.requests())
+    for (const auto& request : camera.requests()) {
         root = root || request.target == "/ccapi/";
+    }
     EXPECT_TRUE(root);
 
     // Without device information there is no connection.
@@ -155,8 +159,9 @@ TEST_F(CCAPIConnectTest, AnAuthIntCameraGetsTheOlderFormAndANewNonceRestartsTheC
     auto cam = client(authInt);
     EXPECT_EQ(loop.run([&] { return cam->connect(); }, 20s).device.productName, "Loopback Camera");
     for (const auto& request : authInt.requests()) {
-        if (!request.hasHeader("Authorization"))
+        if (!request.hasHeader("Authorization")) {
             continue;
+        }
         const auto parameters = testing::DigestVerifier::parameters(*request.header("Authorization"));
         ASSERT_TRUE(parameters);
         EXPECT_FALSE(parameters->contains("qop") || parameters->contains("nc") ||
@@ -167,12 +172,15 @@ TEST_F(CCAPIConnectTest, AnAuthIntCameraGetsTheOlderFormAndANewNonceRestartsTheC
     rotating.digest.nonceUses = 2;
     CameraEmulator rotates(rotating);
     auto other = client(rotates);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         loop.run([&] { return other->getData("ccapi/ver100/deviceinformation"); }, 20s);
+    }
     std::vector<std::string> counts;
-    for (const auto& request : rotates.requests())
-        if (auto authorization = request.header("Authorization"))
+    for (const auto& request : rotates.requests()) {
+        if (auto authorization = request.header("Authorization")) {
             counts.push_back(testing::DigestVerifier::parameters(*authorization)->at("nc"));
+        }
+    }
     // Two requests under the first nonce, the third refused as stale and signed anew from one.
     EXPECT_EQ(counts, (std::vector<std::string>{"00000001", "00000002", "00000003", "00000001"}));
 }
@@ -195,8 +203,9 @@ TEST_F(CCAPIConnectTest, ATypedReadFailsAsDecodingAndNeverShowsAPassword) {
     std::vector<std::string> decodeLines;
     for (const auto& line : lines("transport")) {
         EXPECT_EQ(line.find("hunter2"), std::string::npos) << line;
-        if (line.starts_with("decode "))
+        if (line.starts_with("decode ")) {
             decodeLines.push_back(line);
+        }
     }
     ASSERT_EQ(decodeLines.size(), 4u);
     EXPECT_TRUE(decodeLines[0].starts_with("decode CCAPIDeviceInformation failed: ")) << decodeLines[0];

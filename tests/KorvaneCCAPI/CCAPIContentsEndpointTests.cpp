@@ -21,8 +21,9 @@ using namespace testing_ccapi;
 
 std::string joined(const std::vector<std::string>& items) {
     std::string out;
-    for (const auto& item : items)
+    for (const auto& item : items) {
         out += (out.empty() ? "" : ",") + item;
+    }
     return out;
 }
 
@@ -99,8 +100,9 @@ TEST_F(CCAPIContentsEndpointTest, EveryOperationSendsItsRequestUnderTheListedVer
              auto chunks = co_await contentListChunks(c, "card1", "100ABCDE", std::nullopt, std::nullopt,
                                                       CCAPIContentsOrder::desc);
              std::string out;
-             while (auto chunk = co_await chunks.next())
+             while (auto chunk = co_await chunks.next()) {
                  out += "[" + joined(*chunk) + "]";
+             }
              co_return out;
          },
          "GET", dir, "kind=chunked&order=desc", "", R"({"path":["p","q"]}{"url":["r"]})", "[p,q][r]"},
@@ -172,8 +174,9 @@ TEST_F(CCAPIContentsEndpointTest, EveryOperationSendsItsRequestUnderTheListedVer
             {row.operation, row.call, row.method, row.path + (row.query.empty() ? "" : "?" + row.query),
              row.body, row.answer, row.result},
             {.also = [&](const RecordedRequest& request) { EXPECT_EQ(request.header("Range"), row.range); }});
-        if (HasFatalFailure())
+        if (HasFatalFailure()) {
             return;
+        }
     }
 }
 

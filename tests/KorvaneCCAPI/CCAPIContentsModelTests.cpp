@@ -17,11 +17,13 @@ using namespace testing_ccapi;
 
 TEST(CCAPIContentType, OnlyTheExactLowerCaseTextsAreCases) {
     EXPECT_EQ(contentTypeFromRawValue("cr3"), CCAPIContentType::cr3);
-    for (auto text : {"CR3", "heif", "", "JPEG"})
+    for (auto text : {"CR3", "heif", "", "JPEG"}) {
         EXPECT_EQ(contentTypeFromRawValue(text), std::nullopt) << text;
+    }
     std::vector<std::string> raws;
-    for (auto type : allContentTypes())
+    for (auto type : allContentTypes()) {
         raws.push_back(rawValue(type));
+    }
     EXPECT_EQ(raws,
               (std::vector<std::string>{"all", "jpeg", "hif", "cr2", "cr3", "wav", "mp4", "mov", "crm"}));
     EXPECT_EQ(rawValue(CCAPIContentsKind::chunked), "chunked");
@@ -35,8 +37,9 @@ TEST(CCAPIContentsNumber, BothCountsAreRequiredIntegers) {
               (CCAPIContentsNumber{250, 3}));
     for (auto json :
          {R"({"contentsnumber":250})", R"({"contentsnumber":"250","pagenumber":3})",
-          R"({"contentsnumber":250,"pagenumber":null})", R"({"contentsnumber":2.5,"pagenumber":3})"})
+          R"({"contentsnumber":250,"pagenumber":null})", R"({"contentsnumber":2.5,"pagenumber":3})"}) {
         EXPECT_TRUE(failsToDecode<CCAPIContentsNumber>(json)) << json;
+    }
 }
 
 constexpr const char* sixKeys =

@@ -25,8 +25,9 @@ TEST(CCAPIDeviceInformation, OnlyMakerAndProductAreRequired) {
     EXPECT_EQ(info, (CCAPIDeviceInformation{"M", "P", std::nullopt, "123", std::nullopt, std::nullopt}));
     EXPECT_EQ(encodedText(info), R"({"manufacturer":"M","productname":"P","serialnumber":"123"})");
     for (auto json : {R"({"manufacturer":"M"})", R"({"manufacturer":"M","productname":null})",
-                      R"({"manufacturer":"M","productname":"P","firmwareversion":1})"})
+                      R"({"manufacturer":"M","productname":"P","firmwareversion":1})"}) {
         EXPECT_TRUE(failsToDecode<CCAPIDeviceInformation>(json)) << json;
+    }
 }
 
 TEST(CCAPIStorageList, OneBadEntryFailsTheWholeList) {
@@ -34,8 +35,9 @@ TEST(CCAPIStorageList, OneBadEntryFailsTheWholeList) {
     for (auto json :
          {R"({})", R"({"storagelist":null})", R"({"storagelist":[{"name":"sd1","maxsize":"128"}]})",
           R"({"storagelist":[{"name":"sd1"},{"path":"/x"}]})",
-          R"({"storagelist":[{"name":"sd1","maxsize":1e30}]})"})
+          R"({"storagelist":[{"name":"sd1","maxsize":1e30}]})"}) {
         EXPECT_TRUE(failsToDecode<CCAPIStorageList>(json)) << json;
+    }
     auto list = decodeText<CCAPIStorageList>(
         R"({"storagelist":[{"name":"sd1"},{"name":"sd2","url":"http://c/sd2","maxsize":9007199254740993,"contentsnumber":4}]})");
     ASSERT_EQ(list.storageList.size(), 2u);
@@ -63,8 +65,9 @@ TEST(CCAPIEndpointListing, EveryMemberMustBeAListOfEntries) {
     EXPECT_EQ((CCAPIRootEndpoint{}).pathOrURL(), std::nullopt);
     EXPECT_EQ((CCAPIRootEndpoint{std::nullopt, "u", {}, {}, {}, {}}).pathOrURL(), "u");
     for (auto json : {R"({"ver100":[{"path":"/x","get":"true"}]})", R"({"ver100":{"path":"/x"}})",
-                      R"({"ver100":[{"path":"/x"}],"message":"x"})", R"([])"})
+                      R"({"ver100":[{"path":"/x"}],"message":"x"})", R"([])"}) {
         EXPECT_TRUE(failsToDecode<CCAPIEndpointListing>(json)) << json;
+    }
     EXPECT_EQ(encodedText(CCAPIRootEndpoint{"/p", std::nullopt, true, std::nullopt, false, true}),
               R"({"path":"/p","get":true,"put":false,"delete":true})");
 }

@@ -23,8 +23,9 @@ protected:
         std::vector<CameraEmulator::Endpoint> endpoints = {{"ver100", "deviceinformation"},
                                                            {"ver110", "devicestatus/battery"}};
         for (const char* status : {"currentstorage", "currentdirectory", "battery", "batterylist",
-                                   "temperature", "powerzoomstatus"})
+                                   "temperature", "powerzoomstatus"}) {
             endpoints.push_back({"ver100", std::string("devicestatus/") + status});
+        }
         camera.setEndpoints(endpoints);
     }
 };
@@ -76,8 +77,9 @@ TEST_F(CCAPIDeviceStatusEndpointTest, EveryReadGoesToItsEndpointUnderTheListedVe
 
     auto cam = listed();
     std::vector<EndpointRow> table;
-    for (const auto& row : rows)
+    for (const auto& row : rows) {
         table.push_back({row.operation, row.call, "GET", row.target, "", row.answer, row.result});
+    }
     runTable(cam, table, {.keepAnswer = true});
 }
 

@@ -51,8 +51,9 @@ TEST(CCAPIDigest, ChallengesParseByTheirWordsKeysAndOffers) {
         {"Digest realm=\"R\", nonce=\"N\r\nX-Injected: 1\"", std::nullopt},
         {std::string_view("Digest realm=\"R\", nonce=\"N\", opaque=\"a\0b\"", 42), std::nullopt},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(CCAPIDigestChallenge::parse(c.header), c.expected) << c.header;
+    }
 }
 
 TEST(CCAPIDigest, TheHeaderKeepsItsOrderAndQuotesWhatItInserts) {

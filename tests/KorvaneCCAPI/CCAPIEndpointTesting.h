@@ -110,24 +110,27 @@ protected:
         for (const auto& row : rows) {
             SCOPED_TRACE(row.operation);
             runRow(cam, row, checks);
-            if (HasFatalFailure())
+            if (HasFatalFailure()) {
                 return;
+            }
         }
     }
     // The same for rows named by their suffix under `prefix`.
     void runTable(const Client& cam, const std::string& prefix, const std::vector<SuffixRow>& rows,
                   const EndpointChecks& checks = {}) {
         std::vector<EndpointRow> table;
-        for (const auto& row : rows)
+        for (const auto& row : rows) {
             table.push_back(sentTo(prefix, row));
+        }
         runTable(cam, table, checks);
     }
     // One row of a table; a fatal failure ends only this row, the caller decides whether to go on.
     void runRow(const Client& cam, const EndpointRow& row, const EndpointChecks& checks) {
         const std::string answerAt =
             checks.answerAt.empty() ? row.target.substr(0, row.target.find('?')) : checks.answerAt;
-        if (row.answer)
+        if (row.answer) {
             camera.override(answerAt, {.status = 200, .body = *row.answer});
+        }
         const std::size_t before = camera.requests().size();
         const auto result = outcome(cam, row.call);
         ASSERT_TRUE(std::holds_alternative<std::string>(result))
@@ -139,13 +142,16 @@ protected:
             EXPECT_EQ(all[i].method, row.method);
             EXPECT_EQ(all[i].target, row.target);
             EXPECT_EQ(all[i].body, row.body);
-            if (checks.contentType)
+            if (checks.contentType) {
                 EXPECT_EQ(all[i].hasHeader("Content-Type"), !row.body.empty());
-            if (checks.also)
+            }
+            if (checks.also) {
                 checks.also(all[i]);
+            }
         }
-        if (row.answer && !checks.keepAnswer)
+        if (row.answer && !checks.keepAnswer) {
             camera.clearOverride(answerAt);
+        }
     }
 
     TestLoop loop;

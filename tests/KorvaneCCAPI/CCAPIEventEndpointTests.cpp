@@ -57,8 +57,9 @@ TEST_F(CCAPIEventEndpointTest, EveryOperationSendsItsRequestUnderTheListedVersio
          [](Client c) -> Async<std::string> {
              auto events = co_await eventMonitoringStream(c);
              std::string out;
-             while (auto event = co_await events.next())
+             while (auto event = co_await events.next()) {
                  out += isoOf(*event) + ";";
+             }
              co_return out;
          },
          "GET", "/ccapi/ver110/event/monitoring", "800;800;"},
@@ -122,8 +123,9 @@ TEST_F(CCAPIEventEndpointTest, MonitoringSkipsWhatIsNoEventAndEndsWithTheCamera)
     const Call all = [](Client c) -> Async<std::string> {
         auto events = co_await eventMonitoringStream(c);
         std::string out;
-        while (auto event = co_await events.next())
+        while (auto event = co_await events.next()) {
             out += isoOf(*event) + ";";
+        }
         co_return out;
     };
     camera.override("/ccapi/ver110/event/monitoring",
@@ -133,9 +135,11 @@ TEST_F(CCAPIEventEndpointTest, MonitoringSkipsWhatIsNoEventAndEndsWithTheCamera)
                              framedUnit(2, R"({"iso":{"value":"3200"}})").substr(0, 12)});
     EXPECT_EQ(std::get<std::string>(outcome(cam, all)), "1600;");
     std::vector<std::string> lines;
-    for (const auto& entry : sink.entries())
-        if (entry.text.starts_with("monitoring:"))
+    for (const auto& entry : sink.entries()) {
+        if (entry.text.starts_with("monitoring:")) {
             lines.push_back(entry.text);
+        }
+    }
     EXPECT_EQ(lines,
               (std::vector<std::string>{"monitoring: skipping non-event unit type=1",
                                         "monitoring: undecodable event unit (8 bytes) \u2014 skipped"}));

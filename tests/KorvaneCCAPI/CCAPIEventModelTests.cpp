@@ -18,8 +18,9 @@ TEST(CCAPIEvent, TheEmptyObjectIsAnEmptyEvent) {
 }
 
 TEST(CCAPIEvent, AnythingButAnObjectFailsWithNothingPartial) {
-    for (auto json : {"[]", R"([{"av":{"value":"5.6"}}])", "\"av\"", "null", "1", "true", ""})
+    for (auto json : {"[]", R"([{"av":{"value":"5.6"}}])", "\"av\"", "null", "1", "true", ""}) {
         EXPECT_TRUE(failsToDecode<CCAPIEvent>(json)) << json;
+    }
 }
 
 TEST(CCAPIEvent, AnUnknownSoleMemberIsOnlyNamed) {

@@ -48,8 +48,9 @@ protected:
     CCAPIFunctionEndpointTest() {
         std::vector<CameraEmulator::Endpoint> endpoints = {
             {"ver100", "deviceinformation"}, {"ver110", "functions/beep", true, false, true, false}};
-        for (const auto& suffix : functionSuffixes)
+        for (const auto& suffix : functionSuffixes) {
             endpoints.push_back({"ver100", suffix, true, true, true, true});
+        }
         camera.setEndpoints(endpoints);
     }
 };

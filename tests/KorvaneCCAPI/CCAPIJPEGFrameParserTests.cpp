@@ -15,12 +15,14 @@ using Image = CCAPIJPEGFrameParser::Image;
 
 const testing::ParserFeeds<CCAPIJPEGFrameParser, Image> feeds{
     [](CCAPIJPEGFrameParser& parser, std::uint8_t byte, std::vector<Image>& out) {
-        if (auto image = parser.feed(byte))
+        if (auto image = parser.feed(byte)) {
             out.push_back(std::move(*image));
+        }
     },
     [](CCAPIJPEGFrameParser& parser, std::string_view run, std::vector<Image>& out) {
-        for (auto& image : parser.feed(run))
+        for (auto& image : parser.feed(run)) {
             out.push_back(std::move(image));
+        }
     },
 };
 
@@ -97,8 +99,9 @@ TEST(CCAPIJPEGFrameParser, AnImageBeyondTheLimitIsDroppedAndTheNextOneFound) {
     EXPECT_EQ(feeds.inRuns(input, {}), expected);
     const std::size_t limitCrossed = largest.size() + CCAPIJPEGFrameParser::maximumSize;
     for (std::size_t cut :
-         {largest.size() - 1, largest.size() + 1, limitCrossed - 1, limitCrossed, limitCrossed + 1})
+         {largest.size() - 1, largest.size() + 1, limitCrossed - 1, limitCrossed, limitCrossed + 1}) {
         EXPECT_EQ(feeds.inRuns(input, {cut}), expected) << cut;
+    }
     EXPECT_EQ(feeds.randomly(input, 7, 1 << 20), expected);
 }
 
@@ -121,8 +124,9 @@ const RecordedStream& recordedStream() {
         for (const auto& path : testing::makeJPEGFrames(folder.path(), 200, 160, 120)) {
             const std::string text = testing::readText(path);
             std::string junk(random() % 40, '\0');
-            for (char& c : junk)
+            for (char& c : junk) {
                 c = char(junkByte(random));
+            }
             r.stream += junk + extras[random() % extras.size()];
             r.frameStarts.push_back(r.stream.size());
             r.stream += text;
@@ -138,15 +142,17 @@ TEST(CCAPIJPEGFrameParser, ARecordedStreamOfRealPicturesComesOutWholeWhateverThe
     ASSERT_EQ(recorded.frames.size(), 200U);
     EXPECT_EQ(feeds.byByte(recorded.stream), recorded.frames);
     EXPECT_EQ(feeds.inRuns(recorded.stream, {}), recorded.frames);
-    for (std::uint32_t seed = 1; seed <= 12; ++seed)
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
         EXPECT_EQ(feeds.randomly(recorded.stream, seed, seed < 6 ? 17 : 40000), recorded.frames) << seed;
+    }
     // Two-way cuts around the first pictures' starts and ends, and through their segments.
     for (std::size_t f = 0; f < 8; ++f) {
         const std::size_t start = recorded.frameStarts[f];
         const std::size_t end = start + recorded.frames[f].size();
         for (std::size_t cut :
-             {start - 1, start, start + 1, start + 2, start + 5, start + 30, end - 2, end - 1, end})
+             {start - 1, start, start + 1, start + 2, start + 5, start + 30, end - 2, end - 1, end}) {
             EXPECT_EQ(feeds.inRuns(recorded.stream, {cut}), recorded.frames) << cut;
+        }
     }
 }
 

@@ -22,8 +22,9 @@ std::string text(const std::vector<std::uint8_t>& data) {
 
 std::string framesOf(const CCAPILiveViewInfo& info) {
     std::string out;
-    for (const auto& frame : info.afframe.value_or(std::vector<CCAPIAFFrame>{}))
+    for (const auto& frame : info.afframe.value_or(std::vector<CCAPIAFFrame>{})) {
         out += std::to_string(frame.positionx) + "," + std::to_string(frame.positiony) + ";";
+    }
     return out;
 }
 
@@ -128,11 +129,12 @@ TEST_F(CCAPILiveViewEndpointTest, EveryOperationSendsItsRequestUnderTheListedVer
 
     auto cam = listed();
     std::vector<EndpointRow> table;
-    for (const auto& row : rows)
+    for (const auto& row : rows) {
         table.push_back(
             {row.operation, row.call, row.method,
              "/ccapi/ver110/shooting/liveview" + row.suffix + (row.query.empty() ? "" : "?" + row.query),
              row.body, row.answer, row.result});
+    }
     runTable(cam, table);
 }
 
@@ -151,8 +153,9 @@ TEST_F(CCAPILiveViewEndpointTest, RTPAddressAndDetailStreamAsAsked) {
     const Call all = [](Client c) -> Async<std::string> {
         auto units = co_await liveViewScrollDetailStream(c);
         std::string out;
-        while (auto unit = co_await units.next())
+        while (auto unit = co_await units.next()) {
             out += unitText(*unit) + ";";
+        }
         co_return out;
     };
     EXPECT_EQ(std::get<std::string>(outcome(cam, all)), "5:xy;1:{};");

@@ -68,8 +68,9 @@ TEST(CCAPILiveViewIncidental, OneMistypedValueAnywhereFailsTheWhole) {
     EXPECT_EQ(full.angleinformation->rolling, -150);
     for (auto json :
          {R"({"liveviewdata":{"zoom":{"magnification":"2"}}})",
-          R"({"liveviewdata":{"systemtime":{"sec":1.5}}})", R"({"liveviewdata":{"afframe":[{"x":"1"}]}})"})
+          R"({"liveviewdata":{"systemtime":{"sec":1.5}}})", R"({"liveviewdata":{"afframe":[{"x":"1"}]}})"}) {
         EXPECT_TRUE(failsToDecode<CCAPILiveViewIncidental>(json)) << json;
+    }
 }
 
 TEST(CCAPILiveViewInfo, FramesNeedBothPositions) {
@@ -98,8 +99,9 @@ TEST(CCAPIOpticalFinderAF, OptionalMembersStrictKinds) {
     EXPECT_EQ(frames.afframe->at("1").x, 1);
     EXPECT_EQ(frames, decodeText<CCAPIAFFrameInformation>(
                           R"({"afframe":{"2":{"select":1},"1":{"x":1}},"afframenum":2})"));
-    for (auto json : {R"({"afframe":[]})", R"({"afframe":{"1":{"x":"1"}}})", R"({"visible":{"x":"0"}})"})
+    for (auto json : {R"({"afframe":[]})", R"({"afframe":{"1":{"x":"1"}}})", R"({"visible":{"x":"0"}})"}) {
         EXPECT_TRUE(failsToDecode<CCAPIAFFrameInformation>(json)) << json;
+    }
     auto areas =
         decodeText<CCAPIAFAreaInformation>(R"({"largeZone":{"afareanum":1},"zone":{"afareanum":3}})");
     EXPECT_EQ(areas.largeZone, std::nullopt);

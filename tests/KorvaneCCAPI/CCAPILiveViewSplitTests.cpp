@@ -31,8 +31,9 @@ TEST(CCAPILiveViewSplit, AWholeAnswerGivesItsCompleteUnitsInOrder) {
          {Unit::info("{\"a\":1}")}},
         {"only noise", "no units here", {}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(splitCCAPILiveViewUnits(c.buffer), c.units) << c.name;
+    }
 }
 
 } // namespace

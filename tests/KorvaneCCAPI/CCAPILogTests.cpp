@@ -58,8 +58,9 @@ TEST(CCAPILogValues, RawValuesOutsideTheCasesGiveNothing) {
     EXPECT_EQ(ccapiLogLevel(5), Level::trace);
     EXPECT_EQ(ccapiLogCategory("Transport"), std::nullopt);
     EXPECT_EQ(ccapiLogCategory("transport "), std::nullopt);
-    for (auto category : {Category::transport, Category::tls, Category::auth, Category::lifecycle})
+    for (auto category : {Category::transport, Category::tls, Category::auth, Category::lifecycle}) {
         EXPECT_EQ(ccapiLogCategory(rawValue(category)), category);
+    }
 }
 
 TEST_F(CCAPILogTest, BuildsAndWritesOnlyTheMessagesTheLevelLetsThrough) {
@@ -160,8 +161,9 @@ TEST(CCAPILogPreview, TheBodyLinesNeverShowAPassword) {
         {"<html>PassWord: a</html>", "<24 bytes not shown: not JSON, and it mentions a password>"},
         {"<html>busy</html>", "<html>busy</html>"},
     };
-    for (const auto& [body, expected] : others)
+    for (const auto& [body, expected] : others) {
         EXPECT_EQ(CCAPILogText::decodeFailureBody(body), "decode failed body: " + expected) << body;
+    }
 }
 
 TEST(CCAPILogText, EveryLineOfTheCatalogue) {
@@ -223,8 +225,9 @@ TEST(CCAPILogText, EveryLineOfTheCatalogue) {
          "TLS host mismatch: challenge host=evil expected=192.168.1.2 \u2192 performDefaultHandling "
          "(self-signed cert will be REJECTED)"},
     };
-    for (const auto& [actual, expected] : lines)
+    for (const auto& [actual, expected] : lines) {
         EXPECT_EQ(actual, expected);
+    }
 }
 
 TEST_F(CCAPILogTest, TheLevelChangesSafelyWhileOtherThreadsWrite) {
@@ -232,7 +235,7 @@ TEST_F(CCAPILogTest, TheLevelChangesSafelyWhileOtherThreadsWrite) {
     std::atomic<bool> stop = false;
     std::atomic<int> built = 0;
     std::vector<std::thread> writers;
-    for (int t = 0; t < 4; ++t)
+    for (int t = 0; t < 4; ++t) {
         writers.emplace_back([&] {
             while (!stop.load()) {
                 CCAPILog::debug(Category::transport, [&] {
@@ -245,6 +248,7 @@ TEST_F(CCAPILogTest, TheLevelChangesSafelyWhileOtherThreadsWrite) {
                 });
             }
         });
+    }
     // Switch the level while the writers run, until each level has been seen by messages.
     int switches = 0;
     while (switches < 2000 || built.load() < 1000) {
@@ -252,16 +256,18 @@ TEST_F(CCAPILogTest, TheLevelChangesSafelyWhileOtherThreadsWrite) {
         ++switches;
     }
     stop = true;
-    for (auto& writer : writers)
+    for (auto& writer : writers) {
         writer.join();
+    }
     // Every message built was written, whole and in its own category.
     const auto entries = sink.entries();
     EXPECT_EQ(entries.size(), std::size_t(built.load()));
     for (const auto& entry : entries) {
-        if (entry.text == "d")
+        if (entry.text == "d") {
             EXPECT_EQ(entry.category, "transport");
-        else
+        } else {
             EXPECT_EQ(entry.text + entry.category, "eauth");
+        }
     }
 }
 
@@ -290,10 +296,12 @@ TEST_F(CCAPILogTest, CameraAndPhotoSyncLinesShareTheSystemLogEachKeepingWhatItCa
 }
 
 TEST_F(CCAPILogTest, CameraAndPhotoSyncLinesReachTheJournal) {
-    if (testing::runCommand({"journalctl", "--version"}).exitCode != 0)
+    if (testing::runCommand({"journalctl", "--version"}).exitCode != 0) {
         GTEST_SKIP() << "journalctl is not installed: no journal to read back";
-    if (!std::filesystem::exists("/run/systemd/journal/socket") || !std::filesystem::exists("/dev/log"))
+    }
+    if (!std::filesystem::exists("/run/systemd/journal/socket") || !std::filesystem::exists("/dev/log")) {
         GTEST_SKIP() << "no journald runs here (no /run/systemd/journal/socket or /dev/log)";
+    }
     const std::string marker = "korvane-" + std::to_string(::getpid()) + "-" +
                                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     const auto expected = messagesAfterOneOfEach(marker);
@@ -311,8 +319,9 @@ TEST_F(CCAPILogTest, CameraAndPhotoSyncLinesReachTheJournal) {
             return output.find(expected[1]) != std::string::npos;
         },
         std::chrono::seconds(30));
-    if (!found && output.find("insufficient permissions") != std::string::npos)
+    if (!found && output.find("insufficient permissions") != std::string::npos) {
         GTEST_SKIP() << "journald runs, but this user may not read the journal: " << output;
+    }
     ASSERT_TRUE(found) << output;
     // One line each, the camera line first.
     const auto camera = output.find(expected[0] + "\n");
@@ -326,8 +335,9 @@ constexpr const char* privateLogVariable = "KORVANE_TEST_PRIVATE_DEV_LOG";
 
 bool writeFile(const char* path, const std::string& text) {
     const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
         return false;
+    }
     const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
     ::close(fd);
     return written;
@@ -337,27 +347,32 @@ bool writeFile(const char* path, const std::string& text) {
 std::optional<std::string> makePrivateDevLog(int& fd) {
     const uid_t uid = ::getuid();
     const gid_t gid = ::getgid();
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
         return std::string("no user and mount namespace: ") + std::strerror(errno);
+    }
     if (!writeFile("/proc/self/setgroups", "deny") ||
         !writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-        !writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+        !writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
         return std::string("the namespace's ids cannot be mapped: ") + std::strerror(errno);
+    }
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("none", "/dev", "tmpfs", 0, nullptr) != 0)
+        ::mount("none", "/dev", "tmpfs", 0, nullptr) != 0) {
         return std::string("no private /dev: ") + std::strerror(errno);
+    }
     fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strcpy(address.sun_path, "/dev/log");
-    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         return std::string("no socket at /dev/log: ") + std::strerror(errno);
+    }
     return std::nullopt;
 }
 
 TEST(CCAPILogPrivateDevLog, WritesBothLinesAndTheOldPhotoSyncLine) {
-    if (std::getenv(privateLogVariable) == nullptr)
+    if (std::getenv(privateLogVariable) == nullptr) {
         GTEST_SKIP() << "runs only inside the test that reads syslog's datagrams";
+    }
     int fd = -1;
     if (auto refusal = makePrivateDevLog(fd)) {
         std::cout << "refused=" << *refusal << "\n";
@@ -382,11 +397,14 @@ TEST(CCAPILogSystemLog, SyslogReceivesThePhotoSyncLineAsBeforeAndTheCameraLineUn
         {"env", std::string(privateLogVariable) + "=1", self, "--gtest_filter=CCAPILogPrivateDevLog.*"});
     std::map<std::string, std::vector<std::string>> said;
     std::istringstream lines(run.output);
-    for (std::string line; std::getline(lines, line);)
-        if (const auto equals = line.find('='); equals != std::string::npos && line.find(' ') > equals)
+    for (std::string line; std::getline(lines, line);) {
+        if (const auto equals = line.find('='); equals != std::string::npos && line.find(' ') > equals) {
             said[line.substr(0, equals)].push_back(line.substr(equals + 1));
-    if (said.contains("refused"))
+        }
+    }
+    if (said.contains("refused")) {
         GTEST_SKIP() << "no private /dev/log to read syslog's datagrams from: " << said["refused"][0];
+    }
     ASSERT_EQ(run.exitCode, 0) << run.output;
     ASSERT_EQ(said["datagram"].size(), 3u) << run.output;
     ASSERT_EQ(said["pid"].size(), 1u) << run.output;

@@ -13,12 +13,14 @@ using Body = CCAPIMultipartParser::Body;
 
 const testing::ParserFeeds<CCAPIMultipartParser, Body> feeds{
     [](CCAPIMultipartParser& parser, std::uint8_t byte, std::vector<Body>& out) {
-        for (auto& body : parser.feed(byte))
+        for (auto& body : parser.feed(byte)) {
             out.push_back(std::move(body));
+        }
     },
     [](CCAPIMultipartParser& parser, std::string_view run, std::vector<Body>& out) {
-        for (auto& body : parser.feed(run))
+        for (auto& body : parser.feed(run)) {
             out.push_back(std::move(body));
+        }
     },
 };
 
@@ -100,16 +102,19 @@ TEST(CCAPIMultipartParser, ContentLengthIsReadFromTheFirstLineNamedSo) {
         {{"Content-Length 4", "X-Content-Length: 5", "Content-Length: 6"}, 6},
         {{}, std::nullopt},
     };
-    for (const auto& [lines, expected] : cases)
+    for (const auto& [lines, expected] : cases) {
         EXPECT_EQ(CCAPIMultipartParser::contentLength(lines), expected) << (lines.empty() ? "" : lines[0]);
+    }
 }
 
 // The byte after which the first part came out of a byte-by-byte feed.
 std::size_t firstPartAt(std::string_view input) {
     CCAPIMultipartParser parser;
-    for (std::size_t i = 0; i < input.size(); ++i)
-        if (!parser.feed(std::uint8_t(input[i])).empty())
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        if (!parser.feed(std::uint8_t(input[i])).empty()) {
             return i;
+        }
+    }
     return std::string_view::npos;
 }
 
@@ -128,8 +133,9 @@ TEST(CCAPIMultipartParser, APartComesOutWithItsLastByteOrWithTheNextDelimiter) {
 TEST(CCAPIMultipartParser, AStalledPartIsDroppedAtTheLimitAndTheNextDelimiterResumes) {
     const std::size_t limit = CCAPIMultipartParser::maximumBuffered;
     std::string headerLines = "--frame\r\n";
-    while (headerLines.size() <= limit)
+    while (headerLines.size() <= limit) {
         headerLines += "X: y\r\n";
+    }
     const std::pair<const char*, std::string> stalls[] = {
         {"a part longer than what comes",
          "--frame\r\nContent-Length: 30000000\r\n\r\n" + std::string(limit, 'a')},
@@ -144,8 +150,9 @@ TEST(CCAPIMultipartParser, AStalledPartIsDroppedAtTheLimitAndTheNextDelimiterRes
         const std::string input = stall + "\r\n--frame\r\nContent-Length: 2\r\n\r\nOK\r\n--frame\r\n";
         EXPECT_EQ(feeds.byByte(input), expected);
         EXPECT_EQ(feeds.inRuns(input, {}), expected);
-        for (std::size_t cut : {limit - 1, limit, limit + 1, input.size() - 20})
+        for (std::size_t cut : {limit - 1, limit, limit + 1, input.size() - 20}) {
             EXPECT_EQ(feeds.inRuns(input, {cut}), expected) << cut;
+        }
         EXPECT_EQ(feeds.randomly(input, 3, 1 << 20), expected);
     }
 
@@ -170,8 +177,9 @@ TEST(CCAPIMultipartParser, RealPicturesComeOutWholeWithAndWithoutLengthsWhatever
         const bool crlf = n % 3 != 0;
         const char* eol = crlf ? "\r\n" : "\n";
         stream += std::string("--myboundary") + eol + "Content-Type: image/jpeg" + eol;
-        if (n % 2 == 0)
+        if (n % 2 == 0) {
             stream += "Content-Length: " + std::to_string(text.size()) + eol;
+        }
         stream += eol + text + eol;
         frames.push_back(body(text));
         ++n;
@@ -179,8 +187,9 @@ TEST(CCAPIMultipartParser, RealPicturesComeOutWholeWithAndWithoutLengthsWhatever
     stream += "--myboundary--\r\n";
     EXPECT_EQ(feeds.byByte(stream), frames);
     EXPECT_EQ(feeds.inRuns(stream, {}), frames);
-    for (std::uint32_t seed = 1; seed <= 12; ++seed)
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
         EXPECT_EQ(feeds.randomly(stream, seed, seed < 6 ? 17 : 40000), frames) << seed;
+    }
 }
 
 TEST(CCAPIMultipartParser, RunsAgreeWithSingleBytesOnStreamsOfPartFragments) {

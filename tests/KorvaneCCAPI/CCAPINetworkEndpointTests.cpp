@@ -20,8 +20,9 @@ template <class T, class Show> Call showing(std::function<Async<T>(Client)> call
 }
 std::string names(const auto& map) {
     std::string out;
-    for (const auto& [name, value] : map)
+    for (const auto& [name, value] : map) {
         out += (out.empty() ? "" : ",") + name;
+    }
     return out;
 }
 
@@ -42,8 +43,9 @@ protected:
               "functions/networksetting/currentconnectionsetting", "functions/networksetting/commsetting",
               "functions/wificonnection", "functions/wifisetting", "functions/ssl/cacert",
               "functions/ssl/servercert/commonname", "functions/cors/corssetting", "functions/cors/origin",
-              "functions/connectsetting"})
+              "functions/connectsetting"}) {
             endpoints.push_back({"ver100", suffix, true, true, true, true});
+        }
         camera.setEndpoints(endpoints);
         camera.override("/ccapi/ver100/functions/networksetting", {.status = 200, .body = networkListing});
         CCAPILog::setLevel(CCAPILogLevel::trace);

@@ -41,8 +41,9 @@ TEST(CCAPICommSetting, EveryMemberIsOptionalTextPassedThrough) {
     EXPECT_EQ(empty, CCAPICommSetting{});
     EXPECT_EQ(encodedText(empty), "{}");
     EXPECT_EQ(decodeText<CCAPICommSetting>(R"({"ipv6_prefixlength":"64"})").ipv6PrefixLength, "64");
-    for (auto json : {R"({"ipv6_prefixlength":64})", R"({"ssid":["a"]})", R"([])"})
+    for (auto json : {R"({"ipv6_prefixlength":64})", R"({"ssid":["a"]})", R"([])"}) {
         EXPECT_TRUE(failsToDecode<CCAPICommSetting>(json)) << json;
+    }
     EXPECT_TRUE(failsToDecode<CCAPIWiFiSetting>(R"({"channel":6})"));
 }
 

@@ -19,39 +19,45 @@ std::string settingText(const CCAPISettingValue<std::string>& setting) {
     std::string text = setting.value;
     if (setting.ability) {
         text += " [";
-        for (std::size_t i = 0; i < setting.ability->size(); ++i)
+        for (std::size_t i = 0; i < setting.ability->size(); ++i) {
             text += (i ? " " : "") + (*setting.ability)[i];
+        }
         text += "]";
     }
     return text;
 }
 
 std::string regionText(const std::optional<CCAPIVisibleRegion>& region) {
-    if (!region)
+    if (!region) {
         return "none";
+    }
     return orNone(region->x) + "," + orNone(region->y) + " " + orNone(region->width) + "x" +
            orNone(region->height);
 }
 
 // The frames or areas that are selected, with where the first of them lies.
 std::string selectedText(const std::optional<std::map<std::string, CCAPIOpticalAFFrame>>& frames) {
-    if (!frames)
+    if (!frames) {
         return "none";
+    }
     std::string names;
     std::string first;
-    for (const auto& [name, frame] : *frames)
+    for (const auto& [name, frame] : *frames) {
         if (frame.select == 1) {
             names += (names.empty() ? "" : " ") + name;
-            if (first.empty())
+            if (first.empty()) {
                 first = " at " + orNone(frame.x) + "," + orNone(frame.y) + " " + orNone(frame.width) + "x" +
                         orNone(frame.height);
+            }
         }
+    }
     return std::to_string(frames->size()) + " (" + names + ")" + first;
 }
 
 std::string groupText(const std::optional<CCAPIAFAreaGroup>& group) {
-    if (!group)
+    if (!group) {
         return "none";
+    }
     return orNone(group->afareanum) + " " + selectedText(group->afarea);
 }
 

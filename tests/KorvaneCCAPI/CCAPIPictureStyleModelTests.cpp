@@ -46,8 +46,9 @@ TEST(CCAPIPictureStyleDetail, ValueIsRequiredAndBothMustBeObjects) {
     EXPECT_EQ(decodeText<CCAPIPictureStyleDetail>(R"({"value":{}})"), (CCAPIPictureStyleDetail{}));
     EXPECT_EQ(decodeText<CCAPIPictureStyleDetail>(R"({"value":{},"ability":null})").ability, std::nullopt);
     for (auto json : {R"({"ability":{}})", R"({"value":null})", R"({"value":"standard"})",
-                      R"({"value":{},"ability":[]})"})
+                      R"({"value":{},"ability":[]})"}) {
         EXPECT_TRUE(failsToDecode<CCAPIPictureStyleDetail>(json)) << json;
+    }
 }
 
 TEST(CCAPIPictureStyleParameterRanges, ListsWinOverRangesAndIncompleteRangesAreAbsent) {

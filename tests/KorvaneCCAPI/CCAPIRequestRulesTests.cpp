@@ -39,8 +39,9 @@ TEST(CCAPIURL, PathsQueriesAndEncoding) {
         {"ccapi/ver100/50%", {}, std::nullopt},
         {"ccapi/\xC3\xA9", {}, std::nullopt},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(makeCCAPIURL(base, c.path, c.items), c.expected) << "path " << c.path;
+    }
 }
 
 TEST(CCAPIURL, ABaseThatIsNoURLGivesNothing) {
@@ -50,8 +51,9 @@ TEST(CCAPIURL, ABaseThatIsNoURLGivesNothing) {
 }
 
 TEST(CCAPIStatus, Only200And202And206Succeed) {
-    for (int status : {200, 202, 206})
+    for (int status : {200, 202, 206}) {
         EXPECT_NO_THROW(ensureCCAPISuccess(status, "")) << status;
+    }
     for (int status : {100, 201, 203, 204, 205, 207, 299, 302, 418, 502}) {
         try {
             ensureCCAPISuccess(status, R"({"message":"ignored"})");

@@ -21,9 +21,10 @@ protected:
                                                            {"ver100", "shooting/information/recordable"}};
         for (const char* control : {"shutterbutton", "shutterbutton/manual", "recbutton", "af", "drivefocus",
                                     "moviemode", "ignoreshootingmodedialmode", "powerzoom", "zoom",
-                                    "flickerdetection", "hfflickerdetection", "hfflickertv"})
+                                    "flickerdetection", "hfflickerdetection", "hfflickertv"}) {
             endpoints.push_back(
                 {"ver100", std::string("shooting/control/") + control, true, true, false, false});
+        }
         camera.setEndpoints(endpoints);
     }
 };

@@ -49,8 +49,9 @@ TEST(CCAPIRangeSetting, EachBoundMayComeAloneButKindsAreStrict) {
     EXPECT_EQ(decodeText<CCAPIRangeSetting>(R"({"ability":{"min":0}})"),
               (CCAPIRangeSetting{std::nullopt, CCAPIRangeAbility{0, std::nullopt, std::nullopt}}));
     EXPECT_EQ(decodeText<CCAPIZoomControl>(R"({"value":null,"ability":null})"), CCAPIZoomControl{});
-    for (auto json : {R"({"value":"5200"})", R"({"ability":[1,2]})", R"({"ability":{"min":"0"}})"})
+    for (auto json : {R"({"value":"5200"})", R"({"ability":[1,2]})", R"({"ability":{"min":"0"}})"}) {
         EXPECT_TRUE(failsToDecode<CCAPIRangeSetting>(json)) << json;
+    }
     EXPECT_NE((CCAPIRangeSetting{1, std::nullopt}), (CCAPIRangeSetting{1, CCAPIRangeAbility{}}));
     EXPECT_EQ(encodedText(CCAPIRangeSetting{1, CCAPIRangeAbility{std::nullopt, 9, std::nullopt}}),
               R"({"value":1,"ability":{"max":9}})");
@@ -116,8 +117,9 @@ TEST(CCAPIControlBodies, RequiredMembersAlwaysOptionalOnesOnlyWhenPresent) {
 
 TEST(CCAPICameraFunctions, OneTextRecordsAndTheClock) {
     EXPECT_EQ(decodeText<CCAPICopyright>(R"({"copyright":"","x":1})").copyright, "");
-    for (auto json : {"{}", R"({"copyright":null})", R"({"copyright":5})"})
+    for (auto json : {"{}", R"({"copyright":null})", R"({"copyright":5})"}) {
         EXPECT_TRUE(failsToDecode<CCAPICopyright>(json)) << json;
+    }
     EXPECT_EQ(encodedText(CCAPICardFormat{"card1"}), R"({"name":"card1"})");
     EXPECT_EQ(encodedText(CCAPIDirectoryName{""}), R"({"directoryname":""})");
     EXPECT_EQ(encodedText(CCAPISensorCleaning{true}), R"({"autopoweroff":true})");

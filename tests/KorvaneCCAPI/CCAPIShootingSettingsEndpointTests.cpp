@@ -63,8 +63,9 @@ protected:
                                                            {"ver100", "shooting/settings"},
                                                            {"ver110", "shooting/settings"},
                                                            {"ver100", "shooting/settings/custom/key"}};
-        for (const auto& suffix : keySuffixes)
+        for (const auto& suffix : keySuffixes) {
             endpoints.push_back({"ver100", suffix, true, false, true, true});
+        }
         camera.setEndpoints(endpoints);
     }
 };
@@ -199,11 +200,13 @@ TEST_F(CCAPIShootingSettingsEndpointTest, AllSettingsJoinEveryListedVersionTheLa
                     {.status = 200, .body = R"({"av":{"value":"f/5.6"}})"});
     EXPECT_EQ(std::get<std::string>(outcome(cam, allSettings)), "f/5.6 100");
     std::vector<std::string> asked;
-    for (const auto& request : camera.requests())
+    for (const auto& request : camera.requests()) {
         // A Digest retry repeats the same request.
         if (request.method == "GET" && request.path().ends_with("/shooting/settings") &&
-            (asked.empty() || asked.back() != request.target))
+            (asked.empty() || asked.back() != request.target)) {
             asked.push_back(request.target);
+        }
+    }
     EXPECT_EQ(asked, (std::vector<std::string>{"/ccapi/ver100/shooting/settings",
                                                "/ccapi/ver110/shooting/settings"}));
 }

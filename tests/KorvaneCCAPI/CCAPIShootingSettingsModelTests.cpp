@@ -21,15 +21,17 @@ constexpr const char* answer =
 
 CCAPIShootingSettings decodeWith(std::string_view members) {
     std::string text(answer);
-    if (!members.empty())
+    if (!members.empty()) {
         text += ",";
+    }
     return decodeText<CCAPIShootingSettings>(text + std::string(members) + "}");
 }
 
 TEST(CCAPIShootingSettings, TheEmptyObjectIsAnEmptyRecord) {
     EXPECT_EQ(decodeText<CCAPIShootingSettings>("{}"), CCAPIShootingSettings{});
-    for (auto json : {"[]", "null", "\"x\""})
+    for (auto json : {"[]", "null", "\"x\""}) {
         EXPECT_TRUE(failsToDecode<CCAPIShootingSettings>(json)) << json;
+    }
 }
 
 TEST(CCAPIShootingSettings, ReadsEveryFamilyOfMembers) {

@@ -35,15 +35,17 @@ std::string text(const CCAPIBinaryUnitParser::Unit& unit) {
 }
 std::string text(const std::vector<std::string>& items) {
     std::string joined;
-    for (const auto& item : items)
+    for (const auto& item : items) {
         joined += (joined.empty() ? "" : ",") + item;
+    }
     return joined;
 }
 
 template <class T> Async<std::optional<std::string>> pull(std::shared_ptr<ThrowingStream<T>> stream) {
     auto element = co_await stream->next();
-    if (!element)
+    if (!element) {
         co_return std::nullopt;
+    }
     co_return text(*element);
 }
 
@@ -110,13 +112,15 @@ protected:
     };
     Outcome next(Reader& reader) {
         auto task = spawn(loop, [&reader] { return reader.next(); });
-        if (auto failure = loop.failure(task, 10s))
+        if (auto failure = loop.failure(task, 10s)) {
             return {std::nullopt, failure};
+        }
         return {loop.run(task), nullptr};
     }
     std::optional<CCAPIError> cameraFailure(const Outcome& outcome) {
-        if (!outcome.failure)
+        if (!outcome.failure) {
             return std::nullopt;
+        }
         try {
             std::rethrow_exception(outcome.failure);
         } catch (const CCAPIError& error) {

@@ -11,8 +11,9 @@ namespace {
 
 std::string bytes(std::initializer_list<int> values) {
     std::string out;
-    for (int v : values)
+    for (int v : values) {
         out += static_cast<char>(v);
+    }
     return out;
 }
 
@@ -37,8 +38,9 @@ protected:
 TEST_F(CCAPIStreamWarnings, AnImplausibleUnitWarnsWithItsSeventhByteAndAMissingEndMarkerToo) {
     CCAPIBinaryUnitParser parser;
     const std::string header = bytes({0xFF, 0x00, 0x09, 0x01, 0x00, 0x00, 0x01});
-    for (std::size_t i = 0; i + 1 < header.size(); ++i)
+    for (std::size_t i = 0; i + 1 < header.size(); ++i) {
         parser.feed(std::uint8_t(header[i]));
+    }
     EXPECT_TRUE(texts().empty());
     parser.feed(std::uint8_t(header.back()));
     EXPECT_EQ(texts(),
@@ -57,8 +59,9 @@ TEST_F(CCAPIStreamWarnings, AFrameOrAPartPastTheLimitWarnsOnce) {
     std::string frame = bytes({0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02});
     frame.resize(CCAPIJPEGFrameParser::maximumSize + 10, '\0');
     CCAPIJPEGFrameParser jpeg;
-    for (std::size_t at = 0; at < frame.size(); at += 1 << 20)
+    for (std::size_t at = 0; at < frame.size(); at += 1 << 20) {
         EXPECT_TRUE(jpeg.feed(std::string_view(frame).substr(at, 1 << 20)).empty());
+    }
     EXPECT_EQ(texts(),
               std::vector<std::string>{"jpeg stream: frame exceeded 16777216 bytes \u2014 resyncing"});
 

@@ -22,8 +22,9 @@ protected:
             {"ver110", "shooting/settings/stillimagequality", true, false, true, false}};
         for (const char* key : {"stillimagequality", "wbshift", "picturestyle/userdef1",
                                 "picturestyle/userdef1/basepicturestyle", "soundrecording/input/attenuator",
-                                "soundrecording/level/manual", "powerzoom"})
+                                "soundrecording/level/manual", "powerzoom"}) {
             endpoints.push_back({"ver100", std::string("shooting/settings/") + key, true, false, true, true});
+        }
         camera.setEndpoints(endpoints);
     }
 };

@@ -48,18 +48,21 @@ TEST(CCAPITransport, TwentyRequestsAtOnceOverTLSEachCarryTheirOwnCount) {
     auto client = clientOf(camera);
     loop.run([&] { return client->getData("ccapi/ver100/deviceinformation"); }, 20s);
     std::vector<Task<std::string>> requests;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 20; ++i) {
         requests.push_back(
             spawn(loop, [client]() { return client->getData("ccapi/ver100/deviceinformation"); }));
-    for (auto& request : requests)
+    }
+    for (auto& request : requests) {
         EXPECT_NE(loop.run(request, 20s).find("Loopback Camera"), std::string::npos);
+    }
     std::set<std::string> counts;
     std::size_t signedSends = 0;
-    for (const auto& request : camera.requests())
+    for (const auto& request : camera.requests()) {
         if (auto authorization = request.header("Authorization")) {
             counts.insert(DigestVerifier::parameters(*authorization)->at("nc"));
             ++signedSends;
         }
+    }
     EXPECT_EQ(signedSends, 21u) << "none was refused for its count";
     EXPECT_EQ(counts.size(), signedSends) << "no two sends share a count";
     EXPECT_TRUE(client->trustRecord().certificateSHA256.has_value());
@@ -87,8 +90,9 @@ TEST(CCAPITransport, ARequestCutOffOnAKeptConnectionIsSentAgainWithTheNextCount)
 
         const std::string event = loop.run(
             [&]() -> Async<std::string> {
-                if (!c.streamed)
+                if (!c.streamed) {
                     co_return co_await client->getData("ccapi/ver110/event/polling");
+                }
                 CCAPIStreamedAnswer answer =
                     co_await client->performStreaming(CCAPIHTTPMethod::get, "ccapi/ver110/event/polling");
                 co_return co_await answer.body->readAll();
@@ -97,9 +101,11 @@ TEST(CCAPITransport, ARequestCutOffOnAKeptConnectionIsSentAgainWithTheNextCount)
         EXPECT_NE(event.find("full"), std::string::npos) << event;
 
         std::vector<testing::RecordedRequest> polls;
-        for (const auto& request : camera.requests())
-            if (request.path() == "/ccapi/ver110/event/polling")
+        for (const auto& request : camera.requests()) {
+            if (request.path() == "/ccapi/ver110/event/polling") {
                 polls.push_back(request);
+            }
+        }
         // A send repeated as it was would be a third: refused as a replay, then signed again.
         ASSERT_EQ(polls.size(), 2u) << "the cut send and the one after it";
         EXPECT_NE(polls[0].connectionID, polls[1].connectionID);
@@ -140,8 +146,9 @@ TEST(CCAPITransport, ALargeDownloadArrivesWholeWithoutFillingMemory) {
         std::ofstream out(folder / "MVI_0001.MP4", std::ios::binary);
         std::string block(1 << 20, '\0');
         for (std::size_t at = 0; at < size; at += block.size()) {
-            for (std::size_t i = 0; i < block.size(); ++i)
+            for (std::size_t i = 0; i < block.size(); ++i) {
                 block[i] = static_cast<char>((at + i) * 2654435761u >> 24);
+            }
             out.write(block.data(), static_cast<std::streamsize>(block.size()));
             written.update(block);
         }
@@ -158,14 +165,16 @@ TEST(CCAPITransport, ALargeDownloadArrivesWholeWithoutFillingMemory) {
                                                     destination);
                         }),
               std::nullopt);
-    if (testing::PeakMemoryWatch::isMeaningful)
+    if (testing::PeakMemoryWatch::isMeaningful) {
         EXPECT_LT(memory.grownBytes(), 48u << 20);
+    }
     ASSERT_EQ(std::filesystem::file_size(destination), size);
     Crypto::SHA256 read;
     std::ifstream in(destination, std::ios::binary);
     std::string block(1 << 20, '\0');
-    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
         read.update(std::string_view(block.data(), static_cast<std::size_t>(in.gcount())));
+    }
     EXPECT_EQ(read.finish(), written.finish());
 }
 

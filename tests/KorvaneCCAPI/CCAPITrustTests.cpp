@@ -17,9 +17,11 @@ using testing::ScriptedResponse;
 std::string fingerprintOf(const std::string& pem) {
     std::string body;
     std::istringstream lines(pem);
-    for (std::string line; std::getline(lines, line);)
-        if (!line.starts_with("-----"))
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("-----")) {
             body += line;
+        }
+    }
     return Crypto::hexString(Crypto::sha256(Crypto::base64Decoded(body).value_or("")));
 }
 

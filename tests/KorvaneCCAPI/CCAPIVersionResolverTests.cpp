@@ -76,8 +76,9 @@ TEST(CCAPIVersionResolver, VersionKeysAreVerAndAWholeNumber) {
         {"ver+", std::nullopt},
         {"message", std::nullopt},
     };
-    for (const auto& [key, number] : keys)
+    for (const auto& [key, number] : keys) {
         EXPECT_EQ(versionNumber(key), number) << key;
+    }
 }
 
 } // namespace

@@ -56,8 +56,9 @@ std::string forgedAnswer() {
 // second camera gives a second list with both in name order; each camera that says goodbye gives
 // the shorter list, the last an empty one. Stopping sends no empty list and ends nothing.
 TEST(CameraDiscovery, FindsCamerasAndLosesThoseThatLeave) {
-    if (const auto reason = NetworkNamespace::unavailableReason())
+    if (const auto reason = NetworkNamespace::unavailableReason()) {
         GTEST_SKIP() << *reason;
+    }
     NetworkNamespace space;
     space.run([] {
         TestLoop loop;
@@ -106,8 +107,9 @@ TEST(CameraDiscovery, FindsCamerasAndLosesThoseThatLeave) {
 // share one entry: the first list holds the one camera of that name and nothing of the other.
 // Answers that do not come from the multicast DNS port are no responder's and are not read.
 TEST(CameraDiscovery, PublishesOnlyResolvedServicesOncePerName) {
-    if (const auto reason = NetworkNamespace::unavailableReason())
+    if (const auto reason = NetworkNamespace::unavailableReason()) {
         GTEST_SKIP() << *reason;
+    }
     NetworkNamespace space;
     space.run([] {
         TestLoop loop;

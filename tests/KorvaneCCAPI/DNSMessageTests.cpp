@@ -8,8 +8,9 @@ namespace {
 
 std::string bytes(std::initializer_list<int> values) {
     std::string out;
-    for (const int value : values)
+    for (const int value : values) {
         out += static_cast<char>(value);
+    }
     return out;
 }
 
@@ -89,8 +90,9 @@ TEST(DNSMessage, ReadsACompressedAnswerOfPtrSrvAndA) {
     EXPECT_FALSE(sameDNSName(srv.target, {"cam"}));
 
     // Every cut of the message is refused, none read past its end.
-    for (std::size_t size = 0; size < message.size(); ++size)
+    for (std::size_t size = 0; size < message.size(); ++size) {
         EXPECT_FALSE(DNSMessage::parse(std::string_view(message).substr(0, size))) << size;
+    }
 }
 
 // Hostile names and records: pointer loops (to itself, forward, to each other, a label
@@ -103,8 +105,9 @@ TEST(DNSMessage, RefusesHostilePackets) {
         std::string message;
     };
     std::string longName;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         longName += bytes({60}) + std::string(60, 'x');
+    }
     const std::vector<Case> cases = {
         {"pointer to itself", responseHeader(1, 0) + bytes({0xc0, 12, 0, 12, 0, 1})},
         {"pointer forward", responseHeader(1, 0) + bytes({0xc0, 14, 1, 'a', 0, 0, 12, 0, 1})},
@@ -123,8 +126,9 @@ TEST(DNSMessage, RefusesHostilePackets) {
          responseHeader(0, 1) + bytes({0, 0, 33, 0, 1, 0, 0, 0, 10, 0, 6, 0, 0, 0, 0, 0, 80})},
         {"more records than bytes", bytes({0, 0, 0x84, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff})},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_FALSE(DNSMessage::parse(c.message)) << c.what;
+    }
 
     // A pointer that leads back to an earlier name, as compression does, is read.
     const auto backward = DNSMessage::parse(responseHeader(2, 0) + bytes({1, 'a', 0, 0, 12, 0, 1}) +

@@ -16,8 +16,9 @@ namespace korvane::testing {
 
 inline std::string bytes(std::initializer_list<int> values) {
     std::string out;
-    for (int v : values)
+    for (int v : values) {
         out.push_back(char(std::uint8_t(v)));
+    }
     return out;
 }
 
@@ -39,8 +40,9 @@ template <class Parser, class Element> struct ParserFeeds {
     std::vector<Element> byByte(std::string_view input) const {
         Parser parser;
         std::vector<Element> out;
-        for (char c : input)
+        for (char c : input) {
             byte(parser, std::uint8_t(c), out);
+        }
         return out;
     }
 
@@ -66,10 +68,11 @@ template <class Parser, class Element> struct ParserFeeds {
         std::vector<Element> out;
         for (std::size_t at = 0; at < input.size();) {
             std::size_t n = std::min(length(random), input.size() - at);
-            if (n == 1 && random() % 4 == 0)
+            if (n == 1 && random() % 4 == 0) {
                 byte(parser, std::uint8_t(input[at]), out);
-            else
+            } else {
                 run(parser, input.substr(at, n), out);
+            }
             at += n;
         }
         return out;
@@ -84,14 +87,16 @@ template <class Parser, class Element> struct ParserFeeds {
         std::size_t elements = 0;
         for (int s = 0; s < streams; ++s) {
             std::string input;
-            for (int p = 0; p < pieces; ++p)
+            for (int p = 0; p < pieces; ++p) {
                 input += fragments[random() % fragments.size()];
+            }
             const auto expected = byByte(input);
             elements += expected.size();
             EXPECT_EQ(inRuns(input, {}), expected) << "stream " << s;
-            for (std::uint32_t seed = 1; seed <= 4; ++seed)
+            for (std::uint32_t seed = 1; seed <= 4; ++seed) {
                 EXPECT_EQ(randomly(input, seed * 97 + std::uint32_t(s), seed * 5), expected)
                     << "stream " << s;
+            }
         }
         return elements;
     }
@@ -101,10 +106,12 @@ template <class Parser, class Element> struct ParserFeeds {
     void expectEveryCutGives(std::string_view input, const std::vector<Element>& expected) const {
         EXPECT_EQ(byByte(input), expected) << "byte by byte";
         EXPECT_EQ(inRuns(input, {}), expected) << "in one run";
-        for (std::size_t cut = 0; cut <= input.size(); ++cut)
+        for (std::size_t cut = 0; cut <= input.size(); ++cut) {
             EXPECT_EQ(inRuns(input, {cut}), expected) << "cut at " << cut;
-        for (std::uint32_t seed = 1; seed <= 20; ++seed)
+        }
+        for (std::uint32_t seed = 1; seed <= 20; ++seed) {
             EXPECT_EQ(randomly(input, seed, 1 + seed % 7), expected) << "random cuts, seed " << seed;
+        }
     }
 };
 

@@ -52,14 +52,18 @@ struct Outcome {
 };
 
 std::string describe(const AssistantTurnEvent& event) {
-    if (std::get_if<AssistantTurnEvent::Started>(&event.value))
+    if (std::get_if<AssistantTurnEvent::Started>(&event.value)) {
         return "started";
-    if (const auto* s = std::get_if<AssistantTurnEvent::Snapshot>(&event.value))
+    }
+    if (const auto* s = std::get_if<AssistantTurnEvent::Snapshot>(&event.value)) {
         return "snapshot " + s->message.text();
-    if (const auto* f = std::get_if<AssistantTurnEvent::Finished>(&event.value))
+    }
+    if (const auto* f = std::get_if<AssistantTurnEvent::Finished>(&event.value)) {
         return "finished " + f->message.text();
-    if (const auto* f = std::get_if<AssistantTurnEvent::Failed>(&event.value))
+    }
+    if (const auto* f = std::get_if<AssistantTurnEvent::Failed>(&event.value)) {
         return "failed " + std::string(AssistantTurnError::wireString(f->error.reason));
+    }
     return "aborted";
 }
 
@@ -73,9 +77,11 @@ struct AssistantServiceTest : ::testing::Test {
     void SetUp() override { configure(server); }
     // Every turn a case began has wound down before the loop it runs on goes.
     void TearDown() override {
-        for (const auto& made : services)
-            if (auto alive = made.lock())
+        for (const auto& made : services) {
+            if (auto alive = made.lock()) {
                 loop.run(alive->dispose(), 10s);
+            }
+        }
         KorvaneClient::configure({});
     }
     std::vector<std::weak_ptr<AssistantAPIService>> services;
@@ -202,8 +208,9 @@ TEST_F(AssistantServiceTest, SnapshotsArriveWhileTheBodyIsOpenAndNothingFollowsA
         AssistantTurnStream stream = assistant->streamTurn(request());
         while (auto event = co_await stream.next()) {
             seen.push_back(describe(*event));
-            if (seen.back().starts_with("snapshot"))
+            if (seen.back().starts_with("snapshot")) {
                 break;
+            }
         }
         stream.cancel();
         EXPECT_EQ(co_await stream.next(), std::nullopt);
@@ -255,8 +262,9 @@ TEST_F(AssistantServiceTest, AFinishWithTheBodyOpenGivesTheFinalSnapshotAtOnceAn
     bool ended = false;
     auto consumer = spawn(loop, [&]() -> Async<void> {
         AssistantTurnStream stream = assistant->streamTurn(request());
-        while (auto event = co_await stream.next())
+        while (auto event = co_await stream.next()) {
             seen.push_back(describe(*event));
+        }
         ended = true;
     });
     // The delta waits for its pacing; the finish closes the text and sends it at once.
@@ -273,8 +281,9 @@ TEST_F(AssistantServiceTest, AFinishWithTheBodyOpenGivesTheFinalSnapshotAtOnceAn
 
 TEST_F(AssistantServiceTest, TheNextTurnGoesToTheEnvironmentOfTheMoment) {
     HTTPTestServer other;
-    for (HTTPTestServer* s : {&server, &other})
+    for (HTTPTestServer* s : {&server, &other}) {
         s->route(path, ScriptedResponse{.stream = {{start + finish}}});
+    }
     auto assistant = AssistantAPIService::shared(); // made while the first environment is current
     (void)assistant;
     auto own = service();
@@ -311,8 +320,9 @@ std::string base64URL(std::string_view bytes) {
             bits -= 6;
         }
     }
-    if (bits > 0)
+    if (bits > 0) {
         out.push_back(alphabet[(buffer << (6 - bits)) & 63]);
+    }
     return out;
 }
 
@@ -364,8 +374,9 @@ TEST_F(AssistantServiceTest, TheStreamEndsAsItsChunksSay) {
         EXPECT_EQ(outcome.events, c.events) << c.name;
         clock.advance(20s); // a settle timer that was stopped puts out nothing
         loop.runUntilIdle();
-        if (const auto* failed = std::get_if<AssistantTurnEvent::Failed>(&outcome.raw.back().value))
+        if (const auto* failed = std::get_if<AssistantTurnEvent::Failed>(&outcome.raw.back().value)) {
             EXPECT_EQ(failed->error.traceID, answering.requests(path).back().header("X-Trace-ID")) << c.name;
+        }
     }
 }
 
@@ -410,8 +421,9 @@ TEST_F(AssistantServiceTest, AnEndlessLineFailsTheTurnAtTheEventLimit) {
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->error.detail, "The server’s answer was larger than 16.8 MB.");
     EXPECT_TRUE(server.waitForDisconnect(server.requests(path).back().connectionID, 2s));
-    if (korvane::testing::PeakMemoryWatch::isMeaningful)
+    if (korvane::testing::PeakMemoryWatch::isMeaningful) {
         EXPECT_LT(memory.grownBytes(), 3 * SSEParser::defaultMaximumEventSize);
+    }
 }
 
 // A reply that outgrows what is read of one stops there: the text that came is kept (never a
@@ -419,8 +431,9 @@ TEST_F(AssistantServiceTest, AnEndlessLineFailsTheTurnAtTheEventLimit) {
 TEST_F(AssistantServiceTest, AReplyPastItsLimitsStopsWithWhatCameAsTooLarge) {
     const std::size_t textLimit = AssistantAPIService::replyTextLimit;
     std::string manyParts = start;
-    for (std::size_t i = 0; i <= AssistantAPIService::replyPartLimit + 5; ++i)
+    for (std::size_t i = 0; i <= AssistantAPIService::replyPartLimit + 5; ++i) {
         manyParts += event(R"({"type":"text-start","id":"p)" + std::to_string(i) + R"("})");
+    }
     // One delta larger than the whole limit; then one whose cut would fall inside a two-byte "é".
     const std::string nearLimit =
         start + textStart +
@@ -432,8 +445,9 @@ TEST_F(AssistantServiceTest, AReplyPastItsLimitsStopsWithWhatCameAsTooLarge) {
     // Lines past their limit, the last one kept without its line feed.
     const std::size_t lineLimit = AssistantAPIService::replyLineLimit;
     std::string lines = start + textStart;
-    for (std::size_t i = 0; i < lineLimit + 10; ++i)
+    for (std::size_t i = 0; i < lineLimit + 10; ++i) {
         lines += event(R"({"type":"text-delta","id":"t1","delta":"l\n"})");
+    }
     struct Case {
         const char* name;
         std::string body;
@@ -456,8 +470,9 @@ TEST_F(AssistantServiceTest, AReplyPastItsLimitsStopsWithWhatCameAsTooLarge) {
         EXPECT_EQ(failed->error.reason, AssistantTurnError::Reason::replyTooLarge);
         EXPECT_EQ(failed->error.noticeKey(), "chat.notice.replyTooLarge");
         EXPECT_EQ(failed->partial.parts.size(), c.parts);
-        if (c.textBytes != std::string::npos)
+        if (c.textBytes != std::string::npos) {
             EXPECT_EQ(failed->partial.text().size(), c.textBytes);
+        }
         EXPECT_TRUE(server.waitForDisconnect(server.requests(path).back().connectionID, 2s));
     }
 }
@@ -474,9 +489,10 @@ TEST_F(AssistantServiceTest, EveryPartOfAReplyCountsTowardsWhatItMayHold) {
                      R"(","toolName":"searchLibrary","input":{}})");
     };
     std::string adding = opening;
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 12; ++i) {
         adding += event(R"({"type":"data-x","id":"d)" + std::to_string(i) + R"(","data":")" +
                         std::string(1024 * 1024, 'd') + R"("})");
+    }
     std::string replacing = opening, preliminary = opening + toolInput("c1");
     for (int i = 0; i < 20; ++i) {
         replacing +=
@@ -488,8 +504,9 @@ TEST_F(AssistantServiceTest, EveryPartOfAReplyCountsTowardsWhatItMayHold) {
     // Three million zeros: six megabytes of text, hundreds in memory once read.
     std::string zeros = R"({"type":"data-x","data":[0)";
     zeros.reserve(6'000'100);
-    for (int i = 1; i < 3'000'000; ++i)
+    for (int i = 1; i < 3'000'000; ++i) {
         zeros += ",0";
+    }
     zeros += "]}";
     struct Case {
         const char* name;
@@ -526,8 +543,9 @@ TEST_F(AssistantServiceTest, EveryPartOfAReplyCountsTowardsWhatItMayHold) {
             Outcome outcome;
             AssistantTurnStream stream = assistant->streamTurn(request());
             try {
-                while (auto event = co_await stream.next())
+                while (auto event = co_await stream.next()) {
                     outcome.raw.push_back(*event);
+                }
             } catch (const AssistantTurnError& error) {
                 outcome.error = error;
             }
@@ -550,14 +568,17 @@ TEST_F(AssistantServiceTest, EveryPartOfAReplyCountsTowardsWhatItMayHold) {
         EXPECT_EQ(reply->parts.size(), c.parts);
         EXPECT_EQ(reply->text(), "Hello");
         std::size_t held = 0;
-        for (const AssistantMessagePart& part : reply->parts)
+        for (const AssistantMessagePart& part : reply->parts) {
             held += part.heldBytes();
+        }
         EXPECT_LE(held, limit);
-        if (c.tooLarge)
+        if (c.tooLarge) {
             EXPECT_TRUE(server.waitForDisconnect(server.requests(path).back().connectionID, 2s));
+        }
         // One event is read at a time, and what is kept stays within the limit.
-        if (korvane::testing::PeakMemoryWatch::isMeaningful)
+        if (korvane::testing::PeakMemoryWatch::isMeaningful) {
             EXPECT_LT(memory.grownBytes(), 200u * 1024 * 1024);
+        }
         loop.run(assistant->dispose());
     }
 }
@@ -570,8 +591,9 @@ TEST_F(AssistantServiceTest, AFloodThatChangesNothingIsLetGo) {
     const auto flood = [](std::string opening, std::string line) {
         ScriptedResponse response{.headers = {{"Content-Type", "text/event-stream"}}, .stream = {{opening}}};
         response.streamMore = [line, piece = std::string()]() mutable -> std::optional<StreamStep> {
-            while (piece.size() < 64 * 1024)
+            while (piece.size() < 64 * 1024) {
                 piece += line;
+            }
             return StreamStep{piece};
         };
         return response;
@@ -607,8 +629,9 @@ TEST_F(AssistantServiceTest, AFloodThatChangesNothingIsLetGo) {
         Outcome outcome = run(*service());
         ASSERT_FALSE(outcome.events.empty());
         EXPECT_EQ(outcome.events.back(), c.last);
-        if (const auto* failed = std::get_if<AssistantTurnEvent::Failed>(&outcome.raw.back().value))
+        if (const auto* failed = std::get_if<AssistantTurnEvent::Failed>(&outcome.raw.back().value)) {
             EXPECT_EQ(failed->partial.text(), "Hello");
+        }
         EXPECT_TRUE(server.waitForDisconnect(server.requests(path).back().connectionID, 2s));
     }
 }
@@ -643,8 +666,9 @@ TEST_F(AssistantServiceTest, AnAnswerThatGoesSilentIsGivenUpAtTheIdleLimit) {
         auto consumer = spawn(loop, [&]() -> Async<void> {
             AssistantTurnStream stream = assistant->streamTurn(request());
             try {
-                while (auto event = co_await stream.next())
+                while (auto event = co_await stream.next()) {
                     outcome.events.push_back(describe(*event));
+                }
             } catch (const AssistantTurnError& error) {
                 outcome.error = error;
             }
@@ -798,8 +822,9 @@ TEST_F(AssistantServiceTest, ATakeDownEndsTheRunningTurnsAndLaterOnesAtOnce) {
     bool ended = false;
     auto consumer = spawn(loop, [&]() -> Async<void> {
         AssistantTurnStream stream = assistant->streamTurn(request());
-        while (auto event = co_await stream.next())
+        while (auto event = co_await stream.next()) {
             seen.push_back(describe(*event));
+        }
         ended = true;
     });
     ASSERT_TRUE(loop.runUntil([&] { return seen.size() >= 2; }));
@@ -809,8 +834,9 @@ TEST_F(AssistantServiceTest, ATakeDownEndsTheRunningTurnsAndLaterOnesAtOnce) {
     loop.run(consumer);
     EXPECT_TRUE(ended);
     EXPECT_EQ(seen.front(), "started");
-    for (std::size_t i = 1; i < seen.size(); ++i)
+    for (std::size_t i = 1; i < seen.size(); ++i) {
         EXPECT_EQ(seen[i], "snapshot ") << i;
+    }
     EXPECT_TRUE(server.waitForDisconnect(server.waitForRequest(path)->connectionID, 2s));
 
     Outcome later = run(*assistant);

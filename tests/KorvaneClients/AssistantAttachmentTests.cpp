@@ -51,12 +51,14 @@ std::string paddedPNG(const std::string& png, std::size_t size) {
 std::string paddedJPEG(const std::string& jpeg, std::size_t size) {
     std::size_t at = 2;
     while (at + 4 <= jpeg.size() && static_cast<unsigned char>(jpeg[at + 1]) >= 0xE0 &&
-           static_cast<unsigned char>(jpeg[at + 1]) <= 0xEF) // APPn segments, EXIF among them, stay first
+           static_cast<unsigned char>(jpeg[at + 1]) <= 0xEF) { // APPn segments, EXIF among them, stay first
         at +=
             2 + ((static_cast<unsigned char>(jpeg[at + 2]) << 8) | static_cast<unsigned char>(jpeg[at + 3]));
+    }
     std::string comments;
-    while (jpeg.size() + comments.size() <= size)
+    while (jpeg.size() + comments.size() <= size) {
         comments += std::string("\xFF\xFE\xFF\xFF", 4) + std::string(65533, 'c');
+    }
     return jpeg.substr(0, at) + comments + jpeg.substr(at);
 }
 
@@ -97,8 +99,9 @@ TEST(AssistantAttachmentPreparer, SendsPDFsAsTheyAreWithinTheirLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(preparationError(c.data, c.name), c.error);
-        if (!c.filename)
+        if (!c.filename) {
             continue;
+        }
         AssistantAttachmentFile file = AssistantAttachmentPreparer::prepare(c.data, c.name);
         EXPECT_EQ(file.filename, *c.filename);
         EXPECT_EQ(file.data, c.data);
@@ -122,8 +125,9 @@ TEST(AssistantAttachmentPreparer, NormalisesNamesForTheirType) {
         {"folder/", "image/gif", "folder.gif"},
         {"x/odd.name", "video/mp4", "odd.name"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(AssistantAttachmentPreparer::normalizedFilename(c.name, c.mediaType), c.expected) << c.name;
+    }
 }
 
 TEST(AssistantAttachmentPreparer, KeepsAcceptedPicturesWithinTheLimitAndConvertsTheRest) {
@@ -228,8 +232,9 @@ TEST(AssistantAttachmentError, MapsWhatAnUploadThrew) {
          AttachmentError::uploadFailed(
              {std::nullopt, std::nullopt, std::string("No data returned"), std::nullopt})},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(AttachmentError::fromUploadError(c.error, c.mediaType), c.expected) << c.name;
+    }
 }
 
 namespace {
@@ -259,8 +264,9 @@ TEST_F(AttachmentUploadTest, LandsByteExactAsTheOneFilePart) {
                                                   R"("url":"https://files/att-1","media_type":"image/png",)"
                                                   R"("filename":"white.png","size_bytes":1234}})"));
     std::string bytes;
-    for (int i = 0; i < 70'000; ++i)
+    for (int i = 0; i < 70'000; ++i) {
         bytes.push_back(static_cast<char>(i * 7));
+    }
     AuthenticatedRESTClient client;
     std::vector<double> progress;
     AssistantAttachmentUpload upload = loop.run([&]() -> Async<AssistantAttachmentUpload> {

@@ -33,8 +33,9 @@ struct StreamTransportTest : ::testing::Test {
         return loop.run([&]() -> Async<std::vector<std::string>> {
             auto opened = co_await transport.open(post(server.url(path)));
             std::vector<std::string> pieces;
-            while (auto piece = co_await opened.body.next())
+            while (auto piece = co_await opened.body.next()) {
                 pieces.push_back(*piece);
+            }
             co_return pieces;
         });
     }
@@ -47,8 +48,9 @@ struct StreamTransportTest : ::testing::Test {
 TEST_F(StreamTransportTest, CutsTheBodyAtLineFeedsAndAtTheChunkLimit) {
     const std::string longLine(40'000, 'x');
     std::string comments;
-    while (comments.size() < 100'000)
+    while (comments.size() < 100'000) {
         comments += ": keep-alive\n";
+    }
     struct Case {
         const char* name;
         std::vector<StreamStep> steps;
@@ -69,21 +71,25 @@ TEST_F(StreamTransportTest, CutsTheBodyAtLineFeedsAndAtTheChunkLimit) {
         const std::string path = "/" + std::to_string(&c - cases.data());
         server.route(path, ScriptedResponse{.stream = c.steps});
         const std::vector<std::string> pieces = readAll(path);
-        if (!c.pieces.empty() || c.steps.empty())
+        if (!c.pieces.empty() || c.steps.empty()) {
             EXPECT_EQ(pieces, c.pieces);
+        }
         std::string whole, sent;
-        for (const StreamStep& step : c.steps)
+        for (const StreamStep& step : c.steps) {
             sent += step.data;
+        }
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             whole += pieces[i];
             EXPECT_LE(pieces[i].size(), 16384u);
-            if (i + 1 < pieces.size())
+            if (i + 1 < pieces.size()) {
                 EXPECT_TRUE(pieces[i].ends_with('\n') || pieces[i].size() == 16384) << i;
+            }
         }
         EXPECT_EQ(whole, sent);
         // Thousands of comment lines come in a few pieces.
-        if (c.steps.size() == 1 && c.steps.front().data == comments)
+        if (c.steps.size() == 1 && c.steps.front().data == comments) {
             EXPECT_LE(pieces.size(), comments.size() / 16384 + 3);
+        }
     }
 }
 

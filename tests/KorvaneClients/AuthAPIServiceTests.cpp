@@ -128,8 +128,9 @@ TEST_F(AuthServiceTest, SignInAnswersBecomeOutcomesOrTheMatchingError) {
 TEST_F(AuthServiceTest, OnlyRegistrationTurnsLoadRefusalsIntoARetry) {
     auto slow = [](int status, std::optional<std::string> retryAfter) {
         auto r = ScriptedResponse::text(status, "<html>busy</html>");
-        if (retryAfter)
+        if (retryAfter) {
             r.headers.push_back({"Retry-After", *retryAfter});
+        }
         return r;
     };
     server.enqueue("/api/v1/auth/register", slow(429, "120"));
@@ -166,8 +167,9 @@ TEST_F(AuthServiceTest, OnlyRegistrationTurnsLoadRefusalsIntoARetry) {
 
 TEST_F(AuthServiceTest, RequestsCarryTheirPathsBodiesAndHeaders) {
     const std::string ok = envelope(200, "{" + tokensData() + "}");
-    for (auto path : {"/login", "/login/2fa", "/register", "/apple", "/google", "/refresh"})
+    for (auto path : {"/login", "/login/2fa", "/register", "/apple", "/google", "/refresh"}) {
         server.route(std::string("/api/v1/auth") + path, ScriptedResponse::json(200, ok));
+    }
 
     outcome(service.login("ana@example.com", "pw"));
     outcome(service.login("ana@example.com", "pw", "link-1"));
@@ -272,8 +274,10 @@ TEST_F(AuthServiceTest, RefreshSplitsTransientFromPermanentFailures) {
 
 TEST_F(AuthServiceTest, EveryRequestEndsAfterItsTimeLimitOnTheClock) {
     const ScriptedResponse silent{.behaviour = ScriptedResponse::Behaviour::neverAnswer};
-    for (auto path : {"/api/v1/auth/login", "/api/v1/auth/refresh", "/api/v1/auth/email-verification/resend"})
+    for (auto path :
+         {"/api/v1/auth/login", "/api/v1/auth/refresh", "/api/v1/auth/email-verification/resend"}) {
         server.route(path, silent);
+    }
 
     auto login = spawn(loop, [&]() -> Async<AuthOutcome> { co_return co_await service.login("a", "b"); });
     ASSERT_TRUE(loop.runUntil(
@@ -371,8 +375,9 @@ TEST_F(AuthServiceTest, ResendNeverFailsAndReadsItsWaits) {
     };
     for (const auto& c : cases) {
         auto r = ScriptedResponse::json(c.status, c.body);
-        if (c.retryAfter)
+        if (c.retryAfter) {
             r.headers.push_back({"Retry-After", *c.retryAfter});
+        }
         server.enqueue("/api/v1/auth/email-verification/resend", r);
         EXPECT_EQ(run(service.resendEmailVerification()), c.expected) << c.status << " " << c.body;
     }
@@ -471,8 +476,9 @@ TEST_F(AuthServiceTest, BindingAppleRefreshesOnceAndMapsRefusals) {
         {401, R"({"code":401,"msg":"Still expired."})", "serverError: Still expired."},
     };
     for (const auto& c : cases) {
-        if (c.status == 401)
+        if (c.status == 401) {
             server.enqueue(path, ScriptedResponse::json(401, "{}"));
+        }
         server.enqueue(path, ScriptedResponse::json(c.status, c.body));
         EXPECT_EQ(failure(service.bindApple("id", "code")), c.expected);
     }

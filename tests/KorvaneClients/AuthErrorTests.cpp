@@ -66,8 +66,9 @@ TEST(AuthError, RegistrationRetryMessageIsReadAgainstTheCurrentTime) {
 TEST(AuthWireRecords, AppleBodiesLeaveAbsentMembersOut) {
     auto keys = [](const JSONValue& v) {
         std::set<std::string> out;
-        for (const auto& [k, m] : *v.objectValue())
+        for (const auto& [k, m] : *v.objectValue()) {
             out.insert(k);
+        }
         return out;
     };
     EXPECT_EQ(keys(JSONValue::encoding(AppleLoginBody{"id", "code", std::nullopt})),

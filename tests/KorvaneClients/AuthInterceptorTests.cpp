@@ -154,8 +154,9 @@ TEST_F(AuthInterceptorTest, WithoutATokenNothingIsSentAndTheSessionIsLeftAsItIs)
     service->setOnUnauthorized([&] { called = true; });
     session->setAccessToken(std::nullopt);
     server.route(path, ScriptedResponse::json(200, answer(firstRunData)));
-    for (const auto policy : {GraphQLCachePolicy::networkOnly, GraphQLCachePolicy::networkFirst})
+    for (const auto policy : {GraphQLCachePolicy::networkOnly, GraphQLCachePolicy::networkFirst}) {
         EXPECT_TRUE(as<CancellationError>(failure(service->fetch(DesktopFirstRunQuery(), policy, true))));
+    }
     EXPECT_EQ(server.requestCount(), 0u);
     EXPECT_EQ(recovery->refreshes, 0);
     EXPECT_EQ(recovery->ends, 0);
@@ -181,8 +182,9 @@ TEST_F(AuthInterceptorTest, TheTokenGoesOnlyToTheServiceHosts) {
         HTTPRequest request;
         request.method = "POST";
         request.url = web.url(path);
-        if (trace)
+        if (trace) {
             request.headers.set("X-Trace-ID", *trace);
+        }
         return failure([&]() -> Async<void> {
             HTTPResponse response =
                 co_await stage.intercept(request, GraphQLHTTPChain({}, std::make_shared<HTTPClient>()));

@@ -102,9 +102,11 @@ struct ServiceFixture : ::testing::Test {
     static std::set<std::string> keys(const std::string& body) {
         std::set<std::string> out;
         auto json = JSONValue::fromJSONString(body);
-        if (json && json->objectValue())
-            for (const auto& [k, v] : *json->objectValue())
+        if (json && json->objectValue()) {
+            for (const auto& [k, v] : *json->objectValue()) {
                 out.insert(k);
+            }
+        }
         return out;
     }
 };

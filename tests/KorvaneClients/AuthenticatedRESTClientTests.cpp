@@ -102,8 +102,9 @@ TEST(RESTMethod, IsMadeFromItsExactRawValueOnly) {
          }) {
         SCOPED_TRACE(c.raw);
         EXPECT_EQ(restMethod(c.raw), c.method);
-        if (c.method)
+        if (c.method) {
             EXPECT_EQ(rawValue(*c.method), c.raw);
+        }
     }
 }
 

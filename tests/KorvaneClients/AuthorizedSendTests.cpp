@@ -49,8 +49,9 @@ struct AuthorizedSendTest : ::testing::Test {
     AuthorizedSend::DataAttempt attempt() {
         return [this](HTTPRequest request) {
             sent.push_back(std::move(request));
-            if (duringAttempt)
+            if (duringAttempt) {
                 std::exchange(duringAttempt, nullptr)();
+            }
             int status = 200;
             if (!statuses.empty()) {
                 status = statuses.front();

@@ -15,35 +15,41 @@ namespace {
 
 Bitmap filled(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     Bitmap bitmap{width, height, Bitmap::Layout::rgb, {}};
-    for (int i = 0; i < width * height; ++i)
+    for (int i = 0; i < width * height; ++i) {
         bitmap.pixels.insert(bitmap.pixels.end(), {r, g, b});
+    }
     return bitmap;
 }
 
 Bitmap noise(int width, int height, unsigned seed) {
     std::mt19937 random(seed);
     Bitmap bitmap{width, height, Bitmap::Layout::rgba, {}};
-    for (int i = 0; i < width * height * 4; ++i)
+    for (int i = 0; i < width * height * 4; ++i) {
         bitmap.pixels.push_back(static_cast<std::uint8_t>(random()));
+    }
     return bitmap;
 }
 
 // The picture turned a quarter clockwise.
 Bitmap turnedClockwise(const Bitmap& in) {
     Bitmap out{in.height, in.width, in.layout, std::vector<std::uint8_t>(in.pixels.size())};
-    for (int y = 0; y < in.height; ++y)
-        for (int x = 0; x < in.width; ++x)
-            for (int c = 0; c < 4; ++c)
+    for (int y = 0; y < in.height; ++y) {
+        for (int x = 0; x < in.width; ++x) {
+            for (int c = 0; c < 4; ++c) {
                 out.pixels[((static_cast<std::size_t>(x) * out.width) + (in.height - 1 - y)) * 4 + c] =
                     in.pixels[((static_cast<std::size_t>(y) * in.width) + x) * 4 + c];
+            }
+        }
+    }
     return out;
 }
 
 std::string allZeroAC(int components) {
     // A component of 0 on every channel quantises to 9, 9, 9: 9 × 361 + 9 × 19 + 9 = 3429, "fQ".
     std::string out;
-    for (int i = 1; i < components; ++i)
+    for (int i = 1; i < components; ++i) {
         out += "fQ";
+    }
     return out;
 }
 
@@ -55,8 +61,9 @@ TEST(BlurHash, WritesBase83MostSignificantDigitFirst) {
     EXPECT_EQ(BlurHashEncoder::base83(83, 2), "10");
     EXPECT_EQ(BlurHashEncoder::base83(16777215, 4), "TSUA");
     EXPECT_EQ(BlurHashEncoder::alphabet().size(), 83u);
-    for (std::size_t i = 0; i < 83; ++i)
+    for (std::size_t i = 0; i < 83; ++i) {
         EXPECT_EQ(BlurHashDecoder::digit(BlurHashEncoder::alphabet()[i]), int(i));
+    }
 }
 
 TEST(BlurHash, EncodesWhiteBlackAndTransparent) {
@@ -70,8 +77,9 @@ TEST(BlurHash, EncodesWhiteBlackAndTransparent) {
               "L00000" + allZeroAC(12));
     // Transparent parts count as black, whatever colour they carry.
     Bitmap clearWhite{8, 6, Bitmap::Layout::rgba, {}};
-    for (int i = 0; i < 48; ++i)
+    for (int i = 0; i < 48; ++i) {
         clearWhite.pixels.insert(clearWhite.pixels.end(), {255, 255, 255, 0});
+    }
     EXPECT_EQ(BlurHashEncoder::encode(clearWhite, std::nullopt, std::nullopt, 4, 3),
               "L00000" + allZeroAC(12));
     fixtures::TemporaryDirectory folder;
@@ -163,10 +171,12 @@ TEST(BlurHash, DecodesToTheColoursItWasMadeFrom) {
 
     // Left red, right blue.
     Bitmap halves{16, 8, Bitmap::Layout::rgb, {}};
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 16; ++x)
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 16; ++x) {
             halves.pixels.insert(halves.pixels.end(),
                                  {std::uint8_t(x < 8 ? 255 : 0), 0, std::uint8_t(x < 8 ? 0 : 255)});
+        }
+    }
     auto shown =
         BlurHashDecoder::image(*BlurHashEncoder::encode(halves, std::nullopt, std::nullopt, 4, 3), 16, 8);
     ASSERT_TRUE(shown);

@@ -52,8 +52,9 @@ struct CameraVoiceTest : ::testing::Test {
     }}};
 
     void SetUp() override {
-        if (auto reason = LocalService::unavailableReason())
+        if (auto reason = LocalService::unavailableReason()) {
             GTEST_SKIP() << *reason;
+        }
         service = std::make_unique<LocalService>(LocalService::Options{.folder = folder.path()});
         session = std::make_shared<FakeSessionStore>(service->issueSignIn().first);
         configure(service->apiURL());
@@ -69,23 +70,27 @@ struct CameraVoiceTest : ::testing::Test {
     // The voice commands the service heard, as it journalled them.
     std::vector<LocalServiceEntry> voiceRequests() const {
         std::vector<LocalServiceEntry> out;
-        for (const LocalServiceEntry& entry : service->journal())
-            if (entry.path.ends_with("/api/v1/ai/camera/voice"))
+        for (const LocalServiceEntry& entry : service->journal()) {
+            if (entry.path.ends_with("/api/v1/ai/camera/voice")) {
                 out.push_back(entry);
+            }
+        }
         return out;
     }
     std::vector<int> voiceStatuses() const {
         std::vector<int> out;
-        for (const LocalServiceEntry& entry : voiceRequests())
+        for (const LocalServiceEntry& entry : voiceRequests()) {
             out.push_back(entry.status);
+        }
         return out;
     }
 
     // Runs the work and answers the error of type E it ended with.
     template <class E, class T> std::optional<E> errorOf(Async<T> work) {
         try {
-            if (std::exception_ptr error = loop.failure(std::move(work)))
+            if (std::exception_ptr error = loop.failure(std::move(work))) {
                 std::rethrow_exception(error);
+            }
         } catch (const E& e) {
             return e;
         } catch (...) {
@@ -199,8 +204,9 @@ TEST_F(CameraVoiceTest, ASessionThatCannotBeRenewedEndsAfterOneRefresh) {
         ASSERT_TRUE(error);
         EXPECT_NO_THROW(c.expect(error));
         std::vector<int> statuses;
-        for (std::size_t i = before; i < voiceRequests().size(); ++i)
+        for (std::size_t i = before; i < voiceRequests().size(); ++i) {
             statuses.push_back(voiceRequests()[i].status);
+        }
         EXPECT_EQ(statuses, c.statuses);
         EXPECT_EQ(recovery->refreshes, ++refreshes);
     }

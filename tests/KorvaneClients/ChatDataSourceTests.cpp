@@ -59,16 +59,20 @@ struct ChatDataSourceTest : GraphQLServiceTest {
 
     Sent lastSent() const {
         auto requests = server.requests(path);
-        if (requests.empty())
+        if (requests.empty()) {
             return {};
+        }
         auto body = JSONValue::fromJSONString(requests.back().body).value_or(JSONValue());
         Sent s;
-        if (const JSONValue* name = body["operationName"]; name && name->stringValue())
+        if (const JSONValue* name = body["operationName"]; name && name->stringValue()) {
             s.operationName = *name->stringValue();
-        if (const JSONValue* query = body["query"]; query && query->stringValue())
+        }
+        if (const JSONValue* query = body["query"]; query && query->stringValue()) {
             s.query = *query->stringValue();
-        if (const JSONValue* variables = body["variables"])
+        }
+        if (const JSONValue* variables = body["variables"]) {
             s.variables = *variables;
+        }
         return s;
     }
 };
@@ -285,8 +289,9 @@ TEST_F(ChatDataSourceTest, PhotoCardsMapEveryFieldAndStayWithinTheServicesIdRang
 
     // Ids the service's 32-bit argument cannot carry are answered at once.
     for (std::int64_t id :
-         {std::int64_t(2147483648), std::int64_t(-2147483649), std::numeric_limits<std::int64_t>::max()})
+         {std::int64_t(2147483648), std::int64_t(-2147483649), std::numeric_limits<std::int64_t>::max()}) {
         EXPECT_EQ(run(source->photoCard(id)), std::nullopt) << id;
+    }
     EXPECT_EQ(server.requests(path).size(), 3u);
 }
 
@@ -314,7 +319,7 @@ TEST_F(ChatDataSourceTest, FailuresOfEveryOperationAreTheAnswersErrors) {
         {R"({"data":null})", NetworkError::Case::noData, "No data returned"},
         {R"({"data":null,"errors":[{"message":"Oops"}]})", NetworkError::Case::graphQL, "Oops"},
     };
-    for (const auto& [name, operation] : operations)
+    for (const auto& [name, operation] : operations) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(name) + " " + c.body);
             server.enqueue(path, ScriptedResponse::json(200, c.body));
@@ -323,6 +328,7 @@ TEST_F(ChatDataSourceTest, FailuresOfEveryOperationAreTheAnswersErrors) {
             EXPECT_EQ(error->kind(), c.error);
             EXPECT_STREQ(error->what(), c.message.c_str());
         }
+    }
     EXPECT_EQ(server.requests(path).size(), std::size(operations) * std::size(cases));
 
     // A suspension wins over data that came with it.

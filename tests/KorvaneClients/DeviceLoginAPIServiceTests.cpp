@@ -81,8 +81,9 @@ TEST_F(DeviceLoginTest, PollAnswersFollowTheCommonRule) {
                                                                     [&](const Notification&) { ++notices; });
     for (const auto& c : cases) {
         auto response = ScriptedResponse::json(c.status, c.body);
-        if (c.trace)
+        if (c.trace) {
             response.headers.push_back({"X-Trace-ID", " " + *c.trace + " "});
+        }
         server.enqueue(pollPath, response);
         EXPECT_EQ(pollOutcome(), c.expected) << c.body;
     }
@@ -111,11 +112,13 @@ TEST_F(DeviceLoginTest, PollsOnTheClockUntilTheSessionIsDecidedOrGone) {
             ++polls;
             try {
                 DeviceLoginPoll poll = co_await service.pollSession(session);
-                if (poll.status != DeviceLoginStatus::pending)
+                if (poll.status != DeviceLoginStatus::pending) {
                     co_return polls;
+                }
             } catch (const DeviceLoginAPIService::Failure& f) {
-                if (f.kind() == DeviceLoginAPIService::Failure::Kind::expired)
+                if (f.kind() == DeviceLoginAPIService::Failure::Kind::expired) {
                     co_return -polls;
+                }
                 throw;
             }
             co_await clock.sleep(std::chrono::duration_cast<Clock::Duration>(

@@ -50,15 +50,18 @@ struct UnclearableCache final : NormalizedCache {
 TEST_F(GraphQLCacheTest, PreparingKeepsOnlyTheCurrentVersionOfAnOwnedDatabase) {
     const fs::path dir = folder.path;
     for (const char* name : {"graphql-cache-v1.sqlite", "graphql-cache-v1.owner", "graphql-cache-vX.sqlite",
-                             "notes.txt", "graphql-cache-v2", "graphql-cache-v2.sqlite"})
+                             "notes.txt", "graphql-cache-v2", "graphql-cache-v2.sqlite"}) {
         writeFile(dir / name, "x");
+    }
     writeFile(dir / "graphql-cache-v2.owner", "  account-7\n");
     EXPECT_EQ(files().prepare(), "account-7");
-    for (const char* gone : {"graphql-cache-v1.sqlite", "graphql-cache-v1.owner"})
+    for (const char* gone : {"graphql-cache-v1.sqlite", "graphql-cache-v1.owner"}) {
         EXPECT_FALSE(fs::exists(dir / gone)) << gone;
+    }
     for (const char* kept :
-         {"graphql-cache-vX.sqlite", "notes.txt", "graphql-cache-v2", "graphql-cache-v2.sqlite"})
+         {"graphql-cache-vX.sqlite", "notes.txt", "graphql-cache-v2", "graphql-cache-v2.sqlite"}) {
         EXPECT_TRUE(fs::exists(dir / kept)) << kept;
+    }
 
     // Exactly at the limit it stays; one byte more and it goes, while the owner is still answered.
     fs::resize_file(dir / "graphql-cache-v2.sqlite", 67'108'864);
@@ -121,21 +124,25 @@ TEST(InMemoryNormalizedCacheTest, ARecordReadsBackAsItWasWrittenAndMergesFieldBy
         JSONValue("text"),
     };
     GraphQLRecordSet written;
-    for (std::size_t i = 0; i < values.size(); ++i)
+    for (std::size_t i = 0; i < values.size(); ++i) {
         written.emplace("r" + std::to_string(i), values[i]);
+    }
     EXPECT_EQ(cache.merge(written, std::nullopt).size(), values.size());
     std::vector<std::string> keys;
-    for (const auto& [key, value] : written)
+    for (const auto& [key, value] : written) {
         keys.push_back(key);
+    }
     const GraphQLRecordSet read = cache.loadRecords(keys);
     ASSERT_EQ(read.size(), written.size());
     for (const auto& [key, value] : written) {
         SCOPED_TRACE(key);
         EXPECT_EQ(read.at(key), value);
         EXPECT_EQ(read.at(key).kind(), value.kind());
-        if (const auto* object = value.objectValue())
-            for (const auto& [name, member] : *object)
+        if (const auto* object = value.objectValue()) {
+            for (const auto& [name, member] : *object) {
                 EXPECT_EQ((*read.at(key)[name]).kind(), member.kind()) << name;
+            }
+        }
     }
 
     // A merge keeps the fields it does not name and tells only the records it changed.
@@ -164,8 +171,9 @@ TEST(InMemoryNormalizedCacheTest, RecordsPastTheLimitGoLeastRecentlyUsedFirst) {
     InMemoryNormalizedCache cache(3 * one);
     const auto kept = [&] {
         std::set<std::string> keys;
-        for (const auto& [key, value] : cache.loadRecords({"r1", "r2", "r3", "r4", "r5", "big"}))
+        for (const auto& [key, value] : cache.loadRecords({"r1", "r2", "r3", "r4", "r5", "big"})) {
             keys.insert(key);
+        }
         return keys;
     };
     const auto write = [&](const std::string& key, std::size_t length = 100) {
@@ -275,8 +283,9 @@ TEST_F(GraphQLCacheTest, AnAnswerForOneAccountIsNeverServedToAnother) {
             std::vector<std::pair<std::int64_t, bool>> seen;
             for (;;) {
                 auto next = co_await stream.next();
-                if (!next)
+                if (!next) {
                     break;
+                }
                 seen.emplace_back(next->data.me().id(), next->isFromCache);
             }
             co_return seen;

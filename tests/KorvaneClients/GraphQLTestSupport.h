@@ -17,8 +17,9 @@ inline constexpr const char* firstRunData =
 
 inline std::string answer(const std::string& data, const std::string& errors = "") {
     std::string body = R"({"data":)" + data;
-    if (!errors.empty())
+    if (!errors.empty()) {
         body += R"(,"errors":)" + errors;
+    }
     return body + "}";
 }
 
@@ -32,8 +33,9 @@ struct TemporaryFolder {
     std::filesystem::path path;
     TemporaryFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "korvane-gql-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
+        if (!::mkdtemp(pattern.data())) {
             std::abort();
+        }
         path = pattern;
     }
     ~TemporaryFolder() {
@@ -44,8 +46,9 @@ struct TemporaryFolder {
 
 template <class E> std::optional<E> as(const std::exception_ptr& error) {
     try {
-        if (error)
+        if (error) {
             std::rethrow_exception(error);
+        }
     } catch (const E& e) {
         return e;
     } catch (...) {

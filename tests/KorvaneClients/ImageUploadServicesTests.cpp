@@ -29,8 +29,9 @@ struct UploadServiceTest : korvane::testing::SignedInServiceTest {
     // Runs the work and answers the error of type E it ended with.
     template <class E, class T> std::optional<E> errorOf(Async<T> work) {
         try {
-            if (std::exception_ptr error = failure(std::move(work)))
+            if (std::exception_ptr error = failure(std::move(work))) {
                 std::rethrow_exception(error);
+            }
         } catch (const E& e) {
             return e;
         } catch (...) {
@@ -43,8 +44,9 @@ struct UploadServiceTest : korvane::testing::SignedInServiceTest {
         std::smatch found;
         std::string contentType = sent.header("Content-Type").value_or("");
         if (!std::regex_match(contentType, found,
-                              std::regex("multipart/form-data; boundary=(" + pattern + ")")))
+                              std::regex("multipart/form-data; boundary=(" + pattern + ")"))) {
             return std::nullopt;
+        }
         return found[1].str();
     }
     // The repeat after a refresh is the first request with the new token: same body, boundary
@@ -174,8 +176,9 @@ TEST_F(ArticleUploadTest, JudgesThePresignAnswer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const auto& answer : c.answers)
+        for (const auto& answer : c.answers) {
             server.enqueue(presign, answer);
+        }
         auto error = errorOf<ArticleImageUploadError>(upload());
         ASSERT_TRUE(error);
         EXPECT_EQ(error->what(), c.message);
@@ -409,8 +412,9 @@ struct ProfileUploadTest : UploadServiceTest {
     // The body with its boundary, which differs on every upload, replaced by a fixed one.
     static std::string withFixedBoundary(const RecordedRequest& sent) {
         auto boundary = boundaryOf(sent, uuid);
-        if (!boundary)
+        if (!boundary) {
             return "no bare UUID boundary in " + sent.header("Content-Type").value_or("");
+        }
         return std::regex_replace(sent.body, std::regex(*boundary), "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0");
     }
     static std::string golden(const char* name) {

@@ -59,8 +59,9 @@ constexpr const char* firstRunDocument = "query DesktopFirstRun { me { __typenam
 
 TEST_F(NetworkServiceTest, SendsQueriesAndMutationsAsTheServiceExpects) {
     server.route(path, [](const korvane::testing::RecordedRequest& r) {
-        if (r.body.find("DesktopFirstRun") != std::string::npos)
+        if (r.body.find("DesktopFirstRun") != std::string::npos) {
             return ScriptedResponse::json(200, answer(firstRunData));
+        }
         return ScriptedResponse::json(200, answer(R"({"deleteSFTPCredential":true})"));
     });
     NetworkService service(NetworkService::CacheLocation::memory());
@@ -82,8 +83,9 @@ TEST_F(NetworkServiceTest, SendsQueriesAndMutationsAsTheServiceExpects) {
         EXPECT_EQ(r.header("User-Agent"), "korvane-desktop/1.2.3");
         EXPECT_EQ(r.header("Authorization"), "Bearer old-token");
         EXPECT_TRUE(std::regex_match(r.header("X-Trace-ID").value_or(""), std::regex("[0-9a-f]{32}")));
-        for (const auto& [name, value] : r.headers)
+        for (const auto& [name, value] : r.headers) {
             EXPECT_EQ(name.find("client-name"), std::string::npos) << name;
+        }
     }
 
     auto query = JSONValue::fromJSONString(requests[0].body);
@@ -273,8 +275,9 @@ TEST_F(NetworkServiceTest, EverySendEndsWhenTheServerStaysSilentForTheIdleLimit)
         configuration.provider = provider;
         configuration.store = std::make_shared<GraphQLStore>(std::make_shared<InMemoryNormalizedCache>());
         configuration.transport = std::make_shared<HTTPClient>();
-        if (idleLimit)
+        if (idleLimit) {
             configuration.requestIdleLimit = *idleLimit;
+        }
         return GraphQLClient(std::move(configuration));
     };
 
@@ -340,7 +343,8 @@ TEST_F(NetworkServiceTest, AnAnswerPastItsLimitFailsClearlyAndDropsItsConnection
         ASSERT_EQ(server.requests(path).size(), before + 1);
         EXPECT_TRUE(server.waitForDisconnect(server.requests(path).back().connectionID));
         // At most the limit, the string's growth and one paused batch were held.
-        if (korvane::testing::PeakMemoryWatch::isMeaningful)
+        if (korvane::testing::PeakMemoryWatch::isMeaningful) {
             EXPECT_LT(memory.grownBytes(), 3 * GraphQLClient::maximumAnswerSize);
+        }
     }
 }

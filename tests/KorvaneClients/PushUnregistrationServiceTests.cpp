@@ -31,11 +31,13 @@ struct PushTest : ServiceFixture {
         store,
         [this](std::string, std::string access, std::optional<std::string>) -> Async<SendResult> {
             sentTokens.push_back(access);
-            if (slowSend)
+            if (slowSend) {
                 co_await clock.sleep(1s);
+            }
             SendResult r = sendAnswers.empty() ? SendResult::failed : sendAnswers.front();
-            if (!sendAnswers.empty())
+            if (!sendAnswers.empty()) {
                 sendAnswers.erase(sendAnswers.begin());
+            }
             co_return r;
         },
         [this](std::string, std::optional<std::string>) -> Async<RefreshResult> {

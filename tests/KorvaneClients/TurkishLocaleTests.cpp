@@ -17,8 +17,9 @@ using namespace std::string_view_literals;
 
 TEST(TurkishLocale, ExtensionsKeysAndHostsChangeCaseByASCII) {
     korvane::testing::GeneratedLocale turkish("tr_TR");
-    if (!turkish.available())
+    if (!turkish.available()) {
         GTEST_SKIP() << "localedef could not make tr_TR.UTF-8 (the locales package holds its source)";
+    }
     // The locale is in force: the C library's case mapping is the Turkish one.
     ASSERT_EQ(std::tolower('I'), 'I');
     ASSERT_EQ(std::toupper('i'), 'i');

@@ -26,8 +26,9 @@ struct EmitterTest : ::testing::Test {
     Task<void> consumer = spawn(loop, [this]() -> Async<void> {
         AssistantTurnStream stream(channel);
         try {
-            while (auto event = co_await stream.next())
+            while (auto event = co_await stream.next()) {
                 seen.push_back(describe(*event));
+            }
             seen.push_back("end");
         } catch (const AssistantTurnError& error) {
             seen.push_back("error " + std::string(AssistantTurnError::wireString(error.reason)));
@@ -38,16 +39,17 @@ struct EmitterTest : ::testing::Test {
         return std::visit(
             [](const auto& e) -> std::string {
                 using E = std::decay_t<decltype(e)>;
-                if constexpr (std::is_same_v<E, AssistantTurnEvent::Started>)
+                if constexpr (std::is_same_v<E, AssistantTurnEvent::Started>) {
                     return "started";
-                else if constexpr (std::is_same_v<E, AssistantTurnEvent::Snapshot>)
+                } else if constexpr (std::is_same_v<E, AssistantTurnEvent::Snapshot>) {
                     return "snapshot " + e.message.id;
-                else if constexpr (std::is_same_v<E, AssistantTurnEvent::Finished>)
+                } else if constexpr (std::is_same_v<E, AssistantTurnEvent::Finished>) {
                     return "finished " + e.message.id;
-                else if constexpr (std::is_same_v<E, AssistantTurnEvent::Failed>)
+                } else if constexpr (std::is_same_v<E, AssistantTurnEvent::Failed>) {
                     return "failed " + std::string(AssistantTurnError::wireString(e.error.reason));
-                else
+                } else {
                     return "aborted " + e.partial.id;
+                }
             },
             event.value);
     }
@@ -188,8 +190,9 @@ TEST_F(EmitterTest, FailingEndsWithTheErrorAndClosingWithNeither) {
     std::vector<std::string> items;
     loop.run([&]() -> Async<void> {
         AssistantTurnStream stream(other);
-        while (auto event = co_await stream.next())
+        while (auto event = co_await stream.next()) {
             items.push_back(describe(*event));
+        }
     });
     EXPECT_TRUE(items.empty());
 }

@@ -158,8 +158,9 @@ TEST(VideoUploadValues, OptionsClampAndStagesReadTheirTexts) {
     EXPECT_EQ(videoUploadStage("extracting-audio"), VideoUploadStage::extractingAudio);
     EXPECT_EQ(videoUploadStage("extracting_audio"), std::nullopt);
     for (VideoUploadStage stage : {VideoUploadStage::probing, VideoUploadStage::extractingAudio,
-                                   VideoUploadStage::uploading, VideoUploadStage::finalizing})
+                                   VideoUploadStage::uploading, VideoUploadStage::finalizing}) {
         EXPECT_EQ(videoUploadStage(rawValue(stage)), stage);
+    }
 }
 
 struct VideoRawRequestTest : fixtures::SignedInServiceTest {
@@ -201,17 +202,19 @@ TEST_F(VideoRawRequestTest, RefreshesOnceOnARefusalAndHandsBackWhatFollows) {
         configure(own.baseURL(), "http://127.0.0.1:1");
         own.enqueue("/api/v1/upload/videos", fixtures::ScriptedResponse::json(401, R"({"msg":"first"})"));
         own.enqueue("/api/v1/upload/videos", fixtures::ScriptedResponse::json(401, R"({"msg":"second"})"));
-        if (c.refreshRefused)
+        if (c.refreshRefused) {
             recovery->onRefresh = []() -> std::string { throw AuthError::serverError("signed out"); };
-        else
+        } else {
             recovery->onRefresh = [] { return std::string("new-token"); };
+        }
         VideoAPIRawResponse answer = post();
         EXPECT_EQ(answer.status, c.status);
         EXPECT_EQ(answer.body, c.body);
         std::vector<fixtures::RecordedRequest> sent = own.requests();
         ASSERT_EQ(sent.size(), static_cast<std::size_t>(c.requests));
-        if (c.requests == 2)
+        if (c.requests == 2) {
             EXPECT_EQ(sent[1].header("Authorization"), "Bearer new-token");
+        }
     }
     // Any other refresh failure is the caller's.
     recovery->refuse("the network is down");
@@ -287,8 +290,9 @@ TEST_F(VideoRawRequestTest, AnAnswerPastTheLimitOfTheServicesJSONFailsClearly) {
         EXPECT_EQ(error->code(), URLError::Code::dataLengthExceedsMaximum);
         EXPECT_EQ(error->message(), "The server’s answer was larger than 16.8 MB.");
         EXPECT_TRUE(server.waitForDisconnect(server.requests().back().connectionID));
-        if (fixtures::PeakMemoryWatch::isMeaningful)
+        if (fixtures::PeakMemoryWatch::isMeaningful) {
             EXPECT_LT(memory.grownBytes(), 3 * HTTPRequest::defaultMaximumBodySize);
+        }
     }
 }
 

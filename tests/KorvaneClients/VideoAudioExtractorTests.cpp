@@ -112,9 +112,11 @@ TEST_F(AudioExtractionTest, FailuresSayWhetherTheExportCouldBeMade) {
     // Sound nobody can decode (its sample entry and decoder description renamed): the export
     // cannot be set up at all.
     std::string bytes = fixtures::readText(fixtures::makeAudioOnly(folder.path(), "sound.m4a", 1));
-    for (const char* name : {"mp4a", "esds"})
-        for (std::size_t at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at + 4))
+    for (const char* name : {"mp4a", "esds"}) {
+        for (std::size_t at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at + 4)) {
             bytes.replace(at, 4, "zzzz");
+        }
+    }
     fixtures::writeText(folder / "strange.m4a", bytes);
     try {
         extract(folder / "strange.m4a");

@@ -46,8 +46,9 @@ struct Outcome {
     std::exception_ptr error;
 
     std::optional<VideoJobStreamError> streamError() const {
-        if (!error)
+        if (!error) {
             return std::nullopt;
+        }
         try {
             std::rethrow_exception(error);
         } catch (const VideoJobStreamError& e) {
@@ -74,9 +75,11 @@ struct VideoJobServiceTest : ::testing::Test {
     void SetUp() override { configure(server.baseURL()); }
     // Every stream a case opened has closed before the loop it runs on goes.
     void TearDown() override {
-        for (const auto& made : services)
-            if (auto alive = made.lock())
+        for (const auto& made : services) {
+            if (auto alive = made.lock()) {
                 loop.run(alive->dispose(), 10s);
+            }
+        }
         KorvaneClient::configure({});
     }
 
@@ -103,8 +106,9 @@ struct VideoJobServiceTest : ::testing::Test {
             Outcome outcome;
             VideoJobEventStream stream = jobs.events(5, after);
             try {
-                while (auto event = co_await stream.next())
+                while (auto event = co_await stream.next()) {
                     outcome.events.push_back(describe(*event));
+                }
             } catch (...) {
                 outcome.error = std::current_exception();
             }
@@ -294,8 +298,9 @@ TEST_F(VideoJobServiceTest, EventsCutAnywhereDecodeAsTheWholeBody) {
         {"every byte", cut(lf,
                            [&] {
                                std::vector<std::size_t> all;
-                               for (std::size_t i = 1; i < lf.size(); ++i)
+                               for (std::size_t i = 1; i < lf.size(); ++i) {
                                    all.push_back(i);
+                               }
                                return all;
                            }())},
         {"CR LF whole", {{crlf}}},
@@ -356,9 +361,10 @@ TEST_F(VideoJobServiceTest, TheStreamEndsAtItsFirstTerminalEvent) {
         EXPECT_FALSE(outcome.error) << c.name;
         EXPECT_EQ(outcome.events, c.events) << c.name;
         // A body still open after the end is let go: its connection closes.
-        if (c.ending == ScriptedResponse::Ending::holdOpen)
+        if (c.ending == ScriptedResponse::Ending::holdOpen) {
             EXPECT_TRUE(answering.waitForDisconnect(answering.requests(path).back().connectionID, 5s))
                 << c.name;
+        }
     }
 }
 
@@ -414,8 +420,9 @@ TEST_F(VideoJobServiceTest, AnOpenedStreamIsTheBodyOfTheAcceptedAnswer) {
     std::vector<std::string> pieces = loop.run([&]() -> Async<std::vector<std::string>> {
         AssistantStreamBody body = co_await jobs->openStream(5, 2);
         std::vector<std::string> read;
-        while (auto piece = co_await body.next())
+        while (auto piece = co_await body.next()) {
             read.push_back(*piece);
+        }
         co_return read;
     });
     std::string whole;
@@ -433,8 +440,9 @@ TEST_F(VideoJobServiceTest, TheConsumerLeavingClosesTheConnection) {
     std::vector<std::string> seen;
     loop.run([&]() -> Async<void> {
         VideoJobEventStream stream = jobs->events(5);
-        if (auto first = co_await stream.next())
+        if (auto first = co_await stream.next()) {
             seen.push_back(describe(*first));
+        }
         // Leaves here: the stream goes out of scope while the body is still open.
     });
     EXPECT_EQ(seen, std::vector<std::string>{"job generating 40"});
@@ -459,8 +467,9 @@ TEST_F(VideoJobServiceTest, StreamsRunSideBySideAndATakeDownEndsThem) {
     });
     auto two = spawn(loop, [&]() -> Async<void> {
         VideoJobEventStream stream = jobs->events(2);
-        while (auto event = co_await stream.next())
+        while (auto event = co_await stream.next()) {
             second.push_back(describe(*event));
+        }
         secondEnded = true;
     });
     loop.run(one);

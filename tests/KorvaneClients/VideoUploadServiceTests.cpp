@@ -34,8 +34,9 @@ struct VideoUploadServiceTest : fixtures::SignedInServiceTest {
     template <class T> std::string refusal(Async<T> work) {
         std::exception_ptr thrown = failure(std::move(work));
         try {
-            if (thrown)
+            if (thrown) {
                 std::rethrow_exception(thrown);
+            }
         } catch (const VideoAPIError& error) {
             return error.message();
         } catch (const Error& error) {
@@ -112,12 +113,14 @@ TEST_F(VideoUploadServiceTest, JudgesTheAnswersOfATypedRequest) {
     for (const Case& c : cases) {
         fixtures::HTTPTestServer own;
         configure(own.baseURL(), "http://127.0.0.1:1");
-        for (const fixtures::ScriptedResponse& answer : c.answers)
+        for (const fixtures::ScriptedResponse& answer : c.answers) {
             own.enqueue("/api/v1/upload/videos/7/parts", answer);
-        if (c.refreshRefused)
+        }
+        if (c.refreshRefused) {
             recovery->onRefresh = []() -> std::string { throw AuthError::serverError("signed out"); };
-        else
+        } else {
             recovery->onRefresh = [] { return std::string("new-token"); };
+        }
         EXPECT_EQ(refusal(service.requestPartURLs(7, {1})), c.text);
     }
 }
@@ -181,8 +184,9 @@ TEST_F(VideoUploadServiceTest, UploadsAVideoWithItsPosterAndSound) {
               (std::vector<VideoUploadStage>{VideoUploadStage::probing, VideoUploadStage::extractingAudio,
                                              VideoUploadStage::uploading, VideoUploadStage::finalizing}));
     std::string stored;
-    for (std::int64_t n = 1; n <= count; ++n)
+    for (std::int64_t n = 1; n <= count; ++n) {
         stored += server.requests("/storage/part/" + std::to_string(n)).at(0).body;
+    }
     EXPECT_TRUE(stored == bytes);
     EXPECT_EQ(server.requests("/storage/poster").at(0).header("Content-Type"), "image/jpeg");
     EXPECT_EQ(server.requests("/storage/sound/0").at(0).header("Content-Type"), "audio/mp4");

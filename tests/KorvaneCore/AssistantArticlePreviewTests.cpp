@@ -32,8 +32,9 @@ TEST(AssistantArticlePreview, MarkdownBecomesPlainText) {
              {"```swift\ncode\n~~~\n---\n* * *\n___", "code"},
              {"", ""},
              {"\n\n```\n\n", ""},
-         })
+         }) {
         EXPECT_EQ(excerpt(c.markdown), c.plain) << c.markdown;
+    }
 }
 
 TEST(AssistantArticlePreview, LongTextsAreCutAtAWordWithAnEllipsis) {
@@ -54,11 +55,13 @@ TEST(AssistantArticlePreview, LongTextsAreCutAtAWordWithAnEllipsis) {
 
     // Characters are user-perceived: 221 accented letters of two scalars each are cut to 220.
     std::string accented;
-    for (int i = 0; i < 221; ++i)
+    for (int i = 0; i < 221; ++i) {
         accented += "e\u0301";
+    }
     std::string kept;
-    for (int i = 0; i < 220; ++i)
+    for (int i = 0; i < 220; ++i) {
         kept += "e\u0301";
+    }
     EXPECT_EQ(excerpt(accented), kept + "…");
 }
 

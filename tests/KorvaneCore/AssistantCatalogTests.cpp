@@ -35,8 +35,9 @@ TEST(AssistantCatalog, PicksTheDefaultModelMarkedFirstOrTheFirstOrTheFallback) {
         {{model("a"), model("b")}, "a"},
         {{model("a"), model("b", true), model("c", true)}, "b"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(AssistantModelOption::defaultID(c.models), c.expected) << c.models.size();
+    }
 }
 
 TEST(AssistantCatalog, DefaultEffortIsTheMarkedOneElseMediumEvenWhenNotOffered) {
@@ -50,20 +51,23 @@ TEST(AssistantCatalog, DefaultEffortIsTheMarkedOneElseMediumEvenWhenNotOffered) 
         {{{E::low, false}, {E::high, true}}, E::high},
         {{{E::low, true}, {E::high, true}}, E::low},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(model("m", false, "openai", c.efforts).defaultEffort(), c.expected);
+    }
 }
 
 TEST(AssistantCatalog, EffortTravelsAsItsExactWireWord) {
     EXPECT_EQ(std::vector(allAssistantEfforts.begin(), allAssistantEfforts.end()),
               (std::vector{AssistantEffort::low, AssistantEffort::medium, AssistantEffort::high}));
-    for (AssistantEffort effort : allAssistantEfforts)
+    for (AssistantEffort effort : allAssistantEfforts) {
         EXPECT_EQ(JSONValue(JSONValue::encoding(effort)).decode<AssistantEffort>(), effort);
+    }
     EXPECT_EQ(JSONValue::encoding(AssistantEffort::high), JSONValue("high"));
     EXPECT_EQ(JSONValue("medium").decode<AssistantEffort>(), AssistantEffort::medium);
     for (const JSONValue& bad :
-         {JSONValue("Medium"), JSONValue("max"), JSONValue(""), JSONValue(1), JSONValue()})
+         {JSONValue("Medium"), JSONValue("max"), JSONValue(""), JSONValue(1), JSONValue()}) {
         EXPECT_THROW(bad.decode<AssistantEffort>(), JSONValue::DecodingError) << bad.compactJSONString();
+    }
 }
 
 TEST(AssistantCatalog, GroupsModelsByProviderInOrderOfFirstAppearance) {
@@ -90,8 +94,9 @@ TEST(AssistantCatalog, NamesOnlyTheLowerCaseProviderIdsItKnows) {
         {"mistral", "mistral"},
         {"", ""},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(AssistantCatalog::providerName(c.id), c.name) << c.id;
+    }
     EXPECT_EQ(model("m", false, "anthropic").providerName(), "Anthropic");
     EXPECT_EQ((AssistantImageModelOption{"i", "I", "google", false}).providerName(), "Google");
 }

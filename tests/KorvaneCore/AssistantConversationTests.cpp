@@ -42,18 +42,21 @@ AssistantToolPart tool(std::string name, std::string callId, AssistantToolState:
     part.toolName = std::move(name);
     part.toolCallId = std::move(callId);
     part.state = state;
-    if (input)
+    if (input) {
         part.input = JSONValue::fromJSONData(*input);
-    if (output)
+    }
+    if (output) {
         part.output = JSONValue::fromJSONData(*output);
+    }
     part.refreshRendering();
     return part;
 }
 
 std::vector<std::string> ids(const std::vector<AssistantPartGroup>& groups) {
     std::vector<std::string> out;
-    for (const auto& g : groups)
+    for (const auto& g : groups) {
         out.push_back(g.id());
+    }
     return out;
 }
 
@@ -81,9 +84,10 @@ TEST(AssistantPartGrouping, IdentifiersCountEveryPart) {
               " \n\nB");
 
     AssistantMessagePart data = AssistantDataPart{"x", {}, JSONValue()};
-    for (const auto& between : {AssistantMessagePart(AssistantStepStart{}), data, text("t")})
+    for (const auto& between : {AssistantMessagePart(AssistantStepStart{}), data, text("t")}) {
         EXPECT_EQ(AssistantPartGrouping::groups({reasoning("A"), between, reasoning("B")}, "m").size(),
                   between.as<AssistantTextPart>() ? 3u : 2u);
+    }
     EXPECT_TRUE(AssistantPartGrouping::groups(
                     {data, file, ref(AssistantEntityKind::photo, 1), AssistantStepStart{}}, "m")
                     .empty());
@@ -125,8 +129,9 @@ TEST(AssistantQuestions, QuestionsAreCappedDistinctAndNormalised) {
         input("[" + q(1) + "," + q(1) + "," + q(2) + "," + q(2) + "," + q(3) + "," + q(4) + "]"));
     ASSERT_EQ(distinct.size(), 4u);
     EXPECT_EQ(distinct[3].id, "q4");
-    for (const char* bad : {R"({"x":1})", R"({"questions":{}})", R"({"questions":"q"})"})
+    for (const char* bad : {R"({"x":1})", R"({"questions":{}})", R"({"questions":"q"})"}) {
         EXPECT_TRUE(AssistantQuestions::questions(JSONValue::fromJSONData(bad)).empty()) << bad;
+    }
     EXPECT_TRUE(
         AssistantQuestions::questions(input(R"([{"id":"a","question":" \n "},{"id":"","question":"x"}])"))
             .empty());
@@ -189,9 +194,11 @@ TEST(AssistantQuestions, StatesFollowTheConversation) {
     auto state = AssistantQuestionState::of({ask, answered}, std::nullopt).at("c1");
     EXPECT_EQ(state, (AssistantQuestionState{Q::answered, {{"1", {"B"}, ""}}}));
     auto other = questionAnswersMessage("u1", {"c9", AssistantQuestionAnswers::Status::answered, {}}, "x");
-    for (const auto& reply : {msg("u1", Role::user, {text("hello")}), other,
-                              questionAnswersMessage("u1", AssistantQuestionAnswers::skipped("c1"), "skip")})
+    for (const auto& reply :
+         {msg("u1", Role::user, {text("hello")}), other,
+          questionAnswersMessage("u1", AssistantQuestionAnswers::skipped("c1"), "skip")}) {
         EXPECT_EQ(AssistantQuestionState::of({ask, reply}, std::nullopt).at("c1").kind, Q::skipped);
+    }
     // The live reply counts only when it is not already in the list.
     EXPECT_EQ(AssistantQuestionState::of({ask}, answered).at("c1").kind, Q::answered);
     auto changedAsk = msg("a1", Role::assistant, {});
@@ -254,10 +261,11 @@ TEST(AssistantChoices, TheFirstUserMessageAfterAChoiceDecidesIt) {
                                             R"({"entities":[{"kind":"album","id":3,"owned":false}]})")})},
                                  std::nullopt)
             .empty());
-    for (S state : {S::inputStreaming, S::inputAvailable, S::outputError})
+    for (S state : {S::inputStreaming, S::inputAvailable, S::outputError}) {
         EXPECT_TRUE(AssistantChoiceState::of(
                         {msg("a1", Role::assistant, {tool("chooseItem", "c1", state, "{}")})}, std::nullopt)
                         .empty());
+    }
     auto dynamic = tool("chooseItem", "c1", S::outputAvailable, "{}", offered);
     dynamic.isDynamic = true;
     EXPECT_TRUE(AssistantChoiceState::of({msg("a1", Role::assistant, {dynamic})}, std::nullopt).empty());
@@ -280,8 +288,9 @@ TEST(AssistantChatTitles, TheFirstUserTextCleanedAndCut) {
     EXPECT_EQ(AssistantChatTitle::fromText(exact + "y"), exact + "…");
     EXPECT_EQ(AssistantChatTitle::fromText(std::string(63, 'x') + " yz"), std::string(63, 'x') + " …");
     std::string thumbs;
-    for (int i = 0; i < 65; ++i)
+    for (int i = 0; i < 65; ++i) {
         thumbs += "\U0001F44D\U0001F3FD";
+    }
     EXPECT_EQ(AssistantChatTitle::fromText(thumbs), thumbs.substr(0, 64 * 8) + "…");
 
     EXPECT_EQ(AssistantChatTitle::fromMessages({}), std::nullopt);

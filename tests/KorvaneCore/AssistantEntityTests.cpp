@@ -25,8 +25,9 @@ std::string golden(const char* name) {
     std::ostringstream s;
     s << in.rdbuf();
     std::string text = s.str();
-    while (!text.empty() && text.back() == '\n')
+    while (!text.empty() && text.back() == '\n') {
         text.pop_back();
+    }
     return text;
 }
 
@@ -122,12 +123,14 @@ TEST(AssistantEntities, ContextReferencesByKind) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.entity.contextRef(), c.expected) << c.entity.id();
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(c.entity.contextRef()->key(), c.entity.id());
+        }
     }
     std::string longName;
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 300; ++i) {
         longName += "\u00E9";
+    }
     AssistantEntity photo(PhotoEntity{1, longName, cover, cover, 0, {}, {}, {}, {}, {}, {}});
     EXPECT_EQ(Text::utf16Length(photo.contextRef()->label), 200u);
     EXPECT_EQ(photo.contextRef()->thumbnail, cover);
@@ -158,8 +161,9 @@ TEST(AssistantMapViews, ReadsOnlyPositionedItemsOfTheirKind) {
         ]}})"));
     ASSERT_TRUE(view);
     std::vector<std::int64_t> photoIds;
-    for (const auto& photo : view->photos)
+    for (const auto& photo : view->photos) {
         photoIds.push_back(photo.id);
+    }
     EXPECT_EQ(photoIds, (std::vector<std::int64_t>{2, 3}));
     ASSERT_EQ(view->places.size(), 1u);
     EXPECT_EQ(view->places[0].id, 2);
@@ -185,8 +189,9 @@ TEST(AssistantMapViews, AMapNeedsSomethingToShowOrTheViewersSurroundings) {
         {R"({"map":{"nearViewer":"true"}})", false},
         {R"({"map":{"photos":{},"pins":[{"label":"a","latitude":1,"longitude":1}]}})", true},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(AssistantMapView::fromToolOutput(parse(c.output)).has_value(), c.present) << c.output;
+    }
     auto near = AssistantMapView::fromToolOutput(parse(R"({"map":{"nearViewer":true}})"));
     ASSERT_TRUE(near);
     EXPECT_EQ(*near, (AssistantMapView{{}, {}, {}, true}));

@@ -83,8 +83,9 @@ TEST(AssistantMessageParts, EachTypeReadsAndWritesByItsOwnRules) {
     }
     EXPECT_FALSE(part(R"({"type":"tool-","toolCallId":"c","state":"input-available"})"));
     EXPECT_EQ(written(*part(R"({"type":"step-start","extra":1})")), R"({"type":"step-start"})");
-    for (const char* text : {"3", R"({"text":"x"})", R"({"type":4})"})
+    for (const char* text : {"3", R"({"text":"x"})", R"({"type":4})"}) {
         EXPECT_FALSE(part(text)) << text;
+    }
 
     auto tool = part(R"({"type":"tool-search","toolCallId":"c","state":"input-available"})");
     ASSERT_TRUE(tool && tool->toolPart());
@@ -101,15 +102,17 @@ TEST(AssistantMessageParts, EachTypeReadsAndWritesByItsOwnRules) {
 }
 
 TEST(AssistantMessages, StoredChatListsNeverFail) {
-    for (const char* text : {"[]", "{}", "null", "42", "", "not json", "[1,"})
+    for (const char* text : {"[]", "{}", "null", "42", "", "not json", "[1,"}) {
         EXPECT_TRUE(AssistantUIMessage::decodeList(text).empty()) << text;
+    }
     auto kept = AssistantUIMessage::decodeList(
         R"([3,{"role":"user"},{"id":"t","role":"tool"},{"id":"m","role":"assistant","parts":[{"type":"text","text":"a"}]}])");
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].id, "m");
 
-    for (const char* parts : {"{}", R"("x")", "null"})
+    for (const char* parts : {"{}", R"("x")", "null"}) {
         EXPECT_TRUE(message(std::string(R"({"id":"m","role":"user","parts":)") + parts + "}").parts.empty());
+    }
     auto some = message(
         R"({"id":"m","role":"user","parts":[{"type":"text","text":"a"},{"type":"file"},{"type":"text","text":"b"}]})");
     EXPECT_EQ(some.text(), "a\n\nb");
@@ -130,8 +133,9 @@ TEST(AssistantMessages, MetadataReadsMemberByMember) {
     auto meta = [](const std::string& members) {
         return message(R"({"id":"m","role":"assistant","metadata":)" + members + "}").metadata;
     };
-    for (const char* bad : {R"("x")", "[]", "null"})
+    for (const char* bad : {R"("x")", "[]", "null"}) {
         EXPECT_EQ(meta(bad), std::nullopt) << bad;
+    }
     auto mixed = meta(R"({"chatId":5,"model":"k"})");
     ASSERT_TRUE(mixed);
     EXPECT_EQ(mixed->chatId, std::nullopt);
@@ -193,13 +197,15 @@ TEST(AssistantMessages, AStoredChatReadsAndWritesBackAsItsGoldenFile) {
     ASSERT_EQ(messages.size(), 4u);
     EXPECT_EQ(messages[1].parts.size(), 17u); // the text without "text" and the bare "tool-" are left out
     JSONValue::Array written;
-    for (const auto& m : messages)
+    for (const auto& m : messages) {
         written.push_back(m.json());
+    }
     std::string actual = JSONValue(written).prettyJSONString() + "\n";
     std::string golden = fileText(source / "golden" / "assistant-stored-chat.json");
-    if (actual != golden)
+    if (actual != golden) {
         std::ofstream(std::filesystem::path(KORVANE_TEST_BINARY_DIR) / "assistant-stored-chat.actual.json")
             << actual;
+    }
     EXPECT_EQ(actual, golden);
     EXPECT_EQ(AssistantUIMessage::decodeList(actual), messages);
 

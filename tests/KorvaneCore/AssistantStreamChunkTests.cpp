@@ -110,8 +110,9 @@ TEST(AssistantStreamChunks, EveryTypeReadsByItsRules) {
         {R"([{"type":"start"}])", std::nullopt},
         {R"("start")", std::nullopt},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(chunk(c.json), c.expected) << c.json;
+    }
 }
 
 TEST(AssistantStreamChunks, EntryPointsAndTypeNames) {
@@ -188,8 +189,9 @@ TEST(AssistantStreamChunks, DoneWithBlanksEndsTheStream) {
     for (const auto& c : cases) {
         SSEParser parser;
         auto events = parser.feed(c.body);
-        for (auto& e : parser.finish())
+        for (auto& e : parser.finish()) {
             events.push_back(std::move(e));
+        }
         std::vector<std::string> types;
         bool ended = false;
         for (const auto& event : events) {
@@ -197,8 +199,9 @@ TEST(AssistantStreamChunks, DoneWithBlanksEndsTheStream) {
                 ended = true;
                 break;
             }
-            if (auto read = Chunk::fromJSONString(event.data))
+            if (auto read = Chunk::fromJSONString(event.data)) {
                 types.push_back(read->typeName());
+            }
         }
         EXPECT_EQ(types, c.typesBeforeEnd) << c.body;
         EXPECT_EQ(ended, c.ended) << c.body;

@@ -17,8 +17,9 @@ TEST(AssistantImageToolOutputs, EveryMemberIsOptionalAndReadByItsOwnRule) {
     EXPECT_EQ(read("{}"), ImageEditToolOutput{});
     EXPECT_EQ(read("{}").resultImage(), std::nullopt);
     EXPECT_EQ(read("{}").sourceImage(), std::nullopt);
-    for (const char* output : {"[]", "\"ok\"", "null", "3"})
+    for (const char* output : {"[]", "\"ok\"", "null", "3"}) {
         EXPECT_THROW((void)read(output), JSONValue::DecodingError) << output;
+    }
 
     struct IdCase {
         const char* messageId;
@@ -33,8 +34,9 @@ TEST(AssistantImageToolOutputs, EveryMemberIsOptionalAndReadByItsOwnRule) {
         EXPECT_EQ(output.imageUrl, "u") << c.messageId;
     }
 
-    for (const char* success : {"1", "\"true\"", "false", "null"})
+    for (const char* success : {"1", "\"true\"", "false", "null"}) {
         EXPECT_FALSE(read(std::string(R"({"success":)") + success + "}").success) << success;
+    }
 
     auto sized = read(
         R"({"imageWidth":1024,"imageHeight":"768","error":"  ","imageUrl":" \n https://k.example/n.png\t"})");
@@ -70,8 +72,9 @@ TEST(AssistantImageToolOutputs, FailureReasonsAfterTrimming) {
         {"null", std::nullopt},
         {"3", std::nullopt},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(read(std::string(R"({"failure":)") + c.failure + "}").failure, c.expected) << c.failure;
+    }
     EXPECT_EQ(imageToolFailure("failed"), ImageToolFailure::failed);
     EXPECT_EQ(imageToolFailure(" failed"), std::nullopt);
 }
@@ -86,6 +89,7 @@ TEST(AssistantImageToolOutputs, TheGeneratedPictureNeedsSuccessAnIdAndAURL) {
     for (const char* output :
          {R"({"success":true,"messageId":0,"imageUrl":"u"})", R"({"success":true,"imageUrl":"u"})",
           R"({"success":false,"messageId":12,"imageUrl":"u"})",
-          R"({"success":true,"messageId":12,"imageUrl":""})"})
+          R"({"success":true,"messageId":12,"imageUrl":""})"}) {
         EXPECT_EQ(read(output).generatedImageEntity(), std::nullopt) << output;
+    }
 }

@@ -196,8 +196,9 @@ TEST(AssistantToolParts, TheWriterMatchesItsGoldenFileAndReadsBack) {
     std::ostringstream s;
     s << in.rdbuf();
     std::string golden = s.str();
-    while (!golden.empty() && golden.back() == '\n')
+    while (!golden.empty() && golden.back() == '\n') {
         golden.pop_back();
+    }
 
     AssistantToolPart part;
     part.toolCallId = "call_1";

@@ -51,8 +51,9 @@ TEST(AssistantCoverToolOutputs, CandidatesAndPagesFallBackElementByElement) {
     EXPECT_EQ(listed.images[2].name, "#10");
     EXPECT_EQ(listed.pageInfo, (AlbumCoverCandidatesOutput::PageInfo{0, 30, {}, true}));
 
-    for (const char* page : {R"("pageInfo":[])", R"("pageInfo":{"page":2.5})", R"("pageInfo":null)"})
+    for (const char* page : {R"("pageInfo":[])", R"("pageInfo":{"page":2.5})", R"("pageInfo":null)"}) {
         EXPECT_EQ(read<AlbumCoverCandidatesOutput>(std::string("{") + page + "}").pageInfo.page, 1) << page;
+    }
     EXPECT_EQ(failure<AlbumCoverCandidatesOutput>("[]").empty(), false);
 }
 
@@ -110,14 +111,16 @@ TEST(AssistantAlbumActionOutputs, RequiredMembersAndValueReadings) {
                           {R"("-")", {}},
                           {R"("")", {}},
                           {"true", {}},
-                          {"1e20", {}}})
+                          {"1e20", {}}}) {
         EXPECT_EQ(update("rating", c.value).ratingValue(), c.expected) << c.value;
+    }
     EXPECT_EQ(update("title", "4").ratingValue(), std::nullopt);
-    for (const char* field : {"Title", "colour"})
+    for (const char* field : {"Title", "colour"}) {
         EXPECT_NE(failure<UpdatePhotoOutput>(std::string(R"({"imageId":1,"field":")") + field +
                                              R"(","photo":)" + photoRef + "}"),
                   "")
             << field;
+    }
     EXPECT_NE(failure<UpdatePhotoOutput>(R"({"imageId":1,"field":"title"})"), "");
 
     EXPECT_EQ(
@@ -163,11 +166,12 @@ TEST(AssistantAlbumUpdateOutputs, RequiredIntegersFailAndCountsDefault) {
 
     EXPECT_EQ(read<UpdateAlbumOutput>(R"({"albumId":1,"field":"name","album":{"name":"Coast"}})").albumName,
               "Coast");
-    for (const char* album : {R"("album":"Coast")", R"("album":null)", R"("album":{"name":4})"})
+    for (const char* album : {R"("album":"Coast")", R"("album":null)", R"("album":{"name":4})"}) {
         EXPECT_EQ(
             read<UpdateAlbumOutput>(std::string(R"({"albumId":1,"field":"name",)") + album + "}").albumName,
             "")
             << album;
+    }
 
     auto a = read<CreateAlbumOutput>(R"({"albumId":1,"name":"n","extra":1})");
     auto b = read<CreateAlbumOutput>(R"({"albumId":1,"name":"n","extra":2})");
@@ -178,12 +182,13 @@ TEST(AssistantAlbumUpdateOutputs, RequiredIntegersFailAndCountsDefault) {
 TEST(AssistantArticleToolOutputs, SavedAndReadArticles) {
     EXPECT_EQ(read<SaveAlbumArticleOutput>(R"({"albumId":1,"articleId":2})"),
               (SaveAlbumArticleOutput{false, 1, "", 2, "", 0, "", false}));
-    for (const char* revision : {R"("2")", "2.5"})
+    for (const char* revision : {R"("2")", "2.5"}) {
         EXPECT_EQ(read<SaveAlbumArticleOutput>(std::string(R"({"albumId":1,"articleId":2,"revision":)") +
                                                revision + "}")
                       .revision,
                   0)
             << revision;
+    }
     EXPECT_EQ(failure<SaveAlbumArticleOutput>(R"({"albumId":1,"articleId":2.5})"),
               "Expected an integer, found 2.5");
     EXPECT_EQ(read<SaveAlbumArticleOutput>(R"({"albumId":1,"articleId":2,"language":"  "})").language, "  ");
@@ -199,11 +204,12 @@ TEST(AssistantArticleToolOutputs, SavedAndReadArticles) {
     EXPECT_EQ(article.title, "  ");
     EXPECT_EQ(article.content, "");
     EXPECT_EQ(article.status, AssistantArticlePreview::Status::published);
-    for (const char* status : {R"("Draft")", R"("final")", "3"})
+    for (const char* status : {R"("Draft")", R"("final")", "3"}) {
         EXPECT_EQ(read<GetAlbumArticleOutput>(
                       std::string(R"({"data":{"albumId":1,"language":"  ","status":)") + status + "}}"),
                   (GetAlbumArticleOutput{.albumId = 1}))
             << status;
+    }
 }
 
 TEST(AssistantMemoryToolOutputs, IdsAndContent) {

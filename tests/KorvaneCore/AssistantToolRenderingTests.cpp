@@ -16,10 +16,12 @@ std::optional<AssistantToolRendering> render(const std::string& name, bool dynam
                                              std::optional<std::string> error = {},
                                              std::optional<std::string_view> input = {}) {
     std::optional<JSONValue> in, out;
-    if (input)
+    if (input) {
         in = JSONValue::fromJSONData(*input);
-    if (output)
+    }
+    if (output) {
         out = JSONValue::fromJSONData(*output);
+    }
     return AssistantToolRendering::make(name, dynamic, AssistantToolState(state), in, out, error);
 }
 
@@ -60,8 +62,9 @@ TEST(AssistantToolRendering, FailuresByStateAndOutput) {
     EXPECT_FALSE(render("createAlbum", false, State::outputAvailable, R"({"isError":true})")->isFailure());
 
     for (State state : {State::inputStreaming, State::inputAvailable, State::approvalRequested,
-                        State::approvalResponded, State::outputDenied})
+                        State::approvalResponded, State::outputDenied}) {
         EXPECT_EQ(render("createAlbum", false, state, R"({"success":false})"), std::nullopt);
+    }
     EXPECT_EQ(render("createAlbum", false, State::outputAvailable, std::nullopt), AssistantToolRendering{});
     EXPECT_EQ(render("searchImages", false, State::outputAvailable, "[1]"), AssistantToolRendering{});
 }
@@ -84,9 +87,10 @@ TEST(AssistantToolRendering, PayloadsMapsAndArticlesByTool) {
     EXPECT_TRUE(read->payload->as<GetAlbumArticleOutput>());
     EXPECT_EQ(read->article->created, std::nullopt);
 
-    for (const char* name : {"generateImage", "editImage"})
+    for (const char* name : {"generateImage", "editImage"}) {
         EXPECT_TRUE(render(name, false, State::outputAvailable, "{}")->payload->as<ImageEditToolOutput>())
             << name;
+    }
     struct Named {
         const char* name;
         const char* output;
@@ -106,8 +110,9 @@ TEST(AssistantToolRendering, PayloadsMapsAndArticlesByTool) {
         ASSERT_TRUE(rendering && rendering->payload) << c.name;
         EXPECT_EQ(rendering->payload->record.index(), c.index) << c.name;
     }
-    for (const char* name : {"askQuestions", "chooseItem", "searchImages", "editArticleDraft"})
+    for (const char* name : {"askQuestions", "chooseItem", "searchImages", "editArticleDraft"}) {
         EXPECT_EQ(render(name, false, State::outputAvailable, "{}")->payload, std::nullopt) << name;
+    }
     EXPECT_EQ(render("generateImage", true, State::outputAvailable, "{}")->payload, std::nullopt);
 }
 

@@ -71,8 +71,9 @@ TEST(AssistantTurnErrors, RefusedAnswersBecomeTheirReasons) {
 TEST(AssistantTurnErrors, LongPlainTextIsCutAtTwoThousandCharacters) {
     // "é" written as e and a combining accent is one character of two scalars.
     std::string whole;
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 2000; ++i) {
         whole += "e\u0301";
+    }
     EXPECT_EQ(E::fromHTTPResponse(whole, 500, std::nullopt).message, whole);
     EXPECT_EQ(E::fromHTTPResponse(whole + "x", 500, std::nullopt).message, whole + "\u2026");
     EXPECT_EQ(E::fromStreamError("  " + whole + "xyz\n").message, whole + "\u2026");

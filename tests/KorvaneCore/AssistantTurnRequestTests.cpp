@@ -17,8 +17,9 @@ std::string golden(const char* name) {
     contents << in.rdbuf();
     std::string text = contents.str();
     // The file ends with a line end for the editor's sake; the body has none.
-    if (text.ends_with('\n'))
+    if (text.ends_with('\n')) {
         text.pop_back();
+    }
     return text;
 }
 
@@ -34,8 +35,9 @@ AssistantTurnRequest plain(AssistantUIMessage message) {
 
 std::vector<std::string> wireTypes(const AssistantUIMessage& message) {
     std::vector<std::string> types;
-    for (const auto& part : message.parts)
+    for (const auto& part : message.parts) {
         types.push_back(part.wireType());
+    }
     return types;
 }
 
@@ -104,8 +106,9 @@ TEST(AssistantTurnRequest, TheUserMessageHoldsFilesReferencesAndText) {
                                       "file", "file", "data-contextRef", "data-contextRef", "data-contextRef",
                                       "data-contextRef", "data-contextRef", "data-contextRef", "text"}));
     std::vector<std::string> keys;
-    for (const auto& kept : message.contextRefs())
+    for (const auto& kept : message.contextRefs()) {
         keys.push_back(kept.key());
+    }
     EXPECT_EQ(keys,
               (std::vector<std::string>{"photo:1", "album:2", "photo:3", "place:4", "dream:5", "person:6"}));
     EXPECT_EQ(message.contextRefs()[0].label, "a") << "the first of a key is sent";

@@ -38,8 +38,9 @@ std::string golden(const char* name) {
     std::ostringstream s;
     s << in.rdbuf();
     std::string text = s.str();
-    while (!text.empty() && text.back() == '\n')
+    while (!text.empty() && text.back() == '\n') {
         text.pop_back();
+    }
     return text;
 }
 
@@ -55,15 +56,17 @@ template <class T> std::string readingError(std::string_view text) {
 
 std::vector<std::string> keysOf(const JSONValue& value) {
     std::vector<std::string> keys;
-    for (const auto& [key, member] : *value.objectValue())
+    for (const auto& [key, member] : *value.objectValue()) {
         keys.push_back(key);
+    }
     return keys;
 }
 
 std::string repeated(std::string_view piece, int count) {
     std::string out;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         out += piece;
+    }
     return out;
 }
 
@@ -102,8 +105,9 @@ TEST(AssistantLenientReading, WholeNumbersReadAsIntegersWhateverTheirSpelling) {
             ADD_FAILURE() << c.member << " read";
         } catch (const AssistantDecodingError& error) {
             EXPECT_EQ(error.key(), "v") << c.member;
-            if (*c.message)
+            if (*c.message) {
                 EXPECT_EQ(error.message(), c.message) << c.member;
+            }
             EXPECT_EQ(error.message().find("Expected an integer"), *c.message ? 0u : std::string::npos)
                 << c.member;
         }
@@ -198,8 +202,9 @@ TEST(AssistantEntityImages, OnlyTheURLCanFailAPicture) {
         {R"({"url":"u","rotation":"90","blurhash":" LKO2 "})", {"u", {}, {}, "LKO2", {}}},
         {R"({"url":"u","width":null,"height":1.5,"Rotation":90})", {"u", {}, 1.5, {}, {}}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(decoded<AssistantEntityImage>(parse(c.json)), c.expected) << c.json;
+    }
 
     EXPECT_EQ((AssistantEntityImage{"u", 300.0, 200.0, {}, {}}.aspectRatio()), 1.5);
     EXPECT_EQ((AssistantEntityImage{"u", 300.0, 0.0, {}, {}}.aspectRatio()), std::nullopt);
@@ -379,8 +384,9 @@ TEST(AssistantContextRefs, TheFirstSixDistinctReferencesAreKept) {
         ref(K::photo, 1, "first"), ref(K::album, 1),  ref(K::photo, 1, "again"), ref(K::place, 2),
         ref(K::dream, 3),          ref(K::person, 4), ref(K::video, 5),          ref(K::article, 6)};
     std::vector<std::string> keys;
-    for (const auto& kept : AssistantContextRefData::uniqueCapped(refs))
+    for (const auto& kept : AssistantContextRefData::uniqueCapped(refs)) {
         keys.push_back(kept.key());
+    }
     EXPECT_EQ(keys,
               (std::vector<std::string>{"photo:1", "album:1", "place:2", "dream:3", "person:4", "video:5"}));
     EXPECT_EQ(AssistantContextRefData::uniqueCapped(refs).front().label, "first");
@@ -412,9 +418,10 @@ TEST(AssistantAttachmentLimitsTest, CountThenTypeThenSize) {
         {"application/pdf", 20971520, 0, std::nullopt},
         {"application/pdf", 20971521, 0, Rejection::size(20971520)},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(rejection(c.type, c.size, c.count), c.expected)
             << c.type << " " << c.size << " " << c.count;
+    }
     EXPECT_EQ(maxBytes("image/gif"), 10485760);
     EXPECT_EQ(maxBytes("text/plain"), std::nullopt);
     EXPECT_TRUE(isSupported("image/WEBP"));

@@ -20,8 +20,9 @@ template <class T> T decode(std::string_view text) {
 
 std::set<std::string> keysOf(const JSONValue& value) {
     std::set<std::string> keys;
-    for (const auto& [key, member] : *value.objectValue())
+    for (const auto& [key, member] : *value.objectValue()) {
         keys.insert(key);
+    }
     return keys;
 }
 

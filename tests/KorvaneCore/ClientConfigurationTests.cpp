@@ -32,10 +32,11 @@ TEST(KorvaneClient, ReleasesTokensOnlyForTheAPIAndAssistantBases) {
         {"https:///nohost", "https://h/x", false},
         {"https://api.example.com", "not a url", false},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(KorvaneClient::isAllowedURL(c.url, KorvaneEndpoints(c.base, "https://web.example.com")),
                   c.allowed)
             << c.base << " " << c.url;
+    }
     // Another host passes when it lies on the assistant base; the web base is never tested alone.
     KorvaneEndpoints e("https://api.example.com", "https://web.example.com", "https://chat.example.com");
     EXPECT_TRUE(KorvaneClient::isAllowedURL("https://chat.example.com/api/assistant", e));

@@ -19,10 +19,12 @@ TEST(IdentifierText, KeepsLettersMarksAndDigitsOfAnyScript) {
     EXPECT_EQ(IdentifierText::percentEncoded("a😀"), "a%F0%9F%98%80");
     EXPECT_EQ(IdentifierText::percentEncoded("a\xff b"), "a\xff b"); // cannot be encoded: unchanged
 
-    for (auto bad : {"", "a/b", "a b", "a.b", "a%b", "a\xff"})
+    for (auto bad : {"", "a/b", "a b", "a.b", "a%b", "a\xff"}) {
         EXPECT_FALSE(IdentifierText::isSafeIdentifier(bad)) << bad;
-    for (auto good : {"abc-123_XYZ", "séance", "東京", "e\xcc\x81"})
+    }
+    for (auto good : {"abc-123_XYZ", "séance", "東京", "e\xcc\x81"}) {
         EXPECT_TRUE(IdentifierText::isSafeIdentifier(good)) << good;
+    }
 }
 
 TEST(IdentifierText, CutsByUserPerceivedCharacter) {
@@ -30,8 +32,9 @@ TEST(IdentifierText, CutsByUserPerceivedCharacter) {
     EXPECT_EQ(IdentifierText::prefixCharacters("arm64", 64), "arm64");
     std::string family = "👨‍👩‍👧"; // one character of several scalars
     std::string text;
-    for (int i = 0; i < 70; ++i)
+    for (int i = 0; i < 70; ++i) {
         text += family;
+    }
     std::string cut = IdentifierText::prefixCharacters(text, 64);
     EXPECT_EQ(cut.size(), 64 * family.size());
     EXPECT_EQ(cut, text.substr(0, cut.size()));
@@ -62,8 +65,9 @@ TEST(DeviceLoginRecords, PollNeedsAKnownStatusOnly) {
     EXPECT_EQ(approved.status, DeviceLoginStatus::approved);
     EXPECT_EQ(approved.expiresIn, 6'000'000'000);
     EXPECT_EQ(JSONValue::encoding(approved).decode<DeviceLoginPoll>(), approved);
-    for (auto bad : {R"({"status":"expired"})", R"({"status":"Pending"})", R"({"accessToken":"a"})"})
+    for (auto bad : {R"({"status":"expired"})", R"({"status":"Pending"})", R"({"accessToken":"a"})"}) {
         EXPECT_THROW(RecordCoding::decodeBytes<DeviceLoginPoll>(bad), JSONValue::DecodingError) << bad;
+    }
 }
 
 TEST(ISO8601Date, ReadsInternetDateTimesWithAndWithoutFractions) {
@@ -86,8 +90,9 @@ TEST(ISO8601Date, ReadsInternetDateTimesWithAndWithoutFractions) {
         {"2025-03-01 08:15:30Z", std::nullopt},
         {"2025-03-01T08:15:30Zjunk", std::nullopt},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(parseISO8601Date(c.text), c.expected) << c.text;
+    }
 }
 
 TEST(LoginApprovalRecords, SummarizesUserAgentsInRuleOrder) {
@@ -111,8 +116,9 @@ TEST(LoginApprovalRecords, SummarizesUserAgentsInRuleOrder) {
         {"", "Unknown browser"},
         {"mozilla chrome/120 windows", "Unknown browser"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(LoginApprovalRequest::summarizeUserAgent(c.agent), c.summary) << c.agent;
+    }
     LoginApprovalRequest request{"s",
                                  LoginApprovalStatus::pending,
                                  "web",
@@ -135,8 +141,9 @@ TEST(LoginApprovalRecords, SummarizesUserAgentsInRuleOrder) {
 TEST(LoginApprovalRecords, ReadsPushPayloads) {
     auto payload = [](JSONValue userId) {
         JSONValue::Object info{{"type", "login_approval"}, {"loginApprovalId", "la-1"}};
-        if (!userId.isNull())
+        if (!userId.isNull()) {
             info.emplace("userId", userId);
+        }
         return info;
     };
     EXPECT_EQ(LoginApprovalPush::fromUserInfo(payload(42)), (LoginApprovalPush{"la-1", 42}));

@@ -121,8 +121,9 @@ TEST(CaptureIdentity, CandidatesInOrderEachTextOnce) {
          {{"creation", "1970-01-01T00:00:00.000000Z"}}},
         {"nothing", ExifCaptureFields{}, std::nullopt, {}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(CaptureIdentity::candidates(c.fields, c.created), c.expected) << c.what;
+    }
 }
 
 TEST(CaptureIdentity, CreationTextRoundsToTheMicrosecond) {
@@ -149,8 +150,9 @@ TEST(CaptureCandidate, JSONTagFirstAndBothKeysRequired) {
               (CaptureCandidate{"a", "b"}));
     EXPECT_EQ(JSONValue::encoding(candidate).decode<CaptureCandidate>(), candidate);
     for (const char* text : {R"({"tag":"exif"})", R"({"tag":"exif","capturedAt":5})",
-                             R"({"tag":null,"capturedAt":"x"})", R"(["exif","x"])", "not json"})
+                             R"({"tag":null,"capturedAt":"x"})", R"(["exif","x"])", "not json"}) {
         EXPECT_THROW(CaptureCandidate::fromJSONText(text), JSONValue::DecodingError) << text;
+    }
     EXPECT_EQ(std::hash<CaptureCandidate>{}(candidate),
               std::hash<CaptureCandidate>{}(CaptureCandidate{"exif-nosub", "2024-05-01T08:20:30.000000Z"}));
     EXPECT_NE(candidate, (CaptureCandidate{"exif", candidate.capturedAt}));

@@ -68,8 +68,9 @@ TEST(JSONValue, CountsWhatItHoldsAndReadsWithinABound) {
     }
     // A million zeros: two megabytes of text, far more in memory.
     std::string zeros = "[0";
-    for (int i = 1; i < 1'000'000; ++i)
+    for (int i = 1; i < 1'000'000; ++i) {
         zeros += ",0";
+    }
     zeros += "]";
     EXPECT_THROW(JSONValue::fromJSONData(zeros, 4 * zeros.size()), JSONValue::TooLarge);
     EXPECT_THROW(JSONValue::fromJSONData("[1,", 1000), JSONValue::ParseError);
@@ -149,8 +150,9 @@ TEST(JSONValue, WritesWholeDoublesAsTheirDigits) {
         {0.0001, "1e-04"},
         {9007199254740992.0, "9007199254740992"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(JSONValue(c.number).compactJSONString(), c.text) << c.number;
+    }
 }
 
 TEST(JSONValue, CutsPrettyTextToALengthInCharacters) {

@@ -141,9 +141,11 @@ TEST(PhotoCardFactsTest, RatingsRawFilesAndSizes) {
         std::optional<double> rate;
         std::int64_t stars;
     };
-    for (const auto& c : {RateCase{4.6, 5}, {7, 5}, {0.4, 0}, {2.5, 3}, {-3, 0}, {std::nan(""), 0}, {{}, 0}})
+    for (const auto& c :
+         {RateCase{4.6, 5}, {7, 5}, {0.4, 0}, {2.5, 3}, {-3, 0}, {std::nan(""), 0}, {{}, 0}}) {
         EXPECT_EQ(PhotoCardFacts(with([&](auto& d) { d.rate = c.rate; })).rating, c.stars)
             << c.rate.value_or(-99);
+    }
 
     struct RawCase {
         const char* filename;
@@ -155,8 +157,9 @@ TEST(PhotoCardFactsTest, RatingsRawFilesAndSizes) {
         {"a.CR3", {}, true},        {"a.nef.", {}, true},      {"a.dng", ".JPG", false},
         {"a.dng", " ", true},       {"a.jpg", " .ARW ", true}, {"", {}, false},
     };
-    for (const auto& c : raws)
+    for (const auto& c : raws) {
         EXPECT_EQ(PhotoCardFacts::isRawFile(c.filename, c.extension), c.raw) << c.filename;
+    }
     EXPECT_FALSE(PhotoCardFacts(with([](auto& d) {
                      d.filename = " ";
                      d.fileExtension = "dng";
@@ -219,8 +222,9 @@ TEST(PhotoCardFactsTest, SharedFactsNeedEveryPhotoToAgree) {
         return f;
     };
     auto dayText = [](double seconds) -> std::optional<std::string> {
-        if (seconds < 0)
+        if (seconds < 0) {
             return std::nullopt;
+        }
         return "day " + std::to_string(static_cast<long long>(seconds) / 86400);
     };
     SharedPhotoFacts placesDiffer({facts("X1", "Oslo", 86400 * 3 + 5), facts("X1", "Bergen", 86400 * 3 + 50)},

@@ -22,8 +22,9 @@ TEST(PictureStage, FitsTheAspectWithinTheBox) {
                           {10, {520, 130}},
                           {nan, {400, 400}},
                           {inf, {400, 400}},
-                          {-2, {400, 400}}})
+                          {-2, {400, 400}}}) {
         EXPECT_EQ(PictureStage::fit(c.aspect, PictureFitBox::chat()), c.expected) << c.aspect.value_or(-1);
+    }
     EXPECT_EQ(PictureStage::fit(1.5, {0, 400, 240}), (PictureStageSize{0, 0}));
     EXPECT_EQ(PictureStage::fit(0.5, {520, 400, -10}), (PictureStageSize{200, 400}));
     EXPECT_EQ(PictureStage::fit(0.25, {200, 400, 300}), (PictureStageSize{200, 600}));
@@ -61,13 +62,17 @@ TEST(PictureStage, TurnsTakeTheNewestPhotoAndTheInputsTitle) {
 TEST(PictureStage, AspectsSwapSidesOnAQuarterTurnOnly) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    for (std::int64_t turn : {90, -90, 270, 450})
+    for (std::int64_t turn : {90, -90, 270, 450}) {
         EXPECT_DOUBLE_EQ(*computeAspectRatio(4000, 3000, turn), 0.75) << turn;
-    for (std::optional<std::int64_t> turn : {std::optional<std::int64_t>{}, {0}, {180}, {360}, {-180}, {45}})
+    }
+    for (std::optional<std::int64_t> turn :
+         {std::optional<std::int64_t>{}, {0}, {180}, {360}, {-180}, {45}}) {
         EXPECT_DOUBLE_EQ(*computeAspectRatio(4000, 3000, turn), 4.0 / 3.0) << turn.value_or(-1);
+    }
     for (auto [w, h] : std::vector<std::pair<std::optional<double>, std::optional<double>>>{
-             {0, 3000}, {4000, -1}, {inf, 3000}, {4000, nan}, {std::nullopt, 3000}, {4000, std::nullopt}})
+             {0, 3000}, {4000, -1}, {inf, 3000}, {4000, nan}, {std::nullopt, 3000}, {4000, std::nullopt}}) {
         EXPECT_EQ(computeAspectRatio(w, h, 90), std::nullopt);
+    }
 
     AssistantEntityImage image{"https://x/a.jpg", 4000, 3000, std::nullopt, 90};
     EXPECT_DOUBLE_EQ(*PictureStage::imageAspectRatio(image, std::nullopt), 0.75);
@@ -86,8 +91,9 @@ TEST(PictureStage, ClampsAspectsAndGivesHeightsForWidths) {
         double clamped;
     };
     for (const auto& c :
-         {Case{0.2, 1.0 / 3.0}, {5, 4}, {1.0 / 3.0, 1.0 / 3.0}, {4, 4}, {std::nullopt, 1}, {-1, 1}})
+         {Case{0.2, 1.0 / 3.0}, {5, 4}, {1.0 / 3.0, 1.0 / 3.0}, {4, 4}, {std::nullopt, 1}, {-1, 1}}) {
         EXPECT_DOUBLE_EQ(PictureStage::clampedAspect(c.aspect), c.clamped) << c.aspect.value_or(0);
+    }
 
     EXPECT_EQ(PictureStage::heightForWidth(1.5, 300), 200);
     EXPECT_EQ(PictureStage::heightForWidth(1.5, 0), 0);

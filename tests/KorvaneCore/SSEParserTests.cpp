@@ -25,22 +25,25 @@ Events parse(std::string_view body, std::vector<std::size_t> cuts = {}) {
     std::size_t start = 0;
     cuts.push_back(body.size());
     for (auto cut : cuts) {
-        for (auto& e : parser.feed(body.substr(start, cut - start)))
+        for (auto& e : parser.feed(body.substr(start, cut - start))) {
             events.push_back(std::move(e));
+        }
         start = cut;
     }
-    for (auto& e : parser.finish())
+    for (auto& e : parser.finish()) {
         events.push_back(std::move(e));
+    }
     return events;
 }
 
 std::string withLineEnds(std::string_view body, std::string_view end) {
     std::string out;
     for (char c : body) {
-        if (c == '\n')
+        if (c == '\n') {
             out += end;
-        else
+        } else {
             out += c;
+        }
     }
     return out;
 }
@@ -92,11 +95,13 @@ TEST(SSEParser, EveryCutAndEveryLineEndGiveTheEventsOfTheWholeBody) {
         ASSERT_EQ(parse(variant.body), recordedEvents) << variant.name;
         // Two pieces at every offset: a cut right after a CR, between CR and LF, inside the mark
         // and inside a four-byte character all happen on the way.
-        for (std::size_t cut = 0; cut <= variant.body.size(); ++cut)
+        for (std::size_t cut = 0; cut <= variant.body.size(); ++cut) {
             EXPECT_EQ(parse(variant.body, {cut}), recordedEvents) << variant.name << " cut at " << cut;
+        }
         std::vector<std::size_t> everyByte;
-        for (std::size_t cut = 1; cut < variant.body.size(); ++cut)
+        for (std::size_t cut = 1; cut < variant.body.size(); ++cut) {
             everyByte.push_back(cut);
+        }
         EXPECT_EQ(parse(variant.body, everyByte), recordedEvents) << variant.name << " byte by byte";
     }
 }
@@ -145,8 +150,9 @@ TEST(SSEParser, FieldsFollowTheirLineRules) {
          "data: a",
          {event("a")}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(parse(c.body), c.events) << c.name;
+    }
 
     // Past the first line end the mark is text like any other.
     EXPECT_EQ(parse("data: a\n\ndata: \xEF\xBB\xBF"
@@ -187,8 +193,9 @@ TEST(SSEParser, AnEventPastItsLimitFailsAsAnAnswerTooLarge) {
         std::size_t fed = 0;
         try {
             parser.feed(c.start);
-            for (; fed < 2 * limit; fed += c.repeat.size())
+            for (; fed < 2 * limit; fed += c.repeat.size()) {
                 EXPECT_EQ(parser.feed(c.repeat), Events{});
+            }
         } catch (const URLError& e) {
             error = e;
         }
@@ -203,6 +210,7 @@ TEST(SSEParser, AnEventPastItsLimitFailsAsAnAnswerTooLarge) {
     // Within the limit: the longest event that fits, then another; what each held is let go.
     SSEParser parser(limit);
     const std::string fits(limit - 16, 'y');
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(parser.feed("data: " + fits + "\n\n"), Events{event(fits)});
+    }
 }

@@ -65,8 +65,9 @@ TEST(UploadUtilities, ClassifiesPathsByTheirLastExtension) {
         {"photo.dng", std::nullopt, "image/jpeg"}, {"photo", std::nullopt, "image/jpeg"},
         {"photo.jpg", "image/avif", "image/avif"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(UploadUtilities::uploadMIMEType(c.path, c.declared), c.upload) << c.path;
+    }
     EXPECT_EQ(UploadUtilities::mimeType("x.RW2"), "image/x-panasonic-rw2");
     EXPECT_EQ(UploadUtilities::mimeType("x.mov"), "application/octet-stream");
     EXPECT_EQ(UploadUtilities::mimeType("x.mov", "video/quicktime"), "video/quicktime");

@@ -117,8 +117,9 @@ TEST(VideoJobStreamEvent, GivesNothingForUnknownNamesAndUndecodableData) {
         {"a JSON array", "job", R"([{"id":1,"status":"queued"}])"},
         {"a JSON string", "reconnect", R"("17")"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(decode(c.event, c.data), std::nullopt) << c.name;
+    }
 }
 
 TEST(VideoJobStreamEvent, OnlyDoneAndReconnectEndTheStream) {

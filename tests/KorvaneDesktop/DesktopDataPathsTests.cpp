@@ -34,8 +34,9 @@ TEST(DesktopDataPaths, NamesEveryEntryOfTheFolder) {
         {paths.legacyCameraConnectionsFile(), "/d/camera-connections.json"},
         {paths.nativeMigrationReportFile(), "/d/native-migration.json"},
     };
-    for (const auto& [actual, expected] : cases)
+    for (const auto& [actual, expected] : cases) {
         EXPECT_EQ(actual, expected);
+    }
 }
 
 TEST(DesktopDataPaths, SafeFileComponentReplacesEachUTF16CodeUnit) {
@@ -43,8 +44,9 @@ TEST(DesktopDataPaths, SafeFileComponentReplacesEachUTF16CodeUnit) {
         {"staging-2", "staging-2"}, {"my env/\u00e9", "my_env__"}, {"a.b", "a_b"},
         {"\u20ac1", "_1"},          {"x\U0001F600y", "x__y"},      {"", ""},
     };
-    for (const auto& [name, expected] : cases)
+    for (const auto& [name, expected] : cases) {
         EXPECT_EQ(DesktopDataPaths::safeFileComponent(name), expected) << name;
+    }
 }
 
 } // namespace

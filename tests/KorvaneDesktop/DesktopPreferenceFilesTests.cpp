@@ -25,8 +25,9 @@ protected:
     std::string read(const std::string& name) const { return testing::readText(path(name)); }
     std::vector<std::string> names() const {
         std::vector<std::string> result;
-        for (const auto& entry : fs::directory_iterator(folder.path()))
+        for (const auto& entry : fs::directory_iterator(folder.path())) {
             result.push_back(entry.path().filename().string());
+        }
         std::sort(result.begin(), result.end());
         return result;
     }
@@ -125,8 +126,9 @@ TEST_F(PreferenceFiles, LoggingPreferenceIsALevelNameUnderLevel) {
     writeLoggingPreference(path("logging.json"), DesktopLogLevel::warn);
     EXPECT_EQ(read("logging.json"), R"({"level":"warn"})");
 
-    for (LogLevel level : LogLevel::allCases())
+    for (LogLevel level : LogLevel::allCases()) {
         EXPECT_EQ(logLevel(desktopLogLevel(level)), level);
+    }
     EXPECT_EQ(label(DesktopLogLevel::info), "Info \u2014 failures only (recommended)");
     EXPECT_EQ(label(DesktopLogLevel::silent), "Off \u2014 write nothing");
 }
@@ -145,8 +147,9 @@ TEST(DesktopUploadPreferences, DecodeTakesOnlyAcceptableValues) {
         {R"([1,2])", fallback},
         {R"(null)", fallback},
     };
-    for (const auto& [text, expected] : cases)
+    for (const auto& [text, expected] : cases) {
         EXPECT_EQ(DesktopUploadPreferences::decode(OrderedJSON::parse(text), fallback), expected) << text;
+    }
     EXPECT_EQ(OrderedJSON::text(OrderedJSON(DesktopUploadPreferences::encode({12, true, false})), 0),
               R"({"concurrency":12,"autoStart":true,"autoStartOffered":false})");
 }

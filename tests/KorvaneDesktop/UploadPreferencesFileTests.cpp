@@ -76,8 +76,9 @@ TEST_F(UploadPreferencesFileTest, ConcurrentUpdatesLeaveTheFileWithTheCurrentPre
         }));
     }
     std::set<std::int64_t> seen;
-    for (auto& task : tasks)
+    for (auto& task : tasks) {
         seen.insert(loop.run(task).concurrency);
+    }
     EXPECT_EQ(seen.size(), 16u);
     auto current = run([service] { return service->current(); });
     EXPECT_EQ(DesktopUploadPreferences::decode(*readJSONFile(file), {}), current);

@@ -84,8 +84,9 @@ TEST(Enumerations, EveryWireValueRoundTripsAndNoVariantIsAccepted) {
             std::replace(dashed.begin(), dashed.end(), '_', '-');
             variants.push_back(dashed);
             for (const auto& variant : variants) {
-                if (std::find(e.wireValues.begin(), e.wireValues.end(), variant) != e.wireValues.end())
+                if (std::find(e.wireValues.begin(), e.wireValues.end(), variant) != e.wireValues.end()) {
                     continue;
+                }
                 EXPECT_FALSE(e.caseIndex(variant)) << variant;
                 auto unknown = e.roundTrip(variant);
                 EXPECT_FALSE(unknown.known) << variant;
@@ -109,8 +110,9 @@ TEST(Enumerations, KeywordCaseNamesHaveATrailingUnderscoreAndKeepTheirWireValue)
 
 TEST(Enumerations, SameWireValuesBelongToSeparateTypes) {
     EXPECT_EQ(enumCase<FrameKind>("film_strip"), FrameKind::filmStrip);
-    for (const char* text : {"filmStrip", "FILM_STRIP", " film_strip", ""})
+    for (const char* text : {"filmStrip", "FILM_STRIP", " film_strip", ""}) {
         EXPECT_FALSE(enumCase<FrameKind>(text)) << text;
+    }
     EXPECT_EQ(enumCase<ImageOrderBy>("CREATED_AT_DESC"), ImageOrderBy::createdAtDesc);
     EXPECT_EQ(enumCase<VideoOrderBy>("CREATED_AT_DESC"), VideoOrderBy::createdAtDesc);
     EXPECT_FALSE(enumCase<ImageOrderBy>("created_at_desc"));

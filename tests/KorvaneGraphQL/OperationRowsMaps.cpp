@@ -51,8 +51,9 @@ const std::string sparseSpotPhoto =
 std::set<std::string> spotPhotoNullable(const std::string& at) {
     std::set<std::string> out;
     for (const char* field : {"capturedAt", "timezone", "camera", "lens", "iso", "aperture", "exposureTime",
-                              "focalLength", "editedImages.thumbnailUrl", "editedImages.blurhash"})
+                              "focalLength", "editedImages.thumbnailUrl", "editedImages.blurhash"}) {
         out.insert(at + "." + field);
+    }
     return out;
 }
 

@@ -34,14 +34,16 @@ JSONValue numbersAsDoubles(const JSONValue& value) {
         return JSONValue(*value.doubleValue());
     case JSONValue::Kind::array: {
         JSONValue::Array out;
-        for (const auto& v : *value.arrayValue())
+        for (const auto& v : *value.arrayValue()) {
             out.push_back(numbersAsDoubles(v));
+        }
         return out;
     }
     case JSONValue::Kind::object: {
         JSONValue::Object out;
-        for (const auto& [k, v] : *value.objectValue())
+        for (const auto& [k, v] : *value.objectValue()) {
             out.emplace(k, numbersAsDoubles(v));
+        }
         return out;
     }
     default:
@@ -50,8 +52,9 @@ JSONValue numbersAsDoubles(const JSONValue& value) {
 }
 
 std::optional<std::string> normalized(const std::optional<std::string>& json) {
-    if (!json)
+    if (!json) {
         return std::nullopt;
+    }
     return numbersAsDoubles(JSONValue::fromJSONData(*json)).compactJSONString();
 }
 
@@ -92,10 +95,11 @@ JSONValue changed(const JSONValue& value, const std::vector<std::string>& steps,
         auto copy = *object;
         auto it = copy.find(steps[at]);
         if (at + 1 == steps.size()) {
-            if (remove)
+            if (remove) {
                 copy.erase(it);
-            else
+            } else {
                 it->second = JSONValue(nullptr);
+            }
         } else {
             it->second = changed(it->second, steps, at + 1, remove);
         }
@@ -135,8 +139,9 @@ TEST_P(OperationTable, SendsExactTextAndVariablesAndDecodesOnlyCompleteAnswers) 
     std::set<std::string> seenNullable;
     for (const auto& member : members) {
         bool mayBeNull = row.nullable.count(member.path) > 0;
-        if (mayBeNull)
+        if (mayBeNull) {
             seenNullable.insert(member.path);
+        }
         for (bool remove : {true, false}) {
             auto answer = changed(maximal, member.steps, 0, remove);
             SCOPED_TRACE(member.path + (remove ? " removed" : " null"));
@@ -168,15 +173,17 @@ INSTANTIATE_TEST_SUITE_P(AllOperations, OperationTable, testing::Range<std::size
 
 TEST(OperationTableCoverage, EveryGeneratedOperationHasItsRow) {
     std::set<std::string> inTable;
-    for (const auto& row : rows())
+    for (const auto& row : rows()) {
         inTable.insert(row.typeName);
+    }
     std::set<std::string> generated;
     for (const auto& entry : allOperations()) {
         generated.insert(std::string(entry.typeName));
         auto row = std::find_if(rows().begin(), rows().end(),
                                 [&](const auto& r) { return r.typeName == entry.typeName; });
-        if (row == rows().end())
+        if (row == rows().end()) {
             continue;
+        }
         EXPECT_EQ(entry.operationName, row->operationName);
         EXPECT_EQ(entry.document().queryText(), row->queryText);
         EXPECT_EQ(&entry.data(), &row->data());

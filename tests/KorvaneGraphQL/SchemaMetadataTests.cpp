@@ -18,8 +18,9 @@ TEST(SchemaMetadata, LooksUpExactTypenamesOnly) {
     EXPECT_TRUE(image->implementedInterfaces().empty());
     EXPECT_FALSE(image->keyFields());
 
-    for (const char* miss : {"image", "", "Subscription", "Image ", "IMAGE"})
+    for (const char* miss : {"image", "", "Subscription", "Image ", "IMAGE"}) {
         EXPECT_FALSE(SchemaMetadata::objectType(miss)) << miss;
+    }
     EXPECT_EQ(SchemaMetadata::objectTypeCount(), 180u);
 }
 
@@ -69,10 +70,12 @@ TEST(SchemaMetadata, EmptyKeyFieldsAreAbsentAndNoObjectHasACacheIdentity) {
 TEST(SchemaMetadata, ConcurrentFirstLookupsAgree) {
     std::vector<std::thread> threads;
     std::vector<std::optional<ObjectType>> found(8);
-    for (std::size_t i = 0; i < found.size(); ++i)
+    for (std::size_t i = 0; i < found.size(); ++i) {
         threads.emplace_back([&, i] { found[i] = SchemaMetadata::objectType("Journey"); });
-    for (auto& t : threads)
+    }
+    for (auto& t : threads) {
         t.join();
+    }
     for (const auto& f : found) {
         ASSERT_TRUE(f);
         EXPECT_EQ(*f, Objects::Journey());

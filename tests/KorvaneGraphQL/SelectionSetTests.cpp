@@ -178,13 +178,16 @@ TEST(Operations, VariablesKeepDocumentOrderAndOperationsCompareByTheirJSON) {
 // What an argument holds, written back as GraphQL-like text: $name, a literal's JSON, or an
 // object of such members.
 std::string argumentText(const Argument& argument) {
-    if (argument.isVariable)
+    if (argument.isVariable) {
         return "$" + std::string(argument.text);
-    if (!argument.isObject())
+    }
+    if (!argument.isObject()) {
         return std::string(argument.text);
+    }
     std::string out = "{";
-    for (const auto& member : argument.members)
+    for (const auto& member : argument.members) {
         out += (out.size() > 1 ? ", " : "") + std::string(member.name) + ": " + argumentText(member);
+    }
     return out + "}";
 }
 
@@ -192,8 +195,9 @@ std::vector<std::string> argumentsOf(const SelectionSetType& set, std::string_vi
     for (const auto& selection : set.selections) {
         if (selection.kind == Selection::Kind::field && selection.name == field) {
             std::vector<std::string> out;
-            for (const auto& argument : selection.arguments)
+            for (const auto& argument : selection.arguments) {
                 out.push_back(std::string(argument.name) + ": " + argumentText(argument));
+            }
             return out;
         }
     }

@@ -311,11 +311,13 @@ int runHelperWithoutPrivileges(std::vector<std::string> arguments) {
         ::execv(KORVANE_HOME_HELPER, argv.data());
         ::_exit(127);
     }
-    if (pid < 0)
+    if (pid < 0) {
         return -1;
+    }
     int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
         return -1;
+    }
     return WEXITSTATUS(status);
 }
 

@@ -28,8 +28,9 @@ std::vector<std::string> splitLines(const std::string& text) {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
+        if (end == std::string::npos) {
             end = text.size();
+        }
         result.push_back(text.substr(start, end - start));
         start = end + 1;
     }
@@ -88,11 +89,13 @@ TEST(KorvaneLogger, WritesOnlyLevelsAtOrAboveTheConfiguredOne) {
     };
     for (const auto& c : cases) {
         MemoryLogger log(c.configured);
-        for (LogLevel level : LogLevel::allCases())
+        for (LogLevel level : LogLevel::allCases()) {
             log.logger->log(level, "m");
+        }
         std::vector<std::string> written;
-        for (std::size_t i = 0; i < log.lines().size(); ++i)
+        for (std::size_t i = 0; i < log.lines().size(); ++i) {
             written.push_back(*log.record(i).string("level"));
+        }
         EXPECT_EQ(written, c.expected) << c.configured.name();
         EXPECT_FALSE(log.logger->isEnabled(LogLevel::silent));
     }
@@ -120,8 +123,9 @@ TEST(KorvaneLogger, TimeIsCutDownToWholeMillisecondsTowardThePast) {
         {system_clock::time_point{} - 500us, "1969-12-31T23:59:59.999Z"},
         {system_clock::time_point{}, "1970-01-01T00:00:00.000Z"},
     };
-    for (const auto& [time, text] : cases)
+    for (const auto& [time, text] : cases) {
         EXPECT_EQ(KorvaneLogger::timestamp(time), text);
+    }
 }
 
 TEST(KorvaneLogger, DerivedLoggersMergeBindingsAndKeepTheLevelTheyWereMadeWith) {
@@ -166,8 +170,9 @@ TEST(KorvaneLogger, MasksSecretsOfALoggedLoginBodyAndRefreshAnswer) {
     auto all = log.lines();
     ASSERT_EQ(all.size(), 3u);
     for (const auto& line : all) {
-        for (const char* secret : {"hunter2", "eyJ.access", "r-123", "Bearer abc", "t-9"})
+        for (const char* secret : {"hunter2", "eyJ.access", "r-123", "Bearer abc", "t-9"}) {
             EXPECT_EQ(line.find(secret), std::string::npos) << secret << " in " << line;
+        }
     }
     auto request = log.record(0);
     EXPECT_EQ(*request.string("Authorization"), "[REDACTED]");
@@ -258,14 +263,16 @@ TEST(KorvaneLogger, ConcurrentWritersLoseAndInterleaveNoRecord) {
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {
             auto logger = root.child("worker-" + std::to_string(t));
-            for (int i = 0; i < perThread; ++i)
+            for (int i = 0; i < perThread; ++i) {
                 logger->info(
                     "tick",
                     {{"event", "test.tick"}, {"thread", t}, {"seq", i}, {"pad", std::string(i % 97, 'x')}});
+            }
         });
     }
-    for (auto& worker : workers)
+    for (auto& worker : workers) {
         worker.join();
+    }
 
     std::map<int, std::set<int>> seen;
     int total = 0;
@@ -281,8 +288,9 @@ TEST(KorvaneLogger, ConcurrentWritersLoseAndInterleaveNoRecord) {
         }
     }
     EXPECT_EQ(total, threads * perThread);
-    for (int t = 0; t < threads; ++t)
+    for (int t = 0; t < threads; ++t) {
         EXPECT_EQ(seen[t].size(), static_cast<std::size_t>(perThread));
+    }
 }
 
 } // namespace

@@ -25,8 +25,9 @@ TEST(LogFiles, ParsesProgramAndNumberOfLogFileNames) {
         {"desktop.-2.log", std::nullopt},
         {"desktop.99999999999999999999.log", std::nullopt},
     };
-    for (const auto& [name, expected] : cases)
+    for (const auto& [name, expected] : cases) {
         EXPECT_EQ(LogFiles::parseName(name), expected) << name;
+    }
     EXPECT_EQ(LogFiles::knownApp("CLI.3.log"), "cli");
     EXPECT_EQ(LogFiles::knownApp("other.1.log"), std::nullopt);
 }
@@ -44,8 +45,9 @@ TEST(LogFiles, ListsRegularFilesOfKnownProgramsInNameOrder) {
 
     auto listing = LogFiles::list(logs.path());
     std::vector<std::string> names;
-    for (const auto& file : listing.files)
+    for (const auto& file : listing.files) {
         names.push_back(file.name);
+    }
     EXPECT_EQ(names, (std::vector<std::string>{"cli.1.log", "desktop.10.log", "desktop.2.log"}));
     EXPECT_EQ(listing.files[1].path, logs / "desktop.10.log");
     EXPECT_EQ(listing.files[1].bytes, 5);
@@ -75,8 +77,9 @@ TEST(LogFiles, PurgeRemovesTheListedFilesAndCountsTheirBytes) {
 
 TEST(LogFiles, NewestFileIsTheHighestNumberOfThatProgram) {
     TemporaryDirectory logs;
-    for (const char* name : {"tool.3.log", "tool.12.log", "TOOL.4.log", "desktop.40.log", "tool.99.txt"})
+    for (const char* name : {"tool.3.log", "tool.12.log", "TOOL.4.log", "desktop.40.log", "tool.99.txt"}) {
         writeText(logs / name, "x\n");
+    }
     EXPECT_EQ(LogFiles::newestFile(logs.path(), "Tool"), logs / "tool.12.log");
     EXPECT_EQ(LogFiles::newestFile(logs.path(), "cli"), std::nullopt);
     EXPECT_EQ(LogFiles::newestFile(logs / "missing", "tool"), std::nullopt);

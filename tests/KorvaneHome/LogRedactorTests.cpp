@@ -20,8 +20,9 @@ TEST(LogRedactor, MatchesNormalisedKeysExactlyNeverBySubstring) {
         {"userToken", false},   {"tokens", false},       {"passwordHint", false}, {"", false},
         {"\"password\"", true}, {"\\\"token\\\"", true},
     };
-    for (const auto& [key, expected] : cases)
+    for (const auto& [key, expected] : cases) {
         EXPECT_EQ(redactor.shouldRedact(key), expected) << key;
+    }
     EXPECT_EQ(redactor.keys.size(), 18u) << "a name that is empty after trimming is dropped";
 }
 
@@ -39,8 +40,9 @@ TEST(LogRedactor, CutsArraysAfterFiftyElements) {
     LogRedactor redactor;
     for (int count : {50, 51, 120}) {
         OrderedJSON::Array numbers;
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             numbers.push_back(OrderedJSON(i));
+        }
         OrderedJSON result = redactor.redact(OrderedJSON(numbers), 1);
         const auto& array = *result.arrayValue();
         if (count <= 50) {
@@ -81,8 +83,9 @@ TEST(LogRedactor, MasksSecretKeysQuotedInsideTexts) {
         {R"(say "password" twice)", R"(say "password" twice)"},
         {R"({"password":"unterminated)", R"({"password":"[REDACTED]")"},
     };
-    for (const auto& [text, expected] : cases)
+    for (const auto& [text, expected] : cases) {
         EXPECT_EQ(redactor.redactText(text), expected) << text;
+    }
 
     // The same through a field, where the text is one string value among others.
     LogFields fields{{"body", R"({"password":"hunter2"})"}};

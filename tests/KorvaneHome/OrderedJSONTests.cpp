@@ -23,7 +23,7 @@ std::string compact(const OrderedJSON& value) {
     return OrderedJSON::text(value, 0);
 }
 
-// MARK: - Parser rejections
+// ---- Parser rejections ----
 
 TEST(OrderedJSONParse, RejectsWithOffsetAndReason) {
     struct Case {
@@ -131,7 +131,7 @@ TEST(OrderedJSONParse, DepthLimitCountsEnclosingContainers) {
     }
 }
 
-// MARK: - Values the parser produces
+// ---- Values the parser produces ----
 
 TEST(OrderedJSONParse, StringsDecodeEscapesAndSurrogates) {
     struct Case {
@@ -317,7 +317,7 @@ TEST(OrderedJSONParse, AStreamedMemberHandsOverEachElementAsItIsRead) {
     }
 }
 
-// MARK: - Writer
+// ---- Writer ----
 
 TEST(OrderedJSONWrite, NumberText) {
     struct Case {
@@ -569,7 +569,7 @@ TEST(OrderedJSONWrite, ParsedTextWritesBack) {
     EXPECT_EQ(OrderedJSON::fileData(OrderedJSON::parse(file)), file);
 }
 
-// MARK: - Objects
+// ---- Objects ----
 
 TEST(OrderedJSONObject, SettingKeys) {
     OrderedJSON::Object object{{"a", 1}, {"b", 2}, {"a", 3}};
@@ -626,7 +626,7 @@ TEST(OrderedJSONObject, CopiesAreIndependent) {
     EXPECT_EQ(compact(copy), R"({"list":[1,2]})");
 }
 
-// MARK: - Equality
+// ---- Equality ----
 
 TEST(OrderedJSONEquality, Cases) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -671,7 +671,7 @@ TEST(OrderedJSONEquality, Cases) {
     }
 }
 
-// MARK: - Agreement with a real ECMAScript engine
+// ---- Agreement with a real ECMAScript engine ----
 
 // The reference side: JSON.parse, then every string and key made well-formed the way our
 // parser makes them (an unpaired surrogate becomes U+FFFD), then JSON.stringify. Inputs and

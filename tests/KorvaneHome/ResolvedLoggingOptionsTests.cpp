@@ -39,8 +39,9 @@ TEST(ResolvedLoggingOptions, ReadsTheLevelFromTheEnvironmentLeniently) {
         {{{"KORVANE_DEBUG", "no"}}, LogLevel::error},
         {{{"KORVANE_DEBUG", "yes\n"}}, LogLevel::error},
     };
-    for (const auto& [environment, expected] : cases)
+    for (const auto& [environment, expected] : cases) {
         EXPECT_EQ(resolve(environment, configuration).level, expected) << environment.begin()->second;
+    }
     EXPECT_EQ(resolve({{"KORVANE_DEBUG", "no"}}).level, LogLevel::info);
 }
 
@@ -117,8 +118,9 @@ TEST(ResolvedLoggingOptions, PositiveIntegersAreWholeDecimalNumbersAboveZero) {
         {"", std::nullopt},
         {"1 000", std::nullopt},
     };
-    for (const auto& [text, expected] : cases)
+    for (const auto& [text, expected] : cases) {
         EXPECT_EQ(parsePositiveInteger(text), expected) << text.value_or("(none)");
+    }
 }
 
 } // namespace

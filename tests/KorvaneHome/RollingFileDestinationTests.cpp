@@ -53,8 +53,9 @@ TEST(RollingFileDestination, RotatesBeforeALineWouldPassTheLimitButNeverSplitsOn
     };
     for (const auto& c : {Case{60, 41, true}, Case{60, 40, false}, Case{0, 500, false}}) {
         TemporaryDirectory logs;
-        if (c.current > 0)
+        if (c.current > 0) {
             writeText(logs / "desktop.1.log", lineOf(c.current) + "\n");
+        }
         RollingFileDestination destination(logs.path(), "desktop", 100, 3);
         destination.write(lineOf(c.incoming));
         std::string expected = logs / (c.rotates ? "desktop.2.log" : "desktop.1.log");
@@ -76,8 +77,9 @@ TEST(RollingFileDestination, LimitsBelowOneCountAsOne) {
     RollingFileDestination destination(logs.path(), "desktop", -5, 0);
     EXPECT_EQ(destination.maxFileSize(), 1);
     EXPECT_EQ(destination.maxFiles(), 1);
-    for (const char* line : {"a", "b", "c"})
+    for (const char* line : {"a", "b", "c"}) {
         destination.write(line);
+    }
     // Every line has a file of its own, and only the newest file remains.
     EXPECT_EQ(readText(logs / "desktop.3.log"), "c\n");
     EXPECT_FALSE(std::filesystem::exists(logs / "desktop.2.log"));
@@ -86,16 +88,18 @@ TEST(RollingFileDestination, LimitsBelowOneCountAsOne) {
 
 TEST(RollingFileDestination, PruningKeepsTheNewestFilesOfThisProgramOnly) {
     TemporaryDirectory logs;
-    for (const char* name : {"desktop.1.log", "desktop.2.log", "Desktop.0.LOG", "cli.1.log", "mac.1.log"})
+    for (const char* name : {"desktop.1.log", "desktop.2.log", "Desktop.0.LOG", "cli.1.log", "mac.1.log"}) {
         writeText(logs / name, "x\n");
+    }
     writeText(logs / "desktop.3.log", lineOf(90) + "\n");
 
     RollingFileDestination destination(logs.path(), "desktop", 100, 3);
     destination.write(lineOf(20));
 
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(logs.path()))
+    for (const auto& entry : std::filesystem::directory_iterator(logs.path())) {
         names.insert(entry.path().filename().string());
+    }
     EXPECT_EQ(names, (std::set<std::string>{"desktop.2.log", "desktop.3.log", "desktop.4.log", "cli.1.log",
                                             "mac.1.log"}));
 }

@@ -26,8 +26,9 @@ void expectWritesAsObject(const StoredUploadTask& task, const OrderedJSON::Objec
     }
     EXPECT_EQ(OrderedJSON(task.toJSON()), OrderedJSON(object)) << name;
     std::vector<std::string> keys;
-    for (const auto& entry : object.entries)
+    for (const auto& entry : object.entries) {
         keys.push_back(entry.key);
+    }
     EXPECT_EQ(task.keys(), keys) << name;
 }
 

@@ -26,8 +26,9 @@ TEST(SystemLog, WritesTheProcessIdentsEntriesBareAndLeadsEveryOtherWithItsWriter
         {{"com.korvane.desktop", "tls", LOG_ERR, "t"}, "com.korvane.desktop/tls: t"},
         {{"app.korvane.ccapi", "PhotoSync", LOG_ERR, ""}, "app.korvane.ccapi/PhotoSync: "},
     };
-    for (const auto& [entry, expected] : cases)
+    for (const auto& [entry, expected] : cases) {
         EXPECT_EQ(SystemLog::messageText(entry), expected) << entry.subsystem << "/" << entry.category;
+    }
 }
 
 TEST_F(SystemLogMask, TheMaskDecidesWhichPrioritiesAreWrittenAndTheSinkTakesThemWhole) {
@@ -52,14 +53,17 @@ TEST(SystemLog, TakesEntriesFromManyThreadsAtOnce) {
     constexpr int threads = 8;
     constexpr int each = 500;
     std::vector<std::thread> writers;
-    for (int t = 0; t < threads; ++t)
+    for (int t = 0; t < threads; ++t) {
         writers.emplace_back([t] {
             const SystemLogger logger("app.korvane.ccapi", "transport");
-            for (int i = 0; i < each; ++i)
+            for (int i = 0; i < each; ++i) {
                 logger.write(LOG_ERR, std::to_string(t) + ":" + std::to_string(i));
+            }
         });
-    for (auto& writer : writers)
+    }
+    for (auto& writer : writers) {
         writer.join();
+    }
     const auto entries = sink.entries();
     ASSERT_EQ(entries.size(), std::size_t(threads * each));
     // Each writer's entries keep their order.

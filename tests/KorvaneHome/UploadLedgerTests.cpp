@@ -264,8 +264,9 @@ TEST_F(UploadLedgerTest, ManyLookupsAtOnceAnswerEachAsItsOwnLookupDoes) {
         for (std::size_t i = 0; i < matches.size(); ++i) {
             EXPECT_LT(matches[i].at, asked);
             EXPECT_TRUE(i == 0 || matches[i - 1].at < matches[i].at) << "in the order asked";
-            if (matches[i].at < asked)
+            if (matches[i].at < asked) {
                 out[matches[i].at] = matches[i].entry;
+            }
         }
         return out;
     };
@@ -653,12 +654,14 @@ TEST_F(UploadLedgerTest, AReadOnlyLedgerFailsEveryWriteAndIsWrittenOnceItMayBe) 
 // while photos land) still takes the lines of the room kept past the ledger's end, and the file
 // holds nothing but its lines; past that room an append fails, and what was written stays.
 TEST_F(UploadLedgerTest, AFullDiskStillTakesAppendsUpToTheRoomKeptPastTheEnd) {
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         GTEST_SKIP() << "mounting a small file system for the ledger needs root (a test process with "
                         "threads cannot enter a user namespace of its own)";
+    }
     POSIX::createDirectories(folder, 0700);
-    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=2m,mode=0700") != 0)
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=2m,mode=0700") != 0) {
         GTEST_SKIP() << "this system refuses mounts (" << std::strerror(errno) << ")";
+    }
     struct Unmount {
         std::string at;
         ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
@@ -700,8 +703,9 @@ TEST_F(UploadLedgerTest, AFullDiskStillTakesAppendsUpToTheRoomKeptPastTheEnd) {
 
     // Far more than the room kept: the append fails, and the lines before it are still read.
     std::vector<UploadLedgerRecord> many;
-    for (int i = 0; i < 4000; ++i)
+    for (int i = 0; i < 4000; ++i) {
         many.push_back(photo(scopeA, "/Pictures/Big/" + std::string(200, 'n') + std::to_string(i) + ".png"));
+    }
     try {
         record(std::move(many));
         ADD_FAILURE() << "a megabyte fitted on a full disk";

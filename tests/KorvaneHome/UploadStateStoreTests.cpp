@@ -325,11 +325,13 @@ TEST_F(UploadStateStoreTest, ASaveWritesTheCallersTasksAsAnUpdateWouldWriteThem)
                              Case{"many parts", 3000, true}, Case{"many, no file", 3000, false}}) {
         SCOPED_TRACE(each.name);
         std::filesystem::remove_all(folder);
-        if (each.theirs)
+        if (each.theirs) {
             writeState(golden("upload-state.cli.json"));
+        }
         std::vector<StoredUploadTask> ours;
-        for (std::size_t i = 0; i < each.ours; ++i)
+        for (std::size_t i = 0; i < each.ours; ++i) {
             ours.push_back(newTask("ours-" + std::to_string(i) + "-\u00e9\"quoted\""));
+        }
         const auto change = [](PortableUploadState& state) {
             state.paused = true;
             state.setKnownHost("new.example:2222", "SHA256:abc");
@@ -351,8 +353,9 @@ TEST_F(UploadStateStoreTest, ASaveWritesTheCallersTasksAsAnUpdateWouldWriteThem)
         EXPECT_EQ(read().tasks.size(), expected.tasks.size());
         EXPECT_EQ(permissions(path), 0600);
         EXPECT_FALSE(lockLeftBehind());
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
+        }
     }
 }
 
@@ -406,8 +409,9 @@ TEST_F(UploadStateStoreTest, ASaveAfterItsOwnWritesWhatASaveThatReadsTheFileWrit
         const auto save = [&](UploadStateStore& with, const std::vector<std::string>& own, bool paused,
                               bool discarding) {
             std::vector<StoredUploadTask> ours;
-            for (const auto& id : own)
+            for (const auto& id : own) {
                 ours.push_back(newTask(id));
+            }
             const auto discards = [own](std::string_view id) {
                 return std::find(own.begin(), own.end(), id) != own.end();
             };
@@ -447,8 +451,9 @@ TEST_F(UploadStateStoreTest, AFailedSaveLeavesTheFileAsItWasAndTheLockReleased) 
                  std::runtime_error);
     EXPECT_EQ(readText(path), before);
     EXPECT_FALSE(lockLeftBehind());
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
+    }
 }
 
 TEST_F(UploadStateStoreTest, ImportsAnotherQueueOncePerSourceWhereExistingTasksAndFingerprintsWin) {

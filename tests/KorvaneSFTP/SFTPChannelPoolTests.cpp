@@ -46,8 +46,9 @@ protected:
     }
     void activate(std::vector<int> ids) {
         std::vector<Channel> channels;
-        for (int id : ids)
+        for (int id : ids) {
             channels.push_back(channel(id));
+        }
         pool.activate(channels, opener());
     }
     Task<Channel> acquire() {
@@ -55,15 +56,18 @@ protected:
     }
     int idOf(const Task<Channel>& task) { return loop.run(task)->id; }
     Channel held(int id) {
-        for (auto& c : pool.channels())
-            if (c->id == id)
+        for (auto& c : pool.channels()) {
+            if (c->id == id) {
                 return c;
+            }
+        }
         return nullptr;
     }
     std::vector<int> ids(const std::vector<Channel>& channels) {
         std::vector<int> out;
-        for (auto& c : channels)
+        for (auto& c : channels) {
             out.push_back(c->id);
+        }
         return out;
     }
     Task<Pool::ResizeResult> resize(int count) {
@@ -147,8 +151,9 @@ TEST_F(PoolTest, ShrinkingRetiresIdleChannelsAtOnceAndReturnedOnesBeforeServingW
     target = 4;
     activate({1, 2, 3, 4});
     loop.run(resize(4));
-    for (int id : {1, 2, 3})
+    for (int id : {1, 2, 3}) {
         EXPECT_EQ(idOf(acquire()), id);
+    }
     auto answer = loop.run(resize(2));
     loop.runUntilIdle();
     EXPECT_EQ(answer.channels, 3); // the idle one retired at once, the busy ones still count
@@ -338,8 +343,9 @@ TEST(SFTPChannelPoolThreads, ChannelsAreLentToOneCallerAtATime) {
         4, [](Channel) -> Async<void> { co_return; }, threads);
     auto opener = [&next]() -> Async<Channel> { co_return channel(next++); };
     std::vector<Channel> first;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         first.push_back(channel(i));
+    }
     pool.activate(first, opener);
 
     std::atomic<int> overlaps{0};
@@ -356,14 +362,16 @@ TEST(SFTPChannelPoolThreads, ChannelsAreLentToOneCallerAtATime) {
                     ++refused;
                     continue;
                 }
-                if (c->users.fetch_add(1) != 0)
+                if (c->users.fetch_add(1) != 0) {
                     ++overlaps;
+                }
                 std::this_thread::yield();
                 c->users.fetch_sub(1);
                 ++served;
                 pool.release(c);
-                if ((u + round) % 17 == 0)
+                if ((u + round) % 17 == 0) {
                     co_await pool.resize(1 + (round % 6));
+                }
             }
         }));
     }
@@ -373,14 +381,16 @@ TEST(SFTPChannelPoolThreads, ChannelsAreLentToOneCallerAtATime) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             auto drained = pool.drain();
             std::vector<Channel> fresh;
-            for (int k = 0; k < 3; ++k)
+            for (int k = 0; k < 3; ++k) {
                 fresh.push_back(channel(next++));
+            }
             pool.activate(fresh, opener);
         }
     });
     TestLoop loop;
-    for (auto& user : users)
+    for (auto& user : users) {
         loop.run(user, std::chrono::seconds(60));
+    }
     stop = true;
     churn.join();
     EXPECT_EQ(overlaps.load(), 0);

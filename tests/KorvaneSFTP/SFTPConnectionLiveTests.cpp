@@ -36,8 +36,9 @@ namespace {
 class LiveConnection : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (auto reason = SSHServer::unavailableReason())
+        if (auto reason = SSHServer::unavailableReason()) {
             GTEST_SKIP() << *reason;
+        }
         server.emplace();
     }
     SFTPConnectionOptions options(HostKeyPolicy policy = HostKeyPolicy::verify(std::nullopt),
@@ -70,15 +71,18 @@ using Reports = std::vector<std::pair<std::int64_t, std::int64_t>>;
 std::vector<pid_t> sessionProcesses() {
     std::vector<pid_t> found;
     const passwd* user = ::getpwnam(std::string(SSHServer::username).c_str());
-    if (!user)
+    if (!user) {
         return found;
+    }
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename();
-        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0])))
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) {
             continue;
+        }
         struct stat status {};
-        if (::stat(entry.path().c_str(), &status) == 0 && status.st_uid == user->pw_uid)
+        if (::stat(entry.path().c_str(), &status) == 0 && status.st_uid == user->pw_uid) {
             found.push_back(pid_t(std::stoi(name)));
+        }
     }
     return found;
 }
@@ -122,11 +126,12 @@ TEST_F(LiveConnection, APinnedKeyMatchesInEverySpellingButNotInAnotherCase) {
     EXPECT_EQ(server->countInLog("Accepted password"), 5u);
 
     std::string otherCase = printed;
-    for (auto& c : otherCase)
+    for (auto& c : otherCase) {
         if (Text::isASCIILetter(c) && c != 'S' && c != 'H' && c != 'A') {
             c = Text::isASCIIUppercase(c) ? Text::asciiLowercased(c) : Text::asciiUppercased(c);
             break;
         }
+    }
     auto refused = SFTPConnection::make(options(HostKeyPolicy::verify(otherCase)));
     auto failure = failureOf(loop, connecting(loop, refused));
     ASSERT_EQ(failure.kind(), SFTPTransportError::Kind::hostKeyMismatch);
@@ -201,8 +206,9 @@ TEST_F(LiveConnection, AnAEADCipherFirstAndEncryptThenMACWhereTheHostHasNone) {
             co_return co_await connection->negotiatedAlgorithms();
         });
         EXPECT_EQ(cipher, c.cipher);
-        if (!c.mac.empty())
+        if (!c.mac.empty()) {
             EXPECT_EQ(mac, c.mac);
+        }
         for (const std::size_t size : {std::size_t(1), std::size_t(4'093), std::size_t(262'147)}) {
             const std::string name = "c" + std::to_string(size) + ".jpg";
             const std::string content = patternBytes(size, unsigned(size));
@@ -244,10 +250,12 @@ TEST_F(LiveConnection, SixteenChannelsOpenAtOnceAndCarrySixteenUploads) {
         const std::string name = "p" + std::to_string(i) + ".jpg";
         uploads.push_back(uploading(loop, connection, localFile(name, contents.back()), remote(name)));
     }
-    for (auto& u : uploads)
+    for (auto& u : uploads) {
         loop.run(u, 60s);
-    for (int i = 0; i < 16; ++i)
+    }
+    for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(readText(remote("p" + std::to_string(i) + ".jpg")), contents[std::size_t(i)]) << i;
+    }
     EXPECT_EQ(server->countInLog("subsystem 'sftp'"), 16u); // channels are reused
     run([&]() -> Async<void> { co_await connection->close(); });
 }
@@ -290,16 +298,18 @@ TEST_F(LiveConnection, NoMoreUploadsHoldAChannelAtOnceThanTheChannelCount) {
                     },
                     [&] {
                         std::lock_guard lock(mutex);
-                        if (!hold.seen)
+                        if (!hold.seen) {
                             most = std::max(most, holding + 1);
-                        else
+                        } else {
                             --holding;
+                        }
                         hold.given = true;
                     });
             }));
         }
-        for (auto& u : uploads)
+        for (auto& u : uploads) {
             loop.run(u, 60s);
+        }
         for (int i = 0; i < count; ++i) {
             const std::string name = "b" + std::to_string(seed) + "_" + std::to_string(i);
             EXPECT_EQ(readText(remote(name)),
@@ -330,8 +340,9 @@ TEST_F(LiveConnection, UploadsBeyondTheChannelsWaitAndStartOldestFirst) {
     auto started = [&](const std::string& name) {
         return [&mutex, &order, name](std::int64_t, std::int64_t) {
             std::lock_guard lock(mutex);
-            if (std::find(order.begin(), order.end(), name) == order.end())
+            if (std::find(order.begin(), order.end(), name) == order.end()) {
                 order.push_back(name);
+            }
         };
     };
     // The three holders keep their channels until both later uploads wait (their first progress
@@ -344,8 +355,9 @@ TEST_F(LiveConnection, UploadsBeyondTheChannelsWaitAndStartOldestFirst) {
         std::promise<void>& release;
         bool done = false;
         void operator()() {
-            if (!done)
+            if (!done) {
                 release.set_value();
+            }
             done = true;
         }
         ~LetGo() { (*this)(); }
@@ -376,8 +388,9 @@ TEST_F(LiveConnection, UploadsBeyondTheChannelsWaitAndStartOldestFirst) {
                                 started("fifth")));
     ASSERT_TRUE(loop.runUntil([&] { return connection->waitingUploadCount() == 2; }, 30s));
     letGo();
-    for (auto& u : uploads)
+    for (auto& u : uploads) {
         loop.run(u, 60s);
+    }
     EXPECT_EQ(order, (std::vector<std::string>{"fourth", "fifth"}));
     EXPECT_EQ(readText(remote("fifth")), patternBytes(5000, 5));
     run([&]() -> Async<void> { co_await connection->close(); });
@@ -427,17 +440,20 @@ TEST_F(LiveConnection, CloseFailsTheUploadsWaitingForAChannel) {
     std::atomic<bool> moving{false};
     auto holder = uploading(loop, connection, localFile("big", patternBytes(40'000'000)), remote("big"),
                             [&](std::int64_t, std::int64_t) {
-                                if (!moving.exchange(true))
-                                    for (pid_t pid : sessions)
+                                if (!moving.exchange(true)) {
+                                    for (pid_t pid : sessions) {
                                         ::kill(pid, SIGSTOP);
+                                    }
+                                }
                             });
     ASSERT_TRUE(loop.runUntil([&] { return moving.load(); }, 30s));
     auto first = uploading(loop, connection, localFile("w1", "one"), remote("w1"));
     auto second = uploading(loop, connection, localFile("w2", "two"), remote("w2"));
     ASSERT_TRUE(loop.runUntil([&] { return connection->waitingUploadCount() == 2; }, 30s));
     run([&]() -> Async<void> { co_await connection->close(); });
-    for (pid_t pid : sessions)
+    for (pid_t pid : sessions) {
         ::kill(pid, SIGCONT);
+    }
     EXPECT_EQ(failureOf(loop, first).kind(), SFTPTransportError::Kind::notConnected);
     EXPECT_EQ(failureOf(loop, second).kind(), SFTPTransportError::Kind::notConnected);
     // The upload on the closed channel fails as a dropped connection.
@@ -567,8 +583,9 @@ TEST_F(LiveConnection, PhotosStartedAsTheOneBeforeHandsOverLandWholeOnOneChannel
     const std::vector<std::size_t> sizes = {8'200,  0,         1,     32'768, 32'769,
                                             65'537, 2'500'000, 8'200, 300,    12'000};
     std::vector<std::string> files;
-    for (std::size_t i = 0; i < sizes.size(); ++i)
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
         files.push_back(localFile("p" + std::to_string(i), patternBytes(sizes[i], unsigned(i + 1))));
+    }
     std::mutex mutex;
     std::vector<Task<void>> uploads;
     std::vector<int> handedOver(sizes.size(), 0);
@@ -583,8 +600,9 @@ TEST_F(LiveConnection, PhotosStartedAsTheOneBeforeHandsOverLandWholeOnOneChannel
                     std::lock_guard lock(mutex);
                     ++handedOver[i];
                 }
-                if (i + 1 < sizes.size())
+                if (i + 1 < sizes.size()) {
                     start(i + 1);
+                }
             });
             std::lock_guard lock(mutex);
             --travelling;
@@ -643,15 +661,17 @@ TEST_F(LiveConnection, AChannelRetiredWhileAPhotosAnswersAreAwaitedStillCarriesT
     auto upload = spawn(loop, [&]() -> Async<void> {
         co_await connection->upload(localFile("kept", bytes), remote("kept"), {}, [&] {
             // The server answers nothing until the channel is retired.
-            for (pid_t pid : sessions)
+            for (pid_t pid : sessions) {
                 ::kill(pid, SIGSTOP);
+            }
             handedOver = true;
         });
     });
     ASSERT_TRUE(loop.runUntil([&] { return handedOver.load(); }, 30s));
     run([&]() -> Async<void> { co_await connection->setChannelCount(1); });
-    for (pid_t pid : sessions)
+    for (pid_t pid : sessions) {
         ::kill(pid, SIGCONT);
+    }
     loop.run(upload, 30s);
     EXPECT_EQ(readText(remote("kept")), bytes);
     EXPECT_EQ(connection->channelCount(), 1);

@@ -111,8 +111,9 @@ TEST(SFTPConnectionFaults, AServerThatNeverSpeaksIsGivenUpAtTheConnectLimit) {
 class DroppedConnection : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (auto reason = SSHServer::unavailableReason())
+        if (auto reason = SSHServer::unavailableReason()) {
             GTEST_SKIP() << *reason;
+        }
         server.emplace();
     }
     std::string localFile(const std::string& name, const std::string& bytes) {
@@ -178,8 +179,9 @@ TEST_F(DroppedConnection, AnUploadOverALinkGoneDarkFailsOnceNothingIsHeardForThe
         clock.advance(5s);
     };
     nextLook(); // the bytes heard before the link went dark
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         nextLook();
+    }
     loop.runUntil([] { return false; }, 100ms);
     EXPECT_FALSE(upload.isFinished()) << "given up before the limit";
     nextLook();
@@ -212,9 +214,11 @@ TEST_F(DroppedConnection, TheTransportReconnectsOnceAndFinishesTheFile) {
         60s);
     EXPECT_EQ(readText(server->uploadDirectory() + "/b.jpg"), bytes);
     std::vector<std::string> mine;
-    for (auto& r : recorder.records())
-        if (r.event == "sftp.connected" || r.event == "sftp.reconnect" || r.event == "sftp.uploaded")
+    for (auto& r : recorder.records()) {
+        if (r.event == "sftp.connected" || r.event == "sftp.reconnect" || r.event == "sftp.uploaded") {
             mine.push_back(r.event);
+        }
+    }
     EXPECT_EQ(mine, (std::vector<std::string>{"sftp.connected", "sftp.reconnect", "sftp.uploaded"}));
     auto reconnect = recorder.named("sftp.reconnect")[0];
     EXPECT_EQ(reconnect.level, SFTPLogRecord::Level::warning);
@@ -386,11 +390,13 @@ TEST_F(ConnectionSet, ALaterConnectionThatFailsCostsItsChannelsAndNotTheFirstsUp
                 server->uploadDirectory() + "/p" + std::to_string(i), {});
         }));
     }
-    for (auto& u : uploads)
+    for (auto& u : uploads) {
         loop.run(u, 60s);
-    for (int i = 0; i < 2; ++i)
+    }
+    for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(readText(server->uploadDirectory() + "/p" + std::to_string(i)),
                   patternBytes(900'000, unsigned(i + 7)));
+    }
     loop.run([&]() -> Async<void> { co_await connection->close(); });
 }
 
@@ -398,8 +404,9 @@ TEST_F(ConnectionSet, ALaterConnectionThatFailsCostsItsChannelsAndNotTheFirstsUp
 // that reaches another host is refused before the password goes out, and the set goes on
 // without it.
 TEST_F(ConnectionSet, ALaterConnectionToAnotherHostKeyIsRefusedBeforeSigningIn) {
-    if (auto reason = RcloneServer::unavailableReason())
+    if (auto reason = RcloneServer::unavailableReason()) {
         GTEST_SKIP() << *reason;
+    }
     RcloneServer elsewhere;
     FaultProxy proxy("127.0.0.1", server->port(),
                      {ProxyFault::passThrough(), ProxyFault::passThroughTo(elsewhere.port())});

@@ -30,17 +30,20 @@ namespace {
 
 std::vector<HostileSFTPHost> rows(bool landing) {
     std::vector<HostileSFTPHost> out;
-    for (auto& row : korvane::testing::hostileSFTPHosts())
-        if (row.photosLand == landing)
+    for (auto& row : korvane::testing::hostileSFTPHosts()) {
+        if (row.photosLand == landing) {
             out.push_back(row);
+        }
+    }
     return out;
 }
 
 class HostileHost : public ::testing::TestWithParam<HostileSFTPHost> {
 protected:
     void SetUp() override {
-        if (auto reason = SSHServer::unavailableReason())
+        if (auto reason = SSHServer::unavailableReason()) {
             GTEST_SKIP() << *reason;
+        }
         server.emplace("127.0.0.1", "", GetParam().misbehaviour);
     }
     std::shared_ptr<SFTPConnection> connection(int channels = 1) {
@@ -130,10 +133,12 @@ protected:
         for (Clock::Duration moved{}; moved < span; moved += 5s) {
             const auto looks = c->silenceLooks();
             clock.advance(5s);
-            if (!loop.runUntil([&] { return c->silenceLooks() > looks && !c->isProbing(); }, 10s))
+            if (!loop.runUntil([&] { return c->silenceLooks() > looks && !c->isProbing(); }, 10s)) {
                 return false;
-            if (until && loop.runUntil(until, 20ms))
+            }
+            if (until && loop.runUntil(until, 20ms)) {
                 return true;
+            }
         }
         return !until;
     }
@@ -162,8 +167,9 @@ TEST_P(MisbehavingHost, IsToldAsTheServersFaultOnAConnectionMadeAnew) {
                             [&] { handedOver = true; });
     if (row.silent) {
         // The host has what it needs to answer: its close, or its first open.
-        if (row.misbehaviour == "closeUnanswered")
+        if (row.misbehaviour == "closeUnanswered") {
             ASSERT_TRUE(loop.runUntil([&] { return handedOver.load(); }, 30s));
+        }
         // Far past the connect limit: the host's SSH layer still answers, so this is no dark link.
         ASSERT_TRUE(look(c, 100s));
         EXPECT_FALSE(upload.isFinished()) << "given up before the answer limit";

@@ -14,8 +14,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes bytesOf(std::initializer_list<int> values) {
     Bytes out;
-    for (int v : values)
+    for (int v : values) {
         out.push_back(std::uint8_t(v));
+    }
     return out;
 }
 
@@ -37,8 +38,9 @@ Bytes u32(std::uint32_t v) {
 
 Bytes concat(std::initializer_list<Bytes> parts) {
     Bytes out;
-    for (const auto& p : parts)
+    for (const auto& p : parts) {
         append(out, p);
+    }
     return out;
 }
 
@@ -77,8 +79,9 @@ TEST(SFTPPackets, AnswersComeWholeHoweverTheStreamIsCut) {
         std::vector<Reply> replies;
         for (std::size_t at = 0; at < stream.size(); at += step) {
             reader.feed(std::span(stream).subspan(at, std::min(step, stream.size() - at)));
-            while (auto reply = reader.next())
+            while (auto reply = reader.next()) {
                 replies.push_back(*reply);
+            }
         }
         ASSERT_EQ(replies.size(), 5u) << step;
         EXPECT_EQ(replies[0].type, version);

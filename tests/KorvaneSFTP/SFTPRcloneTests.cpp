@@ -26,8 +26,9 @@ using Reports = std::vector<std::pair<std::int64_t, std::int64_t>>;
 class RcloneUploads : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (auto reason = RcloneServer::unavailableReason())
+        if (auto reason = RcloneServer::unavailableReason()) {
             GTEST_SKIP() << *reason;
+        }
         server.emplace();
     }
     SFTPConnectionOptions options(int channels = 4) {
@@ -77,8 +78,9 @@ TEST_F(RcloneUploads, FilesOfEverySizeLandByteForByte) {
                                         });
         }));
     }
-    for (auto& u : uploads)
+    for (auto& u : uploads) {
         loop.run(u, 120s);
+    }
     for (std::size_t size : sizes) {
         const std::string name = "f" + std::to_string(size) + ".cr3";
         ASSERT_TRUE(landed(name, size)) << name;

@@ -28,15 +28,18 @@ public:
     }
     std::vector<SFTPLogRecord> named(const std::string& event) const {
         std::vector<SFTPLogRecord> out;
-        for (auto& r : records())
-            if (r.event == event)
+        for (auto& r : records()) {
+            if (r.event == event) {
                 out.push_back(r);
+            }
+        }
         return out;
     }
     std::vector<std::string> events() const {
         std::vector<std::string> out;
-        for (auto& r : records())
+        for (auto& r : records()) {
             out.push_back(r.event);
+        }
         return out;
     }
 
@@ -49,8 +52,9 @@ private:
 inline std::string patternBytes(std::size_t size, unsigned seed = 1) {
     std::string bytes(size, '\0');
     std::mt19937 generator(seed);
-    for (auto& b : bytes)
+    for (auto& b : bytes) {
         b = char(generator());
+    }
     return bytes;
 }
 

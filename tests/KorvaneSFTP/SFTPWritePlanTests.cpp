@@ -33,8 +33,9 @@ std::string sendThrough(WriteWindow& window, const std::string& file, unsigned s
                 readOffset += count;
             }
         }
-        if (readOffset == file.size() && window.allAcknowledged())
+        if (readOffset == file.size() && window.allAcknowledged()) {
             break;
+        }
         auto pending = window.pending();
         largestHandOver = std::max(largestHandOver, pending.size());
         const std::string handed(reinterpret_cast<const char*>(pending.data()), pending.size());

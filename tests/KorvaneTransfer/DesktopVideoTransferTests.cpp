@@ -48,8 +48,9 @@ struct DesktopVideoTransferTest : ::testing::Test {
             onPhase(DesktopVideoPreparationPhase::probing);
             onPhase(DesktopVideoPreparationPhase::thumbnail);
             onPhase(DesktopVideoPreparationPhase::audio);
-            if (duringPreparation)
+            if (duringPreparation) {
                 duringPreparation();
+            }
             DesktopPreparedVideo prepared;
             prepared.initInput = init;
             prepared.cleanup = [this]() -> Async<void> {
@@ -62,12 +63,15 @@ struct DesktopVideoTransferTest : ::testing::Test {
                           DesktopVideoUploadOptions options) -> Async<std::int64_t> {
             ++uploads;
             EXPECT_EQ(input, init);
-            if (options.pinnedAccount)
+            if (options.pinnedAccount) {
                 pinned = co_await options.pinnedAccount();
-            if (onUpload)
+            }
+            if (onUpload) {
                 co_return co_await onUpload(std::move(readPart), std::move(options));
-            for (std::int64_t start = 0, n = 1; start < input.sizeBytes; start += 10, ++n)
+            }
+            for (std::int64_t start = 0, n = 1; start < input.sizeBytes; start += 10, ++n) {
                 partsRead.push_back(co_await readPart(n, start, std::min(input.sizeBytes, start + 10)));
+            }
             co_return 42;
         };
         return t;
@@ -171,8 +175,9 @@ TEST_F(DesktopVideoTransferTest, ItsFailuresCarryTheirCauses) {
 
 TEST_F(DesktopVideoTransferTest, ReportsFinalizingOnceWhenTheLastByteIsSent) {
     onUpload = [](DesktopVideoPartReader, DesktopVideoUploadOptions options) -> Async<std::int64_t> {
-        for (double percent : {-5.0, 40.0, 100.0, 100.0, 120.0})
+        for (double percent : {-5.0, 40.0, 100.0, 100.0, 120.0}) {
             options.onProgress({0, 35, percent});
+        }
         co_return 42;
     };
     EXPECT_EQ(loop.run(start(path)), 42);
@@ -184,8 +189,9 @@ TEST_F(DesktopVideoTransferTest, ReportsFinalizingOnceWhenTheLastByteIsSent) {
 TEST_F(DesktopVideoTransferTest, AChangedSessionStopsTheRunAtTheCheckAfterPreparing) {
     VideoTransferHooks h = hooks();
     h.assertSession = [this]() -> Async<void> {
-        if (++sessionChecks == 2)
+        if (++sessionChecks == 2) {
             throw UploadFailure("Video upload stopped because the session or environment changed.");
+        }
         co_return;
     };
     EXPECT_EQ(fixtures::messageOf(loop.failure(runDesktopVideoTransfer(transfer(), path, h))),

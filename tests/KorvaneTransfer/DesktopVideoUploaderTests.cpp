@@ -20,8 +20,9 @@ namespace {
 
 std::string pattern(std::int64_t size) {
     std::string bytes;
-    for (std::int64_t i = 0; i < size; ++i)
+    for (std::int64_t i = 0; i < size; ++i) {
         bytes += static_cast<char>('a' + i % 26);
+    }
     return bytes;
 }
 
@@ -80,10 +81,12 @@ TEST_F(DesktopVideoUploaderTest, SendsThePartsOfThePlanAndCompletesWithTheirETag
                                    R"("videoCodec":"avc1","width":64})");
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), (DesktopVideoPartProgress{25, 25, 100}));
-    for (std::size_t i = 1; i < progress.size(); ++i)
+    for (std::size_t i = 1; i < progress.size(); ++i) {
         EXPECT_GT(progress[i].uploadedBytes, progress[i - 1].uploadedBytes);
-    for (const fixtures::RecordedRequest& request : server.requests("/api/v1/upload/videos/7/parts"))
+    }
+    for (const fixtures::RecordedRequest& request : server.requests("/api/v1/upload/videos/7/parts")) {
         EXPECT_EQ(request.header("Authorization"), "Bearer old-token");
+    }
     fixtures::expectNothingOfTheUserReachedStorage(server);
 }
 
@@ -174,8 +177,9 @@ TEST_F(DesktopVideoUploaderTest, APartThatGivesUpStopsThePartsStillGoingAndStart
     service->holdPart(1);
     service->holdPart(3);
     EXPECT_EQ(fixtures::messageOf(failure(upload(95))), "Part 2 failed with status 500");
-    for (std::int64_t part : service->partsPut())
+    for (std::int64_t part : service->partsPut()) {
         EXPECT_LE(part, 3) << "a part was started after another gave up";
+    }
     EXPECT_EQ(server.requests("/storage/part/2").size(), 3u);
     EXPECT_TRUE(server.requests("/api/v1/upload/videos/7/complete").empty());
     // The held PUTs were abandoned: their connections closed.
@@ -276,9 +280,11 @@ struct HeldStorage {
 
     std::size_t bytesHeld() {
         std::size_t held = 0;
-        for (const auto& body : bodies)
-            if (auto alive = body.lock())
+        for (const auto& body : bodies) {
+            if (auto alive = body.lock()) {
                 held += alive->size();
+            }
+        }
         return held;
     }
 
@@ -287,12 +293,13 @@ struct HeldStorage {
         api.post = [](std::string path, std::string,
                       std::optional<VideoAccount>) -> Async<DesktopVideoAPIResponse> {
             std::string data;
-            if (path == "/api/v1/upload/videos")
+            if (path == "/api/v1/upload/videos") {
                 data = R"({"videoId":7,"partSizeBytes":1000,"partCount":10})";
-            else if (path.ends_with("/parts"))
+            } else if (path.ends_with("/parts")) {
                 data = R"({"parts":[{"url":"http://127.0.0.1:1/part"}]})";
-            else
+            } else {
                 data = R"({"id":7})";
+            }
             co_return DesktopVideoAPIResponse{200, R"({"data":)" + data + "}", path};
         };
         api.put = [this](std::string, std::shared_ptr<const std::string> body,

@@ -21,8 +21,9 @@ TEST(FileErrorWording, NamesTheCommonCodesByTheirConstants) {
         {62, "E62: timer expired, stat '/tmp/a.mov'"},
         {ENOSPC, "E" + std::to_string(ENOSPC) + ": no space left on device, stat '/tmp/a.mov'"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(posixErrorText(c.code, "stat", "/tmp/a.mov"), c.text);
+    }
     EXPECT_EQ(ELOOP, 40);
     EXPECT_EQ(posixErrorText(ENOENT, "open", "/tmp/a.mov"),
               "ENOENT: no such file or directory, open '/tmp/a.mov'");

@@ -30,13 +30,15 @@ class WorkersHeld {
 public:
     WorkersHeld() {
         const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < threads; ++i)
+        for (unsigned i = 0; i < threads; ++i) {
             WorkerPool::shared().executor().post([this, released = released_] {
                 started_.fetch_add(1);
                 released.wait();
             });
-        while (started_.load() < threads)
+        }
+        while (started_.load() < threads) {
             std::this_thread::sleep_for(1ms);
+        }
     }
     ~WorkersHeld() { release_.set_value(); }
 

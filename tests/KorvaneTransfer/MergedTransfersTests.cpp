@@ -41,8 +41,9 @@ MergedTransfers::Inputs run(std::set<std::string> batches) {
 
 std::vector<std::string> ids(const std::vector<UploadItem>& items) {
     std::vector<std::string> out;
-    for (const UploadItem& item : items)
+    for (const UploadItem& item : items) {
         out.push_back(item.id);
+    }
     return out;
 }
 
@@ -63,8 +64,9 @@ TEST(MergedTransfers, ItemsOfTheRunJoinUnderTheRunIdAndTheRestGoEarlierInAddedOr
 
     EXPECT_EQ(ids(merged.state.items), (std::vector<std::string>{"video-1", "p2"}));
     EXPECT_EQ(ids(merged.earlier), (std::vector<std::string>{"video-old", "old"}));
-    for (const UploadItem& current : merged.state.items)
+    for (const UploadItem& current : merged.state.items) {
         EXPECT_EQ(current.batchId, "run");
+    }
     EXPECT_EQ(merged.earlier[1].batchId, "gone");
     EXPECT_EQ(merged.state.currentBatchId, std::optional<std::string>("run"));
     EXPECT_EQ(merged.state.phase, UploadPhase::running);
@@ -136,8 +138,9 @@ TEST(MergedTransfers, AKeptMergeRemakesOnlyWhatChanged) {
     MergedTransfers::Inputs other = run({"b"});
     other.runId = "run-2";
     const MergedTransfers third = MergedTransfers::merge(next, UploadQueueState{}, other, made);
-    for (const UploadItem& merged : third.state.items)
+    for (const UploadItem& merged : third.state.items) {
         EXPECT_EQ(merged.batchId, "run-2");
+    }
 }
 
 // The photo half's items of a batch named by the run read as the merge would make them: the merged
@@ -156,8 +159,9 @@ TEST(MergedTransfers, ItemsThatReadAsMergedAreTheHalfsOwnAndFollowItsChanges) {
     MergedTransfers::Inputs inputs = run({"run", "pb"});
     const MergedTransfers first = MergedTransfers::merge(photo, UploadQueueState{}, inputs, made);
     ASSERT_EQ(ids(first.state.items), (std::vector<std::string>{"a", "b", "c", "other"}));
-    for (std::size_t at = 0; at < 3; ++at)
+    for (std::size_t at = 0; at < 3; ++at) {
         EXPECT_TRUE(first.state.items.holds(at, &photo.items.at(at))) << at;
+    }
     EXPECT_FALSE(first.state.items.holds(3, &photo.items.at(3)));
     EXPECT_EQ(first.state.items.at(3).batchId, "run");
     EXPECT_EQ(photo.items.at(3).batchId, "pb");
@@ -229,19 +233,23 @@ TEST(MergedTransfers, ALargeBatchMergesAsOneAcrossItsStretches) {
     std::map<UploadItemStatus, int> counted;
     std::int64_t total = 0, transferred = 0, completed = 0;
     std::vector<const UploadItem*> current;
-    for (const UploadItem& source : items)
-        if (source.batchId == "b" && !inputs.hidden.contains(source.id))
+    for (const UploadItem& source : items) {
+        if (source.batchId == "b" && !inputs.hidden.contains(source.id)) {
             current.push_back(&source);
+        }
+    }
     std::stable_sort(current.begin(), current.end(),
                      [](const UploadItem* a, const UploadItem* b) { return a->addedAt < b->addedAt; });
     for (const UploadItem* source : current) {
         order.push_back(source->id);
         counted[source->status] += 1;
-        if (source->status == UploadItemStatus::skipped)
+        if (source->status == UploadItemStatus::skipped) {
             continue;
+        }
         total += source->size;
-        if (source->status == UploadItemStatus::uploading)
+        if (source->status == UploadItemStatus::uploading) {
             transferred += source->transferredBytes;
+        }
         if (source->status == UploadItemStatus::success) {
             completed += source->size;
             transferred += source->size;
@@ -249,8 +257,9 @@ TEST(MergedTransfers, ALargeBatchMergesAsOneAcrossItsStretches) {
     }
     EXPECT_EQ(ids(merged.state.items), order);
     EXPECT_EQ(order.front(), "p20000");
-    for (const auto& [status, n] : counted)
+    for (const auto& [status, n] : counted) {
         EXPECT_EQ(merged.state.counts.count(status), n);
+    }
     EXPECT_EQ(merged.state.counts.count(UploadItemStatus::queued), 0);
     EXPECT_EQ(merged.state.totalBytes, total);
     EXPECT_EQ(merged.state.photo.bytes, total);
@@ -264,8 +273,9 @@ TEST(MergedTransfers, ALargeBatchMergesAsOneAcrossItsStretches) {
     next.items[30000].status = UploadItemStatus::failed;
     const MergedTransfers again = MergedTransfers::merge(next, UploadQueueState{}, inputs, made);
     std::size_t kept = 0;
-    for (std::size_t at = 0; at < again.state.items.size(); ++at)
+    for (std::size_t at = 0; at < again.state.items.size(); ++at) {
         kept += again.state.items.holds(at, &merged.state.items.at(at)) ? 1 : 0;
+    }
     EXPECT_EQ(kept, again.state.items.size() - 1);
     EXPECT_EQ(again, MergedTransfers::merge(next, UploadQueueState{}, inputs));
 }
@@ -460,8 +470,9 @@ TEST(MergedTransfers, ARunningHalfWithOnlyReadyItemsLeftIsNotActive) {
                           Case{{{UploadItemStatus::success, 3}}, true}}) {
         UploadQueueState photo = half("p", UploadPhase::running);
         photo.active = true;
-        for (auto [status, count] : c.counts)
+        for (auto [status, count] : c.counts) {
             photo.counts.setCount(status, count);
+        }
         EXPECT_EQ(MergedTransfers::merge(photo, {}, run({"p"})).state.active, c.active);
     }
     UploadQueueState review = half("p", UploadPhase::review);
@@ -519,8 +530,9 @@ TEST(MergedTransfers, TheEarlierItemsAreTheMergedItemsNotCopiesOfThem) {
     const MergedTransfers second = MergedTransfers::merge(next, UploadQueueState{}, inputs, made);
     EXPECT_EQ(second, MergedTransfers::merge(next, UploadQueueState{}, inputs));
     EXPECT_EQ(second.state.items.at(0).status, UploadItemStatus::uploading);
-    for (std::size_t at = 0; at < 2; ++at)
+    for (std::size_t at = 0; at < 2; ++at) {
         EXPECT_TRUE(second.earlier.holds(at, &first.earlier.at(at))) << at;
+    }
 
     // A change made to one of them through the list it was handed in is that list's alone.
     UploadItems handed = second.earlier;

@@ -55,9 +55,11 @@ protected:
     }
     std::vector<std::reference_wrapper<const StoredUploadTask>> accountTasks() const override {
         std::vector<std::reference_wrapper<const StoredUploadTask>> out;
-        for (const auto& task : tasks)
-            if (currentBatch && task.batchId() == *currentBatch)
+        for (const auto& task : tasks) {
+            if (currentBatch && task.batchId() == *currentBatch) {
                 out.push_back(task);
+            }
+        }
         return out;
     }
     Async<std::optional<std::string>> openLedger(const std::string&) override { co_return std::nullopt; }
@@ -96,8 +98,9 @@ protected:
                    PhotoUploadDependencies::Progress) -> Async<UploadPreflightResult> {
                 asked = int(candidates.size());
                 heldDuringReview = saves.isHeld();
-                if (preflightFails)
+                if (preflightFails) {
                     throw UploadFailure("The service is not answering");
+                }
                 co_return UploadPreflightResult{"42", quota, 0, {}, {}, {}, false};
             },
             nullptr, nullptr, nullptr, nullptr, std::nullopt, nullptr);
@@ -108,8 +111,9 @@ protected:
     }
     std::vector<UploadItemStatus> statuses() {
         std::vector<UploadItemStatus> out;
-        for (const auto& task : tasks)
+        for (const auto& task : tasks) {
             out.push_back(task.status());
+        }
         return out;
     }
 

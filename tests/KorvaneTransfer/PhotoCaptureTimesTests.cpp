@@ -30,16 +30,18 @@ public:
     Async<UploadIdentityExtraction> extract(std::vector<UploadIdentityInput> inputs, std::optional<int>,
                                             Progress progress) override {
         asked = inputs;
-        if (fails)
+        if (fails) {
             throw UploadFailure("the reader stopped");
+        }
         UploadIdentityExtraction out;
         for (std::size_t at = 0; at < inputs.size(); ++at) {
             // The fixture's photos lie at "/p/" and their ids.
             const std::string id = inputs[at].path.substr(3);
             auto found = capturedAt.find(id);
             out.capturedAt.push_back(found != capturedAt.end() ? found->second : std::string());
-            if (std::find(unreadable.begin(), unreadable.end(), id) != unreadable.end())
+            if (std::find(unreadable.begin(), unreadable.end(), id) != unreadable.end()) {
                 out.failedClientKeys.push_back(at);
+            }
         }
         progress(int(inputs.size()) / 2, int(inputs.size()));
         co_return out;
@@ -54,8 +56,9 @@ protected:
     std::vector<std::pair<int, int>> progress;
 
     PhotoCaptureTimesTest() {
-        for (const char* id : {"a", "b", "c"})
+        for (const char* id : {"a", "b", "c"}) {
             tasks.emplace(id, photo(id));
+        }
         // A capture time from before: a reading that finds none clears it.
         tasks.at("c").setCapturedAt("2020-01-01T00:00:00Z");
     }
@@ -65,12 +68,14 @@ protected:
     std::optional<std::string> read(PhotoCaptureTimes& times, const std::vector<std::string>& ids,
                                     const std::function<void()>& meanwhile = {}) {
         std::vector<const StoredUploadTask*> asked;
-        for (const auto& id : ids)
+        for (const auto& id : ids) {
             asked.push_back(&tasks.at(id));
+        }
         const auto reported = [this](int completed, int total) { progress.emplace_back(completed, total); };
         auto reading = times.begin(asked, reported);
-        if (meanwhile)
+        if (meanwhile) {
             meanwhile();
+        }
         return loop.run(times.finish(
             std::move(reading),
             [this](const std::string& id) -> StoredUploadTask* {
@@ -133,18 +138,21 @@ TEST_F(PhotoCaptureTimesTest, ALargeAddGivesEveryTaskItsOwnTime) {
             const std::string id = "t" + std::to_string(i);
             ids.push_back(id);
             tasks.emplace(id, photo(id));
-            if (i % 7 != 0)
+            if (i % 7 != 0) {
                 reader->capturedAt[id] = "2026-01-01T00:00:00." + std::to_string(i) + "Z";
-            else
+            } else {
                 tasks.at(id).setCapturedAt("2020-01-01T00:00:00Z");
+            }
         }
-        if (repeated)
+        if (repeated) {
             ids.push_back("t1");
+        }
         PhotoCaptureTimes times(reader, 4);
         EXPECT_EQ(read(times, ids, [&] { tasks.erase("t20000"); }), std::nullopt);
         for (int i = 0; i < 40000; ++i) {
-            if (i == 20000)
+            if (i == 20000) {
                 continue;
+            }
             const std::string id = "t" + std::to_string(i);
             const auto expected =
                 i % 7 != 0 ? std::optional("2026-01-01T00:00:00." + std::to_string(i) + "Z") : std::nullopt;

@@ -44,11 +44,13 @@ public:
                   }
                   log->asked.push_back(ids);
                   log->mostRunning = std::max(log->mostRunning, ++log->running);
-                  if (log->takes > Clock::Duration::zero())
+                  if (log->takes > Clock::Duration::zero()) {
                       co_await clock.sleep(log->takes);
+                  }
                   --log->running;
-                  if (log->fails)
+                  if (log->fails) {
                       throw Error("The service is unavailable");
+                  }
               },
               group) {}
 
@@ -66,8 +68,9 @@ public:
     }
     Async<void> confirmAndWait() {
         return isolated([self = shared_from_this()]() -> Async<void> {
-            if (auto confirming = self->queue.confirmNow())
+            if (auto confirming = self->queue.confirmNow()) {
                 co_await *confirming;
+            }
         });
     }
     Async<void> shutdown() {

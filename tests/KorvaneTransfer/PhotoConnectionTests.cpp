@@ -52,8 +52,9 @@ public:
     explicit FakeTransport(std::shared_ptr<Wire> wire)
         : wire_(std::move(wire)) {}
     Async<std::optional<std::string>> connect() override {
-        if (wire_->connectTakes > Clock::Duration::zero())
+        if (wire_->connectTakes > Clock::Duration::zero()) {
             co_await wire_->clock.sleep(wire_->connectTakes);
+        }
         if (!wire_->failures.empty()) {
             const auto kind = wire_->failures.front();
             wire_->failures.erase(wire_->failures.begin());
@@ -72,8 +73,9 @@ public:
     Async<void> upload(std::string, std::string, Progress, HandedOver) override { co_return; }
     Async<void> close() override {
         ++wire_->closesBegun;
-        if (wire_->closeTakes > Clock::Duration::zero())
+        if (wire_->closeTakes > Clock::Duration::zero()) {
             co_await wire_->clock.sleep(wire_->closeTakes);
+        }
         ++wire_->closesEnded;
     }
     Async<void> setChannelCount(int count) override {
@@ -96,14 +98,16 @@ PhotoConnection::Steps stepsFor(std::shared_ptr<Wire> wire, std::optional<std::s
         wire->passwords.push_back(options.password);
         return std::make_shared<FakeTransport>(wire);
     };
-    if (wire->renews)
+    if (wire->renews) {
         steps.renewCredential = [wire](UploadCredential refused) -> Async<UploadCredential> {
             ++wire->renewals;
-            if (wire->renewalFailure)
+            if (wire->renewalFailure) {
                 throw UploadFailure(*wire->renewalFailure);
+            }
             co_return UploadCredential{refused.endpoint, refused.username, "renewed-secret",
                                        refused.hostFingerprint};
         };
+    }
     steps.sleep = [wire](Clock::Duration duration) -> Async<void> {
         wire->sleeps.push_back(duration);
         co_return;
@@ -336,10 +340,11 @@ TEST_F(PhotoConnectionTest, AConnectUnderWayIsGivenUpWhenReleasedOrNoLongerWante
         auto owner = Owner::make(loop, rowWire);
         auto connecting = spawn(loop, [&]() -> Async<void> { co_await owner->connect(); });
         loop.runUntilIdle();
-        if (byRelease)
+        if (byRelease) {
             loop.run(owner->release());
-        else
+        } else {
             rowWire->wanted = false;
+        }
         clock.advance(1s);
         const auto failure = loop.failure(connecting);
         // A connect that got through after the batch ended kept an SSH session open for nobody.

@@ -57,14 +57,17 @@ TEST(PhotoDuplicates, AmongManyFilesEachOneAddedTwiceIsSkippedOnce) {
         // Again: one of the files added earlier in this add (never itself one added again).
         const std::size_t file = again ? i - 5 - 10 * ((i / 10) % 50) : i;
         added.push_back(entry("a" + std::to_string(i), "/p/" + std::to_string(file)));
-        if (again || file == 0)
+        if (again || file == 0) {
             expected.push_back(i);
+        }
     }
     PhotoDuplicates::skipQueuedPaths(added, queue, "42", {}, now);
     std::vector<std::size_t> skippedAt;
-    for (std::size_t i = 0; i < added.size(); ++i)
-        if (added[i].status() == skipped)
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        if (added[i].status() == skipped) {
             skippedAt.push_back(i);
+        }
+    }
     EXPECT_EQ(skippedAt, expected);
 }
 
@@ -86,9 +89,11 @@ TEST(PhotoDuplicates, ThePhotoOfTheSameNameAndCaptureTimeIsSentOnce) {
     PhotoDuplicates::skipSameCapture(
         tasks, [](const StoredUploadTask& task) { return task.id() != "k"; }, {"g"}, now);
     std::vector<std::string> skippedIds;
-    for (const auto& task : tasks)
-        if (task.status() == skipped && task.id() != "i")
+    for (const auto& task : tasks) {
+        if (task.status() == skipped && task.id() != "i") {
             skippedIds.push_back(task.id());
+        }
+    }
     EXPECT_EQ(skippedIds, (std::vector<std::string>{"b", "f", "l"}));
     EXPECT_EQ(tasks[1].error(),
               std::optional<std::string>(

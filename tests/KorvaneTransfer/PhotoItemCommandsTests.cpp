@@ -141,8 +141,9 @@ TEST(PhotoItemCommands, ALongRemovalGoesInChunksAndLeavesWhatBeganToBeSentMeanwh
     EXPECT_EQ(removal.counts.removed, 59);
     EXPECT_EQ(removal.counts.skipped, 2);
     EXPECT_EQ(tasks.size(), 3u);
-    for (const char* kept : {"p55", "sending", "theirs"})
+    for (const char* kept : {"p55", "sending", "theirs"}) {
         EXPECT_TRUE(tasks.contains(kept)) << kept;
+    }
 
     // Nothing to take: the queue is not walked again in chunks.
     const auto none = loop.run(PhotoItemCommands::removeMany(

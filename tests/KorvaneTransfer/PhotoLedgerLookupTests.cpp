@@ -63,9 +63,11 @@ protected:
     // The tasks of a scan, asked about before they are queued.
     std::vector<StoredUploadTask> scanned;
     const StoredUploadTask& scannedTask(const std::string& id) const {
-        for (const auto& task : scanned)
-            if (task.id() == id)
+        for (const auto& task : scanned) {
+            if (task.id() == id) {
                 return task;
+            }
+        }
         throw std::out_of_range(id);
     }
 };
@@ -119,8 +121,9 @@ TEST_F(PhotoLedgerLookupTest, EachFileOfALargeAskGetsItsOwnAnswer) {
                                     },
                                     [] { return now; },
                                     [](const UploadLedgerFile& file) -> std::optional<UploadLedgerEntry> {
-                                        if (file.canonicalPath != "/c/IMG.jpg")
+                                        if (file.canonicalPath != "/c/IMG.jpg") {
                                             return std::nullopt;
+                                        }
                                         UploadLedgerEntry entry;
                                         entry.scope = scope;
                                         entry.path = file.canonicalPath;
@@ -151,17 +154,20 @@ TEST_F(PhotoLedgerLookupTest, AnAskOfManyFilesAnswersEachInItsPlace) {
     constexpr int count = 20000;
     const auto pathOf = [](int i) { return "/many/IMG_" + std::to_string(i) + ".jpg"; };
     std::vector<UploadLedgerRecord> records;
-    for (int i = 0; i < count; i += 997)
+    for (int i = 0; i < count; i += 997) {
         records.push_back(sent(pathOf(i), "IMG.jpg", UploadAcknowledgement::server, morning, i + 1));
+    }
     loop.run([&] { return ledger->record(std::move(records)); });
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         scanned.push_back(photo(std::to_string(i), pathOf(i), "IMG.jpg", i % 7 == 3 ? failed : ready));
+    }
     PhotoLedgerLookup withUnwritten{
         ledger, scope, [](const std::string&) -> StoredUploadTask* { return nullptr; }, [] { return now; },
         [&](const UploadLedgerFile& file) -> std::optional<UploadLedgerEntry> {
             const int i = std::stoi(file.canonicalPath.substr(10));
-            if (i % 1499 != 0)
+            if (i % 1499 != 0) {
                 return std::nullopt;
+            }
             UploadLedgerEntry entry;
             entry.scope = scope;
             entry.path = file.canonicalPath;
@@ -175,12 +181,14 @@ TEST_F(PhotoLedgerLookupTest, AnAskOfManyFilesAnswersEachInItsPlace) {
     for (int i = 0; i < count; ++i) {
         const auto& task = scanned[std::size_t(i)];
         std::optional<std::int64_t> imageId;
-        if (i % 7 != 3 && i % 997 == 0)
+        if (i % 7 != 3 && i % 997 == 0) {
             imageId = i + 1;
-        else if (i % 7 != 3 && i % 1499 == 0)
+        } else if (i % 7 != 3 && i % 1499 == 0) {
             imageId = -i;
-        if (imageId)
+        }
+        if (imageId) {
             ++skippedCount;
+        }
         EXPECT_EQ(task.status(), i % 7 == 3 ? failed : imageId ? skipped : ready) << i;
         EXPECT_EQ(task.imageId(), imageId) << i;
     }

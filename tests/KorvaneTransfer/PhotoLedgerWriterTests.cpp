@@ -31,8 +31,9 @@ struct LedgerLog {
 };
 
 std::string pathOf(const UploadLedgerChange& change) {
-    if (const auto* record = std::get_if<UploadLedgerRecord>(&change.value))
+    if (const auto* record = std::get_if<UploadLedgerRecord>(&change.value)) {
         return record->path;
+    }
     return std::get<UploadLedgerChange::Forget>(change.value).path;
 }
 
@@ -71,8 +72,9 @@ public:
     }
     Async<void> writeNowAndWait() {
         return isolated([self = shared_from_this()]() -> Async<void> {
-            if (auto write = self->writer.writeLedgerNow())
+            if (auto write = self->writer.writeLedgerNow()) {
                 co_await *write;
+            }
         });
     }
     Async<void> shutdown() {
@@ -86,20 +88,25 @@ private:
         const auto start = clock.now();
         return [&clock, start, log](std::vector<UploadLedgerChange> changes) -> Async<void> {
             std::vector<std::string> paths;
-            for (const auto& change : changes)
+            for (const auto& change : changes) {
                 paths.push_back(pathOf(change));
+            }
             log->applied.push_back(paths);
             log->appliedAt.push_back(
                 std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - start));
             log->mostRunning = std::max(log->mostRunning, ++log->running);
-            if (log->applyTakes > Clock::Duration::zero())
+            if (log->applyTakes > Clock::Duration::zero()) {
                 co_await clock.sleep(log->applyTakes);
+            }
             --log->running;
-            for (const auto& path : paths)
-                if (log->invalid.contains(path))
+            for (const auto& path : paths) {
+                if (log->invalid.contains(path)) {
                     throw UploadLedgerInvalidInput("not a canonical path: " + path);
-            if (log->full)
+                }
+            }
+            if (log->full) {
                 throw Error("No space left on device");
+            }
         };
     }
 };
@@ -135,9 +142,11 @@ protected:
     }
     std::size_t failuresLogged() const {
         std::size_t count = 0;
-        for (const auto& line : destination->lines())
-            if (line.find("upload.ledger.write_failed") != std::string::npos)
+        for (const auto& line : destination->lines()) {
+            if (line.find("upload.ledger.write_failed") != std::string::npos) {
                 ++count;
+            }
+        }
         return count;
     }
     using Paths = std::vector<std::vector<std::string>>;

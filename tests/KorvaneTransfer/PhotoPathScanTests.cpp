@@ -14,16 +14,18 @@ namespace {
 
 std::vector<std::string> pathsOf(const std::vector<StoredUploadTask>& tasks) {
     std::vector<std::string> paths;
-    for (const auto& task : tasks)
+    for (const auto& task : tasks) {
         paths.push_back(task.path());
+    }
     return paths;
 }
 
 TEST(PhotoPathScan, TheTasksComeInTheOrderOfThePathsWhateverTheWidth) {
     testing::TemporaryDirectory folder;
     std::filesystem::create_directory(folder / "trip");
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 7; ++i) {
         testing::writeText(folder / ("trip/IMG_" + std::to_string(i) + ".jpg"), "jpeg");
+    }
     testing::writeText(folder / "first.jpg", "jpeg");
     testing::writeText(folder / "last.jpg", "jpeg");
     const std::vector<std::string> given{folder / "first.jpg", folder / "trip", folder / "last.jpg"};
@@ -48,8 +50,9 @@ TEST(PhotoPathScan, TheTasksComeInTheOrderOfThePathsWhateverTheWidth) {
         EXPECT_EQ(ticks.load(), 9);
         // The upload list orders items by when they were added: stretches stamped with times of
         // their own interleaved there, so a large folder listed out of its order.
-        for (const auto& task : wide)
+        for (const auto& task : wide) {
             EXPECT_EQ(task.addedAt(), wide.front().addedAt()) << task.path();
+        }
     }
     // A width of none still examines everything, one at a time.
     EXPECT_EQ(pathsOf(loop.run(scanAddedPaths(given, "b1", "42", 0, {}))), pathsOf(one));

@@ -18,8 +18,9 @@ StoredUploadTask photo(const std::string& id, double size = 10, UploadItemStatus
 
 TEST(PhotoPreflight, WhatTheServiceHoldsIsSkippedAndTheSameFileIsRecordedAsDelivered) {
     std::map<std::string, StoredUploadTask> queue;
-    for (const char* id : {"same", "named", "new"})
+    for (const char* id : {"same", "named", "new"}) {
         queue.emplace(id, photo(id));
+    }
     const auto find = [&](const std::string& id) -> StoredUploadTask* {
         auto at = queue.find(id);
         return at == queue.end() ? nullptr : &at->second;
@@ -83,8 +84,9 @@ TEST(PhotoPreflight, TheBatchIsRefusedOnlyWhenWhatIsStillToSendExceedsTheSpaceLe
 
 TEST(PhotoPreflight, TheServiceIsAskedOfTheQueuedTasksAndItsAnswerMustBeTheAccounts) {
     std::vector<StoredUploadTask> queue;
-    for (const char* id : {"undated", "sent", "dated"})
+    for (const char* id : {"undated", "sent", "dated"}) {
         queue.push_back(photo(id));
+    }
     queue[1].setStatus(UploadItemStatus::success);
     queue[2].setCapturedAt("2025-06-01T10:00:00Z");
     const PhotoPreflight::Batch batch(queue.begin(), queue.end());
@@ -99,10 +101,11 @@ TEST(PhotoPreflight, TheServiceIsAskedOfTheQueuedTasksAndItsAnswerMustBeTheAccou
     std::vector<std::string> readyIds;
     for (int i = 0; i < 20000; ++i) {
         large.push_back(photo("p" + std::to_string(i)));
-        if (i % 7 == 3)
+        if (i % 7 == 3) {
             large.back().setStatus(UploadItemStatus::skipped);
-        else
+        } else {
             readyIds.push_back(large.back().id());
+        }
     }
     const auto asked = PhotoPreflight::question(PhotoPreflight::Batch(large.begin(), large.end()));
     EXPECT_EQ(asked.ids, readyIds);

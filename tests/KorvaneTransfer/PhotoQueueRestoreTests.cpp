@@ -90,8 +90,9 @@ TEST(PhotoQueueRestore, WaitingAndRunningFilesOfTheBatchStartAgainFromTheirFirst
             tasks, [](const StoredUploadTask& task) { return task.batchId() == "b1"; }, c.paused);
         EXPECT_EQ(restarted, 3);
         std::map<std::string, UploadItemStatus> statuses;
-        for (const auto& task : tasks)
+        for (const auto& task : tasks) {
             statuses[task.id()] = task.status();
+        }
         EXPECT_EQ(statuses, (std::map<std::string, UploadItemStatus>{{"q", c.becomes},
                                                                      {"u", c.becomes},
                                                                      {"i", c.becomes},
@@ -129,19 +130,23 @@ TEST(PhotoQueueRestore, ReconcilingMarksDeliveriesAndLeavesWhatChangedWhileTheLe
                                         taskOf("lost", success, UploadAcknowledgement::transfer),
                                         taskOf("reviewed", ready), taskOf("new", queued)};
     auto find = [&](const std::string& id) -> StoredUploadTask* {
-        for (auto& task : tasks)
-            if (task.id() == id)
+        for (auto& task : tasks) {
+            if (task.id() == id) {
                 return &task;
+            }
+        }
         return nullptr;
     };
     std::vector<std::string> asked;
     auto lookup = [&](UploadLedgerFile file) -> Async<std::optional<UploadLedgerEntry>> {
         asked.push_back(file.canonicalPath);
         // The user cancels this file while the ledger looks it up.
-        if (file.canonicalPath == "/photos/changed")
+        if (file.canonicalPath == "/photos/changed") {
             find("changed")->setStatus(cancelled);
-        if (file.canonicalPath == "/photos/lost" || file.canonicalPath == "/photos/new")
+        }
+        if (file.canonicalPath == "/photos/lost" || file.canonicalPath == "/photos/new") {
             co_return std::nullopt;
+        }
         co_return entryOf(UploadLedgerSource::upload, "2026-03-01T10:00:05.000Z");
     };
     const auto reconciled = loop.run(PhotoQueueRestore::reconcile(

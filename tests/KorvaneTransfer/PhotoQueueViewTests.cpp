@@ -33,8 +33,9 @@ struct World {
 
 void expectSameView(const PhotoQueueView& kept, const PhotoQueueView& fresh, const std::string& step) {
     EXPECT_EQ(std::vector<UploadItem>(kept.items()), std::vector<UploadItem>(fresh.items())) << step;
-    for (auto status : {ready, queued, uploading, success, failed, cancelled, interrupted, skipped})
+    for (auto status : {ready, queued, uploading, success, failed, cancelled, interrupted, skipped}) {
         EXPECT_EQ(kept.count(status), fresh.count(status)) << step << " " << rawValue(status);
+    }
     EXPECT_EQ(kept.batchTasks(), fresh.batchTasks()) << step;
     EXPECT_EQ(kept.files(), fresh.files()) << step;
     EXPECT_EQ(kept.totalBytes(), fresh.totalBytes()) << step;
@@ -47,8 +48,9 @@ void expectSameView(const PhotoQueueView& kept, const PhotoQueueView& fresh, con
 // an item whose task did not change is the very object the state before it held.
 TEST(PhotoQueueView, AKeptViewReadsAsOneMadeFromScratchAfterEveryChange) {
     World world;
-    for (const char* id : {"a", "b", "c", "d"})
+    for (const char* id : {"a", "b", "c", "d"}) {
         world.tasks.add(task(id, "b1", "42", queued, 100));
+    }
     world.tasks.add(task("other", "b1", "7", queued));
     world.tasks.add(task("old", "b0", "42", success));
 
@@ -62,8 +64,9 @@ TEST(PhotoQueueView, AKeptViewReadsAsOneMadeFromScratchAfterEveryChange) {
         {"one starts", [](World& w) { w.at("a").setStatus(uploading); }, true},
         {"capture times read",
          [](World& w) {
-             for (const char* id : {"a", "b", "c", "d"})
+             for (const char* id : {"a", "b", "c", "d"}) {
                  w.at(id).setCapturedAt("2024-05-01T10:00:00");
+             }
          },
          true, true},
         {"progress",
@@ -134,11 +137,13 @@ TEST(PhotoQueueView, AKeptViewReadsAsOneMadeFromScratchAfterEveryChange) {
         PhotoQueueView fresh;
         fresh.refresh(world.tasks, world.context());
         expectSameView(kept, fresh, step.name);
-        if (!step.sharesTheRest)
+        if (!step.sharesTheRest) {
             continue;
+        }
         int shared = 0;
-        for (std::size_t i = 0; i < before.size() && i < kept.items().size(); ++i)
+        for (std::size_t i = 0; i < before.size() && i < kept.items().size(); ++i) {
             shared += kept.items().holds(i, &before[i]) ? 1 : 0;
+        }
         EXPECT_GE(shared, int(before.size()) - (step.sharesAll ? 0 : 1))
             << step.name << ": items made again though unchanged";
     }
@@ -160,21 +165,25 @@ TEST(PhotoQueueView, ALargeQueueViewedAfreshKeepsItsOrderAndCounts) {
         const std::string batch = i % 3 == 0 ? "b0" : "b1";
         const UploadItemStatus status = i % 4 == 0 ? queued : i % 4 == 1 ? failed : ready;
         world.tasks.add(task(id, batch, account, status, double(i)));
-        if (account != "42")
+        if (account != "42") {
             continue;
+        }
         shown.push_back(id);
-        if (batch != "b1")
+        if (batch != "b1") {
             continue;
+        }
         bytes += i;
         failedInBatch += status == failed;
-        if (status == queued)
+        if (status == queued) {
             queuedPlaces.insert(std::size_t(i));
+        }
     }
     PhotoQueueView view;
     view.refresh(world.tasks, world.context());
     std::vector<std::string> ids;
-    for (const UploadItem& item : view.items())
+    for (const UploadItem& item : view.items()) {
         ids.push_back(item.id);
+    }
     EXPECT_EQ(ids, shown);
     EXPECT_EQ(view.items().at(0).name, "t1.jpg");
     EXPECT_EQ(view.totalBytes(), bytes);
@@ -192,8 +201,9 @@ TEST(PhotoQueueView, AChangeToOneStatesItemsLeavesEveryOtherStatesAlone) {
     second[0].name = "changed";
     EXPECT_FALSE(secondRead.holds(0, &firstRead[0]));
     EXPECT_TRUE(secondRead.holds(1, &firstRead[1])) << "an item not changed is still shared";
-    for (auto& item : second)
+    for (auto& item : second) {
         item.progress = 50;
+    }
     EXPECT_EQ(firstRead[0].name, "");
     EXPECT_EQ(firstRead[1].progress, 0);
     EXPECT_EQ(secondRead[0].name, "changed");
@@ -239,12 +249,14 @@ TEST(PhotoQueueView, EveryChangeToACopyOfAStatesItemsIsThatCopysAlone) {
          }},
         {"a range-for",
          [](UploadItems& i) {
-             for (auto& item : i)
+             for (auto& item : i) {
                  item.progress = 7;
+             }
          },
          [](std::vector<UploadItem>& v) {
-             for (auto& item : v)
+             for (auto& item : v) {
                  item.progress = 7;
+             }
          }},
         {"insert one", [&](UploadItems& i) { i.insert(i.begin() + 1, named("x")); },
          [&](std::vector<UploadItem>& v) { v.insert(v.begin() + 1, named("x")); }},

@@ -35,8 +35,9 @@ TEST(PhotoReplacement, AnEarlierEntryGoesOnlyWhenItsFileIsQueuedAgain) {
     tasks.add(entry("known", "/p/b", skipped));
     EXPECT_EQ(PhotoReplacement::drop(tasks, aside, {"again", "known"}, isRunning), 1u);
     EXPECT_FALSE(tasks.contains("failedOnce"));
-    for (const char* kept : {"sentOnce", "sending", "theirs", "starting", "again", "known"})
+    for (const char* kept : {"sentOnce", "sending", "theirs", "starting", "again", "known"}) {
         EXPECT_TRUE(tasks.contains(kept)) << kept;
+    }
 
     EXPECT_EQ(PhotoReplacement::drop(tasks, {}, {"again"}, isRunning), 0u);
 }
@@ -75,8 +76,9 @@ TEST(PhotoReplacement, AnEntrySetAsideThatSentItsFileKeepsTheFileFromGoingAgain)
         earlier.setCapturedAt(c.capturedAt);
         tasks.add(std::move(earlier));
         std::vector<StoredUploadTask> added{entry("again", "/p/a", ready), entry("other", "/p/b", ready)};
-        if (c.changed)
+        if (c.changed) {
             added[0].setMtimeMs(1);
+        }
         const std::set<std::string> aside =
             c.setAside ? std::set<std::string>{"earlier"} : std::set<std::string>{};
         const std::set<std::string, std::less<>> leftToService =

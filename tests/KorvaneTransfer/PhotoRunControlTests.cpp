@@ -28,8 +28,9 @@ protected:
         // What the run shows while the connect is under way.
         phaseWhileConnecting = run.phase();
         ++connects;
-        if (connectFails)
+        if (connectFails) {
             throw UploadFailure("Unable to connect to 127.0.0.1:2222");
+        }
         co_return;
     }
     std::string startFailed(const std::exception_ptr&) override {
@@ -146,8 +147,9 @@ TEST_F(PhotoRunControlTest, AResumeStartsOnlyWhenAPhotoIsQueuedAgain) {
         SCOPED_TRACE(c.name);
         tasks = PhotoTaskQueue();
         connects = finishes = 0;
-        for (std::size_t i = 0; i < c.statuses.size(); ++i)
+        for (std::size_t i = 0; i < c.statuses.size(); ++i) {
             tasks.add(entry("t" + std::to_string(i), c.statuses[i]));
+        }
         tasks.add(entry("otherBatch", interrupted, "b0"));
         PhotoRunControl control{tasks, *this, KorvaneLogger::silent()};
         control.setPaused(true);
@@ -157,8 +159,9 @@ TEST_F(PhotoRunControlTest, AResumeStartsOnlyWhenAPhotoIsQueuedAgain) {
         EXPECT_EQ(finishes, c.starts ? 0 : 1);
         EXPECT_FALSE(control.paused());
         EXPECT_EQ(status("otherBatch"), interrupted);
-        if (c.statuses[0] == interrupted)
+        if (c.statuses[0] == interrupted) {
             EXPECT_EQ(status("t0"), queued);
+        }
     }
 }
 

@@ -76,8 +76,9 @@ private:
         log_->begunAt.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(clock_.now() - start_));
         log_->versionSaved.push_back(version_);
         log_->mostRunning = std::max(log_->mostRunning, ++log_->running);
-        if (log_->saveTakes > Clock::Duration::zero())
+        if (log_->saveTakes > Clock::Duration::zero()) {
             co_await clock_.sleep(log_->saveTakes);
+        }
         --log_->running;
         Outcome outcome = Outcome::saved;
         if (!log_->outcomes.empty()) {
@@ -118,8 +119,9 @@ TEST_F(PhotoSaveSchedulerTest, SavesComeAQuietTimeAfterTheLastChangeAndNeverLate
     };
     auto every = [](int step, int from, int to) {
         std::vector<int> out;
-        for (int t = from; t <= to; t += step)
+        for (int t = from; t <= to; t += step) {
             out.push_back(t);
+        }
         return out;
     };
     const std::vector<Case> cases{
@@ -145,8 +147,9 @@ TEST_F(PhotoSaveSchedulerTest, SavesComeAQuietTimeAfterTheLastChangeAndNeverLate
         caseClock.advanceTo(caseStart + std::chrono::milliseconds(c.until));
         caseLoop.runUntilIdle();
         std::vector<int> saved;
-        for (auto at : caseLog->begunAt)
+        for (auto at : caseLog->begunAt) {
             saved.push_back(int(at.count()));
+        }
         EXPECT_EQ(saved, c.savesAt);
         caseLoop.run(caseOwner->shutdown());
     }

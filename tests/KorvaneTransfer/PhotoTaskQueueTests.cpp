@@ -16,8 +16,9 @@ StoredUploadTask queued(const std::string& id, const std::string& name = "",
 
 std::vector<std::string> idsOf(const PhotoTaskQueue& queue) {
     std::vector<std::string> ids;
-    for (const auto& task : queue)
+    for (const auto& task : queue) {
         ids.push_back(task.id());
+    }
     return ids;
 }
 
@@ -37,8 +38,9 @@ void expectLookupsFit(PhotoTaskQueue& queue, const std::vector<std::string>& gon
 
 TEST(PhotoTaskQueue, LookupsFindEachTaskAfterEveryChangeOfTheQueuesShape) {
     PhotoTaskQueue queue;
-    for (const char* id : {"a", "b", "c", "d", "e"})
+    for (const char* id : {"a", "b", "c", "d", "e"}) {
         ASSERT_TRUE(queue.add(queued(id)));
+    }
     expectLookupsFit(queue, {});
     // A stale position after a removal handed a transfer's progress to another file.
     EXPECT_TRUE(queue.remove("b"));
@@ -64,8 +66,9 @@ TEST(PhotoTaskQueue, LookupsHoldAsTheIndexGrowsPastManyTasks) {
     std::vector<std::string> gone;
     for (int i = 0; i < 3000; ++i) {
         gone.push_back("other-" + std::to_string(i));
-        if (i >= 1000 && i < 2500)
+        if (i >= 1000 && i < 2500) {
             continue;
+        }
         ASSERT_TRUE(queue.add(queued("id-" + std::to_string(i))));
         EXPECT_FALSE(queue.add(queued("id-" + std::to_string(i / 2), "again.jpg")));
         if (i == 999) {
@@ -91,8 +94,9 @@ TEST(PhotoTaskQueue, LookupsInAnyOrderFindEachTask) {
     // A lookup tries the place after the last one found first: one in another order, or after the
     // queue shifted beneath that place, must still find the task of its own id or none.
     PhotoTaskQueue queue;
-    for (const char* id : {"a", "b", "c", "d", "e", "f"})
+    for (const char* id : {"a", "b", "c", "d", "e", "f"}) {
         queue.add(queued(id));
+    }
     const std::vector<std::vector<std::string>> orders = {{"a", "b", "c", "d", "e", "f"},
                                                           {"f", "e", "d", "c", "b", "a"},
                                                           {"b", "c", "a", "e", "f", "d"},
@@ -134,8 +138,9 @@ TEST(PhotoTaskQueue, AListIsAddedInOrderWithoutTheIdsQueuedAlready) {
     PhotoTaskQueue queue;
     const auto before = queue.shape();
     std::vector<StoredUploadTask> first;
-    for (const char* id : {"a", "b", "a", "c"})
+    for (const char* id : {"a", "b", "a", "c"}) {
         first.push_back(queued(id, std::string(id) + (first.size() == 2 ? "-again" : "") + ".jpg"));
+    }
     EXPECT_EQ(queue.add(std::move(first)), 3u);
     EXPECT_NE(queue.shape(), before);
     EXPECT_EQ(idsOf(queue), (std::vector<std::string>{"a", "b", "c"}));
@@ -144,8 +149,9 @@ TEST(PhotoTaskQueue, AListIsAddedInOrderWithoutTheIdsQueuedAlready) {
 
     // Appended behind the queue: an id queued already, and one given twice, keep their first.
     std::vector<StoredUploadTask> second;
-    for (const char* id : {"b", "d", "e", "d", "f"})
+    for (const char* id : {"b", "d", "e", "d", "f"}) {
         second.push_back(queued(id, std::string(id) + "-second.jpg"));
+    }
     EXPECT_EQ(queue.add(std::move(second)), 3u);
     EXPECT_EQ(idsOf(queue), (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
     EXPECT_EQ(queue.find("b")->name(), "b.jpg");

@@ -19,10 +19,11 @@ struct Queued {
 
 std::vector<StoredUploadTask> queueOf(const std::vector<Queued>& entries) {
     std::vector<StoredUploadTask> tasks;
-    for (const auto& entry : entries)
+    for (const auto& entry : entries) {
         tasks.emplace_back(entry.id, entry.batch, "42", std::string("/photos/") + entry.id,
                            std::string("/photos/") + entry.id, 0, entry.name, 10, entry.status, std::nullopt,
                            "2026-01-01T00:00:00.000Z", std::nullopt);
+    }
     return tasks;
 }
 
@@ -32,9 +33,11 @@ std::vector<std::string> startAll(PhotoTransferSlots& slots, std::vector<StoredU
                                   TestLoop& loop) {
     const auto inBatch = [](const StoredUploadTask& task) { return task.batchId() == "b1"; };
     const auto find = [&](const std::string& id) -> const StoredUploadTask* {
-        for (const auto& task : tasks)
-            if (task.id() == id)
+        for (const auto& task : tasks) {
+            if (task.id() == id) {
                 return &task;
+            }
+        }
         return nullptr;
     };
     std::vector<std::string> started;
@@ -85,8 +88,9 @@ TEST(PhotoTransferSlots, TheNextTransferIsTheFirstQueuedOfTheBatchThatWritesNoBu
         TestLoop loop;
         PhotoTransferSlots slots(c.limit);
         auto tasks = queueOf(c.queue);
-        for (const char* id : c.alreadyRunning)
+        for (const char* id : c.alreadyRunning) {
             slots.started(id, spawn(loop, []() -> Async<void> { co_return; }));
+        }
         EXPECT_EQ(startAll(slots, tasks, loop), c.started);
         loop.runUntilIdle();
     }
@@ -125,8 +129,9 @@ TEST(PhotoTransferSlots, TheLimitStaysBetweenOneAndSixteen) {
     };
     PhotoTransferSlots slots(0);
     EXPECT_EQ(slots.limit(), 1);
-    for (const Case c : {Case{0, 1}, Case{-4, 1}, Case{17, 16}, Case{16, 16}, Case{5, 5}})
+    for (const Case c : {Case{0, 1}, Case{-4, 1}, Case{17, 16}, Case{16, 16}, Case{5, 5}}) {
         EXPECT_EQ(slots.setLimit(c.wanted), c.inForce) << c.wanted;
+    }
     EXPECT_EQ(PhotoTransferSlots(40).limit(), 16);
 }
 

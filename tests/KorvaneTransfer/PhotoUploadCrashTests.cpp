@@ -25,9 +25,11 @@ namespace {
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty())
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) {
             lines.push_back(line);
+        }
+    }
     return lines;
 }
 
@@ -36,8 +38,9 @@ std::vector<std::string> linesOf(const std::string& text) {
 void ageLockDirectories(const std::string& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename();
-        if (!entry.is_directory() || !(name.ends_with(".lock") || name.ends_with(".lease")))
+        if (!entry.is_directory() || !(name.ends_with(".lock") || name.ends_with(".lease"))) {
             continue;
+        }
         timespec times[2];
         ::clock_gettime(CLOCK_REALTIME, &times[0]);
         times[0].tv_sec -= 60;
@@ -49,8 +52,9 @@ void ageLockDirectories(const std::string& folder) {
 // The manager in its own process, killed with SIGKILL at random points of its batch and started
 // again each time, until it finishes.
 TEST(PhotoUploadCrash, AManagerKilledMidBatchFinishesEveryFileOnceRestarted) {
-    if (auto reason = RcloneServer::unavailableReason())
+    if (auto reason = RcloneServer::unavailableReason()) {
         GTEST_SKIP() << *reason;
+    }
     RcloneServer server;
     korvane::testing::TemporaryDirectory root;
     const std::string home = root / ".korvane";
@@ -82,9 +86,11 @@ TEST(PhotoUploadCrash, AManagerKilledMidBatchFinishesEveryFileOnceRestarted) {
     auto recordedNames = [&] {
         std::set<std::string> names;
         const std::string ledgerText = readText(home + "/upload-ledger.jsonl");
-        for (const auto& [name, bytes] : bytesByName)
-            if (ledgerText.find("\"" + name + "\"") != std::string::npos)
+        for (const auto& [name, bytes] : bytesByName) {
+            if (ledgerText.find("\"" + name + "\"") != std::string::npos) {
                 names.insert(name);
+            }
+        }
         return names;
     };
     int kills = 0;
@@ -122,12 +128,14 @@ TEST(PhotoUploadCrash, AManagerKilledMidBatchFinishesEveryFileOnceRestarted) {
 
     // Every file on the server, whole, and nothing else.
     std::vector<std::string> remote;
-    for (const auto& entry : std::filesystem::directory_iterator(server.directory()))
+    for (const auto& entry : std::filesystem::directory_iterator(server.directory())) {
         remote.push_back(entry.path().filename());
+    }
     std::sort(remote.begin(), remote.end());
     std::vector<std::string> expected;
-    for (const auto& [name, bytes] : bytesByName)
+    for (const auto& [name, bytes] : bytesByName) {
         expected.push_back(name);
+    }
     EXPECT_EQ(remote, expected);
     for (const auto& [name, bytes] : bytesByName) {
         korvane::testing::waitUntil(
@@ -138,9 +146,10 @@ TEST(PhotoUploadCrash, AManagerKilledMidBatchFinishesEveryFileOnceRestarted) {
     const auto state = OrderedJSON::parse(readText(home + "/upload-state.json"));
     const auto& tasks = *state.objectValue()->value("tasks")->arrayValue();
     EXPECT_EQ(tasks.size(), 100u);
-    for (const auto& task : tasks)
+    for (const auto& task : tasks) {
         EXPECT_EQ(task.objectValue()->stringOrEmpty("status"), "success")
             << task.objectValue()->stringOrEmpty("name");
+    }
     TestLoop loop;
     UploadLedger ledger(home + "/upload-ledger.jsonl", *KorvaneLogger::silent());
     auto shared = std::shared_ptr<UploadLedger>(&ledger, [](UploadLedger*) {});
@@ -151,15 +160,19 @@ TEST(PhotoUploadCrash, AManagerKilledMidBatchFinishesEveryFileOnceRestarted) {
     // ledger entry: nothing the ledger held at a kill is sent after it.
     const auto sent = linesOf(readText(home + "/sent.log"));
     std::map<std::string, int> sends;
-    for (const auto& line : sent)
+    for (const auto& line : sent) {
         sends[line] += 1;
+    }
     int resent = 0;
-    for (const auto& [name, count] : sends)
+    for (const auto& [name, count] : sends) {
         resent += count - 1;
+    }
     EXPECT_EQ(sends.size(), 100u);
-    for (const auto& kill : killPoints)
-        for (std::size_t i = kill.sentLines; i < sent.size(); ++i)
+    for (const auto& kill : killPoints) {
+        for (std::size_t i = kill.sentLines; i < sent.size(); ++i) {
             EXPECT_FALSE(kill.recorded.contains(sent[i])) << sent[i] << " was in the ledger and sent again";
+        }
+    }
     RecordProperty("kills", kills);
     RecordProperty("resent", resent);
     std::fprintf(stderr, "kills %d, whole files sent again %d\n", kills, resent);

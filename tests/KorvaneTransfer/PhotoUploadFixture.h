@@ -39,8 +39,9 @@ public:
             auto found = byName.find(input.originalFilename);
             out.capturedAt.push_back(found != byName.end() ? found->second : std::string());
         }
-        if (progress)
+        if (progress) {
             progress(int(inputs.size()), int(inputs.size()));
+        }
         co_return out;
     }
 };
@@ -75,8 +76,9 @@ public:
 
     Async<std::optional<std::string>> connect() override {
         auto observed = co_await inner_->connect();
-        if (record_->afterConnect)
+        if (record_->afterConnect) {
             co_await record_->afterConnect();
+        }
         co_return observed;
     }
     using UploadTransport::upload;
@@ -84,14 +86,16 @@ public:
     // path counts as being written until the server has answered them.
     Async<void> upload(std::string file, std::string remotePath, Progress progress,
                        HandedOver handedOver) override {
-        if (record_->beforeUpload)
+        if (record_->beforeUpload) {
             co_await record_->beforeUpload(remotePath);
+        }
         {
             std::lock_guard lock(record_->mutex);
             record_->inFlight += 1;
             record_->mostInFlight = std::max(record_->mostInFlight, record_->inFlight);
-            if (record_->writing.contains(remotePath))
+            if (record_->writing.contains(remotePath)) {
                 record_->overlappingPath = true;
+            }
             record_->writing.insert(remotePath);
         }
         auto counted = std::make_shared<std::atomic<bool>>(true);
@@ -117,16 +121,19 @@ public:
         {
             std::lock_guard lock(record_->mutex);
             record_->writing.erase(record_->writing.find(remotePath));
-            if (!failure)
+            if (!failure) {
                 record_->uploaded.push_back(remotePath);
+            }
         }
-        if (failure)
+        if (failure) {
             std::rethrow_exception(failure);
+        }
     }
     Async<void> close() override {
         record_->closesBegun += 1;
-        if (record_->beforeClose)
+        if (record_->beforeClose) {
             co_await record_->beforeClose();
+        }
         co_await inner_->close();
         record_->closesEnded += 1;
     }
@@ -142,8 +149,9 @@ private:
 inline std::string photoBytes(std::size_t size, unsigned seed) {
     std::string bytes(size, '\0');
     std::mt19937 generator(seed);
-    for (auto& b : bytes)
+    for (auto& b : bytes) {
         b = char(generator());
+    }
     return bytes;
 }
 
@@ -217,8 +225,9 @@ public:
                                          })
                                    : nullptr;
         std::optional<UploadLedgerBinding> binding;
-        if (withLedger)
+        if (withLedger) {
             binding = UploadLedgerBinding{ledger, [this] { return apiHost; }};
+        }
         return PhotoUploadDependencies(
             [this]() -> Async<std::optional<UploadAccount>> { co_return account; },
             [this]() -> Async<UploadCredential> { co_return credential; }, preflightStep, captureTimes,
@@ -256,8 +265,9 @@ public:
                 completedFromAnyThread = state.phase == UploadPhase::completed;
                 return;
             }
-            if (!keepEveryState)
+            if (!keepEveryState) {
                 published.clear();
+            }
             published.push_back(state);
         }));
         return manager;
@@ -265,8 +275,9 @@ public:
 
     // Shuts the manager down while its peers still run, and lets its last work end.
     void closeManager() {
-        if (!manager)
+        if (!manager) {
             return;
+        }
         loop.run(manager->close(""), 30s);
         loop.runUntil([] { return false; }, 20ms);
         manager.reset();
@@ -306,11 +317,13 @@ public:
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
-            if (left <= 0ms || !loop.runUntil(free, left))
+            if (left <= 0ms || !loop.runUntil(free, left)) {
                 return false;
+            }
             loop.runUntilIdle();
-            if (free())
+            if (free()) {
                 return true;
+            }
         }
     }
 
@@ -320,8 +333,9 @@ public:
         std::vector<OrderedJSON::Object> out;
         for (const auto& line : log->lines()) {
             auto parsed = OrderedJSON::parse(line);
-            if (parsed.objectValue() && parsed.objectValue()->stringOrEmpty("event") == event)
+            if (parsed.objectValue() && parsed.objectValue()->stringOrEmpty("event") == event) {
                 out.push_back(*parsed.objectValue());
+            }
         }
         return out;
     }
@@ -335,8 +349,9 @@ public:
         auto gate = std::make_shared<UploadGate>();
         transports->beforeUpload = [gate](const std::string&) -> Async<void> {
             gate->arrived += 1;
-            while (!gate->open)
+            while (!gate->open) {
                 co_await ContinuousClock::shared().sleep(2ms);
+            }
         };
         return gate;
     }
@@ -354,9 +369,11 @@ public:
     }
 
     const UploadItem* item(const UploadQueueState& state, const std::string& name) const {
-        for (const auto& item : state.items)
-            if (item.name == name)
+        for (const auto& item : state.items) {
+            if (item.name == name) {
                 return &item;
+            }
+        }
         return nullptr;
     }
 };

@@ -26,8 +26,9 @@ namespace {
 class PhotoUploadHostileHost : public ::testing::TestWithParam<HostileSFTPHost>, public PhotoUploadFixture {
 protected:
     void SetUp() override {
-        if (auto reason = SSHServer::unavailableReason())
+        if (auto reason = SSHServer::unavailableReason()) {
             GTEST_SKIP() << *reason;
+        }
         server.emplace("127.0.0.1", "", GetParam().misbehaviour);
         credential = {"sftp://127.0.0.1:" + std::to_string(server->port()), std::string(SSHServer::username),
                       server->password(), std::nullopt};
@@ -57,10 +58,12 @@ protected:
                         auto c = latestConnection();
                         return done() || (c && c->isConnected());
                     },
-                    30s))
+                    30s)) {
                 return false;
-            if (done())
+            }
+            if (done()) {
                 return true;
+            }
             auto c = latestConnection();
             const auto looks = c->silenceLooks();
             clock.advance(5s);
@@ -81,8 +84,9 @@ protected:
         for (std::string line; std::getline(lines, line);) {
             const auto parsed = OrderedJSON::parse(line);
             // The file's first line names its format; every other is a record.
-            if (const auto* record = parsed.objectValue(); record && !record->stringOrEmpty("path").empty())
+            if (const auto* record = parsed.objectValue(); record && !record->stringOrEmpty("path").empty()) {
                 ++paths[record->stringOrEmpty("path")];
+            }
         }
         return paths;
     }
@@ -112,13 +116,15 @@ TEST_P(PhotoUploadHostileHost, LandedPhotosCountOnceTheLedgerIsTrueAndFaultsAreT
                (published.back().phase == UploadPhase::completed ||
                 (published.back().phase == UploadPhase::paused && published.back().paused));
     };
-    if (row.silent)
+    if (row.silent) {
         ASSERT_TRUE(lookUntil(finished)) << "never given up";
+    }
     ASSERT_TRUE(loop.runUntil(finished, 120s));
-    if (row.misbehaviour == "hugeVersion")
+    if (row.misbehaviour == "hugeVersion") {
         loop.failure(starting, 10s);
-    else
+    } else {
         loop.run(starting, 10s);
+    }
     const UploadQueueState state = run(manager->state());
     closeManager();
 
@@ -173,8 +179,9 @@ TEST_P(PhotoUploadHostileHost, LandedPhotosCountOnceTheLedgerIsTrueAndFaultsAreT
             defaultOnlinePollInterval, [this](Clock::Duration interval, std::function<void()> action) {
                 return systemIntervalTimer(interval, std::move(action), clock, loop);
             });
-        for (const auto& seen : published)
+        for (const auto& seen : published) {
             watch->observe(seen.items, false);
+        }
         EXPECT_EQ(lost, std::vector<UploadFailureCause>{UploadFailureCause::server});
     }
 }

@@ -36,8 +36,9 @@ std::string storedTask(const std::string& id, const std::string& batch, const st
 
 std::string stateText(const std::vector<std::string>& tasks, bool paused, const std::string& batch) {
     std::string joined;
-    for (const auto& task : tasks)
+    for (const auto& task : tasks) {
         joined += (joined.empty() ? "" : ",") + task;
+    }
     return R"({"version":1,"tasks":[)" + joined + R"(],"paused":)" + (paused ? "true" : "false") +
            R"(,"knownHosts":{},"currentBatchId":")" + batch + R"("})";
 }
@@ -52,7 +53,7 @@ protected:
     void TearDown() override { closeManager(); }
 };
 
-// MARK: - Restoring the queue
+// ---- Restoring the queue ----
 
 TEST_F(PhotoUploadManagerTest, RestoringInterruptsOrRequeuesTheBatchAsThePauseSays) {
     struct Case {
@@ -135,26 +136,31 @@ TEST_F(PhotoUploadManagerTest, AStartedBatchStoredAsReadyIsNotSentAgainWhereTheL
              delivered("older", storedAt(-std::chrono::hours(24)), UploadLedgerSource::upload),
              delivered("remote", storedAt(std::chrono::seconds(1)), UploadLedgerSource::remote)}));
         std::vector<std::string> tasks;
-        for (const auto& id : c.stored)
+        for (const auto& id : c.stored) {
             tasks.push_back(storedTask(id, "b1", "42", "ready"));
-        for (const auto& id : c.queued)
+        }
+        for (const auto& id : c.queued) {
             tasks.push_back(storedTask(id, "b1", "42", "queued"));
+        }
         writeText(statePath, stateText(tasks, false, "b1"));
         makeManager();
         const auto state = run(manager->restore());
         EXPECT_EQ(state.phase, c.phase);
         EXPECT_EQ(item(state, "sent.jpg")->status, UploadItemStatus::success);
         EXPECT_EQ(item(state, "sent.jpg")->progress, 100);
-        for (const auto& id : c.stored)
-            if (id != "sent")
+        for (const auto& id : c.stored) {
+            if (id != "sent") {
                 EXPECT_EQ(item(state, id + ".jpg")->status, UploadItemStatus::ready) << id;
-        for (const auto& id : c.queued)
+            }
+        }
+        for (const auto& id : c.queued) {
             EXPECT_EQ(item(state, id + ".jpg")->status, UploadItemStatus::queued) << id;
+        }
         run(manager->close(""));
     }
 }
 
-// MARK: - A lock left behind by a process that died while saving
+// ---- A lock left behind by a process that died while saving ----
 
 TEST_F(PhotoUploadManagerTest, AStartRestoresTheQueueWhenAKilledProcessLeftTheStateFilesLock) {
     writeText(statePath, stateText({storedTask("q", "b1", "42", "queued")}, false, "b1"));
@@ -220,8 +226,9 @@ TEST_F(PhotoUploadManagerTest, ASaveKeepsTheToolsTasksAfterOursDropsOurRemovalsA
 
     const auto saved = stateFile();
     std::vector<std::string> ids;
-    for (const auto& task : *saved.objectValue()->value("tasks")->arrayValue())
+    for (const auto& task : *saved.objectValue()->value("tasks")->arrayValue()) {
         ids.push_back(task.objectValue()->stringOrEmpty("id"));
+    }
     EXPECT_EQ(ids, (std::vector<std::string>{"a", "cli-0", "cli-1"}));
     const auto& first = *saved.objectValue()->value("tasks")->arrayValue()->front().objectValue();
     EXPECT_EQ(OrderedJSON::text(*first.value("toolNote"), 0), R"({"z":[1,2.5,"x"]})");
@@ -236,8 +243,9 @@ TEST_F(PhotoUploadManagerTest, ARestoreThatRunsDuringAReviewKeepsTheReviewedBatc
     preflight = [held, arrived](UploadAccount signedIn,
                                 std::vector<UploadPreflightCandidate>) -> Async<UploadPreflightResult> {
         *arrived = true;
-        while (*held)
+        while (*held) {
             co_await ContinuousClock::shared().sleep(2ms);
+        }
         UploadPreflightResult result;
         result.accountId = signedIn.id;
         result.storageQuotaBytes = 1'000'000;
@@ -255,8 +263,9 @@ TEST_F(PhotoUploadManagerTest, ARestoreThatRunsDuringAReviewKeepsTheReviewedBatc
     EXPECT_EQ(reviewed->items.size(), 2u);
     const auto state = run(manager->state());
     ASSERT_EQ(state.items.size(), 2u);
-    for (const auto& item : state.items)
+    for (const auto& item : state.items) {
         EXPECT_EQ(item.status, UploadItemStatus::ready) << item.name;
+    }
 }
 
 TEST_F(PhotoUploadManagerTest, SavesAskedForWhileOneWaitsJoinOneNextSaveOfTheNewestQueue) {
@@ -266,8 +275,9 @@ TEST_F(PhotoUploadManagerTest, SavesAskedForWhileOneWaitsJoinOneNextSaveOfTheNew
     UploadStateStore waiting(statePath, ProperLockfile::Timing{&clock, &loop});
     makeManager(1, &waiting);
     std::vector<std::string> paths;
-    for (unsigned i = 0; i < 6; ++i)
+    for (unsigned i = 0; i < 6; ++i) {
         paths.push_back(photo("p" + std::to_string(i) + ".jpg", 10, i + 1));
+    }
     const auto prepared = run(manager->prepare(paths));
     ASSERT_EQ(prepared.items.size(), 6u);
     ASSERT_TRUE(settleSaves()) << "the review's save never let go of the lock";
@@ -327,12 +337,13 @@ TEST_F(PhotoUploadManagerTest, RestoringDropsFinishedTasksOlderThanThirtyDays) {
     settleSaves();
     std::vector<std::string> kept;
     const auto saved = stateFile();
-    for (const auto& task : *saved.objectValue()->value("tasks")->arrayValue())
+    for (const auto& task : *saved.objectValue()->value("tasks")->arrayValue()) {
         kept.push_back(task.objectValue()->stringOrEmpty("id"));
+    }
     EXPECT_EQ(kept, (std::vector<std::string>{"success29", "failed90", "unreadable"}));
 }
 
-// MARK: - Reviewing added photos
+// ---- Reviewing added photos ----
 
 TEST_F(PhotoUploadManagerTest, TheReviewSkipsQueuedFilesLedgerHitsAndBlocksOnStorage) {
     const std::string twice = photo("twice.jpg", 500'000, 1);
@@ -358,8 +369,9 @@ TEST_F(PhotoUploadManagerTest, TheReviewSkipsQueuedFilesLedgerHitsAndBlocksOnSto
         run(manager->prepare({twice, twice, known, fresh, photos / "notes.txt", photos / ".hidden/x.jpg"}));
 
     std::vector<std::pair<std::string, std::optional<std::string>>> rows;
-    for (const auto& item : state.items)
+    for (const auto& item : state.items) {
         rows.emplace_back(item.name, item.error);
+    }
     EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::optional<std::string>>>{
                         {"twice.jpg", std::nullopt},
                         {"twice.jpg", "This file is already in the upload queue."},
@@ -464,12 +476,14 @@ TEST_F(PhotoUploadManagerTest, ALargeAddKeepsTheOrderOfItsPathsAndFindsItsDuplic
     const auto state = run(manager->prepare({photos / "shoot", photos / "shoot/p05.jpg", photos / "second"}));
 
     std::vector<std::string> names;
-    for (const auto& item : state.items)
+    for (const auto& item : state.items) {
         names.push_back(item.name);
+    }
     EXPECT_EQ(names, expected);
     ASSERT_EQ(state.items.size(), 43u);
-    for (std::size_t i = 0; i + 2 < state.items.size(); ++i)
+    for (std::size_t i = 0; i + 2 < state.items.size(); ++i) {
         EXPECT_EQ(state.items[i].status, UploadItemStatus::ready) << state.items[i].name;
+    }
     EXPECT_EQ(state.items[41].error, "This file is already in the upload queue.");
     EXPECT_EQ(state.items[42].error,
               "This photo is already in the upload queue (same filename and capture time).");
@@ -521,20 +535,23 @@ TEST_F(PhotoUploadManagerTest, AnEarlierEntryOfAFileAddedAgainGoesOnlyWhenTheFil
                                  {"transferredBytes", c.earlier == "success" ? double(status.size) : 0.0},
                                  {"addedAt", finished},
                                  {"finishedAt", finished}};
-        if (c.earlier == "success")
+        if (c.earlier == "success") {
             task.setValue("ack", OrderedJSON("transfer"));
-        else
+        } else {
             task.setValue("error", OrderedJSON("socket hang up"));
+        }
         writeText(statePath, stateText({OrderedJSON::text(OrderedJSON(task), 0)}, false, "b0"));
-        if (c.inLedger)
+        if (c.inLedger) {
             run(ledger->record({UploadLedgerRecord{
                 UploadLedger::scope(apiHost, "42"), canonical, double(status.size),
                 status.modifiedMilliseconds, c.name,
                 c.captured ? std::optional<std::string>(taken) : std::nullopt, std::nullopt,
                 UploadAcknowledgement::transfer, UploadLedgerSource::upload, std::nullopt}}));
+        }
         captureTimes->byName.clear();
-        if (c.captured)
+        if (c.captured) {
             captureTimes->byName[c.name] = taken;
+        }
         const bool onService = c.onService;
         preflight =
             [onService](UploadAccount account,
@@ -542,9 +559,11 @@ TEST_F(PhotoUploadManagerTest, AnEarlierEntryOfAFileAddedAgainGoesOnlyWhenTheFil
             UploadPreflightResult result;
             result.accountId = account.id;
             result.storageQuotaBytes = 10'000'000;
-            if (onService)
-                for (const auto& candidate : candidates)
+            if (onService) {
+                for (const auto& candidate : candidates) {
                     result.existingCandidateIds.push_back(candidate.id);
+                }
+            }
             co_return result;
         };
         makeManager();
@@ -553,24 +572,27 @@ TEST_F(PhotoUploadManagerTest, AnEarlierEntryOfAFileAddedAgainGoesOnlyWhenTheFil
 
         const UploadItem* earlier = nullptr;
         const UploadItem* added = nullptr;
-        for (const auto& item : state.items)
+        for (const auto& item : state.items) {
             (item.id == "earlier" ? earlier : added) = &item;
+        }
         ASSERT_NE(added, nullptr);
         EXPECT_EQ(added->error, c.newError);
         EXPECT_EQ(added->status, c.newError ? UploadItemStatus::skipped : UploadItemStatus::ready);
         EXPECT_EQ(earlier != nullptr, c.newError.has_value()) << "the earlier entry stays only beside a skip";
-        if (earlier)
+        if (earlier) {
             EXPECT_EQ(earlier->status, UploadItemStatus::success);
+        }
         // The stored queue says the same.
         settleSaves();
         bool stored = false;
-        for (const auto& task : run(store().read()).tasks)
+        for (const auto& task : run(store().read()).tasks) {
             stored = stored || task.id() == "earlier";
+        }
         EXPECT_EQ(stored, c.newError.has_value());
     }
 }
 
-// MARK: - Saving on the clock
+// ---- Saving on the clock ----
 
 TEST_F(PhotoUploadManagerTest, ABurstOfChangesIsSavedOnceAFewTenthsAfterItsLast) {
     makeManager();
@@ -584,8 +606,9 @@ TEST_F(PhotoUploadManagerTest, ABurstOfChangesIsSavedOnceAFewTenthsAfterItsLast)
     // A save not due is looked for a moment; one due is waited for however long it takes to land.
     auto saved = [&](std::chrono::milliseconds patience) {
         loop.runUntil([&] { return inodeOf(statePath) != inode; }, patience);
-        if (inodeOf(statePath) == inode)
+        if (inodeOf(statePath) == inode) {
             return false;
+        }
         inode = inodeOf(statePath);
         ++saves;
         return true;
@@ -663,7 +686,7 @@ TEST_F(PhotoUploadManagerTest, AClosedManagerWritesNothing) {
     EXPECT_EQ(inodeOf(statePath), before);
 }
 
-// MARK: - Commands
+// ---- Commands ----
 
 TEST_F(PhotoUploadManagerTest, ConcurrencyIsClampedAndLoggedOnlyWhenItChanges) {
     makeManager(3);

@@ -37,8 +37,9 @@ class PhotoUploadRcloneTest : public ::testing::Test, public PhotoUploadFixture 
 protected:
     void TearDown() override { closeManager(); }
     void SetUp() override {
-        if (auto reason = RcloneServer::unavailableReason())
+        if (auto reason = RcloneServer::unavailableReason()) {
             GTEST_SKIP() << *reason;
+        }
         server.emplace();
         credential = {"sftp://127.0.0.1:" + std::to_string(server->port()), server->username(),
                       server->password(), std::nullopt};
@@ -51,15 +52,18 @@ protected:
     }
     std::vector<std::string> remoteFiles() {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(server->directory()))
+        for (const auto& entry : std::filesystem::directory_iterator(server->directory())) {
             names.push_back(entry.path().filename());
+        }
         std::sort(names.begin(), names.end());
         return names;
     }
     bool sawError(const std::string& name, const std::string& text) const {
-        for (const auto& state : published)
-            if (const auto* row = item(state, name); row && row->error == text)
+        for (const auto& state : published) {
+            if (const auto* row = item(state, name); row && row->error == text) {
                 return true;
+            }
+        }
         return false;
     }
 
@@ -68,8 +72,9 @@ protected:
 
 TEST_F(PhotoUploadRcloneTest, TenPhotosGoThreeAtATimeAndLandWhole) {
     std::vector<std::string> paths;
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 10; ++i) {
         paths.push_back(photo("p" + std::to_string(i) + ".jpg", 300'000 + 1000 * i, unsigned(i + 1)));
+    }
     makeManager(3);
     run(manager->prepare({photos.path()}));
     run(manager->start());
@@ -78,14 +83,16 @@ TEST_F(PhotoUploadRcloneTest, TenPhotosGoThreeAtATimeAndLandWhole) {
     EXPECT_EQ(state.message, std::nullopt);
     EXPECT_EQ(transports->mostInFlight, 3);
     EXPECT_EQ(transports->made.size(), 1u);
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(landed("p" + std::to_string(i) + ".jpg", 300'000 + 1000 * i),
                   photoBytes(300'000 + 1000 * i, unsigned(i + 1)));
+    }
     // Ten finishes within one second of the manager's clock: one write of the ledger with all ten.
     EXPECT_EQ(ledgerWrites->load(), 1);
     EXPECT_EQ(run(ledger->size()), 10u);
-    for (const auto& item : state.items)
+    for (const auto& item : state.items) {
         EXPECT_EQ(item.ack, UploadAcknowledgement::transfer) << item.name;
+    }
     // The lease is given back when the batch completes.
     loop.runUntil(
         [&] {
@@ -101,8 +108,9 @@ TEST_F(PhotoUploadRcloneTest, TenPhotosGoThreeAtATimeAndLandWhole) {
 // manager's clock: a batch of thousands told of each one made, merged and drew states faster than
 // the window could show them. The batch's end is told at once.
 TEST_F(PhotoUploadRcloneTest, StartsAndLandingsAreToldInOneStatePerTenthOfASecond) {
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 12; ++i) {
         photo("p" + std::to_string(i) + ".jpg", 20'000, unsigned(i + 1));
+    }
     auto gate = holdUploads();
     makeManager(3);
     run(manager->prepare({photos.path()}));
@@ -128,8 +136,9 @@ TEST_F(PhotoUploadRcloneTest, StartsAndLandingsAreToldInOneStatePerTenthOfASecon
 // Every state costs the hub and the window a look at each item: a queue of thousands is told less
 // often, 50 µs of wait for every task, so 2,400 photos tell their starts after 120 ms.
 TEST_F(PhotoUploadRcloneTest, ALongQueueIsToldLessOften) {
-    for (int i = 0; i < 2400; ++i)
+    for (int i = 0; i < 2400; ++i) {
         photo("p" + std::to_string(i) + ".jpg", 2'000, unsigned(i + 1));
+    }
     auto gate = holdUploads();
     makeManager(3);
     run(manager->prepare({photos.path()}));
@@ -187,8 +196,9 @@ TEST_F(PhotoUploadRcloneTest, AManagerFreedWhileItsWakeUpsSleepIsNeverResumedOn)
 TEST_F(PhotoUploadRcloneTest, AClosingManagerWaitsForTheConnectionItsBatchLetGo) {
     auto letClose = std::make_shared<std::atomic<bool>>(false);
     transports->beforeClose = [letClose]() -> Async<void> {
-        while (!*letClose)
+        while (!*letClose) {
             co_await ContinuousClock::shared().sleep(2ms);
+        }
     };
     photo("last.jpg", 100'000, 3);
     makeManager();
@@ -247,8 +257,9 @@ TEST_F(PhotoUploadRcloneTest, NoPhotoBeginsOnceTheCloseHasBegun) {
     EXPECT_EQ(remoteFiles(), std::vector<std::string>{"first.jpg"});
     const OrderedJSON saved = stateFile();
     std::map<std::string, std::string> stored;
-    for (const OrderedJSON& task : *saved.objectValue()->value("tasks")->arrayValue())
+    for (const OrderedJSON& task : *saved.objectValue()->value("tasks")->arrayValue()) {
         stored[task.objectValue()->stringOrEmpty("name")] = task.objectValue()->stringOrEmpty("status");
+    }
     EXPECT_EQ(stored["second.jpg"], "queued");
 }
 
@@ -273,8 +284,9 @@ TEST_F(PhotoUploadRcloneTest, AManagerClosedWhileItConnectsClosesThatConnectionF
 }
 
 TEST_F(PhotoUploadRcloneTest, RaisingTheSlotsStartsMoreFilesOnTheSameConnection) {
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         photo("p" + std::to_string(i) + ".jpg", 50'000, unsigned(i + 1));
+    }
     auto gate = holdUploads();
     makeManager(2);
     run(manager->prepare({photos.path()}));
@@ -294,19 +306,22 @@ TEST_F(PhotoUploadRcloneTest, RaisingTheSlotsStartsMoreFilesOnTheSameConnection)
 // A transfer's task goes on with the next photo once its own has landed; cancelling a photo it
 // carries that way stops that photo alone, and its slot is taken by the photos after it.
 TEST_F(PhotoUploadRcloneTest, CancellingOnePhotoOfARunningBatchStopsItAlone) {
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         photo("p" + std::to_string(i) + ".jpg", 20'000, unsigned(i + 1));
+    }
     auto held = std::make_shared<std::atomic<bool>>(false);
     // The fourth photo waits until it is cancelled; the first two are started by tasks of their
     // own, so it is carried by a task that sent one before it. Every upload begins with a wait
     // a cancelled task would not get through.
     transports->beforeUpload = [held](const std::string& remote) -> Async<void> {
         co_await ContinuousClock::shared().sleep(1ms);
-        if (remote != "/p3.jpg")
+        if (remote != "/p3.jpg") {
             co_return;
+        }
         *held = true;
-        for (;;)
+        for (;;) {
             co_await ContinuousClock::shared().sleep(2ms);
+        }
     };
     makeManager(2);
     run(manager->prepare({photos.path()}));
@@ -389,8 +404,9 @@ TEST_F(PhotoUploadRcloneTest, AFileDroppedThreeTimesFailsAndTheNextStillGoes) {
         defaultOnlinePollInterval, [this](Clock::Duration interval, std::function<void()> action) {
             return systemIntervalTimer(interval, std::move(action), clock, loop);
         });
-    for (const auto& seen : published)
+    for (const auto& seen : published) {
         watch->observe(seen.items, true);
+    }
     EXPECT_EQ(handedBack, (std::vector<std::vector<std::string>>{{failedRow->id}}));
 }
 
@@ -421,16 +437,18 @@ TEST_F(PhotoUploadRcloneTest, ThreeHundredSmallPhotosOnEightChannelsLandWhole) {
     asTheApplicationRuns = true;
     constexpr int count = 300;
     constexpr std::size_t size = 8 * 1024;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         photo("s" + std::to_string(i) + ".jpg", size, unsigned(i + 1));
+    }
     makeManager(8);
     run(manager->prepare({photos.path()}), 120s);
     run(manager->start());
     const auto state = waitForCompletionFromAnyThread(240s);
     ASSERT_EQ(state.counts.count(UploadItemStatus::success), count) << state.message.value_or("");
     EXPECT_EQ(transports->made.size(), 1u);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         ASSERT_EQ(landed("s" + std::to_string(i) + ".jpg", size), photoBytes(size, unsigned(i + 1))) << i;
+    }
 }
 
 // The port cut at a random moment of each batch, refused or gone silent, for a random while: every
@@ -467,18 +485,21 @@ TEST_F(PhotoUploadRcloneTest, BatchesCutAtRandomMomentsEndWithEveryPhotoLandedOr
             [&] { return !published.empty() && published.back().phase == UploadPhase::completed; }, 60s);
         const auto state = run(manager->state());
         std::string rows;
-        for (const auto& name : names)
-            if (const auto* row = item(state, name))
+        for (const auto& name : names) {
+            if (const auto* row = item(state, name)) {
                 rows += "  " + name + " " + std::string(rawValue(row->status)) + " " +
                         row->error.value_or("") + "\n";
+            }
+        }
         ASSERT_TRUE(ended) << (silently ? "silent" : "refused") << " cut; the batch never ended:\n" << rows;
         for (std::size_t i = 0; i < names.size(); ++i) {
             const auto* row = item(state, names[i]);
             ASSERT_NE(row, nullptr) << names[i];
             ASSERT_TRUE(row->status == UploadItemStatus::success || row->status == UploadItemStatus::failed)
                 << rows;
-            if (row->status == UploadItemStatus::success)
+            if (row->status == UploadItemStatus::success) {
                 EXPECT_EQ(readText(server->directory() + "/" + names[i]), readText(paths[i])) << names[i];
+            }
         }
     }
 }
@@ -487,8 +508,9 @@ TEST_F(PhotoUploadRcloneTest, APhotoTheServiceDoesNotConfirmLosesItsAcknowledgem
     captureTimes->byName = {{"a.jpg", "2026-01-01T00:00:00Z"},
                             {"b.jpg", "2026-01-01T00:00:01Z"},
                             {"c.jpg", "2026-01-01T00:00:02Z"}};
-    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
         photo(name, 20'000, unsigned(name[0]));
+    }
     std::vector<std::string> asked;
     confirm =
         [&](UploadAccount,
@@ -496,8 +518,9 @@ TEST_F(PhotoUploadRcloneTest, APhotoTheServiceDoesNotConfirmLosesItsAcknowledgem
         std::map<std::string, std::int64_t> answer;
         for (const auto& candidate : candidates) {
             asked.push_back(candidate.name);
-            if (candidate.name != "c.jpg")
+            if (candidate.name != "c.jpg") {
                 answer[candidate.id] = candidate.name == "a.jpg" ? 101 : 102;
+            }
         }
         co_return answer;
     };
@@ -530,8 +553,9 @@ TEST_F(PhotoUploadRcloneTest, APhotoTheServiceDoesNotConfirmLosesItsAcknowledgem
 // until then the batch says so.
 TEST_F(PhotoUploadRcloneTest, AcknowledgementsTheLedgerCannotTakeAreKeptAndWrittenOnceItCan) {
     captureTimes->byName = {{"a.jpg", "2026-01-01T00:00:00Z"}};
-    for (const char* name : {"a.jpg", "b.png", "c.png"})
+    for (const char* name : {"a.jpg", "b.png", "c.png"}) {
         photo(name, 20'000, unsigned(name[0]));
+    }
     // A directory in the ledger's place: every write fails until it is gone.
     std::filesystem::create_directories(ledgerPath);
     makeManager(3);
@@ -539,8 +563,9 @@ TEST_F(PhotoUploadRcloneTest, AcknowledgementsTheLedgerCannotTakeAreKeptAndWritt
     run(manager->start());
     auto state = waitForCompletion();
     ASSERT_EQ(state.counts.count(UploadItemStatus::success), 3);
-    for (const auto& row : state.items)
+    for (const auto& row : state.items) {
         EXPECT_TRUE(row.unrecorded) << row.name;
+    }
     EXPECT_EQ(
         state.message,
         "Uploaded, but this computer could not record 3 of them yet \u2014 they will not be sent again.");
@@ -558,8 +583,9 @@ TEST_F(PhotoUploadRcloneTest, AcknowledgementsTheLedgerCannotTakeAreKeptAndWritt
     loop.runUntil([] { return false; }, 50ms);
     EXPECT_EQ(run(ledger->size()), 3u);
     state = run(manager->state());
-    for (const auto& row : state.items)
+    for (const auto& row : state.items) {
         EXPECT_FALSE(row.unrecorded) << row.name;
+    }
     EXPECT_EQ(state.message, std::nullopt);
 
     // The same folder again, in a new manager: nothing is sent twice.
@@ -579,16 +605,19 @@ TEST_F(PhotoUploadRcloneTest, AcknowledgementsTheLedgerCannotTakeAreKeptAndWritt
 // file being sent moves the files after it, and the end of that file must still land on its own task,
 // not on the one that took its old place.
 TEST_F(PhotoUploadRcloneTest, AFileRemovedAheadOfTheOneBeingSentLeavesTheRestOfTheBatchItsOwn) {
-    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
         photo(name, 10'000, unsigned(name[0]));
+    }
     auto open = std::make_shared<std::atomic<bool>>(false);
     auto holding = std::make_shared<std::atomic<bool>>(false);
     transports->beforeUpload = [open, holding](const std::string& remote) -> Async<void> {
-        if (remote != "/c.jpg")
+        if (remote != "/c.jpg") {
             co_return;
+        }
         *holding = true;
-        while (!*open)
+        while (!*open) {
             co_await ContinuousClock::shared().sleep(2ms);
+        }
     };
     makeManager(1);
     const auto prepared = run(manager->prepare({photos.path()}));
@@ -620,8 +649,9 @@ TEST_F(PhotoUploadRcloneTest, AFileRemovedAheadOfTheOneBeingSentLeavesTheRestOfT
 }
 
 TEST_F(PhotoUploadRcloneTest, ALeaseTakenOverAfterAStallPausesBeforeTheNextFile) {
-    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
         photo(name, 10'000, unsigned(name[0]));
+    }
     auto gate = holdUploads();
     makeManager(1);
     run(manager->prepare({photos.path()}));
@@ -661,8 +691,9 @@ class PhotoUploadSSHTest : public ::testing::Test, public PhotoUploadFixture {
 protected:
     void TearDown() override { closeManager(); }
     void SetUp() override {
-        if (auto reason = SSHServer::unavailableReason())
+        if (auto reason = SSHServer::unavailableReason()) {
             GTEST_SKIP() << *reason;
+        }
         server.emplace();
         remotePrefix = server->uploadDirectory();
         credential = {"sftp://127.0.0.1:" + std::to_string(server->port()), std::string(SSHServer::username),
@@ -684,8 +715,9 @@ protected:
         preflight = [review](UploadAccount signedIn,
                              std::vector<UploadPreflightCandidate>) -> Async<UploadPreflightResult> {
             review->asked = true;
-            while (review->held)
+            while (review->held) {
                 co_await ContinuousClock::shared().sleep(2ms);
+            }
             UploadPreflightResult result;
             result.accountId = signedIn.id;
             result.storageQuotaBytes = 1'000'000'000;
@@ -781,16 +813,18 @@ TEST_F(PhotoUploadSSHTest, ARefusedPasswordIsSentOncePerStart) {
 // the entries of the first batch, which the add replaces (as the hub names the photos sent earlier
 // without the service's word), still tell that their files were sent.
 TEST_F(PhotoUploadSSHTest, AnEmptiedLedgerSendsNothingTwiceAndTheEarlierEntriesStay) {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         photo("shot-" + std::to_string(i) + ".png", 2000 + i, unsigned(i + 1));
+    }
     makeManager();
     run(manager->prepare({photos.path()}));
     run(manager->start());
     const auto first = waitForCompletion();
     ASSERT_EQ(first.counts.count(UploadItemStatus::success), 4);
     std::vector<std::string> earlier;
-    for (const auto& item : first.items)
+    for (const auto& item : first.items) {
         earlier.push_back(item.id);
+    }
     ASSERT_EQ(run(ledger->size()), 4u);
     std::filesystem::resize_file(ledgerPath, 0);
 
@@ -814,10 +848,12 @@ TEST_F(PhotoUploadSSHTest, AnEmptiedLedgerSendsNothingTwiceAndTheEarlierEntriesS
 
     ASSERT_TRUE(settleSaves());
     std::set<std::string> stored;
-    for (const auto& task : run(store().read()).tasks)
+    for (const auto& task : run(store().read()).tasks) {
         stored.insert(task.id());
-    for (const auto& id : earlier)
+    }
+    for (const auto& id : earlier) {
         EXPECT_TRUE(stored.contains(id)) << "the first batch's task " << id << " left the queue file";
+    }
 }
 
 TEST_F(PhotoUploadSSHTest, APauseWhileConnectingSignsInNoFurther) {
@@ -825,8 +861,9 @@ TEST_F(PhotoUploadSSHTest, APauseWhileConnectingSignsInNoFurther) {
     std::atomic<int> connected{0};
     transports->afterConnect = [&]() -> Async<void> {
         connected += 1;
-        while (!open)
+        while (!open) {
             co_await ContinuousClock::shared().sleep(2ms);
+        }
     };
     makeManager();
     run(manager->prepare({photo("a.jpg", 1000, 1)}));
@@ -904,8 +941,9 @@ TEST_F(PhotoUploadSSHTest, AReviewWithNothingToSendLeavesNoConnectionBehind) {
     preflight = [answer](UploadAccount signedIn,
                          std::vector<UploadPreflightCandidate> candidates) -> Async<UploadPreflightResult> {
         auto result = co_await answer(signedIn, candidates);
-        for (const auto& candidate : candidates)
+        for (const auto& candidate : candidates) {
             result.existingCandidateIds.push_back(candidate.id);
+        }
         co_return result;
     };
     review->held = true;

@@ -117,12 +117,14 @@ TEST_F(UnconfirmedPhotosStoreTest, MarksFromManyThreadsBecomeOneWriteOfTheStateI
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([this, t] {
-            for (int n = t; n < 100; n += 8)
+            for (int n = t; n < 100; n += 8) {
                 mark("p" + std::to_string(n));
+            }
         });
     }
-    for (std::thread& thread : threads)
+    for (std::thread& thread : threads) {
         thread.join();
+    }
     EXPECT_FALSE(std::filesystem::exists(path));
     clock.advance(250ms);
     flush();

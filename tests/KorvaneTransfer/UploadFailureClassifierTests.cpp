@@ -41,9 +41,10 @@ std::exception_ptr nestedIn(const std::string& outer, const std::exception_ptr& 
 
 // `count` NodeStyleErrors without a code around `innermost`, the outermost first.
 std::exception_ptr wrappedIn(int count, std::exception_ptr innermost) {
-    for (int position = count; position >= 1; --position)
+    for (int position = count; position >= 1; --position) {
         innermost =
             thrown(NodeStyleError("Error", "link " + std::to_string(position), std::nullopt, innermost));
+    }
     return innermost;
 }
 
@@ -65,8 +66,9 @@ struct Case {
 void expectCauses(const std::vector<Case>& cases, bool wordsSayOtherwise = false) {
     for (const Case& c : cases) {
         EXPECT_EQ(rawValue(classifyFailure(c.error)), rawValue(c.cause)) << c.what;
-        if (wordsSayOtherwise)
+        if (wordsSayOtherwise) {
             EXPECT_NE(UploadFailureText::classify(uploadErrorMessage(c.error, "")), c.cause) << c.what;
+        }
     }
 }
 

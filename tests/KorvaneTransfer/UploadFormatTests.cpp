@@ -17,8 +17,9 @@ TEST(UploadPath, StandardizeBaseNameAndHiddenComponents) {
     EXPECT_EQ(standardizePath("a", ""), "/a");
     // A path said to be standard is one standardizing leaves as it is.
     for (const std::string path : {"/", "/a", "/a/b.jpg", "/.hidden/b", "/a.b/..c", "//a", "/a/", "/a/./b",
-                                   "/a/../b", "/a//b", "/.", "a/b", "", "~/a"})
+                                   "/a/../b", "/a//b", "/.", "a/b", "", "~/a"}) {
         EXPECT_EQ(isStandardPath(path), standardizePath(path, "/base") == path) << path;
+    }
 
     EXPECT_EQ(pathBaseName("/a/b/"), "b");
     EXPECT_EQ(pathBaseName("///"), "");
@@ -67,8 +68,9 @@ TEST(TransferRate, OverTheLastFiveSeconds) {
     TransferRateTracker busy;
     double at = 0;
     busy.now = [&] { return at; };
-    for (int i = 0; i <= 10'000; ++i, ++at)
+    for (int i = 0; i <= 10'000; ++i, ++at) {
         busy.record(std::int64_t(i) * 1'000);
+    }
     EXPECT_LE(busy.samples.size(), 110u);
     EXPECT_EQ(busy.samples.back().bytes, 10'000'000);
     EXPECT_EQ(busy.samples.back().at, 10'000);

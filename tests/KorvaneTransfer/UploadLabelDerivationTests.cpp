@@ -68,8 +68,9 @@ TEST(DerivedUploadLabel, NamesTheCardFolderOrCommonParentOrCountsTheItems) {
     }
     // Counts follow the locale's grouping.
     std::vector<std::string> many;
-    for (int i = 0; i < 1234; ++i)
+    for (int i = 0; i < 1234; ++i) {
         many.push_back("/d" + std::to_string(i) + "/x.jpg");
+    }
     EXPECT_EQ(derive(many).label, "1,234 items");
 }
 

@@ -80,26 +80,30 @@ std::vector<ScanEntry> scanAsAnotherUser(const std::string& folder) {
         return entries;
     }
     int pipe[2];
-    if (::pipe(pipe) != 0)
+    if (::pipe(pipe) != 0) {
         return {};
+    }
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipe[0]);
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
             ::_exit(2);
+        }
         std::vector<ScanEntry> entries;
         collectFolderEntries(folder, entries);
         std::string out;
-        for (auto& e : entries)
+        for (auto& e : entries) {
             out += e.path + "\t" + e.problem.value_or("") + "\n";
+        }
         [[maybe_unused]] auto written = ::write(pipe[1], out.data(), out.size());
         ::_exit(0);
     }
     ::close(pipe[1]);
     std::string text;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
         text.append(buffer, std::size_t(n));
+    }
     ::close(pipe[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -144,11 +148,13 @@ TEST(SortLocalized, ALargeFolderSortsAsOneComparisonSortDoes) {
         ASSERT_EQ(sorted[i].kind, expected[i].kind) << "at " << i << ": equal names out of their order";
     }
     std::vector<std::string> names;
-    for (const auto& entry : entries)
+    for (const auto& entry : entries) {
         names.push_back(entry.name);
+    }
     sortLocalized(names);
-    for (std::size_t i = 0; i < names.size(); ++i)
+    for (std::size_t i = 0; i < names.size(); ++i) {
         ASSERT_EQ(names[i], expected[i].name) << "at " << i;
+    }
 }
 
 TEST_F(ScanFolder, AFolderThatCannotBeListedIsOneEntryAndItsSiblingsAreStillScanned) {
@@ -252,8 +258,9 @@ TEST_F(ScannedTasks, EveryClassificationAdvancesTheSharedCounterOnce) {
         ReviewProgressReporter::make(UploadMediaKind::photo, std::chrono::milliseconds(100), clock, loop);
     std::vector<int> reported;
     reporter->setListener([&](const std::optional<UploadReviewProgress>& p) {
-        if (p)
+        if (p) {
             reported.push_back(p->completed);
+        }
     });
     auto counter = std::make_shared<ScanCounter>();
     auto tick = scanTick(counter, reporter);

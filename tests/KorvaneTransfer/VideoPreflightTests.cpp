@@ -14,8 +14,9 @@ namespace {
 
 std::vector<VideoUploadIdentity> identities(std::size_t count) {
     std::vector<VideoUploadIdentity> out;
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < count; ++i) {
         out.push_back({"video-" + std::to_string(i), "clip" + std::to_string(i) + ".mp4", std::int64_t(i)});
+    }
     return out;
 }
 
@@ -51,9 +52,11 @@ TEST_F(VideoPreflightTest, AsksInChunksOfFiveHundredTwoAtATime) {
         co_await clock.sleep(1s);
         --running;
         DesktopVideoPreflight::Matches found;
-        for (const auto& identity : chunk)
-            if (identity.sizeBytes % 100 == 0)
+        for (const auto& identity : chunk) {
+            if (identity.sizeBytes % 100 == 0) {
                 found.emplace_back(identity.clientKey, identity.sizeBytes + 7);
+            }
+        }
         co_return found;
     };
     auto task = spawn(loop, [&]() -> Async<std::map<std::string, std::int64_t>> {
@@ -92,8 +95,9 @@ TEST_F(VideoPreflightTest, OneFailingChunkMakesTheCheckUnavailable) {
     int fetches = 0;
     auto fetch = [&](std::vector<VideoUploadIdentity> chunk) -> Async<DesktopVideoPreflight::Matches> {
         int n = fetches++;
-        if (n == 1)
+        if (n == 1) {
             throw Error("service unavailable");
+        }
         // The other worker's chunk, already out, is still answered and counted.
         co_await clock.sleep(1s);
         co_return DesktopVideoPreflight::Matches{{chunk.front().clientKey, 1}};

@@ -75,13 +75,15 @@ struct VideoPreparationTest : ::testing::Test {
                     throw;
                 }
             }
-            if (probeFails)
+            if (probeFails) {
                 throw ProbeBroke();
+            }
             co_return probeAnswer;
         };
         t.posterFrame = [this](std::string) -> Async<std::string> {
-            if (posterFails)
+            if (posterFails) {
                 throw Error("no frame decodes");
+            }
             co_return std::string("\xFF\xD8 poster");
         };
         t.posterBlurhash = [this](std::string) -> Async<std::optional<std::string>> {
@@ -104,12 +106,15 @@ struct VideoPreparationTest : ::testing::Test {
                 fixtures::writeText(path, "sound " + std::to_string(i));
                 files.push_back({i, path, i * 900.0, i == 0 ? 900.0 : 912.5});
             }
-            if (exporting == Export::fails)
+            if (exporting == Export::fails) {
                 throw Error("the export failed");
-            if (exporting == Export::hangs)
+            }
+            if (exporting == Export::hangs) {
                 co_await clock.sleep(1h);
-            if (exporting == Export::none)
+            }
+            if (exporting == Export::none) {
                 files.clear();
+            }
             co_return files;
         };
         t.audioMimeType = "audio/mp4";
@@ -136,8 +141,9 @@ struct VideoPreparationTest : ::testing::Test {
     }
     std::vector<std::string> temporaryEntries() const {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(temporary.path()))
+        for (const auto& entry : std::filesystem::directory_iterator(temporary.path())) {
             names.push_back(entry.path().filename().string());
+        }
         return names;
     }
 };

@@ -169,7 +169,7 @@ protected:
     }
 };
 
-// MARK: adding
+// ---- adding ----
 
 TEST_F(VideoQueueTest, SignedOutEveryCommandThatNeedsAnAccountIsRefused) {
     account.reset();
@@ -409,7 +409,7 @@ TEST_F(VideoQueueTest, AddingToABatchWithWorkLeftKeepsItAndAFinishedOneStartsAno
     EXPECT_EQ(state().items.size(), 1u);
 }
 
-// MARK: running
+// ---- running ----
 
 TEST_F(VideoQueueTest, PauseDuringAnUploadLetsItFinishAndKeepsTheNextQueued) {
     prepare({file("a.mp4", 3), file("b.mp4")});
@@ -594,9 +594,11 @@ TEST_F(VideoQueueTest, AFailedRowCarriesItsErrorsCauseUntilOnlyItsTextIsLeft) {
         co_return 0;
     });
     auto causeOf = [](const UploadQueueState& rows, const std::string& name) {
-        for (const UploadItem& item : rows.items)
-            if (item.name == name)
+        for (const UploadItem& item : rows.items) {
+            if (item.name == name) {
                 return item.cause;
+            }
+        }
         ADD_FAILURE() << "no row " << name;
         return std::optional<UploadFailureCause>();
     };
@@ -633,7 +635,7 @@ TEST_F(VideoQueueTest, RetryHeldOnARunningQueuePausesItAndTheTaskWaits) {
     EXPECT_EQ(uploads.size(), 3u);
 }
 
-// MARK: lifecycle
+// ---- lifecycle ----
 
 TEST_F(VideoQueueTest, ShutdownInterruptsTheUploadAndTheNextLaunchCountsIt) {
     prepare({file("a.mp4"), file("b.mp4")});

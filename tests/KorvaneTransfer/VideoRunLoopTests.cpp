@@ -23,8 +23,9 @@ protected:
     VideoRunLoop run{{
         .stopped = [this] { return stopped; },
         .next = [this]() -> std::optional<std::string> {
-            if (queued.empty())
+            if (queued.empty()) {
                 return std::nullopt;
+            }
             return queued.front();
         },
         .send = [this](std::string id) -> Async<void> {

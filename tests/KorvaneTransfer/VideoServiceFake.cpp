@@ -83,8 +83,9 @@ void VideoServiceFake::install() {
             if (auto always = partAlwaysFails_.find(n); always != partAlwaysFails_.end()) {
                 ScriptedResponse refused = ScriptedResponse::text(always->second, "refused");
                 // With parts held, a refusal waits until they are all in flight.
-                if (!held_.empty())
+                if (!held_.empty()) {
                     refused.gate = heldGate;
+                }
                 return refused;
             }
             if (auto failures = partFailures_.find(n);
@@ -111,15 +112,17 @@ void VideoServiceFake::install() {
             for (const OrderedJSON& part : *completion.member("parts")->arrayValue()) {
                 auto found =
                     parts_.find(static_cast<std::int64_t>(*part.member("partNumber")->numberValue()));
-                if (found != parts_.end())
+                if (found != parts_.end()) {
                     joined += found->second;
+                }
             }
             reassembled_ = joined;
         }
         OrderedJSON::Object result{{"title", "clip"},         {"filename", "clip.mp4"}, {"sizeBytes", 0},
                                    {"mimeType", "video/mp4"}, {"status", "processing"}, {"createdAt", 1}};
-        if (options_.completedId)
+        if (options_.completedId) {
             result.setValue("id", *options_.completedId);
+        }
         return answer(result);
     });
 
@@ -150,18 +153,21 @@ void VideoServiceFake::install() {
         OrderedJSON manifest = OrderedJSON::parse(request.body);
         OrderedJSON::Array targets;
         std::vector<int> indexes;
-        if (options_.audioTargets)
+        if (options_.audioTargets) {
             indexes = *options_.audioTargets;
-        else
-            for (const OrderedJSON& chunk : *manifest.member("chunks")->arrayValue())
+        } else {
+            for (const OrderedJSON& chunk : *manifest.member("chunks")->arrayValue()) {
                 indexes.push_back(static_cast<int>(*chunk.member("index")->numberValue()));
-        for (int index : indexes)
+            }
+        }
+        for (int index : indexes) {
             targets.push_back(
                 OrderedJSON::Object{{"index", index},
                                     {"uploadUrl", storageURL("/audio/" + std::to_string(index))},
                                     {"s3Key", "audio/" + std::to_string(index)},
                                     {"contentType", "audio/mp4"},
                                     {"expiresAt", "2030-01-01T00:00:00Z"}});
+        }
         return answer(OrderedJSON::Object{{"chunks", std::move(targets)}});
     });
     for (int index = 0; index <= options_.maxParts; ++index) {

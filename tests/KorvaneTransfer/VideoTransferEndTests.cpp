@@ -65,8 +65,9 @@ TEST(VideoTransferEnd, AVideoIdWinsTheReasonItWasCutOffDecidesAndOnlyAFailureOfI
         EXPECT_EQ(task.finishedAt, "2026-01-02T03:04:05.000Z");
         EXPECT_EQ(test.end.failedOnItsOwn(), test.failedOnItsOwn);
         // The failure's own cause goes with its row, not the one its words would suggest.
-        if (test.status == failed)
+        if (test.status == failed) {
             EXPECT_EQ(causes.causeOf(task.id, task.error), UploadFailureCause::format);
+        }
     }
 }
 

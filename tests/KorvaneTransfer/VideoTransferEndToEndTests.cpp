@@ -38,15 +38,17 @@ DesktopVideoTools serviceTools() {
             jpeg = co_await VideoAPIService::makePosterFrame(path, 1.0);
         } catch (...) {
         }
-        if (!jpeg)
+        if (!jpeg) {
             co_return std::nullopt;
+        }
         co_return BlurHashEncoder::encodeData(*jpeg, 64);
     };
     tools.extractAudio = [](std::string video,
                             std::string folder) -> Async<std::vector<DesktopVideoAudioFile>> {
         std::vector<DesktopVideoAudioFile> files;
-        for (const VideoAudioSegment& s : co_await VideoAudioExtractor::extract(video, folder))
+        for (const VideoAudioSegment& s : co_await VideoAudioExtractor::extract(video, folder)) {
             files.push_back({s.index, s.path, s.startSeconds, s.endSeconds});
+        }
         co_return files;
     };
     tools.audioMimeType = std::string(VideoAudioExtractor::mimeType);
@@ -65,8 +67,9 @@ struct VideoTransferEndToEndTest : fixtures::SignedInServiceTest {
         VideoTransferHooks h;
         h.onStage = [this](Stage stage) {
             std::lock_guard lock(mutex);
-            if (stages.empty() || stages.back() != stage)
+            if (stages.empty() || stages.back() != stage) {
                 stages.push_back(stage);
+            }
         };
         h.onProgress = [this](double fraction) {
             std::lock_guard lock(mutex);
@@ -123,9 +126,10 @@ TEST_F(VideoTransferEndToEndTest, ALargeClipWithSoundArrivesWholeWithItsPosterAn
 
     const auto partCount = static_cast<std::int64_t>((bytes.size() + partSize - 1) / partSize);
     OrderedJSON::Array expected;
-    for (std::int64_t n = 1; n <= partCount; ++n)
+    for (std::int64_t n = 1; n <= partCount; ++n) {
         expected.push_back(
             OrderedJSON::Object{{"etag", "\"etag-" + std::to_string(n) + "\""}, {"partNumber", n}});
+    }
     EXPECT_EQ(service.completionBody(), OrderedJSON::text(OrderedJSON::Object{{"parts", expected}}, 0));
 
     OrderedJSON init = OrderedJSON::parse(service.initBody());

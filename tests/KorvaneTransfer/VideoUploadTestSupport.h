@@ -48,8 +48,9 @@ inline DesktopVideoInit measuredInit(std::int64_t size) {
 
 // The text of a failure, or a note that there was none.
 inline std::string messageOf(const std::exception_ptr& failure) {
-    if (!failure)
+    if (!failure) {
         return "(no failure)";
+    }
     try {
         std::rethrow_exception(failure);
     } catch (const Error& error) {
@@ -63,8 +64,9 @@ inline std::string messageOf(const std::exception_ptr& failure) {
 inline void expectNothingOfTheUserReachedStorage(const HTTPTestServer& server) {
     int seen = 0;
     for (const RecordedRequest& request : server.requests()) {
-        if (!request.path().starts_with("/storage/"))
+        if (!request.path().starts_with("/storage/")) {
             continue;
+        }
         ++seen;
         for (const auto& [name, value] : request.headers) {
             const std::string lower = Text::asciiLowercased(name);

@@ -33,13 +33,15 @@ std::string failureOfReading(const std::string& path) {
 // and sends its text back through a pipe.
 std::string failureOfReadingWithoutRoot(const std::string& path) {
     int pipe[2];
-    if (::pipe(pipe) != 0)
+    if (::pipe(pipe) != 0) {
         return "no pipe";
+    }
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipe[0]);
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
             ::_exit(2);
+        }
         const std::string text = failureOfReading(path);
         const bool written = ::write(pipe[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
         ::_exit(written ? 0 : 3);
@@ -47,8 +49,9 @@ std::string failureOfReadingWithoutRoot(const std::string& path) {
     ::close(pipe[1]);
     std::string text;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
         text.append(buffer, static_cast<std::size_t>(n));
+    }
     ::close(pipe[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -66,9 +69,11 @@ UploadItem failedPhoto(std::string error) {
 }
 
 bool offersShowInFiles(const UploadItem& item) {
-    for (const auto& entry : Commands::rowMenu(item, RowStatus{}, false, false, std::nullopt, std::nullopt))
-        if (entry.command == Commands::RowCommand::reveal)
+    for (const auto& entry : Commands::rowMenu(item, RowStatus{}, false, false, std::nullopt, std::nullopt)) {
+        if (entry.command == Commands::RowCommand::reveal) {
             return true;
+        }
+    }
     return false;
 }
 

@@ -22,16 +22,18 @@ UploadItem item(UploadItemStatus status, bool missing = false,
 
 RowStatus withAction(std::optional<RowActionID> id) {
     RowStatus status;
-    if (id)
+    if (id) {
         status.action = RowAction{*id, "x"};
+    }
     return status;
 }
 
 std::string describe(const std::vector<MenuItem>& menu) {
     std::string out;
     for (const MenuItem& entry : menu) {
-        if (!out.empty())
+        if (!out.empty()) {
             out += entry.separatorBefore ? " | " : ", ";
+        }
         out += entry.label;
     }
     return out;

@@ -150,8 +150,9 @@ TEST(TrayMenuModel, AnEmptyQueueGivesTheShortLineAndTheFixedTail) {
 TEST(TrayMenuModel, WhileUploadingTheTitleIsThePercentAndThreeFilesAreListed) {
     using namespace TrayMenuModel;
     std::vector<UploadItem> items;
-    for (int n = 0; n < 5; ++n)
+    for (int n = 0; n < 5; ++n) {
         items.push_back(sending("a_very_long_file_name_number_" + std::to_string(n), 40));
+    }
     UploadQueueState running = published(UploadPhase::running, items);
     running.label = "Card A";
     const UploadPresenter::Presentation shown = page(running);
@@ -162,8 +163,9 @@ TEST(TrayMenuModel, WhileUploadingTheTitleIsThePercentAndThreeFilesAreListed) {
     EXPECT_EQ(std::get<Line>(model.menu[0]).text, "Card A: " + shown.short_);
     std::size_t first = shown.detail.empty() ? 1 : 2;
     std::vector<std::string> files;
-    for (std::size_t i = first; i < model.menu.size() && std::holds_alternative<Line>(model.menu[i]); ++i)
+    for (std::size_t i = first; i < model.menu.size() && std::holds_alternative<Line>(model.menu[i]); ++i) {
         files.push_back(std::get<Line>(model.menu[i]).text);
+    }
     ASSERT_EQ(files.size(), 3u);
     const std::string status = UploadPresenter::rowStatus(running.items[0], false, false, false, false).label;
     EXPECT_EQ(files[0], UploadText::truncateMiddle(running.items[0].name, 24) + " — " + status);
@@ -171,9 +173,11 @@ TEST(TrayMenuModel, WhileUploadingTheTitleIsThePercentAndThreeFilesAreListed) {
               UploadText::truncateMiddle(running.items[2].name, 24));
     // The page's pause action becomes a command, its key equivalent the Linux one.
     std::optional<UploadPresenter::Action> pauseAction;
-    for (const auto& action : {shown.quiet, shown.primary})
-        if (action && action->id == UploadPresenter::ActionID::pause)
+    for (const auto& action : {shown.quiet, shown.primary}) {
+        if (action && action->id == UploadPresenter::ActionID::pause) {
             pauseAction = action;
+        }
+    }
     ASSERT_TRUE(pauseAction);
     bool listed = false;
     for (const Entry& entry : model.menu) {
@@ -203,8 +207,9 @@ TEST(UploadIslandModel, PhasesFollowThePageView) {
 
 TEST(UploadIslandModel, ASummaryOfASendingBatch) {
     std::vector<UploadItem> items{preparingVideo("clip")};
-    for (int n = 0; n < 5; ++n)
+    for (int n = 0; n < 5; ++n) {
         items.push_back(sending("p" + std::to_string(n), 20 * n));
+    }
     items.push_back(item("done", UploadItemStatus::success));
     UploadQueueState running = published(UploadPhase::running, items);
     std::optional<UploadIslandModel::Summary> summary =
@@ -258,8 +263,9 @@ TEST(UploadIslandModel, TheIslandSitsInTheCutoutOfABuiltInScreen) {
     shallow.workArea.y = 24;
     Display wide = laptop;
     wide.bounds.width = 1600;
-    for (const Display& d : {external, rotated, shallow, wide})
+    for (const Display& d : {external, rotated, shallow, wide}) {
         EXPECT_FALSE(hasCutout(d));
+    }
     EXPECT_EQ(notchDisplay(std::vector<Display>{external, laptop}), laptop);
     EXPECT_EQ(notchDisplay(std::vector<Display>{external, rotated}), std::nullopt);
 

@@ -36,8 +36,9 @@ Input input(const UploadQueueState& s, Filter filter = Filter::all, std::string 
 
 std::vector<std::string> keys(const std::vector<Entry>& entries) {
     std::vector<std::string> out;
-    for (const Entry& entry : entries)
+    for (const Entry& entry : entries) {
         out.push_back(key(entry));
+    }
     return out;
 }
 
@@ -125,8 +126,9 @@ TEST(UploadEntries, RowsHoldTheStatesOwnItems) {
         std::size_t rows = 0;
         for (const Entry& entry : currentEntries(c.in)) {
             const auto* row = std::get_if<RowEntry>(&entry);
-            if (!row)
+            if (!row) {
                 continue;
+            }
             ++rows;
             const auto at = std::find_if(s.items.begin(), s.items.end(),
                                          [&](const UploadItem& item) { return item.id == row->item->id; });

@@ -19,10 +19,12 @@ using S = UploadItemStatus;
 
 // The words the SFTP connection gives each row's failure, as a photo's row carries them.
 std::string failureText(const HostileSFTPHost& row) {
-    if (row.misbehaviour == "hugeVersion")
+    if (row.misbehaviour == "hugeVersion") {
         return "could not start the SFTP subsystem: the server sent an SFTP packet of 1048605 bytes";
-    if (row.misbehaviour == "endAfterFirstWrite")
+    }
+    if (row.misbehaviour == "endAfterFirstWrite") {
         return "Couldn't write to /IMG_0001.JPG: the server ended the SFTP channel";
+    }
     return "Couldn't write to /IMG_0001.JPG: the server left SFTP requests unanswered for 120 seconds";
 }
 
@@ -55,9 +57,11 @@ TEST_P(HostileSFTPWording, TheUploadServerIsNamedAndNotTheNetwork) {
 
 std::vector<HostileSFTPHost> faultRows() {
     std::vector<HostileSFTPHost> out;
-    for (auto& row : korvane::testing::hostileSFTPHosts())
-        if (!row.photosLand)
+    for (auto& row : korvane::testing::hostileSFTPHosts()) {
+        if (!row.photosLand) {
             out.push_back(row);
+        }
+    }
     return out;
 }
 

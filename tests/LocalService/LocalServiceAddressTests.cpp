@@ -34,10 +34,12 @@ bool acceptsConnections(const char* address, int port) {
 }
 
 TEST(LocalServiceAddress, ListensAndAdvertisesOnlyTheAddressItIsGiven) {
-    if (auto reason = NetworkNamespace::unavailableReason())
+    if (auto reason = NetworkNamespace::unavailableReason()) {
         GTEST_SKIP() << *reason;
-    if (auto reason = LocalService::unavailableReason())
+    }
+    if (auto reason = LocalService::unavailableReason()) {
         GTEST_SKIP() << *reason;
+    }
     NetworkNamespace place;
     ASSERT_EQ(runCommand({"ip", "-n", place.name(), "addr", "add", std::string(namespaceAddress) + "/32",
                           "dev", "lo"})
@@ -68,14 +70,17 @@ TEST(LocalServiceAddress, ListensAndAdvertisesOnlyTheAddressItIsGiven) {
 
 // The gates and upstream caps stand in front of the hosts on loopback only.
 TEST(LocalServiceAddress, GatesElsewhereThanLoopbackAreRefused) {
-    if (auto reason = LocalService::unavailableReason())
+    if (auto reason = LocalService::unavailableReason()) {
         GTEST_SKIP() << *reason;
+    }
     TemporaryDirectory folder;
     for (const auto& options :
          {LocalService::Options{.folder = folder / "a", .address = namespaceAddress, .gates = true},
-          LocalService::Options{
-              .folder = folder / "b", .address = namespaceAddress, .sftpUpstreamBytesPerSecond = 1'000'000}})
+          LocalService::Options{.folder = folder / "b",
+          .address = namespaceAddress,
+          .sftpUpstreamBytesPerSecond = 1'000'000}}) {
         EXPECT_THROW(LocalService{options}, std::invalid_argument);
+    }
 }
 
 } // namespace

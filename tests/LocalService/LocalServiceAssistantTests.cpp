@@ -39,8 +39,9 @@ public:
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<std::uint16_t>(port));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             throw std::runtime_error("cannot connect to the local service");
+        }
     }
     ~PlainHTTP() { leave(); }
     PlainHTTP(const PlainHTTP&) = delete;
@@ -49,13 +50,15 @@ public:
     void send(const std::string& method, const std::string& target, const Headers& headers,
               const std::string& body = {}) {
         std::string request = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-        for (const auto& [name, value] : headers)
+        for (const auto& [name, value] : headers) {
             request += name + ": " + value + "\r\n";
+        }
         request += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
         for (std::size_t sent = 0; sent < request.size();) {
             const ssize_t n = ::send(fd_, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
+            if (n <= 0) {
                 throw std::runtime_error("cannot send the request");
+            }
             sent += static_cast<std::size_t>(n);
         }
     }
@@ -63,8 +66,9 @@ public:
     // The status of the answer; its header fields in `headers`.
     int head() {
         std::size_t end;
-        while ((end = raw_.find("\r\n\r\n")) == std::string::npos)
+        while ((end = raw_.find("\r\n\r\n")) == std::string::npos) {
             fill(5s);
+        }
         const std::string head = raw_.substr(0, end);
         raw_.erase(0, end + 4);
         std::size_t at = head.find("\r\n");
@@ -77,23 +81,27 @@ public:
             at = next;
         }
         chunked_ = header("Transfer-Encoding") == "chunked";
-        if (!chunked_)
+        if (!chunked_) {
             left_ = std::stoull(header("Content-Length").empty() ? "0" : header("Content-Length"));
+        }
         return status;
     }
 
     std::string header(const std::string& name) const {
-        for (const auto& [key, value] : headers)
-            if (key == name)
+        for (const auto& [key, value] : headers) {
+            if (key == name) {
                 return value;
+            }
+        }
         return {};
     }
 
     // The next piece of the body as it arrives; none once the body ended.
     std::optional<std::string> next(std::chrono::milliseconds limit = 5s) {
         for (;;) {
-            if (ended_)
+            if (ended_) {
                 return std::nullopt;
+            }
             if (!chunked_) {
                 if (left_ == 0) {
                     ended_ = true;
@@ -101,14 +109,16 @@ public:
                 }
             } else if (left_ == 0) {
                 if (afterChunk_) {
-                    while (raw_.size() < 2)
+                    while (raw_.size() < 2) {
                         fill(limit);
+                    }
                     raw_.erase(0, 2);
                     afterChunk_ = false;
                 }
                 std::size_t line;
-                while ((line = raw_.find("\r\n")) == std::string::npos)
+                while ((line = raw_.find("\r\n")) == std::string::npos) {
                     fill(limit);
+                }
                 left_ = std::stoull(raw_.substr(0, line), nullptr, 16);
                 raw_.erase(0, line + 2);
                 if (left_ == 0) {
@@ -117,8 +127,9 @@ public:
                 }
                 afterChunk_ = true;
             }
-            if (raw_.empty())
+            if (raw_.empty()) {
                 fill(limit);
+            }
             const std::size_t n = std::min<std::size_t>(left_, raw_.size());
             std::string piece = raw_.substr(0, n);
             raw_.erase(0, n);
@@ -129,8 +140,9 @@ public:
 
     std::string rest() {
         std::string out;
-        while (auto piece = next())
+        while (auto piece = next()) {
             out += *piece;
+        }
         return out;
     }
 
@@ -140,15 +152,17 @@ public:
             raw_.erase(0, 2);
             afterChunk_ = false;
         }
-        if (!raw_.empty())
+        if (!raw_.empty()) {
             return false;
+        }
         pollfd wait{fd_, POLLIN, 0};
         return ::poll(&wait, 1, static_cast<int>(moment.count())) == 0;
     }
 
     void leave() {
-        if (fd_ >= 0)
+        if (fd_ >= 0) {
             ::close(fd_);
+        }
         fd_ = -1;
     }
 
@@ -157,12 +171,14 @@ public:
 private:
     void fill(std::chrono::milliseconds limit) {
         pollfd wait{fd_, POLLIN, 0};
-        if (::poll(&wait, 1, static_cast<int>(limit.count())) <= 0)
+        if (::poll(&wait, 1, static_cast<int>(limit.count())) <= 0) {
             throw std::runtime_error("the service sent nothing in time");
+        }
         char buffer[65536];
         const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-        if (n <= 0)
+        if (n <= 0) {
             throw std::runtime_error("the service closed the connection mid-answer");
+        }
         raw_.append(buffer, static_cast<std::size_t>(n));
     }
 
@@ -180,30 +196,34 @@ std::vector<std::string> eventData(const std::string& stream) {
     std::size_t at = 0;
     for (std::size_t end; (end = stream.find("\n\n", at)) != std::string::npos; at = end + 2) {
         const std::string event = stream.substr(at, end - at);
-        if (event.starts_with("data: "))
+        if (event.starts_with("data: ")) {
             out.push_back(event.substr(6));
+        }
     }
     return out;
 }
 
 std::string typeOf(const std::string& data) {
-    if (data == "[DONE]")
+    if (data == "[DONE]") {
         return data;
+    }
     return *OrderedJSON::parse(std::string_view(data)).member("type")->stringValue();
 }
 
 std::vector<std::string> typesOf(const std::vector<std::string>& events) {
     std::vector<std::string> out;
-    for (const auto& data : events)
+    for (const auto& data : events) {
         out.push_back(typeOf(data));
+    }
     return out;
 }
 
 std::string turnBody(const std::string& text, const std::optional<std::string>& chatId = std::nullopt) {
     const OrderedJSON::Array parts{OrderedJSON::Object{{"text", text}, {"type", "text"}}};
     OrderedJSON::Object body;
-    if (chatId)
+    if (chatId) {
         body.setValue("chatId", *chatId);
+    }
     body.setValue("messages",
                   OrderedJSON::Array{OrderedJSON::Object{
                       {"id", "0b5e2c1e-43a0-4d39-a0f4-5b4a2f1d9e7c"}, {"parts", parts}, {"role", "user"}}});
@@ -219,8 +239,9 @@ struct AssistantTest : ::testing::Test {
     std::string token;
 
     void SetUp() override {
-        if (auto reason = LocalService::unavailableReason())
+        if (auto reason = LocalService::unavailableReason()) {
             GTEST_SKIP() << *reason;
+        }
         start({});
     }
 
@@ -255,17 +276,21 @@ struct AssistantTest : ::testing::Test {
     }
 
     OrderedJSON finishMetadata(const std::vector<std::string>& events) {
-        for (const auto& data : events)
-            if (typeOf(data) == "finish")
+        for (const auto& data : events) {
+            if (typeOf(data) == "finish") {
                 return *OrderedJSON::parse(std::string_view(data)).member("messageMetadata");
+            }
+        }
         return {};
     }
 
     std::vector<LocalServiceEntry> turnEntries(Kind kind) const {
         std::vector<LocalServiceEntry> out;
-        for (const auto& entry : service->entries(kind))
-            if (entry.path == "/api/assistant")
+        for (const auto& entry : service->entries(kind)) {
+            if (entry.path == "/api/assistant") {
                 out.push_back(entry);
+            }
+        }
         return out;
     }
 };
@@ -318,8 +343,9 @@ TEST_F(AssistantTest, AWordOfTheUserTextPicksTheScriptAndItsEventsArriveInOrder)
         EXPECT_EQ(chats.back().id, chatId);
         EXPECT_EQ(*metadata.member("mode")->stringValue(), "plan");
         const auto left = static_cast<std::int64_t>(*metadata.member("creditsRemaining")->numberValue());
-        if (credits >= 0)
+        if (credits >= 0) {
             EXPECT_EQ(left, credits - 1);
+        }
         credits = left;
         EXPECT_EQ(turnEntries(Kind::request).back().operation, std::string("assistant ") + turn.script);
     }
@@ -348,8 +374,9 @@ TEST_F(AssistantTest, APauseOfOneTurnHoldsNeitherTheServiceNorItsOtherRequests) 
     ASSERT_EQ(client->head(), 200);
     // What comes before the script's first pause arrives; then the turn waits there.
     std::string received;
-    while (eventData(received).size() < 3)
+    while (eventData(received).size() < 3) {
         received += client->next().value();
+    }
     EXPECT_EQ(typesOf(eventData(received)), (std::vector<std::string>{"start", "start-step", "text-start"}));
 
     PlainHTTP other(service->apiURL());
@@ -374,8 +401,9 @@ TEST_F(AssistantTest, HeldPausesAreLetOnOneAtATimeAndTheRestAtOnce) {
     ASSERT_EQ(client->head(), 200);
     std::string received;
     const auto arrived = [&](std::size_t count) {
-        while (eventData(received).size() < count)
+        while (eventData(received).size() < count) {
             received += client->next().value();
+        }
         return eventData(received).size();
     };
     EXPECT_EQ(arrived(4), 4u);
@@ -455,8 +483,9 @@ TEST_F(AssistantTest, AMalformedTurnRequestIsRefusedWithWhatIsWrong) {
     };
     for (const auto& malformed : cases) {
         std::string body = malformed.body;
-        if (const auto at = body.find("MSG"); at != std::string::npos)
+        if (const auto at = body.find("MSG"); at != std::string::npos) {
             body.replace(at, 3, message);
+        }
         SCOPED_TRACE(body);
         auto client = postTurn(body, turnHeaders());
         const int status = client->head();
@@ -489,8 +518,9 @@ TEST_F(AssistantTest, AFinishWithTheBodyHeldOpenStaysOpenUntilTheClientLeaves) {
     auto client = postTurn(turnBody("hello"), turnHeaders());
     ASSERT_EQ(client->head(), 200);
     std::string received;
-    while (received.find("\"type\":\"finish\"") == std::string::npos)
+    while (received.find("\"type\":\"finish\"") == std::string::npos) {
         received += client->next().value();
+    }
     EXPECT_EQ(typesOf(eventData(received)).back(), "finish");
     EXPECT_TRUE(client->idle(5ms));
     EXPECT_TRUE(turnEntries(Kind::disconnect).empty());
@@ -561,7 +591,7 @@ TEST_F(AssistantTest, TheLargeTurnIsTwentyMebibytesOfSmallDeltasKeptWholeInItsCh
     const auto events = eventData(stream);
     std::string text;
     std::size_t deltas = 0;
-    for (const auto& data : events)
+    for (const auto& data : events) {
         if (typeOf(data) == "text-delta") {
             const std::string delta =
                 *OrderedJSON::parse(std::string_view(data)).member("delta")->stringValue();
@@ -569,6 +599,7 @@ TEST_F(AssistantTest, TheLargeTurnIsTwentyMebibytesOfSmallDeltasKeptWholeInItsCh
             text += delta;
             ++deltas;
         }
+    }
     EXPECT_GT(deltas, 200000u);
     EXPECT_EQ(events.size(), deltas + 7);
     EXPECT_TRUE(text.starts_with("word 1 word 2 word 3 ")) << text.substr(0, 40);
@@ -583,9 +614,11 @@ TEST_F(AssistantTest, ThePictureToolNamesPicturesTheServiceServes) {
     const auto [status, events] = play(turnBody("A picture please"));
     ASSERT_EQ(status, 200);
     OrderedJSON output;
-    for (const auto& data : events)
-        if (typeOf(data) == "tool-output-available")
+    for (const auto& data : events) {
+        if (typeOf(data) == "tool-output-available") {
             output = *OrderedJSON::parse(std::string_view(data)).member("output");
+        }
+    }
     ASSERT_TRUE(output.objectValue());
     EXPECT_EQ(output.member("success")->boolValue(), true);
     EXPECT_GT(*output.member("messageId")->numberValue(), 0);
@@ -617,10 +650,12 @@ TEST_F(AssistantTest, ThePhotosScriptFindsThePhotosTheServiceHoldsAndLinksTheFir
     std::string text;
     std::optional<OrderedJSON> output;
     for (const auto& data : events) {
-        if (typeOf(data) == "text-delta")
+        if (typeOf(data) == "text-delta") {
             text += *OrderedJSON::parse(std::string_view(data)).member("delta")->stringValue();
-        if (typeOf(data) == "tool-output-available")
+        }
+        if (typeOf(data) == "tool-output-available") {
             output = *OrderedJSON::parse(std::string_view(data)).member("output");
+        }
     }
     ASSERT_TRUE(output);
     const OrderedJSON* entities = output->member("entities");
@@ -658,9 +693,11 @@ std::string multipart(const std::string& boundary, const std::string& field, con
 TEST_F(AssistantTest, AnAttachmentIsAnsweredWithItsRecordAndJournalledByteExact) {
     // Every byte value, and what looks like a boundary's start, inside the file.
     std::string bytes;
-    for (int round = 0; round < 40; ++round)
-        for (int value = 0; value < 256; ++value)
+    for (int round = 0; round < 40; ++round) {
+        for (int value = 0; value < 256; ++value) {
             bytes += static_cast<char>(value);
+        }
+    }
     bytes += "\r\n--KorvaneBoundary-1\r\n";
     const std::string boundary = "KorvaneBoundary-2F0C6B1A-7D1E-4C55-9A64-0E8E5D8A3C11";
     PlainHTTP client(service->apiURL());

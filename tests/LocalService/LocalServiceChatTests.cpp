@@ -52,13 +52,15 @@ Answer exchange(const std::string& baseURL, const std::string& target,
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        if (fd >= 0)
+        if (fd >= 0) {
             ::close(fd);
+        }
         throw std::runtime_error("cannot connect to the local service");
     }
     std::string request = "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
-    for (const std::string& header : headers)
+    for (const std::string& header : headers) {
         request += header + "\r\n";
+    }
     request += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     std::string raw;
     bool failed = false;
@@ -75,22 +77,25 @@ Answer exchange(const std::string& baseURL, const std::string& target,
         }
         char buffer[65536];
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0)
+        if (n <= 0) {
             break;
+        }
         raw.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
     const std::size_t end = raw.find("\r\n\r\n");
-    if (failed || end == std::string::npos)
+    if (failed || end == std::string::npos) {
         throw std::runtime_error("the local service did not answer");
+    }
     Answer answer{std::stoi(raw.substr(9, 3)), raw.substr(end + 4)};
     if (raw.substr(0, end).find("Transfer-Encoding: chunked") != std::string::npos) {
         std::string whole;
         for (std::size_t at = 0;;) {
             const std::size_t line = answer.body.find("\r\n", at);
             const std::size_t size = std::stoul(answer.body.substr(at, line - at), nullptr, 16);
-            if (size == 0)
+            if (size == 0) {
                 break;
+            }
             whole += answer.body.substr(line + 2, size);
             at = line + 2 + size + 2;
         }
@@ -102,8 +107,9 @@ Answer exchange(const std::string& baseURL, const std::string& target,
 std::string turnBody(const std::string& text, const std::optional<std::string>& chatId = std::nullopt) {
     const OrderedJSON::Array parts{OrderedJSON::Object{{"text", text}, {"type", "text"}}};
     OrderedJSON::Object body;
-    if (chatId)
+    if (chatId) {
         body.setValue("chatId", *chatId);
+    }
     body.setValue("messages",
                   OrderedJSON::Array{OrderedJSON::Object{
                       {"id", "0b5e2c1e-43a0-4d39-a0f4-5b4a2f1d9e7c"}, {"parts", parts}, {"role", "user"}}});
@@ -118,8 +124,9 @@ struct ChatAnswersTest : ::testing::Test {
     std::string token;
 
     void SetUp() override {
-        if (auto reason = LocalService::unavailableReason())
+        if (auto reason = LocalService::unavailableReason()) {
             GTEST_SKIP() << *reason;
+        }
     }
 
     void start(LocalService::Options options) {
@@ -135,8 +142,9 @@ struct ChatAnswersTest : ::testing::Test {
         OrderedJSON::writeString(Op::operationName, body);
         body += ",\"query\":";
         OrderedJSON::writeString(Op::operationDocument().queryText(), body);
-        if (auto variables = op.variablesJSON())
+        if (auto variables = op.variablesJSON()) {
             body += ",\"variables\":" + variables->compactJSONString();
+        }
         body += "}";
         const Answer answer =
             exchange(service->apiURL(), "/api/v2/graphql",
@@ -149,8 +157,9 @@ struct ChatAnswersTest : ::testing::Test {
     template <class Op> typename Op::Data ask(const Op& op) {
         const OrderedJSON answer = send(op);
         const OrderedJSON* data = answer.member("data");
-        if (!data || data->isNull())
+        if (!data || data->isNull()) {
             throw std::runtime_error("no data in " + OrderedJSON::text(answer, 0));
+        }
         return Op::decodeData(JSONValue::fromJSONData(OrderedJSON::text(*data, 0)));
     }
 
@@ -165,8 +174,9 @@ struct ChatAnswersTest : ::testing::Test {
     // The chat a streamed turn was kept in, read from its finish.
     std::string chatOf(const Answer& streamed) {
         const std::size_t finish = streamed.body.find("{\"type\":\"finish\"");
-        if (finish == std::string::npos)
+        if (finish == std::string::npos) {
             throw std::runtime_error("no finish in the turn: " + streamed.body.substr(0, 400));
+        }
         const std::string data = streamed.body.substr(finish, streamed.body.find('\n', finish) - finish);
         return *OrderedJSON::parse(std::string_view(data))
                     .member("messageMetadata")
@@ -186,8 +196,9 @@ struct ChatAnswersTest : ::testing::Test {
              ask(API::AssistantChatListQuery(API::InputPagination{.page = page, .pageSize = pageSize}))
                  .me()
                  .assistantChats()
-                 .edges())
+                 .edges()) {
             out.push_back(edge.title());
+        }
         return out;
     }
 };
@@ -340,9 +351,11 @@ TEST_F(ChatAnswersTest, TheAccountsAISwitchKeepsTurnsOutUntilItIsTurnedOn) {
 
     // Every variables object is journalled as it was sent.
     std::vector<std::string> sent;
-    for (const LocalServiceEntry& entry : service->entries(LocalServiceEntry::Kind::request))
-        if (entry.operation == "UpdatePreferencesMutation")
+    for (const LocalServiceEntry& entry : service->entries(LocalServiceEntry::Kind::request)) {
+        if (entry.operation == "UpdatePreferencesMutation") {
             sent.push_back(entry.variables.value_or("(none)"));
+        }
+    }
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0], switchOn.variablesJSON()->compactJSONString());
     EXPECT_EQ(

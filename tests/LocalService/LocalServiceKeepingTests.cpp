@@ -30,8 +30,9 @@ struct LocalServiceKeepingTest : ::testing::Test {
     HTTPClient http;
 
     void SetUp() override {
-        if (auto reason = LocalService::unavailableReason())
+        if (auto reason = LocalService::unavailableReason()) {
             GTEST_SKIP() << *reason;
+        }
         start();
     }
 
@@ -46,8 +47,9 @@ struct LocalServiceKeepingTest : ::testing::Test {
         HTTPRequest request;
         request.method = method;
         request.url = url;
-        if (!token.empty())
+        if (!token.empty()) {
             request.headers.add("Authorization", "Bearer " + token);
+        }
         if (!body.empty()) {
             request.headers.add("Content-Type", "application/json");
             request.body = body;
@@ -64,8 +66,9 @@ struct LocalServiceKeepingTest : ::testing::Test {
             send("POST", service->apiURL() + "/api/v2/graphql", token, OrderedJSON::text(body, 0));
         try {
             const OrderedJSON parsed = OrderedJSON::parse(std::string_view(answer.body));
-            if (const OrderedJSON* data = parsed.member("data"))
+            if (const OrderedJSON* data = parsed.member("data")) {
                 return *data;
+            }
         } catch (const OrderedJSON::ParseError&) {
         }
         ADD_FAILURE() << operation << ": " << answer.head.status << " " << answer.body;
@@ -74,11 +77,14 @@ struct LocalServiceKeepingTest : ::testing::Test {
 
     static std::string text(const OrderedJSON& from, std::initializer_list<std::string_view> path) {
         const OrderedJSON* at = &from;
-        for (std::string_view key : path)
-            if (!(at = at->member(key)))
+        for (std::string_view key : path) {
+            if (!(at = at->member(key))) {
                 return "(none)";
-        if (const std::string* found = at->stringValue())
+            }
+        }
+        if (const std::string* found = at->stringValue()) {
             return *found;
+        }
         return OrderedJSON::text(*at, 0);
     }
 

@@ -38,8 +38,9 @@ struct ProfileTest : ::testing::Test {
     HTTPClient http;
 
     void SetUp() override {
-        if (auto reason = LocalService::unavailableReason())
+        if (auto reason = LocalService::unavailableReason()) {
             GTEST_SKIP() << *reason;
+        }
         service =
             std::make_unique<LocalService>(LocalService::Options{.folder = folder.path(), .seeded = true});
         token = service->issueSignIn().first;
@@ -50,10 +51,12 @@ struct ProfileTest : ::testing::Test {
         HTTPRequest request;
         request.method = std::move(method);
         request.url = std::move(url);
-        for (auto& [name, value] : headers)
+        for (auto& [name, value] : headers) {
             request.headers.add(name, value);
-        if (!body.empty())
+        }
+        if (!body.empty()) {
             request.body = std::move(body);
+        }
         return loop.run(http.data(std::move(request)));
     }
 
@@ -104,9 +107,11 @@ TEST_F(ProfileTest, AnUploadedPictureIsServedAndShownInTheProfile) {
 
     // The journal keeps the body byte for byte, in memory and in a file beside the journal.
     std::vector<LocalServiceEntry> posts;
-    for (const auto& entry : service->journal())
-        if (entry.path == "/api/v1/upload/avatar")
+    for (const auto& entry : service->journal()) {
+        if (entry.path == "/api/v1/upload/avatar") {
             posts.push_back(entry);
+        }
+    }
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].status, 200);
     EXPECT_EQ(posts[0].body, body);
@@ -137,8 +142,9 @@ TEST_F(ProfileTest, APictureChangedElsewhereIsServedAndNamedByTheProfile) {
     ASSERT_TRUE(url.starts_with(service->apiURL() + "/media/profile/avatar-")) << url;
     EXPECT_EQ(send("GET", url, "", {}).body, "\xFF\xD8 from the web \xFF\xD9");
     // Not an upload of the program's: the journal holds none.
-    for (const auto& entry : service->journal())
+    for (const auto& entry : service->journal()) {
         EXPECT_FALSE(entry.path.starts_with("/api/v1/upload/")) << entry.path;
+    }
 }
 
 TEST_F(ProfileTest, UploadsWithoutTheBearerOrAFormAreRefused) {

@@ -27,8 +27,9 @@ struct LocalServiceVideoTest : ::testing::Test {
     HTTPClient http;
 
     void SetUp() override {
-        if (auto reason = LocalService::unavailableReason())
+        if (auto reason = LocalService::unavailableReason()) {
             GTEST_SKIP() << *reason;
+        }
         service = std::make_unique<LocalService>(LocalService::Options{.folder = folder.path()});
         token = service->issueSignIn().first;
     }
@@ -37,8 +38,9 @@ struct LocalServiceVideoTest : ::testing::Test {
         HTTPRequest request;
         request.method = "GET";
         request.url = url;
-        if (range)
+        if (range) {
             request.headers.add("Range", *range);
+        }
         return loop.run(http.data(std::move(request)));
     }
 
@@ -55,8 +57,9 @@ struct LocalServiceVideoTest : ::testing::Test {
         request.body = OrderedJSON::text(body, 0);
         const HTTPData answer = loop.run(http.data(std::move(request)));
         const OrderedJSON parsed = OrderedJSON::parse(std::string_view(answer.body));
-        if (!parsed.member("data"))
+        if (!parsed.member("data")) {
             ADD_FAILURE() << answer.body;
+        }
         return parsed.member("data") ? *parsed.member("data") : OrderedJSON();
     }
 
@@ -117,8 +120,9 @@ TEST_F(LocalServiceVideoTest, AVideosFileIsServedWholeOrInTheRangeAsked) {
         const HTTPData part = get(url, c.range);
         EXPECT_EQ(part.head.status, c.status) << c.range;
         EXPECT_EQ(header(part, "Content-Range"), c.contentRange) << c.range;
-        if (c.status == 206)
+        if (c.status == 206) {
             EXPECT_EQ(part.body, bytes.substr(c.first, c.count)) << c.range;
+        }
     }
     // A header it does not read gets the whole file, as HTTP allows.
     const HTTPData several = get(url, "bytes=0-1,5-6");
@@ -222,15 +226,17 @@ TEST_F(LocalServiceVideoTest, AReceivedVideoIsAnsweredWithTheFactsOfItsFile) {
         const OrderedJSON* hasAudio = video->member("hasAudio");
         ASSERT_NE(hasAudio, nullptr) << c.name;
         EXPECT_EQ(hasAudio->boolValue(), c.audioCodec.has_value()) << c.name;
-        if (c.audioCodec)
+        if (c.audioCodec) {
             EXPECT_EQ(textOf(video, "audioCodec"), *c.audioCodec) << c.name;
-        else
+        } else {
             EXPECT_TRUE(isNull(video, "audioCodec")) << c.name;
+        }
         EXPECT_GT(numberOf(video, "bitrateBps").value_or(0), 0) << c.name;
-        if (c.clip.creationTime)
+        if (c.clip.creationTime) {
             EXPECT_EQ(numberOf(video, "recordedAt"), 1714557600.0) << c.name;
-        else
+        } else {
             EXPECT_TRUE(isNull(video, "recordedAt")) << c.name;
+        }
     }
 
     // The list's cards carry the length and the size too.
@@ -253,8 +259,9 @@ TEST_F(LocalServiceVideoTest, AReceivedVideoIsAnsweredWithTheFactsOfItsFile) {
     ASSERT_NE(unread, nullptr);
     EXPECT_EQ(numberOf(unread, "sizeBytes"), 2048.0);
     for (const char* key : {"durationSeconds", "width", "height", "frameRate", "containerFormat",
-                            "videoCodec", "audioCodec", "bitrateBps", "recordedAt"})
+                            "videoCodec", "audioCodec", "bitrateBps", "recordedAt"}) {
         EXPECT_TRUE(isNull(unread, key)) << key;
+    }
     ASSERT_NE(unread->member("hasAudio"), nullptr);
     EXPECT_EQ(unread->member("hasAudio")->boolValue(), false);
 }

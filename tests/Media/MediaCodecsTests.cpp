@@ -34,8 +34,9 @@ TEST(MediaCodecsTest, TagsAndFFmpegNamesAreNamedAsPeopleKnowTheCodecs) {
         {"avc1", Kind::audio, std::nullopt}, {"zzzz", Kind::video, std::nullopt},
         {"", Kind::video, std::nullopt},     {"a much longer text than a tag", Kind::audio, std::nullopt},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(MediaCodecs::readDisplayName(c.text, c.kind), c.name) << c.text;
+    }
 }
 
 // Codecs outside the common ones keep the first part of FFmpeg's long name, or their short name

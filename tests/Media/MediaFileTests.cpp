@@ -103,8 +103,9 @@ TEST_F(MediaFileTest, TurnsRotatedClipsUpright) {
         ASSERT_EQ(shown.size(), frame.rgb.size());
         // The test pattern's coloured bars and corners differ by far more than the two scalers do.
         int far = 0;
-        for (std::size_t i = 0; i < shown.size(); ++i)
+        for (std::size_t i = 0; i < shown.size(); ++i) {
             far += std::abs(int(shown[i]) - int(frame.rgb[i])) > 48;
+        }
         EXPECT_LT(far, int(shown.size() / 50));
     }
 }
@@ -132,8 +133,9 @@ TEST_F(MediaFileTest, ReadsFramesOfEverySizeWhole) {
         std::vector<unsigned char> shown = fixtures::ffmpegFrameRGB(clip, frame.width, frame.height);
         ASSERT_EQ(shown.size(), frame.rgb.size());
         int far = 0;
-        for (std::size_t i = 0; i < shown.size(); ++i)
+        for (std::size_t i = 0; i < shown.size(); ++i) {
             far += std::abs(int(shown[i]) - int(frame.rgb[i])) > 48;
+        }
         EXPECT_LE(far, int(shown.size() / 50));
         // Again a moment in, by the seeking road.
         EXPECT_EQ(MediaFile::readFrame(clip, 0.1).rgb.size(), frame.rgb.size());

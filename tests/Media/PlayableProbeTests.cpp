@@ -40,8 +40,9 @@ TEST_F(PlayableProbeTest, PlaysOnlyAVideoStreamThatDecodes) {
         {"concat:" + clip + "|" + clip, false},
         {"", false},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(PlayableProbe::readPlayable(c.address), c.playable) << c.address;
+    }
 }
 
 // Over http the file is read from the server; what it serves decides, whatever its name.

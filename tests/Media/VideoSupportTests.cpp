@@ -17,10 +17,12 @@ namespace {
 
 bool ffmpegMapped() {
     std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);)
+    for (std::string line; std::getline(maps, line);) {
         if (line.find("/libavcodec.so") != std::string::npos ||
-            line.find("/libavformat.so") != std::string::npos)
+            line.find("/libavformat.so") != std::string::npos) {
             return true;
+        }
+    }
     return false;
 }
 
@@ -33,10 +35,12 @@ TEST(VideoSupportTest, FFmpegComesInWithTheFirstVideoOnly) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            if (ffmpegMapped())
+            if (ffmpegMapped()) {
                 std::_Exit(2);
-            if (MediaFile::readFacts(clip).video && ffmpegMapped())
+            }
+            if (MediaFile::readFacts(clip).video && ffmpegMapped()) {
                 std::_Exit(0);
+            }
             std::_Exit(3);
         },
         ::testing::ExitedWithCode(0), "");

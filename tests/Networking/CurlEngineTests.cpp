@@ -41,8 +41,9 @@ bool waitUntil(TransferState& state, TransferState::Until what, std::chrono::mil
         cv->notify_all();
     })) {
         std::unique_lock lock(*m);
-        if (!cv->wait_until(lock, deadline, [&] { return *woken; }))
+        if (!cv->wait_until(lock, deadline, [&] { return *woken; })) {
             return false;
+        }
         *woken = false;
     }
     return true;
@@ -50,8 +51,9 @@ bool waitUntil(TransferState& state, TransferState::Until what, std::chrono::mil
 
 HTTPResponseHead headOf(TransferState& state) {
     EXPECT_TRUE(waitUntil(state, TransferState::Until::head));
-    if (auto error = state.error(); error && !state.head())
+    if (auto error = state.error(); error && !state.head()) {
         std::rethrow_exception(error);
+    }
     return *state.head();
 }
 
@@ -62,19 +64,22 @@ std::optional<std::string> nextChunk(TransferState& state) {
 
 std::string readAll(TransferState& state) {
     std::string body;
-    while (auto chunk = nextChunk(state))
+    while (auto chunk = nextChunk(state)) {
         body += *chunk;
+    }
     return body;
 }
 
 URLError::Code failureOf(TransferState& state) {
     EXPECT_TRUE(waitUntil(state, TransferState::Until::finished));
     try {
-        if (auto e = state.error())
+        if (auto e = state.error()) {
             std::rethrow_exception(e);
+        }
     } catch (const URLError& e) {
-        if (e.code() == URLError::Code::unknown)
+        if (e.code() == URLError::Code::unknown) {
             ADD_FAILURE() << e.detail();
+        }
         return e.code();
     }
     ADD_FAILURE() << "no transport error";
@@ -111,8 +116,9 @@ public:
         socklen_t len = sizeof a;
         if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
             ::listen(listener_, 1) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
             ADD_FAILURE() << "no loopback listener";
+        }
         port_ = ntohs(a.sin_port);
         thread_ = std::thread([this, reply = std::move(reply)] { serve(reply); });
     }
@@ -128,26 +134,31 @@ public:
 private:
     void serve(const std::string& reply) {
         pollfd p{listener_, POLLIN, 0};
-        if (::poll(&p, 1, 5000) != 1)
+        if (::poll(&p, 1, 5000) != 1) {
             return;
+        }
         int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
             return;
+        }
         std::string request;
         char buffer[4096];
         while (request.find("\r\n\r\n") == std::string::npos) {
             pollfd q{fd, POLLIN, 0};
-            if (::poll(&q, 1, 5000) != 1)
+            if (::poll(&q, 1, 5000) != 1) {
                 break;
+            }
             ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
+            if (n <= 0) {
                 break;
+            }
             request.append(buffer, static_cast<std::size_t>(n));
         }
         for (std::size_t sent = 0; sent < reply.size();) {
             ssize_t n = ::send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
+            if (n <= 0) {
                 break;
+            }
             sent += static_cast<std::size_t>(n);
         }
         ::close(fd);
@@ -216,8 +227,9 @@ TEST_F(CurlEngineTest, APathAsIsAndOnlyNamedHeadersGoOutAsWritten) {
     auto seen = server.waitForRequest();
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->target, "/ccapi/ver100/../ver110//x/./y");
-    for (const char* added : {"Accept", "Accept-Encoding", "Expect", "User-Agent"})
+    for (const char* added : {"Accept", "Accept-Encoding", "Expect", "User-Agent"}) {
         EXPECT_FALSE(seen->hasHeader(added)) << added;
+    }
     EXPECT_EQ(seen->header("Content-Type"), "application/json");
 
     // Without them the path is squashed and the transport names what it accepts.
@@ -253,8 +265,9 @@ TEST_F(CurlEngineTest, StreamsChunksAsTheServerFlushesThem) {
     EXPECT_FALSE(state->ready(TransferState::Until::chunk));
     server.openGate("second");
     std::string second;
-    while (second.size() < b.size())
+    while (second.size() < b.size()) {
         second += nextChunk(*state).value();
+    }
     EXPECT_EQ(second, b);
     EXPECT_FALSE(state->ready(TransferState::Until::chunk));
     server.openGate("third");
@@ -462,8 +475,9 @@ TEST_F(CurlEngineTest, ALateAbortOfAnEndedTransferLeavesTheNextOneAlone) {
         lateAbort(std::make_exception_ptr(URLError(URLError::Code::cancelled)));
         server.openGate("rest" + n);
         std::string rest;
-        while (auto chunk = nextChunk(*next))
+        while (auto chunk = nextChunk(*next)) {
             rest += *chunk;
+        }
         EXPECT_EQ(rest, "second") << round;
         ASSERT_FALSE(next->error()) << round;
     }
@@ -481,8 +495,9 @@ TEST(CurlEngineLifetime, AnEngineLetGoOfOnItsOwnThreadEndsWithoutWaitingForItsel
     std::thread::id releasedOn;
     // The state's waiter runs on the engine's thread and holds the last reference to it.
     ASSERT_TRUE(state->wait(TransferState::Until::finished, [&, engine = std::move(engine)]() mutable {
-        if (!engine)
+        if (!engine) {
             return;
+        }
         std::lock_guard lock(mutex);
         releasedOn = std::this_thread::get_id();
         engine.reset();
@@ -497,8 +512,9 @@ TEST(CurlEngineLifetime, AnEngineLetGoOfOnItsOwnThreadEndsWithoutWaitingForItsel
 
 TEST_F(CurlEngineTest, IdleTimeoutSparesATransferThatKeepsMoving) {
     std::vector<StreamStep> steps;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         steps.push_back({std::string(100, 'x'), "", 60ms});
+    }
     server.route("/slow", ScriptedResponse{.stream = steps});
     HTTPRequest r = get(server.url("/slow"));
     r.idleTimeout = 150ms; // each gap is shorter, the whole is longer
@@ -527,8 +543,9 @@ TEST_F(CurlEngineTest, UploadsAFileWithProgressAndDownloadsToAFile) {
     TemporaryDirectory folder;
     std::filesystem::path dir = folder.path();
     std::string payload(3'000'000, '\0');
-    for (std::size_t i = 0; i < payload.size(); ++i)
+    for (std::size_t i = 0; i < payload.size(); ++i) {
         payload[i] = static_cast<char>(i * 7);
+    }
     std::ofstream(dir / "up.bin", std::ios::binary) << payload;
 
     server.route("/up", ScriptedResponse::json(200, "{}"));
@@ -566,8 +583,9 @@ TEST_F(CurlEngineTest, UploadsAFileWithProgressAndDownloadsToAFile) {
     std::string written = readText(dir / "big.bin");
     ASSERT_EQ(written.size(), bigSize);
     std::size_t firstWrong = 0;
-    while (firstWrong < bigSize && written[firstWrong] == korvane::testing::generatedBodyByte(firstWrong))
+    while (firstWrong < bigSize && written[firstWrong] == korvane::testing::generatedBodyByte(firstWrong)) {
         ++firstWrong;
+    }
     EXPECT_EQ(firstWrong, bigSize) << "the file differs from the body from this byte on";
 
     HTTPRequest missing = get(server.url("/up"));
@@ -618,8 +636,9 @@ TEST_F(CurlEngineTest, BigBodiesPauseForASlowReaderAndArriveWhole) {
     std::uint64_t position = 0;
     bool intact = true;
     while (auto chunk = nextChunk(*state)) {
-        for (char ch : *chunk)
+        for (char ch : *chunk) {
             intact = intact && ch == korvane::testing::generatedBodyByte(position++);
+        }
     }
     EXPECT_EQ(position, 20'000'000u);
     EXPECT_TRUE(intact);

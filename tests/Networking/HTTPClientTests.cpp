@@ -51,8 +51,9 @@ TEST(HTTPClient, StreamsThreeFlushesAsSeparateChunksWhileTheServerHoldsOn) {
                 piece += chunk.value();
             }
             pieces.push_back(piece);
-            if (!gates[i].empty())
+            if (!gates[i].empty()) {
                 server.openGate(gates[i]);
+            }
         }
         heldOpen = server.disconnects().empty(); // the body never ended: the server still holds on
         co_return pieces;
@@ -106,9 +107,11 @@ TEST(HTTPClient, ABodyOfManyBuffersArrivesWholeByPiecesAndAtOnce) {
         return r;
     };
     auto intact = [](const std::string& bytes, std::size_t from) {
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-            if (bytes[i] != korvane::testing::generatedBodyByte(from + i))
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] != korvane::testing::generatedBodyByte(from + i)) {
                 return false;
+            }
+        }
         return true;
     };
 
@@ -161,8 +164,9 @@ TEST(HTTPClient, APieceReaderTakesTheWholeBodyInOrderWhereverItBegins) {
         loop.run(
             [&]() -> Async<void> {
                 auto response = co_await client.send(std::move(request));
-                if (c.chunkFirst)
+                if (c.chunkFirst) {
                     body = (co_await response.nextChunk()).value();
+                }
                 std::this_thread::sleep_for(c.wait);
                 co_await response.readPieces([&](std::string_view piece) {
                     body.append(piece);
@@ -173,8 +177,9 @@ TEST(HTTPClient, APieceReaderTakesTheWholeBodyInOrderWhereverItBegins) {
             std::chrono::seconds(30));
         ASSERT_EQ(body.size(), c.size) << c.path;
         bool intact = true;
-        for (std::size_t i = 0; i < body.size() && intact; ++i)
+        for (std::size_t i = 0; i < body.size() && intact; ++i) {
             intact = body[i] == korvane::testing::generatedBodyByte(i);
+        }
         EXPECT_TRUE(intact) << c.path << (c.chunkFirst ? " after a chunk" : "");
         EXPECT_GT(pieces, 0u);
     }
@@ -193,10 +198,12 @@ TEST(HTTPClient, APieceReaderStopsTheTransferByAnsweringFalseOrByThrowing) {
             try {
                 co_await response.readPieces([&](std::string_view piece) {
                     taken += piece.size();
-                    if (taken < 100'000)
+                    if (taken < 100'000) {
                         return true;
-                    if (throwing)
+                    }
+                    if (throwing) {
                         throw std::runtime_error("enough");
+                    }
                     return false;
                 });
             } catch (const std::runtime_error& error) {
@@ -238,9 +245,11 @@ TEST(HTTPClient, TimeoutsAndUnreachableHostsFailWithURLErrors) {
 std::string derOf(const std::string& pem) {
     std::string body;
     std::istringstream lines(pem);
-    for (std::string line; std::getline(lines, line);)
-        if (!line.starts_with("-----"))
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("-----")) {
             body += line;
+        }
+    }
     return Crypto::base64Decoded(body).value_or("");
 }
 
@@ -338,8 +347,9 @@ TEST(HTTPClient, AnAnswerReadWholeStopsAtItsLimitWithAClearError) {
             }
         });
         EXPECT_EQ(whole, c.whole) << c.path;
-        if (c.whole)
+        if (c.whole) {
             continue;
+        }
         ASSERT_TRUE(failure) << c.path;
         EXPECT_EQ(failure->code(), URLError::Code::dataLengthExceedsMaximum) << c.path;
         EXPECT_EQ(failure->message(), std::string("The server’s answer was larger than ") +
@@ -347,8 +357,9 @@ TEST(HTTPClient, AnAnswerReadWholeStopsAtItsLimitWithAClearError) {
             << c.path;
         // The rest is not read: its connection is closed (a body that had arrived whole by then
         // leaves its connection for the next request).
-        if (c.path != std::string_view("/unannounced"))
+        if (c.path != std::string_view("/unannounced")) {
             EXPECT_TRUE(server.waitForDisconnect(server.requests(c.path).back().connectionID, 2s)) << c.path;
+        }
     }
 }
 
@@ -371,8 +382,9 @@ TEST(HTTPClient, AnEndlessAnswerStopsAtTheDefaultLimitWithMemoryBounded) {
     EXPECT_EQ(failure->message(), "The server’s answer was larger than 16.8 MB.");
     // The body held up to the limit, the batches that would have taken it beyond and what the
     // allocator kept of its earlier, smaller room; it never grew past the limit to be dropped.
-    if (korvane::testing::PeakMemoryWatch::isMeaningful)
+    if (korvane::testing::PeakMemoryWatch::isMeaningful) {
         EXPECT_LT(memory.grownBytes(), 3 * HTTPRequest::defaultMaximumBodySize);
+    }
 }
 
 TEST(HTTPClient, ADownloadStopsAtItsFileLimitWithTheSameError) {

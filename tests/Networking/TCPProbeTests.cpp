@@ -74,8 +74,9 @@ TEST(TCPProbeTests, CancellingTheWaiterEndsTheProbe) {
 }
 
 TEST(TCPProbeTests, AHostThatDoesNotResolveIsReportedAsSuch) {
-    if (const auto reason = NetworkNamespace::unavailableReason())
+    if (const auto reason = NetworkNamespace::unavailableReason()) {
         GTEST_SKIP() << *reason;
+    }
     // Inside a namespace of its own the resolver reaches no name server, so the lookup fails
     // without a query leaving this computer.
     NetworkNamespace space;

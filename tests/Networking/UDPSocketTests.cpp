@@ -57,8 +57,9 @@ TEST(UDPSocket, ReceivesWithTheSenderAndEndsWaitsOnCancelAndClose) {
 // Multicast, only inside a network namespace of the test's own: a member of the group receives
 // what is sent to the group, with the sender's address, and answers it by unicast.
 TEST(UDPSocket, JoinsAGroupAndReceivesWhatIsSentToIt) {
-    if (const auto reason = NetworkNamespace::unavailableReason())
+    if (const auto reason = NetworkNamespace::unavailableReason()) {
         GTEST_SKIP() << *reason;
+    }
     NetworkNamespace space;
     space.run([] {
         TestLoop loop;

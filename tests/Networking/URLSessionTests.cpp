@@ -124,8 +124,9 @@ TEST_F(URLSessionTest, NoMoreThanSixConnectionsToOneHost) {
     ASSERT_TRUE(loop.runUntil([&] { return server.requests("/slow").size() >= 6; }));
     EXPECT_EQ(server.connectionsAccepted(), 6u);
     server.openGate("go");
-    for (auto& task : tasks)
+    for (auto& task : tasks) {
         EXPECT_EQ(loop.run(task).body, "late");
+    }
     EXPECT_EQ(server.connectionsAccepted(), 6u);
 }
 

@@ -84,15 +84,18 @@ TEST(ObservationTest, ChangesRacingOnSeveralThreadsFireTheHandlerOnce) {
     std::atomic<int> fired{0};
     withObservationTracking(
         [&] {
-            for (auto& f : fields)
+            for (auto& f : fields) {
                 (void)f.get();
+            }
         },
         [&] { ++fired; });
     std::vector<std::thread> writers;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         writers.emplace_back([&fields, i] { fields[i].set(i + 1); });
-    for (auto& w : writers)
+    }
+    for (auto& w : writers) {
         w.join();
+    }
     EXPECT_EQ(fired.load(), 1);
 }
 

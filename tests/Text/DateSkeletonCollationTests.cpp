@@ -113,8 +113,9 @@ TEST(DatePattern, ReadsTheWholeTextStrictlyWithItsZone) {
         {"Sat, 32 Mar 2024 22:30:00 GMT", "EEE, dd MMM yyyy HH:mm:ss zzz", std::nullopt},
         {"", "yyyy-MM-dd HH:mm", std::nullopt},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(berlin->parsed(c.text, posix, c.pattern), c.instant) << c.text;
+    }
 }
 
 TEST(Collation, LocalizedStandardOrderIgnoresCaseAndReadsNumbers) {
@@ -155,7 +156,7 @@ TEST(Collation, SortKeysOrderAsTheCollatorCompares) {
                                          std::string("nul\0inside", 10)};
     for (const auto& collator : {Text::Collator::forLocale("en_US"), Text::Collator::forLocale("sv"),
                                  Text::Collator::localizedStandard("de_DE")}) {
-        for (const auto& a : texts)
+        for (const auto& a : texts) {
             for (const auto& b : texts) {
                 const int keyed = collator.sortKey(a).compare(collator.sortKey(b));
                 EXPECT_EQ(keyed < 0   ? -1
@@ -164,6 +165,7 @@ TEST(Collation, SortKeysOrderAsTheCollatorCompares) {
                           collator.compare(a, b))
                     << "\"" << a << "\" and \"" << b << "\"";
             }
+        }
         // Put one after another into one buffer, each key is the one made alone.
         std::string keys = "before";
         std::string expected = "before";

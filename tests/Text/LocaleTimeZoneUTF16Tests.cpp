@@ -101,8 +101,9 @@ TEST(TimeZone, GregorianFieldsAgreeWithTheZonesCalendar) {
         const auto zone = *Text::TimeZone::named(name);
         std::vector<std::int64_t> moments{-1, 0, 951782400 /* 2000-02-29 */, -8520336000 /* 1700-01-01 */,
                                           8836704000 /* 2250-01-01 */};
-        for (int i = 0; i < 400; ++i)
+        for (int i = 0; i < 400; ++i) {
             moments.push_back(std::uniform_int_distribution<std::int64_t>(-8520336000, 8836704000)(random));
+        }
         for (const std::int64_t moment : moments) {
             const auto instant = at(moment) + milliseconds(moment % 7 * 111);
             const auto fields = zone.gregorianFields(instant);

@@ -24,9 +24,11 @@ inline QMessageBox* openAlert(TestLoop& loop, QWidget& window, int limit = 2000)
 }
 
 inline QAbstractButton* alertButton(QMessageBox* box, const QString& title) {
-    for (QAbstractButton* button : box->buttons())
-        if (button->text() == title)
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == title) {
             return button;
+        }
+    }
     return nullptr;
 }
 

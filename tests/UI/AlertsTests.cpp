@@ -189,8 +189,9 @@ TEST_F(AlertsTest, InformationalAndWarningAlertsCarryTheApplicationsIconACritica
             const bool application =
                 shown.pixelColor(shown.width() / 2, shown.height() / 2) == QColor(0x20, 0x80, 0x40);
             EXPECT_EQ(application, std::string(c.shows) == "application");
-            if (std::string(c.shows) == "warning")
+            if (std::string(c.shows) == "warning") {
                 EXPECT_EQ(box->icon(), QMessageBox::Warning);
+            }
         }
         QTest::keyClick(box, Qt::Key_Escape);
         EXPECT_EQ(loop.run(answer), 0);

@@ -84,8 +84,9 @@ TEST(CommandRoutingTest, ChainRunsFromTheWidgetThroughItsParentsToTheApplication
         {"sibling:", &application}, // siblings are not on the chain
         {"nobody:", nullptr},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(CommandRouting::targetFor(QString::fromLatin1(c.command), leaf), c.expected) << c.command;
+    }
 
     // The chain stops at the window: a separate window of the same parent does not reach it.
     QDialog dialog(&window);

@@ -45,8 +45,9 @@ TEST(FileChooser, ATypedFolderConfirmedWithReturnIsTheChoice) {
     QTest::keyClicks(path, wanted);
     QTest::keyClick(path, Qt::Key_Return);
     QApplication::processEvents();
-    if (chooser.isVisible())
+    if (chooser.isVisible()) {
         QTest::keyClick(path, Qt::Key_Return);
+    }
     EXPECT_EQ(chooser.result(), QDialog::Accepted);
     EXPECT_EQ(chooser.selectedPaths(), QStringList{wanted});
 }
@@ -109,8 +110,9 @@ TEST(FileChooser, AFolderMadeInTheChooserIsEnteredAndChosen) {
     const auto create = [&](const QString& typed) {
         chooser.findChild<QToolButton*>("newFolder")->click();
         auto* ask = chooser.findChild<QInputDialog*>("newFolderName");
-        if (!ask)
+        if (!ask) {
             return QString();
+        }
         const QString offered = ask->textValue();
         ask->setTextValue(typed);
         QPointer<QInputDialog> watched = ask;

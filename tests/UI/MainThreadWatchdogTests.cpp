@@ -19,8 +19,9 @@ namespace {
 void spinFor(std::chrono::milliseconds length) {
     const auto until = std::chrono::steady_clock::now() + length;
     volatile std::uint64_t sum = 0;
-    while (std::chrono::steady_clock::now() < until)
+    while (std::chrono::steady_clock::now() < until) {
         sum = sum + 1;
+    }
 }
 
 std::chrono::nanoseconds threadProcessorTime() {
@@ -32,8 +33,9 @@ std::chrono::nanoseconds threadProcessorTime() {
 // Work that takes this thread `length` of a processor, however long the clock says it lasted.
 void workFor(std::chrono::milliseconds length) {
     const auto start = threadProcessorTime();
-    while (threadProcessorTime() - start < length)
+    while (threadProcessorTime() - start < length) {
         spinFor(1ms);
+    }
 }
 
 TEST(MainThreadWatchdog, SeesTheMainThreadKeptByWorkOrAWaitButNotByTheMachinesLoad) {
@@ -56,11 +58,13 @@ TEST(MainThreadWatchdog, SeesTheMainThreadKeptByWorkOrAWaitButNotByTheMachinesLo
         // processor share them: it lasts longer on the clock, but only the work is the block.
         std::atomic<bool> stop = false;
         std::vector<std::thread> load;
-        for (unsigned i = 0; i < 4 * std::max(1u, std::thread::hardware_concurrency()); ++i)
+        for (unsigned i = 0; i < 4 * std::max(1u, std::thread::hardware_concurrency()); ++i) {
             load.emplace_back([&] {
-                while (!stop)
+                while (!stop) {
                     spinFor(5ms);
+                }
             });
+        }
         MainThreadWatchdog watchdog;
         QTest::qWait(30);
         const auto began = std::chrono::steady_clock::now();
@@ -69,8 +73,9 @@ TEST(MainThreadWatchdog, SeesTheMainThreadKeptByWorkOrAWaitButNotByTheMachinesLo
         QTest::qWait(30);
         const auto longest = watchdog.longestBlock();
         stop = true;
-        for (auto& thread : load)
+        for (auto& thread : load) {
             thread.join();
+        }
         EXPECT_GE(longest, 60ms) << "the work itself";
         EXPECT_LT(longest, 200ms) << "80 ms of work that lasted "
                                   << std::chrono::duration_cast<std::chrono::milliseconds>(lasted).count()

@@ -38,9 +38,11 @@ struct BandItems final : RecyclingGrid::DataSource {
 
     std::set<int> highlighted(Highlight kind) const {
         std::set<int> items;
-        for (const auto& [item, highlight] : shown)
-            if (highlight == kind)
+        for (const auto& [item, highlight] : shown) {
+            if (highlight == kind) {
                 items.insert(item);
+            }
+        }
         return items;
     }
 };
@@ -167,8 +169,9 @@ TEST(RecyclingGridBand, AtAnEdgeTheGridScrollsAndTheRectangleFollowsThePointer) 
     AnimationClock::setManual(true);
     BandGrid g(400, 300);
     const auto run = [](double seconds) {
-        for (double t = 0; t < seconds; t += 0.05)
+        for (double t = 0; t < seconds; t += 0.05) {
             AnimationClock::advance(0.05);
+        }
     };
     g.press(QPoint(5, 5));
     // In the band along the bottom edge: the grid scrolls down while the pointer stays there.
@@ -199,8 +202,9 @@ TEST(RecyclingGridBand, AtAnEdgeTheGridScrollsAndTheRectangleFollowsThePointer) 
     g.release(QPoint(60, 150));
     // The first column, from the first row to the one under the pointer.
     std::set<int> column;
-    for (int item = 0; item <= g.grid.itemAtPoint(QPoint(60, 150)); item += 4)
+    for (int item = 0; item <= g.grid.itemAtPoint(QPoint(60, 150)); item += 4) {
         column.insert(item);
+    }
     EXPECT_EQ(g.grid.selectedItems(), column);
     // A released drag scrolls no more.
     const int released = g.grid.scrollOffset();
@@ -226,8 +230,9 @@ TEST(RecyclingGridBand, HomeAndEndGoToTheFirstAndTheLastItemAndShiftTakesTheWay)
     key(Qt::Key_Right);
     key(Qt::Key_End, Qt::ShiftModifier);
     std::set<int> rest;
-    for (int item = 2; item < 40; ++item)
+    for (int item = 2; item < 40; ++item) {
         rest.insert(item);
+    }
     EXPECT_EQ(g.grid.selectedItems(), rest);
 }
 

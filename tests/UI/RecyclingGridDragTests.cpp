@@ -25,8 +25,9 @@ struct DraggableItems final : RecyclingGrid::DataSource {
     void configureCell(QWidget*, int) override {}
     QMimeData* dragData(int item) override {
         asked.push_back(item);
-        if (item % 2 == 0)
+        if (item % 2 == 0) {
             return nullptr;
+        }
         auto* data = new QMimeData;
         data->setText("item " + QString::number(item));
         return data;

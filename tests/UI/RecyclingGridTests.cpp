@@ -37,8 +37,9 @@ struct Items final : RecyclingGrid::DataSource {
 
 TEST(RecyclingGrid, HoldsCellsOnlyForTheRowsInViewAndReusesThem) {
     Items items;
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 1000; ++i) {
         items.keys.push_back(QString::number(i));
+    }
     RecyclingGrid grid;
     grid.resize(400, 300);
     grid.setDataSource(&items);
@@ -48,8 +49,9 @@ TEST(RecyclingGrid, HoldsCellsOnlyForTheRowsInViewAndReusesThem) {
     EXPECT_LE(grid.liveCells().size(), 16u);
     EXPECT_EQ(grid.contentHeight(), 4 + 250 * 100);
     const int madeAtFirst = items.made;
-    for (int y = 0; y < 20000; y += 150)
+    for (int y = 0; y < 20000; y += 150) {
         grid.scrollToOffset(y);
+    }
     EXPECT_LE(items.made, madeAtFirst + 4) << "cells that scroll out are reused";
     EXPECT_LE(grid.liveCells().size(), 16u);
     for (const auto& [item, cell] : grid.liveCells()) {
@@ -68,8 +70,9 @@ TEST(RecyclingGrid, HoldsCellsOnlyForTheRowsInViewAndReusesThem) {
 TEST(RecyclingGrid, AfterAJumpOnlyTheCellsInViewShow) {
     Items items;
     // The last row holds two items, so fewer cells are in view at the end than at the top.
-    for (int i = 0; i < 1002; ++i)
+    for (int i = 0; i < 1002; ++i) {
         items.keys.push_back(QString::number(i));
+    }
     RecyclingGrid grid;
     grid.resize(400, 300);
     grid.setDataSource(&items);
@@ -81,9 +84,10 @@ TEST(RecyclingGrid, AfterAJumpOnlyTheCellsInViewShow) {
             live.insert(cell);
             EXPECT_EQ(cell->objectName(), items.keys[static_cast<std::size_t>(item)]) << where;
         }
-        for (QWidget* cell : grid.viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        for (QWidget* cell : grid.viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             EXPECT_EQ(cell->isVisible(), live.contains(cell))
                 << where << ": " << cell->objectName().toStdString();
+        }
     };
     check("at the top");
     const std::size_t atTop = grid.liveCells().size();
@@ -96,8 +100,9 @@ TEST(RecyclingGrid, AfterAJumpOnlyTheCellsInViewShow) {
 
 TEST(RecyclingGrid, AReloadKeepsTheCellsOfKeysStillInViewAndConfiguresOnlyTheChanged) {
     Items items;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 40; ++i) {
         items.keys.push_back(QString::number(i));
+    }
     RecyclingGrid grid;
     grid.resize(400, 300);
     grid.setDataSource(&items);
@@ -117,9 +122,11 @@ TEST(RecyclingGrid, AReloadKeepsTheCellsOfKeysStillInViewAndConfiguresOnlyTheCha
 
 // Every live cell where its item lies.
 ::testing::AssertionResult cellsInPlace(const RecyclingGrid& grid) {
-    for (const auto& [item, cell] : grid.liveCells())
-        if (cell->geometry() != grid.rectOfItem(item).translated(0, -grid.scrollOffset()))
+    for (const auto& [item, cell] : grid.liveCells()) {
+        if (cell->geometry() != grid.rectOfItem(item).translated(0, -grid.scrollOffset())) {
             return ::testing::AssertionFailure() << "item " << item << " is not in its place";
+        }
+    }
     return ::testing::AssertionSuccess();
 }
 
@@ -140,8 +147,9 @@ struct RecyclingGridSlide : ::testing::Test {
 // cells reused while scrolling end in their places at once.
 TEST_F(RecyclingGridSlide, AnAnimatedReloadSlidesTheCellsThatStay) {
     Items items;
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < 400; ++i) {
         items.keys.push_back(QString::number(i));
+    }
     RecyclingGrid grid;
     grid.resize(400, 300);
     grid.setDataSource(&items);
@@ -216,13 +224,15 @@ TEST_F(RecyclingGridSlide, WithoutMotionAnAnimatedReloadPlacesTheCellsAtOnce) {
     for (const auto& c : cases) {
         AccessibilitySettings::setReduceMotion(c.reduceMotion);
         Items items;
-        for (int i = 0; i < 40; ++i)
+        for (int i = 0; i < 40; ++i) {
             items.keys.push_back(QString::number(i));
+        }
         RecyclingGrid grid;
         grid.resize(400, 300);
         grid.setDataSource(&items);
-        if (c.shown)
+        if (c.shown) {
             grid.show();
+        }
         QApplication::processEvents();
         items.keys.erase(items.keys.begin());
         grid.reloadDataAnimated({}, c.duration);
@@ -233,8 +243,9 @@ TEST_F(RecyclingGridSlide, WithoutMotionAnAnimatedReloadPlacesTheCellsAtOnce) {
 
 TEST(RecyclingGrid, ClicksCtrlShiftArrowsAndSelectAllSelect) {
     Items items;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 40; ++i) {
         items.keys.push_back(QString::number(i));
+    }
     RecyclingGrid grid;
     grid.resize(400, 300);
     grid.setDataSource(&items);

@@ -13,12 +13,14 @@ class ResumeGate {
 public:
     void setupDone(TaskCore& core, std::coroutine_handle<> h) {
         // Called by the suspending side once it no longer touches its awaiter.
-        if (state_.fetch_or(1, std::memory_order_acq_rel) & 2)
+        if (state_.fetch_or(1, std::memory_order_acq_rel) & 2) {
             core.resume(h);
+        }
     }
     void requestResume(TaskCore& core, std::coroutine_handle<> h) {
-        if (state_.fetch_or(2, std::memory_order_acq_rel) & 1)
+        if (state_.fetch_or(2, std::memory_order_acq_rel) & 1) {
             core.resume(h);
+        }
     }
 
 private:

@@ -35,11 +35,13 @@ struct TIFF {
     // The number of entries of the directory at `offset`, when all of them lie inside the block.
     // exiv2 reads part of a directory that runs past the end, and none of more than 256 entries.
     std::optional<std::uint16_t> entries(std::uint32_t offset) const {
-        if (bytes.size() < 2 || offset > bytes.size() - 2)
+        if (bytes.size() < 2 || offset > bytes.size() - 2) {
             return std::nullopt;
+        }
         const std::uint16_t count = u16(offset);
-        if (count > 256 || std::size_t{count} * 12 > bytes.size() - offset - 2)
+        if (count > 256 || std::size_t{count} * 12 > bytes.size() - offset - 2) {
             return std::nullopt;
+        }
         return count;
     }
 };
@@ -48,20 +50,24 @@ constexpr std::uint16_t exifPointer = 0x8769;
 constexpr std::uint16_t asciiType = 2;
 
 std::optional<ExifCaptureTexts> textsOfTIFF(Bytes block) {
-    if (block.size() < 8)
+    if (block.size() < 8) {
         return std::nullopt;
+    }
     TIFF tiff{block};
-    if (block[0] == 'I' && block[1] == 'I')
+    if (block[0] == 'I' && block[1] == 'I') {
         tiff.littleEndian = true;
-    else if (!(block[0] == 'M' && block[1] == 'M'))
+    } else if (!(block[0] == 'M' && block[1] == 'M')) {
         return std::nullopt;
-    if (tiff.u16(2) != 42)
+    }
+    if (tiff.u16(2) != 42) {
         return std::nullopt;
+    }
 
     const std::uint32_t ifd0 = tiff.u32(4);
     const auto ifd0Entries = tiff.entries(ifd0);
-    if (!ifd0Entries)
+    if (!ifd0Entries) {
         return std::nullopt;
+    }
     std::optional<std::uint32_t> exifIFD;
     bool laterTagFirst = false;
     for (std::uint16_t i = 0; i < *ifd0Entries; ++i) {
@@ -71,8 +77,9 @@ std::optional<ExifCaptureTexts> textsOfTIFF(Bytes block) {
             // exiv2 reads the directories in the order IFD0 lists them and skips one it has read
             // before: a directory listed ahead of the EXIF one could be the same.
             const std::uint16_t type = tiff.u16(entry + 2);
-            if (exifIFD || laterTagFirst || (type != 4 && type != 13) || tiff.u32(entry + 4) != 1)
+            if (exifIFD || laterTagFirst || (type != 4 && type != 13) || tiff.u32(entry + 4) != 1) {
                 return std::nullopt;
+            }
             exifIFD = tiff.u32(entry + 8);
             break;
         }
@@ -88,13 +95,16 @@ std::optional<ExifCaptureTexts> textsOfTIFF(Bytes block) {
         }
     }
     ExifCaptureTexts texts;
-    if (!exifIFD)
+    if (!exifIFD) {
         return texts;
-    if (*exifIFD == ifd0)
+    }
+    if (*exifIFD == ifd0) {
         return std::nullopt;
+    }
     const auto exifEntries = tiff.entries(*exifIFD);
-    if (!exifEntries)
+    if (!exifEntries) {
         return std::nullopt;
+    }
 
     struct Field {
         std::uint16_t tag;
@@ -111,26 +121,32 @@ std::optional<ExifCaptureTexts> textsOfTIFF(Bytes block) {
         const std::size_t entry = *exifIFD + 2 + std::size_t{i} * 12;
         const std::uint16_t tag = tiff.u16(entry);
         std::size_t field = 0;
-        while (field < fields.size() && fields[field].tag != tag)
+        while (field < fields.size() && fields[field].tag != tag) {
             ++field;
-        if (field == fields.size())
+        }
+        if (field == fields.size()) {
             continue;
+        }
         // Which of two entries of one tag exiv2 answers with is its own affair.
-        if (seen[field])
+        if (seen[field]) {
             return std::nullopt;
+        }
         seen[field] = true;
         // A value of any other type is no text: the field stays absent.
-        if (tiff.u16(entry + 2) != asciiType)
+        if (tiff.u16(entry + 2) != asciiType) {
             continue;
+        }
         const std::uint32_t count = tiff.u32(entry + 4);
-        if (count == 0 || count >= 0x10000000)
+        if (count == 0 || count >= 0x10000000) {
             return std::nullopt;
+        }
         std::size_t at = entry + 8;
         if (count > 4) {
             // exiv2 keeps a value whose place lies outside the block as an empty text.
             at = tiff.u32(entry + 8);
-            if (at == 0 || at >= block.size() || count > block.size() - at)
+            if (at == 0 || at >= block.size() || count > block.size() - at) {
                 return std::nullopt;
+            }
         }
         std::string_view text(reinterpret_cast<const char*>(block.data() + at), count);
         // The stored text ends with its terminator, which is no part of the value.
@@ -147,40 +163,48 @@ std::optional<ExifCaptureTexts> captureTexts(std::span<const std::uint8_t> head)
     constexpr std::string_view xmpSignature{"http://ns.adobe.com/xap/1.0/\0", 29};
     constexpr std::string_view photoshopSignature{"Photoshop 3.0\0", 14};
     constexpr std::string_view iccSignature{"ICC_PROFILE"};
-    if (head.size() < 4 || head[0] != 0xFF || head[1] != 0xD8)
+    if (head.size() < 4 || head[0] != 0xFF || head[1] != 0xD8) {
         return std::nullopt;
+    }
     std::optional<Bytes> exif;
     bool icc = false;
     int counted = 0;
     // Every segment up to the first scan, as exiv2 walks them: each one a marker right after the
     // previous one, with a length, inside the bytes read.
     for (std::size_t at = 2;;) {
-        if (head.size() - at < 4 || head[at] != 0xFF)
+        if (head.size() - at < 4 || head[at] != 0xFF) {
             return std::nullopt;
+        }
         const std::uint8_t marker = head[at + 1];
-        if (marker == 0xDA)
+        if (marker == 0xDA) {
             break;
+        }
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4;
         const bool withLength = (marker >= 0xC0 && marker <= 0xCF) || (marker >= 0xDB && marker <= 0xDF) ||
                                 (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
-        if (!withLength)
+        if (!withLength) {
             return std::nullopt;
+        }
         const std::size_t length = std::size_t{head[at + 2]} << 8 | head[at + 3];
-        if (length < 2 || length > head.size() - at - 2)
+        if (length < 2 || length > head.size() - at - 2) {
             return std::nullopt;
+        }
         const Bytes data = head.subspan(at + 4, length - 2);
         if (marker == 0xE1 && startsWith(data, exifSignature)) {
-            if (exif)
+            if (exif) {
                 return std::nullopt;
+            }
             exif = data.subspan(exifSignature.size());
         } else if (marker == 0xE2 && startsWith(data, iccSignature)) {
             // exiv2 fails the whole file when a profile's stated size is not what it holds; a
             // profile in one segment whose size fits is one it reads without fail.
-            if (icc || data.size() < 14 + 4)
+            if (icc || data.size() < 14 + 4) {
                 return std::nullopt;
+            }
             const std::uint32_t size = bigEndian32(data, 14);
-            if (data[12] != 1 || data[13] != 1 || size < 8 || size > data.size() - 14)
+            if (data[12] != 1 || data[13] != 1 || size < 8 || size > data.size() - 14) {
                 return std::nullopt;
+            }
             icc = true;
         } else if ((marker == 0xE1 && startsWith(data, xmpSignature)) ||
                    (marker == 0xED && startsWith(data, photoshopSignature))) {
@@ -196,8 +220,9 @@ std::optional<ExifCaptureTexts> captureTexts(std::span<const std::uint8_t> head)
         }
         at += 2 + length;
     }
-    if (!exif)
+    if (!exif) {
         return ExifCaptureTexts{};
+    }
     return textsOfTIFF(*exif);
 }
 

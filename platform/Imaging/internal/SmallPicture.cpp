@@ -37,8 +37,9 @@ std::vector<Span> spans(int from, int to) {
 Bitmap shrunkToFit(const Bitmap& picture, int maxPixelSize) {
     const int longSide = std::max(picture.width, picture.height);
     if (!picture.isWellFormed() || picture.layout != Bitmap::Layout::bgraPremultiplied || maxPixelSize < 1 ||
-        longSide <= maxPixelSize)
+        longSide <= maxPixelSize) {
         return picture;
+    }
     const double scale = static_cast<double>(maxPixelSize) / longSide;
     const int width = picture.width >= picture.height
                           ? maxPixelSize
@@ -58,8 +59,9 @@ Bitmap shrunkToFit(const Bitmap& picture, int maxPixelSize) {
             float sum[4] = {0, 0, 0, 0};
             for (std::size_t k = 0; k < span.weights.size(); ++k) {
                 const std::uint8_t* p = in + static_cast<std::size_t>(span.first + int(k)) * 4;
-                for (int c = 0; c < 4; ++c)
+                for (int c = 0; c < 4; ++c) {
                     sum[c] += span.weights[k] * p[c];
+                }
             }
             std::copy(sum, sum + 4, row + static_cast<std::size_t>(x) * 4);
         }
@@ -71,12 +73,14 @@ Bitmap shrunkToFit(const Bitmap& picture, int maxPixelSize) {
             float sum[4] = {0, 0, 0, 0};
             for (std::size_t k = 0; k < span.weights.size(); ++k) {
                 const float* p = &rows[(static_cast<std::size_t>(span.first + int(k)) * width + x) * 4];
-                for (int c = 0; c < 4; ++c)
+                for (int c = 0; c < 4; ++c) {
                     sum[c] += span.weights[k] * p[c];
+                }
             }
             std::uint8_t* o = &out[(static_cast<std::size_t>(y) * width + x) * 4];
-            for (int c = 0; c < 4; ++c)
+            for (int c = 0; c < 4; ++c) {
                 o[c] = static_cast<std::uint8_t>(std::clamp(std::lround(sum[c]), 0L, 255L));
+            }
         }
     }
     return Bitmap{width, height, Bitmap::Layout::bgraPremultiplied, std::move(out)};

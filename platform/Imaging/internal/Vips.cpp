@@ -56,8 +56,9 @@ namespace {
 // threshold is set beyond any picture, read by libvips once, here, before any thread runs, and
 // the environment set back. One set in the environment still wins for someone tuning a run.
 [[maybe_unused]] const bool decodedInMemory = [] {
-    if (std::getenv("VIPS_DISC_THRESHOLD"))
+    if (std::getenv("VIPS_DISC_THRESHOLD")) {
         return false;
+    }
     ::setenv("VIPS_DISC_THRESHOLD", "1000000g", 1);
     vips_get_disc_threshold();
     ::unsetenv("VIPS_DISC_THRESHOLD");
@@ -72,8 +73,9 @@ void loadModules() {
                                  std::to_string(VIPS_MINOR_VERSION) + "/" + name + "." G_MODULE_SUFFIX;
         // A module registers types of its own: it can never be unloaded. One that is missing
         // leaves its formats unreadable, as libvips itself would.
-        if (GModule* module = g_module_open(path.c_str(), G_MODULE_BIND_LAZY))
+        if (GModule* module = g_module_open(path.c_str(), G_MODULE_BIND_LAZY)) {
             g_module_make_resident(module);
+        }
     }
 }
 
@@ -91,8 +93,9 @@ void start() {
         // (a grid renders several previews at once): a worker per processor for each picture on
         // top of that only adds threads, locks and memory arenas, and measured slower. The
         // environment's VIPS_CONCURRENCY still wins for someone tuning a run.
-        if (!std::getenv("VIPS_CONCURRENCY"))
+        if (!std::getenv("VIPS_CONCURRENCY")) {
             vips_concurrency_set(1);
+        }
         // Resampling by a fraction compiles a vector program for each new operation, and the
         // vector compiler's code memory is not safe to allocate from several threads: with
         // thumbnails made on several pool threads at once it corrupted the heap now and then
@@ -114,20 +117,23 @@ void startWithCodecs() {
 }
 
 void startFor(const std::optional<std::string>& typeIdentifier) {
-    if (typeIdentifier == "public.jpeg" || typeIdentifier == "public.png")
+    if (typeIdentifier == "public.jpeg" || typeIdentifier == "public.png") {
         start();
-    else
+    } else {
         startWithCodecs();
+    }
 }
 
 void ImageUnref::operator()(VipsImage* image) const noexcept {
-    if (image)
+    if (image) {
         g_object_unref(image);
+    }
 }
 
 void SourceUnref::operator()(VipsSource* source) const noexcept {
-    if (source)
+    if (source) {
         g_object_unref(source);
+    }
 }
 
 namespace {
@@ -139,16 +145,18 @@ struct FilePart {
     gint64 position = 0;
 
     ~FilePart() {
-        if (descriptor >= 0)
+        if (descriptor >= 0) {
             ::close(descriptor);
+        }
     }
 };
 
 gint64 readPart(VipsSourceCustom*, void* buffer, gint64 wanted, gpointer data) {
     auto* part = static_cast<FilePart*>(data);
     const gint64 count = std::min(wanted, part->length - part->position);
-    if (count <= 0)
+    if (count <= 0) {
         return 0;
+    }
     for (;;) {
         const ssize_t read =
             ::pread(part->descriptor, buffer, static_cast<std::size_t>(count), part->position);
@@ -156,23 +164,26 @@ gint64 readPart(VipsSourceCustom*, void* buffer, gint64 wanted, gpointer data) {
             part->position += read;
             return read;
         }
-        if (errno != EINTR)
+        if (errno != EINTR) {
             return -1;
+        }
     }
 }
 
 gint64 seekPart(VipsSourceCustom*, gint64 offset, int whence, gpointer data) {
     auto* part = static_cast<FilePart*>(data);
     gint64 from = 0;
-    if (whence == SEEK_CUR)
+    if (whence == SEEK_CUR) {
         from = part->position;
-    else if (whence == SEEK_END)
+    } else if (whence == SEEK_END) {
         from = part->length;
-    else if (whence != SEEK_SET)
+    } else if (whence != SEEK_SET) {
         return -1;
+    }
     const gint64 to = from + offset;
-    if (to < 0)
+    if (to < 0) {
         return -1;
+    }
     part->position = to;
     return to;
 }
@@ -181,8 +192,9 @@ gint64 seekPart(VipsSourceCustom*, gint64 offset, int whence, gpointer data) {
 
 Source fileSourceUpTo(int descriptor, std::uint64_t limit) {
     const int copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0)
+    if (copy < 0) {
         return nullptr;
+    }
     auto* part = new FilePart{copy, static_cast<gint64>(std::min<std::uint64_t>(limit, G_MAXINT64)), 0};
     VipsSourceCustom* source = vips_source_custom_new();
     // The part lives as long as the source, however long a picture made from it keeps it.
@@ -196,8 +208,9 @@ Source fileSourceUpTo(int descriptor, std::uint64_t limit) {
 Image made(const std::function<int(VipsImage**)>& call) {
     VipsImage* out = nullptr;
     if (call(&out) != 0) {
-        if (out)
+        if (out) {
             g_object_unref(out);
+        }
         vips_error_clear();
         return nullptr;
     }
@@ -216,19 +229,22 @@ std::optional<std::vector<std::uint8_t>> pixelsOf(VipsImage* image) {
 }
 
 Image asRGBA(Image image) {
-    if (!image)
+    if (!image) {
         return nullptr;
+    }
     if (vips_image_get_interpretation(image.get()) != VIPS_INTERPRETATION_sRGB || image->Bands < 3) {
         image = made([&](VipsImage** out) {
             return vips_colourspace(image.get(), out, VIPS_INTERPRETATION_sRGB, nullptr);
         });
-        if (!image)
+        if (!image) {
             return nullptr;
+        }
     }
     if (image->BandFmt != VIPS_FORMAT_UCHAR) {
         image = made([&](VipsImage** out) { return vips_cast_uchar(image.get(), out, nullptr); });
-        if (!image)
+        if (!image) {
             return nullptr;
+        }
     }
     if (image->Bands == 3) {
         image = made([&](VipsImage** out) { return vips_bandjoin_const1(image.get(), out, 255.0, nullptr); });
@@ -254,8 +270,9 @@ std::string_view textField(VipsImage* header, const char* field) {
 bool interlacedField(VipsImage* header) {
     int value = 0;
     if (vips_image_get_typeof(header, "interlaced") != 0 &&
-        vips_image_get_int(header, "interlaced", &value) != 0)
+        vips_image_get_int(header, "interlaced", &value) != 0) {
         value = 1;
+    }
     return value != 0;
 }
 
@@ -275,15 +292,18 @@ template <class Read> bool chunksFit(std::uint64_t size, Read read) {
     constexpr std::uint64_t signature = 8, framing = 12; // length, type and CRC around the data
     unsigned char head[8];
     for (std::uint64_t at = signature; at + framing <= size;) {
-        if (!read(at, head))
+        if (!read(at, head)) {
             return true;
+        }
         const std::uint64_t length = bigEndian32(head);
         const std::string_view type(reinterpret_cast<const char*>(head + 4), 4);
-        if (type == "IEND")
+        if (type == "IEND") {
             return true;
+        }
         // Image data is read as it comes: a picture cut short is the decoder's to judge.
-        if (type != "IDAT" && length > size - at - framing)
+        if (type != "IDAT" && length > size - at - framing) {
             return false;
+        }
         at += framing + length;
     }
     return true;
@@ -292,8 +312,9 @@ template <class Read> bool chunksFit(std::uint64_t size, Read read) {
 } // namespace
 
 bool pngChunksFit(std::string_view bytes) {
-    if (bytes.size() < 8 || bytes.substr(0, 8) != std::string_view("\x89PNG\r\n\x1a\n", 8))
+    if (bytes.size() < 8 || bytes.substr(0, 8) != std::string_view("\x89PNG\r\n\x1a\n", 8)) {
         return true;
+    }
     return chunksFit(bytes.size(), [&](std::uint64_t at, unsigned char* head) {
         std::memcpy(head, bytes.data() + at, 8);
         return true;
@@ -304,8 +325,9 @@ bool pngFileChunksFit(int file) {
     struct stat info {};
     unsigned char signature[8];
     if (::fstat(file, &info) != 0 || ::pread(file, signature, 8, 0) != 8 ||
-        std::memcmp(signature, "\x89PNG\r\n\x1a\n", 8) != 0)
+        std::memcmp(signature, "\x89PNG\r\n\x1a\n", 8) != 0) {
         return true;
+    }
     return chunksFit(static_cast<std::uint64_t>(info.st_size), [&](std::uint64_t at, unsigned char* head) {
         return ::pread(file, head, 8, static_cast<off_t>(at)) == 8;
     });
@@ -334,11 +356,12 @@ DecodingCost decodingCost(VipsImage* header, std::uint64_t encodedBytes, int sho
     // very size asked for.
     double loadedWidth = width;
     if (jpeg) {
-        for (const double factor : {8.0, 4.0, 2.0})
+        for (const double factor : {8.0, 4.0, 2.0}) {
             if (width / factor >= outWidth && height / factor >= outHeight) {
                 loadedWidth = std::ceil(width / factor);
                 break;
             }
+        }
     } else if (loader.starts_with("webpload")) {
         loadedWidth = outWidth;
     }
@@ -350,11 +373,13 @@ DecodingCost decodingCost(VipsImage* header, std::uint64_t encodedBytes, int sho
     if (jpeg) {
         // A progressive JPEG's coefficients, two bytes each: the full bands' and a quarter of the
         // two subsampled ones'.
-        if (interlaced)
+        if (interlaced) {
             whole = pixels * (subsampled && bands >= 3 ? 2 * bands - 3 : 2 * bands);
+        }
     } else if (loader.starts_with("pngload")) {
-        if (interlaced)
+        if (interlaced) {
             whole = pixels * bands * sample;
+        }
     } else if (loader.starts_with("webpload")) {
         // An animation is put together on canvases of its full size; a still picture is decoded
         // at the size asked for, and copied.
@@ -405,16 +430,19 @@ void DecodingLease::release() {
     constexpr std::uint64_t large = std::uint64_t{32} << 20;
     const bool trim = lease_.held() >= large;
     lease_.release();
-    if (trim)
+    if (trim) {
         ::malloc_trim(0);
+    }
 }
 
 Limited shrunkWithin(std::string_view bytes, const PictureLimits& limits, bool upright) {
-    if (bytes.empty() || limits.shownSize < 1)
+    if (bytes.empty() || limits.shownSize < 1) {
         return {};
+    }
     const std::optional<std::string> type = ImageSource::typeIdentifierOfBytes(bytes);
-    if (type == "public.png" && !pngChunksFit(bytes))
+    if (type == "public.png" && !pngChunksFit(bytes)) {
         return {};
+    }
     startFor(type);
     // Opening is lazy: the header alone is read, and nothing of a picture beyond the limits is
     // ever decoded.
@@ -423,19 +451,22 @@ Limited shrunkWithin(std::string_view bytes, const PictureLimits& limits, bool u
                                           nullptr);
         return *out ? 0 : -1;
     });
-    if (!header || header->Xsize < 1 || header->Ysize < 1)
+    if (!header || header->Xsize < 1 || header->Ysize < 1) {
         return {};
+    }
     const std::uint64_t pixels =
         static_cast<std::uint64_t>(header->Xsize) * static_cast<std::uint64_t>(header->Ysize);
-    if (pixels > limits.maxPixels)
+    if (pixels > limits.maxPixels) {
         return {.tooLarge = true, .width = header->Xsize, .height = header->Ysize};
+    }
     std::uint64_t cost = 0;
     int size = limits.shownSize;
     if (limits.usersOwnFile) {
         // Held to what its decoder keeps whole, as no place bounds it; it still waits its turn.
         const DecodingCost own = decodingCost(header.get(), bytes.size(), size);
-        if (own.heldWhole > PictureLimits::ownFileWholeBytes)
+        if (own.heldWhole > PictureLimits::ownFileWholeBytes) {
             return {.tooLarge = true, .width = header->Xsize, .height = header->Ysize};
+        }
         cost = own.total;
     } else {
         // A picture may fit the place's bound only at a smaller size (its rows and its bitmap take
@@ -444,13 +475,15 @@ Limited shrunkWithin(std::string_view bytes, const PictureLimits& limits, bool u
         const std::uint64_t bound = PictureLimits::decodingBound(limits.shownSize);
         cost = decodingCost(header.get(), bytes.size(), size).total;
         for (const int eighths : {6, 4, 3, 2}) {
-            if (cost <= bound || limits.shownSize * eighths / 8 < 1)
+            if (cost <= bound || limits.shownSize * eighths / 8 < 1) {
                 break;
+            }
             size = limits.shownSize * eighths / 8;
             cost = decodingCost(header.get(), bytes.size(), size).total;
         }
-        if (cost > bound)
+        if (cost > bound) {
             return {.tooLarge = true, .width = header->Xsize, .height = header->Ysize};
+        }
     }
     // libjpeg reports damaged data only as warnings; the other decoders fail on what is broken.
     const char* loading = !limits.refuseDamaged   ? ""
@@ -459,8 +492,9 @@ Limited shrunkWithin(std::string_view bytes, const PictureLimits& limits, bool u
     if (limits.loaderShrinkOnly && !upright && type == "public.jpeg") {
         const int longer = std::max(header->Xsize, header->Ysize);
         int shrink = 1;
-        while (shrink < 8 && longer / (shrink * 2) >= limits.shownSize)
+        while (shrink < 8 && longer / (shrink * 2) >= limits.shownSize) {
             shrink *= 2;
+        }
         const std::string options =
             "shrink=" + std::to_string(shrink) + (limits.refuseDamaged ? ",fail_on=warning" : "");
         // Its rows and its bitmap come at the shrunk size, up to twice the shown one.

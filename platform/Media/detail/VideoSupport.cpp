@@ -32,20 +32,22 @@ VideoSupport::VideoSupport(std::string modulePath)
     } else if (void* handle = dlopen(modulePath_.c_str(), RTLD_NOW | RTLD_LOCAL)) {
         auto entry = reinterpret_cast<VideoSupportEntry>(dlsym(handle, videoSupportSymbol));
         const VideoSupportEntryPoints* table = entry ? entry() : nullptr;
-        if (!entry)
+        if (!entry) {
             failure_ = lastLoadError();
-        else if (!table || table->version != VideoSupportEntryPoints::currentVersion)
+        } else if (!table || table->version != VideoSupportEntryPoints::currentVersion) {
             failure_ = "the module was built for another version of the program";
-        else
+        } else {
             entryPoints_ = table;
+        }
         // Never closed: the module stays for the life of the process, whether it was ours or not
         // (unloading FFmpeg with threads or static state of its own alive is not safe).
     } else {
         failure_ = lastLoadError();
     }
-    if (!entryPoints_)
+    if (!entryPoints_) {
         std::fprintf(stderr, "korvane: the video support (%s) could not be loaded: %s\n", modulePath_.c_str(),
                      failure_.c_str());
+    }
 }
 
 const VideoSupport& VideoSupport::shared() {
@@ -53,8 +55,9 @@ const VideoSupport& VideoSupport::shared() {
     static const bool told = [] {
         std::lock_guard guard(messagesLock);
         sharedTable = support.entryPoints_;
-        if (sharedTable && messagesShown)
+        if (sharedTable && messagesShown) {
             sharedTable->showLibraryMessages(*messagesShown);
+        }
         return true;
     }();
     (void)told;
@@ -64,15 +67,17 @@ const VideoSupport& VideoSupport::shared() {
 void VideoSupport::showLibraryMessages(bool shown) {
     std::lock_guard guard(messagesLock);
     messagesShown = shown;
-    if (sharedTable)
+    if (sharedTable) {
         sharedTable->showLibraryMessages(shown);
+    }
 }
 
 const VideoSupportEntryPoints& VideoSupport::entryPoints(const std::string& subject) const {
-    if (!entryPoints_)
+    if (!entryPoints_) {
         throw MediaError(MediaError::Kind::unreadable, subject + " cannot be read: the video support (" +
                                                            modulePath_ +
                                                            ") could not be loaded: " + failure_);
+    }
     return *entryPoints_;
 }
 

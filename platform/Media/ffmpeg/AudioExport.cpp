@@ -27,10 +27,12 @@ constexpr std::int64_t bitsPerSecondPerChannel = 64000;
 
 struct OutputCloser {
     void operator()(AVFormatContext* context) const noexcept {
-        if (!context)
+        if (!context) {
             return;
-        if (context->pb && !(context->oformat->flags & AVFMT_NOFILE))
+        }
+        if (context->pb && !(context->oformat->flags & AVFMT_NOFILE)) {
             avio_closep(&context->pb);
+        }
         avformat_free_context(context);
     }
 };
@@ -53,30 +55,37 @@ struct LayoutHolder {
                      "The audio export failed: " + why + (code < 0 ? ": " + ffmpegErrorText(code) : ""));
 }
 void check(int code, const char* why) {
-    if (code < 0)
+    if (code < 0) {
         failed(why, code);
+    }
 }
 
 int encoderSampleRate(const AVCodec& encoder, int wanted) {
-    if (!encoder.supported_samplerates)
+    if (!encoder.supported_samplerates) {
         return wanted;
+    }
     int best = 0;
     for (const int* rate = encoder.supported_samplerates; *rate; ++rate) {
-        if (*rate == wanted)
+        if (*rate == wanted) {
             return wanted;
+        }
         // The nearest rate above keeps every frequency; failing that, the highest there is.
-        if ((*rate > wanted && (best < wanted || *rate < best)) || (best<wanted&& * rate> best))
+        if ((*rate > wanted && (best < wanted || *rate < best)) || (best<wanted&& * rate> best)) {
             best = *rate;
+        }
     }
     return best > 0 ? best : wanted;
 }
 
 bool encoderTakes(const AVCodec& encoder, const AVChannelLayout& layout) {
-    if (!encoder.ch_layouts)
+    if (!encoder.ch_layouts) {
         return true;
-    for (const AVChannelLayout* known = encoder.ch_layouts; known->nb_channels; ++known)
-        if (av_channel_layout_compare(known, &layout) == 0)
+    }
+    for (const AVChannelLayout* known = encoder.ch_layouts; known->nb_channels; ++known) {
+        if (av_channel_layout_compare(known, &layout) == 0) {
             return true;
+        }
+    }
     return false;
 }
 
@@ -92,8 +101,9 @@ public:
             unavailable(error.message());
         }
         streamIndex_ = firstStream(*input_, AVMEDIA_TYPE_AUDIO);
-        if (streamIndex_ < 0)
+        if (streamIndex_ < 0) {
             unavailable("the file has no audio");
+        }
         try {
             decoder_ = openDecoder(*input_, streamIndex_);
         } catch (const MediaError& error) {
@@ -130,17 +140,20 @@ public:
 private:
     void setUpEncoder() {
         const AVCodec* codec = avcodec_find_encoder_by_name("aac");
-        if (!codec)
+        if (!codec) {
             unavailable("no AAC encoder");
+        }
         encoder_.reset(avcodec_alloc_context3(codec));
-        if (!encoder_)
+        if (!encoder_) {
             throw std::bad_alloc();
+        }
         LayoutHolder layout;
         if (decoder_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC ||
-            !av_channel_layout_check(&decoder_->ch_layout))
+            !av_channel_layout_check(&decoder_->ch_layout)) {
             av_channel_layout_default(&layout.layout, std::max(1, decoder_->ch_layout.nb_channels));
-        else
+        } else {
             av_channel_layout_copy(&layout.layout, &decoder_->ch_layout);
+        }
         if (!encoderTakes(*codec, layout.layout)) {
             av_channel_layout_uninit(&layout.layout);
             av_channel_layout_default(&layout.layout, layout.layout.nb_channels == 1 ? 1 : 2);
@@ -152,32 +165,38 @@ private:
         encoder_->time_base = AVRational{1, encoder_->sample_rate};
         // The M4A container keeps the decoder set-up in its header, not in the stream.
         encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (int code = avcodec_open2(encoder_.get(), codec, nullptr); code < 0)
+        if (int code = avcodec_open2(encoder_.get(), codec, nullptr); code < 0) {
             unavailable("the AAC encoder refused the audio: " + ffmpegErrorText(code));
+        }
 
         SwrContext* resampler = nullptr;
         if (swr_alloc_set_opts2(&resampler, &encoder_->ch_layout, encoder_->sample_fmt, encoder_->sample_rate,
                                 &decoder_->ch_layout, decoder_->sample_fmt, decoder_->sample_rate, 0,
                                 nullptr) < 0 ||
-            !resampler)
+            !resampler) {
             unavailable("cannot convert the audio's samples");
+        }
         resampler_.reset(resampler);
-        if (int code = swr_init(resampler_.get()); code < 0)
+        if (int code = swr_init(resampler_.get()); code < 0) {
             unavailable("cannot convert the audio's samples: " + ffmpegErrorText(code));
+        }
         fifo_.reset(av_audio_fifo_alloc(encoder_->sample_fmt, encoder_->ch_layout.nb_channels,
                                         std::max(encoder_->frame_size, 1024)));
-        if (!fifo_)
+        if (!fifo_) {
             throw std::bad_alloc();
+        }
     }
 
     void openOutput() {
         AVFormatContext* raw = nullptr;
-        if (avformat_alloc_output_context2(&raw, nullptr, "ipod", destination_.c_str()) < 0 || !raw)
+        if (avformat_alloc_output_context2(&raw, nullptr, "ipod", destination_.c_str()) < 0 || !raw) {
             unavailable("no M4A container");
+        }
         output_.reset(raw);
         AVStream* stream = avformat_new_stream(output_.get(), nullptr);
-        if (!stream)
+        if (!stream) {
             throw std::bad_alloc();
+        }
         check(avcodec_parameters_from_context(stream->codecpar, encoder_.get()),
               "cannot describe the stream");
         stream->time_base = encoder_->time_base;
@@ -186,18 +205,21 @@ private:
     }
 
     void seek(double start) {
-        if (start <= 0)
+        if (start <= 0) {
             return;
+        }
         const AVStream& stream = *input_->streams[streamIndex_];
         const double from = start + timelineOrigin(*input_);
         const auto target = static_cast<std::int64_t>(std::llround(from / av_q2d(stream.time_base)));
-        if (av_seek_frame(input_.get(), streamIndex_, target, AVSEEK_FLAG_BACKWARD) >= 0)
+        if (av_seek_frame(input_.get(), streamIndex_, target, AVSEEK_FLAG_BACKWARD) >= 0) {
             avcodec_flush_buffers(decoder_.get());
+        }
     }
 
     void stopIfAsked() const {
-        if (shouldStop_ && shouldStop_())
+        if (shouldStop_ && shouldStop_()) {
             throw CancellationError();
+        }
     }
 
     void decodeAll() {
@@ -206,14 +228,16 @@ private:
         while (!reachedEnd_) {
             stopIfAsked();
             int code = av_read_frame(input_.get(), packet.get());
-            if (code == AVERROR_EOF)
+            if (code == AVERROR_EOF) {
                 break;
+            }
             check(code, "cannot read the file");
             if (packet->stream_index == streamIndex_) {
                 code = avcodec_send_packet(decoder_.get(), packet.get());
                 // A damaged packet is skipped, as players do; the rest of the sound still counts.
-                if (code < 0 && code != AVERROR_INVALIDDATA)
+                if (code < 0 && code != AVERROR_INVALIDDATA) {
                     failed("cannot decode the audio", code);
+                }
             }
             av_packet_unref(packet.get());
             receiveFrames(*frame);
@@ -227,10 +251,12 @@ private:
     void receiveFrames(AVFrame& frame) {
         for (;;) {
             int code = avcodec_receive_frame(decoder_.get(), &frame);
-            if (code == AVERROR(EAGAIN) || code == AVERROR_EOF)
+            if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) {
                 return;
-            if (code == AVERROR_INVALIDDATA)
+            }
+            if (code == AVERROR_INVALIDDATA) {
                 continue;
+            }
             check(code, "cannot decode the audio");
             take(frame);
             av_frame_unref(&frame);
@@ -239,13 +265,15 @@ private:
 
     // Keeps the part of the decoded frame that lies inside the range.
     void take(const AVFrame& frame) {
-        if (reachedEnd_)
+        if (reachedEnd_) {
             return;
+        }
         std::int64_t first = nextInputSample_;
-        if (frame.best_effort_timestamp != AV_NOPTS_VALUE)
+        if (frame.best_effort_timestamp != AV_NOPTS_VALUE) {
             first = av_rescale_q(frame.best_effort_timestamp, input_->streams[streamIndex_]->time_base,
                                  AVRational{1, inputRate_}) -
                     originSample_;
+        }
         const std::int64_t count = frame.nb_samples;
         nextInputSample_ = first + count;
         const std::int64_t from = std::max(first, firstSample_);
@@ -254,8 +282,9 @@ private:
             reachedEnd_ = true;
             return;
         }
-        if (to <= from)
+        if (to <= from) {
             return;
+        }
         const auto skip = static_cast<int>(from - first);
         const auto keep = static_cast<int>(to - from);
         const auto format = static_cast<AVSampleFormat>(frame.format);
@@ -263,22 +292,25 @@ private:
         const int channels = frame.ch_layout.nb_channels;
         const std::uint8_t* planes[AV_NUM_DATA_POINTERS] = {};
         if (av_sample_fmt_is_planar(format)) {
-            for (int c = 0; c < channels && c < AV_NUM_DATA_POINTERS; ++c)
+            for (int c = 0; c < channels && c < AV_NUM_DATA_POINTERS; ++c) {
                 planes[c] = frame.extended_data[c] + static_cast<std::ptrdiff_t>(skip) * bytes;
+            }
         } else {
             planes[0] = frame.extended_data[0] + static_cast<std::ptrdiff_t>(skip) * bytes * channels;
         }
         convert(planes, keep);
-        if (to >= endSample_)
+        if (to >= endSample_) {
             reachedEnd_ = true;
+        }
         encodeFifo(false);
     }
 
     void convert(const std::uint8_t** planes, int count) {
         const int room = swr_get_out_samples(resampler_.get(), count);
         check(room, "cannot convert the audio's samples");
-        if (room == 0)
+        if (room == 0) {
             return;
+        }
         std::uint8_t** converted = nullptr;
         check(av_samples_alloc_array_and_samples(&converted, nullptr, encoder_->ch_layout.nb_channels, room,
                                                  encoder_->sample_fmt, 0),
@@ -306,8 +338,9 @@ private:
             check(av_channel_layout_copy(&frame->ch_layout, &encoder_->ch_layout),
                   "cannot describe the audio");
             check(av_frame_get_buffer(frame.get(), 0), "cannot buffer the audio");
-            if (av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(frame->data), count) < count)
+            if (av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(frame->data), count) < count) {
                 failed("cannot buffer the audio", 0);
+            }
             frame->pts = samplesWritten_;
             samplesWritten_ += count;
             encode(frame.get());
@@ -319,8 +352,9 @@ private:
         PacketPointer packet = makePacket();
         for (;;) {
             int code = avcodec_receive_packet(encoder_.get(), packet.get());
-            if (code == AVERROR(EAGAIN) || code == AVERROR_EOF)
+            if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) {
                 return;
+            }
             check(code, "cannot encode the audio");
             av_packet_rescale_ts(packet.get(), encoder_->time_base, output_->streams[0]->time_base);
             packet->stream_index = 0;

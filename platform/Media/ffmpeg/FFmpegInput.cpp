@@ -57,22 +57,26 @@ std::string ffmpegErrorText(int code) {
 FormatContext openInput(const std::string& path) {
     quietLogs();
     AVFormatContext* raw = nullptr;
-    if (int code = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); code < 0)
+    if (int code = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); code < 0) {
         throw MediaError(MediaError::Kind::unreadable, "Cannot open " + path + ": " + ffmpegErrorText(code));
+    }
     FormatContext input(raw);
-    if (int code = avformat_find_stream_info(input.get(), nullptr); code < 0)
+    if (int code = avformat_find_stream_info(input.get(), nullptr); code < 0) {
         throw MediaError(MediaError::Kind::unreadable,
                          "Cannot read the streams of " + path + ": " + ffmpegErrorText(code));
+    }
     return input;
 }
 
 int firstStream(const AVFormatContext& input, int mediaType) {
     for (unsigned i = 0; i < input.nb_streams; ++i) {
         const AVStream* stream = input.streams[i];
-        if (stream->codecpar->codec_type != mediaType)
+        if (stream->codecpar->codec_type != mediaType) {
             continue;
-        if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
+        }
+        if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) {
             continue;
+        }
         return static_cast<int>(i);
     }
     return -1;
@@ -81,17 +85,21 @@ int firstStream(const AVFormatContext& input, int mediaType) {
 CodecContext openDecoder(const AVFormatContext& input, int streamIndex) {
     const AVCodecParameters* parameters = input.streams[streamIndex]->codecpar;
     const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
-    if (!codec)
+    if (!codec) {
         throw MediaError(MediaError::Kind::undecodable, "No decoder for the stream's codec");
+    }
     CodecContext decoder(avcodec_alloc_context3(codec));
-    if (!decoder)
+    if (!decoder) {
         throw std::bad_alloc();
-    if (int code = avcodec_parameters_to_context(decoder.get(), parameters); code < 0)
+    }
+    if (int code = avcodec_parameters_to_context(decoder.get(), parameters); code < 0) {
         throw MediaError(MediaError::Kind::undecodable,
                          "Cannot set up the decoder: " + ffmpegErrorText(code));
+    }
     decoder->pkt_timebase = input.streams[streamIndex]->time_base;
-    if (int code = avcodec_open2(decoder.get(), codec, nullptr); code < 0)
+    if (int code = avcodec_open2(decoder.get(), codec, nullptr); code < 0) {
         throw MediaError(MediaError::Kind::undecodable, "Cannot open the decoder: " + ffmpegErrorText(code));
+    }
     return decoder;
 }
 
@@ -100,8 +108,9 @@ DisplayTransform displayTransform(const AVStream& stream) {
     std::size_t size = 0;
     const auto* matrix = reinterpret_cast<const std::int32_t*>(
         av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size));
-    if (!matrix || size < 9 * sizeof(std::int32_t))
+    if (!matrix || size < 9 * sizeof(std::int32_t)) {
         return transform;
+    }
     // The first two columns are 16.16 fixed point.
     transform.a = matrix[0] / 65536.0;
     transform.b = matrix[1] / 65536.0;
@@ -115,8 +124,9 @@ PictureSize naturalSize(const AVStream& stream) {
     PictureSize size{static_cast<double>(parameters.width), static_cast<double>(parameters.height)};
     AVRational aspect =
         stream.sample_aspect_ratio.num > 0 ? stream.sample_aspect_ratio : parameters.sample_aspect_ratio;
-    if (aspect.num > 0 && aspect.den > 0)
+    if (aspect.num > 0 && aspect.den > 0) {
         size.width = size.width * aspect.num / aspect.den;
+    }
     return size;
 }
 
@@ -126,15 +136,17 @@ double timelineOrigin(const AVFormatContext& input) {
 
 FramePointer makeFrame() {
     FramePointer frame(av_frame_alloc());
-    if (!frame)
+    if (!frame) {
         throw std::bad_alloc();
+    }
     return frame;
 }
 
 PacketPointer makePacket() {
     PacketPointer packet(av_packet_alloc());
-    if (!packet)
+    if (!packet) {
         throw std::bad_alloc();
+    }
     return packet;
 }
 

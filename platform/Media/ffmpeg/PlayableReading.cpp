@@ -30,8 +30,9 @@ bool readPlayable(const std::string& address, const std::function<bool()>& shoul
     std::call_once(network, [] { avformat_network_init(); });
 
     AVFormatContext* raw = avformat_alloc_context();
-    if (!raw)
+    if (!raw) {
         return false;
+    }
     raw->interrupt_callback.callback = askStop;
     raw->interrupt_callback.opaque = const_cast<std::function<bool()>*>(&shouldStop);
     AVDictionary* options = nullptr;
@@ -41,14 +42,17 @@ bool readPlayable(const std::string& address, const std::function<bool()>& shoul
     av_dict_set(&options, "rw_timeout", "30000000", 0);
     const int opened = avformat_open_input(&raw, address.c_str(), nullptr, &options);
     av_dict_free(&options);
-    if (opened < 0)
+    if (opened < 0) {
         return false; // avformat_open_input frees the context on failure
+    }
     FormatContext input(raw);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0)
+    if (avformat_find_stream_info(input.get(), nullptr) < 0) {
         return false;
+    }
     const int stream = firstStream(*input, AVMEDIA_TYPE_VIDEO);
-    if (stream < 0)
+    if (stream < 0) {
         return false;
+    }
     return avcodec_find_decoder(input->streams[stream]->codecpar->codec_id) != nullptr;
 }
 

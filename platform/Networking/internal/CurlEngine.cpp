@@ -86,18 +86,21 @@ constexpr std::size_t batchLimit = 2 * receiveBufferSize;
 bool lengthsAgree(const HTTPHeaders& headers) {
     std::optional<std::string_view> length;
     for (const auto& [name, value] : headers.fields()) {
-        if (!HTTPHeaders::namesEqual(name, "Content-Length"))
+        if (!HTTPHeaders::namesEqual(name, "Content-Length")) {
             continue;
+        }
         std::string_view rest = value;
         for (;;) {
             const std::size_t comma = rest.find(',');
             const std::string_view element = Text::trimmingSpacesAndTabs(rest.substr(0, comma));
-            if (!length)
+            if (!length) {
                 length = element;
-            else if (*length != element)
+            } else if (*length != element) {
                 return false;
-            if (comma == std::string_view::npos)
+            }
+            if (comma == std::string_view::npos) {
                 break;
+            }
             rest.remove_prefix(comma + 1);
         }
     }
@@ -114,8 +117,9 @@ URLError::Code mapCurlCode(CURLcode code, long osErrno) {
     case CURLE_COULDNT_RESOLVE_PROXY:
         return URLError::Code::cannotFindHost;
     case CURLE_COULDNT_CONNECT:
-        if (osErrno == ENETUNREACH || osErrno == ENETDOWN)
+        if (osErrno == ENETUNREACH || osErrno == ENETDOWN) {
             return URLError::Code::notConnectedToInternet;
+        }
         return URLError::Code::cannotConnectToHost;
     case CURLE_OPERATION_TIMEDOUT:
         return URLError::Code::timedOut;
@@ -257,14 +261,18 @@ struct Transfer {
     std::chrono::steady_clock::time_point lastActivity;
 
     ~Transfer() {
-        if (easy)
+        if (easy) {
             curl_easy_cleanup(easy);
-        if (headerList)
+        }
+        if (headerList) {
             curl_slist_free_all(headerList);
-        if (bodyFile >= 0)
+        }
+        if (bodyFile >= 0) {
             ::close(bodyFile);
-        if (downloadFile >= 0)
+        }
+        if (downloadFile >= 0) {
             ::close(downloadFile);
+        }
     }
 
     void touch() { lastActivity = std::chrono::steady_clock::now(); }
@@ -272,8 +280,9 @@ struct Transfer {
     // False once the reader has stopped the transfer.
     bool feed(std::string_view piece) {
         try {
-            if (reader(piece))
+            if (reader(piece)) {
                 return true;
+            }
             readerStopped = true;
         } catch (...) {
             readerFailure = std::current_exception();
@@ -283,13 +292,15 @@ struct Transfer {
     }
 
     void handOverBatch() {
-        if (!batch.empty() && !state->deliverChunk(batch))
+        if (!batch.empty() && !state->deliverChunk(batch)) {
             paused = true; // the reader has fallen behind: the next write waits for it
+        }
     }
 
     void deliverHead() {
-        if (headDelivered)
+        if (headDelivered) {
             return;
+        }
         headDelivered = true;
         HTTPResponseHead head;
         head.status = static_cast<int>(status);
@@ -322,8 +333,9 @@ struct Transfer {
         X509* certificate = X509_STORE_CTX_get0_cert(store);
         unsigned char* der = nullptr;
         int length = certificate ? i2d_X509(certificate, &der) : 0;
-        if (length <= 0)
+        if (length <= 0) {
             return 0;
+        }
         bool accepted = false;
         try {
             accepted = (*static_cast<PeerCheck*>(argument))(
@@ -332,8 +344,9 @@ struct Transfer {
             accepted = false;
         }
         OPENSSL_free(der);
-        if (!accepted)
+        if (!accepted) {
             X509_STORE_CTX_set_error(store, X509_V_ERR_CERT_REJECTED);
+        }
         return accepted ? 1 : 0;
     }
     using PeerCheck = std::function<bool(std::string_view)>;
@@ -373,8 +386,9 @@ struct Transfer {
                 space == std::string_view::npos ? 0 : std::strtol(line.data() + space + 1, nullptr, 10);
             return line.size();
         }
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
             line.remove_suffix(1);
+        }
         if (line.empty()) {
             if (!lengthsAgree(t->headers)) {
                 t->callbackFailure = URLError::Code::cannotParseResponse;
@@ -399,10 +413,12 @@ struct Transfer {
         if (colon != std::string_view::npos) {
             std::string_view name = line.substr(0, colon);
             std::string_view value = line.substr(colon + 1);
-            while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
                 value.remove_prefix(1);
-            while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+            }
+            while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) {
                 value.remove_suffix(1);
+            }
             t->headers.add(name, value);
         }
         return size * count;
@@ -428,24 +444,29 @@ struct Transfer {
             while (done < n) {
                 ssize_t w = ::write(t->downloadFile, data + done, n - done);
                 if (w < 0) {
-                    if (errno == EINTR)
+                    if (errno == EINTR) {
                         continue;
+                    }
                     return 0; // curl fails the transfer with a write error
                 }
                 done += static_cast<size_t>(w);
             }
             return n;
         }
-        if (t->reader)
+        if (t->reader) {
             return t->feed(std::string_view(data, n)) ? n : 0; // curl ends the transfer at 0
-        if (t->paused)
+        }
+        if (t->paused) {
             return CURL_WRITEFUNC_PAUSE;
-        if (!t->batch.empty() && t->batch.size() + n > batchLimit)
+        }
+        if (!t->batch.empty() && t->batch.size() + n > batchLimit) {
             t->handOverBatch(); // this write is still taken, even when the reader is behind
+        }
         // A fresh batch has room for a few reads like this one (a spare that came back smaller,
         // such as an empty answer's, is made as large first).
-        if (t->batch.empty())
+        if (t->batch.empty()) {
             t->batch.reserve(std::min(batchLimit, 4 * n));
+        }
         t->batch.append(data, n);
         return n;
     }
@@ -456,15 +477,17 @@ struct Transfer {
         t->touch();
         std::uint64_t left = t->bodySize - std::min(t->bodyOffset, t->bodySize);
         size_t n = static_cast<size_t>(std::min<std::uint64_t>(left, want));
-        if (n == 0)
+        if (n == 0) {
             return 0;
+        }
         if (t->bodyFile >= 0) {
             ssize_t r;
             do {
                 r = ::pread(t->bodyFile, buffer, n, static_cast<off_t>(t->bodyOffset));
             } while (r < 0 && errno == EINTR);
-            if (r <= 0)
+            if (r <= 0) {
                 return CURL_READFUNC_ABORT;
+            }
             n = static_cast<size_t>(r);
         } else {
             std::memcpy(buffer, t->bodyBytes->data() + t->bodyOffset, n);
@@ -475,8 +498,9 @@ struct Transfer {
 
     static int onSeek(void* userp, curl_off_t offset, int origin) {
         auto* t = static_cast<Transfer*>(userp);
-        if (origin != SEEK_SET || offset < 0 || static_cast<std::uint64_t>(offset) > t->bodySize)
+        if (origin != SEEK_SET || offset < 0 || static_cast<std::uint64_t>(offset) > t->bodySize) {
             return CURL_SEEKFUNC_CANTSEEK;
+        }
         t->bodyOffset = static_cast<std::uint64_t>(offset);
         return CURL_SEEKFUNC_OK;
     }
@@ -488,14 +512,16 @@ struct Transfer {
         auto down = static_cast<std::uint64_t>(dlnow);
         if (up != t->lastUp) {
             t->lastUp = up;
-            if (t->request.uploadProgress)
+            if (t->request.uploadProgress) {
                 t->request.uploadProgress(up, static_cast<std::uint64_t>(ultotal));
+            }
         }
         if (down != t->lastDown) {
             t->lastDown = down;
-            if (t->request.downloadProgress)
+            if (t->request.downloadProgress) {
                 t->request.downloadProgress(down, dltotal > 0 ? std::optional<std::uint64_t>(dltotal)
                                                               : std::nullopt);
+            }
         }
         return 0;
     }
@@ -504,8 +530,9 @@ struct Transfer {
 CurlEngine::Impl::Impl(Limits limits) {
     static CurlGlobal global;
     multi = curl_multi_init();
-    if (limits.maxHostConnections > 0)
+    if (limits.maxHostConnections > 0) {
         curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, limits.maxHostConnections);
+    }
     curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Impl::onSocket);
     curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Impl::onTimer);
@@ -514,8 +541,9 @@ CurlEngine::Impl::Impl(Limits limits) {
         io.run();
         // After the loop, never inside it: the state and its loop go here.
         std::shared_ptr<Impl> last = std::move(ownedByThread);
-        if (!last)
+        if (!last) {
             return;
+        }
         last.reset();
         Crypto::releaseThreadState();
         EndingThreads& threads = endingThreads();
@@ -536,8 +564,9 @@ CurlEngine::Impl::~Impl() {
     for (auto& [fd, entry] : sockets) {
         entry->gone = true;
         entry->descriptor.release();
-        if (entry->owned)
+        if (entry->owned) {
             ::close(fd);
+        }
     }
     sockets.clear();
 }
@@ -555,24 +584,28 @@ void CurlEngine::Impl::socketAction(curl_socket_t fd, int mask) {
             moreToRead = ::poll(&p, 1, 0) > 0;
         }
     }
-    if (!moreToRead)
+    if (!moreToRead) {
         handOverBatches();
+    }
     collectDone();
 }
 
 void CurlEngine::Impl::handOverBatches() {
-    for (auto& [easy, transfer] : transfers)
+    for (auto& [easy, transfer] : transfers) {
         transfer->handOverBatch();
+    }
 }
 
 void CurlEngine::Impl::collectDone() {
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-        if (message->msg != CURLMSG_DONE)
+        if (message->msg != CURLMSG_DONE) {
             continue;
+        }
         auto it = transfers.find(message->easy_handle);
-        if (it == transfers.end())
+        if (it == transfers.end()) {
             continue;
+        }
         auto transfer = it->second;
         CURLcode code = message->data.result;
         std::exception_ptr error;
@@ -586,13 +619,14 @@ void CurlEngine::Impl::collectDone() {
                                  : transfer->errorBuffer[0]        ? transfer->errorBuffer
                                                                    : curl_easy_strerror(code);
             URLError::Code mapped = transfer->callbackFailure.value_or(mapCurlCode(code, osErrno));
-            if (transfer->resendWithheld)
+            if (transfer->resendWithheld) {
                 error = std::make_exception_ptr(URLError::closedBeforeAnswer());
-            else if (transfer->request.maximumFileSize &&
-                     (transfer->fileTooLarge || code == CURLE_FILESIZE_EXCEEDED))
+            } else if (transfer->request.maximumFileSize &&
+                       (transfer->fileTooLarge || code == CURLE_FILESIZE_EXCEEDED)) {
                 error = std::make_exception_ptr(URLError::answerTooLarge(*transfer->request.maximumFileSize));
-            else
+            } else {
                 error = std::make_exception_ptr(URLError(mapped, detail));
+            }
         } else if (transfer->headPhase != Transfer::HeadPhase::ended) {
             // curl counts a connection closed inside the head as a complete answer without headers.
             error = std::make_exception_ptr(URLError(URLError::Code::networkConnectionLost,
@@ -603,16 +637,19 @@ void CurlEngine::Impl::collectDone() {
 }
 
 void CurlEngine::Impl::finishTransfer(const std::shared_ptr<Transfer>& transfer, std::exception_ptr error) {
-    if (!error)
+    if (!error) {
         transfer->handOverBatch();
+    }
     curl_multi_remove_handle(multi, transfer->easy);
     transfers.erase(transfer->easy);
-    if (transfer->idleTimer)
+    if (transfer->idleTimer) {
         transfer->idleTimer->cancel();
+    }
     if (transfer->downloadFile >= 0) {
-        if (!error && ::fsync(transfer->downloadFile) != 0)
+        if (!error && ::fsync(transfer->downloadFile) != 0) {
             error =
                 std::make_exception_ptr(URLError(URLError::Code::cannotWriteToFile, std::strerror(errno)));
+        }
         ::close(transfer->downloadFile);
         transfer->downloadFile = -1;
     }
@@ -627,8 +664,9 @@ bool CurlEngine::Impl::isRunning(const std::shared_ptr<Transfer>& transfer) cons
 }
 
 void CurlEngine::Impl::abortTransfer(const std::shared_ptr<Transfer>& transfer, std::exception_ptr error) {
-    if (!isRunning(transfer))
+    if (!isRunning(transfer)) {
         return;
+    }
     // Removing a transfer that has not finished makes curl close its connection rather than
     // keep it for reuse: the server sees the client leave at once.
     finishTransfer(transfer, std::move(error));
@@ -636,18 +674,22 @@ void CurlEngine::Impl::abortTransfer(const std::shared_ptr<Transfer>& transfer, 
 
 void CurlEngine::Impl::adoptReader(const std::shared_ptr<Transfer>& transfer) {
     std::optional<TransferState::WaitingReader> waiting = transfer->state->takeReader();
-    if (!waiting)
+    if (!waiting) {
         return;
+    }
     transfer->reader = std::move(waiting->reader);
     // What was delivered came first, then what the network thread gathered since.
     std::string gathered = std::move(transfer->batch);
     transfer->batch.clear();
     bool going = true;
-    for (const std::string& chunk : waiting->delivered)
-        if (going)
+    for (const std::string& chunk : waiting->delivered) {
+        if (going) {
             going = transfer->feed(chunk);
-    if (going && !gathered.empty())
+        }
+    }
+    if (going && !gathered.empty()) {
         going = transfer->feed(gathered);
+    }
     if (!going) {
         abortTransfer(transfer, transfer->readerFailure);
         return;
@@ -661,13 +703,15 @@ void CurlEngine::Impl::adoptReader(const std::shared_ptr<Transfer>& transfer) {
 }
 
 void CurlEngine::Impl::arm(const std::shared_ptr<SocketEntry>& entry) {
-    if (entry->gone)
+    if (entry->gone) {
         return;
+    }
     auto* self = this;
     auto waitFor = [&](int bit, bool& pending, asio::posix::stream_descriptor::wait_type type,
                        short pollEvent, int selectMask) {
-        if (!(entry->want & bit) || pending)
+        if (!(entry->want & bit) || pending) {
             return;
+        }
         pending = true;
         // The reactor reports edges; check the level first so that bytes curl left unread are
         // not forgotten until the next packet.
@@ -676,8 +720,9 @@ void CurlEngine::Impl::arm(const std::shared_ptr<SocketEntry>& entry) {
             asio::post(io, [self, entry, &pending, selectMask] {
                 pending = false;
                 if (entry->gone ||
-                    !(entry->want & (selectMask == CURL_CSELECT_IN ? CURL_POLL_IN : CURL_POLL_OUT)))
+                    !(entry->want & (selectMask == CURL_CSELECT_IN ? CURL_POLL_IN : CURL_POLL_OUT))) {
                     return;
+                }
                 self->socketAction(entry->fd, selectMask);
                 self->arm(entry);
             });
@@ -685,8 +730,9 @@ void CurlEngine::Impl::arm(const std::shared_ptr<SocketEntry>& entry) {
         }
         entry->descriptor.async_wait(type, [self, entry, &pending, selectMask](boost::system::error_code ec) {
             pending = false;
-            if (ec || entry->gone)
+            if (ec || entry->gone) {
                 return;
+            }
             self->socketAction(entry->fd, selectMask);
             self->arm(entry);
         });
@@ -729,12 +775,14 @@ int CurlEngine::Impl::onSocket(CURL*, curl_socket_t fd, int what, void* userp, v
 int CurlEngine::Impl::onTimer(CURLM*, long timeoutMs, void* userp) {
     auto* self = static_cast<Impl*>(userp);
     self->timer.cancel();
-    if (timeoutMs < 0)
+    if (timeoutMs < 0) {
         return 0;
+    }
     self->timer.expires_after(std::chrono::milliseconds(timeoutMs));
     self->timer.async_wait([self](boost::system::error_code ec) {
-        if (!ec)
+        if (!ec) {
             self->socketAction(CURL_SOCKET_TIMEOUT, 0);
+        }
     });
     return 0;
 }
@@ -742,8 +790,9 @@ int CurlEngine::Impl::onTimer(CURLM*, long timeoutMs, void* userp) {
 curl_socket_t CurlEngine::Impl::onOpenSocket(void* clientp, curlsocktype, curl_sockaddr* address) {
     auto* self = static_cast<Impl*>(clientp);
     int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-    if (fd < 0)
+    if (fd < 0) {
         return CURL_SOCKET_BAD;
+    }
     // The system hands out the number of a closed descriptor again. An entry still held under it
     // belongs to a socket closed without going through our close callback; dropping it as it is
     // would close the descriptor it holds, which is now the socket just made, and curl would find
@@ -777,8 +826,9 @@ void CurlEngine::Impl::scheduleIdleCheck(const std::shared_ptr<Transfer>& transf
     transfer->idleTimer->expires_after(after);
     transfer->idleTimer->async_wait([this, weak = std::weak_ptr(transfer)](boost::system::error_code ec) {
         auto t = weak.lock();
-        if (ec || !t || !isRunning(t))
+        if (ec || !t || !isRunning(t)) {
             return;
+        }
         auto idle = *t->request.idleTimeout;
         auto quietFor = std::chrono::steady_clock::now() - t->lastActivity;
         if (quietFor >= idle) {
@@ -814,8 +864,9 @@ CurlEngine::CurlEngine(Limits limits)
 CurlEngine::~CurlEngine() {
     impl_->work.reset();
     asio::post(impl_->io, [impl = impl_.get()] { impl->io.stop(); });
-    if (!impl_->thread.joinable())
+    if (!impl_->thread.joinable()) {
         return;
+    }
     if (impl_->thread.get_id() == std::this_thread::get_id()) {
         // Let go of by what its own thread ran (the last task holding a session ended there): a
         // thread cannot wait for itself, so it ends once this returns, taking the state along.
@@ -852,22 +903,25 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
     if (auto* path = std::get_if<std::filesystem::path>(&transfer->request.body)) {
         transfer->bodyFile = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
         struct stat info {};
-        if (transfer->bodyFile < 0 || ::fstat(transfer->bodyFile, &info) != 0)
+        if (transfer->bodyFile < 0 || ::fstat(transfer->bodyFile, &info) != 0) {
             return fail(URLError::Code::cannotOpenFile, path->string() + ": " + std::strerror(errno));
+        }
         transfer->bodySize = static_cast<std::uint64_t>(info.st_size);
     } else if (auto* bytes = std::get_if<std::string>(&transfer->request.body)) {
         transfer->bodyBytes = bytes;
         transfer->bodySize = bytes->size();
     } else if (auto* shared = std::get_if<std::shared_ptr<const std::string>>(&transfer->request.body)) {
-        if (!*shared)
+        if (!*shared) {
             *shared = std::make_shared<const std::string>();
+        }
         transfer->bodyBytes = shared->get();
         transfer->bodySize = (*shared)->size();
     }
     if (downloadTo) {
         transfer->downloadFile = ::open(downloadTo->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (transfer->downloadFile < 0)
+        if (transfer->downloadFile < 0) {
             return fail(URLError::Code::cannotCreateFile, downloadTo->string() + ": " + std::strerror(errno));
+        }
     }
 
     CURL* easy = curl_easy_init();
@@ -888,11 +942,13 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
     // Credentials stay with the origin they were meant for: curl drops a set Authorization header
     // when a redirect leaves the host, port or scheme of the request.
     curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
-    if (!r.onlyNamedHeaders)
+    if (!r.onlyNamedHeaders) {
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    }
     curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, r.pathAsIs ? 1L : 0L);
-    if (r.http1Only)
+    if (r.http1Only) {
         curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    }
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, receiveBufferSize);
@@ -911,8 +967,9 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
         curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
     } else if (settings.pinnedCertificatePEM) {
         t->pin = publicKeyPin(*settings.pinnedCertificatePEM);
-        if (t->pin.empty())
+        if (t->pin.empty()) {
             return fail(URLError::Code::secureConnectionFailed, "the pinned certificate cannot be read");
+        }
         // The pin is the trust decision: the device's own key, whatever its name or issuer.
         curl_easy_setopt(easy, CURLOPT_PINNEDPUBLICKEY, t->pin.c_str());
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
@@ -921,16 +978,19 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     }
-    if (r.connectTimeout)
+    if (r.connectTimeout) {
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connectTimeout->count()));
-    if (r.totalTimeout)
+    }
+    if (r.totalTimeout) {
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(r.totalTimeout->count()));
+    }
     // An announced length beyond the limit is refused before the body; a body that grows past it
     // is stopped by the write callback.
-    if (downloadTo && r.maximumFileSize)
+    if (downloadTo && r.maximumFileSize) {
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
                          static_cast<curl_off_t>(std::min<std::uint64_t>(
                              *r.maximumFileSize, std::numeric_limits<curl_off_t>::max())));
+    }
 
     curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Impl::onOpenSocket);
     curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, impl_.get());
@@ -970,8 +1030,9 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
     bool hasAccept = false;
     for (const auto& [name, value] : r.headers.fields()) {
         if (name.find_first_of("\r\n:") != std::string::npos ||
-            value.find_first_of("\r\n") != std::string::npos)
+            value.find_first_of("\r\n") != std::string::npos) {
             return fail(URLError::Code::badURL, "header " + name + " cannot be sent");
+        }
         hasAccept = hasAccept || HTTPHeaders::namesEqual(name, "Accept");
         // "Name;" is curl's way of sending a header with an empty value.
         std::string line = value.empty() ? name + ";" : name + ": " + value;
@@ -980,8 +1041,9 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
     // No 100-continue round trip before bodies; the servers answer at the end anyway.
     t->headerList = curl_slist_append(t->headerList, "Expect:");
     // "Accept:" takes away the one curl would add by itself.
-    if (!hasAccept)
+    if (!hasAccept) {
         t->headerList = curl_slist_append(t->headerList, r.onlyNamedHeaders ? "Accept:" : "Accept: */*");
+    }
     if (!r.headers.contains("Content-Type") && r.method == "POST" && r.onlyNamedHeaders) {
         t->headerList = curl_slist_append(t->headerList, "Content-Type:");
     } else if (!r.headers.contains("Content-Type") && r.method == "POST") {
@@ -997,18 +1059,21 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
     std::weak_ptr<Impl> weakEngine = impl_;
     std::weak_ptr<Transfer> weakTransfer = transfer;
     state->abort = [weakEngine, weakTransfer](std::exception_ptr error) {
-        if (auto engine = weakEngine.lock())
+        if (auto engine = weakEngine.lock()) {
             asio::post(engine->io, [engine = engine.get(), weakTransfer, error] {
-                if (auto transfer = weakTransfer.lock())
+                if (auto transfer = weakTransfer.lock()) {
                     engine->abortTransfer(transfer, error);
+                }
             });
+        }
     };
     state->resume = [weakEngine, weakTransfer] {
         if (auto engine = weakEngine.lock()) {
             asio::post(engine->io, [engine = engine.get(), weakTransfer] {
                 auto transfer = weakTransfer.lock();
-                if (!transfer || !engine->isRunning(transfer) || !transfer->paused)
+                if (!transfer || !engine->isRunning(transfer) || !transfer->paused) {
                     return;
+                }
                 transfer->paused = false;
                 // curl writes what it held back from inside this call.
                 curl_easy_pause(transfer->easy, CURLPAUSE_CONT);
@@ -1018,12 +1083,14 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
         }
     };
     state->handOverReader = [weakEngine, weakTransfer] {
-        if (auto engine = weakEngine.lock())
+        if (auto engine = weakEngine.lock()) {
             asio::post(engine->io, [engine = engine.get(), weakTransfer] {
                 auto transfer = weakTransfer.lock();
-                if (transfer && engine->isRunning(transfer))
+                if (transfer && engine->isRunning(transfer)) {
                     engine->adoptReader(transfer);
+                }
             });
+        }
     };
     asio::post(impl_->io, [engine = impl_.get(), transfer] { engine->begin(transfer); });
     return state;
@@ -1033,13 +1100,15 @@ std::string publicKeyPin(const std::string& certificatePEM) {
     BIO* bio = BIO_new_mem_buf(certificatePEM.data(), static_cast<int>(certificatePEM.size()));
     X509* certificate = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
     BIO_free(bio);
-    if (!certificate)
+    if (!certificate) {
         return {};
+    }
     unsigned char* der = nullptr;
     int length = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(certificate), &der);
     X509_free(certificate);
-    if (length <= 0)
+    if (length <= 0) {
         return {};
+    }
     Crypto::SHA256Digest digest =
         Crypto::sha256(std::span<const std::uint8_t>(der, static_cast<size_t>(length)));
     OPENSSL_free(der);

@@ -13,14 +13,16 @@ void TransferState::wake(std::unique_lock<std::mutex>& lock) {
     auto waiter = std::move(waiter_);
     waiter_ = nullptr;
     lock.unlock();
-    if (waiter)
+    if (waiter) {
         waiter();
+    }
 }
 
 void TransferState::deliverHead(HTTPResponseHead head) {
     std::unique_lock lock(mutex_);
-    if (head_ || finished_)
+    if (head_ || finished_) {
         return;
+    }
     head_ = std::move(head);
     wake(lock);
 }
@@ -39,20 +41,23 @@ bool TransferState::deliverChunk(std::string& batch) {
         spares_.pop_back();
     }
     bool keepGoing = buffered_ < pauseThreshold;
-    if (!keepGoing)
+    if (!keepGoing) {
         paused_ = true;
+    }
     wake(lock);
     return keepGoing;
 }
 
 void TransferState::finish(std::exception_ptr error) {
     std::unique_lock lock(mutex_);
-    if (finished_)
+    if (finished_) {
         return;
+    }
     finished_ = true;
     error_ = std::move(error);
-    if (error_)
+    if (error_) {
         chunks_.clear(); // a failed body is not handed out in part
+    }
     abort = nullptr;
     resume = nullptr;
     handOverReader = nullptr;
@@ -78,8 +83,9 @@ bool TransferState::ready(Until what) {
 
 bool TransferState::wait(Until what, std::function<void()> waiter) {
     std::lock_guard lock(mutex_);
-    if (readyLocked(what))
+    if (readyLocked(what)) {
         return false;
+    }
     waiter_ = std::move(waiter);
     return true;
 }
@@ -115,20 +121,23 @@ std::optional<std::string> TransferState::takeChunk() {
         }
         std::function<void()> resume = tookLocked(chunk.size());
         lock.unlock();
-        if (resume)
+        if (resume) {
             resume();
+        }
         return chunk;
     }
-    if (error_)
+    if (error_) {
         std::rethrow_exception(error_);
+    }
     return std::nullopt;
 }
 
 void TransferState::recycle(std::string buffer) {
     buffer.clear();
     std::lock_guard lock(mutex_);
-    if (!finished_ && spares_.size() < spareLimit)
+    if (!finished_ && spares_.size() < spareLimit) {
         spares_.push_back(std::move(buffer));
+    }
 }
 
 void TransferState::readWith(PieceReader reader) {
@@ -136,17 +145,20 @@ void TransferState::readWith(PieceReader reader) {
     {
         std::lock_guard lock(mutex_);
         reader_ = std::move(reader);
-        if (!finished_)
+        if (!finished_) {
             handOver = handOverReader;
+        }
     }
-    if (handOver)
+    if (handOver) {
         handOver();
+    }
 }
 
 std::optional<TransferState::WaitingReader> TransferState::takeReader() {
     std::lock_guard lock(mutex_);
-    if (!reader_ || finished_)
+    if (!reader_ || finished_) {
         return std::nullopt;
+    }
     WaitingReader waiting{std::move(reader_), std::move(chunks_)};
     reader_ = nullptr;
     chunks_.clear();
@@ -160,31 +172,37 @@ void TransferState::finishReading() {
     std::deque<std::string> arrived;
     {
         std::lock_guard lock(mutex_);
-        if (error_)
+        if (error_) {
             std::rethrow_exception(error_);
+        }
         reader = std::move(reader_);
         reader_ = nullptr;
         arrived = std::move(chunks_);
         chunks_.clear();
     }
-    if (reader)
-        for (const std::string& chunk : arrived)
-            if (!reader(chunk))
+    if (reader) {
+        for (const std::string& chunk : arrived) {
+            if (!reader(chunk)) {
                 break;
+            }
+        }
+    }
 }
 
 void TransferState::cancel(std::exception_ptr error) {
     std::function<void(std::exception_ptr)> abortTransfer;
     {
         std::lock_guard lock(mutex_);
-        if (finished_)
+        if (finished_) {
             return;
+        }
         abortTransfer = abort;
     }
-    if (abortTransfer)
+    if (abortTransfer) {
         abortTransfer(std::move(error));
-    else
+    } else {
         finish(std::move(error));
+    }
 }
 
 } // namespace korvane

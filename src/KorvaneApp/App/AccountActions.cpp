@@ -20,20 +20,23 @@ void performSignOut(const std::shared_ptr<SessionRuntime>& runtime,
     MainActor::assertIsolated("performSignOut");
     spawn(MainActor::executor(), [runtime, app]() -> Async<void> {
         std::exception_ptr failure = (co_await attempt(runtime->signOut())).error();
-        if (failure && !isCancellation(failure))
+        if (failure && !isCancellation(failure)) {
             app->errors().report(failure, describeError(failure, "Unable to sign out"),
                                  ErrorCenterScope::auth);
+        }
     });
 }
 
 void confirmSignOut(const std::shared_ptr<AppController>& app, QWidget* window, bool alwaysAsk) {
     MainActor::assertIsolated("confirmSignOut");
     auto runtime = app->readyRuntime();
-    if (!runtime)
+    if (!runtime) {
         return;
+    }
     std::optional<std::string> warning;
-    if (auto uploads = runtime->transfers()->uploads())
+    if (auto uploads = runtime->transfers()->uploads()) {
         warning = UploadPresenter::pauseNote(uploads->state());
+    }
     if (!window) {
         performSignOut(runtime, app);
         return;
@@ -53,8 +56,9 @@ void confirmSignOut(const std::shared_ptr<AppController>& app, QWidget* window, 
     QPointer<QWidget> target(window);
     spawn(MainActor::executor(), [options, target, runtime, app]() -> Async<void> {
         const int answer = co_await runAlert(options, target.data());
-        if (answer == 0)
+        if (answer == 0) {
             performSignOut(runtime, app);
+        }
     });
 }
 

@@ -52,8 +52,9 @@ bool AppController::readyAndSignedIn() const {
 }
 
 void AppController::showMainWindow() const {
-    if (showMainWindow_)
+    if (showMainWindow_) {
         showMainWindow_();
+    }
 }
 
 // ---- start-up and shut-down ----
@@ -70,8 +71,9 @@ Async<void> AppController::start() {
         spawn(MainActor::executor(), [self]() -> Async<void> { co_await self->runStartup(); });
     startTask_ = running;
     co_await running;
-    if (startTask_ == running)
+    if (startTask_ == running) {
         startTask_ = Task<void>();
+    }
 }
 
 Async<void> AppController::runStartup() {
@@ -82,18 +84,21 @@ Async<void> AppController::runStartup() {
     startup_.set(Startup::starting());
     logger_ = makeAppLogger(preferences_.logLevel(), appVersion());
     co_await runMigration();
-    if (isCancelled())
+    if (isCancelled()) {
         co_return;
+    }
 
     std::shared_ptr<SessionRuntime> runtime;
     std::exception_ptr failure;
     auto runtimeResult = co_await attempt(SessionRuntime::make(logger_, runtimeDependencies_));
     failure = runtimeResult.error();
-    if (runtimeResult.ok())
+    if (runtimeResult.ok()) {
         runtime = std::move(runtimeResult).value();
+    }
     if (failure) {
-        if (isCancellation(failure))
+        if (isCancellation(failure)) {
             co_return; // called off by a quit: stays starting
+        }
         std::string message = describeError(failure, "Unable to start Korvane services");
         logger_->error("could not start Korvane", {{"event", "desktop.startup_failed"}, {"err", message}});
         startup_.set(Startup::failed(std::move(message), isConfigError(failure)));
@@ -102,12 +107,14 @@ Async<void> AppController::runStartup() {
 
     std::weak_ptr<AppController> weak = weak_from_this();
     runtime->transfers()->setOnError([weak](std::exception_ptr error, std::string fallback) {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->errors_.report(error, describeError(error, fallback), ErrorCenterScope::uploads);
+        }
     });
     runtime->setOnAccountChange([weak](const std::optional<SignedInUser>&) {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->accountChanged();
+        }
     });
     startup_.set(Startup::ready(runtime));
     setUpAccount(runtime);
@@ -120,14 +127,16 @@ Async<void> AppController::runMigration() {
     } catch (const std::exception&) {
         // Unreadable or naming an unknown environment: the top-level settings' name.
     }
-    if (!runMigration_)
+    if (!runMigration_) {
         co_return;
+    }
     MigrationReport report;
     std::exception_ptr failure;
     auto reportResult = co_await attempt(runMigration_(environment));
     failure = reportResult.error();
-    if (reportResult.ok())
+    if (reportResult.ok()) {
         report = std::move(reportResult).value();
+    }
     if (failure) {
         // The start goes on whatever the migration met.
         if (!isCancellation(failure)) {
@@ -139,8 +148,9 @@ Async<void> AppController::runMigration() {
     }
     for (const char* step : migrationSteps) {
         auto found = report.find(step);
-        if (found == report.end())
+        if (found == report.end()) {
             continue;
+        }
         const MigrationStepOutcome& outcome = found->second;
         if (outcome.kind == MigrationStepOutcome::Kind::done) {
             logger_->info("migrated from the Electron app",
@@ -177,8 +187,9 @@ Async<void> AppController::shutdown() {
         }
     }
     // Also a run that the called-off start still completed.
-    if (std::shared_ptr<SessionRuntime> runtime = readyRuntime())
+    if (std::shared_ptr<SessionRuntime> runtime = readyRuntime()) {
         co_await runtime->dispose();
+    }
 }
 
 // ---- navigation ----
@@ -191,8 +202,9 @@ void AppController::showUploads() {
 void AppController::openChat(std::optional<std::string> chatID) {
     setSelection(SidebarItem::tobrin);
     std::shared_ptr<SessionRuntime> runtime = readyRuntime();
-    if (!runtime)
+    if (!runtime) {
         return;
+    }
     std::shared_ptr<SidebarChatsModel> chats = runtime->sidebarChats();
     if (chats->open) {
         chats->open(chatID);
@@ -205,8 +217,9 @@ void AppController::openChat(std::optional<std::string> chatID) {
 
 std::shared_ptr<TobrinStore> AppController::tobrinStore() {
     std::shared_ptr<SessionRuntime> runtime = readyRuntime();
-    if (!runtime)
+    if (!runtime) {
         return nullptr;
+    }
     std::weak_ptr<AppController> weak = weak_from_this();
     return runtime->tobrinStore(
         [weak]() -> std::optional<TobrinHandoff> {
@@ -214,8 +227,9 @@ std::shared_ptr<TobrinStore> AppController::tobrinStore() {
             return self ? self->tobrinHandoff() : std::nullopt;
         },
         [weak] {
-            if (auto self = weak.lock())
+            if (auto self = weak.lock()) {
                 self->setTobrinHandoff(std::nullopt);
+            }
         });
 }
 
@@ -230,8 +244,9 @@ void AppController::searchChats() {
     showMainWindow();
     if (std::shared_ptr<SessionRuntime> runtime = readyRuntime()) {
         std::shared_ptr<SidebarChatsModel> chats = runtime->sidebarChats();
-        if (chats->focusSearch)
+        if (chats->focusSearch) {
             chats->focusSearch();
+        }
     }
 }
 
@@ -239,8 +254,9 @@ void AppController::searchChats() {
 
 void AppController::accountChanged() {
     std::shared_ptr<SessionRuntime> runtime = readyRuntime();
-    if (!runtime)
+    if (!runtime) {
         return;
+    }
     if (!runtime->auth()->user()) {
         ++landingTicket_;
         landing_.set(false);
@@ -252,8 +268,9 @@ void AppController::accountChanged() {
 
 void AppController::setUpAccount(const std::shared_ptr<SessionRuntime>& runtime) {
     const std::optional<SignedInUser>& user = runtime->auth()->user();
-    if (!user)
+    if (!user) {
         return;
+    }
     std::shared_ptr<AccountSetup> setup = runtime->accountSetup();
     runtime->memoryCards();
     std::string id = user->id;
@@ -274,10 +291,12 @@ void AppController::setUpAccount(const std::shared_ptr<SessionRuntime>& runtime)
     landing_.set(true);
     Clock& clock = runtimeDependencies_.clock ? *runtimeDependencies_.clock : ContinuousClock::shared();
     setupTasks_.push_back(spawn(MainActor::executor(), [weakSelf, ticket, &clock]() -> Async<void> {
-        if (co_await clock.sleepReporting(landingWait) != SleepEnd::elapsed)
+        if (co_await clock.sleepReporting(landingWait) != SleepEnd::elapsed) {
             co_return;
-        if (auto self = weakSelf.lock())
+        }
+        if (auto self = weakSelf.lock()) {
             self->endLanding(ticket);
+        }
     }));
     setupTasks_.push_back(
         spawn(MainActor::executor(), [weakSelf, weakRuntime, setup, id, ticket]() -> Async<void> {
@@ -290,8 +309,9 @@ void AppController::setUpAccount(const std::shared_ptr<SessionRuntime>& runtime)
 }
 
 void AppController::endLanding(std::int64_t ticket) {
-    if (ticket == landingTicket_)
+    if (ticket == landingTicket_) {
         landing_.set(false);
+    }
 }
 
 void AppController::decideLanding(const std::weak_ptr<SessionRuntime>& weakRuntime,
@@ -299,16 +319,20 @@ void AppController::decideLanding(const std::weak_ptr<SessionRuntime>& weakRunti
     // Whatever happened meanwhile wins over the landing: the user's own navigation, a route or a
     // hand-off, another account, a restart.
     auto runtime = weakRuntime.lock();
-    if (!runtime || readyRuntime() != runtime)
+    if (!runtime || readyRuntime() != runtime) {
         return;
+    }
     const std::optional<SignedInUser>& current = runtime->auth()->user();
-    if (!current || current->id != id)
+    if (!current || current->id != id) {
         return;
-    if (selection() != SidebarItem::tobrin || pendingRoute() || tobrinHandoff())
+    }
+    if (selection() != SidebarItem::tobrin || pendingRoute() || tobrinHandoff()) {
         return;
+    }
     const std::optional<AccountSetup::Status>& status = setup->status();
-    if (status && status->accountID == id && status->photoCount == 0)
+    if (status && status->accountID == id && status->photoCount == 0) {
         setSelection(SidebarItem::upload);
+    }
 }
 
 } // namespace korvane

@@ -33,8 +33,9 @@ liveLocalCatalog(SessionRuntime& runtime, std::weak_ptr<TransfersModel> transfer
     std::weak_ptr<SignInService> auth = runtime.auth();
     d.account = [auth]() -> std::optional<std::string> {
         auto service = auth.lock();
-        if (!service || !service->user())
+        if (!service || !service->user()) {
             return std::nullopt;
+        }
         return service->user()->id;
     };
     d.existingUploads = LocalCatalogLive::existingUploads(runtime.network());
@@ -45,8 +46,9 @@ liveLocalCatalog(SessionRuntime& runtime, std::weak_ptr<TransfersModel> transfer
     };
     d.localPath = [transfers](std::string id) -> Async<std::optional<std::string>> {
         auto model = transfers.lock();
-        if (!model)
+        if (!model) {
             co_return std::nullopt;
+        }
         co_return co_await model->localPath(std::move(id));
     };
     d.presentPreview = std::move(present);
@@ -69,13 +71,15 @@ runLocalCatalog(SessionRuntime& runtime, std::weak_ptr<TransfersModel> transfers
         auto service = liveLocalCatalog(run, transfers, present, close);
         std::weak_ptr<LocalCatalogService> weak = service;
         run.hooks()->addDisposer([weak]() -> Async<void> {
-            if (auto self = weak.lock())
+            if (auto self = weak.lock()) {
                 co_await self->dispose();
+            }
         });
         run.observeAccount([weak](const std::optional<SignedInUser>&) {
             auto self = weak.lock();
-            if (!self)
+            if (!self) {
                 return;
+            }
             self->clearReconciled();
             spawn(MainActor::executor(), [self]() -> Async<void> { co_await self->accountChanged(); });
         });

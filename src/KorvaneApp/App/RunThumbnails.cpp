@@ -11,8 +11,9 @@ namespace {
 
 // Where the thumbnails find an upload item's file: the run's transfer model, while it lasts.
 Async<std::optional<std::string>> uploadItemPath(std::weak_ptr<TransfersModel> weak, std::string itemID) {
-    if (std::shared_ptr<TransfersModel> model = weak.lock())
+    if (std::shared_ptr<TransfersModel> model = weak.lock()) {
         co_return co_await model->localPath(std::move(itemID));
+    }
     co_return std::nullopt;
 }
 

@@ -45,19 +45,22 @@ namespace {
 void openInBrowser(const std::string& url, std::function<void()> failed) {
     // The sign-in screen says a failure itself, with the link in it.
     openLink(url, [failed = std::move(failed)](bool opened) {
-        if (!opened && failed)
+        if (!opened && failed) {
             failed();
+        }
     });
 }
 
 std::function<void()> observeApplicationActive(std::function<void()> onActive) {
-    if (!qGuiApp)
+    if (!qGuiApp) {
         return [] {};
+    }
     const QMetaObject::Connection connection =
         QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, qGuiApp,
                          [onActive = std::move(onActive)](Qt::ApplicationState state) {
-                             if (state == Qt::ApplicationActive)
+                             if (state == Qt::ApplicationActive) {
                                  onActive();
+                             }
                          });
     return [connection] { QObject::disconnect(connection); };
 }
@@ -84,11 +87,13 @@ std::shared_ptr<AccountSetup> makeAccountSetup(SessionRuntime& runtime,
     std::weak_ptr<SessionRuntime> weakRuntime = runtime.weak_from_this();
     std::function<void()> stop = observe([weakSetup, weakRuntime] {
         auto setup = weakSetup.lock();
-        if (!setup || !setup->status() || !setup->status()->emailUnconfirmed)
+        if (!setup || !setup->status() || !setup->status()->emailUnconfirmed) {
             return;
+        }
         auto runtime = weakRuntime.lock();
-        if (!runtime || !runtime->auth()->user())
+        if (!runtime || !runtime->auth()->user()) {
             return;
+        }
         spawn(MainActor::executor(),
               [setup, id = runtime->auth()->user()->id]() -> Async<void> { co_await setup->refresh(id); });
     });
@@ -105,13 +110,15 @@ std::shared_ptr<MemoryCards> makeMemoryCards(SessionRuntime& runtime, const Memo
     std::weak_ptr<MemoryCards> weak = cards;
     runtime.transfers()->setCurrentCard([weak]() -> std::optional<std::string> {
         auto cards = weak.lock();
-        if (!cards || cards->cards().empty())
+        if (!cards || cards->cards().empty()) {
             return std::nullopt;
+        }
         return cards->cards().back().url;
     });
     runtime.hooks()->addDisposer([weak]() -> Async<void> {
-        if (auto cards = weak.lock())
+        if (auto cards = weak.lock()) {
             cards->stop();
+        }
         co_return;
     });
     return cards;
@@ -193,14 +200,16 @@ Async<std::shared_ptr<SessionRuntime>> SessionRuntime::make(std::shared_ptr<Korv
     std::weak_ptr<SignInService> weakAuth = auth;
     recovery->setEnded([weakAuth] {
         spawn(MainActor::executor(), [weakAuth]() -> Async<void> {
-            if (auto auth = weakAuth.lock())
+            if (auto auth = weakAuth.lock()) {
                 auth->handleSessionEnded();
+            }
             co_return;
         });
     });
     network->setOnUnauthorized([weakAuth] {
-        if (auto auth = weakAuth.lock())
+        if (auto auth = weakAuth.lock()) {
             auth->handleSessionEnded();
+        }
     });
 
     ConfigStore configStore(configPath);
@@ -233,19 +242,22 @@ Async<std::shared_ptr<SessionRuntime>> SessionRuntime::make(std::shared_ptr<Korv
     co_await auth->validateStoredCredentials(session->current(), false);
 
     session->startWatching([weakAuth](const std::optional<StoredCredentials>& pair) {
-        if (auto auth = weakAuth.lock())
+        if (auto auth = weakAuth.lock()) {
             auth->storeChanged(pair);
+        }
     });
     transfers->setAccount(auth->user());
     std::weak_ptr<SessionRuntime> weakRuntime = runtime;
     auth->setOnAccountChange([weakRuntime](const std::optional<SignedInUser>& user) {
-        if (auto runtime = weakRuntime.lock())
+        if (auto runtime = weakRuntime.lock()) {
             runtime->handleAccountChange(user);
+        }
     });
     runtime->batches_ =
         std::make_unique<UploadLandingWatch>(transfers->revisions(), nullptr, nullptr, [weakRuntime] {
-            if (auto runtime = weakRuntime.lock())
+            if (auto runtime = weakRuntime.lock()) {
                 runtime->batchFinished();
+            }
         });
 
     std::optional<std::string> userID = auth->user() ? std::optional(auth->user()->id) : std::nullopt;
@@ -270,44 +282,52 @@ Async<std::shared_ptr<SessionRuntime>> SessionRuntime::make(std::shared_ptr<Korv
     // rather than each time a screen shows a blank map.
     std::string tilesError;
     TileURLTemplate::configured(processEnvironment(), &tilesError);
-    if (!tilesError.empty())
+    if (!tilesError.empty()) {
         logger->warn("the map tiles' address is malformed; maps show no tiles",
                      {{"event", "map.tiles.misconfigured"}, {"error", tilesError}});
+    }
     co_return runtime;
 }
 
 void SessionRuntime::handleAccountChange(const std::optional<SignedInUser>& user) {
     MainActor::assertIsolated("SessionRuntime");
-    if (hooks_->isDisposing())
+    if (hooks_->isDisposing()) {
         return;
-    if (onAccountChange_)
+    }
+    if (onAccountChange_) {
         onAccountChange_(user);
+    }
     // The assistant's switch is the account's own: the one signed in next loads it anew, rather
     // than acting on the previous account's.
     AIPreferences::shared().reset();
     hooks_->tellAccountObservers(user);
-    if (transfers_)
+    if (transfers_) {
         transfers_->setAccount(user);
+    }
     std::weak_ptr<RuntimeTransfers> weak = transfers_;
     enqueueAccountWork([weak]() -> Async<void> {
-        if (auto transfers = weak.lock())
+        if (auto transfers = weak.lock()) {
             co_await transfers->applyAccountChange();
+        }
     });
 }
 
 void SessionRuntime::batchFinished() {
     MainActor::assertIsolated("SessionRuntime");
-    if (hooks_->isDisposing())
+    if (hooks_->isDisposing()) {
         return;
+    }
     std::weak_ptr<SignInService> weakAuth = auth_;
     std::weak_ptr<RuntimeTransfers> weakTransfers = transfers_;
     enqueueAccountWork([weakAuth, weakTransfers]() -> Async<void> {
         std::optional<SignedInUser> user;
-        if (auto auth = weakAuth.lock())
+        if (auto auth = weakAuth.lock()) {
             user = co_await auth->refreshUser();
+        }
         auto transfers = weakTransfers.lock();
-        if (user && transfers)
+        if (user && transfers) {
             co_await transfers->accountRefreshed(*user);
+        }
     });
 }
 
@@ -316,8 +336,9 @@ Task<void> SessionRuntime::enqueueAccountWork(std::function<Async<void>()> work)
     std::weak_ptr<RuntimeHooks> weakHooks = hooks_;
     accountWork_ = accountChain_.enqueue([weakHooks, work = std::move(work)]() -> Async<void> {
         auto hooks = weakHooks.lock();
-        if (!hooks || hooks->isDisposing())
+        if (!hooks || hooks->isDisposing()) {
             co_return;
+        }
         co_await work();
     });
     return accountWork_;
@@ -328,15 +349,17 @@ Async<void> SessionRuntime::restoreAccountUploads(std::shared_ptr<RuntimeTransfe
                                                   std::shared_ptr<KorvaneLogger> logger,
                                                   std::shared_ptr<SignInService> auth) {
     std::exception_ptr failure = (co_await attempt(transfers->restoreForAccount())).error();
-    if (isCancelled() || isCancellation(failure))
+    if (isCancelled() || isCancellation(failure)) {
         co_return; // called off: neither a failure to log nor uploads to resume
+    }
     if (failure) {
         logger->warn("could not restore the upload queue",
                      {{"event", "upload.restore_failed"}, {"err", describeError(failure, "restore failed")}});
     }
     const std::optional<SignedInUser>& user = auth->user();
-    if (userID && user && user->id == *userID)
+    if (userID && user && user->id == *userID) {
         co_await transfers->resumeRestored();
+    }
 }
 
 Async<void> SessionRuntime::signOut() {
@@ -390,13 +413,15 @@ SessionRuntime::tobrinStore(std::function<std::optional<TobrinHandoff>()> handof
         });
         std::weak_ptr<TobrinStore> weak = store;
         runtime.observeAccount([weak](const std::optional<SignedInUser>& user) {
-            if (auto store = weak.lock())
+            if (auto store = weak.lock()) {
                 store->applyAccount(user.has_value());
+            }
         });
         store->watchBatches(runtime.transfers()->revisions());
         runtime.hooks()->addDisposer([weak]() -> Async<void> {
-            if (auto store = weak.lock())
+            if (auto store = weak.lock()) {
                 co_await store->close();
+            }
         });
         return store;
     });

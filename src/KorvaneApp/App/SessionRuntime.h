@@ -126,8 +126,9 @@ public:
     template <class Model> void resetOnAccountChange(const std::shared_ptr<Model>& model) {
         std::weak_ptr<Model> weak = model;
         observeAccount([weak](const auto&...) {
-            if (auto model = weak.lock())
+            if (auto model = weak.lock()) {
                 model->reset();
+            }
         });
     }
     // Taken down with the run, the model stops loading (no longer `active`, then `reset()`): a

@@ -61,12 +61,14 @@ Async<UploadCredential> provisionedCredential(SFTPCredentialProvisioner provisio
         try {
             key = co_await ChromiumSafeStorage::load("Korvane");
         } catch (...) {
-            if (isCancelled())
+            if (isCancelled()) {
                 throw;
+            }
         }
         provisioner.legacy.decrypt = [key](const std::string& bytes) -> std::optional<std::string> {
-            if (!key)
+            if (!key) {
                 return std::nullopt;
+            }
             return key->decrypt(bytes);
         };
     }
@@ -85,8 +87,9 @@ std::function<Async<std::optional<UploadAccount>>()> photoAccount(std::shared_pt
     return [auth = std::move(auth)]() -> Async<std::optional<UploadAccount>> {
         co_return co_await onExecutor(MainActor::executor(), [auth]() -> Async<std::optional<UploadAccount>> {
             const std::optional<SignedInUser>& user = auth->user();
-            if (!user)
+            if (!user) {
                 co_return std::nullopt;
+            }
             co_return UploadAccount{user->id, user->slug};
         });
     };
@@ -97,8 +100,9 @@ VideoQueueDependencies::Account videoAccount(std::shared_ptr<SignInService> auth
     return [auth = std::move(auth)]() -> Async<std::optional<VideoAccount>> {
         co_return co_await onExecutor(MainActor::executor(), [auth]() -> Async<std::optional<VideoAccount>> {
             const std::optional<SignedInUser>& user = auth->user();
-            if (!user)
+            if (!user) {
                 co_return std::nullopt;
+            }
             co_return VideoAccount{user->id, auth->generation()};
         });
     };
@@ -200,8 +204,9 @@ AssembledTransfers makeTransfersModel(const SessionRuntime::TransfersInputs& inp
     // half: it then uploads one file at a time.
     const int concurrency = std::max(preferences->get().concurrency, 1);
     std::optional<int> identityConcurrency;
-    if (configuration.metadata.concurrency)
+    if (configuration.metadata.concurrency) {
         identityConcurrency = static_cast<int>(*configuration.metadata.concurrency);
+    }
     auto photos = PhotoUploadManager::make(
         UploadStateStore(home.uploadStatePath()), std::move(photoDependencies),
         PhotoUploadManager::Options::make(concurrency, 4, identityConcurrency, 16), logger,
@@ -233,8 +238,9 @@ AssembledTransfers makeTransfersModel(const SessionRuntime::TransfersInputs& inp
     auto videoStore = VideoQueueStore::make(data, environmentName, clock, executor);
     VideoQueueOptions videoOptions;
     videoOptions.base = &executor;
-    if (environment.now)
+    if (environment.now) {
         videoOptions.now = environment.now;
+    }
     auto videos = VideoQueue::make(videoStore, std::move(videoDependencies), *logger, videoOptions);
 
     auto hubAccount = std::make_shared<HubAccountBox>();
@@ -246,8 +252,9 @@ AssembledTransfers makeTransfersModel(const SessionRuntime::TransfersInputs& inp
     hubOptions.labels = labels;
     hubOptions.platform = UploadPlatform::linux;
     hubOptions.clock = &clock;
-    if (environment.now)
+    if (environment.now) {
         hubOptions.now = environment.now;
+    }
     auto hub = UploadHub::make(photos, videos, hubOptions, executor);
 
     TransfersModel::Engine engine;

@@ -32,9 +32,11 @@ std::vector<TobrinSuggestion> TobrinSuggestion::suggestions(const std::vector<Ph
                                                             const std::vector<AlbumEntity>& journeys,
                                                             const TobrinTextLookup& text) {
     std::vector<const AlbumEntity*> owned;
-    for (const AlbumEntity& journey : journeys)
-        if (journey.owned)
+    for (const AlbumEntity& journey : journeys) {
+        if (journey.owned) {
             owned.push_back(&journey);
+        }
+    }
 
     std::vector<TobrinSuggestion> out;
     if (!owned.empty()) {
@@ -52,10 +54,11 @@ std::vector<TobrinSuggestion> TobrinSuggestion::suggestions(const std::vector<Ph
     }
     // With two or more journeys the second one is offered, so the story and the frames differ.
     const AlbumEntity* frames = owned.size() >= 2 ? owned[1] : owned.empty() ? nullptr : owned[0];
-    if (frames && frames->photoCount >= 2)
+    if (frames && frames->photoCount >= 2) {
         out.push_back({"best:" + std::to_string(frames->id), "Pick the best frames", "From " + frames->name,
                        "Pick the strongest frames in this journey and tell me why.",
                        AssistantEntity(*frames).contextRef(), frames->cover, "sparkles"});
+    }
 
     const std::string plan = text("chat.welcome.chatSuggestion2");
     const std::string most = text("chat.welcome.chatSuggestion1");
@@ -67,9 +70,11 @@ std::vector<TobrinSuggestion> TobrinSuggestion::suggestions(const std::vector<Ph
         general("sharpest", "Find my sharpest frames", "Across the last 30 days",
                 "Find my sharpest photos from the last 30 days.", "scope"),
     };
-    for (const TobrinSuggestion& fallback : fallbacks)
-        if (out.size() < 4)
+    for (const TobrinSuggestion& fallback : fallbacks) {
+        if (out.size() < 4) {
             out.push_back(fallback);
+        }
+    }
     return out;
 }
 
@@ -83,8 +88,9 @@ Async<void> TobrinHomeModel::load(std::shared_ptr<NetworkService> network) {
             GraphQLCachePolicy::networkOnly, true);
         MainActor::assertIsolated();
         std::vector<PhotoEntity> photos;
-        for (const auto& edge : data.images().edges())
+        for (const auto& edge : data.images().edges()) {
             photos.push_back(ChatLibraryItems::photo(edge));
+        }
         photos_.set(std::move(photos));
     } catch (const CancellationError&) {
         throw;
@@ -97,9 +103,11 @@ Async<void> TobrinHomeModel::load(std::shared_ptr<NetworkService> network) {
             GraphQLCachePolicy::networkOnly, true);
         MainActor::assertIsolated();
         std::vector<AlbumEntity> journeys;
-        for (const auto& edge : data.me().journeys().edges())
-            if (!edge.isSecret())
+        for (const auto& edge : data.me().journeys().edges()) {
+            if (!edge.isSecret()) {
                 journeys.push_back(ChatLibraryItems::album(edge));
+            }
+        }
         journeys_.set(std::move(journeys));
     } catch (const CancellationError&) {
         throw;

@@ -51,8 +51,9 @@ TobrinConversation TobrinConversation::make(const std::shared_ptr<NetworkService
     out.history =
         std::make_shared<ChatHistoryModel>(out.dataSource, [weakSession](std::string id) -> Async<void> {
             auto session = weakSession.lock();
-            if (!session)
+            if (!session) {
                 throw NetworkError::noData();
+            }
             co_await session->deleteChat(std::move(id));
         });
     out.keepAlive = parts;
@@ -65,8 +66,9 @@ std::shared_ptr<TobrinStore> TobrinStore::make(Dependencies dependencies) {
     auto store = std::make_shared<TobrinStore>(std::move(dependencies), Private{});
     store->installChatHooks();
     store->startObserving();
-    if (signedIn)
+    if (signedIn) {
         store->bootstrap();
+    }
     return store;
 }
 
@@ -81,8 +83,9 @@ TobrinStore::TobrinStore(Dependencies dependencies, Private)
     , home_(std::make_shared<TobrinHomeModel>()) {}
 
 TobrinStore::~TobrinStore() {
-    for (Observing& observer : observers_)
+    for (Observing& observer : observers_) {
         observer.cancel();
+    }
 }
 
 std::vector<TobrinSuggestion> TobrinStore::suggestions() const {
@@ -98,29 +101,35 @@ void TobrinStore::keep(Task<void> task) {
 void TobrinStore::installChatHooks() {
     std::weak_ptr<TobrinStore> weak = weak_from_this();
     chats_->open = [weak](const std::optional<std::string>& id) {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->openChat(id);
+        }
     };
     chats_->loadMore = [weak] {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->loadMoreChats();
+        }
     };
     chats_->rename = [weak](const SidebarChatsModel::Entry& entry) {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->renameRequest_.set(entry);
+        }
     };
     chats_->delete_ = [weak](const SidebarChatsModel::Entry& entry) {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->deleteRequest_.set(entry);
+        }
     };
 }
 
 void TobrinStore::startObserving() {
-    for (Observing& observer : observers_)
+    for (Observing& observer : observers_) {
         observer.cancel();
+    }
     observers_.clear();
-    if (closed_)
+    if (closed_) {
         return;
+    }
     std::weak_ptr<TobrinStore> weak = weak_from_this();
     const std::shared_ptr<ChatSessionModel> session = sessionPtr();
     const std::shared_ptr<ChatHistoryModel> history = conversation_.get().history;
@@ -131,11 +140,13 @@ void TobrinStore::startObserving() {
     observers_.emplace_back([weak, weakSession] {
         MainActor::assertIsolated();
         auto session = weakSession.lock();
-        if (!session)
+        if (!session) {
             return;
+        }
         (void)session->historyRevision();
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->reloadHistory();
+        }
     });
     // The sidebar's list follows the history's. Written without reading the sidebar back: an
     // equal write tells nobody, and reading it would wake this loop on every other write.
@@ -143,8 +154,9 @@ void TobrinStore::startObserving() {
         MainActor::assertIsolated();
         auto self = weak.lock();
         auto history = weakHistory.lock();
-        if (!self || !history)
+        if (!self || !history) {
             return;
+        }
         self->writeSidebarEntries(*history);
         self->chats_->setCanLoadMore(history->hasNextPage() && !history->isLoadingNextPage());
     });
@@ -153,32 +165,38 @@ void TobrinStore::startObserving() {
         MainActor::assertIsolated();
         auto self = weak.lock();
         auto session = weakSession.lock();
-        if (!self || !session)
+        if (!self || !session) {
             return;
+        }
         std::optional<std::string> open = session->chatId();
         self->chats_->setOpenChatID(open ? open : self->requestedChatID());
     });
     observers_.emplace_back([weak] {
         MainActor::assertIsolated();
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->takeHandoff();
+        }
     });
 }
 
 void TobrinStore::takeHandoff() {
-    if (!handoff_ || !handoff_())
+    if (!handoff_ || !handoff_()) {
         return;
+    }
     std::weak_ptr<TobrinStore> weak = weak_from_this();
     // Taken in a later turn, so that of hand-offs set one after the other only the last is taken.
     spawn(MainActor::executor(), [weak]() -> Async<void> {
         auto self = weak.lock();
-        if (!self || self->closed_ || !self->handoff_)
+        if (!self || self->closed_ || !self->handoff_) {
             co_return;
+        }
         std::optional<TobrinHandoff> handoff = self->handoff_();
-        if (!handoff)
+        if (!handoff) {
             co_return;
-        if (self->clearHandoff_)
+        }
+        if (self->clearHandoff_) {
             self->clearHandoff_();
+        }
         self->acceptHandoff(*handoff);
     });
 }
@@ -190,8 +208,9 @@ void TobrinStore::acceptHandoff(const TobrinHandoff& handoff) {
     ChatSessionModel& chat = session();
     chat.startNewChat();
     chat.contextRefs().setRefs(tray.refs);
-    if (tray.spotID)
+    if (tray.spotID) {
         chat.setDraft(std::string(spotDraft));
+    }
     handoffTask_.cancel();
     handoffTask_ = spawn(MainActor::executor(),
                          [weak = weak_from_this(), session = sessionPtr(), files = tray.files,
@@ -209,25 +228,30 @@ Async<void> TobrinStore::followHandoff(std::weak_ptr<TobrinStore> weak,
     if (!files.empty()) {
         const auto read = co_await TobrinHandoffTray::readFiles(files);
         co_await switchTo(MainActor::executor());
-        if (isCancelled())
+        if (isCancelled()) {
             co_return;
+        }
         auto self = weak.lock();
-        if (self && read.size() < files.size())
+        if (self && read.size() < files.size()) {
             self->notice_.set(std::string(unreadFiles));
-        if (const auto refusal = TobrinHandoffTray::offer(read, session->attachments()); refusal && self)
+        }
+        if (const auto refusal = TobrinHandoffTray::offer(read, session->attachments()); refusal && self) {
             self->notice_.set(attachmentRejectionText(*refusal));
+        }
     }
     if (spotID) {
         std::optional<std::string> name;
         std::shared_ptr<NetworkService> network;
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             network = self->network_;
+        }
         if (network) {
             try {
                 const auto data = co_await network->fetch(KorvaneAPI::DesktopTobrinSpotQuery(*spotID),
                                                           GraphQLCachePolicy::networkOnly, true);
-                if (const auto spot = data.spot())
+                if (const auto spot = data.spot()) {
                     name = spot->name();
+                }
             } catch (const CancellationError&) {
                 co_return;
             } catch (...) {
@@ -235,13 +259,15 @@ Async<void> TobrinStore::followHandoff(std::weak_ptr<TobrinStore> weak,
             }
         }
         co_await switchTo(MainActor::executor());
-        if (isCancelled() || session->draft() != spotDraft)
+        if (isCancelled() || session->draft() != spotDraft) {
             co_return;
+        }
         session->setDraft(TobrinHandoffTray::spotPrompt(name));
     }
     for (AssistantContextRefData& ref : refs) {
-        if (isCancelled() || weak.expired())
+        if (isCancelled() || weak.expired()) {
             co_return;
+        }
         co_await enrichRef(weak, session, std::move(ref));
         co_await switchTo(MainActor::executor());
     }
@@ -268,8 +294,9 @@ Async<Looked> lookUp(const std::shared_ptr<NetworkService>& network, const Assis
         const auto data =
             co_await network->fetch(DesktopTobrinPhotoQuery(id), GraphQLCachePolicy::networkOnly, true);
         const auto image = data.image();
-        if (!image)
+        if (!image) {
             co_return Looked{};
+        }
         co_return Looked{TobrinHandoffTray::photoRef(image->id(), image->displayName(), image->aiTitle(),
                                                      ChatLibraryItems::photoThumbnailOf(*image, true))};
     }
@@ -277,28 +304,33 @@ Async<Looked> lookUp(const std::shared_ptr<NetworkService>& network, const Assis
         const auto data =
             co_await network->fetch(DesktopTobrinJourneyQuery(id), GraphQLCachePolicy::networkOnly, true);
         const auto journey = data.journey();
-        if (!journey)
+        if (!journey) {
             co_return Looked{};
-        if (!journey->isOwner() || journey->isSecret())
+        }
+        if (!journey->isOwner() || journey->isSecret()) {
             co_return Looked{std::nullopt, true};
+        }
         AssistantContextRefData out{AssistantEntityKind::album, ref.id,
                                     AssistantContextRefData::clampLabel(journey->name()), std::nullopt};
-        if (const auto cover = journey->coverImage(); cover && cover->thumbnailUrl())
+        if (const auto cover = journey->coverImage(); cover && cover->thumbnailUrl()) {
             out.thumbnail = AssistantEntityImage{*cover->thumbnailUrl(), side(cover->width()),
                                                  side(cover->height()), cover->blurhash(), cover->rotation()};
+        }
         co_return Looked{out};
     }
     case AssistantEntityKind::video: {
         const auto data =
             co_await network->fetch(DesktopTobrinVideoQuery(id), GraphQLCachePolicy::networkOnly, true);
         const auto video = data.video();
-        if (!video)
+        if (!video) {
             co_return Looked{};
+        }
         AssistantContextRefData out{AssistantEntityKind::video, ref.id,
                                     AssistantContextRefData::clampLabel(video->title()), std::nullopt};
-        if (const auto thumbnail = video->thumbnailUrl())
+        if (const auto thumbnail = video->thumbnailUrl()) {
             out.thumbnail = AssistantEntityImage{*thumbnail, side(video->width()), side(video->height()),
                                                  video->blurhash(), std::nullopt};
+        }
         co_return Looked{out};
     }
     default:
@@ -312,13 +344,16 @@ Async<void> TobrinStore::enrichRef(std::weak_ptr<TobrinStore> weak, std::shared_
                                    AssistantContextRefData ref) {
     // An id the queries cannot carry stays as it is.
     if (ref.id < std::numeric_limits<std::int32_t>::min() ||
-        ref.id > std::numeric_limits<std::int32_t>::max())
+        ref.id > std::numeric_limits<std::int32_t>::max()) {
         co_return;
+    }
     std::shared_ptr<NetworkService> network;
-    if (auto self = weak.lock())
+    if (auto self = weak.lock()) {
         network = self->network_;
-    if (!network)
+    }
+    if (!network) {
         co_return;
+    }
     Looked looked;
     try {
         looked = co_await lookUp(network, ref);
@@ -328,18 +363,21 @@ Async<void> TobrinStore::enrichRef(std::weak_ptr<TobrinStore> weak, std::shared_
         co_return; // the reference keeps its id-only form
     }
     co_await switchTo(MainActor::executor());
-    if (isCancelled())
+    if (isCancelled()) {
         co_return;
+    }
     ChatContextStore& refs = session->contextRefs();
     if (looked.refusedJourney) {
         refs.remove(ref.key());
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->notice_.set(std::string(journeyRefused));
+        }
         co_return;
     }
     // A reference the user removed meanwhile stays removed.
-    if (!looked.ref || !refs.contains(ref.key()))
+    if (!looked.ref || !refs.contains(ref.key())) {
         co_return;
+    }
     refs.setRefs(TobrinHandoffTray::replacingRef(*looked.ref, refs.refs()));
 }
 
@@ -364,8 +402,9 @@ void TobrinStore::loadMoreChats() {
 }
 
 void TobrinStore::bootstrap() {
-    if (closed_)
+    if (closed_) {
         return;
+    }
     bootstrapTask_.cancel();
     bootstrapTask_ = spawn(MainActor::executor(),
                            [weak = weak_from_this(), session = sessionPtr(),
@@ -380,11 +419,13 @@ Async<void> TobrinStore::bootstrapping(std::weak_ptr<TobrinStore> weak,
                                        std::shared_ptr<ChatDataSource> source) {
     co_await session->connect(source);
     co_await switchTo(MainActor::executor());
-    if (isCancelled())
+    if (isCancelled()) {
         co_return;
+    }
     auto self = weak.lock();
-    if (!self)
+    if (!self) {
         co_return;
+    }
     // The home is held for its load: a change of account replaces it meanwhile.
     std::shared_ptr<TobrinHomeModel> home = self->home_.get();
     std::shared_ptr<NetworkService> network = self->network_;
@@ -393,8 +434,9 @@ Async<void> TobrinStore::bootstrapping(std::weak_ptr<TobrinStore> weak,
 }
 
 void TobrinStore::reloadHome() {
-    if (!signedIn_ || closed_)
+    if (!signedIn_ || closed_) {
         return;
+    }
     homeTask_.cancel();
     // The home is held for its load: a change of account replaces it meanwhile.
     homeTask_ = spawn(MainActor::executor(), [home = home_.get(), network = network_]() -> Async<void> {
@@ -406,14 +448,16 @@ void TobrinStore::reloadHome() {
 void TobrinStore::watchBatches(std::weak_ptr<const UploadRevisions> transfers) {
     batches_ = std::make_unique<UploadLandingWatch>(std::move(transfers), nullptr, nullptr,
                                                     [weak = weak_from_this()] {
-                                                        if (auto self = weak.lock())
+                                                        if (auto self = weak.lock()) {
                                                             self->reloadHome();
+                                                        }
                                                     });
 }
 
 void TobrinStore::reloadHistory() {
-    if (!signedIn_ || closed_)
+    if (!signedIn_ || closed_) {
         return;
+    }
     historyTask_.cancel();
     historyTask_ = spawn(MainActor::executor(), [history = conversation_.get().history]() -> Async<void> {
         co_await history->load();
@@ -440,17 +484,19 @@ void TobrinStore::writeSidebarEntries(const ChatHistoryModel& history) {
 
 Async<bool> TobrinStore::renameChat(std::string id, std::string title) {
     const std::string trimmed(trimWhiteSpaceAndNewlines(title));
-    if (trimmed.empty())
+    if (trimmed.empty()) {
         co_return false;
+    }
     std::weak_ptr<TobrinStore> weak = weak_from_this();
     std::shared_ptr<ChatSessionModel> session = sessionPtr();
     // Where the chat stands now: the service counts a rename as a change, and would move it first.
     std::optional<AssistantChatSummary::Date> before;
-    for (const AssistantChatSummary& chat : conversation_.get().history->items())
+    for (const AssistantChatSummary& chat : conversation_.get().history->items()) {
         if (chat.id == id) {
             before = chat.updatedAt;
             break;
         }
+    }
     std::optional<AssistantChatSummary> renamed;
     try {
         renamed = co_await session->renameChat(id, trimmed);
@@ -460,8 +506,9 @@ Async<bool> TobrinStore::renameChat(std::string id, std::string title) {
     }
     co_await switchTo(MainActor::executor());
     auto self = weak.lock();
-    if (self && !renamed)
+    if (self && !renamed) {
         self->notice_.set(std::string(renameFailure));
+    }
     if (self && renamed && before) {
         const auto kept = self->keptPlaces_.find(id);
         // Renamed again: still where it stood before the first.
@@ -474,15 +521,18 @@ Async<bool> TobrinStore::renameChat(std::string id, std::string title) {
 }
 
 Async<bool> TobrinStore::deleteChat(std::string id) {
-    if (requestedChatID() == id)
+    if (requestedChatID() == id) {
         requestedChatID_.set(std::nullopt);
+    }
     std::weak_ptr<TobrinStore> weak = weak_from_this();
     std::shared_ptr<ChatHistoryModel> history = conversation_.get().history;
     const bool deleted = co_await history->delete_(std::move(id));
     co_await switchTo(MainActor::executor());
-    if (!deleted)
-        if (auto self = weak.lock())
+    if (!deleted) {
+        if (auto self = weak.lock()) {
             self->notice_.set(std::string(deleteFailure));
+        }
+    }
     co_return deleted;
 }
 
@@ -492,16 +542,18 @@ void TobrinStore::tearDown() {
     homeTask_.cancel();
     handoffTask_.cancel();
     openTask_.cancel();
-    for (Observing& observer : observers_)
+    for (Observing& observer : observers_) {
         observer.cancel();
+    }
     observers_.clear();
     session().shutdown();
 }
 
 void TobrinStore::applyAccount(bool signedIn) {
     MainActor::assertIsolated();
-    if (closed_)
+    if (closed_) {
         return;
+    }
     signedIn_ = signedIn;
     tearDown();
     conversation_.set(makeConversation_(network_));
@@ -516,16 +568,18 @@ void TobrinStore::applyAccount(bool signedIn) {
     chats_->setCanLoadMore(false);
     chats_->setOpenChatID(std::nullopt);
     startObserving();
-    if (signedIn_)
+    if (signedIn_) {
         bootstrap();
+    }
 }
 
 Async<void> TobrinStore::waitForTasks() {
     // Tasks started while waiting are waited for too.
     while (true) {
         std::erase_if(running_, [](const Task<void>& t) { return t.isFinished(); });
-        if (running_.empty())
+        if (running_.empty()) {
             break;
+        }
         Task<void> next = running_.front();
         try {
             co_await next;
@@ -542,8 +596,9 @@ Async<void> TobrinStore::close() {
     if (!closed_) {
         closed_ = true;
         tearDown();
-        for (Task<void>& task : running_)
+        for (Task<void>& task : running_) {
             task.cancel();
+        }
     }
     auto self = shared_from_this();
     std::vector<Task<void>> running = running_;

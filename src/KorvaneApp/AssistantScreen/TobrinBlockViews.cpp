@@ -42,8 +42,9 @@ TobrinPlainButton::TobrinPlainButton(const Font& font, DynamicColor tint, QWidge
 }
 
 void TobrinPlainButton::setTitle(const std::string& title) {
-    if (title == title_)
+    if (title == title_) {
         return;
+    }
     title_ = title;
     setAccessibleName(QString::fromStdString(title));
     updateGeometry();
@@ -88,21 +89,24 @@ void TobrinPlainButton::paintEvent(QPaintEvent*) {
     const double gap = image_ && !title_.empty() ? symbolGap : 0;
     double x = 1;
     auto drawImage = [&] {
-        if (!image_)
+        if (!image_) {
             return;
+        }
         const QSizeF size = image_->size();
         image_->paint(painter, QRectF(x, (height() - size.height()) / 2, size.width(), size.height()), ink);
         x += size.width() + gap;
     };
-    if (!after_)
+    if (!after_) {
         drawImage();
+    }
     painter.setFont(font_.qfont());
     painter.setPen(ink);
     painter.drawText(QRectF(x, 0, titleWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft,
                      QString::fromStdString(title_));
     x += titleWidth + gap;
-    if (after_)
+    if (after_) {
         drawImage();
+    }
     if (hasFocus() && focusPolicy() != Qt::NoFocus) {
         painter.setOpacity(1);
         painter.setPen(QPen(TobrinPalette::accent().resolve(this), 1.5));
@@ -127,8 +131,9 @@ TobrinTextBlockView::TobrinTextBlockView(TobrinHostRef host, QWidget* parent)
 
 void TobrinTextBlockView::setBlock(const TobrinReplyBlock& block) {
     const auto* text = std::get_if<TobrinReplyBlock::Text>(&block.value);
-    if (!text || shown_ == text->text)
+    if (!text || shown_ == text->text) {
         return;
+    }
     // A streaming reply's text grows at its end: only its last lines are read again.
     const bool grown = text_->rendered() && shown_ && text->text.starts_with(*shown_);
     shown_ = text->text;
@@ -151,8 +156,9 @@ TobrinStepsView::TobrinStepsView(QWidget* parent)
 
 void TobrinStepsView::setBlock(const TobrinReplyBlock& block) {
     const auto* steps = std::get_if<TobrinReplyBlock::Steps>(&block.value);
-    if (!steps || steps->steps == steps_)
+    if (!steps || steps->steps == steps_) {
         return;
+    }
     steps_ = steps->steps;
     const auto old = column_->arrangedSubviews();
     std::vector<QWidget*> rows;
@@ -169,14 +175,16 @@ void TobrinStepsView::setBlock(const TobrinReplyBlock& block) {
         rows.push_back(row);
     }
     column_->replaceArrangedSubviews(rows);
-    for (QWidget* view : old)
+    for (QWidget* view : old) {
         delete view;
+    }
 }
 
 std::vector<Label*> TobrinStepsView::rows() const {
     std::vector<Label*> labels;
-    for (QWidget* view : column_->arrangedSubviews())
+    for (QWidget* view : column_->arrangedSubviews()) {
         labels.push_back(static_cast<Label*>(view));
+    }
     return labels;
 }
 
@@ -202,8 +210,9 @@ TobrinThinkingView::TobrinThinkingView(QWidget* parent)
 
 void TobrinThinkingView::setBlock(const TobrinReplyBlock& block) {
     const auto* thinking = std::get_if<TobrinReplyBlock::Thinking>(&block.value);
-    if (!thinking)
+    if (!thinking) {
         return;
+    }
     const std::string title = TobrinReplyRules::thinkingTitle(*thinking);
     toggle_->setTitle(title);
     if (thinking->text.empty()) {
@@ -214,8 +223,9 @@ void TobrinThinkingView::setBlock(const TobrinReplyBlock& block) {
         toggle_->setSymbol(open_ ? "chevron.up" : "chevron.down", 9, FontWeight::semibold());
     }
     toggle_->setAccessibleName(QString::fromStdString(title));
-    if (text_->text() != thinking->text)
+    if (text_->text() != thinking->text) {
         text_->setText(thinking->text);
+    }
     arrange();
 }
 
@@ -249,8 +259,9 @@ TobrinEntitiesBlockView::TobrinEntitiesBlockView(TobrinHostRef host, QWidget* pa
 }
 
 void TobrinEntitiesBlockView::setBlock(const TobrinReplyBlock& block) {
-    if (const auto* entities = std::get_if<TobrinReplyBlock::Entities>(&block.value))
+    if (const auto* entities = std::get_if<TobrinReplyBlock::Entities>(&block.value)) {
         entities_->setEntities(entities->entities);
+    }
 }
 
 // ---- block stack
@@ -285,29 +296,36 @@ std::vector<QWidget*> TobrinBlockStack::apply(const std::vector<TobrinReplyBlock
     std::vector<QWidget*> list;
     for (const auto& block : blocks) {
         QWidget* view = nullptr;
-        if (auto kept = views_.find(block.id()); kept != views_.end() && kept->second)
+        if (auto kept = views_.find(block.id()); kept != views_.end() && kept->second) {
             view = kept->second;
-        else if (auto again = next.find(block.id()); again != next.end() && again->second)
+        } else if (auto again = next.find(block.id()); again != next.end() && again->second) {
             view = again->second;
-        else
+        } else {
             view = make(block, host_);
-        if (auto* blockView = dynamic_cast<TobrinBlockView*>(view))
+        }
+        if (auto* blockView = dynamic_cast<TobrinBlockView*>(view)) {
             blockView->setBlock(block);
+        }
         next[block.id()] = view;
-        if (std::find(list.begin(), list.end(), view) == list.end())
+        if (std::find(list.begin(), list.end(), view) == list.end()) {
             list.push_back(view);
+        }
     }
-    for (auto& [id, view] : views_)
-        if (view && !next.contains(id))
+    for (auto& [id, view] : views_) {
+        if (view && !next.contains(id)) {
             released_.push_back(view);
+        }
+    }
     views_ = std::move(next);
     return list;
 }
 
 void TobrinBlockStack::release() {
-    for (auto& view : released_)
-        if (view && !view->parentWidget())
+    for (auto& view : released_) {
+        if (view && !view->parentWidget()) {
             delete view.data();
+        }
+    }
     released_.clear();
 }
 

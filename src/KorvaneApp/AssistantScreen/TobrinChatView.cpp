@@ -94,27 +94,33 @@ TobrinChatView::TobrinChatView(std::shared_ptr<TobrinStore> store, TobrinChatHoo
     , hooks_(std::move(hooks))
     , rowCoalescer_(refreshInterval) {
     MainActor::assertIsolated("TobrinChatView");
-    if (!hooks_.openURL)
+    if (!hooks_.openURL) {
         hooks_.openURL = [this](const QUrl& url) { korvane::openLink(url.toString().toStdString(), view()); };
+    }
 }
 
 TobrinChatView::~TobrinChatView() {
     observers_.clear();
     rowCoalescer_.cancel();
-    if (attachPanel_)
+    if (attachPanel_) {
         delete attachPanel_.data();
+    }
     if (SurfaceView* root = root_.data()) {
         // The view's own teardown sends events to what it is made of; none may reach this
         // filter while the view is half gone.
         root->removeEventFilter(this);
-        if (stack_)
+        if (stack_) {
             stack_->removeEventFilter(this);
-        if (conversation_)
+        }
+        if (conversation_) {
             conversation_->removeEventFilter(this);
-        if (transcript_)
+        }
+        if (transcript_) {
             transcript_->onContentChanged = nullptr;
-        if (scroll_)
+        }
+        if (scroll_) {
             scroll_->viewport()->removeEventFilter(this);
+        }
         root_.clear();
         stack_ = nullptr;
         scroll_ = nullptr;
@@ -130,16 +136,19 @@ QWidget* TobrinChatView::view() {
         // The observations, in this order, each run once now.
         QPointer<TobrinChatView> self(this);
         observers_.emplace_back([self] {
-            if (self)
+            if (self) {
                 self->refreshHome();
+            }
         });
         observers_.emplace_back([self] {
-            if (self)
+            if (self) {
                 self->scheduleRowRefresh();
+            }
         });
         observers_.emplace_back([self] {
-            if (self)
+            if (self) {
                 self->refreshNotices();
+            }
         });
     }
     return root_.data();
@@ -160,8 +169,9 @@ void TobrinChatView::loadView() {
     home_ = new TobrinHomeView(TobrinHostRef(this), *store_, root);
     QPointer<TobrinChatView> self(this);
     home_->onOpenPhoto = [self](const PhotoEntity& photo) {
-        if (self)
+        if (self) {
             self->openScreen(ScreenRoute::photo(std::to_string(photo.id)));
+        }
     };
     homeNotices_ = new TobrinNoticesView(TobrinHostRef());
     pinSubview(home_->noticeSlot(), homeNotices_);
@@ -235,8 +245,9 @@ bool TobrinChatView::eventFilter(QObject* watched, QEvent* event) {
         // holds it.
         QWidget* window = root_->window();
         QWidget* focused = window ? window->focusWidget() : nullptr;
-        if (!focused || focused == window)
+        if (!focused || focused == window) {
             focusComposer();
+        }
     } else if ((watched == stack_ && event->type() == QEvent::LayoutRequest) ||
                (scroll_ && watched == scroll_->viewport() && event->type() == QEvent::Resize) ||
                (watched == conversation_ && event->type() == QEvent::Show)) {
@@ -246,12 +257,14 @@ bool TobrinChatView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TobrinChatView::layoutDocument() {
-    if (!scroll_)
+    if (!scroll_) {
         return;
+    }
     const QSize viewport = scroll_->viewport()->size();
     const int width = std::max(0, std::min(columnWidth, viewport.width() - 2 * documentInset));
-    if (QLayout* layout = stack_->layout())
+    if (QLayout* layout = stack_->layout()) {
         layout->activate();
+    }
     const int height = CentredHolder::heightOf(stack_, width);
     // The scroll bar's range follows the document; a value it clamps is no scroll of the user's.
     const bool wasScrolling = scrollingItself_;
@@ -259,9 +272,10 @@ void TobrinChatView::layoutDocument() {
     stack_->setGeometry((viewport.width() - width) / 2, documentTop, width, height);
     document_->resize(viewport.width(), documentTop + height + documentBottom);
     scrollingItself_ = wasScrolling;
-    if (loading_)
+    if (loading_) {
         loading_->move((scroll_->width() - loading_->width()) / 2,
                        (scroll_->height() - loading_->height()) / 2);
+    }
 }
 
 ChatSessionModel* TobrinChatView::session() {
@@ -280,16 +294,18 @@ void TobrinChatView::refreshHome() {
         loading_->show();
         loading_->raise();
         layoutDocument();
-        if (AccessibilitySettings::reduceMotion())
+        if (AccessibilitySettings::reduceMotion()) {
             loading_->stop();
-        else
+        } else {
             loading_->start();
+        }
     } else {
         loading_->stop();
         loading_->hide();
     }
-    if (showingHome_ == wanted)
+    if (showingHome_ == wanted) {
         return;
+    }
     showingHome_ = wanted;
     QWidget* window = root_->window();
     QWidget* focused = window ? window->focusWidget() : nullptr;
@@ -297,10 +313,12 @@ void TobrinChatView::refreshHome() {
     pinSubview(wanted ? home_->composerSlot() : composerSlot_, composer_);
     home_->setVisible(wanted);
     conversation_->setVisible(!wanted);
-    if (inputHadFocus || !focused || focused == window)
+    if (inputHadFocus || !focused || focused == window) {
         focusComposer();
-    if (!wanted)
+    }
+    if (!wanted) {
         reflow();
+    }
 }
 
 void TobrinChatView::scheduleRowRefresh() {
@@ -312,21 +330,24 @@ void TobrinChatView::scheduleRowRefresh() {
     (void)session.chatId();
     QPointer<TobrinChatView> self(this);
     rowCoalescer_.schedule([self] {
-        if (self)
+        if (self) {
             self->refreshRows();
+        }
     });
 }
 
 void TobrinChatView::refreshRows() {
     MainActor::assertIsolated("TobrinChatView::refreshRows");
-    if (!root_)
+    if (!root_) {
         return;
+    }
     ChatSessionModel& session = store_->session();
     std::vector<TobrinTranscriptRow> rows =
         TobrinTranscriptRow::rows(session.messages(), session.liveMessage(), session.isAwaitingReply());
     follow_.noteRows(session.chatId(), rows);
-    if (!transcript_->setRows(std::move(rows)))
+    if (!transcript_->setRows(std::move(rows))) {
         return;
+    }
     refreshFooter();
 }
 
@@ -337,45 +358,52 @@ void TobrinChatView::refreshNotices() {
     const bool homeShows = homeNotices_->update(session, notice);
     home_->noticeSlot()->setVisible(homeShows);
     refreshFooter();
-    if (session.isBusy() && notice)
+    if (session.isBusy() && notice) {
         store_->setNotice(std::nullopt);
+    }
 }
 
 void TobrinChatView::refreshFooter() {
     std::vector<QWidget*> views;
-    if (notices_->hasNotices())
+    if (notices_->hasNotices()) {
         views.push_back(notices_);
-    if (store_->session().canRunPlan())
+    }
+    if (store_->session().canRunPlan()) {
         views.push_back(planCard_);
+    }
     footer_->replaceArrangedSubviews(views);
     footer_->setVisible(!views.empty());
     // Out of the footer they wait, hidden, on the shelf.
-    for (QWidget* view : {static_cast<QWidget*>(notices_), static_cast<QWidget*>(planCard_)})
+    for (QWidget* view : {static_cast<QWidget*>(notices_), static_cast<QWidget*>(planCard_)}) {
         if (std::find(views.begin(), views.end(), view) == views.end() && view->parentWidget() != shelf_) {
             view->setParent(shelf_);
             view->hide();
         }
+    }
     reflow();
 }
 
 void TobrinChatView::scrolled() {
-    if (scrollingItself_ || !scroll_)
+    if (scrollingItself_ || !scroll_) {
         return;
+    }
     const double visibleMaxY = scroll_->verticalScrollBar()->value() + scroll_->viewport()->height();
     follow_.noteScrolled(document_->height(), visibleMaxY);
     reflow();
 }
 
 QRect TobrinChatView::visibleTranscriptRect() const {
-    if (!conversation_ || !conversation_->isVisible() || !transcript_->isVisible())
+    if (!conversation_ || !conversation_->isVisible() || !transcript_->isVisible()) {
         return {};
+    }
     QWidget* viewport = scroll_->viewport();
     return QRect(transcript_->mapFrom(viewport, QPoint(0, 0)), viewport->size());
 }
 
 void TobrinChatView::reflow() {
-    if (!scroll_ || !transcript_)
+    if (!scroll_ || !transcript_) {
         return;
+    }
     if (reflowing_) {
         reflowAgain_ = true;
         return;
@@ -401,8 +429,9 @@ void TobrinChatView::reflow() {
         transcript_->setVisibleRect(visibleTranscriptRect());
         const TobrinTranscriptColumn::Realised realised = transcript_->realise();
         shift = realised.shift;
-        if (!realised.changed && !reflowAgain_)
+        if (!realised.changed && !reflowAgain_) {
             break;
+        }
     }
     if (shift != 0) {
         layoutDocument();
@@ -412,13 +441,15 @@ void TobrinChatView::reflow() {
 }
 
 void TobrinChatView::scrollToBottomIfFollowing() {
-    if (!follow_.follows() || !conversation_ || conversation_->isHidden())
+    if (!follow_.follows() || !conversation_ || conversation_->isHidden()) {
         return;
+    }
     using Rules = TobrinTranscriptRules::FollowBottom;
     const double target = Rules::bottomTarget(document_->height(), scroll_->viewport()->height());
     QScrollBar* bar = scroll_->verticalScrollBar();
-    if (!Rules::needsScroll(bar->value(), target))
+    if (!Rules::needsScroll(bar->value(), target)) {
         return;
+    }
     scrollingItself_ = true;
     bar->setValue(int(target));
     scrollingItself_ = false;
@@ -446,24 +477,28 @@ std::size_t TobrinChatView::pendingTasks() const {
 }
 
 QWidget* TobrinChatView::makeRowView(const TobrinTranscriptRow& row) {
-    if (std::holds_alternative<TobrinTranscriptRow::User>(row.value))
+    if (std::holds_alternative<TobrinTranscriptRow::User>(row.value)) {
         return new TobrinUserMessageView(TobrinHostRef(this));
-    if (std::holds_alternative<TobrinTranscriptRow::Reply>(row.value))
+    }
+    if (std::holds_alternative<TobrinTranscriptRow::Reply>(row.value)) {
         return new TobrinReplyView(TobrinHostRef(this));
+    }
     return new TobrinAwaitingView();
 }
 
 void TobrinChatView::openScreen(const ScreenRoute& route) {
-    if (hooks_.showRoute)
+    if (hooks_.showRoute) {
         hooks_.showRoute(route);
+    }
 }
 
 void TobrinChatView::openWeb(const ChatLink& link) {
     const std::optional<std::string> address =
         webURL(link.path(hooks_.viewerSlug ? hooks_.viewerSlug() : std::nullopt),
                hooks_.webHost ? hooks_.webHost() : std::string());
-    if (address)
+    if (address) {
         hooks_.openURL(QUrl(QString::fromStdString(*address)));
+    }
 }
 
 void TobrinChatView::openLink(const QUrl& url) {
@@ -475,8 +510,9 @@ void TobrinChatView::openLink(const QUrl& url) {
         openScreen(*route);
         return;
     }
-    if (std::optional<QUrl> target = TobrinTranscriptRules::openableLink(url, host, fallback))
+    if (std::optional<QUrl> target = TobrinTranscriptRules::openableLink(url, host, fallback)) {
         hooks_.openURL(*target);
+    }
 }
 
 void TobrinChatView::addContext(const AssistantContextRefData& ref) {
@@ -486,11 +522,13 @@ void TobrinChatView::addContext(const AssistantContextRefData& ref) {
 }
 
 void TobrinChatView::attachFiles() {
-    if (attachPanel_)
+    if (attachPanel_) {
         return;
+    }
     QWidget* window = root_ ? root_->window() : nullptr;
-    if (window && !window->isVisible())
+    if (window && !window->isVisible()) {
         window = nullptr;
+    }
     auto* panel = new QFileDialog(window);
     attachPanel_ = panel;
     panel->setAttribute(Qt::WA_DeleteOnClose);
@@ -504,8 +542,9 @@ void TobrinChatView::attachFiles() {
     std::weak_ptr<ChatSessionModel> opened = store_->sessionPtr();
     QPointer<TobrinChatView> self(this);
     QObject::connect(panel, &QFileDialog::finished, this, [self, panel, opened](int answer) {
-        if (!self || answer != QDialog::Accepted)
+        if (!self || answer != QDialog::Accepted) {
             return;
+        }
         self->deliverFiles(panel->selectedFiles(), opened);
     });
     // A sheet of the window; without one on screen, modal to the whole application.
@@ -518,25 +557,30 @@ void TobrinChatView::attachFiles() {
 }
 
 void TobrinChatView::deliverFiles(const QStringList& files, std::weak_ptr<ChatSessionModel> opened) {
-    if (files.isEmpty())
+    if (files.isEmpty()) {
         return;
+    }
     TobrinDropPayload payload;
-    for (const QString& file : files)
+    for (const QString& file : files) {
         payload.files.push_back(QUrl::fromLocalFile(file).toString().toStdString());
+    }
     work_.spawn(MainActor::executor(), [payload = std::move(payload), opened]() mutable -> Async<void> {
-        if (auto session = opened.lock())
+        if (auto session = opened.lock()) {
             co_await TobrinDropDelivery::deliver(std::move(payload), *session);
+        }
     });
 }
 
 void TobrinChatView::focusComposer() {
-    if (composer_ && composer_->window() && composer_->input())
+    if (composer_ && composer_->window() && composer_->input()) {
         composer_->input()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TobrinChatView::toggleLibrary() {
-    if (onToggleLibrary)
+    if (onToggleLibrary) {
         onToggleLibrary();
+    }
 }
 
 } // namespace korvane

@@ -92,9 +92,10 @@ std::vector<ModeChip> modeChips(const ChatSessionModel& session) {
         if (const auto model = session.selectedModel()) {
             ModeChip chip{ModeChip::Kind::model, {}};
             chip.content.title = model->label;
-            if (const auto effort = session.selectedEffort(); effort && model->efforts.size() >= 2)
+            if (const auto effort = session.selectedEffort(); effort && model->efforts.size() >= 2) {
                 chip.content.title +=
                     " · " + TobrinTexts::text("tobrinStudio.effort." + std::string(wireWord(*effort)));
+            }
             chip.content.symbol = "cpu";
             chip.content.removeLabel = "Use the default model";
             chips.push_back(std::move(chip));
@@ -112,14 +113,16 @@ std::vector<ModeChip> modeChips(const ChatSessionModel& session) {
 
 SkillList skillList(const std::optional<std::string>& query, const std::vector<AssistantSkillOption>& skills,
                     bool loaded) {
-    if (!query)
+    if (!query) {
         return {};
+    }
     SkillList list;
     list.shown = true;
     auto matches = ChatSkillQuery::filter(skills, *query);
     if (!matches.empty()) {
-        if (matches.size() > skillRows)
+        if (matches.size() > skillRows) {
             matches.resize(skillRows);
+        }
         list.rows = std::move(matches);
     } else if (!loaded) {
         list.message = TobrinTexts::text("chat.skills.loading");
@@ -135,16 +138,20 @@ std::vector<std::string> noticeLines(std::optional<ChatContextStore::Rejection> 
                                      const std::optional<ChatAttachmentStore::Rejection>& files,
                                      bool uploadFailed, bool skillsFull) {
     std::vector<std::string> lines;
-    if (refs)
+    if (refs) {
         lines.push_back(TobrinTexts::format("chat.contextRefs.full %lld",
                                             {static_cast<std::int64_t>(ChatContextStore::limit)}));
-    if (files)
+    }
+    if (files) {
         lines.push_back(attachmentRejectionText(*files));
-    if (uploadFailed)
+    }
+    if (uploadFailed) {
         lines.push_back(TobrinTexts::text("chat.attachments.removeFailed"));
-    if (skillsFull)
+    }
+    if (skillsFull) {
         lines.push_back(TobrinTexts::format("chat.skills.tooMany %lld",
                                             {static_cast<std::int64_t>(ChatSessionModel::skillLimit)}));
+    }
     return lines;
 }
 

@@ -85,8 +85,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (!underMouse() && !isDown())
+        if (!underMouse() && !isDown()) {
             return;
+        }
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
@@ -124,8 +125,9 @@ void answer(QDropEvent& event, bool take) {
 // Runs `act` on the session while it is alive.
 template <class Act> std::function<void()> onSession(ChatSessionModel& session, Act act) {
     return [weak = session.weak_from_this(), act = std::move(act)] {
-        if (auto alive = weak.lock())
+        if (auto alive = weak.lock()) {
             act(*alive);
+        }
     };
 }
 
@@ -160,8 +162,9 @@ void TobrinInputTextView::setOverlay(QWidget* overlay) {
 }
 
 void TobrinInputTextView::placeOverlay() {
-    if (!overlay_)
+    if (!overlay_) {
         return;
+    }
     overlay_->setGeometry(0, 2, width(), overlay_->sizeHint().height());
     overlay_->raise();
 }
@@ -173,14 +176,16 @@ void TobrinInputTextView::resizeEvent(QResizeEvent* event) {
 
 void TobrinInputTextView::focusInEvent(QFocusEvent* event) {
     QTextEdit::focusInEvent(event);
-    if (composer_)
+    if (composer_) {
         composer_->setFocused(true);
+    }
 }
 
 void TobrinInputTextView::focusOutEvent(QFocusEvent* event) {
     QTextEdit::focusOutEvent(event);
-    if (composer_)
+    if (composer_) {
         composer_->setFocused(false);
+    }
 }
 
 void TobrinInputTextView::keyPressEvent(QKeyEvent* event) {
@@ -217,10 +222,12 @@ bool TobrinInputTextView::canInsertFromMimeData(const QMimeData* source) const {
 
 void TobrinInputTextView::insertFromMimeData(const QMimeData* source) {
     // A paste: the composer takes references, files and lone pictures; text arrives plain.
-    if (composer_ && composer_->paste(*source))
+    if (composer_ && composer_->paste(*source)) {
         return;
-    if (source->hasText())
+    }
+    if (source->hasText()) {
         textCursor().insertText(source->text());
+    }
 }
 
 void TobrinInputTextView::dragEnterEvent(QDragEnterEvent* event) {
@@ -240,8 +247,9 @@ void TobrinInputTextView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void TobrinInputTextView::dragLeaveEvent(QDragLeaveEvent* event) {
-    if (composer_)
+    if (composer_) {
         composer_->dragExited();
+    }
     QTextEdit::dragLeaveEvent(event);
 }
 
@@ -272,8 +280,9 @@ TobrinComposerView::~TobrinComposerView() {
     observers_.clear();
     closeOptions(false);
     work_.cancelAll();
-    for (const QPointer<QWidget>& view : retired_)
+    for (const QPointer<QWidget>& view : retired_) {
         delete view.data();
+    }
 }
 
 // A view the composer no longer shows: out of sight at once, deleted once the event that may
@@ -395,15 +404,17 @@ void TobrinComposerView::refreshGaps() {
     const QWidget* views[] = {tray_, trayNotice_, skillList_, input_};
     const QWidget* previous = nullptr;
     for (std::size_t i = 0; i < gaps_.size(); ++i) {
-        if (!views[i]->isHidden())
+        if (!views[i]->isHidden()) {
             previous = views[i];
+        }
         const QWidget* next = i + 1 < gaps_.size() ? views[i + 1] : nullptr;
         const bool shown = !next || !next->isHidden();
         const int gap = !shown || !previous ? 0 : previous == tray_ ? 8 : 12;
         gaps_[i]->changeSize(0, gap, QSizePolicy::Minimum, QSizePolicy::Fixed);
     }
-    if (auto* layout = input_->parentWidget() ? input_->parentWidget()->layout() : nullptr)
+    if (auto* layout = input_->parentWidget() ? input_->parentWidget()->layout() : nullptr) {
         layout->invalidate();
+    }
 }
 
 void TobrinComposerView::refreshInputColors() {
@@ -423,8 +434,9 @@ void TobrinComposerView::refreshInputColors() {
 
 void TobrinComposerView::refreshDraft() {
     ChatSessionModel* s = session();
-    if (!s)
+    if (!s) {
         return;
+    }
     const std::string& draft = s->draft();
     const QString text = QString::fromStdString(draft);
     if (!input_->hasMarkedText() && input_->toPlainText() != text) {
@@ -442,11 +454,13 @@ void TobrinComposerView::refreshDraft() {
 
 void TobrinComposerView::textChanged() {
     ChatSessionModel* s = session();
-    if (!s)
+    if (!s) {
         return;
+    }
     const std::string text = input_->toPlainText().toStdString();
-    if (text != s->draft())
+    if (text != s->draft()) {
         s->setDraft(text);
+    }
     placeholder_->setVisible(text.empty());
     updateInputHeight();
     refreshSkillList();
@@ -460,8 +474,9 @@ void TobrinComposerView::updateInputHeight() {
         input_->setFixedHeight(int(std::ceil(inputHeight_)));
     }
     const auto policy = next.scroller ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
-    if (input_->verticalScrollBarPolicy() != policy)
+    if (input_->verticalScrollBarPolicy() != policy) {
         input_->setVerticalScrollBarPolicy(policy);
+    }
 }
 
 bool TobrinComposerView::showsScroller() const {
@@ -470,67 +485,79 @@ bool TobrinComposerView::showsScroller() const {
 
 void TobrinComposerView::refreshTray() {
     ChatSessionModel* s = session();
-    if (!s)
+    if (!s) {
         return;
+    }
     if (traySession_.lock().get() != s) {
         traySession_ = s->weak_from_this();
-        for (auto& [id, chip] : trayChips_)
+        for (auto& [id, chip] : trayChips_) {
             retire(chip);
+        }
         trayChips_.clear();
     }
     std::map<std::string, TobrinChipView*> next;
     std::vector<QWidget*> views;
     auto place = [&](const std::string& id, auto make) {
         TobrinChipView* chip = nullptr;
-        if (auto found = trayChips_.find(id); found != trayChips_.end())
+        if (auto found = trayChips_.find(id); found != trayChips_.end()) {
             chip = found->second;
-        else
+        } else {
             chip = make();
+        }
         next[id] = chip;
         views.push_back(chip);
     };
-    for (const AssistantContextRefData& ref : s->contextRefs().refs())
+    for (const AssistantContextRefData& ref : s->contextRefs().refs()) {
         place(chipIdentifier(ref), [&] {
             return new TobrinChipView(chipContent(ref),
                                       onSession(*s, [key = ref.key()](ChatSessionModel& alive) {
                                           alive.contextRefs().remove(key);
                                       }));
         });
-    for (const ChatAttachmentStore::Item& item : s->attachments().items())
+    }
+    for (const ChatAttachmentStore::Item& item : s->attachments().items()) {
         place(chipIdentifier(item), [&] {
             TobrinChipView::Content content = chipContent(item);
-            if (item.localPreview)
+            if (item.localPreview) {
                 content.image = previewImage(*item.localPreview);
+            }
             std::function<void()> retry;
-            if (item.isFailed())
+            if (item.isFailed()) {
                 retry =
                     onSession(*s, [id = item.id](ChatSessionModel& alive) { alive.attachments().retry(id); });
+            }
             return new TobrinChipView(
                 std::move(content),
                 onSession(*s, [id = item.id](ChatSessionModel& alive) { alive.attachments().remove(id); }),
                 std::move(retry));
         });
-    for (const AssistantSkillOption& skill : s->invokedSkills())
+    }
+    for (const AssistantSkillOption& skill : s->invokedSkills()) {
         place(chipIdentifier(skill), [&] {
             return new TobrinChipView(
                 chipContent(skill),
                 onSession(*s, [id = skill.id](ChatSessionModel& alive) { alive.removeSkill(id); }));
         });
-    for (auto& [id, chip] : trayChips_)
-        if (!next.contains(id))
+    }
+    for (auto& [id, chip] : trayChips_) {
+        if (!next.contains(id)) {
             retire(chip);
+        }
+    }
     trayChips_ = std::move(next);
     tray_->setItems(views);
     tray_->setVisible(!views.empty());
 
     bool failed = false;
-    for (const auto& item : s->attachments().items())
+    for (const auto& item : s->attachments().items()) {
         failed = failed || item.isFailed();
+    }
     const auto lines = noticeLines(s->contextRefs().lastRejection(), s->attachments().lastRejection(), failed,
                                    s->skillLimitReached());
     std::string notice;
-    for (const auto& line : lines)
+    for (const auto& line : lines) {
         notice += (notice.empty() ? "" : "\n") + line;
+    }
     trayNotice_->setText(notice);
     trayNotice_->setVisible(!lines.empty());
     refreshGaps();
@@ -538,8 +565,9 @@ void TobrinComposerView::refreshTray() {
 
 void TobrinComposerView::refreshChips() {
     ChatSessionModel* s = session();
-    if (!s)
+    if (!s) {
         return;
+    }
     for (TobrinChipView* chip : chipViews_) {
         chipRow_->removeWidget(chip);
         retire(chip);
@@ -550,8 +578,9 @@ void TobrinComposerView::refreshChips() {
         switch (mode.kind) {
         case ModeChip::Kind::plan:
             remove = onSession(*s, [](ChatSessionModel& alive) {
-                if (!alive.isBusy())
+                if (!alive.isBusy()) {
                     alive.setMode(AssistantMode::Case::edit);
+                }
             });
             break;
         case ModeChip::Kind::model:
@@ -559,8 +588,9 @@ void TobrinComposerView::refreshChips() {
             break;
         case ModeChip::Kind::pictureModel:
             remove = onSession(*s, [](ChatSessionModel& alive) {
-                if (!alive.isBusy())
+                if (!alive.isBusy()) {
                     alive.resetImageModel();
+                }
             });
             break;
         }
@@ -572,8 +602,9 @@ void TobrinComposerView::refreshChips() {
 
 void TobrinComposerView::refreshControls() {
     ChatSessionModel* s = session();
-    if (!s)
+    if (!s) {
         return;
+    }
     const bool blocked = s->isBlocked();
     const bool busy = s->isBusy();
     const bool canSend = s->canSendDraft();
@@ -586,8 +617,9 @@ void TobrinComposerView::refreshControls() {
     library_->setEnabled(!blocked);
     plus_->update();
     library_->update();
-    if (blocked)
+    if (blocked) {
         closeOptions(false);
+    }
     const SendButton look = sendButton(busy, blocked, canSend);
     send_->setEnabled(look.enabled);
     if (look.stop) {
@@ -607,33 +639,38 @@ void TobrinComposerView::refreshControls() {
 
 void TobrinComposerView::refreshSkillList() {
     ChatSessionModel* s = session();
-    if (!s)
+    if (!s) {
         return;
+    }
     const std::optional<std::string> query = s->skillQuery(isFocused_);
     const bool loaded = s->skillsLoaded();
-    if (query && !loaded)
+    if (query && !loaded) {
         loadSkillsIfNeeded(*s);
+    }
     const SkillList list = TobrinComposerRules::skillList(query, s->skills(), loaded);
     std::vector<QWidget*> rows;
-    for (std::size_t i = 0; i < list.rows.size(); ++i)
+    for (std::size_t i = 0; i < list.rows.size(); ++i) {
         rows.push_back(new SkillRowButton(
             list.rows[i], i == 0,
             onSession(*s, [skill = list.rows[i]](ChatSessionModel& alive) { alive.pickSkill(skill); })));
+    }
     if (list.message) {
         Label* line = makeSingleLineLabel(*list.message, TobrinFont::small(), TobrinPalette::inkTertiary());
         rows.push_back(line);
     }
     skillList_->replaceArrangedSubviews(rows);
-    for (QWidget* row : skillRows_)
+    for (QWidget* row : skillRows_) {
         retire(row);
+    }
     skillRows_ = std::move(rows);
     skillList_->setVisible(list.shown);
     refreshGaps();
 }
 
 void TobrinComposerView::loadSkillsIfNeeded(ChatSessionModel& s) {
-    if (loadingSkills_ || s.skillsLoaded())
+    if (loadingSkills_ || s.skillsLoaded()) {
         return;
+    }
     loadingSkills_ = true;
     QPointer<TobrinComposerView> self(this);
     (void)work_.spawn(MainActor::executor(), [self, load = s.refreshSkills()]() mutable -> Async<void> {
@@ -641,8 +678,9 @@ void TobrinComposerView::loadSkillsIfNeeded(ChatSessionModel& s) {
             co_await std::move(load);
         } catch (...) {
         }
-        if (self)
+        if (self) {
             self->loadingSkills_ = false;
+        }
     });
 }
 
@@ -656,8 +694,9 @@ bool TobrinComposerView::doCommand(Command command) {
         input_->textCursor().insertText(QStringLiteral("\n"));
         return true;
     case Command::insertNewline:
-        if (s && !s->isBlocked())
+        if (s && !s->isBlocked()) {
             s->commitComposer(s->skillQuery(isFocused_));
+        }
         return true;
     case Command::cancelOperation:
         if (s && s->isBusy()) {
@@ -672,12 +711,14 @@ bool TobrinComposerView::doCommand(Command command) {
 void TobrinComposerView::sendOrStop() {
     MainActor::assertIsolated();
     ChatSessionModel* s = session();
-    if (!s)
+    if (!s) {
         return;
-    if (s->isBusy())
+    }
+    if (s->isBusy()) {
         s->stop();
-    else if (s->canSendDraft())
+    } else if (s->canSendDraft()) {
         s->submitDraft();
+    }
 }
 
 void TobrinComposerView::toggleLibrary() {
@@ -692,15 +733,18 @@ void TobrinComposerView::showOptions(QWidget* anchor) {
         return;
     }
     ChatSessionModel* s = session();
-    if (!s)
+    if (!s) {
         return;
-    if (!s->skillsLoaded())
+    }
+    if (!s->skillsLoaded()) {
         loadSkillsIfNeeded(*s);
+    }
     auto popover = std::make_shared<TobrinOptionsPopover>(*s, host_);
     QPointer<TobrinComposerView> self(this);
     popover->onClose = [self] {
-        if (!self)
+        if (!self) {
             return;
+        }
         self->options_.reset();
         self->plus_->setActive(false);
     };
@@ -716,8 +760,9 @@ void TobrinComposerView::closeOptions(bool restoreFocus) {
         open->close(restoreFocus);
         options_.reset();
     }
-    if (plus_)
+    if (plus_) {
         plus_->setActive(false);
+    }
 }
 
 void TobrinComposerView::focusInput() {
@@ -726,8 +771,9 @@ void TobrinComposerView::focusInput() {
 }
 
 void TobrinComposerView::setFocused(bool focused) {
-    if (isFocused_ == focused)
+    if (isFocused_ == focused) {
         return;
+    }
     isFocused_ = focused;
     refreshSkillList();
 }
@@ -737,8 +783,9 @@ void TobrinComposerView::setFocused(bool focused) {
 void TobrinComposerView::accept(TobrinDropPayload payload) {
     MainActor::assertIsolated();
     ChatSessionModel* s = session();
-    if (payload.empty() || !s || s->isBlocked())
+    if (payload.empty() || !s || s->isBlocked()) {
         return;
+    }
     (void)work_.spawn(
         MainActor::executor(),
         [delivery = TobrinDropDelivery::deliver(std::move(payload), *s)]() mutable -> Async<void> {
@@ -768,8 +815,9 @@ void TobrinComposerView::dragExited() {
 bool TobrinComposerView::performDrop(const QMimeData& data) {
     setDropHighlight(false);
     TobrinDropPayload payload = TobrinDrag::read(data);
-    if (payload.empty())
+    if (payload.empty()) {
         return false;
+    }
     accept(std::move(payload));
     return true;
 }
@@ -778,8 +826,9 @@ bool TobrinComposerView::paste(const QMimeData& data) {
     TobrinDropPayload payload = TobrinDrag::read(data);
     const bool take =
         !payload.refs.empty() || !payload.files.empty() || (!payload.pictures.empty() && !data.hasText());
-    if (take)
+    if (take) {
         accept(std::move(payload));
+    }
     return take;
 }
 
@@ -804,8 +853,9 @@ bool TobrinComposerView::event(QEvent* event) {
         closeOptions(false);
         break;
     default:
-        if (Appearance::affects(event))
+        if (Appearance::affects(event)) {
             refreshInputColors();
+        }
         break;
     }
     return QWidget::event(event);
@@ -813,10 +863,11 @@ bool TobrinComposerView::event(QEvent* event) {
 
 bool TobrinComposerView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == plus_) {
-        if (event->type() == QEvent::KeyPress)
+        if (event->type() == QEvent::KeyPress) {
             plusFromKeyboard_ = true;
-        else if (event->type() == QEvent::MouseButtonPress)
+        } else if (event->type() == QEvent::MouseButtonPress) {
             plusFromKeyboard_ = false;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

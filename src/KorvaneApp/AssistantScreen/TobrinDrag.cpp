@@ -44,14 +44,18 @@ private:
 std::string encodeImage(const AssistantEntityImage& image) {
     OrderedObject members;
     members.put("url", image.url);
-    if (image.width)
+    if (image.width) {
         members.put("width", *image.width);
-    if (image.height)
+    }
+    if (image.height) {
         members.put("height", *image.height);
-    if (image.blurhash)
+    }
+    if (image.blurhash) {
         members.put("blurhash", *image.blurhash);
-    if (image.rotation)
+    }
+    if (image.rotation) {
         members.put("rotation", *image.rotation);
+    }
     return members.finished();
 }
 
@@ -80,8 +84,9 @@ std::string TobrinDrag::encode(const AssistantContextRefData& ref) {
     members.put("kind", std::string(rawValue(ref.kind)));
     members.put("id", ref.id);
     members.put("label", ref.label);
-    if (ref.thumbnail)
+    if (ref.thumbnail) {
         members.putRaw("thumbnail", encodeImage(*ref.thumbnail));
+    }
     return members.finished();
 }
 
@@ -93,17 +98,19 @@ QMimeData* TobrinDrag::mimeData(const std::vector<AssistantContextRefData>& refs
         json += json.empty() ? "" : ",";
         json += encode(ref);
     }
-    if (refs.size() == 1)
+    if (refs.size() == 1) {
         data->setData(pasteboardType(), QByteArray::fromStdString(json));
-    else if (!refs.empty())
+    } else if (!refs.empty()) {
         data->setData(pasteboardType(), QByteArray::fromStdString("[" + json + "]"));
+    }
     return data;
 }
 
 Qt::DropAction TobrinDrag::beginDrag(const AssistantContextRefData& ref, QWidget* from) {
     MainActor::assertIsolated();
-    if (!from)
+    if (!from) {
         return Qt::IgnoreAction;
+    }
     auto* drag = new QDrag(from);
     drag->setMimeData(mimeData({ref}));
     // A drag without a picture of its view still starts.
@@ -118,12 +125,15 @@ Qt::DropAction TobrinDrag::beginDrag(const AssistantContextRefData& ref, QWidget
 std::vector<AssistantContextRefData> TobrinDrag::readRefs(const QByteArray& json) {
     std::vector<AssistantContextRefData> refs;
     const auto value = JSONValue::fromJSONString(std::string_view(json.constData(), json.size()));
-    if (!value)
+    if (!value) {
         return refs;
+    }
     if (const auto* list = value->arrayValue()) {
-        for (const auto& item : *list)
-            if (auto ref = decodeRef(item))
+        for (const auto& item : *list) {
+            if (auto ref = decodeRef(item)) {
                 refs.push_back(std::move(*ref));
+            }
+        }
     } else if (auto ref = decodeRef(*value)) {
         refs.push_back(std::move(*ref));
     }
@@ -133,11 +143,13 @@ std::vector<AssistantContextRefData> TobrinDrag::readRefs(const QByteArray& json
 bool TobrinDrag::isImageOrPDF(const QString& path) {
     static const QMimeDatabase database;
     const QMimeType type = database.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
-    if (!type.isValid() || type.isDefault())
+    if (!type.isValid() || type.isDefault()) {
         return false;
+    }
     const auto isImage = [](const QString& name) { return name.startsWith(QStringLiteral("image/")); };
-    if (isImage(type.name()) || std::ranges::any_of(type.allAncestors(), isImage))
+    if (isImage(type.name()) || std::ranges::any_of(type.allAncestors(), isImage)) {
         return true;
+    }
     return type.inherits(QStringLiteral("application/pdf"));
 }
 
@@ -147,31 +159,38 @@ std::optional<std::string> TobrinDrag::pngOfTIFF(const QByteArray& tiff) {
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
-        if (image.save(&buffer, "PNG"))
+        if (image.save(&buffer, "PNG")) {
             return png.toStdString();
+        }
     }
     // Qt here often has no TIFF reader: the platform's imaging reads it.
     const auto bitmap = ImageSource::decode(std::string_view(tiff.constData(), tiff.size()));
-    if (!bitmap)
+    if (!bitmap) {
         return std::nullopt;
+    }
     return ImageSource::pngData(*bitmap);
 }
 
 TobrinDropPayload TobrinDrag::read(const QMimeData& data) {
     MainActor::assertIsolated();
     TobrinDropPayload payload;
-    if (data.hasFormat(pasteboardType()))
+    if (data.hasFormat(pasteboardType())) {
         payload.refs = readRefs(data.data(pasteboardType()));
-    for (const QUrl& url : data.urls())
-        if (url.isLocalFile() && isImageOrPDF(url.toLocalFile()))
+    }
+    for (const QUrl& url : data.urls()) {
+        if (url.isLocalFile() && isImageOrPDF(url.toLocalFile())) {
             payload.files.push_back(url.toString(QUrl::FullyEncoded).toStdString());
-    if (!payload.refs.empty() || !payload.files.empty())
+        }
+    }
+    if (!payload.refs.empty() || !payload.files.empty()) {
         return payload;
+    }
     if (data.hasFormat(pngType)) {
         payload.pictures.push_back(data.data(pngType).toStdString());
     } else if (data.hasFormat(tiffType)) {
-        if (auto png = pngOfTIFF(data.data(tiffType)))
+        if (auto png = pngOfTIFF(data.data(tiffType))) {
             payload.pictures.push_back(std::move(*png));
+        }
     }
     return payload;
 }
@@ -188,8 +207,9 @@ std::vector<QRect> TobrinFlowLayout::place(const std::vector<Item>& items, int w
     for (const auto& item : items) {
         const int w = std::min(rowWidth, item.size.width());
         int h = item.size.height();
-        if (w < item.size.width() && item.heightFor)
+        if (w < item.size.width() && item.heightFor) {
             h = item.heightFor(w).value_or(h);
+        }
         if (x > 0 && x + w > width) {
             y += rowHeight + spacing;
             x = 0;
@@ -204,8 +224,9 @@ std::vector<QRect> TobrinFlowLayout::place(const std::vector<Item>& items, int w
 
 int TobrinFlowLayout::heightOf(const std::vector<QRect>& frames) {
     int bottom = 0;
-    for (const auto& frame : frames)
+    for (const auto& frame : frames) {
         bottom = std::max(bottom, frame.y() + frame.height());
+    }
     return bottom;
 }
 
@@ -215,8 +236,9 @@ TobrinFlowLayout::TobrinFlowLayout(QWidget* parent)
 }
 
 TobrinFlowLayout::~TobrinFlowLayout() {
-    while (QLayoutItem* item = takeAt(0))
+    while (QLayoutItem* item = takeAt(0)) {
         delete item;
+    }
 }
 
 void TobrinFlowLayout::addItem(QLayoutItem* item) {
@@ -243,11 +265,13 @@ void TobrinFlowLayout::setSpacing(int spacing) {
 std::vector<TobrinFlowLayout::Item> TobrinFlowLayout::measuredItems() const {
     std::vector<Item> measured;
     for (QLayoutItem* item : items_) {
-        if (item->isEmpty())
+        if (item->isEmpty()) {
             continue;
+        }
         Item entry{item->sizeHint()};
-        if (item->hasHeightForWidth())
+        if (item->hasHeightForWidth()) {
             entry.heightFor = [item](int width) { return std::optional<int>(item->heightForWidth(width)); };
+        }
         measured.push_back(std::move(entry));
     }
     return measured;
@@ -270,8 +294,9 @@ void TobrinFlowLayout::setGeometry(const QRect& rect) {
     const auto frames = place(measuredItems(), rect.width(), spacing_);
     std::size_t next = 0;
     for (QLayoutItem* item : items_) {
-        if (item->isEmpty())
+        if (item->isEmpty()) {
             continue;
+        }
         item->setGeometry(frames[next++].translated(rect.topLeft()));
     }
 }
@@ -292,11 +317,13 @@ void TobrinFlowView::setItems(const std::vector<QWidget*>& views) {
             shown->setParent(nullptr);
         }
     }
-    while (QLayoutItem* item = layout_->takeAt(0))
+    while (QLayoutItem* item = layout_->takeAt(0)) {
         delete item;
+    }
     for (QWidget* view : views) {
-        if (view->parentWidget() != this)
+        if (view->parentWidget() != this) {
             view->setParent(this);
+        }
         layout_->addWidget(view);
         view->show();
     }
@@ -306,9 +333,11 @@ void TobrinFlowView::setItems(const std::vector<QWidget*>& views) {
 
 std::vector<QWidget*> TobrinFlowView::items() const {
     std::vector<QWidget*> views;
-    for (int i = 0; i < layout_->count(); ++i)
-        if (QWidget* view = layout_->itemAt(i)->widget())
+    for (int i = 0; i < layout_->count(); ++i) {
+        if (QWidget* view = layout_->itemAt(i)->widget()) {
             views.push_back(view);
+        }
+    }
     return views;
 }
 

@@ -41,8 +41,9 @@ RemoteImageSource photoSource(const PhotoEntity& photo) {
     source.url = remoteImageAddress(image.url);
     source.blurhash = image.blurhash;
     source.rotation = static_cast<int>(image.rotation);
-    if (image.width && image.height && *image.width > 0 && *image.height > 0)
+    if (image.width && image.height && *image.width > 0 && *image.height > 0) {
         source.aspect = *image.width / *image.height;
+    }
     return source;
 }
 
@@ -69,8 +70,9 @@ public:
 protected:
     void changeEvent(QEvent* event) override {
         QPushButton::changeEvent(event);
-        if (Appearance::affects(event))
+        if (Appearance::affects(event)) {
             tint();
+        }
     }
 
 private:
@@ -108,8 +110,9 @@ double TobrinPhotoGridGeometry::height(std::int64_t tiles, double width) {
 TobrinPhotoGridPlan TobrinPhotoGridPlan::of(std::int64_t photos, bool expanded) {
     TobrinPhotoGridPlan plan;
     plan.shown = expanded || photos < limit ? photos : limit;
-    if (!expanded && photos > limit)
+    if (!expanded && photos > limit) {
         plan.more = photos - (limit - 1);
+    }
     return plan;
 }
 
@@ -148,16 +151,18 @@ TobrinCardListPlan TobrinCardListPlan::of(const std::vector<AssistantEntity>& en
     for (const auto& [kind, group] : AssistantEntity::groupedByKind(entities)) {
         const ChatEntityPresentation::Collapse collapse(static_cast<std::int64_t>(group.size()),
                                                         expanded ? INT64_MAX : limit(kind), false);
-        for (const auto& entity : collapse.visible(group))
+        for (const auto& entity : collapse.visible(group)) {
             plan.cards.push_back(entity);
+        }
         plan.hidden += collapse.hiddenCount();
     }
     return plan;
 }
 
 std::optional<std::string> TobrinCardListPlan::showMoreTitle() const {
-    if (hidden < 1)
+    if (hidden < 1) {
         return std::nullopt;
+    }
     return "Show " + decimal(hidden) + " more";
 }
 
@@ -170,18 +175,20 @@ static std::string kindName(AssistantEntityKind kind) {
 
 void TobrinEntityActions::open(const TobrinHostRef& host, const TobrinEntityTarget& target) {
     host.ask([&](TobrinHost& h) {
-        if (const ScreenRoute* route = target.screen())
+        if (const ScreenRoute* route = target.screen()) {
             h.openScreen(*route);
-        else if (const ChatLink* link = target.web())
+        } else if (const ChatLink* link = target.web()) {
             h.openWeb(*link);
+        }
     });
 }
 
 std::optional<TobrinMenuItem*> TobrinEntityActions::addToMessage(const TobrinHostRef& host,
                                                                  const AssistantEntity& entity) {
     auto ref = entity.contextRef();
-    if (!ref)
+    if (!ref) {
         return std::nullopt;
+    }
     return new TobrinMenuItem("Add to Message", "plus.bubble",
                               [host, ref = *ref] { host.ask([&](TobrinHost& h) { h.addContext(ref); }); });
 }
@@ -200,8 +207,9 @@ TobrinPhotoGridView::TobrinPhotoGridView(std::vector<PhotoEntity> photos, Tobrin
 }
 
 void TobrinPhotoGridView::buildTiles() {
-    for (auto* tile : tiles_)
+    for (auto* tile : tiles_) {
         delete tile;
+    }
     tiles_.clear();
     const auto plan = TobrinPhotoGridPlan::of(static_cast<std::int64_t>(photos_.size()), expanded_);
     for (std::int64_t i = 0; i < plan.shown; ++i) {
@@ -233,8 +241,9 @@ void TobrinPhotoGridView::buildTiles() {
             });
             tile->setMenuItems([host = host_, id, entity] {
                 std::vector<TobrinMenuItem*> items{openPhotoItem(host, id)};
-                if (auto add = TobrinEntityActions::addToMessage(host, entity))
+                if (auto add = TobrinEntityActions::addToMessage(host, entity)) {
                     items.push_back(*add);
+                }
                 return items;
             });
             tile->setAccessibleName(QString::fromStdString(
@@ -274,8 +283,9 @@ void TobrinPhotoGridView::layoutTiles() {
 // ---- generated picture
 
 double TobrinMadeImageView::ratio(const AssistantEntityImage& image) {
-    if (!image.width || !image.height || *image.width <= 0 || *image.height <= 0)
+    if (!image.width || !image.height || *image.width <= 0 || *image.height <= 0) {
         return 1;
+    }
     const double r = *image.width / *image.height;
     return r >= 2.5 ? 2.5 : std::max(r, 0.4);
 }
@@ -295,12 +305,14 @@ TobrinMadeImageView::TobrinMadeImageView(const GeneratedImageEntity& image, cons
     const auto url = remoteImageAddress(image.image.url);
     setMenuItems([ref, url, entity] {
         std::vector<TobrinMenuItem*> items;
-        if (url)
+        if (url) {
             items.push_back(new TobrinMenuItem("Open Image in Browser", "safari", [ref, url] {
                 ref.ask([&](TobrinHost& h) { h.openLink(QUrl(QString::fromStdString(*url))); });
             }));
-        if (auto add = TobrinEntityActions::addToMessage(ref, entity))
+        }
+        if (auto add = TobrinEntityActions::addToMessage(ref, entity)) {
             items.push_back(*add);
+        }
         return items;
     });
 }
@@ -373,15 +385,18 @@ TobrinEntityCard::TobrinEntityCard(const AssistantEntity& entity, TobrinHost* ho
     setMaximumWidth(520);
 
     const TobrinHostRef ref(host);
-    if (!target.isNone())
+    if (!target.isNone()) {
         setOnClick([ref, target] { TobrinEntityActions::open(ref, target); });
+    }
     setMenuItems([ref, target, entity] {
         std::vector<TobrinMenuItem*> items;
-        if (!target.isNone())
+        if (!target.isNone()) {
             items.push_back(new TobrinMenuItem("Open", "arrow.up.forward.app",
                                                [ref, target] { TobrinEntityActions::open(ref, target); }));
-        if (auto add = TobrinEntityActions::addToMessage(ref, entity))
+        }
+        if (auto add = TobrinEntityActions::addToMessage(ref, entity)) {
             items.push_back(*add);
+        }
         return items;
     });
     setAccessibleName(QString::fromStdString(kind + ", " + title + ", " + subtitle));
@@ -403,8 +418,9 @@ void TobrinCardListView::build() {
     const auto old = column_->arrangedSubviews();
     const auto plan = TobrinCardListPlan::of(entities_, expanded_);
     std::vector<QWidget*> views;
-    for (const auto& entity : plan.cards)
+    for (const auto& entity : plan.cards) {
         views.push_back(new TobrinEntityCard(entity, host_.get(), column_));
+    }
     showMore_ = nullptr;
     if (auto title = plan.showMoreTitle()) {
         showMore_ = new ShowMoreButton(*title, column_);
@@ -412,8 +428,9 @@ void TobrinCardListView::build() {
         views.push_back(showMore_);
     }
     column_->replaceArrangedSubviews(views);
-    for (QWidget* view : old)
+    for (QWidget* view : old) {
         view->deleteLater();
+    }
 }
 
 void TobrinCardListView::showMore() {
@@ -423,9 +440,11 @@ void TobrinCardListView::showMore() {
 
 std::vector<TobrinEntityCard*> TobrinCardListView::cards() const {
     std::vector<TobrinEntityCard*> cards;
-    for (QWidget* view : column_->arrangedSubviews())
-        if (auto* card = dynamic_cast<TobrinEntityCard*>(view))
+    for (QWidget* view : column_->arrangedSubviews()) {
+        if (auto* card = dynamic_cast<TobrinEntityCard*>(view)) {
             cards.push_back(card);
+        }
+    }
     return cards;
 }
 
@@ -439,30 +458,35 @@ TobrinEntitiesView::TobrinEntitiesView(TobrinHost* host, QWidget* parent)
 }
 
 void TobrinEntitiesView::setEntities(const std::vector<AssistantEntity>& entities) {
-    if (entities == entities_)
+    if (entities == entities_) {
         return;
+    }
     entities_ = entities;
     std::vector<PhotoEntity> photos;
     std::vector<QWidget*> pictures;
     std::vector<AssistantEntity> rest;
     for (const auto& entity : entities_) {
-        if (const auto* photo = entity.as<PhotoEntity>())
+        if (const auto* photo = entity.as<PhotoEntity>()) {
             photos.push_back(*photo);
-        else if (const auto* image = entity.as<GeneratedImageEntity>())
+        } else if (const auto* image = entity.as<GeneratedImageEntity>()) {
             pictures.push_back(new TobrinMadeImageView(*image, entity, host_.get(), column_));
-        else
+        } else {
             rest.push_back(entity);
+        }
     }
     const auto old = column_->arrangedSubviews();
     std::vector<QWidget*> views;
-    if (!photos.empty())
+    if (!photos.empty()) {
         views.push_back(new TobrinPhotoGridView(std::move(photos), host_.get(), column_));
+    }
     views.insert(views.end(), pictures.begin(), pictures.end());
-    if (!rest.empty())
+    if (!rest.empty()) {
         views.push_back(new TobrinCardListView(std::move(rest), host_.get(), column_));
+    }
     column_->replaceArrangedSubviews(views);
-    for (QWidget* view : old)
+    for (QWidget* view : old) {
         delete view;
+    }
 }
 
 } // namespace korvane

@@ -92,8 +92,9 @@ void TobrinPlanCard::runPlan() {
     MainActor::assertIsolated();
     host_.ask([](TobrinHost& host) {
         ChatSessionModel* session = host.session();
-        if (!session || !session->canRunPlan())
+        if (!session || !session->canRunPlan()) {
             return;
+        }
         session->setMode(AssistantMode::Case::edit);
         session->send(TobrinTexts::text("chat.plan.runPrompt"), false);
     });
@@ -165,14 +166,16 @@ bool TobrinNoticesView::update(ChatSessionModel& session, const std::optional<st
         if (row.action == TobrinHomeRules::Notice::Action::retryLoad) {
             action = [this, weak] {
                 (void)work_.spawn(MainActor::executor(), [weak]() -> Async<void> {
-                    if (auto session = weak.lock())
+                    if (auto session = weak.lock()) {
                         co_await session->retryLoad();
+                    }
                 });
             };
         } else if (row.action == TobrinHomeRules::Notice::Action::retryTurn) {
             action = [weak] {
-                if (auto session = weak.lock())
+                if (auto session = weak.lock()) {
                     session->retryLastTurn();
+                }
             };
         } else if (row.action == TobrinHomeRules::Notice::Action::enableAI) {
             // AI is turned on only through the consent of the settings' assistant pane.
@@ -193,8 +196,9 @@ bool TobrinNoticesView::update(ChatSessionModel& session, const std::optional<st
 
 std::vector<TobrinNoticeRow*> TobrinNoticesView::rows() const {
     std::vector<TobrinNoticeRow*> rows;
-    for (QWidget* view : column_->arrangedSubviews())
+    for (QWidget* view : column_->arrangedSubviews()) {
         rows.push_back(static_cast<TobrinNoticeRow*>(view));
+    }
     return rows;
 }
 

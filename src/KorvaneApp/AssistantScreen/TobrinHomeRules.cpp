@@ -12,8 +12,9 @@ double TobrinHomeRules::columnWidth(double homeWidth) {
 
 std::vector<std::vector<std::optional<std::size_t>>> TobrinHomeRules::suggestionRows(std::size_t count) {
     std::vector<std::vector<std::optional<std::size_t>>> rows;
-    for (std::size_t first = 0; first < count; first += 2)
+    for (std::size_t first = 0; first < count; first += 2) {
         rows.push_back({first, first + 1 < count ? std::optional(first + 1) : std::nullopt});
+    }
     return rows;
 }
 
@@ -40,16 +41,18 @@ std::vector<TobrinHomeRules::Notice> TobrinHomeRules::notices(const NoticeInputs
     using Tint = Notice::Tint;
     using Action = Notice::Action;
     std::vector<Notice> rows;
-    if (inputs.notice)
+    if (inputs.notice) {
         rows.push_back({"info.circle", Tint::secondary, *inputs.notice, Action::none});
+    }
     if (inputs.loadError) {
         if (inputs.loadError->kind == ChatSessionModel::LoadError::Case::missing) {
             rows.push_back({"questionmark.bubble", Tint::secondary,
                             TobrinTexts::text("chat.missing.description"), Action::none});
         } else {
             std::string text = TobrinTexts::text("chat.missing.error");
-            if (inputs.loadError->detail)
+            if (inputs.loadError->detail) {
                 text += "\n" + *inputs.loadError->detail;
+            }
             rows.push_back({"exclamationmark.triangle", Tint::red, std::move(text), Action::retryLoad});
         }
     }
@@ -59,9 +62,10 @@ std::vector<TobrinHomeRules::Notice> TobrinHomeRules::notices(const NoticeInputs
                         TobrinTexts::text(inputs.turnError->noticeKey()),
                         retry ? Action::retryTurn : Action::none});
     }
-    if (inputs.assistantOff)
+    if (inputs.assistantOff) {
         rows.push_back(
             {"sparkles", Tint::amber, TobrinTexts::text("chat.notice.aiDisabled"), Action::enableAI});
+    }
     return rows;
 }
 

@@ -81,8 +81,9 @@ TobrinSuggestionCard::TobrinSuggestionCard(TobrinSuggestion suggestion, std::fun
     title_ =
         makeSingleLineLabel(suggestion_.title, Brand::font(13, FontWeight::medium()), TobrinPalette::ink());
     subtitle_ = makeSingleLineLabel(suggestion_.subtitle, TobrinFont::small(), TobrinPalette::inkTertiary());
-    for (Label* label : {title_, subtitle_})
+    for (Label* label : {title_, subtitle_}) {
         label->setHorizontalCompressionResistance(250);
+    }
     auto* texts = new QWidget;
     auto* stack = new QVBoxLayout(texts);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -145,11 +146,13 @@ void TobrinPhotoTile::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     const QPointF moved = event->scenePosition() - QPointF(*downAt_);
-    if (!TobrinHomeRules::isDrag(moved.x(), moved.y()))
+    if (!TobrinHomeRules::isDrag(moved.x(), moved.y())) {
         return;
+    }
     downAt_.reset();
-    if (auto ref = AssistantEntity(photo_).contextRef(); ref && beginDrag)
+    if (auto ref = AssistantEntity(photo_).contextRef(); ref && beginDrag) {
         beginDrag(*ref, this);
+    }
 }
 
 void TobrinPhotoTile::mouseReleaseEvent(QMouseEvent* event) {
@@ -160,8 +163,9 @@ void TobrinPhotoTile::mouseReleaseEvent(QMouseEvent* event) {
     }
     downAt_.reset();
     event->accept();
-    if (const auto& click = onClick())
+    if (const auto& click = onClick()) {
         click();
+    }
 }
 
 // ---- home
@@ -241,8 +245,9 @@ TobrinHomeView::TobrinHomeView(TobrinHostRef host, TobrinStore& store, QWidget* 
     uploadedRow_->setSpacing(int(tileSpacing));
     uploaded_->hide();
     uploadedHeader_->hide();
-    for (QWidget* slot : {composerSlot_, noticeSlot_})
+    for (QWidget* slot : {composerSlot_, noticeSlot_}) {
         slot->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    }
 
     // The column, each member followed by the room it keeps before the next visible one.
     columnLayout_->setContentsMargins(0, 0, 0, 0);
@@ -278,15 +283,17 @@ TobrinHomeView::~TobrinHomeView() {
 bool TobrinHomeView::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if ((watched == scroll_->viewport() && type == QEvent::Resize) ||
-        (watched != scroll_->viewport() && (type == QEvent::ShowToParent || type == QEvent::HideToParent)))
+        (watched != scroll_->viewport() && (type == QEvent::ShowToParent || type == QEvent::HideToParent))) {
         place();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
 void TobrinHomeView::place() {
     const double width = TobrinHomeRules::columnWidth(scroll_->viewport()->width());
-    if (column_->width() != int(width) || column_->minimumWidth() != int(width))
+    if (column_->width() != int(width) || column_->minimumWidth() != int(width)) {
         column_->setFixedWidth(int(width));
+    }
     // A tile is as tall as an eighth of the row is wide.
     const double side = std::max(0.0, (width - tileSpacing * (TobrinHomeRules::photoLimit - 1)) /
                                           double(TobrinHomeRules::photoLimit));
@@ -299,8 +306,9 @@ void TobrinHomeView::place() {
         rooms[i] = shown && later ? roomAfter_[i] : 0;
         later = later || shown;
     }
-    for (std::size_t i = 0; i < members_.size(); ++i)
+    for (std::size_t i = 0; i < members_.size(); ++i) {
         members_[i].second->changeSize(0, rooms[i], QSizePolicy::Minimum, QSizePolicy::Fixed);
+    }
     columnLayout_->invalidate();
 }
 
@@ -336,8 +344,9 @@ void TobrinHomeView::buildSuggestions() {
             const TobrinSuggestion& suggestion = shownSuggestions_[*index];
             layout->addWidget(new TobrinSuggestionCard(suggestion,
                                                        [self, suggestion] {
-                                                           if (self)
+                                                           if (self) {
                                                                self->choose(suggestion);
+                                                           }
                                                        }),
                               1, Qt::AlignVCenter);
         }
@@ -363,13 +372,15 @@ void TobrinHomeView::buildPhotos() {
     for (const PhotoEntity& photo : shownPhotos_) {
         auto* tile = new TobrinPhotoTile(photo);
         tile->setOnClick([self, photo] {
-            if (self && self->onOpenPhoto)
+            if (self && self->onOpenPhoto) {
                 self->onOpenPhoto(photo);
+            }
         });
         uploadedRow_->addWidget(tile, 1);
     }
-    for (std::size_t i = 0; i < TobrinHomeRules::emptyPlaces(shownPhotos_.size()); ++i)
+    for (std::size_t i = 0; i < TobrinHomeRules::emptyPlaces(shownPhotos_.size()); ++i) {
         uploadedRow_->addWidget(emptyPlace(), 1);
+    }
     uploaded_->setHidden(shownPhotos_.empty());
     uploadedHeader_->setHidden(shownPhotos_.empty());
 }
@@ -378,28 +389,35 @@ void TobrinHomeView::choose(const TobrinSuggestion& suggestion) {
     MainActor::assertIsolated();
     host_.ask([&](TobrinHost& host) {
         ChatSessionModel* session = host.session();
-        if (!session || !session->canSubmit())
+        if (!session || !session->canSubmit()) {
             return;
-        if (suggestion.ref)
+        }
+        if (suggestion.ref) {
             session->contextRefs().add(*suggestion.ref);
+        }
         session->send(suggestion.prompt, true);
     });
 }
 
 std::vector<TobrinSuggestionCard*> TobrinHomeView::suggestionCards() const {
     std::vector<TobrinSuggestionCard*> cards;
-    for (QWidget* row : suggestions_->arrangedSubviews())
-        for (QWidget* child : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (auto* card = dynamic_cast<TobrinSuggestionCard*>(child))
+    for (QWidget* row : suggestions_->arrangedSubviews()) {
+        for (QWidget* child : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (auto* card = dynamic_cast<TobrinSuggestionCard*>(child)) {
                 cards.push_back(card);
+            }
+        }
+    }
     return cards;
 }
 
 std::vector<TobrinPhotoTile*> TobrinHomeView::photoTiles() const {
     std::vector<TobrinPhotoTile*> tiles;
-    for (int i = 0; i < uploadedRow_->count(); ++i)
-        if (auto* tile = dynamic_cast<TobrinPhotoTile*>(uploadedRow_->itemAt(i)->widget()))
+    for (int i = 0; i < uploadedRow_->count(); ++i) {
+        if (auto* tile = dynamic_cast<TobrinPhotoTile*>(uploadedRow_->itemAt(i)->widget())) {
             tiles.push_back(tile);
+        }
+    }
     return tiles;
 }
 

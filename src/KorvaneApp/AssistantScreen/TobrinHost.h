@@ -53,8 +53,9 @@ public:
 
     // Runs `request` with the host while there is one; does nothing otherwise.
     template <typename Request> void ask(Request&& request) const {
-        if (TobrinHost* host = host_.data())
+        if (TobrinHost* host = host_.data()) {
             std::forward<Request>(request)(*host);
+        }
     }
 
 private:

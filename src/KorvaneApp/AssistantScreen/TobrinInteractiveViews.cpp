@@ -32,9 +32,11 @@ bool endedWithoutAnswer(const AssistantToolPart& tool) {
 std::vector<std::string> labelTexts(const QWidget* root) {
     std::vector<std::string> texts;
     // Label declares no meta-object of its own, so it is told apart by its type.
-    for (const auto* child : root->findChildren<QWidget*>())
-        if (const auto* label = dynamic_cast<const Label*>(child); label && !label->text().empty())
+    for (const auto* child : root->findChildren<QWidget*>()) {
+        if (const auto* label = dynamic_cast<const Label*>(child); label && !label->text().empty()) {
             texts.push_back(label->text());
+        }
+    }
     return texts;
 }
 
@@ -45,13 +47,15 @@ std::vector<std::string> labelTexts(const QWidget* root) {
 std::optional<AssistantQuestionState>
 TobrinQuestionsRules::knownState(const AssistantToolPart& tool,
                                  const std::map<std::string, AssistantQuestionState>& states) {
-    if (auto found = states.find(tool.toolCallId); found != states.end())
+    if (auto found = states.find(tool.toolCallId); found != states.end()) {
         return found->second;
+    }
     AssistantUIMessage alone{"tool-" + tool.toolCallId, AssistantUIMessage::Role::assistant, {}, {}};
     alone.parts.push_back(AssistantMessagePart(tool));
     const auto own = AssistantQuestionState::of({alone}, std::nullopt);
-    if (auto found = own.find(tool.toolCallId); found != own.end())
+    if (auto found = own.find(tool.toolCallId); found != own.end()) {
         return found->second;
+    }
     return std::nullopt;
 }
 
@@ -65,19 +69,22 @@ TobrinQuestionsRules::state(const AssistantToolPart& tool,
 bool TobrinQuestionsRules::shows(const AssistantToolPart& tool,
                                  const std::vector<AssistantQuestion>& questions,
                                  const std::optional<AssistantQuestionState>& known) {
-    if (!known)
+    if (!known) {
         return !endedWithoutAnswer(tool);
+    }
     return !questions.empty() || known->kind == AssistantQuestionState::Case::preparing;
 }
 
 std::vector<std::string> TobrinQuestionsRules::picked(AssistantQuestion::Kind kind,
                                                       std::vector<std::string> choices,
                                                       const std::string& option, bool on) {
-    if (kind != AssistantQuestion::Kind::multiple)
+    if (kind != AssistantQuestion::Kind::multiple) {
         return on ? std::vector<std::string>{option} : std::vector<std::string>{};
+    }
     if (on) {
-        if (std::find(choices.begin(), choices.end(), option) == choices.end())
+        if (std::find(choices.begin(), choices.end(), option) == choices.end()) {
             choices.push_back(option);
+        }
     } else {
         std::erase(choices, option);
     }
@@ -90,8 +97,9 @@ std::string TobrinQuestionsRules::answerLine(const AssistantQuestion& question,
                                      [&](const auto& a) { return a.questionId == question.id; });
     if (answer != answers.end()) {
         std::string summary = answer->displayText();
-        if (!summary.empty())
+        if (!summary.empty()) {
             return summary;
+        }
     }
     return TobrinTexts::text("chat.questions.unanswered");
 }
@@ -106,8 +114,9 @@ TobrinChooseButton::TobrinChooseButton(const std::string& title, std::function<v
 }
 
 void TobrinChooseButton::fire() {
-    if (run_)
+    if (run_) {
         run_(this);
+    }
 }
 
 // ---- questions
@@ -129,20 +138,23 @@ TobrinQuestionsView::~TobrinQuestionsView() = default;
 
 void TobrinQuestionsView::setBlock(const TobrinReplyBlock& block) {
     const auto* questions = std::get_if<TobrinReplyBlock::Questions>(&block.value);
-    if (!questions)
+    if (!questions) {
         return;
+    }
     const bool first = !tool_;
     tool_ = questions->part;
-    if (first) // the first run had nothing to read: observe what the call now needs
+    if (first) { // the first run had nothing to read: observe what the call now needs
         observing_ = std::make_unique<Observing>([this] { refresh(); });
-    else
+    } else {
         refresh();
+    }
 }
 
 void TobrinQuestionsView::refresh() {
     ChatSessionModel* session = host_ ? host_.get()->session() : nullptr;
-    if (!session || !tool_)
+    if (!session || !tool_) {
         return;
+    }
     const auto known = TobrinQuestionsRules::knownState(*tool_, session->questionStates());
     const auto state = known.value_or(AssistantQuestionState::of(AssistantQuestionState::Case::preparing));
     auto questions = AssistantQuestions::questions(tool_->input);
@@ -186,10 +198,11 @@ void TobrinQuestionsView::rebuild() {
     case Case::answered:
         rows.push_back(makeSingleLineLabel(TobrinTexts::text("chat.questions.answered"),
                                            Brand::font(13, FontWeight::medium()), TobrinPalette::ink()));
-        for (const auto& question : questions_)
+        for (const auto& question : questions_) {
             rows.push_back(makeWrappingLabel(
                 question.question + "\n" + TobrinQuestionsRules::answerLine(question, state_->answers),
                 Brand::font(12, FontWeight::regular()), TobrinPalette::inkSecondary()));
+        }
         break;
     case Case::open: {
         const ChatQuestionDraft current = draft();
@@ -206,10 +219,11 @@ void TobrinQuestionsView::rebuild() {
                 placeholder = TobrinTexts::text("chat.questions.other");
                 for (const auto& option : question.options) {
                     QAbstractButton* button = nullptr;
-                    if (question.kind == AssistantQuestion::Kind::single)
+                    if (question.kind == AssistantQuestion::Kind::single) {
                         button = new QRadioButton(QString::fromStdString(option), block);
-                    else
+                    } else {
                         button = new QCheckBox(QString::fromStdString(option), block);
+                    }
                     button->setFont(body.qfont());
                     button->setChecked(std::find(answer.choices.begin(), answer.choices.end(), option) !=
                                        answer.choices.end());
@@ -248,41 +262,47 @@ void TobrinQuestionsView::rebuild() {
     }
     }
     column_->replaceArrangedSubviews(rows);
-    for (QWidget* view : old)
+    for (QWidget* view : old) {
         delete view;
+    }
     updateSendButton();
 }
 
 ChatQuestionDraft TobrinQuestionsView::draft() const {
     ChatSessionModel* session = host_ ? host_.get()->session() : nullptr;
-    if (!session || !tool_)
+    if (!session || !tool_) {
         return {};
+    }
     const auto& drafts = session->questionDrafts();
     const auto found = drafts.find(tool_->toolCallId);
     return found == drafts.end() ? ChatQuestionDraft{} : found->second;
 }
 
 void TobrinQuestionsView::storeDraft(ChatQuestionDraft draft) {
-    if (ChatSessionModel* session = host_ ? host_.get()->session() : nullptr; session && tool_)
+    if (ChatSessionModel* session = host_ ? host_.get()->session() : nullptr; session && tool_) {
         session->setQuestionDraft(tool_->toolCallId, std::move(draft));
+    }
     updateSendButton();
 }
 
 void TobrinQuestionsView::updateSendButton() {
-    if (!sendButton_)
+    if (!sendButton_) {
         return;
+    }
     ChatSessionModel* session = host_ ? host_.get()->session() : nullptr;
     sendButton_->setEnabled(session && session->canSubmit() && draft().hasAnswers(questions_));
 }
 
 void TobrinQuestionsView::pick(QAbstractButton* button) {
     const auto control = controls_.find(button);
-    if (control == controls_.end() || !host_ || !tool_)
+    if (control == controls_.end() || !host_ || !tool_) {
         return;
+    }
     const auto question = std::find_if(questions_.begin(), questions_.end(),
                                        [&](const auto& q) { return q.id == control->second.question; });
-    if (question == questions_.end())
+    if (question == questions_.end()) {
         return;
+    }
     ChatQuestionDraft next = draft();
     next.changeAnswer(question->id, [&](ChatQuestionDraft::Answer& answer) {
         answer.choices = TobrinQuestionsRules::picked(question->kind, std::move(answer.choices),
@@ -293,8 +313,9 @@ void TobrinQuestionsView::pick(QAbstractButton* button) {
 
 void TobrinQuestionsView::typed(QLineEdit* field) {
     const auto found = fields_.find(field);
-    if (found == fields_.end() || !host_ || !tool_)
+    if (found == fields_.end() || !host_ || !tool_) {
         return;
+    }
     ChatQuestionDraft next = draft();
     next.changeAnswer(found->second,
                       [&](ChatQuestionDraft::Answer& answer) { answer.text = field->text().toStdString(); });
@@ -303,30 +324,36 @@ void TobrinQuestionsView::typed(QLineEdit* field) {
 
 void TobrinQuestionsView::sendAnswers() {
     ChatSessionModel* session = host_ ? host_.get()->session() : nullptr;
-    if (!session || !tool_)
+    if (!session || !tool_) {
         return;
+    }
     session->sendAnswers(tool_->toolCallId, questions_, draft().answersFor(questions_));
 }
 
 void TobrinQuestionsView::skip() {
     ChatSessionModel* session = host_ ? host_.get()->session() : nullptr;
-    if (!session || !tool_)
+    if (!session || !tool_) {
         return;
+    }
     session->skipQuestions(tool_->toolCallId, TobrinTexts::text("chat.questions.skipMessage"));
 }
 
 QAbstractButton* TobrinQuestionsView::optionButton(const std::string& questionId,
                                                    const std::string& option) const {
-    for (const auto& [button, control] : controls_)
-        if (control.question == questionId && control.option == option)
+    for (const auto& [button, control] : controls_) {
+        if (control.question == questionId && control.option == option) {
             return button;
+        }
+    }
     return nullptr;
 }
 
 QLineEdit* TobrinQuestionsView::field(const std::string& questionId) const {
-    for (const auto& [field, id] : fields_)
-        if (id == questionId)
+    for (const auto& [field, id] : fields_) {
+        if (id == questionId) {
             return field;
+        }
+    }
     return nullptr;
 }
 
@@ -348,27 +375,31 @@ TobrinChoiceView::~TobrinChoiceView() = default;
 
 void TobrinChoiceView::setBlock(const TobrinReplyBlock& block) {
     const auto* choice = std::get_if<TobrinReplyBlock::Choice>(&block.value);
-    if (!choice)
+    if (!choice) {
         return;
+    }
     const bool first = !tool_;
     tool_ = choice->part;
-    if (first)
+    if (first) {
         observing_ = std::make_unique<Observing>([this] { refresh(); });
-    else
+    } else {
         refresh();
+    }
 }
 
 void TobrinChoiceView::refresh() {
     ChatSessionModel* session = host_ ? host_.get()->session() : nullptr;
-    if (!session || !tool_)
+    if (!session || !tool_) {
         return;
+    }
     const auto states = session->choiceStates();
     const auto found = states.find(tool_->toolCallId);
     const std::optional<AssistantChoiceState> state =
         found == states.end() ? std::nullopt : std::optional(found->second);
     const bool canChoose = session->canSubmit();
-    if (shown_ == tool_ && state_ == state && canChoose_ == canChoose)
+    if (shown_ == tool_ && state_ == state && canChoose_ == canChoose) {
         return;
+    }
     shown_ = tool_;
     state_ = state;
     canChoose_ = canChoose;
@@ -379,9 +410,10 @@ void TobrinChoiceView::rebuild() {
     const auto old = column_->arrangedSubviews();
     chooseButtons_.clear();
     std::vector<QWidget*> rows;
-    if (auto question = AssistantChoice::question(*tool_))
+    if (auto question = AssistantChoice::question(*tool_)) {
         rows.push_back(
             makeWrappingLabel(*question, Brand::font(13, FontWeight::medium()), TobrinPalette::ink()));
+    }
     const ChatToolPresentation presentation(*tool_);
     using Status = ChatToolPresentation::Status;
     const auto statusLine = [&](const DynamicColor& color) {
@@ -395,12 +427,13 @@ void TobrinChoiceView::rebuild() {
     } else {
         using Case = AssistantChoiceState::Case;
         const Font hint = Brand::font(12, FontWeight::regular());
-        if (state_ && state_->kind == Case::open)
+        if (state_ && state_->kind == Case::open) {
             rows.push_back(makeSingleLineLabel(TobrinTexts::text("chat.choose.hint"), hint,
                                                TobrinPalette::inkTertiary()));
-        else if (state_ && state_->kind == Case::skipped)
+        } else if (state_ && state_->kind == Case::skipped) {
             rows.push_back(makeSingleLineLabel(TobrinTexts::text("chat.choose.skipped"), hint,
                                                TobrinPalette::inkTertiary()));
+        }
         for (const auto& entity : presentation.entities) {
             auto* row = new QWidget;
             auto* layout = new QHBoxLayout(row);
@@ -415,9 +448,10 @@ void TobrinChoiceView::rebuild() {
                 auto* button = new TobrinChooseButton(
                     TobrinTexts::text("chat.choose.choose"), [this, ref = *ref](TobrinChooseButton*) {
                         ChatSessionModel* session = host_ ? host_.get()->session() : nullptr;
-                        if (session)
+                        if (session) {
                             session->choose(ref, AssistantChoice::message(
                                                      ref, TobrinTexts::text(AssistantChoice::messageKey)));
+                        }
                     });
                 button->setEnabled(canChoose_);
                 chooseButtons_.push_back(button);
@@ -436,8 +470,9 @@ void TobrinChoiceView::rebuild() {
         }
     }
     column_->replaceArrangedSubviews(rows);
-    for (QWidget* view : old)
+    for (QWidget* view : old) {
         delete view;
+    }
 }
 
 std::vector<std::string> TobrinChoiceView::lines() const {

@@ -115,8 +115,9 @@ const std::optional<Image>& tobrinGlyphImage() {
             }
         }
         auto fallback = SymbolImage::named("sparkles", 13);
-        if (fallback)
+        if (fallback) {
             fallback->setAccessibilityDescription("Tobrin");
+        }
         return fallback;
     }();
     return glyph;
@@ -124,8 +125,9 @@ const std::optional<Image>& tobrinGlyphImage() {
 
 QColor interactionTint(const QColor& base, bool hovering, bool pressed, const QColor& ink) {
     const double amount = pressed ? 0.1 : hovering ? 0.05 : 0;
-    if (amount == 0)
+    if (amount == 0) {
         return base;
+    }
     const QColor converted = base.toRgb();
     if (converted.alphaF() < 0.01) {
         QColor tint = ink.toRgb();
@@ -197,8 +199,9 @@ TobrinColumn::TobrinColumn(double spacing, QWidget* parent)
 std::vector<QWidget*> TobrinColumn::arrangedSubviews() const {
     std::vector<QWidget*> views;
     for (int i = 0; i < layout_->count(); ++i) {
-        if (QWidget* w = layout_->itemAt(i)->widget())
+        if (QWidget* w = layout_->itemAt(i)->widget()) {
             views.push_back(w);
+        }
     }
     return views;
 }
@@ -214,10 +217,12 @@ void TobrinColumn::replaceArrangedSubviews(const std::vector<QWidget*>& views) {
     for (int i = 0; i < int(views.size()); ++i) {
         QWidget* view = views[std::size_t(i)];
         QLayoutItem* item = i < layout_->count() ? layout_->itemAt(i) : nullptr;
-        if (item && item->widget() == view)
+        if (item && item->widget() == view) {
             continue;
-        if (view->parentWidget() == this)
+        }
+        if (view->parentWidget() == this) {
             layout_->removeWidget(view);
+        }
         // A view that keeps to its width sits at the leading edge, at most as wide as the
         // column; any other fills the column.
         layout_->insertWidget(i, view, 0, hugsHorizontally(view) ? Qt::AlignLeft : Qt::Alignment());
@@ -262,8 +267,9 @@ void TobrinRoundButton::setBorder(std::optional<DynamicColor> border) {
 }
 
 void TobrinRoundButton::setActive(bool active) {
-    if (active == isActive_)
+    if (active == isActive_) {
         return;
+    }
     isActive_ = active;
     refresh();
     update();
@@ -312,8 +318,9 @@ QColor TobrinRoundButton::backgroundColor() const {
 }
 
 std::optional<QColor> TobrinRoundButton::borderColor() const {
-    if (!border_)
+    if (!border_) {
         return std::nullopt;
+    }
     const bool lit = isEnabled() && (hovering_ || isActive_);
     return lit ? TobrinPalette::lineStrong().resolve(this) : border_->resolve(this);
 }
@@ -351,10 +358,12 @@ void TobrinRoundButton::paintEvent(QPaintEvent*) {
 }
 
 bool TobrinRoundButton::event(QEvent* event) {
-    if (event->type() == QEvent::EnabledChange)
+    if (event->type() == QEvent::EnabledChange) {
         setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    if (Appearance::affects(event) || event->type() == QEvent::EnabledChange)
+    }
+    if (Appearance::affects(event) || event->type() == QEvent::EnabledChange) {
         update();
+    }
     return QAbstractButton::event(event);
 }
 
@@ -415,8 +424,9 @@ bool TobrinPillButton::event(QEvent* event) {
 double TobrinPill::contentWidth(const std::string& title, const std::optional<Image>& image) {
     const QFontMetricsF metrics(TobrinFont::smallMedium().qfont());
     double width = metrics.horizontalAdvance(QString::fromStdString(title));
-    if (image)
+    if (image) {
         width += image->size().width() + (title.empty() ? 0 : 4);
+    }
     return width;
 }
 
@@ -448,10 +458,12 @@ void TobrinPill::paint(QAbstractButton& button, double opacity, const QColor& fi
 }
 
 void TobrinPill::follow(QAbstractButton& button, QEvent* event) {
-    if (event->type() == QEvent::EnabledChange)
+    if (event->type() == QEvent::EnabledChange) {
         button.setCursor(button.isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    if (Appearance::affects(event) || event->type() == QEvent::EnabledChange)
+    }
+    if (Appearance::affects(event) || event->type() == QEvent::EnabledChange) {
         button.update();
+    }
 }
 
 // ---- chip
@@ -471,8 +483,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (!image_)
+        if (!image_) {
             return;
+        }
         QPainter painter(this);
         const QSizeF size = image_->size();
         image_->paint(
@@ -489,14 +502,18 @@ private:
 } // namespace
 
 TobrinChipView::Leading TobrinChipView::leadingOf(const Content& content) {
-    if (content.loading)
+    if (content.loading) {
         return Leading::spinner;
-    if (content.image)
+    }
+    if (content.image) {
         return Leading::image;
-    if (content.entityImage)
+    }
+    if (content.entityImage) {
         return Leading::picture;
-    if (content.symbol)
+    }
+    if (content.symbol) {
         return Leading::symbol;
+    }
     return Leading::none;
 }
 
@@ -552,8 +569,9 @@ TobrinChipView::TobrinChipView(Content content, std::function<void()> onRemove, 
         const AssistantEntityImage& image = *content_.entityImage;
         RemoteImageView::Source source;
         const QUrl url(QString::fromStdString(image.url));
-        if (url.isValid() && !url.scheme().isEmpty())
+        if (url.isValid() && !url.scheme().isEmpty()) {
             source.url = image.url;
+        }
         source.blurhash = image.blurhash;
         source.rotation = int(image.rotation.value_or(0));
         source.aspect = image.aspectRatio();
@@ -565,8 +583,9 @@ TobrinChipView::TobrinChipView(Content content, std::function<void()> onRemove, 
     case Leading::symbol: {
         auto* icon = new ImageView;
         auto symbol = SymbolImage::named(*content_.symbol, 11, FontWeight::medium());
-        if (symbol)
+        if (symbol) {
             symbol->setAccessibilityDescription({});
+        }
         icon->setImage(symbol);
         icon->setTint(accent ? TobrinPalette::accentInk() : TobrinPalette::inkSecondary());
         icon->setFixedSize(int(SymbolImage::side(11)), int(SymbolImage::side(11)));
@@ -582,8 +601,9 @@ TobrinChipView::TobrinChipView(Content content, std::function<void()> onRemove, 
     stack->addWidget(label_, 1, Qt::AlignVCenter);
     if (onRemove_ && content_.removeLabel) {
         auto mark = SymbolImage::named("xmark", 9, FontWeight::semibold());
-        if (mark)
+        if (mark) {
             mark->setAccessibilityDescription(*content_.removeLabel);
+        }
         remove_ = new ChipRemoveButton(
             mark, accent ? TobrinPalette::accentInk() : TobrinPalette::inkTertiary(), row);
         remove_->setAccessibleName(QString::fromStdString(*content_.removeLabel));
@@ -601,8 +621,9 @@ TobrinChipView::TobrinChipView(Content content, std::function<void()> onRemove, 
     traits.role = onClick_ ? QAccessible::Button : QAccessible::StaticText;
     traits.label = [title] { return title; };
     traits.press = [this] {
-        if (!onClick_)
+        if (!onClick_) {
             return false;
+        }
         onClick_();
         return true;
     };
@@ -612,8 +633,9 @@ TobrinChipView::TobrinChipView(Content content, std::function<void()> onRemove, 
 TobrinChipView::~TobrinChipView() = default;
 
 void TobrinChipView::removeTapped() {
-    if (onRemove_)
+    if (onRemove_) {
         onRemove_();
+    }
 }
 
 QSize TobrinChipView::sizeHint() const {
@@ -668,8 +690,9 @@ void TobrinClickableView::setMenuItems(std::function<std::vector<TobrinMenuItem*
 
 bool TobrinClickableView::accessibilityPress() {
     const auto& click = onClick();
-    if (!click)
+    if (!click) {
         return false;
+    }
     click();
     return true;
 }
@@ -716,8 +739,9 @@ void TobrinClickableView::contextMenuEvent(QContextMenuEvent* event) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (TobrinMenuItem* item : list) {
-        if (!item->parent())
+        if (!item->parent()) {
             item->setParent(menu);
+        }
         menu->addAction(item);
     }
     menu->popup(event->globalPos());
@@ -739,8 +763,9 @@ TobrinMenuItem::TobrinMenuItem(const std::string& title, const std::string& symb
 }
 
 void TobrinMenuItem::fire() {
-    if (run_)
+    if (run_) {
         run_();
+    }
 }
 
 // ---- text view
@@ -764,16 +789,18 @@ TobrinTextView::TobrinTextView(QWidget* parent)
 }
 
 bool TobrinTextView::isPassedOn(const QUrl& url) {
-    if (!url.isValid())
+    if (!url.isValid()) {
         return false;
+    }
     const QString scheme = url.scheme().toLower();
     // A relative link has no scheme; the host resolves it on the service's web host.
     return scheme.isEmpty() || scheme == u"https" || scheme == u"http" || scheme == u"mailto";
 }
 
 void TobrinTextView::openLink(const QUrl& url) {
-    if (url.isEmpty() || !isPassedOn(url) || !onOpenLink)
+    if (url.isEmpty() || !isPassedOn(url) || !onOpenLink) {
         return;
+    }
     onOpenLink(url);
 }
 
@@ -785,23 +812,26 @@ void TobrinTextView::setRendered(TobrinMarkdown::Rendered rendered) {
 }
 
 void TobrinTextView::rewrite() {
-    if (!rendered_)
+    if (!rendered_) {
         return;
+    }
     keepBlocks(0);
     writeStep();
 }
 
 void TobrinTextView::keepBlocks(std::size_t kept) {
-    if (kept >= written_ && written_ > 0)
+    if (kept >= written_ && written_ > 0) {
         return;
+    }
     written_ = kept;
     if (kept == 0) {
         document()->clear();
         return;
     }
     const QTextBlock first = document()->findBlockByNumber(int(kept));
-    if (!first.isValid())
+    if (!first.isValid()) {
         return;
+    }
     QTextCursor cursor(document());
     cursor.setPosition(first.position() - 1); // with the line feed that ends the block before it
     cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
@@ -809,15 +839,17 @@ void TobrinTextView::keepBlocks(std::size_t kept) {
 }
 
 void TobrinTextView::writeStep() {
-    if (!rendered_)
+    if (!rendered_) {
         return;
+    }
     const auto& blocks = rendered_->blocks;
     const std::size_t from = written_;
     std::size_t to = from;
     qsizetype characters = 0;
     while (to < blocks.size() && (to == from || characters < stepCharacters)) {
-        for (const auto& run : blocks[to].runs)
+        for (const auto& run : blocks[to].runs) {
             characters += run.text.size();
+        }
         ++to;
     }
     if (to > from) {
@@ -837,8 +869,9 @@ void TobrinTextView::writeStep() {
 }
 
 bool TobrinTextView::noteWidth(double width) {
-    if (std::abs(width - lastWidth_) <= 0.5)
+    if (std::abs(width - lastWidth_) <= 0.5) {
         return false;
+    }
     lastWidth_ = width;
     updateGeometry();
     return true;
@@ -847,8 +880,9 @@ bool TobrinTextView::noteWidth(double width) {
 QSize TobrinTextView::sizeHint() const {
     QTextDocument* doc = document();
     const double width = lastWidth_ > 0 ? lastWidth_ : viewport()->width();
-    if (width > 0 && doc->textWidth() != width)
+    if (width > 0 && doc->textWidth() != width) {
         doc->setTextWidth(width);
+    }
     return {-1, int(std::ceil(doc->size().height()))};
 }
 
@@ -863,8 +897,9 @@ void TobrinTextView::resizeEvent(QResizeEvent* event) {
 }
 
 bool TobrinTextView::event(QEvent* event) {
-    if (Appearance::affects(event))
+    if (Appearance::affects(event)) {
         rewrite();
+    }
     return QTextBrowser::event(event);
 }
 

@@ -19,8 +19,9 @@ std::string keyed(std::string_view prefix, ChatLibraryKind kind) {
 
 std::set<std::string> keysOf(const std::vector<AssistantContextRefData>& references) {
     std::set<std::string> keys;
-    for (const auto& reference : references)
+    for (const auto& reference : references) {
         keys.insert(reference.key());
+    }
     return keys;
 }
 
@@ -44,15 +45,19 @@ Tile tile(int contentWidth, std::optional<ChatLibraryKind> kind) {
 
 Status status(bool hasItems, const std::optional<std::string>& error, bool hasLoadedCurrentSearch,
               const std::string& searchText, ChatLibraryKind kind) {
-    if (hasItems)
+    if (hasItems) {
         return {};
-    if (error)
+    }
+    if (error) {
         return {*error, true};
-    if (!hasLoadedCurrentSearch)
+    }
+    if (!hasLoadedCurrentSearch) {
         return {};
+    }
     const std::string trimmed = QString::fromStdString(searchText).trimmed().toStdString();
-    if (!trimmed.empty())
+    if (!trimmed.empty()) {
         return {TobrinTexts::format("tobrinStudio.library.noMatches %@", {trimmed}), false};
+    }
     return {emptyText(kind), false};
 }
 
@@ -61,10 +66,12 @@ std::string pickedText(std::size_t picks) {
 }
 
 CountLine countLine(std::size_t picks, bool isFull) {
-    if (isFull)
+    if (isFull) {
         return {TobrinTexts::format("tobrinStudio.library.full %lld", {std::int64_t(pickLimit)}), true};
-    if (picks == 0)
+    }
+    if (picks == 0) {
         return {"Nothing picked", false};
+    }
     return {pickedText(picks), false};
 }
 

@@ -43,8 +43,9 @@ constexpr int badgeInset = 5;
 std::vector<std::string> idsOf(const std::vector<AssistantEntity>& entities) {
     std::vector<std::string> ids;
     ids.reserve(entities.size());
-    for (const auto& entity : entities)
+    for (const auto& entity : entities) {
         ids.push_back(entity.id());
+    }
     return ids;
 }
 
@@ -64,8 +65,9 @@ TobrinLibraryItem::TobrinLibraryItem(QWidget* parent)
     ring_->setLineWidth(2);
     ring_->setTint(TobrinPalette::accent());
     badge_->setState(SelectionCheckView::State::hidden, false);
-    for (QWidget* part : std::initializer_list<QWidget*>{picture_, icon_, caption_, ring_, badge_})
+    for (QWidget* part : std::initializer_list<QWidget*>{picture_, icon_, caption_, ring_, badge_}) {
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
     AccessibilityTraits traits;
     traits.role = QAccessible::CheckBox;
     traits.label = [this] { return toolTip().toStdString(); };
@@ -82,8 +84,9 @@ void TobrinLibraryItem::configure(const AssistantEntity& entity) {
         source.url = remoteImageAddress(image->url);
         source.blurhash = image->blurhash;
         source.rotation = int(image->rotation.value_or(0));
-        if (image->width && image->height && *image->width > 0 && *image->height > 0)
+        if (image->width && image->height && *image->width > 0 && *image->height > 0) {
             source.aspect = double(*image->width) / double(*image->height);
+        }
         picture_->setSource(source);
         icon_->setImage(std::nullopt);
     } else {
@@ -143,8 +146,9 @@ TobrinLibraryView::TobrinLibraryView(TobrinHost* host, std::shared_ptr<NetworkSe
     const std::vector<AssistantContextRefData> start = tray();
     model_ = std::make_shared<ChatLibraryPickerModel>(start);
     lastTray_ = keysOf(start);
-    if (session)
+    if (session) {
         pickedFor_ = session->weak_from_this();
+    }
 
     auto* title =
         makeSingleLineLabel(library, Brand::font(15, FontWeight::semibold()), TobrinPalette::ink(), this);
@@ -156,8 +160,9 @@ TobrinLibraryView::TobrinLibraryView(TobrinHost* host, std::shared_ptr<NetworkSe
     header->addWidget(subtitle);
 
     std::vector<std::string> labels;
-    for (const auto kind : allChatLibraryKinds)
+    for (const auto kind : allChatLibraryKinds) {
         labels.push_back(TobrinLibraryRules::segmentLabel(kind));
+    }
     kinds_ = new SegmentedPicker(
         labels, SegmentedPicker::TrackingMode::selectOne, [this](SegmentedPicker&) { kindChanged(); }, this);
     kinds_->setSegmentDistribution(SegmentedPicker::Distribution::fillEqually);
@@ -240,12 +245,14 @@ void TobrinLibraryView::startLoops() {
     observers_.clear();
     QPointer<TobrinLibraryView> self(this);
     observers_.emplace_back([self] {
-        if (self)
+        if (self) {
             self->render();
+        }
     });
     observers_.emplace_back([self] {
-        if (self)
+        if (self) {
             self->syncWithTray();
+        }
     });
 }
 
@@ -256,8 +263,9 @@ void TobrinLibraryView::showEvent(QShowEvent* event) {
 
 void TobrinLibraryView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (auto* background = findChild<SurfaceView*>("TobrinLibraryBackground", Qt::FindDirectChildrenOnly))
+    if (auto* background = findChild<SurfaceView*>("TobrinLibraryBackground", Qt::FindDirectChildrenOnly)) {
         background->setGeometry(rect());
+    }
     placeStateColumn();
 }
 
@@ -280,8 +288,9 @@ void TobrinLibraryView::load() {
     loadTask_.cancel();
     // Signed out (the session was just replaced), the load under way ends here and nothing is
     // asked for nobody; the next account's session loads anew.
-    if (!mayLoad())
+    if (!mayLoad()) {
         return;
+    }
     auto model = model_;
     auto network = network_;
     loadTask_ = work_.spawn(MainActor::executor(),
@@ -289,8 +298,9 @@ void TobrinLibraryView::load() {
 }
 
 void TobrinLibraryView::retryLoad() {
-    if (!mayLoad())
+    if (!mayLoad()) {
         return;
+    }
     auto model = model_;
     auto network = network_;
     (void)work_.spawn(MainActor::executor(),
@@ -298,11 +308,13 @@ void TobrinLibraryView::retryLoad() {
 }
 
 void TobrinLibraryView::loadMoreIfNeeded() {
-    if (!mayLoad() || !model_->hasNextPage() || model_->isLoading())
+    if (!mayLoad() || !model_->hasNextPage() || model_->isLoading()) {
         return;
+    }
     const int visibleBottom = grid_->scrollOffset() + grid_->viewport()->height();
-    if (!TobrinLibraryRules::shouldLoadMore(true, false, visibleBottom, grid_->contentHeight()))
+    if (!TobrinLibraryRules::shouldLoadMore(true, false, visibleBottom, grid_->contentHeight())) {
         return;
+    }
     auto model = model_;
     auto network = network_;
     (void)work_.spawn(MainActor::executor(),
@@ -313,8 +325,9 @@ void TobrinLibraryView::kindChanged() {
     const int index = std::max(kinds_->selectedSegment(), 0);
     const ChatLibraryKind kind =
         allChatLibraryKinds[std::size_t(std::min(index, int(allChatLibraryKinds.size()) - 1))];
-    if (kind == model_->kind())
+    if (kind == model_->kind()) {
         return;
+    }
     model_->setKind(kind);
     search_->setPlaceholderText(QString::fromStdString(TobrinLibraryRules::searchPlaceholder(kind)));
     grid_->invalidateLayout();
@@ -328,10 +341,12 @@ void TobrinLibraryView::searchChanged(const QString& text) {
     QPointer<TobrinLibraryView> self(this);
     Clock& clock = clock_;
     searchTask_ = work_.spawn(MainActor::executor(), [self, &clock]() -> Async<void> {
-        if (co_await clock.sleepReporting(searchPause) == SleepEnd::cancelled)
+        if (co_await clock.sleepReporting(searchPause) == SleepEnd::cancelled) {
             co_return;
-        if (self)
+        }
+        if (self) {
             self->load();
+        }
     });
 }
 
@@ -339,17 +354,19 @@ void TobrinLibraryView::render() {
     std::vector<AssistantEntity> fresh = model_->items();
     const bool sameIds = idsOf(fresh) == idsOf(items_);
     items_ = std::move(fresh);
-    if (!sameIds)
+    if (!sameIds) {
         grid_->reloadData();
+    }
     refreshVisiblePicks();
 
     const bool loading = model_->isLoading();
     const bool empty = items_.empty();
     spinner_->setVisible(loading && empty);
-    if (loading && empty)
+    if (loading && empty) {
         spinner_->start();
-    else
+    } else {
         spinner_->stop();
+    }
 
     const auto line = TobrinLibraryRules::status(!empty, model_->error(), model_->hasLoadedCurrentSearch(),
                                                  model_->searchText(), model_->kind());
@@ -376,17 +393,21 @@ void TobrinLibraryView::syncWithTray() {
         reseed(trayRefs, session);
         return;
     }
-    if (trayKeys == lastTray_)
+    if (trayKeys == lastTray_) {
         return;
+    }
     if (pickedKeys == lastTray_) {
         const std::vector<AssistantContextRefData> picks = model_->selected();
-        for (const auto& pick : picks)
-            if (!trayKeys.contains(pick.key()))
+        for (const auto& pick : picks) {
+            if (!trayKeys.contains(pick.key())) {
                 model_->remove(pick);
+            }
+        }
         const std::vector<AssistantEntity> loaded = model_->items();
         for (const auto& reference : trayRefs) {
-            if (pickedKeys.contains(reference.key()))
+            if (pickedKeys.contains(reference.key())) {
                 continue;
+            }
             const auto found = std::find_if(loaded.begin(), loaded.end(), [&](const AssistantEntity& entity) {
                 return entity.id() == reference.key();
             });
@@ -416,8 +437,9 @@ void TobrinLibraryView::reseed(const std::vector<AssistantContextRefData>& refer
 void TobrinLibraryView::attachPicks() {
     TobrinHost* host = host_.get();
     ChatSessionModel* session = host ? host->session() : nullptr;
-    if (!session)
+    if (!session) {
         return;
+    }
     session->contextRefs().setRefs(model_->selected());
     lastTray_ = keysOf(session->contextRefs().refs());
     Announcements::post({TobrinLibraryRules::pickedText(model_->selected().size()), 50});
@@ -425,9 +447,11 @@ void TobrinLibraryView::attachPicks() {
 }
 
 void TobrinLibraryView::refreshVisiblePicks() {
-    for (const auto& [index, cell] : grid_->liveCells())
-        if (index < int(items_.size()))
+    for (const auto& [index, cell] : grid_->liveCells()) {
+        if (index < int(items_.size())) {
             static_cast<TobrinLibraryItem*>(cell)->setPicked(model_->isSelected(items_[std::size_t(index)]));
+        }
+    }
 }
 
 TobrinLibraryItem* TobrinLibraryView::itemView(int index) const {
@@ -453,37 +477,43 @@ QWidget* TobrinLibraryView::makeCell() {
 }
 
 void TobrinLibraryView::configureCell(QWidget* cell, int item) {
-    if (item >= int(items_.size()))
+    if (item >= int(items_.size())) {
         return;
+    }
     auto* view = static_cast<TobrinLibraryItem*>(cell);
     view->configure(items_[std::size_t(item)]);
     view->setPicked(model_->isSelected(items_[std::size_t(item)]));
 }
 
 void TobrinLibraryView::willDisplayItem(int item) {
-    if (item >= int(items_.size()) - TobrinLibraryRules::loadMoreLead)
+    if (item >= int(items_.size()) - TobrinLibraryRules::loadMoreLead) {
         loadMoreIfNeeded();
+    }
 }
 
 void TobrinLibraryView::selectionChanged(const std::set<int>&) {
     const std::set<int> chosen = grid_->selectedItems();
-    for (const int index : chosen)
-        if (index < int(items_.size()))
+    for (const int index : chosen) {
+        if (index < int(items_.size())) {
             model_->toggle(items_[std::size_t(index)]);
+        }
+    }
     refreshVisiblePicks();
     grid_->setSelectedItems({});
 }
 
 QMimeData* TobrinLibraryView::dragData(int item) {
-    if (item >= int(items_.size()))
+    if (item >= int(items_.size())) {
         return nullptr;
+    }
     const auto reference = items_[std::size_t(item)].contextRef();
     return reference ? TobrinLibraryRules::dragData(*reference) : nullptr;
 }
 
 QString TobrinLibraryView::accessibleText(int item) const {
-    if (item >= int(items_.size()))
+    if (item >= int(items_.size())) {
         return {};
+    }
     const auto reference = items_[std::size_t(item)].contextRef();
     return QString::fromStdString(reference ? refDisplayLabel(*reference) : items_[std::size_t(item)].id());
 }

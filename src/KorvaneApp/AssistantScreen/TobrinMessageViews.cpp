@@ -95,13 +95,15 @@ TobrinUserMessageView::~TobrinUserMessageView() = default;
 
 void TobrinUserMessageView::update(const TobrinTranscriptRow& row) {
     const auto* user = std::get_if<TobrinTranscriptRow::User>(&row.value);
-    if (!user || (message_ && *message_ == user->message))
+    if (!user || (message_ && *message_ == user->message)) {
         return;
+    }
     message_ = user->message;
     const std::string text = message_->text();
     const QString shownText = QString::fromStdString(text);
-    if (text_->toPlainText() != shownText || text_->document()->isEmpty())
+    if (text_->toPlainText() != shownText || text_->document()->isEmpty()) {
         text_->setRendered(plainText(text));
+    }
 
     const QFontMetricsF metrics(TobrinFont::body().qfont());
     fitWidth_ = TobrinReplyRules::fitWidth(text, [&](const std::string& line) {
@@ -128,8 +130,9 @@ void TobrinUserMessageView::resizeEvent(QResizeEvent* event) {
 void TobrinUserMessageView::layOutBubble() {
     // The bubble hugs its text, within its share of the row and the text's own limit.
     double textWidth = std::min(fitWidth_, textMaxWidth);
-    if (width() > 0)
+    if (width() > 0) {
         textWidth = std::min(textWidth, bubbleShare * width() - 2 * textInsetX);
+    }
     textWidth = std::max(textWidth, 2.0);
     const int bubbleWidth = int(std::floor(textWidth + 2 * textInsetX));
     if (bubble_->width() != bubbleWidth || bubble_->minimumWidth() != bubbleWidth) {
@@ -139,14 +142,17 @@ void TobrinUserMessageView::layOutBubble() {
 }
 
 void TobrinUserMessageView::requestPhotoCards() {
-    if (!message_ || !isVisible())
+    if (!message_ || !isVisible()) {
         return;
+    }
     const auto ids = TobrinReplyRules::photoReferences(*message_);
-    if (ids.empty())
+    if (ids.empty()) {
         return;
+    }
     host_.ask([&](TobrinHost& host) {
-        if (ChatSessionModel* session = host.session())
+        if (ChatSessionModel* session = host.session()) {
             session->requestPhotoCards(ids);
+        }
     });
 }
 
@@ -157,10 +163,12 @@ void TobrinUserMessageView::rebuildAttachments() {
     ChatSessionModel* session = host_ ? host_.get()->session() : nullptr;
     const auto& states = session ? session->photoCards().states() : none;
     TobrinUserAttachments current;
-    if (message_)
+    if (message_) {
         current = TobrinReplyRules::attachments(*message_, states);
-    if (current == shown_)
+    }
+    if (current == shown_) {
         return;
+    }
     shown_ = current;
 
     while (QLayoutItem* item = attachmentsLayout_->takeAt(0)) {
@@ -168,18 +176,21 @@ void TobrinUserMessageView::rebuildAttachments() {
         delete item;
     }
     TobrinHost* host = host_.get();
-    if (shown_.photos.size() == 1)
+    if (shown_.photos.size() == 1) {
         attachmentsLayout_->addWidget(new TobrinPhotoCardView(shown_.photos.front(), host), 0,
                                       Qt::AlignRight);
-    else if (shown_.photos.size() > 1)
+    } else if (shown_.photos.size() > 1) {
         attachmentsLayout_->addWidget(new TobrinPhotoListView(shown_.photos, host), 0, Qt::AlignRight);
-    for (const auto& file : shown_.files)
+    }
+    for (const auto& file : shown_.files) {
         attachmentsLayout_->addWidget(new TobrinUploadCardView(file), 0, Qt::AlignRight);
+    }
     if (!shown_.chips.empty()) {
         QHBoxLayout* chipsLayout = nullptr;
         QWidget* chips = horizontalStack(6, chipsLayout);
-        for (const auto& ref : shown_.chips)
+        for (const auto& ref : shown_.chips) {
             chipsLayout->addWidget(new TobrinChipView(TobrinReplyRules::chipContent(ref)));
+        }
         attachmentsLayout_->addWidget(chips, 0, Qt::AlignRight);
     }
     attachments_->setVisible(!shown_.empty());
@@ -222,14 +233,16 @@ TobrinReplyView::TobrinReplyView(TobrinHostRef host, QWidget* parent)
 
 TobrinReplyView::~TobrinReplyView() {
     // The copy row is the view's own also while the column does not show it.
-    if (!actions_->parentWidget())
+    if (!actions_->parentWidget()) {
         delete actions_;
+    }
 }
 
 void TobrinReplyView::update(const TobrinTranscriptRow& row) {
     const auto* reply = std::get_if<TobrinTranscriptRow::Reply>(&row.value);
-    if (!reply || (message_ && *message_ == reply->message && isLive_ == reply->isLive))
+    if (!reply || (message_ && *message_ == reply->message && isLive_ == reply->isLive)) {
         return;
+    }
     message_ = reply->message;
     isLive_ = reply->isLive;
     planPill_->setVisible(message_->isPlanMessage());
@@ -238,10 +251,12 @@ void TobrinReplyView::update(const TobrinTranscriptRow& row) {
 
 TobrinRowMemory TobrinReplyView::memory() const {
     TobrinRowMemory memory;
-    for (const auto& [id, view] : blocks_.views())
+    for (const auto& [id, view] : blocks_.views()) {
         if (const auto* thinking = dynamic_cast<const TobrinThinkingView*>(view.data());
-            thinking && thinking->isOpen())
+            thinking && thinking->isOpen()) {
             memory.openThinking.insert(id);
+        }
+    }
     // Sections recalled whose views are still to come.
     memory.openThinking.insert(recalledOpen_.begin(), recalledOpen_.end());
     return memory;
@@ -252,27 +267,33 @@ void TobrinReplyView::recall(TobrinRowMemory memory) {
 }
 
 bool TobrinReplyView::isBusy() const {
-    for (const auto& [id, view] : blocks_.views())
-        if (const auto* block = dynamic_cast<const TobrinBlockView*>(view.data()); block && block->isBusy())
+    for (const auto& [id, view] : blocks_.views()) {
+        if (const auto* block = dynamic_cast<const TobrinBlockView*>(view.data()); block && block->isBusy()) {
             return true;
+        }
+    }
     return false;
 }
 
 void TobrinReplyView::showBlocks() {
-    if (!message_)
+    if (!message_) {
         return;
+    }
     std::vector<TobrinReplyBlock> blocks = TobrinReplyBlock::blocks(*message_);
     // The blocks up to the batch of new views this step makes; the rest come in the next steps.
     std::size_t made = 0, shown = 0;
-    while (shown < blocks.size() && (blocks_.view(blocks[shown].id()) || made++ < newViewsPerStep))
+    while (shown < blocks.size() && (blocks_.view(blocks[shown].id()) || made++ < newViewsPerStep)) {
         ++shown;
+    }
     const bool whole = shown == blocks.size();
     blocks.erase(blocks.begin() + std::ptrdiff_t(shown), blocks.end());
     std::vector<QWidget*> views{header_};
-    for (QWidget* view : blocks_.apply(blocks))
+    for (QWidget* view : blocks_.apply(blocks)) {
         views.push_back(view);
-    if (whole && TobrinReplyRules::showsCopyRow(*message_, isLive_))
+    }
+    if (whole && TobrinReplyRules::showsCopyRow(*message_, isLive_)) {
         views.push_back(actions_);
+    }
     column_->replaceArrangedSubviews(views);
     blocks_.release();
     for (auto open = recalledOpen_.begin(); open != recalledOpen_.end();) {
@@ -281,8 +302,9 @@ void TobrinReplyView::showBlocks() {
             ++open;
             continue;
         }
-        if (!thinking->isOpen())
+        if (!thinking->isOpen()) {
             thinking->flip();
+        }
         open = recalledOpen_.erase(open);
     }
     if (!whole && !moreBlocksAsked_) {
@@ -295,8 +317,9 @@ void TobrinReplyView::showBlocks() {
 }
 
 void TobrinReplyView::copyText() {
-    if (!message_)
+    if (!message_) {
         return;
+    }
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(QString::fromStdString(message_->text()));

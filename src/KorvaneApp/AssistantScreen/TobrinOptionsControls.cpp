@@ -56,16 +56,18 @@ TobrinOptionControl::TobrinOptionControl(double cornerRadius, QWidget* parent)
     : QAbstractButton(parent)
     , cornerRadius_(cornerRadius)
     , hover_(this, HoverTracker::Options{.activeAlways = true}, [this](bool hovering) {
-        if (hovering_ == hovering)
+        if (hovering_ == hovering) {
             return;
+        }
         hovering_ = hovering;
         update();
     }) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (onPress)
+        if (onPress) {
             onPress();
+        }
     });
 }
 
@@ -76,8 +78,9 @@ void TobrinOptionControl::refreshState() {
 }
 
 void TobrinOptionControl::showOn(bool on) {
-    if (isOn_ == on)
+    if (isOn_ == on) {
         return;
+    }
     isOn_ = on;
     refreshState();
 }
@@ -87,11 +90,13 @@ void TobrinOptionControl::describe(QAccessible::Role role, std::function<std::st
     AccessibilityTraits traits;
     traits.role = role;
     traits.label = std::move(label);
-    if (checkable)
+    if (checkable) {
         traits.checked = [this] { return isOn(); };
+    }
     traits.press = [this] {
-        if (!isEnabled())
+        if (!isEnabled()) {
             return false;
+        }
         click();
         return true;
     };
@@ -111,8 +116,9 @@ void TobrinOptionControl::takeKeyboardFocus() {
 QColor TobrinOptionControl::fillColor() const {
     const AppearanceName appearance = Appearance::effective(this);
     const QColor base = isOn_ ? onFill_.resolve(appearance) : QColor(Qt::transparent);
-    if (!isEnabled())
+    if (!isEnabled()) {
         return base;
+    }
     return interactionTint(base, hovering_, isDown(), appearance);
 }
 
@@ -137,8 +143,9 @@ void TobrinOptionControl::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        if (!event->isAutoRepeat())
+        if (!event->isAutoRepeat()) {
             click();
+        }
         event->accept();
         return;
     case Qt::Key_Down:
@@ -184,13 +191,15 @@ void TobrinOptionControl::focusOutEvent(QFocusEvent* event) {
 
 void TobrinOptionControl::changeEvent(QEvent* event) {
     QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange)
+    if (event->type() == QEvent::EnabledChange) {
         followEnabled();
+    }
 }
 
 bool TobrinOptionControl::event(QEvent* event) {
-    if (Appearance::affects(event))
+    if (Appearance::affects(event)) {
         update();
+    }
     return QAbstractButton::event(event);
 }
 
@@ -221,8 +230,9 @@ TobrinOptionRow::TobrinOptionRow(Kind kind, std::optional<std::string> symbol, c
     , titleLine_(new QHBoxLayout)
     , icon_(makeIcon(this))
     , titleLabel_(makeSingleLineLabel(title, Brand::font(13, FontWeight::regular()), TobrinPalette::ink())) {
-    if (kind_.kind == Kind::Case::toggle)
+    if (kind_.kind == Kind::Case::toggle) {
         toggle_ = new TobrinSwitchView;
+    }
 
     auto* text = new QVBoxLayout;
     text->setSpacing(1);
@@ -359,8 +369,9 @@ QColor TobrinSwitchView::trackColor() const {
 
 QColor TobrinSwitchView::knobColor() const {
     const AppearanceName appearance = Appearance::effective(this);
-    if (isOn_)
+    if (isOn_) {
         return TobrinPalette::onAccent().resolve(appearance);
+    }
     return Brand::isDark(appearance) ? TobrinPalette::inkSecondary().resolve(appearance)
                                      : TobrinPalette::raised().resolve(appearance);
 }
@@ -411,8 +422,9 @@ void TobrinSegment::refreshState() {
 
 void TobrinSegment::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Right || event->key() == Qt::Key_Left) {
-        if (onStep)
+        if (onStep) {
             onStep(event->key() == Qt::Key_Right ? 1 : -1);
+        }
         event->accept();
         return;
     }
@@ -436,20 +448,23 @@ TobrinSegmentedTrack::TobrinSegmentedTrack(QWidget* parent)
 TobrinSegmentedTrack::~TobrinSegmentedTrack() = default;
 
 void TobrinSegmentedTrack::setSegments(const std::vector<std::string>& titles) {
-    for (TobrinSegment* old : pills_)
+    for (TobrinSegment* old : pills_) {
         delete old;
+    }
     pills_.clear();
     QPointer<TobrinSegmentedTrack> track(this);
     for (std::size_t i = 0; i < titles.size(); ++i) {
         auto* segment = new TobrinSegment(titles[i], 22, this);
         QPointer<TobrinSegment> weak(segment);
         segment->onPress = [track, i] {
-            if (track && track->onSelect)
+            if (track && track->onSelect) {
                 track->onSelect(i);
+            }
         };
         segment->onStep = [track, weak](int by) {
-            if (track && weak)
+            if (track && weak) {
                 track->step(weak, by);
+            }
         };
         pills_.push_back(segment);
         stack_->addWidget(segment);
@@ -459,13 +474,16 @@ void TobrinSegmentedTrack::setSegments(const std::vector<std::string>& titles) {
 
 void TobrinSegmentedTrack::step(TobrinSegment* from, int by) {
     const auto found = std::find(pills_.begin(), pills_.end(), from);
-    if (found == pills_.end() || !from->isEnabled())
+    if (found == pills_.end() || !from->isEnabled()) {
         return;
+    }
     const auto target = (found - pills_.begin()) + by;
-    if (target < 0 || target >= std::ptrdiff_t(pills_.size()))
+    if (target < 0 || target >= std::ptrdiff_t(pills_.size())) {
         return;
-    if (onSelect)
+    }
+    if (onSelect) {
         onSelect(std::size_t(target));
+    }
     pills_[std::size_t(target)]->takeKeyboardFocus();
 }
 
@@ -627,8 +645,9 @@ void TobrinFadingScrollView::resizeEvent(QResizeEvent* event) {
 }
 
 bool TobrinFadingScrollView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == viewport() && event->type() == QEvent::Resize)
+    if (watched == viewport() && event->type() == QEvent::Resize) {
         updateFade();
+    }
     return QScrollArea::eventFilter(watched, event);
 }
 

@@ -53,8 +53,9 @@ TobrinOptionsPanel::TobrinOptionsPanel()
 void TobrinOptionsPanel::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         event->accept();
-        if (auto cancel = onCancel)
+        if (auto cancel = onCancel) {
             cancel();
+        }
         return;
     }
     QWidget::keyPressEvent(event);
@@ -68,24 +69,29 @@ TobrinOptionsPopover::TobrinOptionsPopover(ChatSessionModel& session, TobrinHost
     pinSubview(panel_, card_);
     QPointer<TobrinOptionsPopover> self(this);
     panel_->onCancel = [self] {
-        if (self)
+        if (self) {
             self->close(true);
+        }
     };
     card_->onDone = [self] {
-        if (self)
+        if (self) {
             self->close(true);
+        }
     };
     card_->onResize = [self] {
-        if (self)
+        if (self) {
             self->reposition();
+        }
     };
 }
 
 TobrinOptionsPopover::~TobrinOptionsPopover() {
-    if (!panel_)
+    if (!panel_) {
         return;
-    if (card_)
+    }
+    if (card_) {
         card_->stopObserving();
+    }
     // A row's press or the panel's Escape may be what let the popover go: the panel and its rows
     // end once that has returned.
     panel_->hide();
@@ -94,8 +100,9 @@ TobrinOptionsPopover::~TobrinOptionsPopover() {
 }
 
 void TobrinOptionsPopover::show(QWidget* anchor, bool fromKeyboard) {
-    if (isShown_ || !panel_ || !card_ || !anchor || !isInWindow(anchor))
+    if (isShown_ || !panel_ || !card_ || !anchor || !isInWindow(anchor)) {
         return;
+    }
     anchor_ = anchor;
     parent_ = anchor->window();
     isShown_ = true;
@@ -104,13 +111,15 @@ void TobrinOptionsPopover::show(QWidget* anchor, bool fromKeyboard) {
     panel_->setParent(parent_, panelFlags);
     reposition();
     const bool fades = !AccessibilitySettings::reduceMotion();
-    if (fades)
+    if (fades) {
         panel_->setWindowOpacity(0);
+    }
     panel_->show();
     panel_->raise();
     panel_->activateWindow();
-    if (fromKeyboard)
+    if (fromKeyboard) {
         card_->libraryRow()->takeKeyboardFocus();
+    }
     if (fades) {
         auto* fade = new QVariantAnimation(panel_);
         fade->setStartValue(0.0);
@@ -121,8 +130,9 @@ void TobrinOptionsPopover::show(QWidget* anchor, bool fromKeyboard) {
         fade->setEasingCurve(curve);
         QPointer<TobrinOptionsPanel> panel(panel_);
         QObject::connect(fade, &QVariantAnimation::valueChanged, panel_, [panel](const QVariant& value) {
-            if (panel)
+            if (panel) {
                 panel->setWindowOpacity(value.toDouble());
+            }
         });
         fade->start(QAbstractAnimation::DeleteWhenStopped);
     }
@@ -130,70 +140,84 @@ void TobrinOptionsPopover::show(QWidget* anchor, bool fromKeyboard) {
 }
 
 void TobrinOptionsPopover::close(bool restoreFocus) {
-    if (!isShown_)
+    if (!isShown_) {
         return;
+    }
     isShown_ = false;
     qApp->removeEventFilter(this);
-    if (card_)
+    if (card_) {
         card_->stopObserving();
+    }
     if (panel_) {
-        for (auto* fade : panel_->findChildren<QVariantAnimation*>(Qt::FindDirectChildrenOnly))
+        for (auto* fade : panel_->findChildren<QVariantAnimation*>(Qt::FindDirectChildrenOnly)) {
             fade->stop();
+        }
         panel_->setWindowOpacity(1);
         panel_->hide();
         panel_->setParent(nullptr, panelFlags);
     }
-    if (restoreFocus && parent_)
+    if (restoreFocus && parent_) {
         parent_->activateWindow();
+    }
     // The owner may let the popover go from here on.
-    if (auto closed = onClose)
+    if (auto closed = onClose) {
         closed();
+    }
 }
 
 void TobrinOptionsPopover::reposition() {
-    if (!anchor_ || !panel_ || !card_ || !isInWindow(anchor_))
+    if (!anchor_ || !panel_ || !card_ || !isInWindow(anchor_)) {
         return;
+    }
     const QSizeF size(TobrinOptionsView::width, card_->fittingHeight());
     const QRectF anchor(QPointF(anchor_->mapToGlobal(QPoint(0, 0))), QSizeF(anchor_->size()));
     QScreen* screen = anchor_->screen();
-    if (!screen)
+    if (!screen) {
         screen = QGuiApplication::primaryScreen();
+    }
     std::optional<QRectF> available;
-    if (screen)
+    if (screen) {
         available = QRectF(screen->availableGeometry());
+    }
     const QRectF frame = TobrinOptionsPlacement::frame(anchor, size, available);
     panel_->setGeometry(int(std::lround(frame.x())), int(std::lround(frame.y())),
                         int(std::lround(frame.width())), int(std::lround(frame.height())));
 }
 
 bool TobrinOptionsPopover::follows(const QObject* watched) const {
-    if (!watched->isWidgetType())
+    if (!watched->isWidgetType()) {
         return false;
+    }
     const auto* widget = static_cast<const QWidget*>(watched);
     return widget == parent_ || (anchor_ && (widget == anchor_ || widget->isAncestorOf(anchor_)));
 }
 
 bool TobrinOptionsPopover::eventFilter(QObject* watched, QEvent* event) {
-    if (!isShown_)
+    if (!isShown_) {
         return false;
-    if (isMouseDown(event) && watched->isWidgetType())
+    }
+    if (isMouseDown(event) && watched->isWidgetType()) {
         return handleMouseDown(static_cast<QWidget*>(watched), event);
+    }
     switch (event->type()) {
     case QEvent::Move:
     case QEvent::Resize:
-        if (follows(watched))
+        if (follows(watched)) {
             reposition();
+        }
         return false;
     case QEvent::WindowDeactivate:
-        if (watched == panel_)
+        if (watched == panel_) {
             close(false);
+        }
         return false;
     case QEvent::ApplicationDeactivate:
         close(false);
         return false;
     case QEvent::ApplicationStateChange:
-        if (static_cast<QApplicationStateChangeEvent*>(event)->applicationState() != Qt::ApplicationActive)
+        if (static_cast<QApplicationStateChangeEvent*>(event)->applicationState() != Qt::ApplicationActive) {
             close(false);
+        }
         return false;
     default:
         return false;
@@ -201,8 +225,9 @@ bool TobrinOptionsPopover::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TobrinOptionsPopover::handleMouseDown(QWidget* target, QEvent* event) {
-    if (target->window() == panel_)
+    if (target->window() == panel_) {
         return false;
+    }
     bool onAnchor = false;
     if (anchor_ && (target == anchor_ || anchor_->isAncestorOf(target))) {
         const QPointF global = static_cast<QMouseEvent*>(event)->globalPosition();
@@ -235,8 +260,9 @@ TobrinOptionsView::TobrinOptionsView(ChatSessionModel& session, TobrinHostRef ho
 TobrinOptionsView::~TobrinOptionsView() = default;
 
 void TobrinOptionsView::stopObserving() {
-    if (observer_)
+    if (observer_) {
         observer_->cancel();
+    }
     observer_.reset();
 }
 
@@ -264,11 +290,13 @@ void TobrinOptionsView::buildContent() {
                                       TobrinTexts::text("tobrinStudio.library"),
                                       TobrinTexts::text("tobrinStudio.library.hint"));
     libraryRow_->onPress = [self] {
-        if (!self)
+        if (!self) {
             return;
+        }
         const TobrinHostRef host = self->host_;
-        if (auto done = self->onDone)
+        if (auto done = self->onDone) {
             done();
+        }
         host.ask([](TobrinHost& h) { h.toggleLibrary(); });
     };
 
@@ -278,11 +306,13 @@ void TobrinOptionsView::buildContent() {
     filesRow_->setToolTip(QString::fromStdString(hint));
     filesRow_->setAccessibleDescription(QString::fromStdString(hint));
     filesRow_->onPress = [self] {
-        if (!self)
+        if (!self) {
             return;
+        }
         const TobrinHostRef host = self->host_;
-        if (auto done = self->onDone)
+        if (auto done = self->onDone) {
             done();
+        }
         host.ask([](TobrinHost& h) { h.attachFiles(); });
     };
 
@@ -291,8 +321,9 @@ void TobrinOptionsView::buildContent() {
                                    TobrinTexts::text("tobrinStudio.planMode.hint"));
     planRow_->onPress = [weakSession] {
         auto session = weakSession.lock();
-        if (!session || session->isBusy())
+        if (!session || session->isBusy()) {
             return;
+        }
         const bool plan = session->mode() == AssistantMode::Case::plan;
         session->setMode(plan ? AssistantMode::Case::edit : AssistantMode::Case::plan);
     };
@@ -327,15 +358,17 @@ void TobrinOptionsView::refresh() {
     const bool models = refreshModels();
     const bool pictures = refreshPictures();
     const bool skills = refreshSkills();
-    if (models || pictures || skills)
+    if (models || pictures || skills) {
         recalculateKeyViewLoop();
+    }
 
     const double height = fittingHeight();
     if (std::abs(height - lastHeight_) > 0.5) {
         lastHeight_ = height;
         setFixedHeight(int(std::lround(height)));
-        if (onResize)
+        if (onResize) {
             onResize();
+        }
     }
 }
 
@@ -348,11 +381,13 @@ void rebuildRows(TobrinColumn* list, std::vector<TobrinOptionRow*>& rows, const 
                  Make make) {
     auto old = std::move(rows);
     rows.clear();
-    for (const auto& item : items)
+    for (const auto& item : items) {
         rows.push_back(make(item));
+    }
     list->replaceArrangedSubviews(std::vector<QWidget*>(rows.begin(), rows.end()));
-    for (auto* row : old)
+    for (auto* row : old) {
         delete row;
+    }
 }
 
 } // namespace
@@ -360,16 +395,18 @@ void rebuildRows(TobrinColumn* list, std::vector<TobrinOptionRow*>& rows, const 
 bool TobrinOptionsView::refreshModels() {
     bool rebuilt = false;
     std::vector<std::string> ids;
-    for (const auto& model : state_.models)
+    for (const auto& model : state_.models) {
         ids.push_back(model.id);
+    }
     if (ids != modelIDs_) {
         modelIDs_ = ids;
         std::weak_ptr<ChatSessionModel> weakSession = session_;
         rebuildRows(modelList_, modelRows_, state_.models, [&](const TobrinOptionsState::Option& model) {
             auto* row = new TobrinOptionRow(TobrinOptionRow::Kind::radio(), std::nullopt, model.label);
             row->onPress = [weakSession, id = model.id] {
-                if (auto session = weakSession.lock())
+                if (auto session = weakSession.lock()) {
                     session->setSelectedModelID(id);
+                }
             };
             return row;
         });
@@ -385,14 +422,16 @@ bool TobrinOptionsView::refreshModels() {
     if (state_.efforts != effortsShown_) {
         effortsShown_ = state_.efforts;
         std::vector<std::string> titles;
-        for (AssistantEffort effort : state_.efforts)
+        for (AssistantEffort effort : state_.efforts) {
             titles.push_back(TobrinTexts::text(TobrinOptionsState::effortKey(effort)));
+        }
         track->setSegments(titles);
         std::weak_ptr<ChatSessionModel> weakSession = session_;
         track->onSelect = [weakSession, efforts = state_.efforts](std::size_t index) {
             auto session = weakSession.lock();
-            if (session && index < efforts.size())
+            if (session && index < efforts.size()) {
                 session->setSelectedEffort(efforts[index]);
+            }
         };
         rebuilt = true;
     }
@@ -413,21 +452,24 @@ bool TobrinOptionsView::refreshModels() {
 bool TobrinOptionsView::refreshPictures() {
     bool rebuilt = false;
     std::vector<std::string> ids;
-    for (const auto& model : state_.pictures)
+    for (const auto& model : state_.pictures) {
         ids.push_back(model.id);
+    }
     if (ids != pictureIDs_) {
         pictureIDs_ = ids;
         std::weak_ptr<ChatSessionModel> weakSession = session_;
         rebuildRows(pictureList_, pictureRows_, state_.pictures,
                     [&](const TobrinOptionsState::Option& model) {
                         std::optional<std::string> badge;
-                        if (state_.defaultPictureID == model.id)
+                        if (state_.defaultPictureID == model.id) {
                             badge = TobrinTexts::text("chat.model.default");
+                        }
                         auto* row = new TobrinOptionRow(TobrinOptionRow::Kind::radio(), std::nullopt,
                                                         model.label, std::nullopt, badge);
                         row->onPress = [weakSession, id = model.id] {
-                            if (auto session = weakSession.lock())
+                            if (auto session = weakSession.lock()) {
                                 session->setSelectedImageModelID(id);
+                            }
                         };
                         return row;
                     });
@@ -448,8 +490,9 @@ bool TobrinOptionsView::refreshPictures() {
 bool TobrinOptionsView::refreshSkills() {
     bool rebuilt = false;
     std::vector<std::int64_t> ids;
-    for (const auto& skill : state_.skills)
+    for (const auto& skill : state_.skills) {
         ids.push_back(skill.id);
+    }
     if (ids != skillIDs_) {
         skillIDs_ = ids;
         std::weak_ptr<ChatSessionModel> weakSession = session_;
@@ -460,8 +503,9 @@ bool TobrinOptionsView::refreshSkills() {
             row->setToolTip(QString::fromStdString(skill.description));
             row->setAccessibleDescription(QString::fromStdString(skill.description));
             row->onPress = [weakSession, id = skill.id] {
-                if (auto session = weakSession.lock())
+                if (auto session = weakSession.lock()) {
                     toggleSkill(*session, id);
+                }
             };
             return row;
         });
@@ -479,10 +523,11 @@ bool TobrinOptionsView::refreshSkills() {
     skillsNote_->setHidden(!none);
     if (none) {
         skillsNote_->label()->setText(TobrinTexts::text(state_.skillsNoteKey()));
-        if (state_.skillsLoaded)
+        if (state_.skillsLoaded) {
             skillsNote_->spinner()->stop();
-        else
+        } else {
             skillsNote_->spinner()->start();
+        }
     }
     return rebuilt;
 }
@@ -490,12 +535,14 @@ bool TobrinOptionsView::refreshSkills() {
 void TobrinOptionsView::recalculateKeyViewLoop() {
     std::vector<QWidget*> order{libraryRow_, filesRow_, planRow_};
     order.insert(order.end(), modelRows_.begin(), modelRows_.end());
-    for (auto* segment : effortRow_->track()->pills())
+    for (auto* segment : effortRow_->track()->pills()) {
         order.push_back(segment);
+    }
     order.insert(order.end(), pictureRows_.begin(), pictureRows_.end());
     order.insert(order.end(), skillRows_.begin(), skillRows_.end());
-    for (std::size_t i = 0; i + 1 < order.size(); ++i)
+    for (std::size_t i = 0; i + 1 < order.size(); ++i) {
         QWidget::setTabOrder(order[i], order[i + 1]);
+    }
 }
 
 } // namespace korvane

@@ -27,35 +27,42 @@ TobrinOptionsState TobrinOptionsState::of(ChatSessionModel& session) {
 
     const auto& models = session.models();
     if (models.size() >= 2) {
-        for (const auto& model : models)
+        for (const auto& model : models) {
             state.models.push_back({model.id, model.label});
+        }
     }
     state.selectedModelID = session.selectedModelID();
     state.modelsEnabled = !session.isModelChoiceLocked();
     if (const auto model = session.selectedModel(); model && model->efforts.size() >= 2) {
-        for (const auto& option : model->efforts)
+        for (const auto& option : model->efforts) {
             state.efforts.push_back(option.effort);
+        }
     }
     if (const auto effort = session.selectedEffort()) {
         const auto found = std::find(state.efforts.begin(), state.efforts.end(), *effort);
-        if (found != state.efforts.end())
+        if (found != state.efforts.end()) {
             state.selectedEffort = std::size_t(found - state.efforts.begin());
+        }
     }
     state.effortsEnabled = !busy;
 
     if (session.hasImageModelChoice()) {
-        for (const auto& model : session.imageModels())
+        for (const auto& model : session.imageModels()) {
             state.pictures.push_back({model.id, model.label});
-        if (const auto fallback = AssistantImageModelOption::defaultOption(session.imageModels()))
+        }
+        if (const auto fallback = AssistantImageModelOption::defaultOption(session.imageModels())) {
             state.defaultPictureID = fallback->id;
+        }
     }
     state.selectedPictureID = session.selectedImageModelID();
     state.picturesEnabled = !busy;
 
-    for (const auto& skill : session.skills())
+    for (const auto& skill : session.skills()) {
         state.skills.push_back({skill.id, skill.command(), skill.name, skill.description});
-    for (const auto& skill : session.invokedSkills())
+    }
+    for (const auto& skill : session.invokedSkills()) {
         state.invokedSkills.push_back(skill.id);
+    }
     state.skillsLoaded = session.skillsLoaded();
     return state;
 }
@@ -81,8 +88,9 @@ void toggleSkill(ChatSessionModel& session, std::int64_t skill) {
     const auto& skills = session.skills();
     const auto found =
         std::find_if(skills.begin(), skills.end(), [&](const auto& s) { return s.id == skill; });
-    if (found != skills.end())
+    if (found != skills.end()) {
         session.addSkill(*found);
+    }
 }
 
 } // namespace korvane

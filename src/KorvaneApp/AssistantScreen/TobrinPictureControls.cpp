@@ -54,8 +54,9 @@ TobrinActionPill::TobrinActionPill(std::string text, std::optional<std::string> 
 }
 
 void TobrinActionPill::setContent(std::string text, std::optional<std::string> symbol) {
-    if (text == text_ && symbol == symbol_)
+    if (text == text_ && symbol == symbol_) {
         return;
+    }
     text_ = std::move(text);
     symbol_ = std::move(symbol);
     image_ = symbol_ ? SymbolImage::named(*symbol_, 11, FontWeight::medium()) : std::nullopt;
@@ -81,16 +82,18 @@ QColor TobrinActionPill::backgroundColor() const {
 }
 
 QColor TobrinActionPill::borderColor() const {
-    if (tone_ == Tone::primary)
+    if (tone_ == Tone::primary) {
         return Qt::transparent;
+    }
     return (isEnabled() && hovering_ ? TobrinPalette::lineStrong() : TobrinPalette::line()).resolve(this);
 }
 
 void TobrinActionPill::paintEvent(QPaintEvent*) {
     const QColor ink = titleColor();
     std::optional<QColor> border;
-    if (tone_ == Tone::secondary)
+    if (tone_ == Tone::secondary) {
         border = borderColor();
+    }
     TobrinPill::paint(*this, alphaValue(), backgroundColor(), border, image_, ink, ink, text_);
 }
 
@@ -138,8 +141,9 @@ TobrinGlassSegment::TobrinGlassSegment(std::string text, double height, QWidget*
 }
 
 void TobrinGlassSegment::setOn(bool on) {
-    if (on == isOn_)
+    if (on == isOn_) {
         return;
+    }
     isOn_ = on;
     update();
 }
@@ -180,18 +184,22 @@ TobrinCompareSwitch::TobrinCompareSwitch(const std::vector<std::string>& texts, 
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QString::fromStdString(label));
-    for (std::size_t i = 0; i < segments_.size(); ++i)
+    for (std::size_t i = 0; i < segments_.size(); ++i) {
         segments_[i]->setOn(int(i) == selected_);
+    }
 }
 
 void TobrinCompareSwitch::select(int index) {
-    if (index < 0 || index >= int(segments_.size()) || index == selected_)
+    if (index < 0 || index >= int(segments_.size()) || index == selected_) {
         return;
+    }
     selected_ = index;
-    for (std::size_t i = 0; i < segments_.size(); ++i)
+    for (std::size_t i = 0; i < segments_.size(); ++i) {
         segments_[i]->setOn(int(i) == selected_);
-    if (onSelect)
+    }
+    if (onSelect) {
         onSelect(index);
+    }
 }
 
 void TobrinCompareSwitch::paintEvent(QPaintEvent*) {

@@ -35,8 +35,9 @@ bool closes(const QKeyEvent& key) {
 std::optional<QRect> TobrinPictureLightbox::pictureFrame(const QRectF& bounds,
                                                          std::optional<double> aspectRatio) {
     const QRectF area = bounds.adjusted(margin, margin, -margin, -margin);
-    if (area.width() <= 1 || area.height() <= 1)
+    if (area.width() <= 1 || area.height() <= 1) {
         return std::nullopt;
+    }
     const double aspect = aspectRatio.value_or(1);
     double width = area.width();
     double height = width / aspect;
@@ -54,8 +55,9 @@ RemoteImageSource TobrinPictureLightbox::pictureSource(const ChatEntityPresentat
     shown.url = webImageAddress(source.url);
     shown.blurhash = source.blurhash;
     shown.rotation = int(((source.rotation % 360) + 360) % 360);
-    if (source.width && source.height && *source.width > 0 && *source.height > 0)
+    if (source.width && source.height && *source.width > 0 && *source.height > 0) {
         shown.aspect = *source.width / *source.height;
+    }
     return shown;
 }
 
@@ -64,17 +66,20 @@ TobrinPictureLightbox* TobrinPictureLightbox::present(const ChatEntityPresentati
                                                       const std::string& label, QWidget* from,
                                                       RemoteImagePipeline& pipeline) {
     MainActor::assertIsolated();
-    if (!from)
+    if (!from) {
         return nullptr;
+    }
     QWidget* host = from->window();
-    if (!host || !host->isVisible())
+    if (!host || !host->isVisible()) {
         return nullptr;
+    }
     // At most one lightbox per window. The one replaced gives no focus back; the focus it took
     // goes back where it was when the new one closes.
     QPointer<QWidget> previous = QApplication::focusWidget();
     for (auto* open : openIn(*host)) {
-        if (previous == open)
+        if (previous == open) {
             previous = open->previousFocus_;
+        }
         open->previousFocus_ = nullptr;
         open->dismiss();
     }
@@ -91,9 +96,11 @@ TobrinPictureLightbox* TobrinPictureLightbox::present(const ChatEntityPresentati
 std::vector<TobrinPictureLightbox*> TobrinPictureLightbox::openIn(const QWidget& host) {
     // Not a QObject class of its own (for qobject_cast): the children are told apart by type.
     std::vector<TobrinPictureLightbox*> open;
-    for (QObject* child : host.children())
-        if (auto* lightbox = dynamic_cast<TobrinPictureLightbox*>(child))
+    for (QObject* child : host.children()) {
+        if (auto* lightbox = dynamic_cast<TobrinPictureLightbox*>(child)) {
             open.push_back(lightbox);
+        }
+    }
     return open;
 }
 
@@ -117,29 +124,34 @@ TobrinPictureLightbox::TobrinPictureLightbox(const ChatEntityPresentation::Image
     // A press of the button after the lightbox is gone reaches nobody: the button goes with it.
     connect(closeButton_, &QAbstractButton::clicked, this, &TobrinPictureLightbox::dismiss);
     host->installEventFilter(this);
-    if (!aspectRatio_)
+    if (!aspectRatio_) {
         measure(pipeline);
+    }
 }
 
 TobrinPictureLightbox::~TobrinPictureLightbox() {
-    if (measureTask_)
+    if (measureTask_) {
         measureTask_->cancel();
+    }
 }
 
 void TobrinPictureLightbox::measure(RemoteImagePipeline& pipeline) {
     const auto address = webImageAddress(source_.url);
-    if (!address)
+    if (!address) {
         return;
+    }
     QPointer<TobrinPictureLightbox> weak(this);
     const auto rotation = source_.rotation;
     measureTask_ = spawn(MainActor::executor(), [weak, &pipeline, url = *address, rotation]() -> Async<void> {
         auto image = co_await pipeline.image(url, measuringSize);
-        if (!weak || !image)
+        if (!weak || !image) {
             co_return;
+        }
         weak->measured_ = true;
         const auto aspect = computeAspectRatio(double(image->width), double(image->height), rotation);
-        if (!aspect)
+        if (!aspect) {
             co_return;
+        }
         weak->aspectRatio_ = aspect;
         weak->placePicture();
     });
@@ -150,14 +162,16 @@ double TobrinPictureLightbox::opacity() const {
 }
 
 void TobrinPictureLightbox::fadeIn() {
-    if (AccessibilitySettings::reduceMotion())
+    if (AccessibilitySettings::reduceMotion()) {
         return;
+    }
     fade_ = new QGraphicsOpacityEffect(this);
     fade_->setOpacity(0);
     setGraphicsEffect(fade_);
     animations_.onFrame = [this] {
-        if (!fade_)
+        if (!fade_) {
             return;
+        }
         if (animations_.empty()) {
             setGraphicsEffect(nullptr);
             fade_ = nullptr;
@@ -171,18 +185,21 @@ void TobrinPictureLightbox::fadeIn() {
 
 void TobrinPictureLightbox::dismiss() {
     const QPointer<QWidget> previous = previousFocus_;
-    if (QWidget* host = parentWidget())
+    if (QWidget* host = parentWidget()) {
         host->removeEventFilter(this);
+    }
     hide();
     setParent(nullptr);
     deleteLater();
-    if (previous && previous->window()->isVisible())
+    if (previous && previous->window()->isVisible()) {
         previous->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TobrinPictureLightbox::placePicture() {
-    if (const auto frame = pictureFrame(QRectF(rect()), aspectRatio_))
+    if (const auto frame = pictureFrame(QRectF(rect()), aspectRatio_)) {
         picture_->setGeometry(*frame);
+    }
     closeButton_->setGeometry(width() - closeTrailing - closeSide, closeTop, closeSide, closeSide);
 }
 
@@ -193,8 +210,9 @@ bool TobrinPictureLightbox::event(QEvent* event) {
         event->accept();
         return true;
     case QEvent::KeyPress:
-        if (closes(static_cast<QKeyEvent&>(*event)))
+        if (closes(static_cast<QKeyEvent&>(*event))) {
             dismiss();
+        }
         event->accept();
         return true;
     case QEvent::KeyRelease:
@@ -206,8 +224,9 @@ bool TobrinPictureLightbox::event(QEvent* event) {
 }
 
 bool TobrinPictureLightbox::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -78,8 +78,9 @@ RemoteImageSource tobrinPictureSource(const ChatEntityPresentation::ImageSource&
     source.blurhash = image.blurhash;
     const int turn = int(image.rotation % 360);
     source.rotation = turn < 0 ? turn + 360 : turn;
-    if (image.width && image.height && *image.width > 0 && *image.height > 0)
+    if (image.width && image.height && *image.width > 0 && *image.height > 0) {
         source.aspect = *image.width / *image.height;
+    }
     return source;
 }
 
@@ -98,8 +99,9 @@ bool TobrinPictureDownload::isFetchable(const std::string& url) {
 }
 
 Async<bool> TobrinPictureDownload::save(HTTPClient& client, std::string url, std::filesystem::path target) {
-    if (!isFetchable(url))
+    if (!isFetchable(url)) {
         co_return false;
+    }
     const std::string tag = QString::number(QRandomGenerator::global()->generate(), 16).toStdString();
     const std::filesystem::path partial =
         target.parent_path() / ("." + target.filename().string() + "." + tag + ".part");
@@ -123,11 +125,12 @@ Async<bool> TobrinPictureDownload::save(HTTPClient& client, std::string url, std
         saved = false;
     }
     // Also after a cancel: the worker's job runs to its end.
-    if (!saved)
+    if (!saved) {
         co_await files.run([&] {
             std::error_code ignored;
             std::filesystem::remove(partial, ignored);
         });
+    }
     co_return saved;
 }
 
@@ -207,8 +210,9 @@ void TobrinPicturePendingView::showEvent(QShowEvent* event) {
 
 void TobrinPicturePendingView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (animation_)
+    if (animation_) {
         animation_->stop();
+    }
     pulsing_ = false;
 }
 
@@ -250,8 +254,9 @@ TobrinPictureFailureView::TobrinPictureFailureView(const ChatPictureCard::Failur
 
     const std::string title = TobrinTexts::text(failure.titleKey);
     std::string body;
-    for (const auto& line : failure.body)
+    for (const auto& line : failure.body) {
         body += (body.empty() ? "" : " ") + lineText(line);
+    }
 
     auto* symbol = makeSingleLineLabel("⚠", Brand::font(14, FontWeight::medium()), Brand::danger());
     auto* stack = new QVBoxLayout;
@@ -276,8 +281,9 @@ TobrinPictureFailureView::TobrinPictureFailureView(const ChatPictureCard::Failur
     if (retry_) {
         observing_ = std::make_unique<Observing>([this] {
             if (TobrinHost* host = host_.get()) {
-                if (ChatSessionModel* session = host->session())
+                if (ChatSessionModel* session = host->session()) {
                     retry_->setVisible(session->canRetryPicture(messageID_));
+                }
             }
         });
     }
@@ -288,8 +294,9 @@ TobrinPictureFailureView::~TobrinPictureFailureView() = default;
 void TobrinPictureFailureView::retryPressed() {
     host_.ask([this](TobrinHost& host) {
         ChatSessionModel* session = host.session();
-        if (session && retry_ && session->canRetryPicture(messageID_))
+        if (session && retry_ && session->canRetryPicture(messageID_)) {
             session->sendRetryPrompt(TobrinTexts::text("chat.picture.retryPrompt"));
+        }
     });
 }
 
@@ -331,8 +338,9 @@ TobrinPictureResultView::TobrinPictureResultView(const ChatPictureCard::Result& 
             {TobrinTexts::text("chat.picture.original"), TobrinTexts::text("chat.picture.edited")}, 1,
             "Compare", stage_);
         int segment = 0;
-        for (const auto* each : compare_->segments())
+        for (const auto* each : compare_->segments()) {
             segment = std::max(segment, each->sizeHint().width());
+        }
         compare_->setFixedWidth(segment * int(compare_->segments().size()) + 4);
         compare_->move(8, 8);
         compare_->onSelect = [this](int index) {
@@ -345,9 +353,10 @@ TobrinPictureResultView::TobrinPictureResultView(const ChatPictureCard::Result& 
     titles->setSpacing(2);
     titles->addWidget(wrappingLabel(result_.title.value_or(TobrinTexts::text(result_.titleFallbackKey)),
                                     Brand::font(14, FontWeight::semibold()), TobrinPalette::ink()));
-    if (result_.provenance)
+    if (result_.provenance) {
         titles->addWidget(
             wrappingLabel(lineText(*result_.provenance), TobrinFont::small(), TobrinPalette::inkSecondary()));
+    }
     if (result_.modelLabel) {
         titles->addSpacing(6);
         titles->addWidget(new TobrinModelChip(*result_.modelLabel), 0, Qt::AlignLeft);
@@ -368,9 +377,11 @@ TobrinPictureResultView::TobrinPictureResultView(const ChatPictureCard::Result& 
     actions_ = new TobrinFlowView;
     actions_->flow().setSpacing(8);
     std::vector<QWidget*> pills;
-    for (TobrinActionPill* pill : {keep_, download_, share_, open_})
-        if (pill)
+    for (TobrinActionPill* pill : {keep_, download_, share_, open_}) {
+        if (pill) {
             pills.push_back(pill);
+        }
+    }
     actions_->setItems(pills);
 
     notice_->hide();
@@ -387,27 +398,32 @@ TobrinPictureResultView::TobrinPictureResultView(const ChatPictureCard::Result& 
         observing_ = std::make_unique<Observing>([this] {
             TobrinHost* host = host_.get();
             ChatSessionModel* session = host ? host->session() : nullptr;
-            if (!session)
+            if (!session) {
                 return;
-            if (session->isPictureAttached(result_))
+            }
+            if (session->isPictureAttached(result_)) {
                 keep_->setContent(TobrinTexts::text("chat.entity.attached"), "checkmark");
-            else
+            } else {
                 keep_->setContent(TobrinTexts::text("chat.picture.keepEditing"), "wand.and.stars");
+            }
             fitActions();
         });
     }
 }
 
 TobrinPictureResultView::~TobrinPictureResultView() {
-    for (const auto& task : tasks_)
+    for (const auto& task : tasks_) {
         task.cancel();
-    if (saving_)
+    }
+    if (saving_) {
         saving_->cancel();
+    }
 }
 
 void TobrinPictureResultView::setShowing(ChatPictureCard::Showing showing) {
-    if (showing == showing_)
+    if (showing == showing_) {
         return;
+    }
     showing_ = showing;
     apply();
 }
@@ -422,10 +438,12 @@ void TobrinPictureResultView::apply() {
 
 std::optional<double>
 TobrinPictureResultView::aspect(const ChatEntityPresentation::ImageSource& image) const {
-    if (auto known = computeAspectRatio(image.width, image.height, image.rotation))
+    if (auto known = computeAspectRatio(image.width, image.height, image.rotation)) {
         return known;
-    if (auto found = measured_.find(image.url); found != measured_.end())
+    }
+    if (auto found = measured_.find(image.url); found != measured_.end()) {
         return found->second;
+    }
     return std::nullopt;
 }
 
@@ -445,8 +463,9 @@ void TobrinPictureResultView::fitActions() {
 
 void TobrinPictureResultView::measureIfNeeded(const ChatEntityPresentation::ImageSource& image) {
     if (computeAspectRatio(image.width, image.height, image.rotation) || measured_.count(image.url) ||
-        !TobrinPictureDownload::isFetchable(image.url))
+        !TobrinPictureDownload::isFetchable(image.url)) {
         return;
+    }
     ++measurements_;
     ++measuring_;
     QPointer<TobrinPictureResultView> self(this);
@@ -461,14 +480,17 @@ void TobrinPictureResultView::measureIfNeeded(const ChatEntityPresentation::Imag
         } catch (...) {
             failed = true;
         }
-        if (!self)
+        if (!self) {
             co_return;
+        }
         --self->measuring_;
-        if (failed || !bitmap)
+        if (failed || !bitmap) {
             co_return;
+        }
         const auto measured = computeAspectRatio(bitmap->width, bitmap->height, rotation);
-        if (!measured)
+        if (!measured) {
             co_return;
+        }
         self->measured_[url] = *measured;
         self->updateStageShape();
     }));
@@ -485,14 +507,16 @@ bool TobrinPictureResultView::isSaving() const {
 void TobrinPictureResultView::keepPressed() {
     host_.ask([this](TobrinHost& host) {
         ChatSessionModel* session = host.session();
-        if (session && session->togglePictureAttachment(result_))
+        if (session && session->togglePictureAttachment(result_)) {
             host.focusComposer();
+        }
     });
 }
 
 void TobrinPictureResultView::downloadPressed() {
-    if (!isVisible() || !download_->isEnabled() || !remoteImageAddress(result_.edited.url))
+    if (!isVisible() || !download_->isEnabled() || !remoteImageAddress(result_.edited.url)) {
         return;
+    }
     // Only a web picture is fetched; anything else a tool named fails at once.
     if (!TobrinPictureDownload::isFetchable(result_.edited.url)) {
         showNotice(true);
@@ -510,10 +534,11 @@ void TobrinPictureResultView::downloadPressed() {
     QObject::connect(dialog_, &QFileDialog::finished, this, [this](int answer) {
         const QStringList files = dialog_ ? dialog_->selectedFiles() : QStringList();
         dialog_ = nullptr;
-        if (answer == QDialog::Accepted && !files.isEmpty())
+        if (answer == QDialog::Accepted && !files.isEmpty()) {
             saveChosen(files.first());
-        else
+        } else {
             download_->setEnabled(true);
+        }
     });
     dialog_->open();
 }
@@ -525,8 +550,9 @@ void TobrinPictureResultView::saveChosen(const QString& path) {
     std::filesystem::path target = path.toStdString();
     Task<void> download = spawn(MainActor::executor(), [self, client, url, target]() -> Async<void> {
         const bool saved = co_await TobrinPictureDownload::save(*client, url, target);
-        if (!self)
+        if (!self) {
             co_return;
+        }
         self->saving_.reset();
         self->download_->setEnabled(true);
         self->showNotice(!saved);
@@ -535,21 +561,24 @@ void TobrinPictureResultView::saveChosen(const QString& path) {
     // The conversation's to end: its take-down (a switch of account, the program's quit) cancels
     // the download, which takes its partial file along.
     host_.ask([&](TobrinHost& host) {
-        if (ChatSessionModel* session = host.session())
+        if (ChatSessionModel* session = host.session()) {
             session->keepWhileOpen(std::move(download));
+        }
     });
 }
 
 void TobrinPictureResultView::showNotice(bool failed) {
     notice_->setVisible(failed);
-    if (failed)
+    if (failed) {
         postAccessibilityAnnouncement(TobrinTexts::text("chat.picture.downloadFailed"), true);
+    }
 }
 
 std::vector<TobrinMenuItem*> TobrinPictureResultView::shareItems(QObject* parent) {
     const auto address = remoteImageAddress(result_.edited.url);
-    if (!address)
+    if (!address) {
         return {};
+    }
     const QString text = QString::fromStdString(*address);
     QPointer<TobrinPictureResultView> self(this);
     return {
@@ -558,8 +587,9 @@ std::vector<TobrinMenuItem*> TobrinPictureResultView::shareItems(QObject* parent
         new TobrinMenuItem(
             "Open in Browser", "safari",
             [self, text] {
-                if (self)
+                if (self) {
                     self->host_.ask([&](TobrinHost& host) { host.openLink(QUrl(text)); });
+                }
             },
             parent),
     };
@@ -568,8 +598,9 @@ std::vector<TobrinMenuItem*> TobrinPictureResultView::shareItems(QObject* parent
 void TobrinPictureResultView::sharePressed() {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (TobrinMenuItem* item : shareItems(menu))
+    for (TobrinMenuItem* item : shareItems(menu)) {
         menu->addAction(item);
+    }
     if (menu->actions().isEmpty()) {
         delete menu;
         return;
@@ -579,8 +610,9 @@ void TobrinPictureResultView::sharePressed() {
 
 void TobrinPictureResultView::openPressed() {
     const auto link = result_.link();
-    if (!link)
+    if (!link) {
         return;
+    }
     host_.ask([&](TobrinHost& host) { host.openWeb(*link); });
 }
 
@@ -598,8 +630,9 @@ std::vector<TobrinMenuItem*> TobrinPictureResultView::stageMenuItems(QObject* pa
         items.push_back(new TobrinMenuItem(
             "Open Image in Browser", "safari",
             [self, url] {
-                if (self)
+                if (self) {
                     self->host_.ask([&](TobrinHost& host) { host.openLink(url); });
+                }
             },
             parent));
     }
@@ -607,8 +640,9 @@ std::vector<TobrinMenuItem*> TobrinPictureResultView::stageMenuItems(QObject* pa
         items.push_back(new TobrinMenuItem(
             "Add to Message", "plus.bubble",
             [self, ref = *ref] {
-                if (self)
+                if (self) {
                     self->host_.ask([&](TobrinHost& host) { host.addContext(ref); });
+                }
             },
             parent));
     }
@@ -635,8 +669,9 @@ bool TobrinPictureBlockView::isBusy() const {
 
 void TobrinPictureBlockView::setBlock(const TobrinReplyBlock& block) {
     const auto* picture = std::get_if<TobrinReplyBlock::Picture>(&block.value);
-    if (!picture)
+    if (!picture) {
         return;
+    }
     tool_ = picture->part;
     messageID_ = picture->messageID;
     render();
@@ -645,22 +680,26 @@ void TobrinPictureBlockView::setBlock(const TobrinReplyBlock& block) {
 void TobrinPictureBlockView::render() {
     PictureTurn turn;
     if (TobrinHost* host = host_.get()) {
-        if (ChatSessionModel* session = host->session())
+        if (ChatSessionModel* session = host->session()) {
             turn = session->pictureTurn();
+        }
     }
-    if (!tool_)
+    if (!tool_) {
         return;
+    }
     auto card = ChatPictureCard::from(*tool_, turn);
-    if (!card || card == shown_)
+    if (!card || card == shown_) {
         return;
+    }
     shown_ = card;
     delete content_;
-    if (const auto* pending = card->pending())
+    if (const auto* pending = card->pending()) {
         content_ = new TobrinPicturePendingView(*pending);
-    else if (const auto* result = card->result())
+    } else if (const auto* result = card->result()) {
         content_ = new TobrinPictureResultView(*result, host_.get());
-    else
+    } else {
         content_ = new TobrinPictureFailureView(*card->failure(), messageID_, host_.get());
+    }
     layout()->addWidget(content_);
 }
 

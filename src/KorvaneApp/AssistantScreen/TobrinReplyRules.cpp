@@ -12,9 +12,12 @@ namespace korvane {
 
 std::vector<std::int64_t> TobrinReplyRules::photoReferences(const AssistantUIMessage& message) {
     std::vector<std::int64_t> ids;
-    for (const auto& ref : message.contextRefs())
-        if (ref.kind == AssistantEntityKind::photo && std::find(ids.begin(), ids.end(), ref.id) == ids.end())
+    for (const auto& ref : message.contextRefs()) {
+        if (ref.kind == AssistantEntityKind::photo &&
+            std::find(ids.begin(), ids.end(), ref.id) == ids.end()) {
             ids.push_back(ref.id);
+        }
+    }
     return ids;
 }
 
@@ -37,17 +40,20 @@ TobrinReplyRules::attachments(const AssistantUIMessage& message,
             shownPhotos.insert(id);
         }
     }
-    if (settled)
+    if (settled) {
         result.photos = std::move(photos);
-    else
+    } else {
         shownPhotos.clear();
+    }
     result.files = message.fileParts();
     std::set<std::string> keys;
     for (const auto& ref : message.contextRefs()) {
-        if (!keys.insert(ref.key()).second)
+        if (!keys.insert(ref.key()).second) {
             continue;
-        if (ref.kind == AssistantEntityKind::photo && shownPhotos.contains(ref.id))
+        }
+        if (ref.kind == AssistantEntityKind::photo && shownPhotos.contains(ref.id)) {
             continue;
+        }
         result.chips.push_back(ref);
     }
     return result;
@@ -80,10 +86,12 @@ bool TobrinReplyRules::showsCopyRow(const AssistantUIMessage& message, bool isLi
 }
 
 std::string TobrinReplyRules::thinkingTitle(const TobrinReplyBlock::Thinking& thinking) {
-    if (thinking.isStreaming)
+    if (thinking.isStreaming) {
         return TobrinTexts::text("chat.message.thinkingLive");
-    if (thinking.seconds)
+    }
+    if (thinking.seconds) {
         return TobrinTexts::format("chat.message.thoughtFor %lld", {*thinking.seconds});
+    }
     return TobrinTexts::text("chat.message.thinking");
 }
 

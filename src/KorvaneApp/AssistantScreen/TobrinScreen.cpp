@@ -43,12 +43,14 @@ Async<void> confirmRename(std::weak_ptr<TobrinStore> weak, QPointer<TobrinScreen
                      QString::fromStdString(TobrinTexts::text("chat.newChat"))};
     const AlertFieldAnswer answer = co_await runFieldAlert(std::move(options), std::move(field), window);
     auto store = weak.lock();
-    if (answer.button != 0 || !screen || !store)
+    if (answer.button != 0 || !screen || !store) {
         co_return;
+    }
     const std::string typed = answer.text.toStdString();
     const std::string name(trimWhiteSpaceAndNewlines(typed));
-    if (name.empty() || name == entry.title)
+    if (name.empty() || name == entry.title) {
         co_return;
+    }
     (void)co_await store->renameChat(entry.id, name);
 }
 
@@ -65,8 +67,9 @@ Async<void> confirmDelete(std::weak_ptr<TobrinStore> weak, QPointer<TobrinScreen
     options.cancelIndex = 1;
     const int answer = co_await runAlert(std::move(options), window);
     auto store = weak.lock();
-    if (answer != 0 || !screen || !store)
+    if (answer != 0 || !screen || !store) {
         co_return;
+    }
     (void)co_await store->deleteChat(entry.id);
 }
 
@@ -101,26 +104,31 @@ TobrinScreen::TobrinScreen(std::shared_ptr<TobrinStore> store, TobrinScreenHooks
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(split_);
     connect(split_, &QSplitter::splitterMoved, this, [this] {
-        if (!libraryCollapsed())
+        if (!libraryCollapsed()) {
             libraryWidth_ = split_->sizes().value(1);
+        }
     });
 
     QPointer<TobrinScreen> self(this);
     chat_->onToggleLibrary = [self] {
-        if (self)
+        if (self) {
             self->toggleInspector();
+        }
     };
     observers_.emplace_back([self] {
-        if (self)
+        if (self) {
             self->refreshTitle();
+        }
     });
     observers_.emplace_back([self] {
-        if (self)
+        if (self) {
             self->takeRename();
+        }
     });
     observers_.emplace_back([self] {
-        if (self)
+        if (self) {
             self->takeDelete();
+        }
     });
 }
 
@@ -135,8 +143,9 @@ TobrinScreen::~TobrinScreen() {
 }
 
 std::vector<ToolbarItem*> TobrinScreen::toolbarItems() {
-    if (!items_.empty())
+    if (!items_.empty()) {
         return items_;
+    }
     auto* space = new QWidget;
     space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     // In the window's toolbar, not in the screen: the symbol follows the toolbar's appearance.
@@ -160,10 +169,11 @@ bool TobrinScreen::respondsTo(const QString& name) const {
 }
 
 void TobrinScreen::perform(const Command& command) {
-    if (command.name == QStringLiteral("toggleInspector:"))
+    if (command.name == QStringLiteral("toggleInspector:")) {
         toggleInspector();
-    else if (command.name == QStringLiteral("refresh:"))
+    } else if (command.name == QStringLiteral("refresh:")) {
         refresh();
+    }
 }
 
 bool TobrinScreen::libraryCollapsed() const {
@@ -187,8 +197,9 @@ void TobrinScreen::toggleInspector() {
 }
 
 void TobrinScreen::refresh() {
-    if (!store_->signedIn())
+    if (!store_->signedIn()) {
         return;
+    }
     store_->bootstrap();
     store_->reloadHistory();
 }
@@ -201,17 +212,20 @@ void TobrinScreen::showEvent(QShowEvent* event) {
 void TobrinScreen::refreshTitle() {
     const std::optional<std::string> title = store_->session().title();
     const QString shown = title ? QString::fromStdString(*title) : defaultTitle();
-    if (shownTitle_ == shown)
+    if (shownTitle_ == shown) {
         return;
+    }
     shownTitle_ = shown;
     chromeChanged();
 }
 
 QWidget* TobrinScreen::alertWindow() const {
-    if (QWidget* own = window(); own && own->isVisible())
+    if (QWidget* own = window(); own && own->isVisible()) {
         return own;
-    if (QWidget* main = hooks_.mainWindow ? hooks_.mainWindow() : nullptr; main && main->isVisible())
+    }
+    if (QWidget* main = hooks_.mainWindow ? hooks_.mainWindow() : nullptr; main && main->isVisible()) {
         return main;
+    }
     return nullptr;
 }
 
@@ -225,16 +239,18 @@ void TobrinScreen::takeDelete() {
 
 void TobrinScreen::takeRequest(const Request& (TobrinStore::*request)() const,
                                void (TobrinStore::*clear)(Request), Confirm confirm) {
-    if (!((*store_).*request)())
+    if (!((*store_).*request)()) {
         return;
+    }
     // Presented from a task, never from inside the observation; taken once, so the same chat
     // can be asked for again.
     QPointer<TobrinScreen> self(this);
     std::weak_ptr<TobrinStore> weak = store_;
     work_.spawn(MainActor::executor(), [self, weak, request, clear, confirm]() -> Async<void> {
         auto store = weak.lock();
-        if (!self || !store || !((*store).*request)())
+        if (!self || !store || !((*store).*request)()) {
             co_return;
+        }
         SidebarChatsModel::Entry entry = *((*store).*request)();
         ((*store).*clear)(std::nullopt);
         store.reset();

@@ -18,12 +18,15 @@ void settleLayouts(QWidget* root) {
     while (!level.empty()) {
         std::vector<QWidget*> next;
         for (QWidget* widget : level) {
-            if (QLayout* layout = widget->layout())
+            if (QLayout* layout = widget->layout()) {
                 layout->activate();
-            for (QObject* child : widget->children())
+            }
+            for (QObject* child : widget->children()) {
                 if (auto* view = qobject_cast<QWidget*>(child);
-                    view && !view->isWindow() && !view->isHidden())
+                    view && !view->isWindow() && !view->isHidden()) {
                     next.push_back(view);
+                }
+            }
         }
         level = std::move(next);
     }
@@ -47,12 +50,15 @@ namespace {
 
 // Whether two rows have the same key, without making the keys.
 bool sameKey(const TobrinTranscriptRow& a, const TobrinTranscriptRow& b) {
-    if (a.value.index() != b.value.index())
+    if (a.value.index() != b.value.index()) {
         return false;
-    if (const auto* user = std::get_if<TobrinTranscriptRow::User>(&a.value))
+    }
+    if (const auto* user = std::get_if<TobrinTranscriptRow::User>(&a.value)) {
         return user->message.id == std::get<TobrinTranscriptRow::User>(b.value).message.id;
-    if (const auto* reply = std::get_if<TobrinTranscriptRow::Reply>(&a.value))
+    }
+    if (const auto* reply = std::get_if<TobrinTranscriptRow::Reply>(&a.value)) {
         return reply->message.id == std::get<TobrinTranscriptRow::Reply>(b.value).message.id;
+    }
     return true;
 }
 
@@ -78,13 +84,15 @@ bool TobrinTranscriptColumn::setRows(std::vector<TobrinTranscriptRow> rows) {
     const bool sameKeys = rows.size() == rows_.size() &&
                           std::equal(rows.begin(), rows.end(), rows_.begin(), rows_.end(), sameKey);
     if (sameKeys) {
-        for (std::size_t i = 0; i < rows.size(); ++i)
+        for (std::size_t i = 0; i < rows.size(); ++i) {
             if (rows_[i] != rows[i]) {
                 layout_.setHeight(i, changeRow(i, slots_[i], rows[i]));
                 rows_[i] = std::move(rows[i]);
             }
-        if (layout_.total() != before)
+        }
+        if (layout_.total() != before) {
             updateGeometry();
+        }
         return changed;
     }
 
@@ -115,36 +123,42 @@ bool TobrinTranscriptColumn::setRows(std::vector<TobrinTranscriptRow> rows) {
         slot.key = std::move(key);
         nextSlots.push_back(std::move(slot));
     }
-    for (std::size_t was = 0; was < slots_.size(); ++was)
+    for (std::size_t was = 0; was < slots_.size(); ++was) {
         if (!kept[was]) {
             release(was);
             memories_.erase(slots_[was].key);
         }
+    }
     rows_ = std::move(rows);
     slots_ = std::move(nextSlots);
     index_ = std::move(index);
     layout_.assign(std::move(heights));
-    for (std::size_t row = 0; row < slots_.size(); ++row)
-        if (slots_[row].view)
+    for (std::size_t row = 0; row < slots_.size(); ++row) {
+        if (slots_[row].view) {
             place(row);
-    if (layout_.total() != before)
+        }
+    }
+    if (layout_.total() != before) {
         updateGeometry();
+    }
     return changed;
 }
 
 std::vector<std::string> TobrinTranscriptColumn::keys() const {
     std::vector<std::string> out;
     out.reserve(slots_.size());
-    for (const Slot& slot : slots_)
+    for (const Slot& slot : slots_) {
         out.push_back(slot.key);
+    }
     return out;
 }
 
 TobrinTranscriptColumn::Realised TobrinTranscriptColumn::realise() {
     MainActor::assertIsolated("TobrinTranscriptColumn::realise");
     Realised out;
-    if (realising_ || rows_.empty() || visible_.isEmpty() || width() <= 0 || !isVisible())
+    if (realising_ || rows_.empty() || visible_.isEmpty() || width() <= 0 || !isVisible()) {
         return out;
+    }
     realising_ = true;
     const int before = layout_.total();
     const std::size_t anchor = layout_.rowAt(visible_.top());
@@ -158,15 +172,17 @@ TobrinTranscriptColumn::Realised TobrinTranscriptColumn::realise() {
     for (int round = 0; round < 8; ++round) {
         bool again = false;
         const auto near = layout_.rowsWithin(visible_.top() - prepared, visible_.bottom() + 1 + prepared);
-        for (std::size_t row = near.first; row < near.last; ++row)
+        for (std::size_t row = near.first; row < near.last; ++row) {
             if (!slots_[row].view) {
                 makeView(row);
                 again = true;
             }
+        }
         for (std::size_t row = 0; row < slots_.size(); ++row) {
             Slot& slot = slots_[row];
-            if (!slot.view || (!slot.dirty && slot.measuredWidth == width()))
+            if (!slot.view || (!slot.dirty && slot.measuredWidth == width())) {
                 continue;
+            }
             place(row);
             const int height = measure(slot.view);
             slot.dirty = false;
@@ -179,18 +195,23 @@ TobrinTranscriptColumn::Realised TobrinTranscriptColumn::realise() {
                 out.changed = true;
             }
         }
-        if (!again)
+        if (!again) {
             break;
+        }
     }
 
     // Far views go, unless the user is at work in them.
     const auto keep = layout_.rowsWithin(visible_.top() - kept, visible_.bottom() + 1 + kept);
-    for (std::size_t row = 0; row < slots_.size(); ++row)
-        if (slots_[row].view && !keep.contains(row) && !isPinned(slots_[row].view))
+    for (std::size_t row = 0; row < slots_.size(); ++row) {
+        if (slots_[row].view && !keep.contains(row) && !isPinned(slots_[row].view)) {
             release(row);
-    for (std::size_t row = 0; row < slots_.size(); ++row)
-        if (slots_[row].view)
+        }
+    }
+    for (std::size_t row = 0; row < slots_.size(); ++row) {
+        if (slots_[row].view) {
             place(row);
+        }
+    }
 
     out.shift = layout_.top(anchor) - anchorTop;
     if (layout_.total() != before) {
@@ -224,14 +245,16 @@ void TobrinTranscriptColumn::release(std::size_t row) {
     Slot& slot = slots_[row];
     QWidget* view = slot.view.data();
     slot.view = nullptr;
-    if (!view)
+    if (!view) {
         return;
+    }
     if (const auto* rowView = dynamic_cast<const TobrinRowView*>(view)) {
         TobrinRowMemory memory = rowView->memory();
-        if (memory == TobrinRowMemory{})
+        if (memory == TobrinRowMemory{}) {
             memories_.erase(slot.key);
-        else
+        } else {
             memories_[slot.key] = std::move(memory);
+        }
     }
     // Out of the column at once; deleted once whatever event it is part of has been handled.
     view->hide();
@@ -248,8 +271,9 @@ int TobrinTranscriptColumn::measure(QWidget* view) const {
 bool TobrinTranscriptColumn::isPinned(const QWidget* view) const {
     // The window's own focus, which it keeps while another window is active.
     const QWidget* focus = window() ? window()->focusWidget() : nullptr;
-    if (focus && (focus == view || view->isAncestorOf(focus)))
+    if (focus && (focus == view || view->isAncestorOf(focus))) {
         return true;
+    }
     const auto* rowView = dynamic_cast<const TobrinRowView*>(view);
     return rowView && rowView->isBusy();
 }
@@ -257,8 +281,9 @@ bool TobrinTranscriptColumn::isPinned(const QWidget* view) const {
 void TobrinTranscriptColumn::place(std::size_t row) {
     QWidget* view = slots_[row].view.data();
     const QRect rect(0, layout_.top(row), width(), std::max(1, layout_.height(row)));
-    if (view && view->geometry() != rect)
+    if (view && view->geometry() != rect) {
         view->setGeometry(rect);
+    }
 }
 
 QWidget* TobrinTranscriptColumn::rowView(const std::string& key) const {
@@ -268,16 +293,19 @@ QWidget* TobrinTranscriptColumn::rowView(const std::string& key) const {
 
 std::vector<QWidget*> TobrinTranscriptColumn::liveRowViews() const {
     std::vector<QWidget*> out;
-    for (const Slot& slot : slots_)
-        if (slot.view)
+    for (const Slot& slot : slots_) {
+        if (slot.view) {
             out.push_back(slot.view.data());
+        }
+    }
     return out;
 }
 
 QRect TobrinTranscriptColumn::rowRect(const std::string& key) const {
     const auto found = index_.find(key);
-    if (found == index_.end())
+    if (found == index_.end()) {
         return {};
+    }
     return QRect(0, layout_.top(found->second), width(), layout_.height(found->second));
 }
 
@@ -292,11 +320,14 @@ int TobrinTranscriptColumn::heightForWidth(int) const {
 bool TobrinTranscriptColumn::event(QEvent* event) {
     if (event->type() == QEvent::LayoutRequest) {
         // A row's view wants another size: every view is measured again at the next realising.
-        for (Slot& slot : slots_)
-            if (slot.view)
+        for (Slot& slot : slots_) {
+            if (slot.view) {
                 slot.dirty = true;
-        if (onContentChanged)
+            }
+        }
+        if (onContentChanged) {
             onContentChanged();
+        }
         return true;
     }
     return QWidget::event(event);
@@ -304,11 +335,14 @@ bool TobrinTranscriptColumn::event(QEvent* event) {
 
 void TobrinTranscriptColumn::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    for (Slot& slot : slots_)
-        if (slot.view)
+    for (Slot& slot : slots_) {
+        if (slot.view) {
             slot.dirty = true;
-    if (onContentChanged)
+        }
+    }
+    if (onContentChanged) {
         onContentChanged();
+    }
 }
 
 } // namespace korvane

@@ -7,9 +7,11 @@
 namespace korvane::TobrinTranscriptRules {
 
 std::optional<std::string> lastUserRowKey(const std::vector<TobrinTranscriptRow>& rows) {
-    for (auto row = rows.rbegin(); row != rows.rend(); ++row)
-        if (std::holds_alternative<TobrinTranscriptRow::User>(row->value))
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        if (std::holds_alternative<TobrinTranscriptRow::User>(row->value)) {
             return row->id();
+        }
+    }
     return std::nullopt;
 }
 
@@ -19,23 +21,26 @@ void RowLayout::assign(std::vector<int> heights) {
 }
 
 void RowLayout::setHeight(std::size_t row, int height) {
-    if (heights_[row] == height)
+    if (heights_[row] == height) {
         return;
+    }
     heights_[row] = height;
     validTops_ = std::min(validTops_, row + 1);
 }
 
 void RowLayout::refreshTops() const {
-    if (validTops_ >= heights_.size() && tops_.size() == heights_.size())
+    if (validTops_ >= heights_.size() && tops_.size() == heights_.size()) {
         return;
+    }
     tops_.resize(heights_.size());
     std::size_t row = std::min(validTops_, heights_.size());
     if (row == 0 && !heights_.empty()) {
         tops_[0] = 0;
         row = 1;
     }
-    for (; row < heights_.size(); ++row)
+    for (; row < heights_.size(); ++row) {
         tops_[row] = tops_[row - 1] + heights_[row - 1] + spacing_;
+    }
     validTops_ = heights_.size();
 }
 
@@ -49,8 +54,9 @@ int RowLayout::total() const {
 }
 
 RowLayout::Span RowLayout::rowsWithin(int from, int to) const {
-    if (heights_.empty() || to <= from)
+    if (heights_.empty() || to <= from) {
         return {};
+    }
     refreshTops();
     // The first row whose bottom is past `from`, then the first whose top is at `to` or past it.
     std::size_t first = 0, count = heights_.size();
@@ -69,8 +75,9 @@ RowLayout::Span RowLayout::rowsWithin(int from, int to) const {
 }
 
 std::size_t RowLayout::rowAt(int y) const {
-    if (heights_.empty())
+    if (heights_.empty()) {
         return 0;
+    }
     const Span span = rowsWithin(y, std::numeric_limits<int>::max());
     return span.first < heights_.size() ? span.first : heights_.size() - 1;
 }
@@ -91,11 +98,13 @@ int linesOf(std::string_view text, double width) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
         // Letters, not the bytes of their UTF-8.
         int letters = 0;
-        for (std::size_t i = start; i < end; ++i)
+        for (std::size_t i = start; i < end; ++i) {
             letters += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        }
         lines += std::max(1, (letters + perLine - 1) / perLine);
-        if (end >= text.size())
+        if (end >= text.size()) {
             return lines;
+        }
         start = end + 1;
     }
 }
@@ -106,17 +115,19 @@ int estimatedUser(const AssistantUIMessage& message, int width) {
     bool chips = false;
     std::size_t textBytes = 0;
     for (const AssistantMessagePart& part : message.parts) {
-        if (part.as<AssistantFilePart>())
+        if (part.as<AssistantFilePart>()) {
             ++attachments;
-        else if (part.as<AssistantContextRefData>())
+        } else if (part.as<AssistantContextRefData>()) {
             chips = true;
-        else if (const auto* text = part.as<AssistantTextPart>())
+        } else if (const auto* text = part.as<AssistantTextPart>()) {
             textBytes += text->text.size();
+        }
     }
     // The upload cards, then the row of chips (or the photo card a chip becomes), 8 apart.
     height += attachments * (56 + 8) + (chips ? 30 + 8 : 0);
-    if (textBytes > 0)
+    if (textBytes > 0) {
         height += 20 + lineHeight * linesOf(message.text(), std::min(564.8, 0.78 * width - 28));
+    }
     return std::max(height, lineHeight);
 }
 
@@ -127,12 +138,14 @@ int estimatedReply(const AssistantUIMessage& message, int width) {
     int steps = 0;
     for (const AssistantMessagePart& part : message.parts) {
         if (const auto* text = part.as<AssistantTextPart>()) {
-            if (!text->text.empty())
+            if (!text->text.empty()) {
                 height += blockSpacing + lineHeight * linesOf(text->text, width) + 3;
+            }
         } else if (const auto* reasoning = part.as<AssistantReasoningPart>()) {
             // Closed until the user opens it: its toggle alone.
-            if (!reasoning->text.empty() || reasoning->isStreaming)
+            if (!reasoning->text.empty() || reasoning->isStreaming) {
                 height += blockSpacing + 18;
+            }
         } else if (part.toolPart()) {
             ++steps;
         } else if (part.as<AssistantFilePart>()) {
@@ -140,8 +153,9 @@ int estimatedReply(const AssistantUIMessage& message, int width) {
         }
     }
     // The steps' lines, and a row of found photos now and then.
-    if (steps > 0)
+    if (steps > 0) {
         height += blockSpacing + steps * 18 + blockSpacing + int((width - 30) / 6.0) * std::max(1, steps / 3);
+    }
     // The copy row of a finished reply.
     return height + blockSpacing + 20;
 }
@@ -149,10 +163,12 @@ int estimatedReply(const AssistantUIMessage& message, int width) {
 } // namespace
 
 int estimatedHeight(const TobrinTranscriptRow& row, int width) {
-    if (const auto* user = std::get_if<TobrinTranscriptRow::User>(&row.value))
+    if (const auto* user = std::get_if<TobrinTranscriptRow::User>(&row.value)) {
         return estimatedUser(user->message, width);
-    if (const auto* reply = std::get_if<TobrinTranscriptRow::Reply>(&row.value))
+    }
+    if (const auto* reply = std::get_if<TobrinTranscriptRow::Reply>(&row.value)) {
         return estimatedReply(reply->message, width);
+    }
     return lineHeight;
 }
 
@@ -165,9 +181,11 @@ RowPlan planRows(const std::set<std::string>& shownKeys, const std::vector<Tobri
         kept.insert(key);
         plan.keys.push_back(std::move(key));
     }
-    for (const std::string& key : shownKeys)
-        if (!kept.contains(key))
+    for (const std::string& key : shownKeys) {
+        if (!kept.contains(key)) {
             plan.dropped.push_back(key);
+        }
+    }
     return plan;
 }
 
@@ -184,8 +202,9 @@ bool FollowBottom::noteRows(const std::optional<std::string>& chatID,
         lastUserKey_ = std::move(lastUser);
         forced = true;
     }
-    if (forced)
+    if (forced) {
         follows_ = true;
+    }
     return forced;
 }
 
@@ -205,58 +224,70 @@ std::optional<QUrl> openableLink(const QUrl& url, std::string_view webHost, std:
     QUrl target = url;
     if (url.scheme().isEmpty()) {
         QString base = QString::fromUtf8(webHost.empty() ? fallbackBase : webHost);
-        while (base.endsWith(QLatin1Char('/')))
+        while (base.endsWith(QLatin1Char('/'))) {
             base.chop(1);
+        }
         const QString relative = url.toString();
         const QString joined =
             relative.startsWith(QLatin1Char('/')) ? base + relative : base + QLatin1Char('/') + relative;
         target = QUrl(joined, QUrl::StrictMode);
-        if (!target.isValid() || target.scheme().isEmpty())
+        if (!target.isValid() || target.scheme().isEmpty()) {
             return std::nullopt;
+        }
     }
     const QString scheme = target.scheme().toLower();
     if (scheme != QLatin1String("https") && scheme != QLatin1String("http") &&
-        scheme != QLatin1String("mailto"))
+        scheme != QLatin1String("mailto")) {
         return std::nullopt;
+    }
     return target;
 }
 
 std::optional<ScreenRoute> ownLinkRoute(const QUrl& url, std::string_view webHost,
                                         std::string_view fallbackBase,
                                         const std::optional<std::string>& viewerSlug) {
-    if (!viewerSlug || viewerSlug->empty())
+    if (!viewerSlug || viewerSlug->empty()) {
         return std::nullopt;
+    }
     const std::optional<QUrl> target = openableLink(url, webHost, fallbackBase);
     const QUrl base(QString::fromUtf8(webHost.empty() ? fallbackBase : webHost), QUrl::StrictMode);
-    if (!target || !base.isValid())
+    if (!target || !base.isValid()) {
         return std::nullopt;
+    }
     const QString scheme = target->scheme().toLower();
-    if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+    if (scheme != QLatin1String("https") && scheme != QLatin1String("http")) {
         return std::nullopt;
+    }
     const auto portOf = [](const QUrl& address) {
         return address.port(address.scheme().toLower() == QLatin1String("https") ? 443 : 80);
     };
     if (target->host().isEmpty() || target->host().compare(base.host(), Qt::CaseInsensitive) != 0 ||
-        portOf(*target) != portOf(base) || !target->userInfo().isEmpty())
+        portOf(*target) != portOf(base) || !target->userInfo().isEmpty()) {
         return std::nullopt;
+    }
     // The path's pieces decoded, so that an escaped slug (as the pages' own links write it)
     // compares with the slug itself.
     const QStringList pieces = target->path(QUrl::FullyDecoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (pieces.size() != 4 || pieces[0] != QLatin1String("users") ||
-        pieces[1] != QString::fromStdString(*viewerSlug))
+        pieces[1] != QString::fromStdString(*viewerSlug)) {
         return std::nullopt;
+    }
     const QString& id = pieces[3];
     const bool decimal = !id.isEmpty() && id.size() <= 18 &&
                          std::all_of(id.begin(), id.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    if (!decimal)
+    if (!decimal) {
         return std::nullopt;
+    }
     const std::string shownID = id.toStdString();
-    if (pieces[2] == QLatin1String("images"))
+    if (pieces[2] == QLatin1String("images")) {
         return ScreenRoute::photo(shownID);
-    if (pieces[2] == QLatin1String("journey"))
+    }
+    if (pieces[2] == QLatin1String("journey")) {
         return ScreenRoute::journey(shownID);
-    if (pieces[2] == QLatin1String("videos"))
+    }
+    if (pieces[2] == QLatin1String("videos")) {
         return ScreenRoute::video(shownID);
+    }
     return std::nullopt;
 }
 

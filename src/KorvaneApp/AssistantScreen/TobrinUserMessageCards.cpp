@@ -28,8 +28,9 @@ namespace {
 const Font& monoMedium(double size) {
     static std::map<double, Font> fonts;
     auto found = fonts.find(size);
-    if (found == fonts.end())
+    if (found == fonts.end()) {
         found = fonts.emplace(size, Brand::monoFont(size, FontWeight::medium())).first;
+    }
     return found->second;
 }
 
@@ -112,8 +113,9 @@ private:
 
 std::vector<std::string> TobrinUserCardRules::starSymbols(std::int64_t rating) {
     std::vector<std::string> symbols;
-    for (std::int64_t n = 1; n <= 5; ++n)
+    for (std::int64_t n = 1; n <= 5; ++n) {
         symbols.push_back(rating < n ? "star" : "star.fill");
+    }
     return symbols;
 }
 
@@ -141,8 +143,9 @@ std::string TobrinUserCardRules::uploadSymbol(const AssistantFilePart& file) {
 std::string TobrinUserCardRules::listFooterText(const std::vector<PhotoCardFacts>& facts) {
     std::string text =
         TobrinTexts::format("chat.photoCard.count %lld", {static_cast<std::int64_t>(facts.size())});
-    if (auto shared = SharedPhotoFacts(facts, dayText).line())
+    if (auto shared = SharedPhotoFacts(facts, dayText).line()) {
         text += " · " + *shared;
+    }
     return text;
 }
 
@@ -256,8 +259,9 @@ TobrinUploadCardView::TobrinUploadCardView(const AssistantFilePart& file, QWidge
     row->setSpacing(12);
     row->addWidget(tile);
     row->addLayout(texts, 1);
-    if (auto kind = fileTypeLabel(file.mediaType, file.filename))
+    if (auto kind = fileTypeLabel(file.mediaType, file.filename)) {
         row->addWidget(tagView(*kind, false));
+    }
     setMaximumWidth(460);
     setAccessibleName(QString::fromStdString(title + ", " + subtitle));
 }
@@ -293,12 +297,14 @@ TobrinPhotoCardView::TobrinPhotoCardView(const PhotoCardDetails& details, Tobrin
     if (facts.filename || facts.rating > 0) {
         auto* detail = new QHBoxLayout;
         detail->setSpacing(10);
-        if (facts.filename)
+        if (facts.filename) {
             detail->addWidget(makeSingleLineLabel(*facts.filename,
                                                   Brand::monoFont(11.5, FontWeight::regular()),
                                                   TobrinPalette::inkSecondary()));
-        if (facts.rating > 0)
+        }
+        if (facts.rating > 0) {
             detail->addWidget(new TobrinStarsView(facts.rating));
+        }
         detail->addStretch(1);
         titleColumn->addLayout(detail);
     }
@@ -314,28 +320,36 @@ TobrinPhotoCardView::TobrinPhotoCardView(const PhotoCardDetails& details, Tobrin
     auto* body = new QVBoxLayout;
     body->setSpacing(9);
     body->addLayout(header);
-    if (!facts.exposure.isEmpty())
+    if (!facts.exposure.isEmpty()) {
         body->addWidget(new TobrinExposureGrid(facts.exposure));
+    }
     auto* meta = new QVBoxLayout;
     meta->setSpacing(3);
-    if (auto camera = facts.cameraLine())
+    if (auto camera = facts.cameraLine()) {
         meta->addWidget(new TobrinMetaLine("camera", *camera));
+    }
     std::vector<std::string> where;
-    if (facts.place)
+    if (facts.place) {
         where.push_back(*facts.place);
-    if (facts.capturedAt)
-        if (auto day = dayText(*facts.capturedAt))
+    }
+    if (facts.capturedAt) {
+        if (auto day = dayText(*facts.capturedAt)) {
             where.push_back(*day);
-    if (!where.empty())
+        }
+    }
+    if (!where.empty()) {
         meta->addWidget(new TobrinMetaLine("mappin.and.ellipse",
                                            where.size() == 2 ? where[0] + " · " + where[1] : where[0]));
-    if (auto file = facts.imageLine())
+    }
+    if (auto file = facts.imageLine()) {
         meta->addWidget(makeSingleLineLabel(*file, Brand::monoFont(11.5, FontWeight::regular()),
                                             TobrinPalette::inkTertiary()));
-    if (meta->count() > 0)
+    }
+    if (meta->count() > 0) {
         body->addLayout(meta);
-    else
+    } else {
         delete meta;
+    }
     body->addStretch(1);
 
     auto* row = new QHBoxLayout(card);
@@ -366,20 +380,23 @@ TobrinPhotoListRow::TobrinPhotoListRow(const PhotoCardDetails& details, TobrinHo
         makeSingleLineLabel(facts.title, Brand::font(13, FontWeight::semibold()), TobrinPalette::ink()));
     const std::string exposure = facts.exposure.summary();
     std::string detail = exposure;
-    if (facts.filename)
+    if (facts.filename) {
         detail += (exposure.empty() ? "" : " · ") + *facts.filename;
+    }
     // A label draws one style, so the file name shares the exposure's colour.
-    if (!detail.empty())
+    if (!detail.empty()) {
         texts->addWidget(makeSingleLineLabel(detail, Brand::monoFont(11.5, FontWeight::regular()),
                                              exposure.empty() ? TobrinPalette::inkTertiary()
                                                               : TobrinPalette::inkSecondary()));
+    }
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(12);
     row->addWidget(image);
     row->addLayout(texts, 1);
-    if (facts.isRaw)
+    if (facts.isRaw) {
         row->addWidget(tagView(TobrinTexts::text("chat.photoCard.raw"), false));
+    }
     const TobrinHostRef ref(host);
     setOnClick([ref, details] { openPhoto(ref, details); });
     setToolTip(QString::fromStdString(TobrinTexts::text("chat.photoCard.open")));

@@ -64,8 +64,9 @@ constexpr MovieNumber movieNumbers[] = {
 // endpoint it does not have, before anything is sent.
 template <class Entry, std::size_t N> const Entry& entryFor(const Entry (&table)[N], std::string_view key) {
     for (const auto& entry : table) {
-        if (entry.key == key)
+        if (entry.key == key) {
             return entry;
+        }
     }
     throw CCAPIError::notActivated();
 }
@@ -95,8 +96,9 @@ CCAPICameraClient::CCAPICameraClient(std::shared_ptr<CCAPIClient> client, CCAPIC
     , pins_(std::move(pins)) {}
 
 Async<CCAPIConnectionSnapshot> CCAPICameraClient::connect() {
-    if (!pins_)
+    if (!pins_) {
         co_return co_await client_->connect();
+    }
     std::exception_ptr failure;
     try {
         CCAPIConnectionSnapshot snapshot = co_await client_->connect();
@@ -471,8 +473,9 @@ namespace {
 
 CCAPIClientOptions clientOptionsOf(const CameraClientOptions& options) {
     CCAPIClientOptions clientOptions{.host = options.host, .port = options.port, .useTLS = options.useTLS};
-    if (options.username && options.password)
+    if (options.username && options.password) {
         clientOptions.credentials = CCAPICredentials{*options.username, *options.password};
+    }
     return clientOptions;
 }
 

@@ -43,8 +43,9 @@ auto retryingBusy(Clock& clock, CameraBusyRetryDelays delays, F operation) -> As
         } catch (...) {
             failure = std::current_exception();
         }
-        if (attempt >= delays.size() || !isCameraBusy(failure))
+        if (attempt >= delays.size() || !isCameraBusy(failure)) {
             std::rethrow_exception(failure);
+        }
         co_await clock.sleepUntil(clock.now() + delays[attempt]);
     }
 }

@@ -42,8 +42,9 @@ void CameraCardContents::attach(std::weak_ptr<CameraSession> session) {
 
 std::shared_ptr<CameraSession> CameraCardContents::session() const {
     std::shared_ptr<CameraSession> session = session_.lock();
-    if (!session)
+    if (!session) {
         throw CameraServiceError::invalidRequest(cameraMessages::noCamera);
+    }
     return session;
 }
 
@@ -94,23 +95,27 @@ bool charactersWithin(const std::string& text, std::size_t least, std::size_t mo
 }
 
 CameraContentLocation fileOnCamera(const std::string& contentId) {
-    if (!charactersWithin(contentId, 1, 1024))
+    if (!charactersWithin(contentId, 1, 1024)) {
         throw CameraServiceError::invalidRequest(cameraMessages::fileNotOnCamera);
+    }
     return CameraContentLocator::parse(contentId);
 }
 
 // The camera's rotation text as degrees: 0, 90, 180 or 270 with an optional sign.
 std::optional<int> rotationDegrees(std::string_view text) {
     const bool negative = !text.empty() && text.front() == '-';
-    if (!text.empty() && (text.front() == '+' || negative))
+    if (!text.empty() && (text.front() == '+' || negative)) {
         text.remove_prefix(1);
+    }
     int value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
         return std::nullopt;
+    }
     // Below zero only "-0" names an accepted value.
-    if ((negative && value != 0) || (value != 0 && value != 90 && value != 180 && value != 270))
+    if ((negative && value != 0) || (value != 0 && value != 90 && value != 180 && value != 270)) {
         return std::nullopt;
+    }
     return value;
 }
 
@@ -118,23 +123,27 @@ std::optional<int> rotationDegrees(std::string_view text) {
 // preview. A kind the camera does not offer for the file (400) moves on to the next.
 Async<std::string> previewImage(std::shared_ptr<CameraClient> client, std::vector<CCAPIContentDataKind> kinds,
                                 CameraContentLocation location, CameraPictureKind pictureKind) {
-    if (kinds.empty())
+    if (kinds.empty()) {
         throw CameraServiceError::invalidRequest("No preview kind to request.");
+    }
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         const bool last = i + 1 == kinds.size();
         std::optional<CCAPIBinaryResponse> answer;
         try {
             answer = co_await client->contentData(location, kinds[i]);
         } catch (const CCAPIError& error) {
-            if (error.kind() != CCAPIError::Kind::badRequest || last)
+            if (error.kind() != CCAPIError::Kind::badRequest || last) {
                 throw;
+            }
             continue;
         }
-        if (pictureKind == CameraPictureKind::thumbnail || isDisplayableImage(answer->data))
+        if (pictureKind == CameraPictureKind::thumbnail || isDisplayableImage(answer->data)) {
             co_return std::move(answer->data);
-        if (last)
+        }
+        if (last) {
             throw CameraServiceError::invalidRequest("The camera's " + rawValue(kinds[i]) +
                                                      " preview is not a displayable image.");
+        }
     }
     throw CameraServiceError::invalidRequest("No preview kind to request.");
 }
@@ -146,36 +155,42 @@ Async<void> CameraCardContents::withinCardReadIdle(std::function<Async<void>()> 
     const Clock::Duration limit = dependencies_.timing.cardReadIdle;
     const auto ended =
         co_await race(std::move(read), [clock, limit]() -> Async<void> { co_await clock->sleep(limit); });
-    if (ended.index() == 1)
+    if (ended.index() == 1) {
         throw CameraServiceError::notReachable(cameraMessages::stoppedAnswering);
+    }
 }
 
 Async<std::vector<std::string>> CameraCardContents::listStorages() {
     auto answer = co_await inContents<CCAPIPathList>(
         Lane::interactive, [](std::shared_ptr<CameraClient> client) { return client->storages(); });
     std::vector<std::string> names;
-    for (const auto& path : answer.paths)
+    for (const auto& path : answer.paths) {
         names.push_back(contentName(path));
+    }
     co_return names;
 }
 
 Async<std::vector<CameraAlbumDirectory>> CameraCardContents::listDirectories(std::string storage) {
-    if (!charactersWithin(storage, 1, 64))
+    if (!charactersWithin(storage, 1, 64)) {
         throw CameraServiceError::invalidRequest("That card is not on the camera.");
+    }
     auto answer = co_await inContents<CCAPIPathList>(
         Lane::interactive,
         [storage](std::shared_ptr<CameraClient> client) { return client->directories(storage); });
     std::vector<CameraAlbumDirectory> directories;
-    for (const auto& path : answer.paths)
-        if (auto directory = albumDirectory(path))
+    for (const auto& path : answer.paths) {
+        if (auto directory = albumDirectory(path)) {
             directories.push_back(std::move(*directory));
+        }
+    }
     co_return directories;
 }
 
 Async<CameraAlbumPage> CameraCardContents::listContents(std::string storage, std::string directoryId,
                                                         int page, CameraAlbumFilter filter) {
-    if (!charactersWithin(storage, 1, 64) || !isValidDirectoryId(directoryId) || page < 1)
+    if (!charactersWithin(storage, 1, 64) || !isValidDirectoryId(directoryId) || page < 1) {
         throw CameraServiceError::invalidRequest(cameraMessages::folderNotOnCamera);
+    }
     auto [folder, directory] = splitDirectoryId(directoryId);
     const CameraDirectoryLocation location{.storage = storage, .folder = folder, .directory = directory};
     co_return co_await inContents<CameraAlbumPage>(
@@ -185,8 +200,9 @@ Async<CameraAlbumPage> CameraCardContents::listContents(std::string storage, std
             CameraAlbumPage result;
             result.totalPages = static_cast<int>(std::clamp<std::int64_t>(count.pageNumber, 1, INT_MAX));
             result.page = std::min(page, result.totalPages);
-            if (count.contentsNumber == 0)
+            if (count.contentsNumber == 0) {
                 co_return result;
+            }
             const CCAPIPathList listed =
                 co_await client->contentPage(location, std::nullopt, result.totalPages - result.page + 1);
             for (auto path = listed.paths.rbegin(); path != listed.paths.rend(); ++path) {
@@ -196,10 +212,11 @@ Async<CameraAlbumPage> CameraCardContents::listContents(std::string storage, std
                 const bool kept = filter == CameraAlbumFilter::photos   ? isPhotoFileType(type)
                                   : filter == CameraAlbumFilter::movies ? movie
                                                                         : movie || isPhotoFileType(type);
-                if (kept)
+                if (kept) {
                     result.items.push_back({.contentId = contentIdentifier(*path),
                                             .name = name,
                                             .kind = movie ? CameraMediaKind::movie : CameraMediaKind::photo});
+                }
             }
             result.hasNextPage = result.page < result.totalPages;
             result.hiddenCount = static_cast<int>(listed.paths.size() - result.items.size());
@@ -255,8 +272,9 @@ Async<std::string> CameraCardContents::pictureOnStrand(std::string contentId, Ca
         pictureRevision_ = contentRevision_;
     }
     const std::string key = std::string(pictureKindWord(kind)) + ":" + contentId;
-    if (auto cached = pictures_.find(key); cached != pictures_.end())
+    if (auto cached = pictures_.find(key); cached != pictures_.end()) {
         co_return cached->second;
+    }
     const std::int64_t revision = contentRevision_;
     std::string bytes;
     std::exception_ptr failure;
@@ -266,10 +284,11 @@ Async<std::string> CameraCardContents::pictureOnStrand(std::string contentId, Ca
         failure = std::current_exception();
     }
     if (failure) {
-        if (!isCancelled() && !isCancellation(failure))
+        if (!isCancelled() && !isCancellation(failure)) {
             logger_->warn("Camera content unavailable", {{"event", "camera.content_failed"},
                                                          {"kind", std::string(pictureKindWord(kind))},
                                                          {"detail", describe(failure)}});
+        }
         std::rethrow_exception(failure);
     }
     // A fetch that raced with a change of the card, or with another fetch of the same key, is
@@ -292,14 +311,16 @@ Async<void> CameraCardContents::editContent(std::function<Async<void>(std::share
         false, [contents, request](std::shared_ptr<CameraClient> client) -> Async<void> {
             co_await contents->run(Lane::interactive, [client, request] { return request(client); });
         });
-    if (movesRevision)
+    if (movesRevision) {
         co_await isolated(&CameraCardContents::moveRevisionOnStrand);
+    }
 }
 
 Async<void> CameraCardContents::setRating(std::string contentId, std::string rating) {
     static constexpr std::array<std::string_view, 6> accepted{"off", "1", "2", "3", "4", "5"};
-    if (std::find(accepted.begin(), accepted.end(), rating) == accepted.end())
+    if (std::find(accepted.begin(), accepted.end(), rating) == accepted.end()) {
         throw CameraServiceError::invalidRequest("That rating is not one the camera takes.");
+    }
     const CameraContentLocation location = CameraContentLocator::parse(contentId);
     co_await editContent(
         [location, rating](std::shared_ptr<CameraClient> client) {
@@ -371,8 +392,9 @@ Async<void> CameraCardContents::deleteContent(std::string contentId) {
 }
 
 Async<bool> CameraCardContents::deleteDirectory(std::string storage, std::string directoryId) {
-    if (!charactersWithin(storage, 1, 64) || !isValidDirectoryId(directoryId))
+    if (!charactersWithin(storage, 1, 64) || !isValidDirectoryId(directoryId)) {
         throw CameraServiceError::invalidRequest(cameraMessages::folderNotOnCamera);
+    }
     auto [folder, directory] = splitDirectoryId(directoryId);
     const CameraDirectoryLocation location{.storage = storage, .folder = folder, .directory = directory};
     std::exception_ptr failure;
@@ -383,10 +405,12 @@ Async<bool> CameraCardContents::deleteDirectory(std::string storage, std::string
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure)
+    if (!failure) {
         co_return false;
-    if (!isPartialConflict(failure))
+    }
+    if (!isPartialConflict(failure)) {
         std::rethrow_exception(failure);
+    }
     // The camera kept what it could not delete (a protected file): the folder changed all the same.
     co_await isolated(&CameraCardContents::moveRevisionOnStrand);
     co_return true;

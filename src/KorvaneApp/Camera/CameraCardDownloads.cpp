@@ -35,12 +35,14 @@ struct StallFlag {
 // A camera file name that stays inside the folder: one component, neither "." nor "..", without
 // control characters.
 bool isPlainFileName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..")
+    if (name.empty() || name == "." || name == "..") {
         return false;
+    }
     for (const char c : name) {
         const auto byte = static_cast<unsigned char>(c);
-        if (c == '/' || byte < 0x20 || byte == 0x7F)
+        if (c == '/' || byte < 0x20 || byte == 0x7F) {
             return false;
+        }
     }
     return true;
 }
@@ -49,8 +51,9 @@ bool isPlainFileName(const std::string& name) {
 std::string numberedName(const std::string& name, int n) {
     const std::size_t dot = name.rfind('.');
     const std::string suffix = " (" + std::to_string(n) + ")";
-    if (dot == std::string::npos || dot == 0)
+    if (dot == std::string::npos || dot == 0) {
         return name + suffix;
+    }
     return name.substr(0, dot) + suffix + name.substr(dot);
 }
 
@@ -62,8 +65,9 @@ bool isAnswerTooLarge(const std::exception_ptr& failure) {
 // The size of what is at `name` in the folder, links not followed; 0 when nothing can be read.
 std::int64_t sizeOfItem(int folder, const std::string& name) {
     struct stat status {};
-    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
         return 0;
+    }
     return static_cast<std::int64_t>(status.st_size);
 }
 
@@ -82,8 +86,9 @@ struct CameraCardContents::DownloadFolder {
     // Claims the first free one of `name`, "name (1)", "name (2)" … by creating it empty, so that
     // no file already in the folder, nor one saved earlier in the run, is ever written over.
     std::string claimFreeName(const std::string& name) const {
-        if (descriptor.get() < 0)
+        if (descriptor.get() < 0) {
             throw POSIXFailure("open", path, openError);
+        }
         for (int n = 0; n < freeNameAttempts; ++n) {
             const std::string candidate = n == 0 ? name : numberedName(name, n);
             const int fd = ::openat(descriptor.get(), candidate.c_str(),
@@ -92,8 +97,9 @@ struct CameraCardContents::DownloadFolder {
                 ::close(fd);
                 return candidate;
             }
-            if (errno != EEXIST)
+            if (errno != EEXIST) {
                 throw POSIXFailure("open", path + "/" + candidate, errno);
+            }
         }
         throw POSIXFailure("open", path + "/" + name, EEXIST);
     }
@@ -108,18 +114,21 @@ Async<void> CameraCardContents::cancelDownload() {
 }
 
 void CameraCardContents::cancelDownloadOnStrand() {
-    if (!transferRunning_)
+    if (!transferRunning_) {
         return;
+    }
     transferCancelled_ = true;
-    if (transferFile_)
+    if (transferFile_) {
         transferFile_->cancel();
+    }
 }
 
 void CameraCardContents::publishTransfer(CameraTransferState state, bool force) {
     transfer_ = std::move(state);
     const Clock::Instant now = dependencies_.clock->now();
-    if (!force && progressAt_ && now - *progressAt_ < dependencies_.timing.progressInterval)
+    if (!force && progressAt_ && now - *progressAt_ < dependencies_.timing.progressInterval) {
         return;
+    }
     progressAt_ = now;
     publisher_->transfer(transfer_);
 }
@@ -127,14 +136,17 @@ void CameraCardContents::publishTransfer(CameraTransferState state, bool force) 
 Async<int> CameraCardContents::downloadContentsOnStrand(std::vector<std::string> ids) {
     validateFilesToSave(ids);
     co_await session()->requireClient();
-    if (transferRunning_)
+    if (transferRunning_) {
         throw CameraServiceError::conflict(downloadRunning);
+    }
     const std::optional<std::string> chosen = co_await dependencies_.chooseDirectory();
-    if (!chosen)
+    if (!chosen) {
         co_return 0;
+    }
     // Another run may have started while the user was choosing.
-    if (transferRunning_)
+    if (transferRunning_) {
         throw CameraServiceError::conflict(downloadRunning);
+    }
 
     const auto folder = std::make_shared<const DownloadFolder>(*chosen);
 
@@ -150,8 +162,9 @@ Async<int> CameraCardContents::downloadContentsOnStrand(std::vector<std::string>
     publishTransfer(counts(Status::running), true);
     auto self = shared_from_this();
     for (const std::string& id : ids) {
-        if (transferCancelled_)
+        if (transferCancelled_) {
             break;
+        }
         std::optional<CameraContentLocation> locator;
         try {
             locator = CameraContentLocator::parse(id);
@@ -198,10 +211,12 @@ Async<void> CameraCardContents::downloadFile(CameraContentLocation locator,
                                              std::shared_ptr<CameraClient> client,
                                              std::shared_ptr<const DownloadFolder> folder, int total,
                                              int completed, int failed) {
-    if (transferCancelled_)
+    if (transferCancelled_) {
         throw CancellationError();
-    if (!isPlainFileName(locator.file))
+    }
+    if (!isPlainFileName(locator.file)) {
         throw CameraServiceError::invalidRequest(cameraMessages::fileNotOnCamera);
+    }
     std::optional<std::int64_t> size;
     try {
         size = (co_await client->contentInfo(locator)).fileSize;
@@ -211,15 +226,17 @@ Async<void> CameraCardContents::downloadFile(CameraContentLocation locator,
         // Without the file's information its size is unknown.
     }
     // A cancel that came during the question starts no transfer.
-    if (transferCancelled_)
+    if (transferCancelled_) {
         throw CancellationError();
+    }
     // The file is held to the size the camera gave for it, and one that does not fit in the
     // folder fails before anything is written.
     const std::optional<std::uint64_t> limit =
         size && *size >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(*size)) : std::nullopt;
     if (const std::optional<std::uint64_t> room = POSIX::freeSpace(folder->descriptor.get());
-        limit && room && *limit > *room)
+        limit && room && *limit > *room) {
         throw CameraServiceError::invalidRequest(noRoom);
+    }
 
     const std::string name = folder->claimFreeName(locator.file);
     const std::filesystem::path destination = std::filesystem::path(folder->path) / name;
@@ -246,8 +263,9 @@ Async<void> CameraCardContents::downloadFile(CameraContentLocation locator,
             std::int64_t lastSize = 0;
             while (!isCancelled()) {
                 if (co_await clock->sleepUntilReporting(clock->now() + timing.progressInterval) ==
-                    SleepEnd::cancelled)
+                    SleepEnd::cancelled) {
                     co_return;
+                }
                 const std::int64_t size = sizeOfItem(folder->descriptor.get(), name);
                 if (size == lastSize) {
                     if (clock->now() - lastChange >= timing.downloadIdle) {
@@ -257,8 +275,9 @@ Async<void> CameraCardContents::downloadFile(CameraContentLocation locator,
                     }
                 } else {
                     lastChange = clock->now();
-                    if (auto self = weak.lock(); self && self->transferRunning_)
+                    if (auto self = weak.lock(); self && self->transferRunning_) {
                         self->publishTransfer(progress(size), false);
+                    }
                 }
                 lastSize = size;
             }
@@ -273,14 +292,17 @@ Async<void> CameraCardContents::downloadFile(CameraContentLocation locator,
     transferFile_.reset();
     watchdog.cancel();
     co_await watchdog;
-    if (!failure)
+    if (!failure) {
         co_return;
+    }
     // What is there is this run's: the empty file claimed above or what the download wrote.
     ::unlinkat(folder->descriptor.get(), name.c_str(), 0);
-    if (stall->value)
+    if (stall->value) {
         throw CameraServiceError::notReachable(stoppedSending);
-    if (limit && isAnswerTooLarge(failure))
+    }
+    if (limit && isAnswerTooLarge(failure)) {
         throw CameraServiceError::notReachable(sentTooMuch);
+    }
     std::rethrow_exception(failure);
 }
 

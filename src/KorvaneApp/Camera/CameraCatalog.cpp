@@ -28,13 +28,14 @@ CameraState CameraCatalog::cameras(bool send) {
     return publisher_->cameras(saved_, discovering_, discovered_, send);
 }
 
-// MARK: saved connections
+// ---- saved connections ----
 
 std::vector<SavedCameraConnection>
 CameraCatalog::orderedSaved(const std::vector<StoredCameraConnection>& records) {
     std::vector<const StoredCameraConnection*> order;
-    for (const auto& record : records)
+    for (const auto& record : records) {
         order.push_back(&record);
+    }
     std::stable_sort(order.begin(), order.end(), [](const auto* a, const auto* b) {
         return a->raw.string("lastUsedAt").value_or("") > b->raw.string("lastUsedAt").value_or("");
     });
@@ -70,8 +71,9 @@ Async<CameraState> CameraCatalog::forgetSaved(std::string id) {
 
 CameraState CameraCatalog::forgetSavedOnStrand(std::string id) {
     const std::size_t length = Text::graphemeCount(id);
-    if (length < 1 || length > 300)
+    if (length < 1 || length > 300) {
         throw CameraServiceError::invalidRequest(cameraMessages::notSaved);
+    }
     saved_ = orderedSaved(store_.remove(id));
     dependencies_.forgetCamera(id);
     return cameras(true);
@@ -94,7 +96,7 @@ void CameraCatalog::rememberOnStrand(StoredCameraConnection connection) {
     cameras(false);
 }
 
-// MARK: discovery
+// ---- discovery ----
 
 Async<void> CameraCatalog::stopDiscovery() {
     return isolated(&CameraCatalog::stopDiscoveryOnStrand);
@@ -105,8 +107,9 @@ Async<void> CameraCatalog::stopDiscoveryOnStrand() {
     std::shared_ptr<CameraDiscovering> running = std::exchange(discovery_, nullptr);
     discovering_ = false;
     cameras(false);
-    if (running)
+    if (running) {
         co_await running->stop();
+    }
 }
 
 Async<CameraState> CameraCatalog::startDiscovery() {
@@ -124,16 +127,18 @@ Async<CameraState> CameraCatalog::startDiscoveryOnStrand() {
     std::weak_ptr<CameraCatalog> weak = weak_from_this();
     co_await discovery->start(
         [weak, generation](FoundCamera camera) {
-            if (auto self = weak.lock())
+            if (auto self = weak.lock()) {
                 self->detached([self, camera = std::move(camera), generation]() -> Async<void> {
                     co_await self->isolated(&CameraCatalog::addDiscovered, camera, generation);
                 });
+            }
         },
         [weak, generation]() {
-            if (auto self = weak.lock())
+            if (auto self = weak.lock()) {
                 self->detached([self, generation]() -> Async<void> {
                     co_await self->isolated(&CameraCatalog::finishDiscovery, generation);
                 });
+            }
         });
     co_return cameras(false);
 }
@@ -148,26 +153,29 @@ Async<CameraState> CameraCatalog::endDiscoveryOnStrand() {
 }
 
 void CameraCatalog::addDiscovered(FoundCamera camera, std::int64_t generation) {
-    if (generation != discoveryGeneration_)
+    if (generation != discoveryGeneration_) {
         return;
+    }
     const bool known = std::any_of(discovered_.begin(), discovered_.end(), [&](const FoundCamera& found) {
         return found.host == camera.host && found.port == camera.port;
     });
-    if (known)
+    if (known) {
         return;
+    }
     discovered_.push_back(std::move(camera));
     cameras(true);
 }
 
 void CameraCatalog::finishDiscovery(std::int64_t generation) {
-    if (generation != discoveryGeneration_)
+    if (generation != discoveryGeneration_) {
         return;
+    }
     discovering_ = false;
     discovery_.reset();
     cameras(true);
 }
 
-// MARK: shutting down
+// ---- shutting down ----
 
 Async<void> CameraCatalog::shutdown() {
     return isolated(&CameraCatalog::shutdownOnStrand);

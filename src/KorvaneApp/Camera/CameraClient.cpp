@@ -20,11 +20,13 @@ std::vector<CameraEndpointSummary> summarizeCameraEndpoints(const CCAPIEndpointL
     for (const auto& [version, endpoints] : listing) {
         for (const auto& endpoint : endpoints) {
             const auto text = endpoint.pathOrURL();
-            if (!text)
+            if (!text) {
                 continue;
+            }
             const auto groups = versioned.matchAtStart(*text);
-            if (!groups || groups->size() < 2 || !(*groups)[1])
+            if (!groups || groups->size() < 2 || !(*groups)[1]) {
                 continue;
+            }
             Entry& entry = bySuffix[*(*groups)[1]];
             entry.versions.insert(version);
             entry.get = entry.get || endpoint.get.value_or(false);
@@ -36,14 +38,18 @@ std::vector<CameraEndpointSummary> summarizeCameraEndpoints(const CCAPIEndpointL
     std::vector<CameraEndpointSummary> summaries;
     for (const auto& [suffix, entry] : bySuffix) {
         CameraEndpointSummary summary{suffix, {}, {entry.versions.begin(), entry.versions.end()}};
-        if (entry.get)
+        if (entry.get) {
             summary.methods.push_back("GET");
-        if (entry.post)
+        }
+        if (entry.post) {
             summary.methods.push_back("POST");
-        if (entry.put)
+        }
+        if (entry.put) {
             summary.methods.push_back("PUT");
-        if (entry.del)
+        }
+        if (entry.del) {
             summary.methods.push_back("DELETE");
+        }
         summaries.push_back(std::move(summary));
     }
     const auto english = Text::Collator::forLocale("en");

@@ -61,10 +61,11 @@ template <class F> auto CameraContentsQueue::run(Lane lane, F operation) -> Asyn
     return isolated([self = shared_from_this(), lane,
                      operation = std::move(operation)]() mutable -> Async<T> {
         self->assertIsolated();
-        if (self->busy_)
+        if (self->busy_) {
             co_await self->enqueue(lane); // handed over with `busy_` still set
-        else
+        } else {
             self->busy_ = true;
+        }
         if (isCancelled()) {
             self->releaseNext();
             throw CancellationError();

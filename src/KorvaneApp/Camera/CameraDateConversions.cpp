@@ -26,21 +26,24 @@ constexpr const char* httpDatePatterns[] = {
 
 // Fields of the instant in UTC; a calendar that cannot be made leaves the epoch's first day.
 Text::GregorianFields utcFields(CameraInstant instant) {
-    if (auto fields = Text::TimeZone::utc().gregorianFields(instant))
+    if (auto fields = Text::TimeZone::utc().gregorianFields(instant)) {
         return *fields;
+    }
     return Text::GregorianFields{1970, 1, 1, 1, 0, 0, 0};
 }
 
 } // namespace
 
 std::optional<CameraInstant> parseCameraDate(std::optional<std::string_view> text) {
-    if (!text || text->empty())
+    if (!text || text->empty()) {
         return std::nullopt;
+    }
     const auto posix = Text::Locale::named("en_US_POSIX");
     const auto utc = Text::TimeZone::utc();
     for (const char* pattern : httpDatePatterns) {
-        if (auto instant = utc.parsed(*text, posix, pattern))
+        if (auto instant = utc.parsed(*text, posix, pattern)) {
             return instant;
+        }
     }
     return parseISO8601Date(*text);
 }
@@ -60,8 +63,9 @@ std::string formatCameraDate(CameraInstant instant, int offsetMinutes) {
 CCAPIDateTime cameraClockBody(CameraInstant instant, const Text::TimeZone& zone,
                               const std::function<int(CameraInstant)>& offsetMinutes) {
     const auto offsetAt = [&](CameraInstant at) {
-        if (offsetMinutes)
+        if (offsetMinutes) {
             return offsetMinutes(at);
+        }
         return zone.offsetSeconds(at).value_or(0) / 60;
     };
     CameraInstant january = instant;

@@ -38,12 +38,14 @@ bool carriesCameraMessage(CCAPIError::Kind kind) noexcept {
 }
 
 std::string clientErrorMessage(const CCAPIError& error, const std::optional<std::string>& cause) {
-    if (carriesCameraMessage(error.kind()) && error.cameraMessage() && !error.cameraMessage()->empty())
+    if (carriesCameraMessage(error.kind()) && error.cameraMessage() && !error.cameraMessage()->empty()) {
         return *error.cameraMessage();
+    }
     if (error.kind() == CCAPIError::Kind::notReachable) {
         std::string text = "Could not reach the camera";
-        if (cause)
+        if (cause) {
             text += " (" + *cause + ")";
+        }
         return text + sameNetworkText;
     }
     return cameraMessage(error);
@@ -90,16 +92,19 @@ std::string cameraMessage(const CCAPIError& error) {
 }
 
 std::string cameraErrorMessage(const std::exception& error, const std::optional<std::string>& cause) {
-    if (const auto* client = dynamic_cast<const CCAPIError*>(&error))
+    if (const auto* client = dynamic_cast<const CCAPIError*>(&error)) {
         return clientErrorMessage(*client, cause);
+    }
     if (const auto* service = dynamic_cast<const CameraServiceError*>(&error)) {
-        if (!service->message().empty())
+        if (!service->message().empty()) {
             return service->message();
+        }
     } else if (dynamic_cast<const CancellationError*>(&error)) {
         // Its text is for diagnostics; a cancelled operation has no sentence of its own.
     } else if (const auto* described = dynamic_cast<const Error*>(&error)) {
-        if (!described->message().empty())
+        if (!described->message().empty()) {
             return described->message();
+        }
     } else if (const char* text = error.what(); text && *text) {
         return text;
     }
@@ -107,29 +112,34 @@ std::string cameraErrorMessage(const std::exception& error, const std::optional<
 }
 
 std::string cameraErrorMessage(const std::exception_ptr& error, const std::optional<std::string>& cause) {
-    if (const auto* e = findError<std::exception>(error))
+    if (const auto* e = findError<std::exception>(error)) {
         return cameraErrorMessage(*e, cause);
+    }
     return "The camera connection failed.";
 }
 
 std::string describe(const std::exception_ptr& error) {
-    if (const auto* e = findError<std::exception>(error))
+    if (const auto* e = findError<std::exception>(error)) {
         return e->what();
+    }
     return "unknown error";
 }
 
 bool isPartialConflict(const std::exception_ptr& error) noexcept {
     const auto* e = findError<CCAPIError>(error);
-    if (!e || e->kind() != CCAPIError::Kind::conflict || !e->cameraMessage())
+    if (!e || e->kind() != CCAPIError::Kind::conflict || !e->cameraMessage()) {
         return false;
+    }
     return Text::asciiLowercased(*e->cameraMessage()).find("partial") != std::string::npos;
 }
 
 bool isUnreachableError(const std::exception_ptr& error) noexcept {
-    if (const auto* e = findError<CCAPIError>(error))
+    if (const auto* e = findError<CCAPIError>(error)) {
         return e->kind() == CCAPIError::Kind::notReachable;
-    if (const auto* e = findError<CameraServiceError>(error))
+    }
+    if (const auto* e = findError<CameraServiceError>(error)) {
         return e->kind() == CameraServiceError::Kind::notReachable;
+    }
     return false;
 }
 
@@ -167,8 +177,9 @@ std::optional<std::string> connectErrorCause(const TCPProbeResult& result, const
     case TCPProbeResult::Outcome::nameNotResolved:
         return "getaddrinfo ENOTFOUND " + host;
     case TCPProbeResult::Outcome::failed:
-        if (result.error != 0)
+        if (result.error != 0) {
             return "connect " + posixErrorName(result.error) + " " + label;
+        }
         return result.description;
     }
     return std::nullopt;
@@ -184,8 +195,9 @@ Async<std::optional<std::string>> unreachableCause(std::string host, int port,
     const std::string label = host + ":" + std::to_string(port);
     const auto networkPort = static_cast<std::uint16_t>(std::clamp(port, 0, 65535));
     const auto result = co_await probeTCPConnect(host, networkPort, timeout, io);
-    if (result.outcome == TCPProbeResult::Outcome::timedOut)
+    if (result.outcome == TCPProbeResult::Outcome::timedOut) {
         co_return "connect ETIMEDOUT " + label;
+    }
     co_return connectErrorCause(result, host, label);
 }
 

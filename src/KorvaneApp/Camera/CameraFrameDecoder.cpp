@@ -21,11 +21,13 @@ constexpr PictureLimits frameLimits{.shownSize = 3840, .maxPixels = 4096 * 2048,
 
 std::optional<CameraLiveFrame> CameraFrameDecoder::decodeWithImaging(std::string_view bytes, int shownSize) {
     PictureLimits limits = frameLimits;
-    if (shownSize > 0)
+    if (shownSize > 0) {
         limits.shownSize = std::min(shownSize, frameLimits.shownSize);
+    }
     LimitedPicture decoded = ImageSource::decode(bytes, limits);
-    if (!decoded.bitmap)
+    if (!decoded.bitmap) {
         return std::nullopt;
+    }
     return CameraLiveFrame{std::move(*decoded.bitmap), decoded.width, decoded.height};
 }
 
@@ -52,12 +54,14 @@ void CameraFrameDecoder::submit(std::string frame) {
     {
         std::lock_guard lock(mutex_);
         slot_.pending = std::move(frame);
-        if (slot_.decoding)
+        if (slot_.decoding) {
             return;
+        }
         slot_.decoding = true;
     }
-    if (!worker_->post([self = shared_from_this()] { self->drain(); }))
+    if (!worker_->post([self = shared_from_this()] { self->drain(); })) {
         stop();
+    }
 }
 
 void CameraFrameDecoder::setDeliver(Deliver deliver) {
@@ -130,17 +134,20 @@ void CameraFrameDecoder::drain() {
             std::lock_guard lock(mutex_);
             slot_.pause = std::max(slot_.refresh, 3 * (clock_->now() - *slot_.began));
         }
-        if (!image || !deliver)
+        if (!image || !deliver) {
             continue;
+        }
         // The next frame waits until this one has been handed over.
         const bool posted = main_->post(
             [self = shared_from_this(), deliver = std::move(deliver), picture = std::move(*image)]() mutable {
                 deliver(std::move(picture));
-                if (!self->worker_->post([self] { self->drain(); }))
+                if (!self->worker_->post([self] { self->drain(); })) {
                     self->stop();
+                }
             });
-        if (!posted)
+        if (!posted) {
             stop();
+        }
         return;
     }
 }

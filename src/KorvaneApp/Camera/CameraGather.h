@@ -28,18 +28,22 @@ Async<std::vector<R>> gatherLimited(std::vector<Item> items, std::size_t limit,
         });
     };
     std::size_t next = std::min(count, limit);
-    for (std::size_t index = 0; index < next; ++index)
+    for (std::size_t index = 0; index < next; ++index) {
         start(index);
+    }
     while (auto finished = co_await group.next()) {
         slots[finished->first].emplace(std::move(finished->second));
-        if (next < count)
+        if (next < count) {
             start(next++);
+        }
     }
     std::vector<R> results;
     results.reserve(count);
-    for (auto& slot : slots)
-        if (slot)
+    for (auto& slot : slots) {
+        if (slot) {
             results.push_back(std::move(*slot));
+        }
+    }
     co_return results;
 }
 

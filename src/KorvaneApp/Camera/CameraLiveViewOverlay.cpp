@@ -16,16 +16,18 @@ int clampedInt(std::int64_t value) {
 }
 
 std::optional<int> clampedInt(const std::optional<std::int64_t>& value) {
-    if (!value)
+    if (!value) {
         return std::nullopt;
+    }
     return clampedInt(*value);
 }
 
 std::vector<int> channel(const std::vector<std::int64_t>& values) {
     std::vector<int> out;
     out.reserve(values.size());
-    for (auto value : values)
+    for (auto value : values) {
         out.push_back(clampedInt(value));
+    }
     return out;
 }
 
@@ -35,8 +37,9 @@ bool presentNonZero(const std::optional<std::int64_t>& value) {
 
 // Hundredths of a degree as degrees within (-180, 180].
 std::optional<double> angle(const std::optional<std::int64_t>& reported) {
-    if (!reported)
+    if (!reported) {
         return std::nullopt;
+    }
     const double r = std::fmod(static_cast<double>(*reported) / 100.0, 360.0);
     return r > 180.0 ? r - 360.0 : r;
 }
@@ -60,23 +63,29 @@ CameraLiveViewInfo cameraLiveViewInfo(const CCAPILiveViewIncidental& incidental)
             const auto& lists = *data->histogram;
             CameraHistogram histogram;
             histogram.luminance = channel(lists[0]);
-            if (lists.size() >= 2)
+            if (lists.size() >= 2) {
                 histogram.red = channel(lists[1]);
-            if (lists.size() >= 3)
+            }
+            if (lists.size() >= 3) {
                 histogram.green = channel(lists[2]);
-            if (lists.size() >= 4)
+            }
+            if (lists.size() >= 4) {
                 histogram.blue = channel(lists[3]);
+            }
             info.histogram = std::move(histogram);
         }
         if (data->afframe) {
             for (const auto& frame : *data->afframe) {
-                if (info.afFrames.size() >= maxAfFrames)
+                if (info.afFrames.size() >= maxAfFrames) {
                     break;
+                }
                 const bool selected = frame.select && *frame.select == 1;
-                if (!selected && !(frame.status && isShownAfFrameStatus(*frame.status)))
+                if (!selected && !(frame.status && isShownAfFrameStatus(*frame.status))) {
                     continue;
-                if (!frame.x || !frame.y || !presentNonZero(frame.width) || !presentNonZero(frame.height))
+                }
+                if (!frame.x || !frame.y || !presentNonZero(frame.width) || !presentNonZero(frame.height)) {
                     continue;
+                }
                 info.afFrames.push_back({
                     .rect = {static_cast<double>(*frame.x), static_cast<double>(*frame.y),
                              static_cast<double>(*frame.width), static_cast<double>(*frame.height)},
@@ -104,17 +113,19 @@ CameraLiveViewInfo cameraLiveViewInfo(const CCAPILiveViewIncidental& incidental)
 }
 
 std::vector<CameraOverlayPoint> histogramPoints(const std::vector<int>& values, double width, double height) {
-    if (values.empty())
+    if (values.empty()) {
         return {};
+    }
     const int largest = *std::max_element(values.begin(), values.end());
     const double divisor = largest > 1 ? largest : 1;
     const double step = values.size() == 1 ? width : width / static_cast<double>(values.size() - 1);
     std::vector<CameraOverlayPoint> points;
     points.reserve(values.size() + 2);
     points.push_back({0, height});
-    for (std::size_t i = 0; i < values.size(); ++i)
+    for (std::size_t i = 0; i < values.size(); ++i) {
         points.push_back(
             {tenth(step * static_cast<double>(i)), tenth(height - height * values[i] / divisor)});
+    }
     points.push_back({width, height});
     return points;
 }
@@ -132,17 +143,20 @@ std::array<CameraOverlaySegment, 2> levelSegments(double rollDegrees, double wid
 
 std::optional<CameraImagePixel> imagePoint(CameraOverlayPoint point, double viewWidth, double viewHeight,
                                            double imageWidth, double imageHeight) {
-    if (!(imageWidth > 0) || !(imageHeight > 0) || !(viewWidth > 0) || !(viewHeight > 0))
+    if (!(imageWidth > 0) || !(imageHeight > 0) || !(viewWidth > 0) || !(viewHeight > 0)) {
         return std::nullopt;
+    }
     const double scale = std::min(viewWidth / imageWidth, viewHeight / imageHeight);
     const double x = std::round((point.x - (viewWidth - imageWidth * scale) / 2) / scale);
     const double y = std::round((point.y - (viewHeight - imageHeight * scale) / 2) / scale);
     // Compared as doubles first, so that a point far outside (or not a number) never reaches the
     // conversion to int.
-    if (!(x >= 0 && x <= imageWidth && y >= 0 && y <= imageHeight))
+    if (!(x >= 0 && x <= imageWidth && y >= 0 && y <= imageHeight)) {
         return std::nullopt;
-    if (x > std::numeric_limits<int>::max() || y > std::numeric_limits<int>::max())
+    }
+    if (x > std::numeric_limits<int>::max() || y > std::numeric_limits<int>::max()) {
         return std::nullopt;
+    }
     return CameraImagePixel{static_cast<int>(x), static_cast<int>(y)};
 }
 
@@ -154,8 +168,9 @@ std::string movieClockText(int seconds) {
     std::string text(buffer, minutesEnd);
     text += ':';
     auto restEnd = std::to_chars(buffer, buffer + sizeof buffer, rest).ptr;
-    if (restEnd - buffer < 2)
+    if (restEnd - buffer < 2) {
         text += '0';
+    }
     text.append(buffer, restEnd);
     return text;
 }

@@ -10,8 +10,9 @@
 namespace korvane {
 
 CameraEventObservation::~CameraEventObservation() {
-    if (!cancelHandler_)
+    if (!cancelHandler_) {
         return;
+    }
     if (MainActor::isCurrent()) {
         cancelHandler_();
     } else if (MainActor::isInstalled()) {
@@ -27,8 +28,9 @@ template <class T, class Apply>
 Task<void> listen(Channel<T> channel, std::weak_ptr<CameraModel> weak, Apply apply) {
     return spawn(MainActor::executor(), [channel, weak, apply]() -> Async<void> {
         while (auto value = co_await channel.next()) {
-            if (auto model = weak.lock())
+            if (auto model = weak.lock()) {
                 apply(*model, std::move(*value));
+            }
         }
     });
 }
@@ -69,10 +71,12 @@ std::shared_ptr<CameraModel> CameraModel::make(CameraConnectionsStore store, con
         // Handlers added or removed meanwhile count from the next notice on.
         std::vector<EventHandler> handlers;
         handlers.reserve(m.eventHandlers_.size());
-        for (const auto& [key, handler] : m.eventHandlers_)
+        for (const auto& [key, handler] : m.eventHandlers_) {
             handlers.push_back(handler);
-        for (const auto& handler : handlers)
+        }
+        for (const auto& handler : handlers) {
             handler(notice);
+        }
     }));
     model->listeners_.push_back(
         listen(infos, weak, [](CameraModel& m, std::optional<CameraLiveViewInfo> info) {
@@ -84,8 +88,9 @@ std::shared_ptr<CameraModel> CameraModel::make(CameraConnectionsStore store, con
 
     model->frames_->setDeliver([weak](CameraLiveFrame frame) {
         auto model = weak.lock();
-        if (model && model->frameSink_)
+        if (model && model->frameSink_) {
             model->frameSink_(std::move(frame));
+        }
     });
 
     // The saved cameras are in the state before any connection is tried.
@@ -100,24 +105,27 @@ std::shared_ptr<CameraEventObservation> CameraModel::observeEvents(EventHandler 
     eventHandlers_.emplace(key, std::move(handler));
     std::weak_ptr<CameraModel> weak = weak_from_this();
     return std::make_shared<CameraEventObservation>([weak, key] {
-        if (auto model = weak.lock())
+        if (auto model = weak.lock()) {
             model->eventHandlers_.erase(key);
+        }
     });
 }
 
 void CameraModel::setLiveView(bool on, CameraLiveViewSize size, bool detail, ErrorHandler onError) {
     const bool wasRequested = liveViewRequested_;
     liveViewRequested_ = on;
-    if (!on && !wasRequested)
+    if (!on && !wasRequested) {
         return; // nothing runs that would need stopping
+    }
     liveViewChain_ = liveViewRequests_->enqueue(
         [service = service_, on, wasRequested, size, detail, onError = std::move(onError)]() -> Async<void> {
             if (!on) {
                 co_await service->stopLiveView();
                 co_return;
             }
-            if (wasRequested)
+            if (wasRequested) {
                 co_await service->stopLiveView();
+            }
             std::exception_ptr failure;
             try {
                 co_await service->startLiveView({.size = size, .cameraDisplay = "on", .detail = detail});
@@ -126,19 +134,22 @@ void CameraModel::setLiveView(bool on, CameraLiveViewSize size, bool detail, Err
             } catch (...) {
                 failure = std::current_exception();
             }
-            if (failure && onError)
+            if (failure && onError) {
                 onError(failure);
+            }
         });
 }
 
 Async<void> CameraModel::shutdown() {
     MainActor::assertIsolated("CameraModel");
-    if (liveViewChain_)
+    if (liveViewChain_) {
         liveViewChain_->cancel();
+    }
     auto self = shared_from_this();
     co_await service_->shutdown();
-    for (auto& listener : listeners_)
+    for (auto& listener : listeners_) {
         listener.cancel();
+    }
     listeners_.clear();
     eventHandlers_.clear();
     frameSink_ = nullptr;

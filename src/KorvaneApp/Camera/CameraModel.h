@@ -52,12 +52,15 @@ struct CameraRoute {
 
     // Same page and, for the album and a photo, the same payload.
     friend bool operator==(const CameraRoute& a, const CameraRoute& b) {
-        if (a.page != b.page)
+        if (a.page != b.page) {
             return false;
-        if (a.page == Page::album)
+        }
+        if (a.page == Page::album) {
             return a.search == b.search;
-        if (a.page == Page::photo)
+        }
+        if (a.page == Page::photo) {
             return a.contentId == b.contentId;
+        }
         return true;
     }
 };
@@ -113,12 +116,14 @@ public:
             std::shared_ptr<CameraModel> model = make();
             std::weak_ptr<CameraModel> weak = model;
             hooks.addDisposer([weak]() -> Async<void> {
-                if (auto model = weak.lock())
+                if (auto model = weak.lock()) {
                     co_await model->shutdown();
+                }
             });
             hooks.observeAccount([weak](const std::optional<User>&) {
-                if (auto model = weak.lock())
+                if (auto model = weak.lock()) {
                     model->setRoute(CameraRoute::home());
+                }
             });
             return model;
         });

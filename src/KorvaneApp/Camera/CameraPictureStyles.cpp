@@ -14,8 +14,9 @@ CameraPictureStyleDetail cameraPictureStyleDetail(const CCAPIPictureStyleDetail&
     CameraPictureStyleDetail detail;
     for (const auto& parameter : pictureStyleNumericParameters) {
         const std::optional<std::int64_t>& value = answer.value.*parameter.value;
-        if (!value)
+        if (!value) {
             continue;
+        }
         CameraRangeSetting range{.value = value};
         if (answer.ability) {
             if (const std::optional<CCAPIIntRange>& limits = *answer.ability.*parameter.range) {
@@ -28,11 +29,13 @@ CameraPictureStyleDetail cameraPictureStyleDetail(const CCAPIPictureStyleDetail&
     }
     for (const auto& parameter : pictureStyleChoiceParameters) {
         const std::optional<std::string>& text = answer.value.*parameter.value;
-        if (!text)
+        if (!text) {
             continue;
+        }
         std::optional<std::vector<std::string>> options;
-        if (answer.ability)
+        if (answer.ability) {
             options = *answer.ability.*parameter.options;
+        }
         detail.choices.push_back(
             {std::string(parameter.key), CameraSettingSnapshot::stringSetting(*text, options)});
     }
@@ -43,17 +46,21 @@ CCAPIPictureStyleParameters merging(CCAPIPictureStyleParameters current,
                                     const std::map<std::string, CameraStyleValue>& values) {
     for (const auto& parameter : pictureStyleNumericParameters) {
         const auto found = values.find(std::string(parameter.key));
-        if (found == values.end())
+        if (found == values.end()) {
             continue;
-        if (const int* number = std::get_if<int>(&found->second))
+        }
+        if (const int* number = std::get_if<int>(&found->second)) {
             current.*parameter.value = *number;
+        }
     }
     for (const auto& parameter : pictureStyleChoiceParameters) {
         const auto found = values.find(std::string(parameter.key));
-        if (found == values.end())
+        if (found == values.end()) {
             continue;
-        if (const std::string* text = std::get_if<std::string>(&found->second))
+        }
+        if (const std::string* text = std::get_if<std::string>(&found->second)) {
             current.*parameter.value = *text;
+        }
     }
     return current;
 }

@@ -42,8 +42,9 @@ CameraState CameraPublisher::cameras(std::vector<SavedCameraConnection> saved, b
     state_.saved = std::move(saved);
     state_.discovering = discovering;
     state_.discovered = std::move(discovered);
-    if (send)
+    if (send) {
         output_.state(state_);
+    }
     return state_;
 }
 

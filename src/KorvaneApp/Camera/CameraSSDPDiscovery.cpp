@@ -92,15 +92,18 @@ Async<void> CameraSSDPDiscovery::startOnStrand(Found found, std::function<void()
     timers_.push_back(detachedWork().spawn(base_, [weak, socket, generation, found]() -> Async<void> {
         for (;;) {
             auto datagram = co_await attempt(socket->receive());
-            if (!datagram.ok())
+            if (!datagram.ok()) {
                 co_return; // closed by stop, or cancelled
+            }
             const auto self = weak.lock();
-            if (!self)
+            if (!self) {
                 co_return;
+            }
             co_await onExecutor(self->executor(), [&]() -> Async<void> {
-                if (!isCancelled())
+                if (!isCancelled()) {
                     self->receive(std::move(datagram.value().bytes), datagram.value().sender.address,
                                   generation, found);
+                }
                 co_return;
             });
         }
@@ -110,13 +113,15 @@ Async<void> CameraSSDPDiscovery::startOnStrand(Found found, std::function<void()
         base_, [weak, generation, &clock = clock_, interval = timing_.searchInterval]() -> Async<void> {
             const std::string message = cameraSSDPSearchMessage();
             for (int send = 0; send < 3; ++send) {
-                if (send > 0 && co_await clock.sleepReporting(interval) == SleepEnd::cancelled)
+                if (send > 0 && co_await clock.sleepReporting(interval) == SleepEnd::cancelled) {
                     co_return;
+                }
                 std::shared_ptr<UDPSocket> target;
                 if (const auto self = weak.lock()) {
                     co_await onExecutor(self->executor(), [&]() -> Async<void> {
-                        if (!isCancelled() && self->isCurrent(generation))
+                        if (!isCancelled() && self->isCurrent(generation)) {
                             target = self->socket_;
+                        }
                         co_return;
                     });
                 }
@@ -129,11 +134,13 @@ Async<void> CameraSSDPDiscovery::startOnStrand(Found found, std::function<void()
 
     timers_.push_back(detachedWork().spawn(
         base_, [weak, generation, finished, &clock = clock_, window = timing_.window]() -> Async<void> {
-            if (co_await clock.sleepReporting(window) == SleepEnd::cancelled)
+            if (co_await clock.sleepReporting(window) == SleepEnd::cancelled) {
                 co_return;
+            }
             const auto self = weak.lock();
-            if (!self)
+            if (!self) {
                 co_return;
+            }
             co_await onExecutor(self->executor(), [&]() -> Async<void> {
                 if (!isCancelled() && self->isCurrent(generation)) {
                     // This task is among those stopped: the next stop waits for them.
@@ -150,11 +157,13 @@ std::vector<Task<void>> CameraSSDPDiscovery::stopIsolated() {
     assertIsolated();
     std::vector<Task<void>> cancelled = std::move(timers_);
     timers_.clear();
-    for (auto& [key, fetch] : pending_)
+    for (auto& [key, fetch] : pending_) {
         cancelled.push_back(std::move(fetch));
+    }
     pending_.clear();
-    for (auto& task : cancelled)
+    for (auto& task : cancelled) {
         task.cancel();
+    }
     if (socket_) {
         socket_->close();
         socket_.reset();
@@ -165,14 +174,17 @@ std::vector<Task<void>> CameraSSDPDiscovery::stopIsolated() {
 void CameraSSDPDiscovery::receive(std::string text, std::string sender, std::int64_t generation,
                                   Found found) {
     assertIsolated();
-    if (!isCurrent(generation))
+    if (!isCurrent(generation)) {
         return;
+    }
     const SSDPHeaders headers = parseSSDPHeaders(text);
-    if (!isCameraControlAnswer(headers))
+    if (!isCameraControlAnswer(headers)) {
         return;
+    }
     // Only the sender's own description is fetched.
-    if (!urlNamesHost(*headers.location, sender))
+    if (!urlNamesHost(*headers.location, sender)) {
         return;
+    }
     const std::uint64_t key = nextFetch_++;
     const std::weak_ptr<CameraSSDPDiscovery> weak = weak_from_this();
     pending_.emplace(
@@ -188,15 +200,18 @@ void CameraSSDPDiscovery::receive(std::string text, std::string sender, std::int
                                  std::optional<FoundCamera> camera;
                                  if (answer.ok() && answer.value().index() == 0) {
                                      const HTTPData& data = std::get<0>(answer.value());
-                                     if (data.head.isSuccess())
+                                     if (data.head.isSuccess()) {
                                          camera = foundCameraFromDescription(data.body);
+                                     }
                                  }
                                  const auto self = weak.lock();
-                                 if (!self)
+                                 if (!self) {
                                      co_return;
+                                 }
                                  co_await onExecutor(self->executor(), [&]() -> Async<void> {
-                                     if (!isCancelled())
+                                     if (!isCancelled()) {
                                          self->finishFetch(key, std::move(camera), sender, generation, found);
+                                     }
                                      co_return;
                                  });
                              }));
@@ -206,14 +221,17 @@ void CameraSSDPDiscovery::finishFetch(std::uint64_t key, std::optional<FoundCame
                                       std::string sender, std::int64_t generation, const Found& found) {
     assertIsolated();
     pending_.erase(key);
-    if (!camera || !isCurrent(generation))
+    if (!camera || !isCurrent(generation)) {
         return;
+    }
     // A description naming another machine than the one that answered is not believed.
-    if (camera->host != sender)
+    if (camera->host != sender) {
         return;
+    }
     const std::string seenKey = camera->host + ":" + std::to_string(camera->port);
-    if (!seen_.insert(seenKey).second)
+    if (!seen_.insert(seenKey).second) {
         return;
+    }
     found(std::move(*camera));
 }
 

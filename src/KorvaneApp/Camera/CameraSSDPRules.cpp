@@ -17,8 +17,9 @@ public:
 
     std::optional<std::string> operator()(std::string_view text) const {
         auto groups = regex_.matchAtStart(text);
-        if (!groups || groups->size() < 2)
+        if (!groups || groups->size() < 2) {
             return std::nullopt;
+        }
         return (*groups)[1];
     }
 
@@ -45,26 +46,31 @@ SSDPHeaders parseSSDPHeaders(std::string_view text) {
         const auto end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (line.ends_with('\r'))
+        if (line.ends_with('\r')) {
             line.remove_suffix(1);
+        }
         const auto colon = line.find(':');
-        if (colon == std::string_view::npos)
+        if (colon == std::string_view::npos) {
             continue;
+        }
         const std::string name = Text::asciiLowercased(Text::trimmingBytes(line.substr(0, colon), " \t"));
         const std::string_view value = Text::trimmingBytes(line.substr(colon + 1), " \t");
-        if (name == "st")
+        if (name == "st") {
             headers.st = std::string(value);
-        else if (name == "location")
+        } else if (name == "location") {
             headers.location = std::string(value);
+        }
     }
     return headers;
 }
 
 bool isCameraControlAnswer(const SSDPHeaders& headers) {
-    if (!headers.location || headers.location->empty())
+    if (!headers.location || headers.location->empty()) {
         return false;
-    if (headers.st && !headers.st->empty())
+    }
+    if (headers.st && !headers.st->empty()) {
         return headers.st->find("CameraControlAPIService") != std::string::npos;
+    }
     return true;
 }
 
@@ -75,21 +81,25 @@ CameraDeviceDescription parseDeviceDescription(std::string_view text) {
     static const FirstCapture modelName(R"(<modelName>\s*([^<]+?)\s*</modelName>)");
     CameraDeviceDescription description;
     description.accessURL = accessElement(text);
-    if (!description.accessURL)
+    if (!description.accessURL) {
         description.accessURL = bareURL(text);
+    }
     description.name = friendlyName(text);
-    if (!description.name)
+    if (!description.name) {
         description.name = modelName(text);
+    }
     return description;
 }
 
 std::optional<FoundCamera> foundCameraFromDescription(std::string_view text) {
     const CameraDeviceDescription description = parseDeviceDescription(text);
-    if (!description.accessURL)
+    if (!description.accessURL) {
         return std::nullopt;
+    }
     const auto url = URLComponents::parse(*description.accessURL);
-    if (!url)
+    if (!url) {
         return std::nullopt;
+    }
     bool useTLS = false;
     int port = 0;
     if (url->scheme == "https") {
@@ -100,12 +110,15 @@ std::optional<FoundCamera> foundCameraFromDescription(std::string_view text) {
     } else {
         return std::nullopt;
     }
-    if (url->host.empty())
+    if (url->host.empty()) {
         return std::nullopt;
-    if (url->port)
+    }
+    if (url->port) {
         port = *url->port;
-    if (port < 1 || port > 65535)
+    }
+    if (port < 1 || port > 65535) {
         return std::nullopt;
+    }
     return FoundCamera{.host = url->host, .port = port, .useTLS = useTLS, .model = description.name};
 }
 

@@ -33,8 +33,9 @@ bool carriesCredentials(const CameraClientOptions& options) {
 }
 
 std::optional<CCAPIError::Kind> clientErrorKind(const std::exception_ptr& error) {
-    if (const auto* e = findError<CCAPIError>(error))
+    if (const auto* e = findError<CCAPIError>(error)) {
         return e->kind();
+    }
     return std::nullopt;
 }
 
@@ -103,7 +104,7 @@ Async<CameraState> CameraSession::state() {
     return isolated(&CameraSession::snapshot);
 }
 
-// MARK: connect
+// ---- connect ----
 
 Async<CameraState> CameraSession::connect(CameraConnectRequest request) {
     return isolated(&CameraSession::connectOnStrand, std::move(request));
@@ -125,8 +126,9 @@ Async<CameraState> CameraSession::connectOnStrand(CameraConnectRequest request) 
     std::optional<std::string> password = valid.password;
     if (!username) {
         username = record ? record->username() : std::nullopt;
-        if (!password)
+        if (!password) {
             password = record ? record->password() : std::nullopt;
+        }
     }
     CameraClientOptions options{.host = valid.host, .port = valid.port, .useTLS = valid.useTLS};
     if (username && password) {
@@ -141,8 +143,9 @@ Async<CameraState> CameraSession::connectOnStrand(CameraConnectRequest request) 
         ++session_;
         client_ = attempt.client;
         CameraCapabilities capabilities;
-        for (const auto& [flag, path] : CameraCapabilities::endpointPaths())
+        for (const auto& [flag, path] : CameraCapabilities::endpointPaths()) {
             capabilities.*flag = co_await attempt.client->supports(std::string(path));
+        }
         capabilities_ = capabilities;
         const CCAPIConnectionSnapshot& found = attempt.snapshot;
         device_ = CameraDeviceSummary{
@@ -191,21 +194,24 @@ Async<CameraState> CameraSession::connectOnStrand(CameraConnectRequest request) 
 }
 
 void CameraSession::watchCertificate(std::int64_t session) {
-    if (!client_ || !device_ || !device_->useTLS)
+    if (!client_ || !device_ || !device_->useTLS) {
         return;
+    }
     std::weak_ptr<CameraSession> weak = weak_from_this();
     client_->watchCertificate([weak, session] {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->detached([self, session]() -> Async<void> {
                 co_await self->isolated(&CameraSession::certificateChanged, session);
             });
+        }
     });
 }
 
 Async<void> CameraSession::certificateChanged(std::int64_t session) {
     // Each refused connection tells; the first ends the session and the others find it gone.
-    if (session != session_ || phase_ != CameraPhase::connected)
+    if (session != session_ || phase_ != CameraPhase::connected) {
         co_return;
+    }
     const std::string reason = cameraErrorMessage(std::make_exception_ptr(CameraCertificateChangedError()));
     logger_->error("Lost contact with the camera", {{"event", "camera.connection_lost"}, {"reason", reason}});
     certificateChange_ = refusal(client_ ? client_->certificateChange() : std::nullopt);
@@ -213,8 +219,9 @@ Async<void> CameraSession::certificateChanged(std::int64_t session) {
 }
 
 std::optional<CameraCertificateChange> CameraSession::refusal(std::optional<CameraCertificateChange> change) {
-    if (change)
+    if (change) {
         change->occasion = ++certificateRefusals_;
+    }
     return change;
 }
 
@@ -225,8 +232,9 @@ Async<CameraState> CameraSession::trustCertificate(CameraCertificateChange chang
 Async<CameraState> CameraSession::trustCertificateOnStrand(CameraCertificateChange change) {
     // Only the certificate the user was shown: the camera may show yet another by now, which is
     // refused again and asked about anew.
-    if (certificateChange_ != change || !lastConnect_)
+    if (certificateChange_ != change || !lastConnect_) {
         throw CameraServiceError::invalidRequest("The camera no longer shows that certificate.");
+    }
     dependencies_.trustCertificate(CameraCertificatePins::connectionID(change.host, change.port),
                                    change.offered);
     logger_->info("Trusted the camera's new certificate",
@@ -243,8 +251,9 @@ Async<CameraSession::Attempt> CameraSession::connectWithFallback(CameraClientOpt
         co_return co_await attemptConnect(options);
     } catch (const ConnectFailure& failure) {
         const bool refused = failure.cause && failure.cause->starts_with("connect ECONNREFUSED ");
-        if (!(options.useTLS && options.port == 443 && !carriesCredentials(options) && refused))
+        if (!(options.useTLS && options.port == 443 && !carriesCredentials(options) && refused)) {
             throw;
+        }
     }
     // A camera without HTTPS set up answers plain HTTP on 8080.
     options.port = 8080;
@@ -265,8 +274,9 @@ Async<CameraSession::Attempt> CameraSession::attemptConnect(CameraClientOptions 
         error = std::current_exception();
     }
     std::optional<std::string> cause;
-    if (isUnreachableError(error))
+    if (isUnreachableError(error)) {
         cause = co_await dependencies_.unreachableCause(options.host, options.port);
+    }
     logger_->warn("Camera connection attempt failed", {{"event", "camera.connect_failed"},
                                                        {"host", options.host},
                                                        {"port", options.port},
@@ -277,7 +287,7 @@ Async<CameraSession::Attempt> CameraSession::attemptConnect(CameraClientOptions 
     throw ConnectFailure{.error = error, .cause = cause};
 }
 
-// MARK: ending a session
+// ---- ending a session ----
 
 Async<CameraState> CameraSession::disconnect() {
     return isolated(&CameraSession::disconnectOnStrand);
@@ -323,16 +333,18 @@ Async<void> CameraSession::bounded(std::function<Async<void>()> operation) {
 }
 
 Async<void> CameraSession::releaseHeldShutter() {
-    if (!shutterHeld_ || !client_)
+    if (!shutterHeld_ || !client_) {
         co_return;
+    }
     shutterHeld_.reset();
     auto client = client_;
     co_await bounded([client]() { return client->shutterButtonManual("release", false); });
 }
 
 Async<void> CameraSession::clearModeDialOverride() {
-    if (!modeDialOverride_ || !client_)
+    if (!modeDialOverride_ || !client_) {
         co_return;
+    }
     modeDialOverride_ = false;
     auto client = client_;
     co_await bounded([client]() { return client->setIgnoreShootingModeDialMode("off"); });
@@ -359,18 +371,20 @@ Async<void> CameraSession::teardownOnStrand() {
     if (client_ && liveViewActive_) {
         auto client = client_;
         try {
-            if (liveViewTransport_ == LiveViewTransport::scrolldetail)
+            if (liveViewTransport_ == LiveViewTransport::scrolldetail) {
                 co_await client->stopLiveViewScrollDetail();
-            else
+            } else {
                 co_await client->stopLiveViewMultipart();
+            }
         } catch (const CancellationError&) {
             throw;
         } catch (...) {
             // The camera ends live view by itself when the session goes.
         }
     }
-    if (wasLive)
+    if (wasLive) {
         publisher_->liveViewInfo(std::nullopt);
+    }
     client_.reset();
     device_.reset();
     capabilities_.reset();
@@ -392,8 +406,9 @@ Async<std::shared_ptr<CameraClient>> CameraSession::requireClient() {
 }
 
 std::shared_ptr<CameraClient> CameraSession::requireClientOnStrand() const {
-    if (!client_ || phase_ != CameraPhase::connected)
+    if (!client_ || phase_ != CameraPhase::connected) {
         throw CameraServiceError::invalidRequest(cameraMessages::noCamera);
+    }
     return client_;
 }
 
@@ -402,8 +417,9 @@ Async<void> CameraSession::refreshBattery() {
 }
 
 Async<void> CameraSession::refreshBatteryOnStrand() {
-    if (!client_)
+    if (!client_) {
         co_return;
+    }
     auto client = client_;
     const CCAPIBattery battery = co_await client->battery();
     batteryLevel_ = battery.level;
@@ -411,7 +427,7 @@ Async<void> CameraSession::refreshBatteryOnStrand() {
     keep();
 }
 
-// MARK: the shutter button
+// ---- the shutter button ----
 
 Async<void> CameraSession::pressShutter(CameraShutterAction action, bool autofocus) {
     return isolated(&CameraSession::pressShutterOnStrand, action, autofocus);
@@ -455,18 +471,20 @@ Async<void> CameraSession::pressShutterOnStrand(CameraShutterAction action, bool
             co_return;
         } catch (const CCAPIError& error) {
             // A busy camera is asked again, the gate left open during each pause.
-            if (error.kind() != CCAPIError::Kind::pairingRequired || attempt >= delays.size())
+            if (error.kind() != CCAPIError::Kind::pairingRequired || attempt >= delays.size()) {
                 throw;
+            }
         }
         co_await dependencies_.clock->sleep(delays[attempt]);
     }
 }
 
-// MARK: camera events
+// ---- camera events ----
 
 void CameraSession::startEventPolling(std::int64_t session) {
-    if (!client_)
+    if (!client_) {
         return;
+    }
     std::shared_ptr<CameraClient> client = client_;
     // An earlier loop ends by itself: its session number is no longer the service's.
     eventTask_ = detached([self = shared_from_this(), session, client]() -> Async<void> {
@@ -493,27 +511,31 @@ Async<void> CameraSession::pollEvents(std::int64_t session, std::shared_ptr<Came
         } catch (...) {
             failure = std::current_exception();
         }
-        if (ended())
+        if (ended()) {
             co_return;
+        }
 
         if (event) {
             CameraEventNotice notice =
                 co_await fillEventSettings(CameraEventNotice(makeCameraEventObject(*event)), client);
-            if (ended())
+            if (ended()) {
                 co_return;
+            }
             co_await applyEventNotice(session, std::move(notice));
             const Duration elapsed = clock->now() - started;
             if (elapsed < timing.minPollInterval &&
                 co_await clock->sleepUntilReporting(clock->now() + (timing.minPollInterval - elapsed)) ==
-                    SleepEnd::cancelled)
+                    SleepEnd::cancelled) {
                 co_return;
+            }
             failures = 0;
             continue;
         }
 
         // A held poll that the request time-out ended: nothing changed on the camera.
-        if (isUnreachableError(failure) && clock->now() - started >= timing.quietHold)
+        if (isUnreachableError(failure) && clock->now() - started >= timing.quietHold) {
             continue;
+        }
         ++failures;
         logger_->warn(
             "Camera event poll failed",
@@ -533,14 +555,16 @@ Async<void> CameraSession::pollEvents(std::int64_t session, std::shared_ptr<Came
             const Duration wait = backoff.empty()
                                       ? Duration(std::chrono::seconds(10))
                                       : backoff[std::min<std::size_t>(failures, backoff.size()) - 1];
-            if (co_await pause(wait) == SleepEnd::cancelled)
+            if (co_await pause(wait) == SleepEnd::cancelled) {
                 co_return;
+            }
             continue;
         }
 
         const std::optional<std::string> reason = co_await lostContactReason(client);
-        if (ended())
+        if (ended()) {
             co_return;
+        }
         if (reason) {
             logger_->error("Lost contact with the camera",
                            {{"event", "camera.connection_lost"}, {"reason", *reason}});
@@ -552,24 +576,28 @@ Async<void> CameraSession::pollEvents(std::int64_t session, std::shared_ptr<Came
         failures = 0;
         const Duration wait =
             timing.pollBackoff.empty() ? Duration(std::chrono::seconds(10)) : timing.pollBackoff.back();
-        if (co_await pause(wait) == SleepEnd::cancelled)
+        if (co_await pause(wait) == SleepEnd::cancelled) {
             co_return;
+        }
     }
 }
 
 Async<CameraEventNotice> CameraSession::fillEventSettings(CameraEventNotice notice,
                                                           std::shared_ptr<CameraClient> client) {
     for (const std::string& key : std::vector<std::string>(notice.changedKeys)) {
-        if (!cameraEventExtraSettingKeys().contains(key) || notice.settings.contains(key))
+        if (!cameraEventExtraSettingKeys().contains(key) || notice.settings.contains(key)) {
             continue;
+        }
         const std::string path = "shooting/settings/" + key;
-        if (!co_await client->supports(path))
+        if (!co_await client->supports(path)) {
             continue;
+        }
         const std::optional<CCAPISettingValue<std::string>> read =
             co_await readOptionalOnStrand<CCAPISettingValue<std::string>>(
                 path, [client, key] { return client->shootingSetting(key); });
-        if (read)
+        if (read) {
             notice.settings[key] = CameraSettingSnapshot::stringSetting(read->value, read->ability);
+        }
     }
     co_return notice;
 }
@@ -583,8 +611,9 @@ Async<void> CameraSession::applyEventNotice(std::int64_t session, CameraEventNot
     if (!notice.deletedContents.empty() || notice.cardFormatted) {
         co_await cards_->cardsChanged();
         // The session may have ended meanwhile: its camera's picture is not the next one's.
-        if (session != session_)
+        if (session != session_) {
             co_return;
+        }
     }
     bool changed = false;
     if (notice.batteryLevel && notice.batteryLevel != batteryLevel_) {
@@ -602,8 +631,9 @@ Async<void> CameraSession::applyEventNotice(std::int64_t session, CameraEventNot
             changed = true;
         }
     }
-    if (changed)
+    if (changed) {
         publish();
+    }
     publisher_->event(notice);
 }
 
@@ -620,8 +650,9 @@ Async<std::optional<std::string>> CameraSession::lostContactReason(std::shared_p
     const std::optional<CCAPIError::Kind> kind = clientErrorKind(error);
     // Any other refusal is an answer: the camera is still there.
     if (kind && *kind != CCAPIError::Kind::notReachable && *kind != CCAPIError::Kind::forbidden &&
-        *kind != CCAPIError::Kind::unauthorized)
+        *kind != CCAPIError::Kind::unauthorized) {
         co_return std::nullopt;
+    }
     if (isUnreachableError(error) && device_) {
         const CameraDeviceSummary device = *device_;
         const std::optional<std::string> cause =
@@ -631,7 +662,7 @@ Async<std::optional<std::string>> CameraSession::lostContactReason(std::shared_p
     co_return cameraErrorMessage(error);
 }
 
-// MARK: shutting down
+// ---- shutting down ----
 
 Async<void> CameraSession::shutdown() {
     return isolated(&CameraSession::shutdownOnStrand);

@@ -300,8 +300,9 @@ private:
     Async<std::optional<T>> readIfAdvertisedOnStrand(const std::string& endpoint,
                                                      std::function<Async<T>()> operation) {
         const std::shared_ptr<CameraClient> client = client_;
-        if (!client || !co_await client->supports(endpoint))
+        if (!client || !co_await client->supports(endpoint)) {
             co_return std::nullopt;
+        }
         co_return co_await readOptionalOnStrand<T>(endpoint, std::move(operation));
     }
     void logReadFailure(const std::string& endpoint, const std::exception_ptr& failure) const;

@@ -21,8 +21,9 @@ constexpr const char* sensorCleaningPowerOff = "The camera turned off after clea
 Async<void> CameraSession::setText(CameraControlText target, std::string value) {
     validateControlText(target, value);
     co_await write<void>(false, [target, value = std::move(value)](std::shared_ptr<CameraClient> client) {
-        if (const auto part = target.fileNamePart())
+        if (const auto part = target.fileNamePart()) {
             return client->setFileNamePart(*part, value);
+        }
         return client->setIdentity(*target.identityField(), value);
     });
 }
@@ -66,8 +67,9 @@ Async<void> CameraSession::cleanSensor(bool autoPowerOff) {
         });
         // The camera is switching itself off: its session ends here, unless it already ended
         // (and perhaps another began) while the command was on its way.
-        if (!autoPowerOff || self->session_ != session)
+        if (!autoPowerOff || self->session_ != session) {
             co_return;
+        }
         co_await self->teardownOnStrand();
         self->phase_ = CameraPhase::idle;
         self->message_ = sensorCleaningPowerOff;

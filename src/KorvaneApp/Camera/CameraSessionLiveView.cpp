@@ -27,8 +27,9 @@ Async<void> CameraSession::startLiveViewOnStrand(LiveViewRequest request) {
     }
     co_await client->startLiveView(std::string(rawValue(request.size)), request.cameraDisplay);
     // The session may have ended while the camera was asked: its live view is not this one's.
-    if (session_ != session || client_ != client)
+    if (session_ != session || client_ != client) {
         throw CameraServiceError::invalidRequest(cameraMessages::noCamera);
+    }
 
     const bool detail =
         request.detail && capabilities_ && capabilities_->liveViewDetail && !liveViewDetailFailed_;
@@ -38,14 +39,16 @@ Async<void> CameraSession::startLiveViewOnStrand(LiveViewRequest request) {
     liveViewActive_ = true;
     publish();
 
-    if (detail && capabilities_->level)
+    if (detail && capabilities_->level) {
         detached([client, clock = dependencies_.clock, delays = dependencies_.timing.busyRetryDelays] {
             return startLevelReporting(client, clock, delays);
         });
+    }
 
     // Another start that was waiting for the camera at the same time may have started its loop.
-    if (liveViewTask_)
+    if (liveViewTask_) {
         liveViewTask_->cancel();
+    }
     liveViewTask_ = detached([self = shared_from_this(), session, request, transport]() -> Async<void> {
         co_await self->runLiveView(session, request.size, request.cameraDisplay, request.detail, transport,
                                    false);
@@ -65,8 +68,9 @@ Async<void> CameraSession::startLevelReporting(std::shared_ptr<CameraClient> cli
             // The overlay goes without the level.
         }
         if (!busy || attempt >= delays.size() ||
-            co_await clock->sleepReporting(delays[attempt]) == SleepEnd::cancelled)
+            co_await clock->sleepReporting(delays[attempt]) == SleepEnd::cancelled) {
             co_return;
+        }
     }
 }
 
@@ -75,8 +79,9 @@ Async<void> CameraSession::runLiveView(std::int64_t session, CameraLiveViewSize 
                                        bool retried) {
     const auto ended = [this, session] { return session_ != session || isCancelled(); };
     std::shared_ptr<CameraClient> client = client_;
-    if (!client)
+    if (!client) {
         co_return;
+    }
 
     std::exception_ptr failure;
     int pictures = 0;
@@ -88,31 +93,35 @@ Async<void> CameraSession::runLiveView(std::int64_t session, CameraLiveViewSize 
         try {
             stream.emplace(co_await client->liveViewScrollDetailStream("both"));
             while (std::optional<CCAPILiveViewUnit> unit = co_await stream->next()) {
-                if (ended())
+                if (ended()) {
                     co_return;
+                }
                 if (unit->kind == CCAPILiveViewUnit::Case::image) {
                     ++pictures;
                     publisher_->frame(std::move(unit->payload));
                 } else if (unit->kind == CCAPILiveViewUnit::Case::info) {
                     const Clock::Instant now = dependencies_.clock->now();
-                    if (lastInfo && now - *lastInfo < dependencies_.timing.liveViewInfoInterval)
+                    if (lastInfo && now - *lastInfo < dependencies_.timing.liveViewInfoInterval) {
                         continue;
+                    }
                     lastInfo = now;
                     // Too much to read is refused as any camera answer is, said once a stream; the
                     // overlay shows nothing rather than facts gone stale.
                     if (unit->isOversizedInfo()) {
-                        if (!std::exchange(refusalLogged, true))
+                        if (!std::exchange(refusalLogged, true)) {
                             logger_->warn("Camera live-view information refused",
                                           {{"event", "camera.liveview_info_refused"},
                                            {"bytes", static_cast<std::int64_t>(unit->payload.size())},
                                            {"detail", cameraErrorMessage(std::make_exception_ptr(
                                                           CCAPIError::answerTooLarge()))}});
+                        }
                         publisher_->liveViewInfo(std::nullopt);
                         continue;
                     }
                     // Facts that do not decode are skipped; the next ones will do.
-                    if (const std::optional<CCAPILiveViewIncidental> incidental = unit->incidental())
+                    if (const std::optional<CCAPILiveViewIncidental> incidental = unit->incidental()) {
                         publisher_->liveViewInfo(cameraLiveViewInfo(*incidental));
+                    }
                 }
             }
         } catch (...) {
@@ -122,16 +131,18 @@ Async<void> CameraSession::runLiveView(std::int64_t session, CameraLiveViewSize 
         try {
             ThrowingStream<CCAPIMultipartParser::Body> stream = co_await client->liveViewMultipartStream();
             while (std::optional<CCAPIMultipartParser::Body> picture = co_await stream.next()) {
-                if (ended())
+                if (ended()) {
                     co_return;
+                }
                 publisher_->frame(std::move(*picture));
             }
         } catch (...) {
             failure = std::current_exception();
         }
     }
-    if (ended())
+    if (ended()) {
         co_return;
+    }
 
     // A detailed stream that broke before its first picture is one this camera cannot serve.
     if (transport == LiveViewTransport::scrolldetail && failure && pictures == 0) {
@@ -147,9 +158,10 @@ Async<void> CameraSession::runLiveView(std::int64_t session, CameraLiveViewSize 
                 // The plain stream is asked for all the same.
             }
         }
-        if (!ended())
+        if (!ended()) {
             co_await runLiveView(session, size, std::move(cameraDisplay), detail,
                                  LiveViewTransport::multipart, retried);
+        }
         co_return;
     }
 
@@ -163,14 +175,16 @@ Async<void> CameraSession::runLiveView(std::int64_t session, CameraLiveViewSize 
             current.reset();
         }
         if (current) {
-            if (!ended())
+            if (!ended()) {
                 co_await runLiveView(session, size, std::move(cameraDisplay), detail,
                                      liveViewTransport_.value_or(transport), true);
+            }
             co_return;
         }
     }
-    if (ended())
+    if (ended()) {
         co_return;
+    }
     publisher_->liveViewInfo(std::nullopt);
     liveViewActive_ = false;
     publish();
@@ -193,10 +207,11 @@ Async<void> CameraSession::stopLiveViewOnStrand() {
     }
     if (std::shared_ptr<CameraClient> client = client_) {
         try {
-            if (transport == LiveViewTransport::scrolldetail)
+            if (transport == LiveViewTransport::scrolldetail) {
                 co_await client->stopLiveViewScrollDetail();
-            else
+            } else {
                 co_await client->stopLiveViewMultipart();
+            }
         } catch (...) {
             // Reported off all the same: the camera ends live view when the session goes.
         }

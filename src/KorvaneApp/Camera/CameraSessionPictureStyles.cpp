@@ -17,14 +17,17 @@ constexpr std::size_t longestName = 40;
 
 void validateStyleName(const std::string& name) {
     const std::size_t length = Text::graphemeCount(name);
-    if (length < 1 || length > longestName)
+    if (length < 1 || length > longestName) {
         throw CameraServiceError::invalidRequest("That is not a picture style.");
+    }
 }
 
 void validateStyleKeys(const std::map<std::string, CameraStyleValue>& values) {
-    for (const auto& entry : values)
-        if (Text::graphemeCount(entry.first) > longestName)
+    for (const auto& entry : values) {
+        if (Text::graphemeCount(entry.first) > longestName) {
             throw CameraServiceError::invalidRequest("That is not a picture-style parameter.");
+        }
+    }
 }
 
 // The read, the merge and the write of one change, all within one turn at the gate so that no
@@ -52,8 +55,9 @@ Async<CameraPictureStyleDetail> CameraSession::pictureStyle(std::string name) {
                 co_await self->readIfAdvertisedOnStrand<CCAPISettingValue<std::string>>(
                     "shooting/settings/picturestyle/" + name + "/basepicturestyle",
                     [client, name] { return client->basePictureStyle(name); });
-            if (base)
+            if (base) {
                 detail.base = CameraSettingSnapshot::stringSetting(base->value, base->ability);
+            }
         }
         co_return detail;
     });

@@ -30,17 +30,21 @@ bool contains(const std::vector<std::string>& keys, const std::string& key) {
 // exponent, finite, below 9e15 in magnitude and without a fractional part. Blank text is 0.
 std::optional<std::int64_t> wholeNumber(std::string_view text) {
     text = trimWhiteSpaceAndNewlines(text);
-    if (text.empty())
+    if (text.empty()) {
         return 0;
+    }
     // The number reader takes a minus sign but not a plus sign.
-    if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+')
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+') {
         text.remove_prefix(1);
+    }
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
+    if (error != std::errc() || end != text.data() + text.size()) {
         return std::nullopt;
-    if (!std::isfinite(value) || std::abs(value) >= 9e15 || std::trunc(value) != value)
+    }
+    if (!std::isfinite(value) || std::abs(value) >= 9e15 || std::trunc(value) != value) {
         return std::nullopt;
+    }
     return static_cast<std::int64_t>(value);
 }
 
@@ -49,16 +53,20 @@ CameraStillImageQuality stillImageQualityOf(const CCAPIStillImageQualitySetting&
     if (const auto& value = answer.value) {
         for (const auto& [format, text] : {std::pair{CameraQualityFormat::raw, &value->raw},
                                            std::pair{CameraQualityFormat::jpeg, &value->jpeg},
-                                           std::pair{CameraQualityFormat::heif, &value->heif}})
-            if (*text)
+                                           std::pair{CameraQualityFormat::heif, &value->heif}}) {
+            if (*text) {
                 quality.value[format] = **text;
+            }
+        }
     }
     if (const auto& ability = answer.ability) {
         for (const auto& [format, texts] : {std::pair{CameraQualityFormat::raw, &ability->raw},
                                             std::pair{CameraQualityFormat::jpeg, &ability->jpeg},
-                                            std::pair{CameraQualityFormat::heif, &ability->heif}})
-            if (*texts)
+                                            std::pair{CameraQualityFormat::heif, &ability->heif}}) {
+            if (*texts) {
                 quality.ability[format] = **texts;
+            }
+        }
     }
     return quality;
 }
@@ -99,12 +107,15 @@ Async<CameraShootingSettingsData> CameraSession::shootingSettings() {
         });
         co_await reads.waitAll();
 
-        if (recordable)
+        if (recordable) {
             data.recordable = CameraRecordable{recordable->stillImage, recordable->movieDuration};
-        if (quality)
+        }
+        if (quality) {
             data.stillImageQuality = stillImageQualityOf(*quality);
-        if (shift)
+        }
+        if (shift) {
             data.whiteBalanceShift = whiteBalanceShiftOf(*shift);
+        }
         co_return data;
     });
 }
@@ -112,8 +123,9 @@ Async<CameraShootingSettingsData> CameraSession::shootingSettings() {
 Async<void> CameraSession::setSetting(std::string key, CameraSettingWrite value) {
     validateCameraSettingPath(key);
     const std::string* text = value.stringValue();
-    if (text && Text::graphemeCount(*text) > 128)
+    if (text && Text::graphemeCount(*text) > 128) {
         throw CameraServiceError::invalidRequest("That value is too long.");
+    }
 
     std::function<Async<void>(std::shared_ptr<CameraClient>)> request;
     if (contains(cameraFunctionKeys(), key)) {
@@ -123,8 +135,9 @@ Async<void> CameraSession::setSetting(std::string key, CameraSettingWrite value)
         };
     } else if (contains(cameraFunctionRangeKeys(), key)) {
         const std::optional<std::int64_t> number = text ? wholeNumber(*text) : value.numberValue();
-        if (!number)
+        if (!number) {
             throw CameraServiceError::invalidRequest(key + " takes a whole number.");
+        }
         request = [key, number = *number](std::shared_ptr<CameraClient> client) {
             return client->setMovieFileNumber(key, number);
         };
@@ -161,8 +174,9 @@ Async<void> CameraSession::setStillImageQuality(std::map<CameraQualityFormat, st
 }
 
 Async<void> CameraSession::setWhiteBalanceShift(int blueAmber, int magentaGreen) {
-    if (blueAmber < -20 || blueAmber > 20 || magentaGreen < -20 || magentaGreen > 20)
+    if (blueAmber < -20 || blueAmber > 20 || magentaGreen < -20 || magentaGreen > 20) {
         throw CameraServiceError::invalidRequest("That WB shift is out of range.");
+    }
     co_await write<void>(false, [blueAmber, magentaGreen](std::shared_ptr<CameraClient> client) {
         return client->setWhiteBalanceShift(blueAmber, magentaGreen);
     });
@@ -179,8 +193,9 @@ Async<std::optional<CameraRangeSetting>> CameraSession::rangeSetting(std::string
             } catch (...) {
                 // A setting the camera does not give reads as none.
             }
-            if (!answer)
+            if (!answer) {
                 co_return std::nullopt;
+            }
             co_return cameraRangeSetting(answer->value, answer->ability);
         });
 }
@@ -195,17 +210,23 @@ Async<CameraShootingExtrasData> CameraSession::shootingExtras() {
             co_return current&& co_await current->supports(std::move(path));
         };
         std::vector<std::string> settingKeys;
-        for (const std::string& key : cameraExtraSettingKeys())
-            if (co_await listed("shooting/settings/" + key))
+        for (const std::string& key : cameraExtraSettingKeys()) {
+            if (co_await listed("shooting/settings/" + key)) {
                 settingKeys.push_back(key);
+            }
+        }
         std::vector<std::string> rangeKeys;
-        for (const std::string& key : cameraExtraRangeKeys())
-            if (co_await listed("shooting/settings/" + key))
+        for (const std::string& key : cameraExtraRangeKeys()) {
+            if (co_await listed("shooting/settings/" + key)) {
                 rangeKeys.push_back(key);
+            }
+        }
         std::vector<CameraIncrementKind> incrementKinds;
-        for (const auto& entry : RawValues<CameraIncrementKind>::cases)
-            if (co_await listed(std::string(endpointPath(entry.first))))
+        for (const auto& entry : RawValues<CameraIncrementKind>::cases) {
+            if (co_await listed(std::string(endpointPath(entry.first)))) {
                 incrementKinds.push_back(entry.first);
+            }
+        }
 
         std::vector<SettingPair> settingReads;
         std::vector<RangePair> rangeReads;
@@ -245,22 +266,30 @@ Async<CameraShootingExtrasData> CameraSession::shootingExtras() {
         co_await reads.waitAll();
 
         CameraShootingExtrasData data;
-        if (overrideRead && overrideRead->status)
+        if (overrideRead && overrideRead->status) {
             data.modeDialOverride = *overrideRead->status == "on";
+        }
         for (const auto& [key, read] : settingReads) {
-            if (!read)
+            if (!read) {
                 continue;
+            }
             CameraSettingSnapshot snapshot = CameraSettingSnapshot::stringSetting(read->value, read->ability);
-            if (key == "shootingmodedial/movie" && snapshot.ability.empty() && data.modeDialOverride == true)
+            if (key == "shootingmodedial/movie" && snapshot.ability.empty() &&
+                data.modeDialOverride == true) {
                 snapshot = CameraSettingSnapshot::stringSetting(read->value, cameraMovieModeDialFallback());
+            }
             data.settings[key] = std::move(snapshot);
         }
-        for (const auto& [key, read] : rangeReads)
-            if (read)
+        for (const auto& [key, read] : rangeReads) {
+            if (read) {
                 data.ranges[key] = cameraRangeSetting(read->value, read->ability);
-        for (const auto& [kind, read] : incrementReads)
-            if (read && !read->value.empty())
+            }
+        }
+        for (const auto& [kind, read] : incrementReads) {
+            if (read && !read->value.empty()) {
                 data.increments[kind] = read->value;
+            }
+        }
         co_return data;
     });
 }

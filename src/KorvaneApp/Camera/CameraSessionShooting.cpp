@@ -58,8 +58,9 @@ Async<void> CameraSession::setRecording(bool on) {
         co_await self->writeOnStrand<void>(false, [on](std::shared_ptr<CameraClient> client) {
             return client->recButton(on ? "start" : "stop");
         });
-        if (self->session_ != session)
+        if (self->session_ != session) {
             co_return;
+        }
         self->recording_ = on;
         self->publish();
     });
@@ -71,8 +72,9 @@ Async<void> CameraSession::setMovieMode(bool on) {
         co_await self->writeOnStrand<void>(false, [on](std::shared_ptr<CameraClient> client) {
             return client->setMovieMode(on ? "on" : "off");
         });
-        if (self->session_ != session)
+        if (self->session_ != session) {
             co_return;
+        }
         self->movieMode_ = on;
         self->publish();
     });
@@ -85,8 +87,9 @@ Async<void> CameraSession::setModeDialOverride(bool on) {
             return client->setIgnoreShootingModeDialMode(on ? "on" : "off");
         });
         // Not shown by the screens: only the session's end needs to know.
-        if (self->session_ == session)
+        if (self->session_ == session) {
             self->modeDialOverride_ = on;
+        }
     });
 }
 

@@ -39,14 +39,16 @@ void startRead(TaskGroup<void>& wave, std::optional<T>& slot, Async<std::optiona
 
 std::vector<CameraStorageSummary> storageSummaries(const std::optional<CCAPIStorageList>& list) {
     std::vector<CameraStorageSummary> storages;
-    if (!list)
+    if (!list) {
         return storages;
-    for (const CCAPIStorage& storage : list->storageList)
+    }
+    for (const CCAPIStorage& storage : list->storageList) {
         storages.push_back({.name = storage.name,
                             .maxSizeBytes = storage.maxSize,
                             .freeSizeBytes = storage.spaceSize,
                             .contentsCount = storage.contentsNumber,
                             .accessCapability = storage.accessCapability});
+    }
     return storages;
 }
 
@@ -67,8 +69,9 @@ std::optional<BatteryFacts> chosenBattery(const std::optional<CCAPIBatteryList>&
         const CCAPIBatteryListItem& item = own != items.end() ? *own : items.front();
         return BatteryFacts{item.level, item.kind, item.quality};
     }
-    if (battery)
+    if (battery) {
         return BatteryFacts{battery->level, battery->kind, battery->quality};
+    }
     return std::nullopt;
 }
 
@@ -96,8 +99,9 @@ Async<CameraControlsData> CameraSession::controls() {
 
 Async<bool> CameraSession::advertises(std::string endpoint) {
     const std::shared_ptr<CameraClient> client = client_;
-    if (!client)
+    if (!client) {
         co_return false;
+    }
     co_return co_await client->supports(std::move(endpoint));
 }
 
@@ -153,38 +157,47 @@ Async<CameraInfoData> CameraSession::infoOnStrand() {
 
     CameraInfoData data;
     data.device = device_.value_or(CameraDeviceSummary{});
-    if (lens && lens->name && !lens->name->empty())
+    if (lens && lens->name && !lens->name->empty()) {
         data.device.lens = lens->name;
+    }
     if (const auto chosen = chosenBattery(batteryList, battery)) {
         data.batteryLevel = Text::nonEmpty(chosen->level);
         data.batteryKind = Text::nonEmpty(chosen->kind);
         data.batteryQuality = Text::nonEmpty(chosen->quality);
     }
-    if (temperature)
+    if (temperature) {
         data.temperatureStatus = temperature->status;
+    }
     data.storages = storageSummaries(storage);
-    if (recordable)
+    if (recordable) {
         data.recordable = CameraRecordable{recordable->stillImage, recordable->movieDuration};
-    if (dateTime)
+    }
+    if (dateTime) {
         data.dateTime = Text::nonEmpty(dateTime->datetime);
-    if (lens)
+    }
+    if (lens) {
         data.lensMounted = lens->mount;
-    if (currentStorage)
+    }
+    if (currentStorage) {
         data.recordingStorage = Text::nonEmpty(currentStorage->name);
-    if (currentDirectory)
+    }
+    if (currentDirectory) {
         data.recordingDirectory = Text::nonEmpty(currentDirectory->name);
-    if (powerZoom && powerZoom->equip)
+    }
+    if (powerZoom && powerZoom->equip) {
         data.powerZoom = cameraPowerZoomStatus(*powerZoom);
+    }
     co_return data;
 }
 
 Async<CameraDiagnosticsData> CameraSession::endpointDiagnosticsOnStrand() {
     const std::shared_ptr<CameraClient> client = requireClientOnStrand();
     const std::int64_t session = session_;
-    if (!diagnostics_)
+    if (!diagnostics_) {
         diagnostics_ = detached([client]() -> Async<std::vector<CameraEndpointSummary>> {
             co_return summarizeCameraEndpoints(co_await client->listEndpoints());
         });
+    }
     const Task<std::vector<CameraEndpointSummary>> listing = *diagnostics_;
     std::exception_ptr failure;
     try {
@@ -196,8 +209,9 @@ Async<CameraDiagnosticsData> CameraSession::endpointDiagnosticsOnStrand() {
     }
     // A failed listing is not kept, so the next call asks the camera again; a later session's
     // own listing is left alone.
-    if (session_ == session && diagnostics_ && *diagnostics_ == listing)
+    if (session_ == session && diagnostics_ && *diagnostics_ == listing) {
         diagnostics_.reset();
+    }
     std::rethrow_exception(failure);
 }
 
@@ -206,14 +220,19 @@ Async<CameraControlsData> CameraSession::controlsOnStrand() {
 
     // What the camera lists, asked one after the other; nothing is sent for it.
     std::vector<std::string> keys;
-    for (const auto* list : {&cameraFunctionKeys(), &cameraFunctionRangeKeys()})
-        for (const std::string& key : *list)
-            if (co_await advertises("functions/" + key))
+    for (const auto* list : {&cameraFunctionKeys(), &cameraFunctionRangeKeys()}) {
+        for (const std::string& key : *list) {
+            if (co_await advertises("functions/" + key)) {
                 keys.push_back(key);
+            }
+        }
+    }
     std::vector<CameraFileNamePart> parts;
-    for (const CameraFileNamePart part : cameraFileNameParts)
-        if (co_await advertises(std::string(endpointPath(part))))
+    for (const CameraFileNamePart part : cameraFileNameParts) {
+        if (co_await advertises(std::string(endpointPath(part)))) {
             parts.push_back(part);
+        }
+    }
 
     std::optional<std::string> ownerName;
     std::optional<std::string> author;
@@ -229,10 +248,11 @@ Async<CameraControlsData> CameraSession::controlsOnStrand() {
             {CameraIdentityField::copyright, &copyright},
             {CameraIdentityField::nickname, &nickname},
         };
-        for (const auto& [field, slot] : names)
+        for (const auto& [field, slot] : names) {
             startRead(wave, *slot,
                       readOptional<std::string>("functions/registeredname/" + std::string(rawValue(field)),
                                                 [client, field] { return client->identity(field); }));
+        }
         startRead(wave, dateTime,
                   readOptional<CCAPIDateTime>("functions/datetime", [client] { return client->dateTime(); }));
         startRead(wave, storage, readOptional<CCAPIStorageList>("devicestatus/storage", [client] {
@@ -248,12 +268,13 @@ Async<CameraControlsData> CameraSession::controlsOnStrand() {
             [self, client](std::string key) -> Async<FunctionRead> {
             FunctionRead read{.key = key};
             const std::string endpoint = "functions/" + key;
-            if (isRangeKey(key))
+            if (isRangeKey(key)) {
                 read.number = co_await self->readOptional<CCAPIMovieNumber>(
                     endpoint, [client, key] { return client->movieFileNumber(key); });
-            else
+            } else {
                 read.text = co_await self->readOptional<CCAPISettingValue<std::string>>(
                     endpoint, [client, key] { return client->functionValue(key); });
+            }
             co_return read;
         };
         functions = co_await gatherLimited<FunctionRead, std::string>(std::move(keys), 4, readFunction);
@@ -273,20 +294,23 @@ Async<CameraControlsData> CameraSession::controlsOnStrand() {
 
     CameraControlsData data;
     const auto snapshot = [](const std::optional<std::string>& text) -> std::optional<CameraSettingSnapshot> {
-        if (!text)
+        if (!text) {
             return std::nullopt;
+        }
         return CameraSettingSnapshot{.value = CameraValue::string(*text), .ability = {}};
     };
     data.ownerName = snapshot(ownerName);
     data.author = snapshot(author);
     data.copyright = snapshot(copyright);
     data.nickname = snapshot(nickname);
-    if (dateTime)
+    if (dateTime) {
         data.dateTime = Text::nonEmpty(dateTime->datetime);
+    }
     for (const FunctionRead& read : functions) {
-        if (read.text)
+        if (read.text) {
             data.functions[read.key] =
                 CameraSettingSnapshot::stringSetting(read.text->value, read.text->ability);
+        }
         if (read.number) {
             CameraRangeSetting range{.value = read.number->value};
             if (const auto& ability = read.number->ability) {
@@ -297,9 +321,11 @@ Async<CameraControlsData> CameraSession::controlsOnStrand() {
             data.functionRanges[read.key] = range;
         }
     }
-    for (const auto& [part, text] : fileNames)
-        if (text)
+    for (const auto& [part, text] : fileNames) {
+        if (text) {
             data.fileNameParts[part] = *text;
+        }
+    }
     data.canCreateDirectory = canCreateDirectory;
     data.storages = storageSummaries(storage);
     co_return data;

@@ -37,14 +37,16 @@ CameraPowerZoomSettings powerZoomSettingsOf(const CCAPIPowerZoomSettingValue& an
 
 Async<std::optional<CameraRangeSetting>> CameraSession::zoomSetting() {
     return isolated([self = shared_from_this()]() -> Async<std::optional<CameraRangeSetting>> {
-        if (!co_await self->advertises(zoomPath))
+        if (!co_await self->advertises(zoomPath)) {
             co_return std::nullopt;
+        }
         const std::shared_ptr<CameraClient> client = self->requireClientOnStrand();
         const std::string endpoint = zoomPath;
         const std::optional<CCAPIZoomControl> answer = co_await self->readOptionalOnStrand<CCAPIZoomControl>(
             endpoint, [client] { return client->zoomControl(); });
-        if (!answer)
+        if (!answer) {
             co_return std::nullopt;
+        }
         co_return cameraRangeSetting(answer->value, answer->ability);
     });
 }
@@ -87,10 +89,12 @@ Async<CameraPowerZoomData> CameraSession::powerZoomData() {
             co_await reads.waitAll();
         }
         CameraPowerZoomData data;
-        if (status)
+        if (status) {
             data.status = cameraPowerZoomStatus(*status);
-        if (settings)
+        }
+        if (settings) {
             data.settings = powerZoomSettingsOf(*settings);
+        }
         co_return data;
     });
 }

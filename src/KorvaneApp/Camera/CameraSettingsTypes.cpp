@@ -89,9 +89,11 @@ const std::vector<std::string>& cameraExtraSettingKeys() {
             "moviequality/framerate",
             "shootingmodedial/movie",
         };
-        for (const char* setting : {"mode", "windfilter", "attenuator"})
-            for (const char* input : {"intmic", "extmic", "acc"})
+        for (const char* setting : {"mode", "windfilter", "attenuator"}) {
+            for (const char* input : {"intmic", "extmic", "acc"}) {
                 made.push_back(std::string("soundrecording/") + setting + "/" + input);
+            }
+        }
         return made;
     }();
     return keys;
@@ -180,10 +182,12 @@ std::optional<CameraFileNamePart> CameraControlText::fileNamePart() const noexce
 }
 
 std::optional<bool> flickerResult(const std::optional<std::string>& word) {
-    if (word == "ok")
+    if (word == "ok") {
         return true;
-    if (word == "ng")
+    }
+    if (word == "ng") {
         return false;
+    }
     return std::nullopt;
 }
 

@@ -13,8 +13,9 @@ void CameraWriteGate::endSession() {
 void CameraWriteGate::releaseWriteWaiters() {
     std::vector<Continuation<void>> taken;
     taken.swap(writeWaiters_);
-    for (const auto& waiter : taken)
+    for (const auto& waiter : taken) {
         waiter.resume();
+    }
 }
 
 Async<void> CameraWriteGate::waitForRelease() {
@@ -23,8 +24,9 @@ Async<void> CameraWriteGate::waitForRelease() {
 }
 
 void CameraWriteGate::finish(std::uint64_t session) {
-    if (session != session_)
+    if (session != session_) {
         return;
+    }
     writeBusy_ = false;
     releaseWriteWaiters();
 }

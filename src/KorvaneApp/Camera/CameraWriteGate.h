@@ -71,8 +71,9 @@ auto CameraWriteGate::write(bool queue, RequireClient requireClient, Operation o
             if (queue) {
                 while (gate.writeBusy_) {
                     co_await gate.waitForRelease();
-                    if (gate.session_ != session)
+                    if (gate.session_ != session) {
                         refuseNotConnected();
+                    }
                 }
             } else if (gate.writeBusy_) {
                 refuseBusy();

@@ -10,10 +10,12 @@
 namespace korvane {
 
 std::optional<std::string> CameraAlbumState::currentStorage() const {
-    if (search.storage)
+    if (search.storage) {
         return search.storage;
-    if (storages && !storages->empty())
+    }
+    if (storages && !storages->empty()) {
         return storages->front();
+    }
     return std::nullopt;
 }
 
@@ -25,36 +27,44 @@ std::vector<CameraAlbumDirectory> CameraAlbumState::visibleFolders() const {
 std::optional<CameraAlbumDirectory> CameraAlbumState::chosenFolder() const {
     const auto folders = visibleFolders();
     const auto id = CameraPresentation::selectedFolder(search.directory, folders);
-    if (!id)
+    if (!id) {
         return std::nullopt;
+    }
     return *std::ranges::find_if(folders, [&](const auto& folder) { return folder.id == *id; });
 }
 
 std::optional<std::string> CameraAlbumState::currentPageKey() const {
     const auto storage = currentStorage();
     const auto folder = chosenFolder();
-    if (!storage || !folder)
+    if (!storage || !folder) {
         return std::nullopt;
+    }
     return *storage + "/" + folder->id + "/" + std::to_string(search.page.value_or(1)) + "/" +
            std::string(rawValue(currentFilter()));
 }
 
 std::string CameraAlbumState::folderTitle(const std::string& id) const {
-    for (const auto& folder : visibleFolders())
-        if (folder.id == id)
+    for (const auto& folder : visibleFolders()) {
+        if (folder.id == id) {
             return folder.movieReel ? folder.name + " (movies)" : folder.name;
+        }
+    }
     return id;
 }
 
 std::optional<std::string> CameraAlbumState::message() const {
-    if (directories && visibleFolders().empty())
+    if (directories && visibleFolders().empty()) {
         return "No folders on this card.";
-    if (page && !page->items.empty())
+    }
+    if (page && !page->items.empty()) {
         return std::nullopt;
-    if (page)
+    }
+    if (page) {
         return CameraPresentation::emptyFolderText(currentFilter(), page->hiddenCount);
-    if (failed)
+    }
+    if (failed) {
         return std::nullopt;
+    }
     return "Reading the card\u2026";
 }
 
@@ -65,8 +75,9 @@ bool CameraAlbumState::beginPageRead(bool force) {
         return false;
     }
     if (key == pageKey) {
-        if (!force && page)
+        if (!force && page) {
             return false;
+        }
     } else {
         selected.clear();
         page.reset();
@@ -76,11 +87,13 @@ bool CameraAlbumState::beginPageRead(bool force) {
 }
 
 std::optional<CameraAlbumSearch> CameraAlbumState::choosingCard(int index) const {
-    if (!storages || index < 0 || index >= static_cast<int>(storages->size()))
+    if (!storages || index < 0 || index >= static_cast<int>(storages->size())) {
         return std::nullopt;
+    }
     const std::string& name = (*storages)[static_cast<std::size_t>(index)];
-    if (name == currentStorage())
+    if (name == currentStorage()) {
         return std::nullopt;
+    }
     return CameraAlbumSearch{.storage = name};
 }
 
@@ -115,21 +128,24 @@ bool CameraAlbumState::eventReloads(const CameraEventNotice& notice) {
 namespace CameraAlbumRules {
 
 int filterSegment(const std::optional<CameraAlbumFilter>& filter) {
-    if (!filter)
+    if (!filter) {
         return 0;
+    }
     return static_cast<int>(std::ranges::find(filters, *filter) - std::begin(filters));
 }
 
 std::string cardLabel(const std::string& name) {
     static const std::regex card("^card(\\d+)$", std::regex::icase);
-    if (std::regex_match(name, card))
+    if (std::regex_match(name, card)) {
         return "Card " + name.substr(4);
+    }
     return name;
 }
 
 Pager pager(const CameraAlbumSearch& search, const std::optional<CameraAlbumPage>& page) {
-    if (!page)
+    if (!page) {
         return {};
+    }
     return {.shown = page->totalPages >= 2,
             .newerEnabled = search.page && *search.page > 1,
             .olderEnabled = page->hasNextPage,
@@ -142,8 +158,9 @@ std::string saveTitle(std::size_t count) {
 
 std::string badgeText(const std::string& name) {
     const auto dot = name.rfind('.');
-    if (dot == std::string::npos)
+    if (dot == std::string::npos) {
         return {};
+    }
     return QString::fromStdString(name.substr(dot + 1)).toUpper().toStdString();
 }
 

@@ -66,8 +66,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (!tile_->selected)
+        if (!tile_->selected) {
             return;
+        }
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPen pen(Brand::accent().resolve(this), 3);
@@ -90,7 +91,7 @@ std::optional<Bitmap> decodeCameraThumbnail(std::string_view bytes) {
     return ImageFile::orientedPicture(bytes, limits).bitmap;
 }
 
-// MARK: thumbnail
+// ---- thumbnail ----
 
 CameraThumbnailView::CameraThumbnailView(QWidget* parent)
     : QWidget(parent) {
@@ -98,8 +99,9 @@ CameraThumbnailView::CameraThumbnailView(QWidget* parent)
                                     .label = [this] { return name; },
                                     .press =
                                         [this] {
-                                            if (onOpen)
+                                            if (onOpen) {
                                                 onOpen();
+                                            }
                                             return true;
                                         }});
 }
@@ -107,12 +109,13 @@ CameraThumbnailView::CameraThumbnailView(QWidget* parent)
 void CameraThumbnailView::showPlaceholder(bool movie, bool failed) {
     picture_ = QImage();
     bitmap_ = Bitmap();
-    if (movie)
+    if (movie) {
         placeholder_ = "film";
-    else if (failed)
+    } else if (failed) {
         placeholder_ = "photo.badge.exclamationmark";
-    else
+    } else {
         placeholder_.reset();
+    }
     update();
 }
 
@@ -139,8 +142,9 @@ void CameraThumbnailView::paintEvent(QPaintEvent*) {
         painter.drawImage(target, picture_);
         return;
     }
-    if (!placeholder_)
+    if (!placeholder_) {
         return;
+    }
     if (auto symbol = SymbolImage::named(*placeholder_, 26, FontWeight::regular())) {
         const double scale = devicePixelRatioF();
         QImage image = symbol->render(scale, SystemColor::tertiaryLabel().resolve(this));
@@ -159,12 +163,13 @@ void CameraThumbnailView::mousePressEvent(QMouseEvent* event) {
 void CameraThumbnailView::mouseReleaseEvent(QMouseEvent* event) {
     const bool wasPressed = std::exchange(pressed_, false);
     if (wasPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-        onOpen)
+        onOpen) {
         onOpen();
+    }
     event->accept();
 }
 
-// MARK: tile
+// ---- tile ----
 
 CameraTileView::CameraTileView(QWidget* parent)
     : QWidget(parent)
@@ -181,18 +186,20 @@ void CameraTileView::paintEvent(QPaintEvent*) {
 }
 
 bool CameraTileView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == this && event->type() == QEvent::Resize)
+    if (watched == this && event->type() == QEvent::Resize) {
         border_->setGeometry(rect());
+    }
     // The border stays above whatever is added to the tile after it (the picture first). Done
     // here rather than while painting: a paint that raises or updates a child asks for another
     // paint, and the grid would be drawn for ever.
     if (watched == this && event->type() == QEvent::ChildAdded &&
-        static_cast<QChildEvent*>(event)->child() != border_)
+        static_cast<QChildEvent*>(event)->child() != border_) {
         border_->raise();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
-// MARK: item
+// ---- item ----
 
 CameraAlbumItem::CameraAlbumItem(QWidget* parent)
     : QWidget(parent)
@@ -212,8 +219,9 @@ CameraAlbumItem::CameraAlbumItem(QWidget* parent)
     check_->setFont(Brand::font(10, FontWeight::medium()).qfont());
     QPointer<CameraAlbumItem> weak(this);
     QObject::connect(check_, &QCheckBox::clicked, this, [weak] {
-        if (weak && weak->onToggle)
+        if (weak && weak->onToggle) {
             weak->onToggle();
+        }
     });
     auto* holder = new TileChip(0.55, 5);
     holder->setParent(tile_);
@@ -236,8 +244,9 @@ CameraAlbumItem::CameraAlbumItem(QWidget* parent)
     badge_->hide();
 
     thumbnail_->onOpen = [weak] {
-        if (weak && weak->onOpen)
+        if (weak && weak->onOpen) {
             weak->onOpen();
+        }
     };
 
     // The check box's chip at the top left, no wider than the tile allows; the badge at the
@@ -254,8 +263,9 @@ CameraAlbumItem::~CameraAlbumItem() {
 }
 
 void CameraAlbumItem::cancelLoad() {
-    if (load_)
+    if (load_) {
         load_->cancel();
+    }
 }
 
 void CameraAlbumItem::setSelected(bool selected) {
@@ -270,8 +280,9 @@ void CameraAlbumItem::configure(const CameraAlbumEntry& entry, bool selected,
     check_->setAccessibleName(QString::fromStdString("Select " + entry.name));
     check_->parentWidget()->adjustSize();
     setSelected(selected);
-    if (contentId_ == entry.contentId)
+    if (contentId_ == entry.contentId) {
         return;
+    }
     contentId_ = entry.contentId;
 
     const bool movie = entry.kind == CameraMediaKind::movie;
@@ -300,19 +311,22 @@ void CameraAlbumItem::configure(const CameraAlbumEntry& entry, bool selected,
                   try {
                       const std::string bytes = co_await service->picture(id, CameraPictureKind::thumbnail);
                       // A cell that shows another file by now decodes nothing.
-                      if (isCancelled())
+                      if (isCancelled()) {
                           co_return;
+                      }
                       image =
                           co_await WorkerPool::shared().run([bytes] { return decodeCameraThumbnail(bytes); });
                   } catch (...) {
                       // A preview the camera does not give shows the placeholder below.
                   }
-                  if (isCancelled() || !weak || weak->contentId_ != id)
+                  if (isCancelled() || !weak || weak->contentId_ != id) {
                       co_return;
-                  if (image)
+                  }
+                  if (image) {
                       weak->thumbnail_->showPicture(std::move(*image));
-                  else
+                  } else {
                       weak->thumbnail_->showPlaceholder(movie, !movie);
+                  }
               });
 }
 

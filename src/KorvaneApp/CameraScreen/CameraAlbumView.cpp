@@ -43,10 +43,11 @@ QWidget* makeLine(const std::vector<QWidget*>& views, int spacing) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     for (QWidget* view : views) {
-        if (view)
+        if (view) {
             layout->addWidget(view, 0, Qt::AlignVCenter);
-        else
+        } else {
             layout->addStretch(1);
+        }
     }
     return line;
 }
@@ -79,8 +80,9 @@ CameraAlbumView::CameraAlbumView(ErrorReporter& errors, std::shared_ptr<CameraMo
     QPointer<CameraAlbumView> self(this);
     auto weakly = [self](void (CameraAlbumView::*action)()) {
         return [self, action] {
-            if (self)
+            if (self) {
                 (self.data()->*action)();
+            }
         };
     };
 
@@ -92,8 +94,9 @@ CameraAlbumView::CameraAlbumView(ErrorReporter& errors, std::shared_ptr<CameraMo
     filter_->setSelectedSegment(CameraAlbumRules::filterSegment(state_.search.filter));
 
     folder_->onChoose = [self](const std::string& id) {
-        if (self)
+        if (self) {
             self->chooseFolder(id);
+        }
     };
     deleteFolderButton_->setAccessibleName("Delete folder");
     deleteFolderButton_->setToolTip("Delete folder");
@@ -101,12 +104,14 @@ CameraAlbumView::CameraAlbumView(ErrorReporter& errors, std::shared_ptr<CameraMo
     saveButton_->onPress = weakly(&CameraAlbumView::saveSelected);
     deleteButton_->onPress = weakly(&CameraAlbumView::deleteSelected);
     newer_->onPress = [self] {
-        if (self)
+        if (self) {
             self->navigate(self->state_.showingNewer());
+        }
     };
     older_->onPress = [self] {
-        if (self)
+        if (self) {
             self->navigate(self->state_.showingOlder());
+        }
     };
 
     auto* folderCaption =
@@ -179,8 +184,9 @@ CameraAlbumView::CameraAlbumView(ErrorReporter& errors, std::shared_ptr<CameraMo
     root->addWidget(pager_);
 
     events_ = model_->observeEvents([self](const CameraEventNotice& notice) {
-        if (self)
+        if (self) {
             self->handleCameraEvent(notice);
+        }
     });
     CommandRouting::attach(this, this);
     sync();
@@ -195,8 +201,9 @@ bool CameraAlbumView::respondsTo(const QString& name) const {
 }
 
 void CameraAlbumView::perform(const Command& command) {
-    if (command.name == QStringLiteral("refresh:"))
+    if (command.name == QStringLiteral("refresh:")) {
         reset();
+    }
 }
 
 void CameraAlbumView::applySearch(CameraAlbumSearch search) {
@@ -230,15 +237,17 @@ void CameraAlbumView::reset() {
 void CameraAlbumView::loadStorages() {
     QPointer<CameraAlbumView> self(this);
     spawn(MainActor::executor(), [self, service = model_->service()]() -> Async<void> {
-        if (!self)
+        if (!self) {
             co_return;
+        }
         std::optional<std::vector<std::string>> storages;
         try {
             storages = co_await service->listStorages();
         } catch (...) {
         }
-        if (!self)
+        if (!self) {
             co_return;
+        }
         if (!storages) {
             self->state_.failed = true;
             self->render();
@@ -267,15 +276,17 @@ void CameraAlbumView::loadDirectories() {
             directories = co_await service->listDirectories(storage);
         } catch (...) {
         }
-        if (!self)
+        if (!self) {
             co_return;
+        }
         if (!directories) {
             self->state_.failed = true;
             self->render();
             co_return;
         }
-        if (self->state_.directoriesStorage != storage)
+        if (self->state_.directoriesStorage != storage) {
             co_return;
+        }
         self->state_.directories = std::move(directories);
         self->loadPage(false);
         self->render();
@@ -299,15 +310,17 @@ void CameraAlbumView::loadPage(bool force) {
                   page = co_await service->listContents(storage, folder, number, filter);
               } catch (...) {
               }
-              if (!self)
+              if (!self) {
                   co_return;
+              }
               if (!page) {
                   self->state_.failed = true;
                   self->render();
                   co_return;
               }
-              if (self->state_.pageKey != key)
+              if (self->state_.pageKey != key) {
                   co_return;
+              }
               self->state_.page = std::move(page);
               self->render();
           });
@@ -318,8 +331,9 @@ void CameraAlbumView::render() {
     const auto& storages = state_.storages;
     const int count = storages ? static_cast<int>(storages->size()) : 0;
     bool relabel = cards_->segmentCount() != count;
-    for (int i = 0; !relabel && i < count; ++i)
+    for (int i = 0; !relabel && i < count; ++i) {
         relabel = cards_->label(i) != CameraAlbumRules::cardLabel((*storages)[static_cast<std::size_t>(i)]);
+    }
     if (relabel) {
         cards_->setSegmentCount(count);
         for (int i = 0; i < count; ++i) {
@@ -328,10 +342,13 @@ void CameraAlbumView::render() {
         }
     }
     int shownCard = -1;
-    if (const auto storage = state_.currentStorage(); storage && storages)
-        for (int i = 0; i < count; ++i)
-            if ((*storages)[static_cast<std::size_t>(i)] == *storage)
+    if (const auto storage = state_.currentStorage(); storage && storages) {
+        for (int i = 0; i < count; ++i) {
+            if ((*storages)[static_cast<std::size_t>(i)] == *storage) {
                 shownCard = i;
+            }
+        }
+    }
     cards_->setSelectedSegment(shownCard);
     cards_->setVisible(count > 0);
 
@@ -339,8 +356,9 @@ void CameraAlbumView::render() {
 
     // Folders.
     std::vector<std::string> ids;
-    for (const auto& folder : state_.visibleFolders())
+    for (const auto& folder : state_.visibleFolders()) {
         ids.push_back(folder.id);
+    }
     const auto chosen = state_.chosenFolder();
     folder_->update(ids, chosen ? chosen->id : std::string(),
                     [this](const std::string& id) { return state_.folderTitle(id); });
@@ -374,15 +392,18 @@ void CameraAlbumView::renderGrid() {
     const std::vector<CameraAlbumEntry> entries =
         state_.page ? state_.page->items : std::vector<CameraAlbumEntry>{};
     if (shownItems_ && *shownItems_ == entries) {
-        for (CameraAlbumItem* item : items_)
-            if (item->contentId())
+        for (CameraAlbumItem* item : items_) {
+            if (item->contentId()) {
                 item->setSelected(state_.selected.contains(*item->contentId()));
+            }
+        }
         return;
     }
     shownItems_ = entries;
     ++gridLoads_;
-    for (CameraAlbumItem* item : items_)
+    for (CameraAlbumItem* item : items_) {
         item->cancelLoad();
+    }
     items_.clear();
     std::vector<QWidget*> views;
     QPointer<CameraAlbumView> self(this);
@@ -390,12 +411,14 @@ void CameraAlbumView::renderGrid() {
         auto* item = new CameraAlbumItem();
         item->configure(entry, state_.selected.contains(entry.contentId), model_->service());
         item->onOpen = [self, entry] {
-            if (self)
+            if (self) {
                 self->openEntry(entry);
+            }
         };
         item->onToggle = [self, entry] {
-            if (self)
+            if (self) {
                 self->toggleEntry(entry);
+            }
         };
         items_.push_back(item);
         views.push_back(item);
@@ -404,8 +427,9 @@ void CameraAlbumView::renderGrid() {
 }
 
 void CameraAlbumView::chooseCard() {
-    if (auto search = state_.choosingCard(cards_->selectedSegment()))
+    if (auto search = state_.choosingCard(cards_->selectedSegment())) {
         navigate(std::move(*search));
+    }
 }
 
 void CameraAlbumView::chooseFilter() {
@@ -425,14 +449,16 @@ void CameraAlbumView::openEntry(const CameraAlbumEntry& entry) {
 }
 
 void CameraAlbumView::toggleEntry(const CameraAlbumEntry& entry) {
-    if (!state_.selected.erase(entry.contentId))
+    if (!state_.selected.erase(entry.contentId)) {
         state_.selected.insert(entry.contentId);
+    }
     render();
 }
 
 void CameraAlbumView::handleCameraEvent(const CameraEventNotice& notice) {
-    if (CameraAlbumState::eventReloads(notice))
+    if (CameraAlbumState::eventReloads(notice)) {
         loadPage(true);
+    }
 }
 
 void CameraAlbumView::saveSelected() {
@@ -448,8 +474,9 @@ void CameraAlbumView::saveSelected() {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self)
+        if (!self) {
             co_return;
+        }
         if (failure) {
             reportCameraFailure(self->errors_, failure, "Unable to save those photos");
             self->state_.busyMessage.reset();
@@ -465,8 +492,9 @@ void CameraAlbumView::deleteSelected() {
     const std::set<std::string> snapshot = state_.selected;
     QPointer<CameraAlbumView> self(this);
     spawn(MainActor::executor(), [self, snapshot, service = model_->service()]() -> Async<void> {
-        if (!self)
+        if (!self) {
             co_return;
+        }
         auto action = [self, snapshot, service]() -> Async<void> {
             std::set<std::string> remaining = snapshot;
             for (const std::string& id : snapshot) {
@@ -481,8 +509,9 @@ void CameraAlbumView::deleteSelected() {
                 self->state_.selected = remaining;
                 self->loadPage(true);
             }
-            if (!remaining.empty())
+            if (!remaining.empty()) {
                 throw CameraDisplayError(CameraAlbumRules::undeletedText(remaining.size()));
+            }
         };
         co_await self->confirm_(self,
                                 {.title = "Delete selected photos?",
@@ -495,14 +524,16 @@ void CameraAlbumView::deleteSelected() {
 void CameraAlbumView::deleteFolder() {
     const auto storage = state_.currentStorage();
     const auto folder = state_.chosenFolder();
-    if (!storage || !folder)
+    if (!storage || !folder) {
         return;
+    }
     QPointer<CameraAlbumView> self(this);
     spawn(MainActor::executor(),
           [self, service = model_->service(), storage = *storage, id = folder->id,
            name = folder->name]() -> Async<void> {
-              if (!self)
+              if (!self) {
                   co_return;
+              }
               auto kept = std::make_shared<bool>(false);
               const bool done =
                   co_await self->confirm_(self,
@@ -512,8 +543,9 @@ void CameraAlbumView::deleteFolder() {
                                           [service, storage, id, kept]() -> Async<void> {
                                               *kept = co_await service->deleteDirectory(storage, id);
                                           });
-              if (!done || !self)
+              if (!done || !self) {
                   co_return;
+              }
               self->state_.busyMessage = CameraPresentation::deletedFolderText(name, *kept);
               self->state_.directoriesStorage.reset();
               const CameraAlbumSearch cardOnly{.storage = storage};

@@ -12,8 +12,9 @@ namespace korvane {
 namespace {
 
 std::optional<std::string> unlessEmpty(const std::string& text) {
-    if (text.empty())
+    if (text.empty()) {
         return std::nullopt;
+    }
     return text;
 }
 
@@ -26,22 +27,26 @@ std::string CameraConnectForm::portDigits(std::string_view text) {
 }
 
 std::string CameraConnectForm::portAfterSchemeChange(bool https, const std::string& port) {
-    if (port.empty())
+    if (port.empty()) {
         return https ? "443" : "8080";
+    }
     return CameraPresentation::portFor(https, port);
 }
 
 std::variant<std::monostate, CameraConnectForm::FocusHost, CameraConnectRequest>
 CameraConnectForm::submit(bool connecting) const {
     const std::string trimmed(trimWhiteSpaceAndNewlines(host));
-    if (connecting)
+    if (connecting) {
         return std::monostate{};
-    if (trimmed.empty())
+    }
+    if (trimmed.empty()) {
         return FocusHost{};
+    }
     std::int64_t number = 0;
     const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
-    if (port.empty() || error != std::errc() || end != port.data() + port.size())
+    if (port.empty() || error != std::errc() || end != port.data() + port.size()) {
         return std::monostate{};
+    }
     CameraConnectRequest request;
     request.host = trimmed;
     // Beyond an int the service's own check refuses it as out of range.
@@ -79,8 +84,9 @@ std::string cameraRowTitle(const std::optional<std::string>& model, const std::s
 
 std::string cameraRowDetail(const std::string& host, int port, bool useTLS, bool savedLogin) {
     std::string detail = host + ":" + std::to_string(port) + " \u00B7 " + (useTLS ? "HTTPS" : "HTTP");
-    if (savedLogin)
+    if (savedLogin) {
         detail += " \u00B7 saved login";
+    }
     return detail;
 }
 

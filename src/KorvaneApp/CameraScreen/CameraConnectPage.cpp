@@ -40,8 +40,9 @@ QString qt(const std::string& text) {
 QLineEdit* makeField(const std::string& accessibilityLabel, const std::string& placeholder = {}) {
     auto* field = new QLineEdit();
     field->setAccessibleName(qt(accessibilityLabel));
-    if (!placeholder.empty())
+    if (!placeholder.empty()) {
         field->setPlaceholderText(qt(placeholder));
+    }
     return field;
 }
 
@@ -69,7 +70,7 @@ QWidget* makeHorizontalStack(int spacing, QHBoxLayout** layout) {
 
 } // namespace
 
-// MARK: camera row
+// ---- camera row ----
 
 CameraCameraRow::CameraCameraRow(const std::string& title, const std::string& detail,
                                  const std::vector<QWidget*>& controls, QWidget* parent)
@@ -104,12 +105,13 @@ CameraCameraRow::CameraCameraRow(const std::string& title, const std::string& de
     titles->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(titles, 1, Qt::AlignVCenter);
 
-    for (QWidget* control : controls)
+    for (QWidget* control : controls) {
         layout->addWidget(control, 0, Qt::AlignVCenter);
+    }
     Accessibility::setElement(this, false);
 }
 
-// MARK: page
+// ---- page ----
 
 CameraConnectPage::CameraConnectPage(ErrorReporter& errors, std::shared_ptr<CameraModel> model,
                                      QWidget* parent)
@@ -140,16 +142,19 @@ CameraConnectPage::CameraConnectPage(ErrorReporter& errors, std::shared_ptr<Came
     // Every change of the port's text, typed, pasted or set, keeps only its digits.
     connect(portField_, &QLineEdit::textChanged, this, &CameraConnectPage::filterPort);
     tlsSwitch_->onChange = [self](bool on) {
-        if (self)
+        if (self) {
             self->tlsChanged(on);
+        }
     };
     connectButton_->onPress = [self] {
-        if (self)
+        if (self) {
             self->submit();
+        }
     };
     searchButton_->onPress = [self] {
-        if (self)
+        if (self) {
             self->toggleSearch();
+        }
     };
 
     QWidget* header = makeCameraPageHeader(
@@ -185,8 +190,9 @@ CameraConnectPage::CameraConnectPage(ErrorReporter& errors, std::shared_ptr<Came
     showContent({header, notice_, findSection_, addressSection_, savedSection_});
 
     observing_ = std::make_unique<Observing>([self] {
-        if (self)
+        if (self) {
             self->render();
+        }
     });
 }
 
@@ -254,15 +260,17 @@ void CameraConnectPage::render() {
     if (connectingChanged || lastDiscovered_ != state.discovered) {
         lastDiscovered_ = state.discovered;
         std::vector<QWidget*> rows;
-        for (const FoundCamera& camera : state.discovered)
+        for (const FoundCamera& camera : state.discovered) {
             rows.push_back(foundRow(camera, connecting));
+        }
         discoveredCard_->setRows(rows);
     }
     if (connectingChanged || lastSaved_ != state.saved) {
         lastSaved_ = state.saved;
         std::vector<QWidget*> rows;
-        for (const SavedCameraConnection& camera : state.saved)
+        for (const SavedCameraConnection& camera : state.saved) {
             rows.push_back(savedRow(camera, connecting));
+        }
         savedCard_->setRows(rows);
     }
     lastConnecting_ = connecting;
@@ -272,8 +280,9 @@ QWidget* CameraConnectPage::foundRow(const FoundCamera& camera, bool connecting)
     QPointer<CameraConnectPage> self(this);
     const std::string title = cameraRowTitle(camera.model, camera.host);
     auto* connectButton = makeRowConnectButton(title, connecting, [self, camera] {
-        if (self)
+        if (self) {
             self->connectFound(camera);
+        }
     });
     return new CameraCameraRow(title, cameraRowDetail(camera.host, camera.port, camera.useTLS),
                                {connectButton});
@@ -283,12 +292,14 @@ QWidget* CameraConnectPage::savedRow(const SavedCameraConnection& camera, bool c
     QPointer<CameraConnectPage> self(this);
     const std::string title = cameraRowTitle(camera.model, camera.host);
     auto* connectButton = makeRowConnectButton(title, connecting, [self, camera] {
-        if (self)
+        if (self) {
             self->connectSaved(camera);
+        }
     });
     auto* forgetButton = new CameraButton("", "trash", PillButton::Tone::plain, [self, camera] {
-        if (self)
+        if (self) {
             self->forget(camera);
+        }
     });
     forgetButton->setAccessibleName(qt("Forget " + camera.host));
     forgetButton->setToolTip(qt("Forget " + camera.host));
@@ -300,8 +311,9 @@ QWidget* CameraConnectPage::savedRow(const SavedCameraConnection& camera, bool c
 void CameraConnectPage::filterPort() {
     const std::string text = portField_->text().toStdString();
     const std::string digits = CameraConnectForm::portDigits(text);
-    if (digits != text)
+    if (digits != text) {
         portField_->setText(qt(digits));
+    }
 }
 
 void CameraConnectPage::tlsChanged(bool on) {
@@ -343,12 +355,14 @@ void CameraConnectPage::startConnect(CameraConnectRequest request) {
     QPointer<CameraConnectPage> self(this);
     spawn(MainActor::executor(), [self, model = model_, &errors = errors_, request]() -> Async<void> {
         std::exception_ptr failure = (co_await attempt(model->service()->connect(request))).error();
-        if (!self)
+        if (!self) {
             co_return;
+        }
         // A changed certificate is the screen's question to ask (with both certificates), not a
         // notice besides it.
-        if (failure && !certificateChangeOf(failure))
+        if (failure && !certificateChangeOf(failure)) {
             reportCameraFailure(errors, failure, "Unable to connect to the camera");
+        }
         self->busy_ = false;
         self->render();
     });
@@ -360,8 +374,9 @@ void CameraConnectPage::forget(const SavedCameraConnection& camera) {
         try {
             co_await model->service()->forgetSaved(id);
         } catch (...) {
-            if (self)
+            if (self) {
                 reportCameraFailure(errors, std::current_exception(), "Unable to forget that camera");
+            }
         }
     });
 }
@@ -371,10 +386,11 @@ void CameraConnectPage::toggleSearch() {
     // The page follows the state the service publishes, whatever the call answers.
     spawn(MainActor::executor(), [model = model_, discovering]() -> Async<void> {
         try {
-            if (discovering)
+            if (discovering) {
                 co_await model->service()->endDiscovery();
-            else
+            } else {
                 co_await model->service()->startDiscovery();
+            }
         } catch (...) {
         }
     });

@@ -28,15 +28,17 @@ constexpr const char* kEmDash = "\u2014";
 
 std::int64_t saturatedAdd(std::int64_t a, std::int64_t b) {
     std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
+    if (__builtin_add_overflow(a, b, &sum)) {
         return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    }
     return sum;
 }
 
 std::int64_t saturatedSubtract(std::int64_t a, std::int64_t b) {
     std::int64_t difference = 0;
-    if (__builtin_sub_overflow(a, b, &difference))
+    if (__builtin_sub_overflow(a, b, &difference)) {
         return b > 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    }
     return difference;
 }
 
@@ -51,16 +53,18 @@ std::string cameraFixedSettingTip(const std::string& title) {
 }
 
 std::string cameraValueText(const CameraValue& value) {
-    if (value.kind() == CameraValue::Kind::null)
+    if (value.kind() == CameraValue::Kind::null) {
         return kEmDash;
+    }
     return cameraValueTexts({value}).front();
 }
 
-// MARK: hold
+// ---- hold ----
 
 bool CameraHold::press(bool enabled) {
-    if (!holds || !enabled || holding_)
+    if (!holds || !enabled || holding_) {
         return false;
+    }
     holding_ = true;
     tracking_ = true;
     return true;
@@ -72,19 +76,21 @@ bool CameraHold::mouseUp() {
 }
 
 bool CameraHold::end(Ending why) {
-    if (!holding_)
+    if (!holding_) {
         return false;
+    }
     holding_ = false;
     ending_ = why;
     return true;
 }
 
-// MARK: pop-up and stepper rules
+// ---- pop-up and stepper rules ----
 
 std::vector<std::string> cameraPopUpList(const std::vector<std::string>& values, const std::string& current) {
     std::vector<std::string> list = values;
-    if (!current.empty() && std::ranges::find(list, current) == list.end())
+    if (!current.empty() && std::ranges::find(list, current) == list.end()) {
         list.push_back(current);
+    }
     return list;
 }
 
@@ -105,36 +111,40 @@ CameraStepperView CameraStepperView::of(const CameraRangeSetting& setting, bool 
 }
 
 std::optional<std::int64_t> cameraStepDown(const CameraRangeSetting& setting, std::int64_t defaultStep) {
-    if (!adjustable(setting))
+    if (!adjustable(setting)) {
         return std::nullopt;
+    }
     return std::max(*setting.min, saturatedSubtract(*setting.value, setting.step.value_or(defaultStep)));
 }
 
 std::optional<std::int64_t> cameraStepUp(const CameraRangeSetting& setting, std::int64_t defaultStep) {
-    if (!adjustable(setting))
+    if (!adjustable(setting)) {
         return std::nullopt;
+    }
     return std::min(*setting.max, saturatedAdd(*setting.value, setting.step.value_or(defaultStep)));
 }
 
 double cameraMeterFraction(double fraction) {
-    if (std::isnan(fraction) || fraction < 0)
+    if (std::isnan(fraction) || fraction < 0) {
         return 0;
+    }
     return std::min(fraction, 1.0);
 }
 
-// MARK: button
+// ---- button ----
 
 CameraButton::CameraButton(const std::string& title, std::optional<std::string> symbol, Tone tone,
                            std::function<void()> onPress, QWidget* parent)
     : PillButton(title, std::move(symbol), tone, Size::regular, parent)
     , onPress(std::move(onPress)) {
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (this->onPress)
+        if (this->onPress) {
             this->onPress();
+        }
     });
 }
 
-// MARK: toggle
+// ---- toggle ----
 
 CameraToggleButton::CameraToggleButton(const std::string& title, const std::optional<std::string>& symbol,
                                        std::function<void(bool)> onChange, QWidget* parent)
@@ -154,19 +164,21 @@ void CameraToggleButton::setOn(bool on) {
 void CameraToggleButton::nextCheckState() {
     PillButton::nextCheckState();
     setOn(isChecked());
-    if (onChange)
+    if (onChange) {
         onChange(isChecked());
+    }
 }
 
-// MARK: hold button
+// ---- hold button ----
 
 CameraHoldButton::CameraHoldButton(QWidget* parent)
     : QPushButton(parent) {
     connect(this, &QAbstractButton::clicked, this, &CameraHoldButton::clicked);
     // Held weakly through the connection's context: it goes with the button.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state != Qt::ApplicationActive)
+        if (state != Qt::ApplicationActive) {
             end(CameraHold::Ending::applicationDeactivated);
+        }
     });
 }
 
@@ -177,18 +189,21 @@ void CameraHoldButton::releaseHold() {
 }
 
 void CameraHoldButton::end(CameraHold::Ending why) {
-    if (hold_.end(why) && onRelease)
+    if (hold_.end(why) && onRelease) {
         onRelease();
+    }
 }
 
 void CameraHoldButton::clicked() {
-    if (hold_.clicks() && onClick)
+    if (hold_.clicks() && onClick) {
         onClick();
+    }
 }
 
 void CameraHoldButton::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && hold_.press(isEnabled()) && onPress)
+    if (event->button() == Qt::LeftButton && hold_.press(isEnabled()) && onPress) {
         onPress();
+    }
     QPushButton::mousePressEvent(event);
 }
 
@@ -201,8 +216,9 @@ void CameraHoldButton::mouseReleaseEvent(QMouseEvent* event) {
     } else {
         QPushButton::mouseReleaseEvent(event);
     }
-    if (tracked && hold_.mouseUp() && onRelease)
+    if (tracked && hold_.mouseUp() && onRelease) {
         onRelease();
+    }
 }
 
 void CameraHoldButton::hideEvent(QHideEvent* event) {
@@ -224,7 +240,7 @@ bool CameraHoldButton::event(QEvent* event) {
     return QPushButton::event(event);
 }
 
-// MARK: pop-up
+// ---- pop-up ----
 
 CameraPopUp::CameraPopUp(const std::string& title, QWidget* parent)
     : ChipPopUpButton(false, parent) {
@@ -239,12 +255,14 @@ void CameraPopUp::update(const std::vector<std::string>& values, const std::stri
         QSignalBlocker block(this);
         const int selected = currentIndex();
         clear();
-        for (const std::string& value : list)
+        for (const std::string& value : list) {
             addItem(QString::fromStdString(titles ? titles(value) : value), QString::fromStdString(value));
+        }
         values_ = std::move(list);
         // A new list keeps the old selection's place when the current value is not among it.
-        if (selected >= 0 && selected < count())
+        if (selected >= 0 && selected < count()) {
             setCurrentIndex(selected);
+        }
     }
     if (auto it = std::ranges::find(values_, current); it != values_.end()) {
         QSignalBlocker block(this);
@@ -254,13 +272,15 @@ void CameraPopUp::update(const std::vector<std::string>& values, const std::stri
 
 void CameraPopUp::chose(int index) {
     const QVariant data = itemData(index);
-    if (index < 0 || data.typeId() != QMetaType::QString)
+    if (index < 0 || data.typeId() != QMetaType::QString) {
         return;
-    if (onChoose)
+    }
+    if (onChoose) {
         onChoose(data.toString().toStdString());
+    }
 }
 
-// MARK: switch row
+// ---- switch row ----
 
 CameraSwitchRow::CameraSwitchRow(const std::string& title, bool isOn, QWidget* parent)
     : QWidget(parent)
@@ -268,8 +288,9 @@ CameraSwitchRow::CameraSwitchRow(const std::string& title, bool isOn, QWidget* p
     , label_(makeCameraTextLabel(title, Brand::textStyleFont(TextStyle::body), SystemColor::label())) {
     toggle_->setOn(isOn);
     toggle_->changed = [this](bool on) {
-        if (onChange)
+        if (onChange) {
             onChange(on);
+        }
     };
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -278,7 +299,7 @@ CameraSwitchRow::CameraSwitchRow(const std::string& title, bool isOn, QWidget* p
     layout->addWidget(label_, 1, Qt::AlignVCenter);
 }
 
-// MARK: setting pill
+// ---- setting pill ----
 
 CameraSettingPill::CameraSettingPill(const std::string& title, QWidget* parent)
     : QWidget(parent)
@@ -290,8 +311,9 @@ CameraSettingPill::CameraSettingPill(const std::string& title, QWidget* parent)
     popUp_->setControlSize(ControlSize::small);
     QPointer<CameraSettingPill> weak(this);
     popUp_->onChoose = [weak](const std::string& value) {
-        if (weak && weak->onChange)
+        if (weak && weak->onChange) {
             weak->onChange(value);
+        }
     };
     auto* column = new QWidget();
     auto* layout = new QVBoxLayout(column);
@@ -307,8 +329,9 @@ CameraSettingPill::CameraSettingPill(const std::string& title, QWidget* parent)
 void CameraSettingPill::update(const std::optional<CameraSettingSnapshot>& snapshot,
                                const std::function<std::string(const std::string&)>& titles) {
     setVisible(snapshot.has_value());
-    if (!snapshot)
+    if (!snapshot) {
         return;
+    }
     if (!snapshot->ability.empty()) {
         popUp_->show();
         readOnly_->hide();
@@ -333,12 +356,13 @@ void CameraSettingPill::paintEvent(QPaintEvent*) {
 }
 
 bool CameraSettingPill::event(QEvent* event) {
-    if (Appearance::affects(event))
+    if (Appearance::affects(event)) {
         QWidget::update();
+    }
     return QWidget::event(event);
 }
 
-// MARK: stepper
+// ---- stepper ----
 
 CameraStepper::CameraStepper(const std::string& title, QWidget* parent)
     : QWidget(parent)
@@ -351,18 +375,21 @@ CameraStepper::CameraStepper(const std::string& title, QWidget* parent)
     , format_([](std::int64_t value) { return std::to_string(value); }) {
     valueLabel_->setAlignment(Label::Alignment::center);
     valueLabel_->setMinimumWidth(44);
-    for (CameraButton* button : {minus_, plus_})
+    for (CameraButton* button : {minus_, plus_}) {
         button->setControlSize(ControlSize::small);
+    }
     minus_->setAccessibleName(QString::fromStdString("Decrease " + title));
     plus_->setAccessibleName(QString::fromStdString("Increase " + title));
     QPointer<CameraStepper> weak(this);
     minus_->onPress = [weak] {
-        if (weak)
+        if (weak) {
             weak->request(cameraStepDown(weak->setting_, weak->defaultStep));
+        }
     };
     plus_->onPress = [weak] {
-        if (weak)
+        if (weak) {
             weak->request(cameraStepUp(weak->setting_, weak->defaultStep));
+        }
     };
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -402,11 +429,12 @@ void CameraStepper::update() {
 }
 
 void CameraStepper::request(const std::optional<std::int64_t>& value) {
-    if (value && onChange)
+    if (value && onChange) {
         onChange(*value);
+    }
 }
 
-// MARK: meter
+// ---- meter ----
 
 CameraMeterView::CameraMeterView(QWidget* parent)
     : QWidget(parent) {
@@ -429,8 +457,9 @@ void CameraMeterView::paintEvent(QPaintEvent*) {
 }
 
 bool CameraMeterView::event(QEvent* event) {
-    if (Appearance::affects(event))
+    if (Appearance::affects(event)) {
         QWidget::update();
+    }
     return QWidget::event(event);
 }
 

@@ -51,20 +51,24 @@ bool CameraControlsPage::respondsTo(const QString& name) const {
 }
 
 void CameraControlsPage::perform(const Command& command) {
-    if (command.name == QStringLiteral("refresh:"))
+    if (command.name == QStringLiteral("refresh:")) {
         reload();
+    }
 }
 
 void CameraControlsPage::reload() {
-    if (loading_)
+    if (loading_) {
         return;
+    }
     loading_ = true;
-    if (!data_)
+    if (!data_) {
         showState(makeCameraStateView(std::nullopt, "Reading camera controls…", std::nullopt, {}, true));
+    }
     QPointer<CameraControlsPage> self(this);
     spawn(MainActor::executor(), [self, model = model_]() -> Async<void> {
-        if (!self)
+        if (!self) {
             co_return;
+        }
         std::optional<CameraControlsData> read;
         std::exception_ptr failure;
         try {
@@ -72,8 +76,9 @@ void CameraControlsPage::reload() {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self)
+        if (!self) {
             co_return;
+        }
         self->data_ = std::move(read);
         self->failure_ = failure ? std::optional(cameraErrorMessage(failure)) : std::nullopt;
         self->loading_ = false;
@@ -84,11 +89,13 @@ void CameraControlsPage::reload() {
 void CameraControlsPage::render() {
     QPointer<CameraControlsPage> self(this);
     if (!data_) {
-        if (!failure_)
+        if (!failure_) {
             return;
+        }
         auto* retry = new CameraButton("Try again", std::nullopt, PillButton::Tone::secondary, [self] {
-            if (self)
+            if (self) {
                 self->reload();
+            }
         });
         showState(
             makeCameraStateView(std::nullopt, "Camera controls unavailable", *failure_, {retry}, false));
@@ -99,8 +106,9 @@ void CameraControlsPage::render() {
         makeCameraPageHeader("Camera controls", "Body settings written straight to the camera.", {})};
     for (const CameraControlSection& section : cameraControlSections(*data_, model_->state().capabilities)) {
         std::vector<QWidget*> rows;
-        for (const CameraControlRow& row : section.rows)
+        for (const CameraControlRow& row : section.rows) {
             rows.push_back(makeRow(row));
+        }
         std::vector<QWidget*> sectionViews;
         if (section.title == "Danger zone") {
             Label* warning =
@@ -124,27 +132,31 @@ QWidget* CameraControlsPage::makeRow(const CameraControlRow& row) {
         return new CameraTextRow(
             row.title, row.text, nullptr, nullptr,
             [self, service, field](const std::string& text) {
-                if (self)
+                if (self) {
                     self->write([service, field,
                                  text] { return service->setText(CameraControlText::identity(field), text); },
                                 "The camera rejected that value");
+                }
             },
             [self, service, field, title] {
-                if (!self)
+                if (!self) {
                     return;
+                }
                 QPointer<CameraControlsPage> page = self;
                 self->ask(clearIdentityConfirmation(title), [page, service, field]() -> Async<void> {
                     co_await service->clearIdentity(field);
-                    if (page)
+                    if (page) {
                         page->reload();
+                    }
                 });
             });
     }
     case Kind::clock: {
         auto* sync = new CameraButton(
             "Sync from this computer", std::nullopt, PillButton::Tone::secondary, [self, service] {
-                if (self)
+                if (self) {
                     self->write([service] { return service->syncClock(); }, "Unable to set the camera clock");
+                }
             });
         return makeCameraRow(row.title, {makeCameraValueLabel(row.text), sync});
     }
@@ -154,8 +166,9 @@ QWidget* CameraControlsPage::makeRow(const CameraControlRow& row) {
         return makeCameraRow(row.title, {makeCameraValueLabel(row.text)});
     case Kind::createFolder:
         return new CameraCreateFolderRow(created_, creating_, [self](const std::string& name) {
-            if (self)
+            if (self) {
                 self->createFolder(name);
+            }
         });
     case Kind::fileName: {
         const CameraFileNamePart part = *row.part;
@@ -163,15 +176,17 @@ QWidget* CameraControlsPage::makeRow(const CameraControlRow& row) {
         return new CameraTextRow(
             row.title, row.text, upperCased,
             [part, hint](const std::string& text) -> std::optional<std::string> {
-                if (accepts(part, text))
+                if (accepts(part, text)) {
                     return std::nullopt;
+                }
                 return hint;
             },
             [self, service, part](const std::string& text) {
-                if (self)
+                if (self) {
                     self->write([service, part,
                                  text] { return service->setText(CameraControlText::fileName(part), text); },
                                 "The camera rejected that value");
+                }
             });
     }
     case Kind::stepper: {
@@ -181,20 +196,23 @@ QWidget* CameraControlsPage::makeRow(const CameraControlRow& row) {
         stepper->setContentsMargins(0, 6, 0, 6);
         const std::string key = row.key;
         stepper->onChange = [self, key](std::int64_t value) {
-            if (self)
+            if (self) {
                 self->writeSetting(key, CameraSettingWrite::number(value));
+            }
         };
         return stepper;
     }
     case Kind::sensorCleaning: {
         auto* turnOff = new CameraSwitchRow("Turn off afterwards", powerOffAfterCleaning_);
         turnOff->onChange = [self](bool on) {
-            if (self)
+            if (self) {
                 self->powerOffAfterCleaning_ = on;
+            }
         };
         auto* clean = new CameraButton("Clean now", std::nullopt, PillButton::Tone::secondary, [self] {
-            if (self)
+            if (self) {
                 self->cleanSensor();
+            }
         });
         return makeCameraRow(row.title, {turnOff, clean});
     }
@@ -202,13 +220,15 @@ QWidget* CameraControlsPage::makeRow(const CameraControlRow& row) {
         const std::string card = row.key;
         auto* format =
             new CameraButton("Format", std::nullopt, PillButton::Tone::destructive, [self, service, card] {
-                if (!self)
+                if (!self) {
                     return;
+                }
                 QPointer<CameraControlsPage> page = self;
                 self->ask(formatCardConfirmation(card), [page, service, card]() -> Async<void> {
                     co_await service->formatCard(card);
-                    if (page)
+                    if (page) {
                         page->reload();
+                    }
                 });
             });
         return makeCameraRow(row.title, {format});
@@ -223,8 +243,9 @@ QWidget* CameraControlsPage::makeChoice(const CameraControlRow& row) {
     popUp->update(row.values, row.text);
     const std::string key = row.key;
     popUp->onChoose = [self, key](const std::string& value) {
-        if (self)
+        if (self) {
             self->writeSetting(key, CameraSettingWrite::string(value));
+        }
     };
     return makeCameraRow(row.title, {popUp});
 }
@@ -235,12 +256,14 @@ void CameraControlsPage::write(std::function<Async<void>()> operation, std::stri
           [self, &errors = errors_, operation = std::move(operation),
            fallback = std::move(fallback)]() -> Async<void> {
               std::exception_ptr failure = (co_await attempt(operation())).error();
-              if (!self)
+              if (!self) {
                   co_return;
-              if (failure)
+              }
+              if (failure) {
                   reportCameraFailure(errors, failure, fallback);
-              else
+              } else {
                   self->reload();
+              }
           });
 }
 
@@ -250,8 +273,9 @@ void CameraControlsPage::writeSetting(const std::string& key, CameraSettingWrite
     spawn(MainActor::executor(),
           [self, service = model_->service(), &errors = errors_, key, value]() -> Async<void> {
               std::exception_ptr failure = (co_await attempt(service->setSetting(key, value))).error();
-              if (!self)
+              if (!self) {
                   co_return;
+              }
               self->settingBusy_ = false;
               if (!failure) {
                   self->reload();
@@ -274,8 +298,9 @@ void CameraControlsPage::createFolder(const std::string& name) {
               } catch (...) {
                   failure = std::current_exception();
               }
-              if (!self)
+              if (!self) {
                   co_return;
+              }
               self->creating_ = false;
               if (made) {
                   self->created_ = made;
@@ -288,14 +313,16 @@ void CameraControlsPage::createFolder(const std::string& name) {
 }
 
 void CameraControlsPage::ask(CameraConfirmation question, std::function<Async<void>()> action) {
-    if (!confirm_)
+    if (!confirm_) {
         return;
+    }
     QPointer<CameraControlsPage> self(this);
     spawn(MainActor::executor(),
           [self, confirm = confirm_, question = std::move(question),
            action = std::move(action)]() -> Async<void> {
-              if (!self)
+              if (!self) {
                   co_return;
+              }
               co_await confirm(self.data(), question, action);
           });
 }

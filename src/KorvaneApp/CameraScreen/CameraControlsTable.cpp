@@ -54,14 +54,16 @@ CameraControlRow choiceRow(const std::string& title, const std::string& key,
     row.text = cameraSnapshotText(snapshot);
     if (snapshot.ability.empty()) {
         row.kind = Kind::fixedValue;
-        if (row.text.empty())
+        if (row.text.empty()) {
             row.text = "\u2014";
+        }
         return row;
     }
     row.kind = Kind::choice;
     row.values = cameraValueTexts(snapshot.ability);
-    if (!row.text.empty() && std::ranges::find(row.values, row.text) == row.values.end())
+    if (!row.text.empty() && std::ranges::find(row.values, row.text) == row.values.end()) {
         row.values.push_back(row.text);
+    }
     return row;
 }
 
@@ -69,11 +71,13 @@ void addChoices(std::vector<CameraControlSection>& sections, const char* title, 
                 const CameraControlsData& data) {
     CameraControlSection section{title, {}};
     for (const auto& [key, rowTitle] : table) {
-        if (const auto found = data.functions.find(key); found != data.functions.end())
+        if (const auto found = data.functions.find(key); found != data.functions.end()) {
             section.rows.push_back(choiceRow(rowTitle, key, found->second));
+        }
     }
-    if (!section.rows.empty())
+    if (!section.rows.empty()) {
         sections.push_back(std::move(section));
+    }
 }
 
 std::string lowerTitle(const std::string& title) {
@@ -83,8 +87,9 @@ std::string lowerTitle(const std::string& title) {
 } // namespace
 
 std::string cameraSnapshotText(const CameraSettingSnapshot& snapshot) {
-    if (snapshot.value.kind() == CameraValue::Kind::null)
+    if (snapshot.value.kind() == CameraValue::Kind::null) {
         return {};
+    }
     return cameraValueTexts({snapshot.value}).front();
 }
 
@@ -124,8 +129,9 @@ cameraControlSections(const CameraControlsData& data, const std::optional<Camera
     const auto folder = data.functions.find(folderKey);
     if (folder != data.functions.end() || data.canCreateDirectory) {
         CameraControlSection folders{"Folders", {}};
-        if (folder != data.functions.end())
+        if (folder != data.functions.end()) {
             folders.rows.push_back(choiceRow("Record to folder", folderKey, folder->second));
+        }
         if (data.canCreateDirectory) {
             CameraControlRow row;
             row.kind = Kind::createFolder;
@@ -136,8 +142,9 @@ cameraControlSections(const CameraControlsData& data, const std::optional<Camera
     }
 
     CameraControlSection naming{"File naming", {}};
-    if (const auto found = data.functions.find(stillFileNameKey); found != data.functions.end())
+    if (const auto found = data.functions.find(stillFileNameKey); found != data.functions.end()) {
         naming.rows.push_back(choiceRow("Still file name", stillFileNameKey, found->second));
+    }
     for (const auto& [part, title] : fileNameParts) {
         if (const auto found = data.fileNameParts.find(part); found != data.fileNameParts.end()) {
             CameraControlRow row;
@@ -159,8 +166,9 @@ cameraControlSections(const CameraControlsData& data, const std::optional<Camera
             naming.rows.push_back(std::move(row));
         }
     }
-    if (!naming.rows.empty())
+    if (!naming.rows.empty()) {
         sections.push_back(std::move(naming));
+    }
 
     if (capabilities && capabilities->sensorCleaning) {
         CameraControlRow row;

@@ -16,8 +16,9 @@ Async<std::optional<std::string>> chooseOnMainActor(std::function<QWidget*()> ma
     QWidget* window = QApplication::activeWindow();
     if (!window && mainWindow) {
         window = mainWindow();
-        if (window && !window->isVisible())
+        if (window && !window->isVisible()) {
             window = nullptr;
+        }
     }
     FileChooserOptions options;
     options.title = QStringLiteral("Save photos to");
@@ -27,8 +28,9 @@ Async<std::optional<std::string>> chooseOnMainActor(std::function<QWidget*()> ma
     options.allowsMultipleSelection = false;
     options.confirmTitle = QStringLiteral("Choose");
     const auto chosen = co_await runFileChooser(std::move(options), window);
-    if (!chosen || chosen->isEmpty())
+    if (!chosen || chosen->isEmpty()) {
         co_return std::nullopt;
+    }
     co_return chosen->front().toStdString();
 }
 

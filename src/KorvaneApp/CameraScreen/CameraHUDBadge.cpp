@@ -57,10 +57,12 @@ void CameraHUDBadge::paintEvent(QPaintEvent*) {
 }
 
 bool CameraHUDBadge::event(QEvent* event) {
-    if (event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize) {
         label_->setGeometry(rect().adjusted(7, 3, -7, -3));
-    if (Appearance::affects(event))
+    }
+    if (Appearance::affects(event)) {
         QWidget::update();
+    }
     return QWidget::event(event);
 }
 

@@ -27,8 +27,9 @@ QWidget* makeGroup(const std::vector<QWidget*>& views) {
     auto* layout = new QHBoxLayout(group);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    for (QWidget* view : views)
+    for (QWidget* view : views) {
         layout->addWidget(view, 0, Qt::AlignVCenter);
+    }
     return group;
 }
 
@@ -46,7 +47,7 @@ protected:
 
 } // namespace
 
-// MARK: status pill
+// ---- status pill ----
 
 CameraStatusPill::CameraStatusPill(const std::string& text, QWidget* parent)
     : QWidget(parent)
@@ -78,12 +79,13 @@ void CameraStatusPill::paintEvent(QPaintEvent*) {
 }
 
 bool CameraStatusPill::event(QEvent* event) {
-    if (Appearance::affects(event))
+    if (Appearance::affects(event)) {
         QWidget::update();
+    }
     return QWidget::event(event);
 }
 
-// MARK: header bar
+// ---- header bar ----
 
 CameraHeaderBar::CameraHeaderBar(QWidget* parent)
     : QWidget(parent)
@@ -103,8 +105,9 @@ CameraHeaderBar::CameraHeaderBar(QWidget* parent)
     const auto& tabs = CameraHeaderRules::tabs();
     segments_->setTrackingMode(SegmentedPicker::TrackingMode::selectOne);
     segments_->setSegmentCount(static_cast<int>(tabs.size()));
-    for (std::size_t i = 0; i < tabs.size(); ++i)
+    for (std::size_t i = 0; i < tabs.size(); ++i) {
         segments_->setLabel(std::string(tabs[i].title), static_cast<int>(i));
+    }
     segments_->setAction([this](SegmentedPicker&) { chooseTab(); });
     segments_->setAccessibleName("Camera");
 
@@ -118,9 +121,10 @@ CameraHeaderBar::CameraHeaderBar(QWidget* parent)
         "QToolButton:hover { background: rgba(128, 128, 128, 0.18); }"
         "QToolButton:pressed, QToolButton:open { background: rgba(128, 128, 128, 0.3); }"
         "QToolButton::menu-indicator { image: none; }");
-    if (auto symbol = SymbolImage::named("ellipsis.circle", 15, FontWeight::regular()))
+    if (auto symbol = SymbolImage::named("ellipsis.circle", 15, FontWeight::regular())) {
         more_->setIcon(
             QIcon(QPixmap::fromImage(symbol->render(devicePixelRatioF(), Brand::ink().resolve(this)))));
+    }
     more_->setAccessibleName("More camera pages");
     more_->setAccessibleDescription("More camera pages");
     more_->setToolTip("More camera pages");
@@ -154,26 +158,30 @@ void CameraHeaderBar::drawMenuFace() {
 }
 
 bool CameraHeaderBar::event(QEvent* event) {
-    if (Appearance::affects(event))
+    if (Appearance::affects(event)) {
         drawMenuFace();
+    }
     return QWidget::event(event);
 }
 
 void CameraHeaderBar::update(const std::string& name, const CameraRoute& route) {
-    if (name_->text() != name)
+    if (name_->text() != name) {
         name_->setText(name);
+    }
     // The picker slides its thumb from a selected tab only, in a window, with motion allowed.
     segments_->setSelectedSegment(CameraHeaderRules::tabIndex(route));
 }
 
 void CameraHeaderBar::chooseTab() {
-    if (auto route = CameraHeaderRules::tabRoute(segments_->selectedSegment()); route && onRoute)
+    if (auto route = CameraHeaderRules::tabRoute(segments_->selectedSegment()); route && onRoute) {
         onRoute(*route);
+    }
 }
 
 void CameraHeaderBar::chooseMenuPage(const std::string& title) {
-    if (auto route = CameraHeaderRules::menuRoute(title); route && onRoute)
+    if (auto route = CameraHeaderRules::menuRoute(title); route && onRoute) {
         onRoute(*route);
+    }
 }
 
 } // namespace korvane

@@ -38,15 +38,17 @@ int tabIndex(const CameraRoute& route) {
 }
 
 std::optional<CameraRoute> tabRoute(int index) {
-    if (index < 0 || index >= static_cast<int>(tabs().size()))
+    if (index < 0 || index >= static_cast<int>(tabs().size())) {
         return std::nullopt;
+    }
     return tabs()[static_cast<std::size_t>(index)].route;
 }
 
 std::optional<CameraRoute> menuRoute(std::string_view title) {
     for (const auto& page : menuPages()) {
-        if (page.title == title)
+        if (page.title == title) {
             return page.route;
+        }
     }
     return std::nullopt;
 }

@@ -61,7 +61,7 @@ QWidget* batteryBadge(const std::string& level) {
 
 } // namespace
 
-// MARK: card
+// ---- card ----
 
 CameraHubCard::CameraHubCard(const std::string& title, const std::string& detail, const std::string& symbol,
                              std::function<void()> pressed, QWidget* parent)
@@ -80,8 +80,9 @@ CameraHubCard::CameraHubCard(const std::string& title, const std::string& detail
     Label* detailLabel =
         makeCameraTextLabel(detail, Brand::textStyleFont(TextStyle::callout), SystemColor::secondaryLabel());
     detailLabel->setObjectName(QStringLiteral("detail"));
-    for (Label* label : {titleLabel, detailLabel})
+    for (Label* label : {titleLabel, detailLabel}) {
         Accessibility::setElement(label, false);
+    }
 
     auto* stack = new QWidget();
     auto* layout = new QVBoxLayout(stack);
@@ -103,8 +104,9 @@ CameraHubCard::CameraHubCard(const std::string& title, const std::string& detail
                                     .label = [title] { return title; },
                                     .press =
                                         [self] {
-                                            if (self)
+                                            if (self) {
                                                 self->press();
+                                            }
                                             return true;
                                         }});
 }
@@ -112,8 +114,9 @@ CameraHubCard::CameraHubCard(const std::string& title, const std::string& detail
 CameraHubCard::~CameraHubCard() = default;
 
 void CameraHubCard::press() {
-    if (pressed_)
+    if (pressed_) {
         pressed_();
+    }
 }
 
 void CameraHubCard::paintEvent(QPaintEvent*) {
@@ -137,8 +140,9 @@ void CameraHubCard::mousePressEvent(QMouseEvent* event) {
 void CameraHubCard::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         event->accept();
-        if (rect().contains(event->position().toPoint()))
+        if (rect().contains(event->position().toPoint())) {
             press();
+        }
         return;
     }
     QWidget::mouseReleaseEvent(event);
@@ -154,38 +158,44 @@ void CameraHubCard::keyPressEvent(QKeyEvent* event) {
 }
 
 bool CameraHubCard::event(QEvent* event) {
-    if (Appearance::affects(event) || event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+    if (Appearance::affects(event) || event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         update();
+    }
     return QWidget::event(event);
 }
 
-// MARK: page
+// ---- page ----
 
 CameraHubPage::CameraHubPage(std::shared_ptr<CameraModel> model, QWidget* parent)
     : CameraPage(parent)
     , model_(std::move(model)) {
     observing_ = std::make_unique<Observing>([weak = QPointer<CameraHubPage>(this)] {
-        if (weak)
+        if (weak) {
             weak->render();
+        }
     });
 }
 
 CameraHubPage::~CameraHubPage() {
-    if (observing_)
+    if (observing_) {
         observing_->cancel();
+    }
 }
 
 void CameraHubPage::render() {
     const CameraState& state = model_->state();
-    if (!CameraHubRules::needsRebuild(shown_, state))
+    if (!CameraHubRules::needsRebuild(shown_, state)) {
         return;
+    }
     shown_ = CameraHubRules::Shown{state.camera, state.batteryLevel};
-    if (!state.camera)
+    if (!state.camera) {
         return;
+    }
     const CameraDeviceSummary& camera = *state.camera;
     std::vector<QWidget*> trailing;
-    if (state.batteryLevel)
+    if (state.batteryLevel) {
         trailing.push_back(batteryBadge(*state.batteryLevel));
+    }
     QWidget* header =
         makeCameraPageHeader(CameraHubRules::title(camera), CameraHubRules::subtitle(camera), trailing);
     std::vector<QWidget*> cards;
@@ -193,8 +203,9 @@ void CameraHubPage::render() {
     for (const auto& entry : CameraHubRules::cards()) {
         cards.push_back(new CameraHubCard(std::string(entry.title), std::string(entry.detail),
                                           std::string(entry.symbol), [self, route = entry.route] {
-                                              if (self)
+                                              if (self) {
                                                   self->open(route);
+                                              }
                                           }));
     }
     showContent({header, makeCameraGrid(cards, 3)});

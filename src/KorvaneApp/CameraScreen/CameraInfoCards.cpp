@@ -8,10 +8,12 @@
 namespace korvane {
 
 std::optional<std::string> cameraRecordingDestination(const CameraInfoData& info) {
-    if (!info.recordingStorage)
+    if (!info.recordingStorage) {
         return std::nullopt;
-    if (!info.recordingDirectory)
+    }
+    if (!info.recordingDirectory) {
         return info.recordingStorage;
+    }
     return *info.recordingStorage + " / " + *info.recordingDirectory;
 }
 
@@ -19,8 +21,9 @@ std::vector<CameraMetric> cameraMetrics(const CameraInfoData& info, const Text::
     std::vector<CameraMetric> cards;
     const auto add = [&](const char* title, const std::optional<std::string>& value,
                          std::optional<std::string> detail = std::nullopt) {
-        if (value && !value->empty())
+        if (value && !value->empty()) {
             cards.push_back({title, *value, std::move(detail)});
+        }
     };
     const auto& device = info.device;
     add("Model", device.model);
@@ -41,12 +44,14 @@ std::vector<CameraMetric> cameraMetrics(const CameraInfoData& info, const Text::
     add("Camera clock", info.dateTime);
     add("Recording to", cameraRecordingDestination(info));
     std::string scheme = device.useTLS ? "HTTPS" : "HTTP";
-    if (device.apiVersion)
+    if (device.apiVersion) {
         scheme += " \u00B7 " + *device.apiVersion;
+    }
     add("Connection", device.host + ":" + std::to_string(device.port), scheme);
-    if (const auto& zoom = info.powerZoom)
+    if (const auto& zoom = info.powerZoom) {
         cards.push_back(
             {"Power zoom", zoom->ready ? "Ready" : "Not ready", CameraPresentation::powerZoomSummary(*zoom)});
+    }
     return cards;
 }
 
@@ -57,9 +62,10 @@ CameraStorageCard cameraStorageCard(const CameraStorageSummary& storage, bool re
                      ? Text::byteCount(static_cast<double>(*storage.freeSizeBytes)) + " free"
                      : std::string("\u2014");
     card.usedPercent = CameraPresentation::usedPercent(storage);
-    if (storage.contentsCount)
+    if (storage.contentsCount) {
         card.items =
             DisplayFormat::formatCount(*storage.contentsCount, "item", std::nullopt, Text::Locale::current());
+    }
     return card;
 }
 

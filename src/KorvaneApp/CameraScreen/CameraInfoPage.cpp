@@ -24,8 +24,9 @@ constexpr double smallFontSize = 11;
 
 std::string join(const std::vector<std::string>& parts, const char* separator) {
     std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i)
+    for (std::size_t i = 0; i < parts.size(); ++i) {
         text += (i ? separator : "") + parts[i];
+    }
     return text;
 }
 
@@ -42,7 +43,7 @@ Label* fixedLabel(const std::string& text, TextStyle style, const DynamicColor& 
 
 } // namespace
 
-// MARK: metric card
+// ---- metric card ----
 
 CameraMetricCard::CameraMetricCard(const std::string& title, const std::string& value,
                                    const std::optional<std::string>& detail, QWidget* parent)
@@ -75,13 +76,15 @@ CameraMetricCard::CameraMetricCard(const std::string& title, const std::string& 
 
 std::vector<Label*> CameraMetricCard::labels() const {
     std::vector<Label*> labels;
-    for (QWidget* widget : findChildren<QWidget*>(QStringLiteral("metric")))
-        if (auto* label = dynamic_cast<Label*>(widget))
+    for (QWidget* widget : findChildren<QWidget*>(QStringLiteral("metric"))) {
+        if (auto* label = dynamic_cast<Label*>(widget)) {
             labels.push_back(label);
+        }
+    }
     return labels;
 }
 
-// MARK: endpoints
+// ---- endpoints ----
 
 QWidget* makeCameraEndpointRow(const CameraEndpointSummary& endpoint) {
     auto* row = new QWidget();
@@ -101,8 +104,9 @@ QWidget* makeCameraEndpointRow(const CameraEndpointSummary& endpoint) {
         fixedLabel(join(endpoint.versions, ", "), TextStyle::caption1, SystemColor::secondaryLabel());
     versions->setObjectName(QStringLiteral("versions"));
     versions->setHorizontalCompressionResistance(750);
-    for (Label* label : {path, methods, versions})
+    for (Label* label : {path, methods, versions}) {
         Accessibility::setElement(label, false);
+    }
     layout->addWidget(path, 1, Qt::AlignVCenter);
     layout->addWidget(makeCameraFlexibleSpace());
     layout->addWidget(methods, 0, Qt::AlignVCenter);
@@ -129,14 +133,15 @@ QWidget* makeCameraEndpointList(const std::optional<std::string>& apiVersion,
     }
     for (const auto& [group, members] : CameraPresentation::endpointGroups(endpoints)) {
         std::vector<QWidget*> rows;
-        for (const auto& endpoint : members)
+        for (const auto& endpoint : members) {
             rows.push_back(makeCameraEndpointRow(endpoint));
+        }
         layout->addWidget(new CameraCardView(rows, QMarginsF(14, 4, 14, 4)));
     }
     return list;
 }
 
-// MARK: page
+// ---- page ----
 
 CameraInfoPage::CameraInfoPage(std::shared_ptr<CameraModel> model, QWidget* parent)
     : CameraPage(parent)
@@ -151,8 +156,9 @@ CameraInfoPage::~CameraInfoPage() {
 
 std::vector<QWidget*> CameraInfoPage::metricCards(const CameraInfoData& info) {
     std::vector<QWidget*> cards;
-    for (const CameraMetric& metric : cameraMetrics(info))
+    for (const CameraMetric& metric : cameraMetrics(info)) {
         cards.push_back(new CameraMetricCard(metric.title, metric.value, metric.detail));
+    }
     return cards;
 }
 
@@ -188,11 +194,13 @@ CameraCardView* CameraInfoPage::storageCard(const CameraStorageSummary& storage,
 
 void CameraInfoPage::reload() {
     MainActor::assertIsolated();
-    if (loading_)
+    if (loading_) {
         return;
+    }
     loading_ = true;
-    if (!info_)
+    if (!info_) {
         showState(makeCameraStateView(std::nullopt, "Reading camera status\u2026", std::nullopt, {}, true));
+    }
     QPointer<CameraInfoPage> self = this;
     (void)spawn(MainActor::executor(), [self, service = model_->service()]() -> Async<void> {
         std::optional<CameraInfoData> info;
@@ -202,8 +210,9 @@ void CameraInfoPage::reload() {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self)
+        if (!self) {
             co_return;
+        }
         self->info_ = std::move(info);
         self->failure_ = failure ? std::optional(cameraErrorMessage(failure)) : std::nullopt;
         self->loading_ = false;
@@ -213,12 +222,14 @@ void CameraInfoPage::reload() {
 
 void CameraInfoPage::render() {
     if (!info_) {
-        if (!failure_)
+        if (!failure_) {
             return;
+        }
         QPointer<CameraInfoPage> self = this;
         auto* retry = new CameraButton("Try again", std::nullopt, PillButton::Tone::secondary, [self] {
-            if (self)
+            if (self) {
                 self->reload();
+            }
         });
         showState(
             makeCameraStateView(std::nullopt, "Camera information unavailable", *failure_, {retry}, false));
@@ -226,8 +237,9 @@ void CameraInfoPage::render() {
     }
     QPointer<CameraInfoPage> self = this;
     auto* refresh = new CameraButton("Refresh", "arrow.clockwise", PillButton::Tone::secondary, [self] {
-        if (self)
+        if (self) {
             self->reload();
+        }
     });
     std::vector<QWidget*> views{
         makeCameraPageHeader("Camera info", "Live status read from the camera.", {refresh}),
@@ -235,8 +247,9 @@ void CameraInfoPage::render() {
     };
     if (!info_->storages.empty()) {
         std::vector<QWidget*> cards;
-        for (const auto& storage : info_->storages)
+        for (const auto& storage : info_->storages) {
             cards.push_back(storageCard(storage, isRecordingStorage(*info_, storage)));
+        }
         views.push_back(makeCameraSection("Storage", {makeCameraGrid(cards, 3)}, 10));
     }
     views.push_back(endpointsSection());
@@ -254,8 +267,9 @@ QWidget* CameraInfoPage::endpointsSection() {
     disclosure->setAccessibleName(QStringLiteral("Supported endpoints"));
     QPointer<CameraInfoPage> self = this;
     QObject::connect(disclosure, &QToolButton::toggled, this, [self](bool on) {
-        if (self)
+        if (self) {
             self->toggleEndpoints(on);
+        }
     });
     Label* heading = fixedLabel("Supported endpoints" + count, TextStyle::headline, SystemColor::label());
     heading->setObjectName(QStringLiteral("endpointsHeading"));
@@ -280,8 +294,9 @@ QWidget* CameraInfoPage::endpointsSection() {
             reading->setObjectName(QStringLiteral("endpointsReading"));
             layout->addWidget(reading);
         }
-        if (diagnosticsError_)
+        if (diagnosticsError_) {
             layout->addWidget(new CameraNoticeView(*diagnosticsError_));
+        }
         if (diagnostics_) {
             QWidget* list = makeCameraEndpointList(diagnostics_->apiVersion, diagnostics_->endpoints);
             list->setObjectName(QStringLiteral("endpointList"));
@@ -293,10 +308,11 @@ QWidget* CameraInfoPage::endpointsSection() {
 
 void CameraInfoPage::toggleEndpoints(bool on) {
     showEndpoints_ = on;
-    if (on && !diagnostics_)
+    if (on && !diagnostics_) {
         loadDiagnostics();
-    else
+    } else {
         render();
+    }
 }
 
 void CameraInfoPage::loadDiagnostics() {
@@ -306,8 +322,9 @@ void CameraInfoPage::loadDiagnostics() {
     render();
     QPointer<CameraInfoPage> self = this;
     (void)spawn(MainActor::executor(), [self, service = model_->service()]() -> Async<void> {
-        if (!self)
+        if (!self) {
             co_return;
+        }
         std::optional<CameraDiagnosticsData> diagnostics;
         std::exception_ptr failure;
         try {
@@ -315,12 +332,14 @@ void CameraInfoPage::loadDiagnostics() {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self)
+        if (!self) {
             co_return;
-        if (diagnostics)
+        }
+        if (diagnostics) {
             self->diagnostics_ = std::move(diagnostics);
-        else
+        } else {
             self->diagnosticsError_ = cameraErrorMessage(failure);
+        }
         self->diagnosticsLoading_ = false;
         self->render();
     });
@@ -331,8 +350,9 @@ bool CameraInfoPage::respondsTo(const QString& name) const {
 }
 
 void CameraInfoPage::perform(const Command& command) {
-    if (command.name == QStringLiteral("refresh:"))
+    if (command.name == QStringLiteral("refresh:")) {
         reload();
+    }
 }
 
 } // namespace korvane

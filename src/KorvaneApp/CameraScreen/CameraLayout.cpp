@@ -41,8 +41,9 @@ public:
         setContentsMargins(0, 0, 0, 0);
     }
     ~FlowLayout() override {
-        for (QLayoutItem* item : items_)
+        for (QLayoutItem* item : items_) {
             delete item;
+        }
     }
 
     void addItem(QLayoutItem* item) override { items_.push_back(item); }
@@ -50,8 +51,9 @@ public:
         return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
     }
     QLayoutItem* takeAt(int index) override {
-        if (index < 0 || index >= count())
+        if (index < 0 || index >= count()) {
             return nullptr;
+        }
         QLayoutItem* item = items_[static_cast<std::size_t>(index)];
         items_.erase(items_.begin() + index);
         return item;
@@ -66,8 +68,9 @@ public:
         QLayout::setGeometry(rect);
         const CameraFlow placed = flow(rect.width());
         for (std::size_t i = 0; i < items_.size(); ++i) {
-            if (const auto& frame = placed.frames[i])
+            if (const auto& frame = placed.frames[i]) {
                 items_[i]->widget()->setGeometry(frame->translated(rect.topLeft()).toRect());
+            }
         }
         if (placed.height != height_) {
             height_ = placed.height;
@@ -81,10 +84,11 @@ private:
         std::vector<std::optional<QSizeF>> sizes;
         for (QLayoutItem* item : items_) {
             QWidget* widget = item->widget();
-            if (!widget || widget->isHidden())
+            if (!widget || widget->isHidden()) {
                 sizes.emplace_back();
-            else
+            } else {
                 sizes.emplace_back(QSizeF(widget->sizeHint().expandedTo(widget->minimumSize())));
+            }
         }
         return CameraFlow::layout(sizes, width, view_->spacing, view_->rowSpacing);
     }
@@ -117,8 +121,9 @@ QWidget* makeCameraFlexibleSpace() {
 void retireCameraView(QWidget* view, const std::vector<QWidget*>& kept) {
     view->hide();
     view->setParent(nullptr);
-    if (std::ranges::find(kept, view) == kept.end())
+    if (std::ranges::find(kept, view) == kept.end()) {
         view->deleteLater();
+    }
 }
 
 void paintCameraBox(QWidget* view, double radius) {
@@ -130,7 +135,7 @@ void paintCameraBox(QWidget* view, double radius) {
     painter.drawRoundedRect(box, radius, radius);
 }
 
-// MARK: rules
+// ---- rules ----
 
 CameraFlow CameraFlow::layout(const std::vector<std::optional<QSizeF>>& sizes, double width, double spacing,
                               double rowSpacing) {
@@ -163,13 +168,14 @@ std::vector<std::vector<std::optional<std::size_t>>> cameraGridLines(std::size_t
     std::vector<std::vector<std::optional<std::size_t>>> lines;
     for (std::size_t start = 0; start < count; start += perLine) {
         auto& line = lines.emplace_back();
-        for (std::size_t i = start; i < start + perLine; ++i)
+        for (std::size_t i = start; i < start + perLine; ++i) {
             line.push_back(i < count ? std::optional(i) : std::nullopt);
+        }
     }
     return lines;
 }
 
-// MARK: card
+// ---- card ----
 
 CameraCardView::CameraCardView(const std::vector<QWidget*>& rows, QMarginsF insets, QWidget* parent)
     : QWidget(parent)
@@ -187,13 +193,15 @@ QVBoxLayout* CameraCardView::stackLayout() const {
 
 void CameraCardView::setRows(const std::vector<QWidget*>& rows) {
     while (QLayoutItem* item = stackLayout()->takeAt(0)) {
-        if (QWidget* old = item->widget())
+        if (QWidget* old = item->widget()) {
             retireCameraView(old, rows);
+        }
         delete item;
     }
     for (QWidget* row : rows) {
-        if (stackLayout()->count() > 0)
+        if (stackLayout()->count() > 0) {
             stackLayout()->addWidget(new SettingsSeparator());
+        }
         stackLayout()->addWidget(row);
         row->show();
     }
@@ -203,16 +211,18 @@ std::vector<QWidget*> CameraCardView::rows() const {
     std::vector<QWidget*> rows;
     for (int i = 0; i < stackLayout()->count(); ++i) {
         QWidget* view = stackLayout()->itemAt(i)->widget();
-        if (view && !dynamic_cast<SettingsSeparator*>(view))
+        if (view && !dynamic_cast<SettingsSeparator*>(view)) {
             rows.push_back(view);
+        }
     }
     return rows;
 }
 
 int CameraCardView::separatorCount() const {
     int separators = 0;
-    for (int i = 0; i < stackLayout()->count(); ++i)
+    for (int i = 0; i < stackLayout()->count(); ++i) {
         separators += dynamic_cast<SettingsSeparator*>(stackLayout()->itemAt(i)->widget()) ? 1 : 0;
+    }
     return separators;
 }
 
@@ -221,12 +231,13 @@ void CameraCardView::paintEvent(QPaintEvent*) {
 }
 
 bool CameraCardView::event(QEvent* event) {
-    if (Appearance::affects(event))
+    if (Appearance::affects(event)) {
         update();
+    }
     return QWidget::event(event);
 }
 
-// MARK: flow
+// ---- flow ----
 
 CameraFlowView::CameraFlowView(QWidget* parent)
     : QWidget(parent) {
@@ -256,13 +267,14 @@ void CameraFlowView::setItems(const std::vector<QWidget*>& items) {
 std::vector<QWidget*> CameraFlowView::items() const {
     std::vector<QWidget*> items;
     for (int i = 0; i < layout()->count(); ++i) {
-        if (QWidget* widget = layout()->itemAt(i)->widget())
+        if (QWidget* widget = layout()->itemAt(i)->widget()) {
             items.push_back(widget);
+        }
     }
     return items;
 }
 
-// MARK: builders
+// ---- builders ----
 
 QWidget* makeCameraSection(const std::optional<std::string>& title, const std::vector<QWidget*>& views,
                            double spacing) {
@@ -275,8 +287,9 @@ QWidget* makeCameraSection(const std::optional<std::string>& title, const std::v
         Accessibility::setTraits(label, {.role = QAccessible::StaticText});
         layout->addWidget(label);
     }
-    for (QWidget* view : views)
+    for (QWidget* view : views) {
         layout->addWidget(view);
+    }
     return section;
 }
 
@@ -307,8 +320,9 @@ QWidget* makeCameraRow(const std::string& title, const std::vector<QWidget*>& co
     QBoxLayout* controlsLayout = nullptr;
     QWidget* controlsStack = makeStack(Qt::Horizontal, 8, &controlsLayout);
     controlsStack->setObjectName("controls");
-    for (QWidget* control : controls)
+    for (QWidget* control : controls) {
         controlsLayout->addWidget(control, 0, Qt::AlignVCenter);
+    }
     controlsStack->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     layout->addWidget(controlsStack, 0, Qt::AlignVCenter);
     return row;
@@ -316,8 +330,9 @@ QWidget* makeCameraRow(const std::string& title, const std::vector<QWidget*>& co
 
 QWidget* makeCameraGrid(const std::vector<QWidget*>& views, int columns) {
     auto* grid = new QWidget();
-    if (views.empty())
+    if (views.empty()) {
         return grid;
+    }
     auto* layout = new QGridLayout(grid);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setHorizontalSpacing(12);
@@ -333,16 +348,18 @@ QWidget* makeCameraGrid(const std::vector<QWidget*>& views, int columns) {
             }
         }
     }
-    for (std::size_t column = 0; column < lines.front().size(); ++column)
+    for (std::size_t column = 0; column < lines.front().size(); ++column) {
         layout->setColumnStretch(static_cast<int>(column), 1);
+    }
     return grid;
 }
 
 Label* makeCameraValueLabel(const std::string& text, const std::optional<std::string>& toolTip) {
     Label* label = makeCameraTextLabel(
         text, Brand::font(preferredPointSize(TextStyle::body), FontWeight::semibold()), SystemColor::label());
-    if (toolTip)
+    if (toolTip) {
         label->setToolTip(QString::fromStdString(*toolTip));
+    }
     label->setSelectable(true);
     return label;
 }
@@ -354,7 +371,7 @@ Label* makeCameraFootnote(const std::string& text) {
     return label;
 }
 
-// MARK: notice
+// ---- notice ----
 
 CameraNoticeView::CameraNoticeView(const std::string& message, QWidget* parent)
     : QWidget(parent)
@@ -396,8 +413,9 @@ void CameraNoticeView::paintEvent(QPaintEvent*) {
 }
 
 bool CameraNoticeView::event(QEvent* event) {
-    if (Appearance::affects(event))
+    if (Appearance::affects(event)) {
         update();
+    }
     return QWidget::event(event);
 }
 

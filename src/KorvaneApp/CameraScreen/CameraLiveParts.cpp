@@ -50,18 +50,20 @@ void describeValue(CameraPlainButton* button, const std::string& title,
 template <class Control>
 QMenu* openChoicesOf(Control* control, const std::optional<CameraSettingSnapshot>& snapshot,
                      QWidget* anchor) {
-    if (!snapshot || snapshot->ability.empty())
+    if (!snapshot || snapshot->ability.empty()) {
         return nullptr;
+    }
     QPointer<Control> weak(control);
     return showCameraChoiceMenu(snapshot->value, *snapshot, anchor, [weak](const std::string& text) {
-        if (weak && weak->onChange)
+        if (weak && weak->onChange) {
             weak->onChange(text);
+        }
     });
 }
 
 } // namespace
 
-// MARK: plain button
+// ---- plain button ----
 
 CameraPlainButton::CameraPlainButton(QWidget* parent)
     : QAbstractButton(parent)
@@ -135,15 +137,17 @@ void CameraPlainButton::paintEvent(QPaintEvent*) {
         const QString shown = metrics.elidedText(QString::fromStdString(title_), Qt::ElideRight,
                                                  std::max(0.0, textRect.width()));
         const double used = metrics.horizontalAdvance(shown);
-        if (image_ && (alignment_ & Qt::AlignRight))
+        if (image_ && (alignment_ & Qt::AlignRight)) {
             textRect.setLeft(textRect.right() - used);
-        else if (image_ && (alignment_ & Qt::AlignHCenter))
+        } else if (image_ && (alignment_ & Qt::AlignHCenter)) {
             textRect = QRectF(bounds.center().x() - (used + gap + imageWidth) / 2, bounds.top(), used,
                               bounds.height());
+        }
         painter.drawText(textRect,
                          static_cast<int>((alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter), shown);
-        if (image_)
+        if (image_) {
             textRect.setWidth(used);
+        }
     }
     if (image_) {
         const QSizeF size = image_->size();
@@ -155,12 +159,13 @@ void CameraPlainButton::paintEvent(QPaintEvent*) {
 }
 
 bool CameraPlainButton::event(QEvent* event) {
-    if (Appearance::affects(event))
+    if (Appearance::affects(event)) {
         QWidget::update();
+    }
     return QAbstractButton::event(event);
 }
 
-// MARK: caption, box, paper
+// ---- caption, box, paper ----
 
 Label* makeCameraCaption(const std::string& title) {
     auto* label = new Label();
@@ -184,8 +189,9 @@ void CameraInsetBox::paintEvent(QPaintEvent*) {
 }
 
 bool CameraInsetBox::event(QEvent* event) {
-    if (Appearance::affects(event))
+    if (Appearance::affects(event)) {
         QWidget::update();
+    }
     return QWidget::event(event);
 }
 
@@ -197,20 +203,22 @@ void CameraInspectorPaper::paintEvent(QPaintEvent*) {
 }
 
 bool CameraInspectorPaper::event(QEvent* event) {
-    if (Appearance::affects(event))
+    if (Appearance::affects(event)) {
         QWidget::update();
+    }
     return QWidget::event(event);
 }
 
-// MARK: choice stepper
+// ---- choice stepper ----
 
 namespace {
 
 CameraPlainButton* makeGlyphButton(const std::string& symbol, const std::string& label) {
     auto* button = new CameraPlainButton();
     std::optional<Image> image = SymbolImage::named(symbol, 12, FontWeight::medium());
-    if (image)
+    if (image) {
         image->setAccessibilityDescription(label);
+    }
     button->setImage(std::move(image), Brand::glyph());
     button->setAccessibilityLabel(label);
     button->setToolTip(QString::fromStdString(label));
@@ -255,8 +263,9 @@ CameraChoiceStepper::CameraChoiceStepper(const std::string& title, QWidget* pare
 void CameraChoiceStepper::update(const std::optional<CameraSettingSnapshot>& snapshot) {
     snapshot_ = snapshot;
     setVisible(snapshot.has_value());
-    if (!snapshot)
+    if (!snapshot) {
         return;
+    }
     value_->setTitle(cameraValueText(snapshot->value));
     const bool choices = !snapshot->ability.empty();
     minus_->setVisible(choices);
@@ -278,19 +287,21 @@ void CameraChoiceStepper::raise() {
 }
 
 void CameraChoiceStepper::step(int offset) {
-    if (!snapshot_)
+    if (!snapshot_) {
         return;
+    }
     const std::optional<std::string> next =
         cameraChoiceNeighbour(matchText(snapshot_->value), cameraValueTexts(snapshot_->ability), offset);
-    if (next && onChange)
+    if (next && onChange) {
         onChange(*next);
+    }
 }
 
 QMenu* CameraChoiceStepper::openChoices() {
     return openChoicesOf(this, snapshot_, value_);
 }
 
-// MARK: fact row
+// ---- fact row ----
 
 CameraFactRow::CameraFactRow(const std::string& title, QWidget* parent)
     : QWidget(parent)
@@ -316,16 +327,18 @@ CameraFactRow::CameraFactRow(const std::string& title, QWidget* parent)
 void CameraFactRow::update(const std::optional<CameraSettingSnapshot>& snapshot) {
     snapshot_ = snapshot;
     setVisible(snapshot.has_value());
-    if (!snapshot)
+    if (!snapshot) {
         return;
+    }
     value_->setTitle(cameraValueText(snapshot->value));
     const bool choices = !snapshot->ability.empty();
     value_->setEnabled(choices);
-    if (choices)
+    if (choices) {
         value_->setImage(SymbolImage::named("chevron.up.chevron.down", 9, FontWeight::medium()),
                          Brand::textSecondary());
-    else
+    } else {
         value_->setImage(std::nullopt);
+    }
     describeValue(value_, title_, *snapshot);
 }
 
@@ -333,7 +346,7 @@ QMenu* CameraFactRow::openChoices() {
     return openChoicesOf(this, snapshot_, value_);
 }
 
-// MARK: readout
+// ---- readout ----
 
 CameraReadout::CameraReadout(const std::string& title, QWidget* parent)
     : QWidget(parent)
@@ -347,8 +360,9 @@ CameraReadout::CameraReadout(const std::string& title, QWidget* parent)
     value_->setFont(Brand::monoFont(15, FontWeight::regular()));
     value_->setTextColor(Brand::textPrimary());
     value_->setText("\u2014");
-    for (Label* label : {caption_, value_})
+    for (Label* label : {caption_, value_}) {
         Accessibility::setElement(label, false);
+    }
     setAccessibleName(QString::fromStdString(title));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -357,7 +371,7 @@ CameraReadout::CameraReadout(const std::string& title, QWidget* parent)
     layout->addWidget(value_, 0, Qt::AlignLeft);
 }
 
-// MARK: choice menu
+// ---- choice menu ----
 
 QMenu* showCameraChoiceMenu(const CameraValue& current, const CameraSettingSnapshot& snapshot,
                             QWidget* anchor, std::function<void(const std::string&)> choose) {
@@ -370,24 +384,27 @@ QMenu* showCameraChoiceMenu(const CameraValue& current, const CameraSettingSnaps
         item->setData(QString::fromStdString(text));
         item->setCheckable(true);
         item->setChecked(text == currentText);
-        if (item->isChecked() && !positioning)
+        if (item->isChecked() && !positioning) {
             positioning = item;
+        }
     }
     // The handler lives with the menu and runs once, for the item picked.
     QObject::connect(menu, &QMenu::triggered, menu, [choose = std::move(choose)](QAction* item) {
         const QVariant data = item->data();
-        if (data.typeId() == QMetaType::QString && choose)
+        if (data.typeId() == QMetaType::QString && choose) {
             choose(data.toString().toStdString());
+        }
     });
     QObject::connect(menu, &QMenu::aboutToHide, menu, [menu] { menu->deleteLater(); });
     const QPoint corner = anchor->mapToGlobal(QPoint(0, anchor->height()));
     menu->popup(corner, positioning);
-    if (positioning)
+    if (positioning) {
         menu->setActiveAction(positioning);
+    }
     return menu;
 }
 
-// MARK: glyphs
+// ---- glyphs ----
 
 bool drawCameraShutterGlyph(QPainter& painter, const QRectF& rect, const QColor& ink) {
     painter.save();
@@ -412,15 +429,16 @@ bool drawCameraRecordGlyph(QPainter& painter, bool recording, const QRectF& rect
     painter.setPen(Qt::NoPen);
     painter.setBrush(red);
     const QPointF centre = rect.center();
-    if (recording)
+    if (recording) {
         painter.drawRoundedRect(QRectF(centre.x() - 5, centre.y() - 5, 10, 10), 2, 2);
-    else
+    } else {
         painter.drawEllipse(centre, 6, 6);
+    }
     painter.restore();
     return true;
 }
 
-// MARK: group
+// ---- group ----
 
 QWidget* makeCameraControlGroup(const std::string& title, const std::vector<QWidget*>& views) {
     auto* group = new QWidget();
@@ -429,12 +447,15 @@ QWidget* makeCameraControlGroup(const std::string& title, const std::vector<QWid
     auto* flow = new CameraFlowView();
     // The flow shows what it is given; a view hidden until it has something to say stays hidden.
     std::vector<QWidget*> hidden;
-    for (QWidget* view : views)
-        if (view->isHidden() && view->testAttribute(Qt::WA_WState_ExplicitShowHide))
+    for (QWidget* view : views) {
+        if (view->isHidden() && view->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
             hidden.push_back(view);
+        }
+    }
     flow->setItems(views);
-    for (QWidget* view : hidden)
+    for (QWidget* view : hidden) {
         view->hide();
+    }
     auto* layout = new QVBoxLayout(group);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);

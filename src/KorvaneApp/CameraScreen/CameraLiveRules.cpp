@@ -14,23 +14,28 @@ using CameraPresentation::TapMode;
 std::optional<std::string> cameraChoiceNeighbour(const std::string& match,
                                                  const std::vector<std::string>& texts, int offset) {
     for (std::size_t index = 0; index < texts.size(); ++index) {
-        if (texts[index] != match)
+        if (texts[index] != match) {
             continue;
+        }
         const auto wanted = static_cast<std::int64_t>(index) + offset;
-        if (wanted < 0 || wanted >= static_cast<std::int64_t>(texts.size()))
+        if (wanted < 0 || wanted >= static_cast<std::int64_t>(texts.size())) {
             return std::nullopt;
+        }
         return texts[static_cast<std::size_t>(wanted)];
     }
     return std::nullopt;
 }
 
 CameraPickAction cameraPickAction(const CameraCapabilities& capabilities, TapMode preference) {
-    if (preference == TapMode::whiteBalance && capabilities.clickWb)
+    if (preference == TapMode::whiteBalance && capabilities.clickWb) {
         return CameraPickAction::whiteBalance;
-    if (capabilities.afFramePosition)
+    }
+    if (capabilities.afFramePosition) {
         return CameraPickAction::focusPoint;
-    if (capabilities.clickWb)
+    }
+    if (capabilities.clickWb) {
         return CameraPickAction::whiteBalance;
+    }
     return CameraPickAction::none;
 }
 
@@ -42,10 +47,12 @@ int cameraTapSegment(const CameraCapabilities& capabilities, TapMode preference)
 namespace {
 
 std::int64_t heldToInt(double value) {
-    if (value <= std::numeric_limits<int>::min())
+    if (value <= std::numeric_limits<int>::min()) {
         return std::numeric_limits<int>::min();
-    if (value >= std::numeric_limits<int>::max())
+    }
+    if (value >= std::numeric_limits<int>::max()) {
         return std::numeric_limits<int>::max();
+    }
     return static_cast<std::int64_t>(value);
 }
 
@@ -53,16 +60,18 @@ std::int64_t heldToInt(double value) {
 
 std::int64_t cameraZoomSnap(double sliderValue, std::int64_t min, std::optional<std::int64_t> step) {
     const std::int64_t by = step.value_or(1);
-    if (by <= 0 || !std::isfinite(sliderValue))
+    if (by <= 0 || !std::isfinite(sliderValue)) {
         return heldToInt(std::isfinite(sliderValue) ? std::round(sliderValue) : static_cast<double>(min));
+    }
     const double steps = std::round((sliderValue - static_cast<double>(min)) / static_cast<double>(by));
     return heldToInt(static_cast<double>(by) * steps + static_cast<double>(min));
 }
 
 std::optional<std::int64_t> cameraEventZoom(const CameraValue& value) {
     const std::optional<double> number = value.numberValue();
-    if (!number || std::isnan(*number))
+    if (!number || std::isnan(*number)) {
         return std::nullopt;
+    }
     return heldToInt(std::trunc(*number));
 }
 
@@ -97,10 +106,11 @@ QColor cameraColor(const std::string& text) {
     if (written.startsWith(QLatin1Char('#')) && written.size() == 7) {
         bool ok = false;
         const uint rgb = written.mid(1).toUInt(&ok, 16);
-        if (ok)
+        if (ok) {
             return QColor::fromRgbF(static_cast<float>((rgb >> 16) & 0xff) / 255.0f,
                                     static_cast<float>((rgb >> 8) & 0xff) / 255.0f,
                                     static_cast<float>(rgb & 0xff) / 255.0f);
+        }
     }
     const auto open = written.indexOf(QLatin1Char('('));
     const auto close = open < 0 ? -1 : written.indexOf(QLatin1Char(')'), open + 1);
@@ -109,13 +119,15 @@ QColor cameraColor(const std::string& text) {
         for (const QString& piece : written.mid(open + 1, close - open - 1).split(QLatin1Char(','))) {
             bool ok = false;
             const double number = piece.trimmed().toDouble(&ok);
-            if (ok)
+            if (ok) {
                 numbers.push_back(number);
+            }
         }
         const auto component = [](double value) { return static_cast<float>(std::clamp(value, 0.0, 1.0)); };
-        if (numbers.size() == 4)
+        if (numbers.size() == 4) {
             return QColor::fromRgbF(component(numbers[0] / 255), component(numbers[1] / 255),
                                     component(numbers[2] / 255), component(numbers[3]));
+        }
     }
     return QColor(Qt::white);
 }

@@ -40,8 +40,9 @@ int heldToInt(std::int64_t value) {
 // early opens as a window of its own at the screen's corner. The groups no drawer took go with it.
 std::unique_ptr<QWidget> makeUnplacedHolder(const std::vector<QWidget*>& rows) {
     auto holder = std::make_unique<QWidget>();
-    for (QWidget* row : rows)
+    for (QWidget* row : rows) {
         row->setParent(holder.get());
+    }
     return holder;
 }
 
@@ -58,7 +59,7 @@ constexpr NudgeButton kNudges[] = {
 
 } // namespace
 
-// MARK: flicker
+// ---- flicker ----
 
 CameraFlickerControls::CameraFlickerControls(ErrorReporter& errors, std::shared_ptr<CameraModel> model,
                                              QObject* parent)
@@ -74,26 +75,31 @@ CameraFlickerControls::CameraFlickerControls(ErrorReporter& errors, std::shared_
     , hfAntiFlicker_(new CameraSettingPill("HF anti-flicker")) {
     QPointer<CameraFlickerControls> weak(this);
     detectButton_->onPress = [weak] {
-        if (weak)
+        if (weak) {
             weak->detect();
+        }
     };
     hfButton_->onPress = [weak] {
-        if (weak)
+        if (weak) {
             weak->pressHf();
+        }
     };
     antiFlicker_->onChange = [weak](const std::string& value) {
-        if (weak && weak->onSetting)
+        if (weak && weak->onSetting) {
             weak->onSetting("antiflickershoot", value);
+        }
     };
     hfAntiFlicker_->onChange = [weak](const std::string& value) {
-        if (weak && weak->onSetting)
+        if (weak && weak->onSetting) {
             weak->onSetting("hfantiflickershoot", value);
+        }
     };
     for (const NudgeButton& nudge : kNudges) {
         const CameraHfFlickerNudge step = nudge.step;
         auto* button = new CameraButton(nudge.title, std::nullopt, PillButton::Tone::secondary, [weak, step] {
-            if (weak)
+            if (weak) {
                 weak->nudge(step);
+            }
         });
         std::string value(rawValue(step));
         std::replace(value.begin(), value.end(), '_', ' ');
@@ -114,10 +120,12 @@ CameraFlickerControls::~CameraFlickerControls() = default;
 
 void CameraFlickerControls::refresh() {
     const CameraFlickerView view = CameraFlickerView::of(capabilities, flags_);
-    if (flickerRow_)
+    if (flickerRow_) {
         flickerRow_->setVisible(view.flickerGroup);
-    if (hfRow_)
+    }
+    if (hfRow_) {
         hfRow_->setVisible(view.hfGroup);
+    }
     detectButton_->setVisible(view.detectVisible);
     detectButton_->setTitle(view.detectTitle);
     detectButton_->setEnabled(view.detectEnabled);
@@ -128,9 +136,11 @@ void CameraFlickerControls::refresh() {
         button->setVisible(view.nudgeVisible);
         button->setEnabled(view.nudgeEnabled);
     }
-    for (QWidget* row : rows_)
-        if (row)
+    for (QWidget* row : rows_) {
+        if (row) {
             row->updateGeometry();
+        }
+    }
 }
 
 void CameraFlickerControls::update(const std::map<std::string, CameraSettingSnapshot>& settings) {
@@ -166,10 +176,11 @@ void CameraFlickerControls::detect() {
 }
 
 void CameraFlickerControls::pressHf() {
-    if (flags_.scanning)
+    if (flags_.scanning) {
         cancelScan();
-    else
+    } else {
         scan();
+    }
 }
 
 void CameraFlickerControls::scan() {
@@ -182,14 +193,16 @@ void CameraFlickerControls::scan() {
         [apply](CameraFlickerControls& self, std::optional<CameraHFFlickerReading> reading,
                 std::exception_ptr failure) {
             if (failure) {
-                if (!self.flags_.cancelled)
+                if (!self.flags_.cancelled) {
                     reportCameraFailure(self.errors_, failure, "HF flicker detection failed");
+                }
             } else if (reading) {
                 self.hfResult_->setText(
                     CameraPresentation::flickerResultText(reading->result, reading->frequency, reading->tv));
                 self.hfResult_->show();
-                if (apply && self.onShootingChanged)
+                if (apply && self.onShootingChanged) {
                     self.onShootingChanged();
+                }
             }
             self.flags_.scanning = false;
             self.refresh();
@@ -203,8 +216,9 @@ void CameraFlickerControls::cancelScan() {
     runCameraLiveTask(
         this, [service = model_->service()] { return service->detectHFFlicker(true, false); },
         [](CameraFlickerControls& self, std::optional<CameraHFFlickerReading>, std::exception_ptr failure) {
-            if (failure)
+            if (failure) {
                 reportCameraFailure(self.errors_, failure, "Unable to cancel HF flicker detection");
+            }
             self.flags_.cancelling = false;
             self.refresh();
         });
@@ -216,16 +230,17 @@ void CameraFlickerControls::nudge(CameraHfFlickerNudge step) {
     runCameraLiveTask(
         this, [service = model_->service(), step] { return service->nudgeHFFlickerTv(step); },
         [](CameraFlickerControls& self, std::exception_ptr failure) {
-            if (failure)
+            if (failure) {
                 reportCameraFailure(self.errors_, failure, "The camera rejected that Tv change");
-            else if (self.onShootingChanged)
+            } else if (self.onShootingChanged) {
                 self.onShootingChanged();
+            }
             self.flags_.nudging = false;
             self.refresh();
         });
 }
 
-// MARK: lens
+// ---- lens ----
 
 CameraLensControls::CameraLensControls(ErrorReporter& errors, std::shared_ptr<CameraModel> model,
                                        QObject* parent)
@@ -250,21 +265,25 @@ CameraLensControls::CameraLensControls(ErrorReporter& errors, std::shared_ptr<Ca
         button->setText(QString::fromLatin1(title));
         button->setAccessibleName(QString::fromLatin1(title));
         button->onPress = [weak, direction = std::string(direction)] {
-            if (weak)
+            if (weak) {
                 weak->drive(direction);
+            }
         };
         button->onRelease = [weak] {
-            if (weak)
+            if (weak) {
                 weak->drive("stop");
+            }
         };
     }
     speed_->onChoose = [weak](const std::string& chosen) {
-        if (weak)
+        if (weak) {
             weak->writePowerZoomSettings(chosen, std::nullopt);
+        }
     };
     level_->onChange = [weak](std::int64_t value) {
-        if (weak)
+        if (weak) {
             weak->writePowerZoomSettings(std::nullopt, value);
+        }
     };
     zoomRow_ = makeCameraControlGroup("Zoom", {slider_, zoomValue_});
     powerRow_ = makeCameraControlGroup("Power zoom", {wide_, tele_, manualHint_, speed_, level_});
@@ -282,23 +301,27 @@ namespace {
 std::optional<std::pair<std::string, std::int64_t>>
 currentPowerZoom(const CameraPowerZoomSettings& settings) {
     std::optional<std::string> speed = settings.speed;
-    if (!speed && !settings.speeds.empty())
+    if (!speed && !settings.speeds.empty()) {
         speed = settings.speeds.front();
+    }
     const std::optional<std::int64_t> level =
         settings.level.value ? settings.level.value : settings.level.min;
-    if (!speed || !level)
+    if (!speed || !level) {
         return std::nullopt;
+    }
     return std::pair{*speed, *level};
 }
 
 } // namespace
 
 void CameraLensControls::refresh() {
-    if (zoomRow_)
+    if (zoomRow_) {
         zoomRow_->setVisible(capabilities.zoom && zoom_.has_value());
+    }
     const bool attached = !powerZoom_.status || powerZoom_.status->attached;
-    if (powerRow_)
+    if (powerRow_) {
         powerRow_->setVisible(capabilities.powerZoom && attached);
+    }
     if (zoom_) {
         if (!zoom_->value || !zoom_->min || !zoom_->max) {
             slider_->hide();
@@ -308,8 +331,9 @@ void CameraLensControls::refresh() {
             {
                 const QSignalBlocker quiet(slider_);
                 slider_->setRange(heldToInt(*zoom_->min), heldToInt(*zoom_->max));
-                if (!slider_->isSliderDown())
+                if (!slider_->isSliderDown()) {
                     slider_->setValue(heldToInt(*zoom_->value));
+                }
             }
             zoomValue_->setText(slider_->isSliderDown() ? std::to_string(slider_->value())
                                                         : std::to_string(*zoom_->value));
@@ -335,30 +359,36 @@ void CameraLensControls::refresh() {
     speed_->setEnabled(!writingSetting_);
     level_->setBusy(writingSetting_);
     level_->update();
-    for (QWidget* row : rows_)
-        if (row)
+    for (QWidget* row : rows_) {
+        if (row) {
             row->updateGeometry();
+        }
+    }
 }
 
 void CameraLensControls::slid() {
-    if (!zoom_ || !zoom_->min)
+    if (!zoom_ || !zoom_->min) {
         return;
+    }
     const std::int64_t position = cameraZoomSnap(slider_->value(), *zoom_->min, zoom_->step);
     zoomValue_->setText(std::to_string(position));
-    if (slider_->isSliderDown())
+    if (slider_->isSliderDown()) {
         return;
-    if (zoom_->value == position)
+    }
+    if (zoom_->value == position) {
         return;
+    }
     sendingZoom_ = true;
     refresh();
     runCameraLiveTask(
         this,
         [service = model_->service(), position] { return service->setZoom(static_cast<int>(position)); },
         [position](CameraLensControls& self, std::exception_ptr failure) {
-            if (failure)
+            if (failure) {
                 reportCameraFailure(self.errors_, failure, "Unable to zoom");
-            else if (self.zoom_)
+            } else if (self.zoom_) {
                 self.zoom_->value = position;
+            }
             self.sendingZoom_ = false;
             self.refresh();
         });
@@ -369,24 +399,29 @@ void CameraLensControls::drive(const std::string& direction) {
     runCameraLiveTask(
         this, [service = model_->service(), direction] { return service->drivePowerZoom(direction); },
         [fallback](CameraLensControls& self, std::exception_ptr failure) {
-            if (failure)
+            if (failure) {
                 reportCameraFailure(self.errors_, failure, fallback);
+            }
         });
 }
 
 void CameraLensControls::releaseHolds() {
-    for (CameraHoldButton* button : {wide_, tele_})
-        if (button->holding())
+    for (CameraHoldButton* button : {wide_, tele_}) {
+        if (button->holding()) {
             button->releaseHold();
+        }
+    }
 }
 
 void CameraLensControls::writePowerZoomSettings(std::optional<std::string> chosenSpeed,
                                                 std::optional<std::int64_t> newLevel) {
-    if (!powerZoom_.settings)
+    if (!powerZoom_.settings) {
         return;
+    }
     const auto current = currentPowerZoom(*powerZoom_.settings);
-    if (!current)
+    if (!current) {
         return;
+    }
     const std::string speed = chosenSpeed.value_or(current->first);
     const int level = heldToInt(newLevel.value_or(current->second));
     writingSetting_ = true;
@@ -394,10 +429,11 @@ void CameraLensControls::writePowerZoomSettings(std::optional<std::string> chose
     runCameraLiveTask(
         this, [service = model_->service(), speed, level] { return service->setPowerZoom(speed, level); },
         [](CameraLensControls& self, std::exception_ptr failure) {
-            if (failure)
+            if (failure) {
                 reportCameraFailure(self.errors_, failure, "The camera rejected that zoom speed");
-            else
+            } else {
                 self.loadPowerZoom();
+            }
             self.writingSetting_ = false;
             self.refresh();
         });
@@ -417,8 +453,9 @@ void CameraLensControls::loadPowerZoom() {
     runCameraLiveTask(
         this, [service = model_->service()] { return service->powerZoomData(); },
         [](CameraLensControls& self, std::optional<CameraPowerZoomData> data, std::exception_ptr) {
-            if (data)
+            if (data) {
                 self.powerZoom_ = std::move(*data);
+            }
             self.refresh();
         });
 }
@@ -430,13 +467,15 @@ void CameraLensControls::handle(const CameraEventNotice& event) {
             refresh();
         }
     }
-    if (!loaded)
+    if (!loaded) {
         return;
+    }
     const bool lensChanged =
         std::any_of(event.changedKeys.begin(), event.changedKeys.end(),
                     [](const std::string& key) { return key == "lens" || key.starts_with("powerzoom"); });
-    if (lensChanged)
+    if (lensChanged) {
         loadPowerZoom();
+    }
 }
 
 } // namespace korvane

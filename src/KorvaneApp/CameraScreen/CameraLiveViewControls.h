@@ -50,8 +50,9 @@ void runCameraLiveTask(Owner* owner, Operation operation, Finish finish) {
                   } catch (...) {
                       failure = std::current_exception();
                   }
-                  if (weak)
+                  if (weak) {
                       finish(*weak, failure);
+                  }
               } else {
                   std::optional<T> result;
                   try {
@@ -59,8 +60,9 @@ void runCameraLiveTask(Owner* owner, Operation operation, Finish finish) {
                   } catch (...) {
                       failure = std::current_exception();
                   }
-                  if (weak)
+                  if (weak) {
                       finish(*weak, std::move(result), failure);
+                  }
               }
           });
 }

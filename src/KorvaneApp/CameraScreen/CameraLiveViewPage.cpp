@@ -83,17 +83,19 @@ std::optional<CameraSettingSnapshot> entry(const std::map<std::string, CameraSet
 class Separator : public QWidget {
 public:
     explicit Separator(bool vertical) {
-        if (vertical)
+        if (vertical) {
             setFixedWidth(1);
-        else
+        } else {
             setFixedHeight(1);
+        }
     }
 
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Brand::border().resolve(this)); }
     bool event(QEvent* event) override {
-        if (Appearance::affects(event))
+        if (Appearance::affects(event)) {
             QWidget::update();
+        }
         return QWidget::event(event);
     }
 };
@@ -115,8 +117,9 @@ protected:
         drawCameraShutterGlyph(painter, QRectF(rect()), Brand::textPrimary().resolve(this));
     }
     bool event(QEvent* event) override {
-        if (Appearance::affects(event))
+        if (Appearance::affects(event)) {
             QWidget::update();
+        }
         return CameraHoldButton::event(event);
     }
 };
@@ -186,42 +189,50 @@ CameraLiveViewPage::CameraLiveViewPage(ErrorReporter& errors, std::shared_ptr<Ca
 
     QPointer<CameraLiveViewPage> self(this);
     stage_->onPick = [self](int x, int y) {
-        if (self)
+        if (self) {
             self->handlePick(x, y);
+        }
     };
     flicker_->onSetting = [self](const std::string& key, const std::string& value) {
-        if (self)
+        if (self) {
             self->writeSetting(key, value);
+        }
     };
     flicker_->onShootingChanged = [self] {
-        if (self)
+        if (self) {
             self->loadShootingSettings();
+        }
     };
     configureControls();
     observing_ = std::make_unique<Observing>([self] {
-        if (self)
+        if (self) {
             self->render();
+        }
     });
     events_ = model_->observeEvents([self](const CameraEventNotice& event) {
-        if (self)
+        if (self) {
             self->handleEvent(event);
+        }
     });
     // A frame still on its way when live view stopped is not shown over the emptied picture.
     model_->setFrameSink([self](CameraLiveFrame frame) {
-        if (self && self->running_)
+        if (self && self->running_) {
             self->stage_->showFrame(std::move(frame));
+        }
     });
     stage_->onResize = [self] {
-        if (self)
+        if (self) {
             self->tellFrameShown();
+        }
     };
     refreshSettings();
     loadShootingSettings();
 }
 
 CameraLiveViewPage::~CameraLiveViewPage() {
-    if (observing_)
+    if (observing_) {
         observing_->cancel();
+    }
     events_.reset();
     // The frame sink is left in place: it drops frames once the page is gone, and a live view
     // page that replaced this one may have set its own already.
@@ -237,7 +248,7 @@ CameraCapabilities CameraLiveViewPage::capabilities() const {
     return model_->state().capabilities.value_or(CameraCapabilities{});
 }
 
-// MARK: layout
+// ---- layout ----
 
 QWidget* CameraLiveViewPage::makeColumn() {
     auto* column = new QWidget();
@@ -283,8 +294,9 @@ PageScrollView* CameraLiveViewPage::makeInspector() {
     stack->setSpacing(14);
     const auto add = [&](QWidget* view, int extraAfter = 0) {
         stack->addWidget(view);
-        if (extraAfter > 0)
+        if (extraAfter > 0) {
             stack->addSpacing(extraAfter);
+        }
     };
     // A view whose extra space below goes with it when it is hidden.
     const auto spaced = [](QWidget* view, int extraAfter) {
@@ -306,8 +318,9 @@ PageScrollView* CameraLiveViewPage::makeInspector() {
     for (const KeyTitle& row : kSteppers) {
         auto* stepper = new CameraChoiceStepper(row.title);
         stepper->onChange = [self, key = std::string(row.key)](const std::string& value) {
-            if (self)
+            if (self) {
                 self->writeSetting(key, value);
+            }
         };
         steppers_[row.key] = stepper;
         add(stepper);
@@ -322,8 +335,9 @@ PageScrollView* CameraLiveViewPage::makeInspector() {
     for (const KeyTitle& row : kFacts) {
         auto* fact = new CameraFactRow(row.title);
         fact->onChange = [self, key = std::string(row.key)](const std::string& value) {
-            if (self)
+            if (self) {
                 self->writeSetting(key, value);
+            }
         };
         facts_[row.key] = fact;
         factLayout->addWidget(fact);
@@ -403,23 +417,27 @@ void CameraLiveViewPage::configureControls() {
     shutter_->setAccessibleName(QStringLiteral("Take a photo"));
     shutter_->setToolTip(QStringLiteral("Take a photo"));
     shutter_->onClick = [self] {
-        if (self)
+        if (self) {
             self->runCameraAction("The camera did not take a photo",
                                   [](CameraService& service) { return service.takePicture(true); });
+        }
     };
     shutter_->onPress = [self] {
-        if (self)
+        if (self) {
             self->sendShutter(CameraShutterAction::fullPress);
+        }
     };
     shutter_->onRelease = [self] {
-        if (self)
+        if (self) {
             self->sendShutter(CameraShutterAction::release);
+        }
     };
 
     afLock_->setToolTip(QStringLiteral("Hold the shutter half-pressed, so focus stays where it is"));
     afLock_->onChange = [self](bool) {
-        if (!self)
+        if (!self) {
             return;
+        }
         const bool halfPressed = self->model_->state().shutterHeld == CameraShutterPhase::halfPress;
         self->sendShutter(halfPressed ? CameraShutterAction::release : CameraShutterAction::halfPress);
         self->render();
@@ -429,26 +447,29 @@ void CameraLiveViewPage::configureControls() {
     connect(recordButton_, &QAbstractButton::clicked, this, [this] { toggleRecording(); });
 
     movieModeRow_->onChange = [self](bool on) {
-        if (self)
+        if (self) {
             self->runCameraAction("Unable to switch mode",
                                   [on](CameraService& service) { return service.setMovieMode(on); });
+        }
     };
     overlaysRow_->toggle()->setOn(overlays_);
     overlaysRow_->onChange = [self](bool on) {
-        if (self)
+        if (self) {
             self->setOverlays(on);
+        }
     };
 }
 
-// MARK: showing
+// ---- showing ----
 
 void CameraLiveViewPage::render() {
     const CameraState& state = model_->state();
     const CameraCapabilities caps = capabilities();
 
     shutter_->setHolds(caps.shutterManual);
-    if (!caps.shutterManual && shutter_->holding())
+    if (!caps.shutterManual && shutter_->holding()) {
         shutter_->releaseHold();
+    }
 
     stage_->showStatus(state.recording, state.shutterHeld == CameraShutterPhase::fullPress, recordable_);
     stage_->showInfo(overlays_ ? model_->liveViewInfo() : std::nullopt);
@@ -480,8 +501,9 @@ void CameraLiveViewPage::render() {
     tapRow_->setVisible(caps.clickWb && caps.afFramePosition);
     const int segment = cameraTapSegment(caps, tapPreference_);
     // The picker moves its thumb itself, animated only where motion is allowed.
-    if (tapControl_->selectedSegment() != segment)
+    if (tapControl_->selectedSegment() != segment) {
         tapControl_->setSelectedSegment(segment);
+    }
 
     overlaysRow_->setVisible(caps.liveViewDetail);
     overlaysRow_->toggle()->setOn(overlays_);
@@ -494,8 +516,9 @@ void CameraLiveViewPage::render() {
                                                    : QStringLiteral("collapsed"));
 
     drawer_->setVisible(showPro_);
-    if (showPro_ && !drawerBuilt_)
+    if (showPro_ && !drawerBuilt_) {
         buildDrawer();
+    }
 
     flicker_->capabilities = caps;
     flicker_->refresh();
@@ -535,8 +558,9 @@ void CameraLiveViewPage::refreshSettings() {
 
 void CameraLiveViewPage::handleEvent(const CameraEventNotice& event) {
     if (!event.settings.empty()) {
-        for (const auto& [key, snapshot] : event.settings)
+        for (const auto& [key, snapshot] : event.settings) {
             settings_[key] = snapshot;
+        }
         refreshSettings();
     }
     lens_->handle(event);
@@ -546,8 +570,9 @@ void CameraLiveViewPage::loadShootingSettings() {
     runCameraLiveTask(
         this, [service = model_->service()] { return service->shootingSettings(); },
         [](CameraLiveViewPage& self, std::optional<CameraShootingSettingsData> data, std::exception_ptr) {
-            if (!data)
+            if (!data) {
                 return;
+            }
             self.settings_ = std::move(data->settings);
             self.recordable_ = data->recordable;
             self.refreshSettings();
@@ -570,7 +595,7 @@ void CameraLiveViewPage::writeSetting(const std::string& key, const std::string&
         });
 }
 
-// MARK: actions
+// ---- actions ----
 
 void CameraLiveViewPage::report(const std::exception_ptr& failure, const std::string& fallback) {
     reportCameraFailure(errors_, failure, fallback);
@@ -582,8 +607,9 @@ void CameraLiveViewPage::runCameraAction(std::string failure,
         this,
         [service = model_->service(), operation = std::move(operation)]() { return operation(*service); },
         [failure = std::move(failure)](CameraLiveViewPage& self, std::exception_ptr error) {
-            if (!error)
+            if (!error) {
                 return;
+            }
             self.report(error, failure);
             self.render();
         });
@@ -593,10 +619,11 @@ void CameraLiveViewPage::sendShutter(CameraShutterAction action) {
     runCameraLiveTask(
         this, [service = model_->service(), action] { return service->pressShutter(action, true); },
         [action](CameraLiveViewPage& self, std::exception_ptr error) {
-            if (error)
+            if (error) {
                 self.report(error, action == CameraShutterAction::release
                                        ? "Unable to release the shutter"
                                        : "The camera did not take a photo");
+            }
         });
 }
 
@@ -624,21 +651,25 @@ void CameraLiveViewPage::chooseSize() {
     const auto cases = allCases<CameraLiveViewSize>();
     const int selected = std::clamp(sizeControl_->selectedSegment(), 0, static_cast<int>(cases.size()) - 1);
     const CameraLiveViewSize chosen = cases[static_cast<std::size_t>(selected)];
-    if (chosen == size_)
+    if (chosen == size_) {
         return;
+    }
     size_ = chosen;
-    if (running_)
+    if (running_) {
         setRunning(true, true);
+    }
 }
 
 void CameraLiveViewPage::setOverlays(bool on) {
     overlays_ = on;
-    if (!on)
+    if (!on) {
         stage_->showInfo(std::nullopt);
+    }
     stage_->overlay()->showsGrid = on;
     stage_->overlay()->update();
-    if (running_)
+    if (running_) {
         setRunning(true, true);
+    }
 }
 
 void CameraLiveViewPage::handlePick(int x, int y) {
@@ -667,10 +698,11 @@ void CameraLiveViewPage::buildDrawer() {
             auto* button = new CameraButton(
                 drive.title, std::nullopt, PillButton::Tone::secondary,
                 [self, value = std::string(drive.key)] {
-                    if (self)
+                    if (self) {
                         self->runCameraAction("Unable to move focus", [value](CameraService& service) {
                             return service.driveFocus(value);
                         });
+                    }
                 });
             button->setAccessibleName(QString::fromStdString(std::string("Focus ") + drive.key));
             buttons.push_back(button);
@@ -680,32 +712,38 @@ void CameraLiveViewPage::buildDrawer() {
     if (caps.autofocus) {
         const auto afButton = [self](const char* title, bool start, const char* failure) {
             return new CameraButton(title, std::nullopt, PillButton::Tone::secondary, [self, start, failure] {
-                if (self)
+                if (self) {
                     self->runCameraAction(
                         failure, [start](CameraService& service) { return service.setAutofocus(start); });
+                }
             });
         };
         items.push_back(
             makeCameraControlGroup("Autofocus", {afButton("Start AF", true, "Unable to focus"),
                                                  afButton("Stop AF", false, "Unable to stop AF")}));
     }
-    for (QWidget* row : flicker_->rows())
+    for (QWidget* row : flicker_->rows()) {
         items.push_back(row);
-    for (QWidget* row : lens_->rows())
+    }
+    for (QWidget* row : lens_->rows()) {
         items.push_back(row);
-    for (QWidget* item : items)
+    }
+    for (QWidget* item : items) {
         drawerLayout_->addWidget(item);
+    }
     refreshSettings();
     if (!lens_->loaded) {
         lens_->loaded = true;
-        if (caps.zoom)
+        if (caps.zoom) {
             lens_->loadZoom();
-        if (caps.powerZoomStatus || caps.powerZoomSettings)
+        }
+        if (caps.powerZoomStatus || caps.powerZoomSettings) {
             lens_->loadPowerZoom();
+        }
     }
 }
 
-// MARK: live view on and off
+// ---- live view on and off ----
 
 void CameraLiveViewPage::tellFrameShown() {
     // A screen that gives no rate is taken for the usual 60 a second.
@@ -716,39 +754,45 @@ void CameraLiveViewPage::tellFrameShown() {
 }
 
 void CameraLiveViewPage::setRunning(bool start, bool force) {
-    if (running_ == start && !(start && force))
+    if (running_ == start && !(start && force)) {
         return;
+    }
     running_ = start;
-    if (start)
+    if (start) {
         tellFrameShown();
-    else
+    } else {
         stage_->clearPicture();
+    }
     const bool detail = overlays_ && capabilities().liveViewDetail;
     QPointer<CameraLiveViewPage> self(this);
     model_->setLiveView(start, size_, detail, [self](std::exception_ptr failure) {
-        if (self)
+        if (self) {
             self->report(failure, "Unable to start live view");
+        }
     });
 }
 
 bool CameraLiveViewPage::onScreen() const {
-    if (!isVisible())
+    if (!isVisible()) {
         return false;
+    }
     const QWidget* top = window();
     const QWindow* handle = top ? top->windowHandle() : nullptr;
     return handle && handle->isExposed() && !(top->windowState() & Qt::WindowMinimized);
 }
 
 void CameraLiveViewPage::releaseShutter() {
-    if (shutter_->holding())
+    if (shutter_->holding()) {
         shutter_->releaseHold();
+    }
 }
 
 void CameraLiveViewPage::syncVisibility() {
-    if (onScreen())
+    if (onScreen()) {
         setRunning(true, false);
-    else
+    } else {
         disappear();
+    }
 }
 
 void CameraLiveViewPage::disappear() {
@@ -760,11 +804,13 @@ void CameraLiveViewPage::disappear() {
 void CameraLiveViewPage::watchWindow() {
     QWidget* top = window();
     if (top != watchedWindow_) {
-        if (watchedWindow_)
+        if (watchedWindow_) {
             watchedWindow_->removeEventFilter(this);
+        }
         watchedWindow_ = top;
-        if (top)
+        if (top) {
             top->installEventFilter(this);
+        }
     }
     QWindow* handle = top ? top->windowHandle() : nullptr;
     if (handle != watchedHandle_) {
@@ -788,14 +834,16 @@ bool CameraLiveViewPage::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::WindowStateChange:
     case QEvent::Show:
     case QEvent::Hide:
-        if (watched == watchedWindow_ || watched == watchedHandle_)
+        if (watched == watchedWindow_ || watched == watchedHandle_) {
             QMetaObject::invokeMethod(
                 this,
                 [self = QPointer<CameraLiveViewPage>(this)] {
-                    if (self)
+                    if (self) {
                         self->syncVisibility();
+                    }
                 },
                 Qt::QueuedConnection);
+        }
         break;
     default:
         break;
@@ -815,8 +863,9 @@ void CameraLiveViewPage::hideEvent(QHideEvent* event) {
 }
 
 bool CameraLiveViewPage::event(QEvent* event) {
-    if (event->type() == QEvent::ParentChange && isVisible())
+    if (event->type() == QEvent::ParentChange && isVisible()) {
         watchWindow();
+    }
     return QWidget::event(event);
 }
 

@@ -27,8 +27,9 @@ const QColor kLevelGreen = QColor::fromRgbF(0.29f, 0.87f, 0.50f);
 
 // The area a frame of `frame` covers in `bounds`, scaled to fit and centred.
 QRectF fittedRect(const QRectF& bounds, const QSizeF& frame) {
-    if (!(frame.width() > 0) || !(frame.height() > 0))
+    if (!(frame.width() > 0) || !(frame.height() > 0)) {
         return {};
+    }
     const double scale = std::min(bounds.height() / frame.height(), bounds.width() / frame.width());
     const QSizeF size(frame.width() * scale, frame.height() * scale);
     return {QPointF(bounds.center().x() - size.width() / 2, bounds.center().y() - size.height() / 2), size};
@@ -36,7 +37,7 @@ QRectF fittedRect(const QRectF& bounds, const QSizeF& frame) {
 
 } // namespace
 
-// MARK: overlay
+// ---- overlay ----
 
 void drawCameraGrid(QPainter& painter, const QRectF& rect) {
     painter.save();
@@ -61,15 +62,18 @@ QRectF CameraOverlayView::pictureRect() const {
 }
 
 void CameraOverlayView::paintEvent(QPaintEvent*) {
-    if (!(frameSize.width() > 0))
+    if (!(frameSize.width() > 0)) {
         return;
+    }
     const QRectF picture = pictureRect();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (showsGrid)
+    if (showsGrid) {
         drawCameraGrid(painter, picture);
-    if (!info)
+    }
+    if (!info) {
         return;
+    }
     const double s = picture.width() / frameSize.width();
     const double lineWidth = s * std::max(2.0, std::round(frameSize.width() / 320));
     painter.setBrush(Qt::NoBrush);
@@ -98,7 +102,7 @@ void CameraOverlayView::paintEvent(QPaintEvent*) {
     }
 }
 
-// MARK: histogram
+// ---- histogram ----
 
 CameraHistogramView::CameraHistogramView(QWidget* parent)
     : QWidget(parent) {
@@ -111,30 +115,36 @@ void CameraHistogramView::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(kPlate);
     painter.drawRoundedRect(QRectF(rect()), 6, 6);
-    if (!histogram)
+    if (!histogram) {
         return;
+    }
     const auto fill = [&](const std::vector<int>& values, const char* colour) {
         const std::vector<CameraOverlayPoint> points = histogramPoints(values, width(), height());
-        if (points.empty())
+        if (points.empty()) {
             return;
+        }
         QPainterPath path;
         path.setFillRule(Qt::WindingFill);
         path.moveTo(points.front().x, points.front().y);
-        for (std::size_t i = 1; i < points.size(); ++i)
+        for (std::size_t i = 1; i < points.size(); ++i) {
             path.lineTo(points[i].x, points[i].y);
+        }
         path.closeSubpath();
         painter.fillPath(path, cameraColor(colour));
     };
-    if (histogram->red)
+    if (histogram->red) {
         fill(*histogram->red, "rgba(239, 68, 68, 0.35)");
-    if (histogram->green)
+    }
+    if (histogram->green) {
         fill(*histogram->green, "rgba(34, 197, 94, 0.35)");
-    if (histogram->blue)
+    }
+    if (histogram->blue) {
         fill(*histogram->blue, "rgba(59, 130, 246, 0.35)");
+    }
     fill(histogram->luminance, "rgba(255, 255, 255, 0.6)");
 }
 
-// MARK: stage
+// ---- stage ----
 
 CameraLiveViewStage::CameraLiveViewStage(QWidget* parent)
     : QWidget(parent)
@@ -232,8 +242,9 @@ void CameraLiveViewStage::showBattery(const std::optional<std::string>& text) {
 std::optional<QPoint> CameraLiveViewStage::pick(QPointF point) const {
     const std::optional<CameraImagePixel> pixel =
         imagePoint({point.x(), point.y()}, width(), height(), frameSize_.width(), frameSize_.height());
-    if (!pixel)
+    if (!pixel) {
         return std::nullopt;
+    }
     return QPoint(pixel->x, pixel->y);
 }
 
@@ -245,15 +256,18 @@ void CameraLiveViewStage::paintEvent(QPaintEvent*) {
     clip.addRoundedRect(QRectF(rect()), 10, 10);
     painter.setClipPath(clip);
     painter.fillRect(rect(), Qt::black);
-    if (!picture_.isNull())
+    if (!picture_.isNull()) {
         painter.drawImage(fittedRect(QRectF(rect()), QSizeF(frameSize_)), picture_);
+    }
 }
 
 void CameraLiveViewStage::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton) {
         return QWidget::mouseReleaseEvent(event);
-    if (const std::optional<QPoint> pixel = pick(event->position()); pixel && onPick)
+    }
+    if (const std::optional<QPoint> pixel = pick(event->position()); pixel && onPick) {
         onPick(pixel->x(), pixel->y());
+    }
 }
 
 int CameraLiveViewStage::shownSize() const {
@@ -263,8 +277,9 @@ int CameraLiveViewStage::shownSize() const {
 void CameraLiveViewStage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeChildren();
-    if (onResize)
+    if (onResize) {
         onResize();
+    }
 }
 
 void CameraLiveViewStage::placeChildren() {

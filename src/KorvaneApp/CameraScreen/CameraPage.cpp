@@ -39,8 +39,9 @@ public:
     }
     QLayoutItem* itemAt(int index) const override { return index == 0 ? item_ : nullptr; }
     QLayoutItem* takeAt(int index) override {
-        if (index != 0)
+        if (index != 0) {
             return nullptr;
+        }
         return std::exchange(item_, nullptr);
     }
     int count() const override { return item_ ? 1 : 0; }
@@ -50,14 +51,16 @@ public:
     int heightForWidth(int width) const override {
         const int column = static_cast<int>(CameraPageColumn::in(width, page_->maxContentWidth()).width);
         int height = 0;
-        if (item_)
+        if (item_) {
             height = item_->hasHeightForWidth() ? item_->heightForWidth(column) : item_->sizeHint().height();
+        }
         return static_cast<int>(CameraPageColumn::top + CameraPageColumn::bottom) + height;
     }
     void setGeometry(const QRect& rect) override {
         QLayout::setGeometry(rect);
-        if (!item_)
+        if (!item_) {
             return;
+        }
         const CameraPageColumn column = CameraPageColumn::in(rect.width(), page_->maxContentWidth());
         const int width = static_cast<int>(column.width);
         const int height =
@@ -107,8 +110,9 @@ QVBoxLayout* CameraPage::stackLayout() const {
 std::vector<QWidget*> CameraPage::arrangedViews() const {
     std::vector<QWidget*> views;
     for (int i = 0; i < stackLayout()->count(); ++i) {
-        if (QWidget* view = stackLayout()->itemAt(i)->widget())
+        if (QWidget* view = stackLayout()->itemAt(i)->widget()) {
             views.push_back(view);
+        }
     }
     return views;
 }
@@ -127,8 +131,9 @@ void CameraPage::showContent(const std::vector<QWidget*>& views) {
 }
 
 void CameraPage::showState(QWidget* view) {
-    for (QWidget* old : stateHost_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    for (QWidget* old : stateHost_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         retireCameraView(old, {view});
+    }
     centerSubview(stateHost_, view, CameraPageColumn::stateMaxWidth);
     view->show();
     stateHost_->show();
@@ -140,10 +145,12 @@ std::string cameraStateLabel(const std::optional<std::string>& title,
                              const std::optional<std::string>& detail) {
     std::string label;
     for (const auto& part : {title, detail}) {
-        if (!part)
+        if (!part) {
             continue;
-        if (!label.empty())
+        }
+        if (!label.empty()) {
             label += ". ";
+        }
         label += *part;
     }
     return label;
@@ -195,8 +202,9 @@ QWidget* makeCameraStateView(const std::optional<std::string>& symbol,
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(8);
-        for (QWidget* action : actions)
+        for (QWidget* action : actions) {
             rowLayout->addWidget(action, 0, Qt::AlignVCenter);
+        }
         layout->addWidget(row, 0, Qt::AlignHCenter);
     }
     const std::string name = cameraStateLabel(title, detail);
@@ -243,8 +251,9 @@ QWidget* makeCameraPageHeader(const std::string& title, const std::optional<std:
     auto* buttonsLayout = new QHBoxLayout(buttons);
     buttonsLayout->setContentsMargins(0, 0, 0, 0);
     buttonsLayout->setSpacing(8);
-    for (QWidget* view : trailing)
+    for (QWidget* view : trailing) {
         buttonsLayout->addWidget(view, 0, Qt::AlignVCenter);
+    }
     buttons->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     layout->addWidget(buttons, 0, Qt::AlignTop);
     return header;

@@ -72,8 +72,9 @@ Image starGlyph(bool filled, QWidget* button) {
     const std::optional<Image> symbol =
         SymbolImage::named(filled ? "star.fill" : "star",
                            PillButton::metrics(PillButton::Size::regular).symbolSize, FontWeight::medium());
-    if (!symbol)
+    if (!symbol) {
         return {};
+    }
     QPointer<QWidget> owner(button);
     const DynamicColor tint = filled ? DynamicColor(DynamicColor::hex(0xFFCC00), DynamicColor::hex(0xFFD60A))
                                      : SystemColor::secondaryLabel();
@@ -123,16 +124,18 @@ CameraPhotoDetailPage::CameraPhotoDetailPage(ErrorReporter& errors, std::shared_
     };
     QPointer<CameraPhotoDetailPage> self(this);
     picture_->onOpen = [self] {
-        if (self)
+        if (self) {
             self->openPreview();
+        }
     };
     picture_->minimumPictureHeight = 420;
     picture_->heightShare = 2.0 / 3.0;
     // The preview button's key; it does nothing where the button is missing or off.
     space_->setContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(space_, &QShortcut::activated, this, [self] {
-        if (self)
+        if (self) {
             self->openPreview();
+        }
     });
     CommandRouting::attach(this, this);
     render();
@@ -150,8 +153,9 @@ bool CameraPhotoDetailPage::respondsTo(const QString& name) const {
 }
 
 void CameraPhotoDetailPage::perform(const Command& command) {
-    if (command.name == QStringLiteral("refresh:"))
+    if (command.name == QStringLiteral("refresh:")) {
         loadDetail();
+    }
 }
 
 void CameraPhotoDetailPage::showEvent(QShowEvent* event) {
@@ -159,28 +163,32 @@ void CameraPhotoDetailPage::showEvent(QShowEvent* event) {
     // Opened from the album, the page takes the keys (the tile that was clicked is gone), so that
     // the space bar previews at once.
     const QWidget* focused = QApplication::focusWidget();
-    if (!event->spontaneous() && (!focused || !isAncestorOf(focused)))
+    if (!event->spontaneous() && (!focused || !isAncestorOf(focused))) {
         setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void CameraPhotoDetailPage::hideEvent(QHideEvent* event) {
     CameraPage::hideEvent(event);
     // Leaving the page takes its preview away; a minimised window keeps it.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         closePreview();
+    }
 }
 
 void CameraPhotoDetailPage::closePreview() {
-    if (previewItem_ && PreviewWindow::exists() && PreviewWindow::shared().isVisible())
+    if (previewItem_ && PreviewWindow::exists() && PreviewWindow::shared().isVisible()) {
         PreviewWindow::shared().close();
+    }
 }
 
 void CameraPhotoDetailPage::render() {
     QPointer<CameraPhotoDetailPage> self(this);
     if (!detail_ && failure_) {
         auto* retry = new CameraButton("Try again", std::nullopt, PillButton::Tone::secondary, [self] {
-            if (self)
+            if (self) {
                 self->retry();
+            }
         });
         showState(makeCameraStateView(std::nullopt, "Photo unavailable", *failure_, {retry}, false));
         return;
@@ -202,8 +210,9 @@ QWidget* CameraPhotoDetailPage::makeHeader() {
     titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(6);
     auto* back = new CameraButton("Album", "chevron.left", PillButton::Tone::plain, [self] {
-        if (self)
+        if (self) {
             self->backToAlbum();
+        }
     });
     back->setAccessibleName(QStringLiteral("Back to Album"));
     titles->addWidget(back, 0, Qt::AlignLeft);
@@ -212,8 +221,9 @@ QWidget* CameraPhotoDetailPage::makeHeader() {
         Brand::font(preferredPointSize(TextStyle::title1), FontWeight::semibold()), SystemColor::label());
     title->setObjectName(QStringLiteral("title"));
     title->setLineBreakMode(Label::LineBreakMode::byTruncatingMiddle);
-    if (detail_)
+    if (detail_) {
         title->setToolTip(QString::fromStdString(detail_->name));
+    }
     titles->addWidget(title);
     // The title gives way before the facts do.
     titleColumn->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -225,8 +235,9 @@ QWidget* CameraPhotoDetailPage::makeHeader() {
     facts->setContentsMargins(0, 0, 0, 0);
     facts->setSpacing(6);
     if (detail_) {
-        if (detail_->kind == CameraMediaKind::photo)
+        if (detail_->kind == CameraMediaKind::photo) {
             facts->addWidget(makeRatingView(), 0, Qt::AlignRight);
+        }
         if (const std::optional<std::string> summary = CameraPresentation::fileSummary(*detail_)) {
             Label* caption = makeCameraTextLabel(*summary, Brand::tabularFont(11, FontWeight::regular()),
                                                  SystemColor::secondaryLabel());
@@ -241,8 +252,9 @@ QWidget* CameraPhotoDetailPage::makeHeader() {
             auto* chipRow = new QHBoxLayout(chips);
             chipRow->setContentsMargins(0, 0, 0, 0);
             chipRow->setSpacing(6);
-            for (const std::string& badge : badges)
+            for (const std::string& badge : badges) {
                 chipRow->addWidget(new FactChip(badge), 0, Qt::AlignVCenter);
+            }
             facts->addWidget(chips, 0, Qt::AlignRight);
         }
     }
@@ -262,8 +274,9 @@ QWidget* CameraPhotoDetailPage::makeRatingView() {
          CameraPhotoRules::stars(detail_ ? detail_->rating : std::nullopt, busy_.rating)) {
         auto* button =
             new CameraButton("", std::nullopt, PillButton::Tone::plain, [self, number = star.number, count] {
-                if (self)
+                if (self) {
                     self->rate(number, count);
+                }
             });
         button->setGlyph(starGlyph(star.filled, button));
         button->setEnabled(star.enabled);
@@ -283,8 +296,9 @@ QWidget* CameraPhotoDetailPage::makeActionRow() {
     QPointer<CameraPhotoDetailPage> self(this);
     const auto run = [self](void (CameraPhotoDetailPage::*action)()) {
         return [self, action] {
-            if (self)
+            if (self) {
                 (self.data()->*action)();
+            }
         };
     };
     std::vector<QWidget*> items;
@@ -294,10 +308,11 @@ QWidget* CameraPhotoDetailPage::makeActionRow() {
             // The value written comes from the camera's last answer, not from the toggle.
             auto* toggle = new CameraToggleButton(button.title, button.symbol,
                                                   [self, protect = button.action == Action::protect](bool) {
-                                                      if (self && protect)
+                                                      if (self && protect) {
                                                           self->toggleProtection();
-                                                      else if (self)
+                                                      } else if (self) {
                                                           self->toggleArchive();
+                                                      }
                                                   });
             toggle->setOn(*button.on);
             made = toggle;
@@ -331,8 +346,9 @@ void CameraPhotoDetailPage::loadDetail() {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self)
+        if (!self) {
             co_return;
+        }
         if (loaded) {
             self->detail_ = std::move(loaded);
             self->failure_.reset();
@@ -358,20 +374,24 @@ void CameraPhotoDetailPage::loadPicture() {
                   } catch (...) {
                       continue;
                   }
-                  if (!self)
+                  if (!self) {
                       co_return;
+                  }
                   // Kept here: the decoder outlives a page that goes while it runs.
                   const auto decode = self->decodePicture;
                   std::optional<Bitmap> decoded = co_await decode(std::move(bytes));
-                  if (!decoded)
+                  if (!decoded) {
                       continue;
+                  }
                   // A load started before a rotation shows nothing: the picture after it is newer.
-                  if (self && self->previewVersion_ == version)
+                  if (self && self->previewVersion_ == version) {
                       self->picture_->showPicture(std::move(*decoded), movie);
+                  }
                   co_return;
               }
-              if (self && self->previewVersion_ == version)
+              if (self && self->previewVersion_ == version) {
                   self->picture_->showUnavailable();
+              }
           });
 }
 
@@ -384,12 +404,14 @@ void CameraPhotoDetailPage::runWrite(std::string fallback, bool CameraPhotoRules
           [self, &errors = errors_, service = model_->service(), flag, fallback = std::move(fallback),
            operation = std::move(operation)]() -> Async<void> {
               std::exception_ptr failure = (co_await attempt(operation(service))).error();
-              if (!self)
+              if (!self) {
                   co_return;
-              if (failure)
+              }
+              if (failure) {
                   reportCameraFailure(errors, failure, fallback);
-              else
+              } else {
                   self->loadDetail();
+              }
               self->busy_.*flag = false;
               self->render();
           });
@@ -427,8 +449,9 @@ void CameraPhotoDetailPage::rotate() {
               } catch (...) {
                   failure = std::current_exception();
               }
-              if (!self)
+              if (!self) {
                   co_return;
+              }
               if (failure) {
                   reportCameraFailure(errors, failure, "Unable to rotate the photo");
               } else {
@@ -452,14 +475,16 @@ void CameraPhotoDetailPage::saveToComputer() {
               } catch (...) {
                   failure = std::current_exception();
               }
-              if (self && failure)
+              if (self && failure) {
                   reportCameraFailure(errors, failure, "Unable to save the photo");
+              }
           });
 }
 
 void CameraPhotoDetailPage::openPreview() {
-    if (!CameraPhotoRules::canPreview(detail_, busy_))
+    if (!CameraPhotoRules::canPreview(detail_, busy_)) {
         return;
+    }
     busy_.previewing = true;
     render();
     QPointer<CameraPhotoDetailPage> self(this);
@@ -470,21 +495,26 @@ void CameraPhotoDetailPage::openPreview() {
               try {
                   const std::int64_t before = co_await service->contentRevision();
                   const std::string bytes = co_await service->fetchPicture(id, CameraPictureKind::display);
-                  if (!ImageSource::pixelSizeOfBytes(bytes))
+                  if (!ImageSource::pixelSizeOfBytes(bytes)) {
                       throw CameraDisplayError("The preview could not be decoded");
+                  }
                   // A rotation or a delete while the preview came would show the file as it was.
-                  if (co_await service->contentRevision() != before)
+                  if (co_await service->contentRevision() != before) {
                       throw CameraDisplayError("The photo changed. Please preview it again.");
+                  }
                   CameraPreviewItem item{.url = write(bytes), .title = detail.name};
-                  if (self)
+                  if (self) {
                       self->presentPreview(std::move(item));
+                  }
               } catch (...) {
                   failure = std::current_exception();
               }
-              if (!self)
+              if (!self) {
                   co_return;
-              if (failure)
+              }
+              if (failure) {
                   reportCameraFailure(errors, failure, "Unable to preview the photo");
+              }
               self->busy_.previewing = false;
               self->render();
           });
@@ -492,16 +522,18 @@ void CameraPhotoDetailPage::openPreview() {
 
 void CameraPhotoDetailPage::presentPreview(CameraPreviewItem item) {
     QPointer<CameraPhotoDetailPage> self(this);
-    if (window())
+    if (window()) {
         setFocus(Qt::OtherFocusReason);
+    }
     PreviewWindow& preview = PreviewWindow::shared();
     preview.requestedId = contentId_;
     preview.host = [self]() -> QWidget* { return self.data(); };
     preview.keyHandler = nullptr;
     preview.prepare = nullptr;
     preview.sourceFrame = [self]() -> std::optional<QRect> {
-        if (!self)
+        if (!self) {
             return std::nullopt;
+        }
         CameraLargePictureView* picture = self->picture_;
         return QRect(picture->mapToGlobal(QPoint(0, 0)), picture->size());
     };
@@ -517,15 +549,17 @@ void CameraPhotoDetailPage::presentPreview(CameraPreviewItem item) {
 void CameraPhotoDetailPage::confirmDelete() {
     QPointer<CameraPhotoDetailPage> self(this);
     spawn(MainActor::executor(), [self, service = model_->service(), id = contentId_]() -> Async<void> {
-        if (!self)
+        if (!self) {
             co_return;
+        }
         // The sheet shows a failure itself; a request while another question is up asks nothing.
         co_await CameraConfirmSheet::confirm(self.data(), "Delete photo?",
                                              "This photo will be permanently removed from the camera card.",
                                              "Delete", [self, service, id]() -> Async<void> {
                                                  co_await service->deleteContent(id);
-                                                 if (self)
+                                                 if (self) {
                                                      self->backToAlbum();
+                                                 }
                                              });
     });
 }
@@ -533,8 +567,9 @@ void CameraPhotoDetailPage::confirmDelete() {
 void CameraPhotoDetailPage::promptLocation() {
     QPointer<CameraPhotoDetailPage> self(this);
     spawn(MainActor::executor(), [self, service = model_->service(), id = contentId_]() -> Async<void> {
-        if (!self)
+        if (!self) {
             co_return;
+        }
         static constexpr const char* invalid = "Enter a latitude and a longitude in decimal degrees.";
         CameraPromptSheet::Request request{
             .title = "Set location",
@@ -545,18 +580,21 @@ void CameraPhotoDetailPage::promptLocation() {
             .multiline = false,
             .confirmTitle = "Save",
             .validate = [](const std::string& text) -> std::optional<std::string> {
-                if (!CameraLocation::parse(text))
+                if (!CameraLocation::parse(text)) {
                     return invalid;
+                }
                 return std::nullopt;
             },
             .save = [self, service, id](std::string text) -> Async<void> {
                 const std::optional<CameraLocation> location = CameraLocation::parse(text);
-                if (!location)
+                if (!location) {
                     throw CameraDisplayError(invalid);
+                }
                 co_await service->setLocation(id, location->latitude, location->longitude,
                                               location->altitude);
-                if (self)
+                if (self) {
                     self->loadDetail();
+                }
             },
         };
         co_await CameraPromptSheet::prompt(self.data(), std::move(request));
@@ -566,8 +604,9 @@ void CameraPhotoDetailPage::promptLocation() {
 void CameraPhotoDetailPage::promptDescription() {
     QPointer<CameraPhotoDetailPage> self(this);
     spawn(MainActor::executor(), [self, service = model_->service(), id = contentId_]() -> Async<void> {
-        if (!self)
+        if (!self) {
             co_return;
+        }
         CameraPromptSheet::Request request{
             .title = "XMP description",
             .label = "Description attributes",
@@ -579,8 +618,9 @@ void CameraPhotoDetailPage::promptDescription() {
             .validate = [](const std::string& text) { return descriptionProblem(text); },
             .save = [self, service, id](std::string text) -> Async<void> {
                 co_await service->setDescription(id, std::string(trimWhiteSpaceAndNewlines(text)));
-                if (self)
+                if (self) {
                     self->loadDetail();
+                }
             },
         };
         co_await CameraPromptSheet::prompt(self.data(), std::move(request));

@@ -15,12 +15,13 @@ bool isMovie(const std::optional<CameraContentDetail>& detail) {
 std::vector<Star> stars(const std::optional<std::string>& rating, bool busy) {
     const int count = CameraPresentation::starRating(rating);
     std::vector<Star> result;
-    for (int number = 1; number <= 5; ++number)
+    for (int number = 1; number <= 5; ++number) {
         result.push_back({.number = number,
                           .filled = number <= count,
                           .enabled = !busy,
                           .label = "Rate " + std::to_string(number) + (number == 1 ? " star" : " stars"),
                           .selected = number == count});
+    }
     return result;
 }
 
@@ -29,8 +30,9 @@ std::string ratingValue(int star, int count) {
 }
 
 int nextRotation(const std::optional<CameraContentDetail>& detail) {
-    if (!detail || !detail->rotation)
+    if (!detail || !detail->rotation) {
         return 90;
+    }
     return ((*detail->rotation + 90) % 360 + 360) % 360;
 }
 
@@ -39,8 +41,9 @@ bool picturesMovie(const std::optional<CameraContentDetail>& detail, const std::
 }
 
 std::vector<CameraPictureKind> pictureKinds(bool movie) {
-    if (movie)
+    if (movie) {
         return {CameraPictureKind::thumbnail};
+    }
     return {CameraPictureKind::display, CameraPictureKind::thumbnail};
 }
 
@@ -73,10 +76,12 @@ std::vector<ActionButton> actions(const std::optional<CameraContentDetail>& deta
                    .symbol = "archivebox",
                    .enabled = !busy.archiving,
                    .on = archived});
-    if (detail && detail->canSetGps)
+    if (detail && detail->canSetGps) {
         row.push_back({.action = Action::location, .title = "Set location…", .symbol = "mappin.and.ellipse"});
-    if (detail && detail->canSetXmp)
+    }
+    if (detail && detail->canSetXmp) {
         row.push_back({.action = Action::description, .title = "XMP description…", .symbol = "doc.text"});
+    }
     return row;
 }
 

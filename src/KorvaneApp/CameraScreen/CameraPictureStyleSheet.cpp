@@ -68,16 +68,19 @@ CameraPictureStyleSheet::CameraPictureStyleSheet(std::shared_ptr<CameraModel> mo
 
     QPointer<CameraPictureStyleSheet> self(this);
     resetButton_->onPress = [self] {
-        if (self)
+        if (self) {
             self->reset();
+        }
     };
     cancelButton_->onPress = [self] {
-        if (self)
+        if (self) {
             self->reject();
+        }
     };
     applyButton_->onPress = [self] {
-        if (self)
+        if (self) {
             self->apply();
+        }
     };
 
     QBoxLayout* footerLayout = nullptr;
@@ -118,8 +121,9 @@ void CameraPictureStyleSheet::load() {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self)
+        if (!self) {
             co_return;
+        }
         if (read) {
             self->state_.detail = std::move(read);
             self->state_.loadError.reset();
@@ -133,8 +137,9 @@ void CameraPictureStyleSheet::load() {
 void CameraPictureStyleSheet::render() {
     QVBoxLayout* layout = bodyLayout();
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* old = item->widget())
+        if (QWidget* old = item->widget()) {
             retireCameraView(old, {});
+        }
         delete item;
     }
     std::vector<QWidget*> rows;
@@ -144,8 +149,9 @@ void CameraPictureStyleSheet::render() {
         QWidget* failure = stack(QBoxLayout::TopToBottom, 6, &errorLayout);
         errorLayout->addWidget(new CameraNoticeView(*state_.loadError));
         auto* retry = new CameraButton("Try again", std::nullopt, PillButton::Tone::secondary, [self] {
-            if (!self)
+            if (!self) {
                 return;
+            }
             self->state_.loadError.reset();
             self->render();
             self->load();
@@ -154,22 +160,29 @@ void CameraPictureStyleSheet::render() {
         errorLayout->addWidget(retry, 0, Qt::AlignLeft);
         rows.push_back(failure);
     }
-    if (state_.actionError)
+    if (state_.actionError) {
         rows.push_back(new CameraNoticeView(*state_.actionError));
-    if (state_.showsLoading())
-        rows.push_back(secondaryText("Loading parameters\u2026"));
-    if (state_.detail) {
-        if (state_.showsNoParameters())
-            rows.push_back(secondaryText("This style has no adjustable parameters."));
-        if (const auto base = state_.baseRow())
-            rows.push_back(baseRow(*base));
-        for (const CameraStyleParameterRow& row : state_.parameterRows())
-            rows.push_back(parameterRow(row));
-        for (const CameraStyleChoiceRow& row : state_.choiceRows())
-            rows.push_back(choiceRow(row));
     }
-    for (QWidget* row : rows)
+    if (state_.showsLoading()) {
+        rows.push_back(secondaryText("Loading parameters\u2026"));
+    }
+    if (state_.detail) {
+        if (state_.showsNoParameters()) {
+            rows.push_back(secondaryText("This style has no adjustable parameters."));
+        }
+        if (const auto base = state_.baseRow()) {
+            rows.push_back(baseRow(*base));
+        }
+        for (const CameraStyleParameterRow& row : state_.parameterRows()) {
+            rows.push_back(parameterRow(row));
+        }
+        for (const CameraStyleChoiceRow& row : state_.choiceRows()) {
+            rows.push_back(choiceRow(row));
+        }
+    }
+    for (QWidget* row : rows) {
         layout->addWidget(row);
+    }
     updateButtons();
 }
 
@@ -186,10 +199,12 @@ QWidget* CameraPictureStyleSheet::parameterRow(const CameraStyleParameterRow& ro
     QPointer<CameraPictureStyleSheet> self(this);
     QPointer<Label> shown(value);
     slider->onChange = [self, shown, key = row.key](std::int64_t number) {
-        if (!self)
+        if (!self) {
             return;
-        if (shown)
+        }
+        if (shown) {
             shown->setText(std::to_string(number));
+        }
         self->state_.setNumber(key, number);
         self->updateButtons();
     };
@@ -201,8 +216,9 @@ QWidget* CameraPictureStyleSheet::choiceRow(const CameraStyleChoiceRow& row) {
     popUp->update(row.items, row.current);
     QPointer<CameraPictureStyleSheet> self(this);
     popUp->onChoose = [self, key = row.key](const std::string& text) {
-        if (!self)
+        if (!self) {
             return;
+        }
         self->state_.setText(key, text);
         self->updateButtons();
     };
@@ -215,8 +231,9 @@ QWidget* CameraPictureStyleSheet::baseRow(const CameraStyleBaseRow& row) {
     popUp->setEnabled(row.enabled);
     QPointer<CameraPictureStyleSheet> self(this);
     popUp->onChoose = [self](const std::string& base) {
-        if (self)
+        if (self) {
             self->chooseBase(base);
+        }
     };
     return makeCameraRow("Based on", {popUp});
 }
@@ -228,8 +245,9 @@ void CameraPictureStyleSheet::updateButtons() {
 }
 
 void CameraPictureStyleSheet::apply() {
-    if (!state_.canApply())
+    if (!state_.canApply()) {
         return;
+    }
     state_.busy = true;
     state_.actionError.reset();
     updateButtons();
@@ -238,8 +256,9 @@ void CameraPictureStyleSheet::apply() {
                 [self, service = model_->service(), style = style_, draft = state_.draft]() -> Async<void> {
                     std::exception_ptr failure =
                         (co_await attempt(service->setPictureStyle(style, draft))).error();
-                    if (!self)
+                    if (!self) {
                         co_return;
+                    }
                     self->state_.busy = false;
                     if (!failure) {
                         self->accept();
@@ -261,8 +280,9 @@ void CameraPictureStyleSheet::chooseBase(const std::string& base) {
          base]() -> Async<void> {
             std::exception_ptr failure =
                 (co_await attempt(service->setSetting(key, CameraSettingWrite::string(base)))).error();
-            if (!self)
+            if (!self) {
                 co_return;
+            }
             self->state_.busy = false;
             if (failure) {
                 self->state_.actionError = cameraErrorMessage(failure);
@@ -271,8 +291,9 @@ void CameraPictureStyleSheet::chooseBase(const std::string& base) {
             }
             self->state_.draft.clear();
             self->load();
-            if (self->onChange_)
+            if (self->onChange_) {
                 self->onChange_();
+            }
         });
 }
 
@@ -281,16 +302,19 @@ void CameraPictureStyleSheet::reset() {
     const std::string style = style_;
     auto action = [self, service = model_->service(), style]() -> Async<void> {
         co_await service->resetPictureStyle(style);
-        if (!self)
+        if (!self) {
             co_return;
+        }
         self->state_.draft.clear();
         self->load();
-        if (self->onChange_)
+        if (self->onChange_) {
             self->onChange_();
+        }
     };
     (void)spawn(MainActor::executor(), [self, style, action]() -> Async<void> {
-        if (!self)
+        if (!self) {
             co_return;
+        }
         (void)co_await CameraConfirmSheet::confirm(
             self.data(), "Reset " + style + "?",
             "Every parameter of this picture style goes back to its default.", "Reset", action);
@@ -298,8 +322,9 @@ void CameraPictureStyleSheet::reset() {
 }
 
 void CameraPictureStyleSheet::reject() {
-    if (state_.busy)
+    if (state_.busy) {
         return;
+    }
     QDialog::reject();
 }
 

@@ -7,8 +7,9 @@
 namespace korvane {
 
 std::string cameraSettingText(const CameraValue& value) {
-    if (value.kind() == CameraValue::Kind::null)
+    if (value.kind() == CameraValue::Kind::null) {
         return {};
+    }
     return cameraValueTexts({value}).front();
 }
 
@@ -25,12 +26,14 @@ std::string cameraStyleParameterTitle(const std::string& key) {
 
 std::int64_t cameraStyleTickMarks(const CameraRangeSetting& range) {
     const std::int64_t step = range.step.value_or(1);
-    if (step < 1)
+    if (step < 1) {
         return 0;
+    }
     const std::int64_t lo = range.min.value_or(0);
     const std::int64_t hi = range.max.value_or(0);
-    if (hi < lo)
+    if (hi < lo) {
         return 0;
+    }
     // The span of any two 64-bit ends fits an unsigned 64-bit number.
     const std::uint64_t span = static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo);
     const std::uint64_t steps = span / static_cast<std::uint64_t>(step);
@@ -42,25 +45,30 @@ bool CameraPictureStyleSheetModel::showsNoParameters() const {
 }
 
 std::optional<CameraStyleBaseRow> CameraPictureStyleSheetModel::baseRow() const {
-    if (!detail || !detail->base || detail->base->ability.empty())
+    if (!detail || !detail->base || detail->base->ability.empty()) {
         return std::nullopt;
+    }
     return CameraStyleBaseRow{cameraValueTexts(detail->base->ability), cameraSettingText(detail->base->value),
                               !busy};
 }
 
 std::vector<CameraStyleParameterRow> CameraPictureStyleSheetModel::parameterRows() const {
     std::vector<CameraStyleParameterRow> rows;
-    if (!detail)
+    if (!detail) {
         return rows;
+    }
     for (const auto& [key, range] : detail->params) {
         const std::int64_t lo = range.min.value_or(0);
         const std::int64_t hi = range.max.value_or(0);
-        if (!(lo < hi))
+        if (!(lo < hi)) {
             continue;
+        }
         std::int64_t value = range.value.value_or(0);
-        if (const auto edit = draft.find(key); edit != draft.end())
-            if (const int* number = std::get_if<int>(&edit->second))
+        if (const auto edit = draft.find(key); edit != draft.end()) {
+            if (const int* number = std::get_if<int>(&edit->second)) {
                 value = *number;
+            }
+        }
         rows.push_back({key, cameraStyleParameterTitle(key), lo, hi, value, cameraStyleTickMarks(range)});
     }
     return rows;
@@ -68,18 +76,23 @@ std::vector<CameraStyleParameterRow> CameraPictureStyleSheetModel::parameterRows
 
 std::vector<CameraStyleChoiceRow> CameraPictureStyleSheetModel::choiceRows() const {
     std::vector<CameraStyleChoiceRow> rows;
-    if (!detail)
+    if (!detail) {
         return rows;
+    }
     for (const auto& [key, snapshot] : detail->choices) {
-        if (snapshot.ability.empty())
+        if (snapshot.ability.empty()) {
             continue;
+        }
         std::string current = cameraSettingText(snapshot.value);
-        if (const auto edit = draft.find(key); edit != draft.end())
-            if (const std::string* text = std::get_if<std::string>(&edit->second))
+        if (const auto edit = draft.find(key); edit != draft.end()) {
+            if (const std::string* text = std::get_if<std::string>(&edit->second)) {
                 current = *text;
+            }
+        }
         std::vector<std::string> items = cameraValueTexts(snapshot.ability);
-        if (!current.empty() && std::ranges::find(items, current) == items.end())
+        if (!current.empty() && std::ranges::find(items, current) == items.end()) {
             items.insert(items.begin(), current);
+        }
         rows.push_back({key, cameraStyleParameterTitle(key), std::move(items), std::move(current)});
     }
     return rows;

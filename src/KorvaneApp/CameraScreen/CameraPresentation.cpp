@@ -34,26 +34,30 @@ std::optional<int> roundedPercent(double part, double whole) {
 void sortFolders(std::vector<CameraAlbumDirectory>& folders) {
     const auto collator = Text::Collator::forLocale("en");
     std::stable_sort(folders.begin(), folders.end(), [&](const auto& a, const auto& b) {
-        if (a.movieReel != b.movieReel)
+        if (a.movieReel != b.movieReel) {
             return !a.movieReel;
+        }
         return collator.compare(a.name, b.name) > 0;
     });
 }
 
 std::vector<CameraAlbumDirectory> visibleFolders(std::vector<CameraAlbumDirectory> folders,
                                                  CameraAlbumFilter filter) {
-    if (filter == CameraAlbumFilter::photos)
+    if (filter == CameraAlbumFilter::photos) {
         std::erase_if(folders, [](const auto& folder) { return folder.movieReel; });
+    }
     sortFolders(folders);
     return folders;
 }
 
 std::optional<std::string> selectedFolder(const std::optional<std::string>& wanted,
                                           const std::vector<CameraAlbumDirectory>& folders) {
-    if (wanted && std::ranges::any_of(folders, [&](const auto& folder) { return folder.id == *wanted; }))
+    if (wanted && std::ranges::any_of(folders, [&](const auto& folder) { return folder.id == *wanted; })) {
         return wanted;
-    if (folders.empty())
+    }
+    if (folders.empty()) {
         return std::nullopt;
+    }
     return folders.front().id;
 }
 
@@ -61,14 +65,16 @@ std::string emptyFolderText(CameraAlbumFilter filter, int hidden) {
     std::string text = filter == CameraAlbumFilter::photos   ? "No photos in this folder."
                        : filter == CameraAlbumFilter::movies ? "No movies in this folder."
                                                              : "Nothing in this folder.";
-    if (hidden >= 1)
+    if (hidden >= 1) {
         text += " (" + std::to_string(hidden) + " other file" + plural(hidden) + " on this page)";
+    }
     return text;
 }
 
 std::optional<std::string> savedText(int count) {
-    if (count < 1)
+    if (count < 1) {
         return std::nullopt;
+    }
     return "Saved " + std::to_string(count) + " photo" + plural(count) + ".";
 }
 
@@ -82,49 +88,57 @@ std::string savingText(const CameraTransferState& transfer) {
     std::string text = "Saving " + std::to_string(shown) + " of " + std::to_string(transfer.total);
     if (const auto& current = transfer.current) {
         text += std::string(separator) + current->name + std::string(separator);
-        if (current->totalBytes && *current->totalBytes >= 1)
+        if (current->totalBytes && *current->totalBytes >= 1) {
             text += Text::byteCount(static_cast<double>(current->receivedBytes)) + " of " +
                     Text::byteCount(static_cast<double>(*current->totalBytes));
-        else
+        } else {
             text += Text::byteCount(static_cast<double>(current->receivedBytes));
+        }
     }
     return text;
 }
 
 std::optional<int> currentFilePercent(const CameraTransferState& transfer) {
     const auto& current = transfer.current;
-    if (!current || !current->totalBytes || *current->totalBytes < 1)
+    if (!current || !current->totalBytes || *current->totalBytes < 1) {
         return std::nullopt;
+    }
     return roundedPercent(static_cast<double>(current->receivedBytes),
                           static_cast<double>(*current->totalBytes));
 }
 
 std::string portFor(bool https, const std::string& port) {
-    if (port == "8080" || port == "443")
+    if (port == "8080" || port == "443") {
         return https ? "443" : "8080";
+    }
     return port;
 }
 
 std::string batteryText(const std::string& level) {
-    if (!level.empty() && std::ranges::all_of(level, [](char c) { return c >= '0' && c <= '9'; }))
+    if (!level.empty() && std::ranges::all_of(level, [](char c) { return c >= '0' && c <= '9'; })) {
         return level + "%";
+    }
     return upperFirst(level);
 }
 
 std::string powerZoomSummary(const CameraPowerZoomStatus& status) {
     std::vector<std::string> parts{status.switchPosition == "mz" ? "Manual (MZ)" : "Power (PZ)"};
-    if (status.location != "none")
+    if (status.location != "none") {
         parts.push_back(status.location);
-    if (status.temperature == "warn" || status.temperature == "stop")
+    }
+    if (status.temperature == "warn" || status.temperature == "stop") {
         parts.push_back("Hot");
-    if (!status.batteryOk)
+    }
+    if (!status.batteryOk) {
         parts.push_back("Battery low");
+    }
     return Text::joinedNonEmpty(parts, separator);
 }
 
 std::optional<int> usedPercent(const CameraStorageSummary& storage) {
-    if (!storage.maxSizeBytes || *storage.maxSizeBytes <= 0 || !storage.freeSizeBytes)
+    if (!storage.maxSizeBytes || *storage.maxSizeBytes <= 0 || !storage.freeSizeBytes) {
         return std::nullopt;
+    }
     const auto max = static_cast<double>(*storage.maxSizeBytes);
     return roundedPercent(max - static_cast<double>(*storage.freeSizeBytes), max);
 }
@@ -143,8 +157,9 @@ endpointGroups(const std::vector<CameraEndpointSummary>& endpoints) {
             start = end + 1;
         }
         auto group = std::ranges::find(groups, name, &decltype(groups)::value_type::first);
-        if (group == groups.end())
+        if (group == groups.end()) {
             group = groups.insert(groups.end(), {name, {}});
+        }
         group->second.push_back(endpoint);
     }
     return groups;
@@ -152,32 +167,41 @@ endpointGroups(const std::vector<CameraEndpointSummary>& endpoints) {
 
 std::string flickerResultText(std::optional<bool> detected, const std::optional<std::string>& frequency,
                               const std::optional<std::string>& shutterSpeed) {
-    if (!detected)
+    if (!detected) {
         return "No result";
-    if (!*detected)
+    }
+    if (!*detected) {
         return "No flicker";
+    }
     std::string text = "Flicker ";
-    if (frequency)
+    if (frequency) {
         text += *frequency + " Hz";
-    if (frequency && shutterSpeed)
+    }
+    if (frequency && shutterSpeed) {
         text += " \u2192 Tv ";
-    if (shutterSpeed)
+    }
+    if (shutterSpeed) {
         text += *shutterSpeed;
+    }
     return std::string(Text::trimmingSpacesAndTabs(text));
 }
 
 int starRating(const std::optional<std::string>& rating) {
-    if (!rating)
+    if (!rating) {
         return 0;
+    }
     std::string_view digits = *rating;
     const bool negative = !digits.empty() && digits.front() == '-';
-    if (!digits.empty() && (digits.front() == '+' || negative))
+    if (!digits.empty() && (digits.front() == '+' || negative)) {
         digits.remove_prefix(1);
-    if (digits.empty() || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; }))
+    }
+    if (digits.empty() || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
         return 0;
+    }
     // Leading zeros count for nothing; anything longer than one digit after them is out of range.
-    while (digits.size() > 1 && digits.front() == '0')
+    while (digits.size() > 1 && digits.front() == '0') {
         digits.remove_prefix(1);
+    }
     const int value = digits.size() == 1 ? digits.front() - '0' : 0;
     return !negative && value >= 1 && value <= 5 ? value : 0;
 }
@@ -187,38 +211,49 @@ std::string durationText(int seconds) {
 }
 
 std::optional<std::string> fileSummary(const CameraContentDetail& detail) {
-    if (!detail.sizeBytes && !detail.durationSeconds && !detail.capturedAt)
+    if (!detail.sizeBytes && !detail.durationSeconds && !detail.capturedAt) {
         return std::nullopt;
+    }
     std::vector<std::string> parts;
-    if (detail.sizeBytes)
+    if (detail.sizeBytes) {
         parts.push_back(Text::byteCount(static_cast<double>(*detail.sizeBytes)));
-    if (detail.durationSeconds)
+    }
+    if (detail.durationSeconds) {
         parts.push_back(durationText(*detail.durationSeconds));
-    if (detail.capturedAt)
+    }
+    if (detail.capturedAt) {
         parts.push_back(*detail.capturedAt);
+    }
     return Text::joinedNonEmpty(parts, separator);
 }
 
 std::vector<std::string> fileBadges(const CameraContentDetail& detail) {
     std::vector<std::string> badges;
-    if (detail.rotation && *detail.rotation != 0)
+    if (detail.rotation && *detail.rotation != 0) {
         badges.push_back(std::to_string(*detail.rotation) + "\u00B0");
-    if (detail.isProtected)
+    }
+    if (detail.isProtected) {
         badges.emplace_back("Protected");
-    if (detail.archived)
+    }
+    if (detail.archived) {
         badges.emplace_back("Archived");
-    if (detail.hdr && *detail.hdr != "off")
+    }
+    if (detail.hdr && *detail.hdr != "off") {
         badges.push_back(Text::uppercased(*detail.hdr));
+    }
     return badges;
 }
 
 std::string qualityText(const std::string& value) {
-    if (value == "none")
+    if (value == "none") {
         return "Off";
-    if (value == "raw")
+    }
+    if (value == "raw") {
         return "RAW";
-    if (value == "craw")
+    }
+    if (value == "craw") {
         return "C-RAW";
+    }
     std::string text = value;
     std::ranges::replace(text, '_', ' ');
     return upperFirst(text);

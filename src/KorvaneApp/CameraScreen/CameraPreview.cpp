@@ -43,8 +43,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (!image_)
+        if (!image_) {
             return;
+        }
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         image_->paint(painter, QRectF(rect()), tint_);
@@ -110,8 +111,9 @@ void CameraLargePictureView::showLoading() {
     unavailable_->hide();
     movieBadge_->hide();
     spinner_->show();
-    if (!AccessibilitySettings::reduceMotion())
+    if (!AccessibilitySettings::reduceMotion()) {
         spinner_->start();
+    }
     update();
 }
 
@@ -137,8 +139,9 @@ void CameraLargePictureView::showUnavailable() {
 }
 
 QRectF CameraLargePictureView::pictureRect() const {
-    if (image_.isNull())
+    if (image_.isNull()) {
         return {};
+    }
     const QSizeF fitted = QSizeF(image_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
     QRectF target(QPointF(0, 0), fitted);
     target.moveCenter(QRectF(rect()).center());
@@ -154,8 +157,9 @@ QSize CameraLargePictureView::sizeHint() const {
 }
 
 bool CameraLargePictureView::performPress() {
-    if (canOpen && onOpen)
+    if (canOpen && onOpen) {
         onOpen();
+    }
     return canOpen;
 }
 
@@ -167,8 +171,9 @@ void CameraLargePictureView::resizeEvent(QResizeEvent* event) {
 void CameraLargePictureView::placeSubviews() {
     const auto centred = [this](QWidget* view) {
         QSize size = view->sizeHint();
-        if (view->hasHeightForWidth())
+        if (view->hasHeightForWidth()) {
             size.setHeight(view->heightForWidth(size.width()));
+        }
         size = size.boundedTo(this->size());
         view->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
     };
@@ -188,8 +193,9 @@ void CameraLargePictureView::paintEvent(QPaintEvent*) {
     painter.setClipPath(clip);
     painter.fillRect(rect(), Qt::black);
     // Fitted anew at every size, so a resize shows the whole picture at once, unanimated.
-    if (!image_.isNull())
+    if (!image_.isNull()) {
         painter.drawImage(pictureRect(), image_);
+    }
 }
 
 void CameraLargePictureView::mouseReleaseEvent(QMouseEvent* event) {

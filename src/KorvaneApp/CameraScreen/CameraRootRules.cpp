@@ -6,8 +6,9 @@ namespace korvane {
 
 CameraRootPage cameraRootPage(const CameraState& state, const CameraRoute& route) {
     const bool connected = state.phase == CameraPhase::connected;
-    if (route.page == CameraRoute::Page::home)
+    if (route.page == CameraRoute::Page::home) {
         return connected && state.camera ? CameraRootPage::hub() : CameraRootPage::connect();
+    }
     return connected ? CameraRootPage::of(route) : CameraRootPage::unconnected();
 }
 
@@ -17,10 +18,12 @@ CameraRootChange cameraRootChange(const std::optional<CameraRootPage>& shown, bo
     const auto isAlbum = [](const CameraRootPage& page) {
         return page.kind == CameraRootPage::Kind::route && page.route.page == CameraRoute::Page::album;
     };
-    if (shown && isAlbum(*shown) && isAlbum(chosen) && showingAlbum)
+    if (shown && isAlbum(*shown) && isAlbum(chosen) && showingAlbum) {
         return albumSearch == chosen.route.search ? CameraRootChange::keep : CameraRootChange::applySearch;
-    if (shown && *shown == chosen)
+    }
+    if (shown && *shown == chosen) {
         return CameraRootChange::keep;
+    }
     return CameraRootChange::install;
 }
 
@@ -42,8 +45,9 @@ CameraConfirmation certificateChangeConfirmation(const CameraCertificateChange& 
 }
 
 std::string cameraHeaderName(const CameraState& state) {
-    if (state.camera && state.camera->model)
+    if (state.camera && state.camera->model) {
         return *state.camera->model;
+    }
     return "Camera";
 }
 

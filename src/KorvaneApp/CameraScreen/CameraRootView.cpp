@@ -42,20 +42,23 @@ CameraRootView::CameraRootView(std::shared_ptr<CameraModel> model, CameraRootPag
 
     std::weak_ptr<CameraModel> weak = model_;
     header_->onRoute = [weak](const CameraRoute& route) {
-        if (auto model = weak.lock())
+        if (auto model = weak.lock()) {
             model->setRoute(route);
+        }
     };
     // No question first: the screen follows the phase the disconnect publishes.
     header_->disconnect()->onPress = [weak] {
-        if (auto model = weak.lock())
+        if (auto model = weak.lock()) {
             spawn(MainActor::executor(),
                   [service = model->service()]() -> Async<void> { (void)co_await service->disconnect(); });
+        }
     };
 
     QPointer<CameraRootView> self(this);
     observing_ = std::make_unique<Observing>([self] {
-        if (self)
+        if (self) {
             self->render();
+        }
     });
 }
 
@@ -84,8 +87,9 @@ bool CameraRootView::validate(const Command& command) const {
 }
 
 void CameraRootView::perform(const Command& command) {
-    if (CommandResponder* page = pageResponder(command.name))
+    if (CommandResponder* page = pageResponder(command.name)) {
         page->perform(command);
+    }
 }
 
 void CameraRootView::render() {
@@ -119,23 +123,27 @@ void CameraRootView::render() {
 }
 
 void CameraRootView::offerCertificate(const std::optional<CameraCertificateChange>& change) {
-    if (change == offeredChange_)
+    if (change == offeredChange_) {
         return;
+    }
     offeredChange_ = change;
-    if (!change || !pages_.confirm)
+    if (!change || !pages_.confirm) {
         return;
+    }
     // Asked from a task of its own, after the page the new state calls for is up; a cancelled
     // question leaves the old certificate trusted, and the next connect that meets the new one
     // asks again.
     QPointer<CameraRootView> self(this);
     spawn(MainActor::executor(), [self, change = *change]() -> Async<void> {
-        if (!self)
+        if (!self) {
             co_return;
+        }
         std::weak_ptr<CameraModel> weak = self->model_;
         (void)co_await self->pages_.confirm(self.data(), certificateChangeConfirmation(change),
                                             [weak, change]() -> Async<void> {
-                                                if (auto model = weak.lock())
+                                                if (auto model = weak.lock()) {
                                                     (void)co_await model->service()->trustCertificate(change);
+                                                }
                                             });
     });
 }
@@ -175,15 +183,17 @@ QWidget* CameraRootView::make(const CameraRootPage& page) {
 }
 
 void CameraRootView::install(QWidget* child) {
-    if (child_)
+    if (child_) {
         retireCameraView(child_, {});
+    }
     child_ = child;
     child->setParent(content_);
     contentLayout_->addWidget(child);
-    if (motionAllowed(this))
+    if (motionAllowed(this)) {
         fadeWidget(child, FadeDirection::in, 0.15);
-    else
+    } else {
         child->show();
+    }
 }
 
 CameraUnconnectedPage::CameraUnconnectedPage(std::shared_ptr<CameraModel> model, QWidget* parent)
@@ -199,12 +209,14 @@ CameraUnconnectedPage::CameraUnconnectedPage(std::shared_ptr<CameraModel> model,
                                                       "and the card browser."),
                                           {}, false),
                       0, Qt::AlignHCenter);
-    if (state.phase == CameraPhase::failed && state.message)
+    if (state.phase == CameraPhase::failed && state.message) {
         layout->addWidget(new CameraNoticeView(*state.message));
+    }
     std::weak_ptr<CameraModel> weak = model_;
     auto* connect = new CameraButton("Connect a camera", std::nullopt, PillButton::Tone::primary, [weak] {
-        if (auto model = weak.lock())
+        if (auto model = weak.lock()) {
             model->setRoute(CameraRoute::home());
+        }
     });
     connect->setShortcut(QKeySequence(Qt::Key_Return));
     layout->addWidget(connect, 0, Qt::AlignHCenter);

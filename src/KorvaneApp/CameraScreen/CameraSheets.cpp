@@ -27,16 +27,21 @@ namespace korvane {
 namespace CameraSheets {
 
 std::string failureText(const std::exception_ptr& error, const std::string& fallback) {
-    if (const auto* e = findError<CameraDisplayError>(error))
+    if (const auto* e = findError<CameraDisplayError>(error)) {
         return e->message();
-    if (findError<CancellationError>(error))
+    }
+    if (findError<CancellationError>(error)) {
         return fallback;
-    if (const auto* e = findError<CCAPIError>(error))
+    }
+    if (const auto* e = findError<CCAPIError>(error)) {
         return cameraErrorMessage(*e);
-    if (const auto* e = findError<CameraServiceError>(error))
+    }
+    if (const auto* e = findError<CameraServiceError>(error)) {
         return cameraErrorMessage(*e);
-    if (const auto* e = findError<Error>(error))
+    }
+    if (const auto* e = findError<Error>(error)) {
         return e->message().empty() ? fallback : cameraErrorMessage(*e);
+    }
     if (const auto* e = findError<std::exception>(error)) {
         const char* text = e->what();
         return text && *text ? cameraErrorMessage(*e) : fallback;
@@ -75,10 +80,11 @@ QWidget* buttonRow(SpinnerView* spinner, CameraButton* cancel, CameraButton* con
 void setSpinning(SpinnerView* spinner, bool on) {
     spinner->setVisible(on);
     // The spinner itself stays still under reduce motion.
-    if (on)
+    if (on) {
         spinner->start();
-    else
+    } else {
         spinner->stop();
+    }
 }
 
 // The sheet's buttons, holding it weakly: Cancel rejects, the other one does `go`.
@@ -86,12 +92,14 @@ template <class Sheet>
 void wireButtons(Sheet* sheet, CameraButton* cancel, CameraButton* other, void (Sheet::*go)()) {
     QPointer<Sheet> self = sheet;
     cancel->onPress = [self] {
-        if (self)
+        if (self) {
             self->reject();
+        }
     };
     other->onPress = [self, go] {
-        if (self)
+        if (self) {
             (self.data()->*go)();
+        }
     };
 }
 
@@ -112,8 +120,9 @@ void runWork(Sheet* sheet, std::function<Async<void>()> work, void (Sheet::*ende
     (void)spawn(MainActor::executor(),
                 [self = QPointer<Sheet>(sheet), work = std::move(work), ended]() -> Async<void> {
                     std::exception_ptr failure = (co_await attempt(work())).error();
-                    if (self)
+                    if (self) {
                         (self.data()->*ended)(failure);
+                    }
                 });
 }
 
@@ -123,14 +132,15 @@ QWidget* sheetWindow(QWidget* from) {
 
 } // namespace
 
-// MARK: confirm
+// ---- confirm ----
 
 Async<bool> CameraConfirmSheet::confirm(QWidget* from, std::string title, std::string description,
                                         std::string confirmTitle, Action action,
                                         std::vector<std::pair<std::string, std::string>> facts) {
     MainActor::assertIsolated();
-    if (confirmUp)
+    if (confirmUp) {
         co_return false;
+    }
     confirmUp = true;
     struct Lowered {
         ~Lowered() { confirmUp = false; }
@@ -199,8 +209,9 @@ void CameraConfirmSheet::setRunning(bool running) {
 
 void CameraConfirmSheet::confirmPressed() {
     MainActor::assertIsolated();
-    if (running_)
+    if (running_) {
         return;
+    }
     error_->hide();
     setRunning(true);
     runWork<CameraConfirmSheet>(this, action_, &CameraConfirmSheet::ended);
@@ -218,12 +229,13 @@ void CameraConfirmSheet::ended(std::exception_ptr failure) {
 }
 
 void CameraConfirmSheet::reject() {
-    if (running_)
+    if (running_) {
         return;
+    }
     QDialog::reject();
 }
 
-// MARK: prompt
+// ---- prompt ----
 
 Async<bool> CameraPromptSheet::prompt(QWidget* from, Request request) {
     MainActor::assertIsolated();
@@ -292,10 +304,11 @@ std::string CameraPromptSheet::currentText() const {
 
 void CameraPromptSheet::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (textView_)
+    if (textView_) {
         textView_->setFocus(Qt::OtherFocusReason);
-    else
+    } else {
         field_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void CameraPromptSheet::keyPressEvent(QKeyEvent* event) {
@@ -326,17 +339,20 @@ void CameraPromptSheet::setRunning(bool running) {
     running_ = running;
     setSpinning(spinner_, running);
     cancelButton_->setEnabled(!running);
-    if (running)
+    if (running) {
         saveButton_->setEnabled(false);
+    }
 }
 
 void CameraPromptSheet::submit() {
     MainActor::assertIsolated();
-    if (running_)
+    if (running_) {
         return;
+    }
     const std::string text = currentText();
-    if (request_.validate && request_.validate(text))
+    if (request_.validate && request_.validate(text)) {
         return;
+    }
     error_->hide();
     setRunning(true);
     runWork<CameraPromptSheet>(
@@ -356,8 +372,9 @@ void CameraPromptSheet::ended(std::exception_ptr failure) {
 }
 
 void CameraPromptSheet::reject() {
-    if (running_)
+    if (running_) {
         return;
+    }
     QDialog::reject();
 }
 

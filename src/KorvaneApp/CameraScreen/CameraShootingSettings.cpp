@@ -30,9 +30,11 @@ bool has(const std::map<std::string, CameraRangeSetting>& ranges, const std::str
 template <class Map>
 std::vector<std::string> reported(const std::vector<std::string>& wanted, const Map& found) {
     std::vector<std::string> out;
-    for (const std::string& key : wanted)
-        if (has(found, key))
+    for (const std::string& key : wanted) {
+        if (has(found, key)) {
             out.push_back(key);
+        }
+    }
     return out;
 }
 
@@ -81,8 +83,9 @@ CameraStepper* makeStepper(const std::string& title, const CameraRangeSetting& r
     stepper->label()->setLineBreakMode(Label::LineBreakMode::byTruncatingTail);
     stepper->valueLabel()->setLineBreakMode(Label::LineBreakMode::byTruncatingTail);
     stepper->defaultStep = defaultStep;
-    if (format)
+    if (format) {
         stepper->setFormat(std::move(format));
+    }
     stepper->setBusy(busy);
     stepper->setContentsMargins(0, 6, 0, 6);
     stepper->onChange = std::move(onChange);
@@ -96,8 +99,9 @@ CameraSettingPill* makePill(const std::string& key, const std::string& title,
     auto* pill = new CameraSettingPill(title);
     pill->update(state.settings.at(key));
     pill->onChange = [write = actions.writeSetting, key](const std::string& value) {
-        if (write)
+        if (write) {
             write(key, CameraSettingWrite::string(value));
+        }
     };
     return pill;
 }
@@ -113,8 +117,9 @@ CameraSettingPill* makeQualityPill(const CameraQualityPill& quality, const Camer
     pill->popUp()->setEnabled(!busy);
     pill->onChange = [write = actions.writeQuality, format = quality.format,
                       value = current.value](const std::string& chosen) {
-        if (!write)
+        if (!write) {
             return;
+        }
         std::map<CameraQualityFormat, std::string> next = value;
         next[format] = chosen;
         // A format the camera reports with an empty text is not recorded at all: it stays out of
@@ -131,8 +136,9 @@ QWidget* makeOverrideBlock(bool on, bool busy, const CameraShootingSectionAction
     auto* row = new CameraSwitchRow("Control the mode from the app", on);
     row->toggle()->setEnabled(!busy);
     row->onChange = [write = actions.writeOverride](bool next) {
-        if (write)
+        if (write) {
             write(next);
+        }
     };
     layout->addWidget(row, 0, Qt::AlignLeft);
     layout->addWidget(makeCameraFootnote(
@@ -142,9 +148,10 @@ QWidget* makeOverrideBlock(bool on, bool busy, const CameraShootingSectionAction
 
 std::vector<QWidget*> shiftRows(const CameraWhiteBalanceShift& shift, bool busy,
                                 const CameraShootingSectionActions& actions) {
-    if (!shift.ba.value || !shift.mg.value)
+    if (!shift.ba.value || !shift.mg.value) {
         return {makeCameraRow(
             "WB shift", {makeCameraValueLabel("\u2014", "WB shift is set by the camera in this mode")})};
+    }
     const std::int64_t ba = *shift.ba.value;
     const std::int64_t mg = *shift.mg.value;
     const auto write = actions.writeShift;
@@ -153,21 +160,24 @@ std::vector<QWidget*> shiftRows(const CameraWhiteBalanceShift& shift, bool busy,
             "Blue \u2194 Amber", shift.ba, busy, 1,
             [](std::int64_t value) { return cameraShiftText(value, 'B', 'A'); },
             [write, mg](std::int64_t value) {
-                if (write)
+                if (write) {
                     write(value, mg);
+                }
             }),
         makeStepper(
             "Magenta \u2194 Green", shift.mg, busy, 1,
             [](std::int64_t value) { return cameraShiftText(value, 'M', 'G'); },
             [write, ba](std::int64_t value) {
-                if (write)
+                if (write) {
                     write(ba, value);
+                }
             }),
     };
     if (ba != 0 || mg != 0) {
         auto* reset = new CameraButton("Reset WB shift", std::nullopt, PillButton::Tone::secondary, [write] {
-            if (write)
+            if (write) {
                 write(0, 0);
+            }
         });
         reset->setControlSize(ControlSize::small);
         reset->setEnabled(!busy);
@@ -189,8 +199,9 @@ QWidget* makeSoundInputBlock(const CameraSoundInput& input, const CameraShooting
     std::vector<QWidget*> pills;
     for (const auto& [setting, settingTitle] : cameraSoundInputSettings()) {
         const std::string key = cameraSoundSettingKey(setting, input);
-        if (has(state.settings, key))
+        if (has(state.settings, key)) {
             pills.push_back(makePill(key, settingTitle, state, actions));
+        }
     }
     if (!pills.empty()) {
         auto* flow = new CameraFlowView();
@@ -201,8 +212,9 @@ QWidget* makeSoundInputBlock(const CameraSoundInput& input, const CameraShooting
     if (auto level = state.ranges.find(levelKey); level != state.ranges.end()) {
         CameraStepper* stepper = makeStepper("Level", level->second, state.settingBusy, 1, {},
                                              [write = actions.writeSetting, levelKey](std::int64_t value) {
-                                                 if (write)
+                                                 if (write) {
                                                      write(levelKey, CameraSettingWrite::number(value));
+                                                 }
                                              });
         layout->addWidget(new CameraCardView({stepper}, QMarginsF(14, 4, 14, 4)));
     }
@@ -304,9 +316,11 @@ CameraShootingReloads cameraShootingReloads(const std::vector<std::string>& chan
     static constexpr std::string_view extrasPrefixes[] = {"focusbracketing", "soundrecording",
                                                           "shootingmodedial", "movieformat", "moviequality"};
     const auto namesExtras = [](std::string_view key) {
-        for (std::string_view prefix : extrasPrefixes)
-            if (key.starts_with(prefix))
+        for (std::string_view prefix : extrasPrefixes) {
+            if (key.starts_with(prefix)) {
                 return true;
+            }
+        }
         // Only the numbered colour temperatures are extras; the plain one is read on its own.
         constexpr std::string_view temperature = "colortemperature";
         return key.starts_with(temperature) && key.size() > temperature.size() &&
@@ -325,14 +339,16 @@ cameraMergedShootingSettings(const CameraShootingSettingsData& data,
                              const std::optional<CameraShootingExtrasData>& extras) {
     std::map<std::string, CameraSettingSnapshot> merged =
         extras ? extras->settings : std::map<std::string, CameraSettingSnapshot>{};
-    for (const auto& [key, snapshot] : data.settings)
+    for (const auto& [key, snapshot] : data.settings) {
         merged.insert_or_assign(key, snapshot);
+    }
     return merged;
 }
 
 std::string cameraShiftText(std::int64_t value, char below, char above) {
-    if (value == 0)
+    if (value == 0) {
         return "0";
+    }
     // The distance from 0 as unsigned, so that the most negative value has one too.
     const std::uint64_t distance =
         value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
@@ -344,14 +360,17 @@ cameraIncrementsFootnote(const std::map<CameraIncrementKind, std::string>& incre
     std::string joined;
     for (const auto& entry : RawValues<CameraIncrementKind>::cases) {
         const auto found = increments.find(entry.first);
-        if (found == increments.end())
+        if (found == increments.end()) {
             continue;
-        if (!joined.empty())
+        }
+        if (!joined.empty()) {
             joined += " \u00B7 ";
+        }
         joined += incrementLabel(entry.first) + " " + found->second;
     }
-    if (joined.empty())
+    if (joined.empty()) {
         return std::nullopt;
+    }
     return "Steps: " + joined;
 }
 
@@ -359,16 +378,20 @@ std::vector<CameraQualityPill> cameraQualityPills(const CameraStillImageQuality&
     std::vector<CameraQualityPill> pills;
     for (const auto& entry : RawValues<CameraQualityFormat>::cases) {
         const auto value = quality.value.find(entry.first);
-        if (value == quality.value.end())
+        if (value == quality.value.end()) {
             continue;
+        }
         CameraQualityPill pill{entry.first, qualityTitle(entry.first), {}, std::nullopt};
         pill.snapshot.value =
             value->second.empty() ? CameraValue::null() : CameraValue::string(value->second);
-        if (const auto choices = quality.ability.find(entry.first); choices != quality.ability.end())
-            for (const std::string& choice : choices->second)
+        if (const auto choices = quality.ability.find(entry.first); choices != quality.ability.end()) {
+            for (const std::string& choice : choices->second) {
                 pill.snapshot.ability.push_back(CameraValue::string(choice));
-        if (pill.snapshot.ability.empty())
+            }
+        }
+        if (pill.snapshot.ability.empty()) {
             pill.toolTip = pill.title + " quality is set by the camera in this mode";
+        }
         pills.push_back(std::move(pill));
     }
     return pills;
@@ -412,10 +435,12 @@ CameraShootingSectionPlan cameraShootingSectionPlan(const CameraShootingSection&
     } else if (section.title == "Sound") {
         for (const CameraSoundInput& input : cameraSoundInputs()) {
             bool present = has(state.ranges, cameraSoundLevelKey(input));
-            for (const auto& setting : cameraSoundInputSettings())
+            for (const auto& setting : cameraSoundInputSettings()) {
                 present = present || has(state.settings, cameraSoundSettingKey(setting.first, input));
-            if (present)
+            }
+            if (present) {
                 plan.soundInputs.push_back(input);
+            }
         }
     }
     return plan;
@@ -424,18 +449,23 @@ CameraShootingSectionPlan cameraShootingSectionPlan(const CameraShootingSection&
 QWidget* makeCameraShootingSection(const CameraShootingSection& section, const CameraShootingPageState& state,
                                    const CameraShootingSectionActions& actions) {
     const CameraShootingSectionPlan plan = cameraShootingSectionPlan(section, state);
-    if (!plan.yields())
+    if (!plan.yields()) {
         return nullptr;
+    }
     std::vector<QWidget*> views;
-    if (plan.modeDialOverride)
+    if (plan.modeDialOverride) {
         views.push_back(makeOverrideBlock(*plan.modeDialOverride, state.overrideBusy, actions));
+    }
 
     std::vector<QWidget*> pills;
-    if (plan.quality)
-        for (const CameraQualityPill& quality : cameraQualityPills(*plan.quality))
+    if (plan.quality) {
+        for (const CameraQualityPill& quality : cameraQualityPills(*plan.quality)) {
             pills.push_back(makeQualityPill(quality, *plan.quality, state.qualityBusy, actions));
-    for (const std::string& key : plan.keys)
+        }
+    }
+    for (const std::string& key : plan.keys) {
         pills.push_back(makePill(key, cameraShootingSettingTitle(key), state, actions));
+    }
     if (!pills.empty()) {
         auto* flow = new CameraFlowView();
         flow->setItems(pills);
@@ -443,26 +473,33 @@ QWidget* makeCameraShootingSection(const CameraShootingSection& section, const C
     }
 
     std::vector<QWidget*> steppers;
-    for (const std::string& key : plan.ranges)
+    for (const std::string& key : plan.ranges) {
         steppers.push_back(makeStepper(cameraShootingSettingTitle(key), state.ranges.at(key),
                                        state.settingBusy, 1, {},
                                        [write = actions.writeSetting, key](std::int64_t value) {
-                                           if (write)
+                                           if (write) {
                                                write(key, CameraSettingWrite::number(value));
+                                           }
                                        }));
-    if (plan.whiteBalanceShift)
-        for (QWidget* row : shiftRows(*plan.whiteBalanceShift, state.shiftBusy, actions))
+    }
+    if (plan.whiteBalanceShift) {
+        for (QWidget* row : shiftRows(*plan.whiteBalanceShift, state.shiftBusy, actions)) {
             steppers.push_back(row);
-    if (plan.colorTemperature)
+        }
+    }
+    if (plan.colorTemperature) {
         steppers.push_back(makeStepper(
             "Colour temperature", *plan.colorTemperature, state.settingBusy, 100,
             [](std::int64_t value) { return std::to_string(value) + " K"; },
             [write = actions.writeSetting](std::int64_t value) {
-                if (write)
+                if (write) {
                     write("colortemperature", CameraSettingWrite::number(value));
+                }
             }));
-    if (!steppers.empty())
+    }
+    if (!steppers.empty()) {
         views.push_back(new CameraCardView(steppers, QMarginsF(14, 4, 14, 4)));
+    }
 
     if (plan.pictureStyle) {
         auto* row = new QWidget();
@@ -472,17 +509,20 @@ QWidget* makeCameraShootingSection(const CameraShootingSection& section, const C
         layout->addWidget(new CameraButton("Adjust picture style\u2026", std::nullopt,
                                            PillButton::Tone::secondary,
                                            [adjust = actions.adjustPictureStyle] {
-                                               if (adjust)
+                                               if (adjust) {
                                                    adjust();
+                                               }
                                            }),
                           0, Qt::AlignVCenter);
         layout->addStretch(1);
         views.push_back(row);
     }
-    for (const CameraSoundInput& input : plan.soundInputs)
+    for (const CameraSoundInput& input : plan.soundInputs) {
         views.push_back(makeSoundInputBlock(input, state, actions));
-    if (plan.incrementsFootnote)
+    }
+    if (plan.incrementsFootnote) {
         views.push_back(makeCameraFootnote(*plan.incrementsFootnote));
+    }
     return makeCameraSection(section.title, views, 10);
 }
 

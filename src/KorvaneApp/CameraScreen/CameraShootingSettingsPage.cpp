@@ -28,8 +28,9 @@ CameraShootingSettingsPage::CameraShootingSettingsPage(ErrorReporter& errors,
     showLoading();
     QPointer<CameraShootingSettingsPage> self(this);
     events_ = model_->observeEvents([self](const CameraEventNotice& notice) {
-        if (self)
+        if (self) {
             self->handleEvent(notice);
+        }
     });
     loadSettings();
     loadExtras();
@@ -52,8 +53,9 @@ void CameraShootingSettingsPage::loadSettings() {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self)
+        if (!self) {
             co_return;
+        }
         if (read) {
             self->data_ = std::move(read);
             self->failure_.reset();
@@ -73,10 +75,12 @@ void CameraShootingSettingsPage::loadExtras() {
         } catch (...) {
             // The extras read before stay.
         }
-        if (!self)
+        if (!self) {
             co_return;
-        if (read)
+        }
+        if (read) {
             self->extras_ = std::move(read);
+        }
         self->render();
     });
 }
@@ -90,8 +94,9 @@ void CameraShootingSettingsPage::loadColourTemperature() {
         } catch (...) {
             // No stepper for a temperature the camera does not tell.
         }
-        if (!self)
+        if (!self) {
             co_return;
+        }
         self->colorTemperature_ = std::move(read);
         self->render();
     });
@@ -99,26 +104,32 @@ void CameraShootingSettingsPage::loadColourTemperature() {
 
 void CameraShootingSettingsPage::handleEvent(const CameraEventNotice& notice) {
     const CameraShootingReloads reloads = cameraShootingReloads(notice.changedKeys);
-    if (reloads.settings)
+    if (reloads.settings) {
         loadSettings();
-    if (reloads.extras)
+    }
+    if (reloads.extras) {
         loadExtras();
+    }
     // Before the first full read there is nothing to merge into.
-    if (notice.settings.empty() || !data_)
+    if (notice.settings.empty() || !data_) {
         return;
-    for (const auto& [key, snapshot] : notice.settings)
+    }
+    for (const auto& [key, snapshot] : notice.settings) {
         data_->settings.insert_or_assign(key, snapshot);
+    }
     render();
 }
 
 void CameraShootingSettingsPage::render() {
     QPointer<CameraShootingSettingsPage> self(this);
     if (!data_) {
-        if (!failure_)
+        if (!failure_) {
             return;
+        }
         auto* retry = new CameraButton("Try again", std::nullopt, PillButton::Tone::secondary, [self] {
-            if (!self)
+            if (!self) {
                 return;
+            }
             self->failure_.reset();
             self->showLoading();
             self->loadSettings();
@@ -137,20 +148,23 @@ void CameraShootingSettingsPage::render() {
     // it until the loop deletes them, and must not keep the session alive meanwhile.
     CameraShootingSectionActions actions;
     actions.writeSetting = [self](const std::string& key, CameraSettingWrite value) {
-        if (self)
+        if (self) {
             self->write(Write::setting, [service = self->model_->service(), key, value] {
                 return service->setSetting(key, value);
             });
+        }
     };
     actions.writeQuality = [self](std::map<CameraQualityFormat, std::string> quality) {
-        if (self)
+        if (self) {
             self->write(Write::quality, [service = self->model_->service(), quality] {
                 return service->setStillImageQuality(quality);
             });
+        }
     };
     actions.writeShift = [self](std::int64_t blueAmber, std::int64_t magentaGreen) {
-        if (!self)
+        if (!self) {
             return;
+        }
         // The session refuses anything beyond its axes; ints hold all of them and more.
         const auto axis = [](std::int64_t value) {
             return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
@@ -161,21 +175,25 @@ void CameraShootingSettingsPage::render() {
                     });
     };
     actions.writeOverride = [self](bool on) {
-        if (self)
+        if (self) {
             self->write(Write::modeDial,
                         [service = self->model_->service(), on] { return service->setModeDialOverride(on); });
+        }
     };
     actions.adjustPictureStyle = [self] {
-        if (self)
+        if (self) {
             self->openPictureStyle();
+        }
     };
 
     std::vector<QWidget*> views{makeCameraPageHeader(
         "Shooting settings",
         "Settings the camera reports for the current mode. Greyed values are camera-controlled.", {})};
-    for (const CameraShootingSection& section : cameraShootingSections())
-        if (QWidget* view = makeCameraShootingSection(section, state, actions))
+    for (const CameraShootingSection& section : cameraShootingSections()) {
+        if (QWidget* view = makeCameraShootingSection(section, state, actions)) {
             views.push_back(view);
+        }
+    }
     showContent(views);
 }
 
@@ -214,15 +232,17 @@ void CameraShootingSettingsPage::write(Write which, std::function<Async<void>()>
     (void)spawn(MainActor::executor(),
                 [self, &errors = errors_, which, operation = std::move(operation)]() -> Async<void> {
                     std::exception_ptr failure = (co_await attempt(operation())).error();
-                    if (!self)
+                    if (!self) {
                         co_return;
+                    }
                     if (failure) {
                         reportCameraFailure(errors, failure, fallbackText(which));
                     } else {
                         self->loadSettings();
                         self->loadExtras();
-                        if (which == Write::setting)
+                        if (which == Write::setting) {
                             self->loadColourTemperature();
+                        }
                     }
                     self->busyFlag(which) = false;
                     self->render();
@@ -230,22 +250,27 @@ void CameraShootingSettingsPage::write(Write which, std::function<Async<void>()>
 }
 
 void CameraShootingSettingsPage::openPictureStyle() {
-    if (!data_)
+    if (!data_) {
         return;
+    }
     const auto settings = cameraMergedShootingSettings(*data_, extras_);
     const auto found = settings.find("picturestyle");
-    if (found == settings.end())
+    if (found == settings.end()) {
         return;
+    }
     const std::string style = cameraSettingText(found->second.value);
-    if (style.empty())
+    if (style.empty()) {
         return;
+    }
     QPointer<CameraShootingSettingsPage> self(this);
     (void)spawn(MainActor::executor(), [self, model = model_, style]() -> Async<void> {
-        if (!self)
+        if (!self) {
             co_return;
+        }
         co_await CameraPictureStyleSheet::present(self.data(), model, style, [self] {
-            if (self)
+            if (self) {
                 self->loadSettings();
+            }
         });
     });
 }
@@ -255,8 +280,9 @@ bool CameraShootingSettingsPage::respondsTo(const QString& name) const {
 }
 
 void CameraShootingSettingsPage::perform(const Command& command) {
-    if (command.name != QStringLiteral("refresh:"))
+    if (command.name != QStringLiteral("refresh:")) {
         return;
+    }
     loadSettings();
     loadExtras();
     loadColourTemperature();

@@ -16,10 +16,12 @@ int sliderInt(std::int64_t value) {
 } // namespace
 
 double cameraSliderMark(double value, double min, double max, std::int64_t count) {
-    if (count <= 0 || !(min < max))
+    if (count <= 0 || !(min < max)) {
         return value;
-    if (count == 1)
+    }
+    if (count == 1) {
         return (min + max) / 2;
+    }
     const double spacing = (max - min) / static_cast<double>(count - 1);
     const double index = std::clamp(std::round((value - min) / spacing), 0.0, static_cast<double>(count - 1));
     return min + index * spacing;
@@ -65,8 +67,9 @@ void CameraSlider::changed(int position) {
         const QSignalBlocker block(this);
         setValue(sliderInt(value));
     }
-    if (onChange)
+    if (onChange) {
         onChange(value);
+    }
 }
 
 } // namespace korvane

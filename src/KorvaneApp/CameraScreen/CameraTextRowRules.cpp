@@ -12,8 +12,9 @@ std::string CameraTextRowRules::edited(const std::string& text) const {
 }
 
 std::optional<std::string> CameraTextRowRules::problem(const std::string& text) const {
-    if (text == value || !validate)
+    if (text == value || !validate) {
         return std::nullopt;
+    }
     return validate(text);
 }
 
@@ -36,8 +37,9 @@ bool canCreate(const std::string& name, bool pending) {
 }
 
 std::optional<std::string> doneText(const std::optional<std::string>& created, const std::string& name) {
-    if (!created || created->empty() || !acceptable(name))
+    if (!created || created->empty() || !acceptable(name)) {
         return std::nullopt;
+    }
     return "Created " + *created;
 }
 

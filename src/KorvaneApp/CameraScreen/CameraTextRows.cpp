@@ -29,15 +29,17 @@ QWidget* fieldStack(const std::vector<QWidget*>& views) {
     auto* layout = new QVBoxLayout(stack);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    for (QWidget* view : views)
+    for (QWidget* view : views) {
         layout->addWidget(view, 0, Qt::AlignLeft);
+    }
     return stack;
 }
 
 // Puts the edited text into the field when the edit changed it, keeping the cursor where it was.
 void showEdited(QLineEdit* field, const std::string& edited) {
-    if (edited == field->text().toStdString())
+    if (edited == field->text().toStdString()) {
         return;
+    }
     const int cursor = field->cursorPosition();
     field->setText(QString::fromStdString(edited));
     field->setCursorPosition(std::min(cursor, static_cast<int>(field->text().size())));
@@ -49,7 +51,7 @@ Label* footnote(const std::string& text, const DynamicColor& color) {
 
 } // namespace
 
-// MARK: text row
+// ---- text row ----
 
 CameraTextRow::CameraTextRow(const std::string& title, const std::string& value,
                              std::function<std::string(const std::string&)> transform,
@@ -69,8 +71,9 @@ CameraTextRow::CameraTextRow(const std::string& title, const std::string& value,
     problem_->hide();
     QPointer<CameraTextRow> weak(this);
     saveButton_->onPress = [weak] {
-        if (weak)
+        if (weak) {
             weak->save();
+        }
     };
     if (rules_.showsClear(static_cast<bool>(onClear))) {
         clearButton_ =
@@ -88,8 +91,9 @@ CameraTextRow::CameraTextRow(const std::string& title, const std::string& value,
     layout->addWidget(makeCameraFlexibleSpace());
     layout->addWidget(fieldStack({field_, problem_}), 0, Qt::AlignVCenter);
     layout->addWidget(saveButton_, 0, Qt::AlignVCenter);
-    if (clearButton_)
+    if (clearButton_) {
         layout->addWidget(clearButton_, 0, Qt::AlignVCenter);
+    }
     refresh();
 }
 
@@ -113,13 +117,15 @@ void CameraTextRow::refresh() {
 
 void CameraTextRow::save() {
     const std::string current = text();
-    if (current == rules_.value || rules_.problem(current))
+    if (current == rules_.value || rules_.problem(current)) {
         return;
-    if (onSave_)
+    }
+    if (onSave_) {
         onSave_(current);
+    }
 }
 
-// MARK: folder row
+// ---- folder row ----
 
 CameraCreateFolderRow::CameraCreateFolderRow(const std::optional<std::string>& created, bool pending,
                                              std::function<void(const std::string&)> onCreate,
@@ -138,8 +144,9 @@ CameraCreateFolderRow::CameraCreateFolderRow(const std::optional<std::string>& c
     connect(field_, &QLineEdit::textEdited, this, &CameraCreateFolderRow::edited);
     QPointer<CameraCreateFolderRow> weak(this);
     create_->onPress = [weak] {
-        if (weak)
+        if (weak) {
             weak->create();
+        }
     };
     Label* titleLabel =
         makeCameraTextLabel("New folder", Brand::textStyleFont(TextStyle::body), SystemColor::label());
@@ -176,8 +183,9 @@ void CameraCreateFolderRow::refresh() {
 
 void CameraCreateFolderRow::create() {
     const std::string name = text();
-    if (CameraFolderName::acceptable(name) && onCreate_)
+    if (CameraFolderName::acceptable(name) && onCreate_) {
         onCreate_(name);
+    }
 }
 
 } // namespace korvane

@@ -30,8 +30,9 @@ CameraTransferProgressView::CameraTransferProgressView(std::shared_ptr<CameraMod
     std::weak_ptr<CameraModel> weak = model;
     cancel_->onPress = [weak] {
         spawn(MainActor::executor(), [weak]() -> Async<void> {
-            if (auto model = weak.lock())
+            if (auto model = weak.lock()) {
                 co_await model->service()->cancelDownload();
+            }
         });
     };
     auto* layout = new QHBoxLayout(this);
@@ -44,8 +45,9 @@ CameraTransferProgressView::CameraTransferProgressView(std::shared_ptr<CameraMod
                              {.role = QAccessible::ProgressBar, .label = [this] { return line_->text(); }});
     QPointer<CameraTransferProgressView> self(this);
     observing_ = std::make_unique<Observing>([self] {
-        if (self)
+        if (self) {
             self->update();
+        }
     });
 }
 
@@ -53,12 +55,14 @@ CameraTransferProgressView::~CameraTransferProgressView() = default;
 
 void CameraTransferProgressView::update() {
     auto model = model_.lock();
-    if (!model)
+    if (!model) {
         return;
+    }
     const CameraTransferState& transfer = model->transfer();
     setVisible(transfer.status == CameraTransferState::Status::running);
-    if (transfer.status != CameraTransferState::Status::running)
+    if (transfer.status != CameraTransferState::Status::running) {
         return;
+    }
     line_->setText(CameraPresentation::savingText(transfer));
     const std::optional<int> percent = CameraPresentation::currentFilePercent(transfer);
     bar_->setVisible(percent.has_value());

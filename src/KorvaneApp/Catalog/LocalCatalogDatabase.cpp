@@ -19,54 +19,66 @@ std::string shortestText(double value) {
     char buffer[64];
     auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
     std::string text(buffer, end);
-    if (std::isfinite(value) && text.find_first_of(".e") == std::string::npos)
+    if (std::isfinite(value) && text.find_first_of(".e") == std::string::npos) {
         text += ".0";
+    }
     return text;
 }
 
 } // namespace
 
 const LocalCatalogDatabase::Value* LocalCatalogDatabase::Row::find(const std::string& column) const {
-    if (!columns)
+    if (!columns) {
         return nullptr;
+    }
     auto found = columns->find(column);
-    if (found == columns->end() || found->second >= static_cast<int>(values.size()))
+    if (found == columns->end() || found->second >= static_cast<int>(values.size())) {
         return nullptr;
+    }
     return &values[static_cast<std::size_t>(found->second)];
 }
 
 std::optional<std::string> LocalCatalogDatabase::Row::string(const std::string& column) const {
     const Value* value = find(column);
-    if (!value)
+    if (!value) {
         return std::nullopt;
-    if (auto* i = std::get_if<std::int64_t>(value))
+    }
+    if (auto* i = std::get_if<std::int64_t>(value)) {
         return std::to_string(*i);
-    if (auto* d = std::get_if<double>(value))
+    }
+    if (auto* d = std::get_if<double>(value)) {
         return shortestText(*d);
-    if (auto* s = std::get_if<std::string>(value))
+    }
+    if (auto* s = std::get_if<std::string>(value)) {
         return *s;
+    }
     return std::nullopt;
 }
 
 std::optional<std::int64_t> LocalCatalogDatabase::Row::integer(const std::string& column) const {
     const Value* value = find(column);
-    if (!value)
+    if (!value) {
         return std::nullopt;
-    if (auto* i = std::get_if<std::int64_t>(value))
+    }
+    if (auto* i = std::get_if<std::int64_t>(value)) {
         return *i;
+    }
     if (auto* d = std::get_if<double>(value)) {
-        if (std::isfinite(*d) && std::fabs(*d) < 9e18)
+        if (std::isfinite(*d) && std::fabs(*d) < 9e18) {
             return static_cast<std::int64_t>(std::trunc(*d));
+        }
         return std::nullopt;
     }
     if (auto* s = std::get_if<std::string>(value)) {
         std::string_view text = *s;
-        if (!text.empty() && text.front() == '+')
+        if (!text.empty() && text.front() == '+') {
             text.remove_prefix(1);
+        }
         std::int64_t parsed = 0;
         auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-        if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
             return std::nullopt;
+        }
         return parsed;
     }
     return std::nullopt;
@@ -74,19 +86,24 @@ std::optional<std::int64_t> LocalCatalogDatabase::Row::integer(const std::string
 
 std::optional<double> LocalCatalogDatabase::Row::real(const std::string& column) const {
     const Value* value = find(column);
-    if (!value)
+    if (!value) {
         return std::nullopt;
-    if (auto* i = std::get_if<std::int64_t>(value))
+    }
+    if (auto* i = std::get_if<std::int64_t>(value)) {
         return static_cast<double>(*i);
-    if (auto* d = std::get_if<double>(value))
+    }
+    if (auto* d = std::get_if<double>(value)) {
         return *d;
+    }
     if (auto* s = std::get_if<std::string>(value)) {
-        if (s->empty() || std::isspace(static_cast<unsigned char>(s->front())))
+        if (s->empty() || std::isspace(static_cast<unsigned char>(s->front()))) {
             return std::nullopt;
+        }
         double parsed = 0;
         auto [end, error] = std::from_chars(s->data(), s->data() + s->size(), parsed);
-        if (error != std::errc() || end != s->data() + s->size())
+        if (error != std::errc() || end != s->data() + s->size()) {
             return std::nullopt;
+        }
         return parsed;
     }
     return std::nullopt;
@@ -100,8 +117,9 @@ LocalCatalogDatabase::LocalCatalogDatabase(const std::string& path) {
     if (result != SQLITE_OK || !connection) {
         const std::string detail =
             connection ? std::string(sqlite3_errmsg(connection)) : "SQLite error " + std::to_string(result);
-        if (connection)
+        if (connection) {
             sqlite3_close_v2(connection);
+        }
         throw Failure("The local catalog could not be opened: " + detail);
     }
     handle_ = connection;
@@ -123,8 +141,9 @@ void LocalCatalogDatabase::fail() {
 }
 
 void LocalCatalogDatabase::exec(const std::string& sql) {
-    if (!handle_)
+    if (!handle_) {
         throw Failure(closedText);
+    }
     char* message = nullptr;
     const int result = sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, &message);
     if (result != SQLITE_OK) {
@@ -140,13 +159,15 @@ sqlite3_stmt* LocalCatalogDatabase::prepare(const std::string& sql) {
         sqlite3_clear_bindings(found->second);
         return found->second;
     }
-    if (!handle_)
+    if (!handle_) {
         throw Failure(closedText);
+    }
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(handle_, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) !=
             SQLITE_OK ||
-        !statement)
+        !statement) {
         fail();
+    }
     statements_.emplace(sql, statement);
     return statement;
 }
@@ -181,9 +202,11 @@ std::vector<LocalCatalogDatabase::Row> LocalCatalogDatabase::query(const std::st
     bind(statement, values);
     const int count = sqlite3_column_count(statement);
     auto columns = std::make_shared<std::map<std::string, int>>();
-    for (int i = 0; i < count; ++i)
-        if (const char* name = sqlite3_column_name(statement, i))
+    for (int i = 0; i < count; ++i) {
+        if (const char* name = sqlite3_column_name(statement, i)) {
             columns->emplace(name, i);
+        }
+    }
     std::vector<Row> rows;
     for (;;) {
         const int step = sqlite3_step(statement);
@@ -217,8 +240,9 @@ std::vector<LocalCatalogDatabase::Row> LocalCatalogDatabase::query(const std::st
         const std::string text = step == SQLITE_DONE ? "" : (handle_ ? sqlite3_errmsg(handle_) : closedText);
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
-        if (step != SQLITE_DONE)
+        if (step != SQLITE_DONE) {
             throw Failure(text);
+        }
         return rows;
     }
 }
@@ -227,39 +251,46 @@ int LocalCatalogDatabase::execute(const std::string& sql, const std::vector<Valu
     sqlite3_stmt* statement = prepare(sql);
     bind(statement, values);
     int step = SQLITE_ROW;
-    while (step == SQLITE_ROW)
+    while (step == SQLITE_ROW) {
         step = sqlite3_step(statement);
+    }
     const std::string text = step == SQLITE_DONE ? "" : sqlite3_errmsg(handle_);
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
-    if (step != SQLITE_DONE)
+    if (step != SQLITE_DONE) {
         throw Failure(text);
+    }
     return sqlite3_changes(handle_);
 }
 
 void LocalCatalogDatabase::close() {
-    for (auto& [sql, statement] : statements_)
+    for (auto& [sql, statement] : statements_) {
         sqlite3_finalize(statement);
+    }
     statements_.clear();
-    if (handle_)
+    if (handle_) {
         sqlite3_close_v2(handle_);
+    }
     handle_ = nullptr;
 }
 
 int LocalCatalogDatabase::userVersion() {
     const auto rows = query("PRAGMA user_version");
-    if (rows.empty())
+    if (rows.empty()) {
         return 0;
+    }
     return static_cast<int>(rows.front().integer("user_version").value_or(0));
 }
 
 void LocalCatalogDatabase::migrate() {
     const int version = userVersion();
-    if (version >= 2)
+    if (version >= 2) {
         throw LocalCatalogError("The local photo catalog was created by a newer version of Korvane. Update "
                                 "Korvane to browse your local photos.");
-    if (version == 1)
+    }
+    if (version == 1) {
         return;
+    }
     exec("BEGIN");
     try {
         exec(schemaV1());
@@ -334,8 +365,9 @@ const std::string& LocalCatalogDatabase::schemaV1() {
         std::string text = "\n";
         bool first = true;
         for (const char* line : lines) {
-            if (!first)
+            if (!first) {
                 text += "\n";
+            }
             text += line;
             first = false;
         }

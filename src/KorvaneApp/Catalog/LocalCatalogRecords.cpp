@@ -79,9 +79,11 @@ std::string rawValue(LocalRemoteStatus status) {
 }
 
 std::optional<LocalScanPhase> localScanPhase(const std::string& raw) {
-    for (int i = 0; i < 6; ++i)
-        if (raw == phaseRaw[i])
+    for (int i = 0; i < 6; ++i) {
+        if (raw == phaseRaw[i]) {
             return static_cast<LocalScanPhase>(i);
+        }
+    }
     return std::nullopt;
 }
 std::string rawValue(LocalScanPhase phase) {
@@ -136,8 +138,9 @@ std::string LocalFileSystemError::describe(int code, const std::string& syscall,
 }
 
 std::string formatISO8601Milliseconds(double milliseconds) {
-    if (!std::isfinite(milliseconds) || std::fabs(milliseconds) > 8.64e15)
+    if (!std::isfinite(milliseconds) || std::fabs(milliseconds) > 8.64e15) {
         return "Invalid Date";
+    }
     const auto m = static_cast<std::int64_t>(std::trunc(milliseconds));
     std::int64_t s = m / 1000;
     std::int64_t r = m % 1000;
@@ -163,17 +166,20 @@ std::string formatISO8601Milliseconds(double milliseconds) {
 }
 
 std::optional<double> parseCatalogTimestamp(const std::optional<std::string>& input) {
-    if (!input)
+    if (!input) {
         return std::nullopt;
+    }
     const std::string& t = *input;
     if (t.size() < 19 || t[4] != '-' || t[7] != '-' || (t[10] != 'T' && t[10] != ' ') || t[13] != ':' ||
-        t[16] != ':')
+        t[16] != ':') {
         return std::nullopt;
+    }
     auto number = [&](std::size_t at, std::size_t length) -> std::optional<int> {
         int v = 0;
         for (std::size_t i = at; i < at + length; ++i) {
-            if (t[i] < '0' || t[i] > '9')
+            if (t[i] < '0' || t[i] > '9') {
                 return std::nullopt;
+            }
             v = v * 10 + (t[i] - '0');
         }
         return v;
@@ -181,30 +187,37 @@ std::optional<double> parseCatalogTimestamp(const std::optional<std::string>& in
     const auto year = number(0, 4), month = number(5, 2), day = number(8, 2), hour = number(11, 2),
                minute = number(14, 2), second = number(17, 2);
     if (!year || !month || !day || !hour || !minute || !second || *month < 1 || *month > 12 || *day < 1 ||
-        *day > 31 || *hour > 23 || *minute > 59 || *second > 59)
+        *day > 31 || *hour > 23 || *minute > 59 || *second > 59) {
         return std::nullopt;
+    }
     std::size_t at = 19;
     int offsetMinutes = 0;
     if (at < t.size() && t[at] == '.') {
         ++at;
-        while (at < t.size() && t[at] >= '0' && t[at] <= '9')
+        while (at < t.size() && t[at] >= '0' && t[at] <= '9') {
             ++at;
+        }
     }
     if (at < t.size()) {
         if (t[at] == 'Z') {
-            if (at + 1 != t.size())
+            if (at + 1 != t.size()) {
                 return std::nullopt;
+            }
         } else if (t[at] == '+' || t[at] == '-') {
             std::string digits;
-            for (std::size_t i = at + 1; i < t.size(); ++i)
-                if (t[i] != ':')
+            for (std::size_t i = at + 1; i < t.size(); ++i) {
+                if (t[i] != ':') {
                     digits.push_back(t[i]);
+                }
+            }
             if (digits.size() != 4 ||
-                !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
                 return std::nullopt;
+            }
             offsetMinutes = std::stoi(digits.substr(0, 2)) * 60 + std::stoi(digits.substr(2));
-            if (t[at] == '-')
+            if (t[at] == '-') {
                 offsetMinutes = -offsetMinutes;
+            }
         } else {
             return std::nullopt;
         }
@@ -214,18 +227,21 @@ std::optional<double> parseCatalogTimestamp(const std::optional<std::string>& in
     std::int64_t checkYear = 0;
     unsigned checkMonth = 0, checkDay = 0;
     civilFromDays(days, checkYear, checkMonth, checkDay);
-    if (static_cast<int>(checkDay) != *day)
+    if (static_cast<int>(checkDay) != *day) {
         return std::nullopt;
+    }
     const std::int64_t seconds = days * 86400 + *hour * 3600 + *minute * 60 + *second - offsetMinutes * 60;
     return static_cast<double>(seconds) * 1000.0;
 }
 
 std::string errorMessageOrFallback(const std::exception_ptr& error, const std::string& fallback) {
-    if (!error)
+    if (!error) {
         return fallback;
+    }
     const auto* e = findError<std::exception>(error);
-    if (!e)
+    if (!e) {
         return fallback;
+    }
     const std::string text = e->what();
     return text.empty() ? fallback : text;
 }

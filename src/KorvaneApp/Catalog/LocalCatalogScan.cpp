@@ -89,8 +89,9 @@ readCaptureTimes(std::function<std::optional<std::string>(const std::string&)> r
 
 Async<void> LocalCatalogService::scanFolder(std::string folderId) {
     auto self = shared_from_this();
-    if (scanning_)
+    if (scanning_) {
         throw LocalCatalogError("Another folder is already being scanned");
+    }
     scanning_ = true;
     std::shared_ptr<LocalCatalogStore> store;
     std::string path;
@@ -112,8 +113,9 @@ Async<void> LocalCatalogService::scanFolder(std::string folderId) {
     failure = (co_await attempt(task)).error();
     scanTask_.reset();
     scanning_ = false;
-    if (failure)
+    if (failure) {
         std::rethrow_exception(failure);
+    }
 }
 
 Async<void> LocalCatalogService::runScan(std::string folderId, std::shared_ptr<LocalCatalogStore> store,
@@ -126,8 +128,9 @@ Async<void> LocalCatalogService::runScan(std::string folderId, std::shared_ptr<L
     auto read = dependencies_.readMetadata;
     std::weak_ptr<LocalCatalogService> weak = weak_from_this();
     auto removePreviews = [weak](std::vector<std::string> ids) {
-        if (auto service = weak.lock())
+        if (auto service = weak.lock()) {
             service->spawnRemovePreviews(std::move(ids));
+        }
     };
 
     std::vector<DiscoveredFile> files;
@@ -144,12 +147,13 @@ Async<void> LocalCatalogService::runScan(std::string folderId, std::shared_ptr<L
             return std::pair{std::move(found), std::move(skipped)};
         });
         for (const auto& skipped : walked.second) {
-            if (skipped.reason == LocalFileSystem::Skipped::Reason::unreadableFolder)
+            if (skipped.reason == LocalFileSystem::Skipped::Reason::unreadableFolder) {
                 log(LogLevel::warn, "skipped a local folder that cannot be read",
                     {{"event", "local.scan.skipped"}, {"folderId", folderId}, {"err", skipped.error}});
-            else
+            } else {
                 log(LogLevel::warn, "skipped a file name that is not UTF-8",
                     {{"event", "local.scan.skipped"}, {"folderId", folderId}, {"path", skipped.path}});
+            }
         }
         files = std::move(walked.first);
         // Photos are written in the order the grid lists them, so the screens can show each as it
@@ -180,21 +184,24 @@ Async<void> LocalCatalogService::runScan(std::string folderId, std::shared_ptr<L
         if (dependencies_.readCaptureTime && !unread.empty()) {
             auto times = co_await readCaptureTimes(dependencies_.readCaptureTime, std::move(unreadPaths),
                                                    metadataConcurrency_, currentTask());
-            for (std::size_t i = 0; i < unread.size(); ++i)
+            for (std::size_t i = 0; i < unread.size(); ++i) {
                 captures[unread[i]] = std::move(times[i]);
+            }
         }
         {
             std::vector<std::pair<LocalCatalogStore::PageKey, std::size_t>> order;
             order.reserve(planned.size());
-            for (std::size_t i = 0; i < planned.size(); ++i)
+            for (std::size_t i = 0; i < planned.size(); ++i) {
                 order.emplace_back(LocalCatalogStore::PageKey::of(captures[i], planned[i].file.mtimeMs,
                                                                   planned[i].file.filename, planned[i].id),
                                    i);
+            }
             std::sort(order.begin(), order.end());
             std::vector<PlannedFile> sorted;
             sorted.reserve(planned.size());
-            for (auto& [key, at] : order)
+            for (auto& [key, at] : order) {
                 sorted.push_back(std::move(planned[at]));
+            }
             planned = std::move(sorted);
         }
         co_await store->setFolderAvailable(folderId, true);
@@ -217,8 +224,9 @@ Async<void> LocalCatalogService::runScan(std::string folderId, std::shared_ptr<L
         const auto startReads = [&] {
             while (nextRead < planned.size() && reading < width && nextRead < nextWrite + ahead) {
                 const std::size_t at = nextRead++;
-                if (planned[at].unchanged)
+                if (planned[at].unchanged) {
                     continue;
+                }
                 ++reading;
                 group.spawn([read, at, path = planned[at].file.canonicalPath,
                              extension = planned[at].file.fileExtension]() -> Async<ScanStep> {
@@ -232,10 +240,12 @@ Async<void> LocalCatalogService::runScan(std::string folderId, std::shared_ptr<L
                     } catch (...) {
                         failure = std::current_exception();
                     }
-                    if (failure && isCancellation(failure))
+                    if (failure && isCancellation(failure)) {
                         throw CancellationError();
-                    if (failure)
+                    }
+                    if (failure) {
                         result.error = errorMessageOrFallback(failure, actionFailed);
+                    }
                     co_return result;
                 });
             }
@@ -253,17 +263,20 @@ Async<void> LocalCatalogService::runScan(std::string folderId, std::shared_ptr<L
                     continue;
                 }
                 auto done = readsDone.find(end);
-                if (done == readsDone.end())
+                if (done == readsDone.end()) {
                     break;
-                if (done->second.error)
+                }
+                if (done->second.error) {
                     ++metadataFailed;
-                else if (file.known)
+                } else if (file.known) {
                     removePreviews({file.id});
+                }
                 batch.push_back({file.id, file.file, std::move(done->second.metadata), done->second.error});
                 readsDone.erase(done);
             }
-            if (batch.empty())
+            if (batch.empty()) {
                 return;
+            }
             const int written = static_cast<int>(end - nextWrite);
             nextWrite = end;
             writing = true;
@@ -281,14 +294,17 @@ Async<void> LocalCatalogService::runScan(std::string folderId, std::shared_ptr<L
         try {
             startReads();
             while (nextWrite < planned.size() || writing) {
-                if (currentTask().isCancelled())
+                if (currentTask().isCancelled()) {
                     throw CancellationError();
-                if (!writing)
+                }
+                if (!writing) {
                     startWrite();
+                }
                 auto step = co_await group.next();
                 // Every file not yet written that needs a read has one under way, or a write is.
-                if (!step)
+                if (!step) {
                     throw LocalCatalogError(actionFailed);
+                }
                 if (step->wrote) {
                     writing = false;
                     LocalScanState progress = scanProgress_;
@@ -314,8 +330,9 @@ Async<void> LocalCatalogService::runScan(std::string folderId, std::shared_ptr<L
                 } catch (...) {
                     // A failed or cancelled read only ends the wait; the scan's own failure follows.
                 }
-                if (!more)
+                if (!more) {
                     break;
+                }
             }
             std::rethrow_exception(runFailure);
         }
@@ -376,8 +393,9 @@ Async<void> LocalCatalogService::refreshPresence(std::string folderId, bool relo
     auto store = co_await this->store();
     co_await store->folder(folderId);
     const auto account = dependencies_.account ? dependencies_.account() : std::nullopt;
-    if (!account)
+    if (!account) {
         co_return;
+    }
     const LocalScanState saved = scanProgress_;
     publishScanProgress({LocalScanPhase::checkingKorvane, folderId, 0, 0, 0, std::nullopt});
     std::exception_ptr failure;
@@ -388,8 +406,9 @@ Async<void> LocalCatalogService::refreshPresence(std::string folderId, bool relo
         while (done < candidates.size()) {
             const std::size_t end = std::min(candidates.size(), done + presenceBatch);
             std::vector<UploadIdentityQuery> queries;
-            for (std::size_t i = done; i < end; ++i)
+            for (std::size_t i = done; i < end; ++i) {
                 queries.push_back({candidates[i].id, candidates[i].filename, candidates[i].capturedAt});
+            }
             const auto answer = co_await dependencies_.existingUploads(std::move(queries));
             std::vector<std::pair<std::string, std::optional<std::int64_t>>> entries;
             for (std::size_t i = done; i < end; ++i) {
@@ -426,12 +445,15 @@ Async<void> LocalCatalogService::refreshPresence(std::string folderId, bool relo
 }
 
 bool LocalCatalogService::qualifiesForReconcile(const UploadItem& item) {
-    if (item.status == UploadItemStatus::success)
+    if (item.status == UploadItemStatus::success) {
         return true;
-    if (item.status != UploadItemStatus::skipped)
+    }
+    if (item.status != UploadItemStatus::skipped) {
         return false;
-    if (item.ack)
+    }
+    if (item.ack) {
         return true;
+    }
     static const Text::Regex already("already (?:exists|in Korvane)", Text::Regex::Options{true});
     return item.error && already.search(*item.error);
 }
@@ -439,19 +461,23 @@ bool LocalCatalogService::qualifiesForReconcile(const UploadItem& item) {
 std::string LocalCatalogService::resultSignature(const UploadItem& item) {
     std::string signature = item.status == UploadItemStatus::success ? "success" : "skipped";
     signature += "|";
-    if (item.ack)
+    if (item.ack) {
         signature += *item.ack == UploadAck::server ? "server" : "transfer";
+    }
     signature += "|";
-    if (item.imageId)
+    if (item.imageId) {
         signature += std::to_string(*item.imageId);
+    }
     return signature;
 }
 
 void LocalCatalogService::scheduleReconcile(const std::vector<UploadItem>& items) {
-    if (disposed_)
+    if (disposed_) {
         return;
-    if (std::none_of(items.begin(), items.end(), qualifiesForReconcile))
+    }
+    if (std::none_of(items.begin(), items.end(), qualifiesForReconcile)) {
         return;
+    }
     if (reconcileTask_) {
         reconcileAgain_ = true;
         return;
@@ -466,39 +492,46 @@ Async<void> LocalCatalogService::reconcileLoop() {
         reconcileAgain_ = false;
         co_await reconcile(dependencies_.uploadItems ? dependencies_.uploadItems()
                                                      : std::vector<UploadItem>{});
-        if (!reconcileAgain_)
+        if (!reconcileAgain_) {
             break;
+        }
         const SleepEnd end = co_await clock().sleepReporting(std::chrono::seconds(1));
-        if (!reconcileAgain_ || end == SleepEnd::cancelled || currentTask().isCancelled())
+        if (!reconcileAgain_ || end == SleepEnd::cancelled || currentTask().isCancelled()) {
             break;
+        }
     }
     reconcileTask_.reset();
 }
 
 Async<void> LocalCatalogService::reconcile(std::vector<UploadItem> items) {
     auto self = shared_from_this();
-    if (disposed_)
+    if (disposed_) {
         co_return;
+    }
     const auto account = dependencies_.account ? dependencies_.account() : std::nullopt;
-    if (!account)
+    if (!account) {
         co_return;
+    }
     std::shared_ptr<LocalCatalogStore> store;
     try {
         store = co_await this->store();
     } catch (...) {
         // Without the catalog there is nothing to refresh; the next change tries again.
     }
-    if (!store)
+    if (!store) {
         co_return;
+    }
     const std::string checkedAt = nowText();
     bool changed = false;
     for (const UploadItem& item : items) {
-        if (!qualifiesForReconcile(item))
+        if (!qualifiesForReconcile(item)) {
             continue;
+        }
         const std::string signature = resultSignature(item);
         if (auto found = reconciledItems_.find(item.id);
-            found != reconciledItems_.end() && found->second == signature)
+            found != reconciledItems_.end() && found->second == signature) {
             continue;
+        }
         auto path = dependencies_.localPath ? co_await dependencies_.localPath(item.id) : std::nullopt;
         if (!path) {
             reconciledItems_[item.id] = signature;
@@ -508,8 +541,9 @@ Async<void> LocalCatalogService::reconcile(std::vector<UploadItem> items) {
         bool marked = false;
         auto markedResult = co_await attempt(store->markPresent(*account, *path, item.imageId, checkedAt));
         failure = markedResult.error();
-        if (markedResult.ok())
+        if (markedResult.ok()) {
             marked = std::move(markedResult).value();
+        }
         if (failure) {
             log(LogLevel::warn, "could not mark an uploaded photo present",
                 {{"event", "local.reconcile.failed"},
@@ -529,10 +563,12 @@ Async<void> LocalCatalogService::queueImage(std::string id) {
     auto self = shared_from_this();
     auto store = co_await this->store();
     auto summary = co_await store->summary(id, accountOrEmpty());
-    if (summary.remoteStatus == LocalRemoteStatus::present)
+    if (summary.remoteStatus == LocalRemoteStatus::present) {
         throw LocalCatalogError("This photo is already in Korvane");
-    if (::access(summary.canonicalPath.c_str(), F_OK) != 0)
+    }
+    if (::access(summary.canonicalPath.c_str(), F_OK) != 0) {
         throw LocalFileSystemError(errno, "access", summary.canonicalPath);
+    }
     co_await dependencies_.enqueue({summary.canonicalPath}, std::nullopt);
     log(LogLevel::info, "queued a local photo", {{"event", "local.queue.image"}, {"imageId", id}});
 }
@@ -543,8 +579,9 @@ Async<void> LocalCatalogService::queueFolder(std::string folderId) {
     const auto folder = co_await store->folder(folderId);
     auto candidates = co_await store->pathsNotPresent(folderId, accountOrEmpty());
     auto paths = co_await LocalFileSystem::existingPaths(std::move(candidates));
-    if (paths.empty())
+    if (paths.empty()) {
         throw LocalCatalogError("There are no eligible local photos to add");
+    }
     const auto count = static_cast<std::int64_t>(paths.size());
     co_await dependencies_.enqueue(std::move(paths), std::vector<std::string>{folder.second});
     log(LogLevel::info, "queued local photos",
@@ -566,13 +603,15 @@ Async<void> LocalCatalogService::queueSelection(std::vector<std::string> ids) {
         } catch (...) {
             // An unreadable summary leaves that photo out; the others still go.
         }
-        if (!summary || summary->remoteStatus == LocalRemoteStatus::present)
+        if (!summary || summary->remoteStatus == LocalRemoteStatus::present) {
             continue;
+        }
         collected.push_back(summary->canonicalPath);
     }
     auto paths = co_await LocalFileSystem::existingPaths(std::move(collected));
-    if (paths.empty())
+    if (paths.empty()) {
         throw LocalCatalogError("There are no eligible local photos to add");
+    }
     const auto count = static_cast<std::int64_t>(paths.size());
     co_await dependencies_.enqueue(std::move(paths), std::nullopt);
     log(LogLevel::info, "queued local photos", {{"event", "local.queue.selection"}, {"files", count}});

@@ -39,14 +39,16 @@ std::shared_ptr<LocalCatalogService> LocalCatalogService::make(Dependencies depe
     options.directory = service->dependencies_.previewTemporaryDirectory;
     options.describe = [weak](std::string id) -> Async<LocalNativePreviewService::Photo> {
         auto self = weak.lock();
-        if (!self)
+        if (!self) {
             throw LocalCatalogError("Preview is no longer available");
+        }
         co_return co_await self->describePhoto(std::move(id));
     };
     options.upright = [weak](std::string id) -> Async<std::string> {
         auto self = weak.lock();
-        if (!self)
+        if (!self) {
             throw LocalCatalogError("Preview is no longer available");
+        }
         co_return co_await self->uprightPNG(std::move(id));
     };
     options.present = service->dependencies_.presentPreview;
@@ -67,19 +69,22 @@ Clock& LocalCatalogService::clock() const {
 }
 
 std::string LocalCatalogService::accountOrEmpty() const {
-    if (!dependencies_.account)
+    if (!dependencies_.account) {
         return {};
+    }
     return dependencies_.account().value_or("");
 }
 
 void LocalCatalogService::log(LogLevel level, std::string_view message, const LogFields& fields) const {
-    if (dependencies_.logger)
+    if (dependencies_.logger) {
         dependencies_.logger->log(level, message, fields);
+    }
 }
 
 void LocalCatalogService::spawnRemovePreviews(std::vector<std::string> ids) {
-    if (ids.empty())
+    if (ids.empty()) {
         return;
+    }
     LocalPreviewCache cache = previews_;
     renders_.spawn(WorkerPool::shared().executor(), [cache, ids = std::move(ids)]() -> Async<void> {
         cache.removeNow(ids);
@@ -89,16 +94,19 @@ void LocalCatalogService::spawnRemovePreviews(std::vector<std::string> ids) {
 
 std::optional<LocalFolderSummary> LocalCatalogService::selectedFolder() const {
     const auto& id = selectedFolderId_.get();
-    for (const auto& folder : folders_.get())
-        if (id && folder.id == *id)
+    for (const auto& folder : folders_.get()) {
+        if (id && folder.id == *id) {
             return folder;
+        }
+    }
     return std::nullopt;
 }
 
 void LocalCatalogService::start() {
     MainActor::assertIsolated("LocalCatalogService::start");
-    if (started_ || disposed_)
+    if (started_ || disposed_) {
         return;
+    }
     started_ = true;
     opening_ = spawn(WorkerPool::shared().executor(),
                      [path = dependencies_.databasePath]() -> Async<std::shared_ptr<LocalCatalogStore>> {
@@ -108,15 +116,17 @@ void LocalCatalogService::start() {
           [self = shared_from_this()]() -> Async<void> { co_await self->reloadState(); });
     std::weak_ptr<LocalCatalogService> weak = weak_from_this();
     uploadsObservation_ = std::make_unique<Observing>([weak] {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->scheduleReconcile(self->dependencies_.uploadItems ? self->dependencies_.uploadItems()
                                                                     : std::vector<UploadItem>{});
+        }
     });
 }
 
 void LocalCatalogService::retryOpen() {
-    if (disposed_)
+    if (disposed_) {
         return;
+    }
     if (openFailed_) {
         openFailed_ = false;
         opening_ = spawn(WorkerPool::shared().executor(),
@@ -130,16 +140,20 @@ void LocalCatalogService::retryOpen() {
 
 Async<std::shared_ptr<LocalCatalogStore>> LocalCatalogService::store() {
     auto self = shared_from_this();
-    if (disposed_)
+    if (disposed_) {
         throw LocalCatalogError(closedText);
-    if (!opening_)
+    }
+    if (!opening_) {
         start();
-    if (!opening_)
+    }
+    if (!opening_) {
         throw LocalCatalogError(closedText);
+    }
     auto opening = *opening_;
     auto opened = co_await attempt(opening);
-    if (opened.ok())
+    if (opened.ok()) {
         co_return std::move(opened).value();
+    }
     openFailed_ = true;
     std::rethrow_exception(opened.error());
 }
@@ -174,9 +188,10 @@ Async<void> LocalCatalogService::reloadLoop() {
         }
         if (failure) {
             const std::string message = errorMessageOrFallback(failure, "Unable to load local photos");
-            if (catalogError_.get() != message)
+            if (catalogError_.get() != message) {
                 log(LogLevel::error, "could not read the local catalog",
                     {{"event", "local.state.failed"}, {"err", message}});
+            }
             catalogError_.set(message);
             isLoaded_.set(true);
         }
@@ -189,12 +204,14 @@ void LocalCatalogService::publishScanProgress(LocalScanState state) {
     scanProgress_ = state;
     const Clock::Instant now = clock().now();
     const bool urgent = state.phase != previous || state.processed == state.total;
-    if (!urgent && lastStateEmit_ && now - *lastStateEmit_ < std::chrono::milliseconds(100))
+    if (!urgent && lastStateEmit_ && now - *lastStateEmit_ < std::chrono::milliseconds(100)) {
         return;
+    }
     lastStateEmit_ = now;
     scan_.set(state);
-    if (!urgent && lastFolderRead_ && now - *lastFolderRead_ < std::chrono::seconds(1))
+    if (!urgent && lastFolderRead_ && now - *lastFolderRead_ < std::chrono::seconds(1)) {
         return;
+    }
     lastFolderRead_ = now;
     spawn(MainActor::executor(),
           [self = shared_from_this()]() -> Async<void> { co_await self->reloadState(); });
@@ -204,8 +221,9 @@ void LocalCatalogService::noteLanded(int count) {
     landed_ += count;
     const Clock::Instant now = clock().now();
     const bool doubled = landed_ >= 2 * landedAtRevision_;
-    if (!doubled && lastLandedRevision_ && now - *lastLandedRevision_ < std::chrono::milliseconds(100))
+    if (!doubled && lastLandedRevision_ && now - *lastLandedRevision_ < std::chrono::milliseconds(100)) {
         return;
+    }
     landedAtRevision_ = landed_;
     lastLandedRevision_ = now;
     revision_.set(revision_.get() + 1);
@@ -231,8 +249,9 @@ Async<void> LocalCatalogService::addFolder(std::string path) {
     auto self = shared_from_this();
     auto store = co_await this->store();
     char resolved[PATH_MAX];
-    if (!::realpath(path.c_str(), resolved))
+    if (!::realpath(path.c_str(), resolved)) {
         throw LocalFileSystemError(errno, "realpath", path);
+    }
     const std::string id = co_await store->addFolder(resolved);
     co_await store->selectFolder(id);
     log(LogLevel::info, "added a local folder", {{"event", "local.folder.add"}, {"folderId", id}});
@@ -274,14 +293,17 @@ Async<LocalImageDetail> LocalCatalogService::detail(std::string id) {
 
 Async<void> LocalCatalogService::dispose() {
     auto self = shared_from_this();
-    if (disposed_)
+    if (disposed_) {
         co_return;
+    }
     disposed_ = true;
     uploadsObservation_.reset();
-    if (scanTask_)
+    if (scanTask_) {
         scanTask_->cancel();
-    if (reconcileTask_)
+    }
+    if (reconcileTask_) {
         reconcileTask_->cancel();
+    }
     nativePreview_->dispose();
     // Blocking renders cannot be interrupted: the catalog closes only once they are back.
     co_await renders_.shutdown();
@@ -301,15 +323,17 @@ Async<void> LocalCatalogService::dispose() {
         } catch (...) {
             // A catalog that failed to open has nothing to close.
         }
-        if (store)
+        if (store) {
             co_await store->close();
+        }
     }
 }
 
 template <class T, class F> Async<T> LocalCatalogService::ownRender(F work) {
     auto self = shared_from_this();
-    if (disposed_)
+    if (disposed_) {
         throw LocalCatalogError(closedText);
+    }
     Task<T> render = renders_.spawn(MainActor::executor(), std::move(work));
     CancellationCallback follow(currentTask(), [render] { render.cancel(); });
     co_return co_await render;
@@ -333,8 +357,9 @@ Async<Bitmap> LocalCatalogService::renderPreviewImage(std::string url, int orien
                                                       std::optional<int> width, std::optional<int> height) {
     auto self = shared_from_this();
     auto request = parseLocalPreviewRequest(url, "GET");
-    if (!request)
+    if (!request) {
         throw LocalCatalogError("Unknown local photo");
+    }
     auto store = co_await this->store();
     auto info = co_await store->fileInfo(request->id);
     co_await renderSlots_->acquire();
@@ -348,14 +373,16 @@ Async<Bitmap> LocalCatalogService::renderPreviewImage(std::string url, int orien
         const bool alreadyUpright = swaps && width && height && *width != *height &&
                                     image.width != image.height &&
                                     ((image.width > image.height) != (*width > *height));
-        if (!alreadyUpright)
+        if (!alreadyUpright) {
             image = ImageFile::upright(std::move(image), orientation);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
     co_await renderSlots_->release();
-    if (failure)
+    if (failure) {
         std::rethrow_exception(failure);
+    }
     co_return image;
 }
 
@@ -374,8 +401,9 @@ Async<std::string> LocalCatalogService::renderUprightPNG(std::string id) {
         failure = std::current_exception();
     }
     co_await renderSlots_->release();
-    if (failure)
+    if (failure) {
         std::rethrow_exception(failure);
+    }
     co_return data;
 }
 

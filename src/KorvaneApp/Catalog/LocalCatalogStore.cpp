@@ -50,8 +50,9 @@ Value optionalReal(const std::optional<double>& value) {
 
 std::optional<int> optionalInt(const Row& row, const std::string& column) {
     auto value = row.integer(column);
-    if (!value)
+    if (!value) {
         return std::nullopt;
+    }
     return static_cast<int>(*value);
 }
 
@@ -120,16 +121,18 @@ void writeImage(LocalCatalogDatabase& db, const std::string& id, const Discovere
                 optionalReal(m.longitude),
                 text(m.exifJSON),
                 optionalText(metadataError)});
-    if (!m.capturedAt)
+    if (!m.capturedAt) {
         db.execute("DELETE FROM remote_presence WHERE image_id = ?", {text(id)});
+    }
     db.execute(linkStatement, {text(folderId), text(id), text(file.relativePath), text(generation)});
 }
 
 std::optional<LocalImageSummary> decodeSummary(const Row& row) {
     auto id = row.string("id");
     auto path = row.string("canonical_path");
-    if (!id || !path)
+    if (!id || !path) {
         return std::nullopt;
+    }
     LocalImageSummary s;
     s.id = *id;
     s.canonicalPath = *path;
@@ -161,24 +164,28 @@ std::pair<std::string, std::string> folderOf(LocalCatalogDatabase& db, const std
     if (!rows.empty()) {
         auto folderId = rows.front().string("id");
         auto path = rows.front().string("path");
-        if (folderId && path)
+        if (folderId && path) {
             return {*folderId, *path};
+        }
     }
     throw LocalCatalogError(folderGone);
 }
 
 std::vector<std::string> column(const std::vector<Row>& rows, const std::string& name) {
     std::vector<std::string> out;
-    for (const Row& row : rows)
-        if (auto value = row.string(name))
+    for (const Row& row : rows) {
+        if (auto value = row.string(name)) {
             out.push_back(*value);
+        }
+    }
     return out;
 }
 
 std::string folderDisplayName(const std::string& path) {
     std::string trimmed = path;
-    while (!trimmed.empty() && trimmed.back() == '/')
+    while (!trimmed.empty() && trimmed.back() == '/') {
         trimmed.pop_back();
+    }
     const auto slash = trimmed.rfind('/');
     std::string name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
     return name.empty() ? path : name;
@@ -186,10 +193,12 @@ std::string folderDisplayName(const std::string& path) {
 
 bool isArrayIndex(const std::string& key) {
     if (key.empty() || key.size() > 10 ||
-        !std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        !std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return false;
-    if (key[0] == '0' && key != "0")
+    }
+    if (key[0] == '0' && key != "0") {
         return false;
+    }
     return std::stoull(key) <= 4294967294ull;
 }
 
@@ -207,8 +216,9 @@ std::string exifValueText(const OrderedJSON& value, bool element) {
         std::string joined;
         bool first = true;
         for (const OrderedJSON& item : *value.arrayValue()) {
-            if (!first)
+            if (!first) {
                 joined += ",";
+            }
             first = false;
             joined += exifValueText(item, true);
         }
@@ -230,20 +240,24 @@ std::vector<LocalExifEntry> exifEntries(const std::string& json) {
         return {};
     }
     const OrderedJSON::Object* object = parsed.objectValue();
-    if (!object)
+    if (!object) {
         return {};
+    }
     std::vector<std::pair<std::string, const OrderedJSON*>> entries;
-    for (const auto& entry : object->entries)
+    for (const auto& entry : object->entries) {
         entries.emplace_back(entry.key, &entry.value);
+    }
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
         const bool ai = isArrayIndex(a.first), bi = isArrayIndex(b.first);
-        if (ai && bi)
+        if (ai && bi) {
             return std::stoull(a.first) < std::stoull(b.first);
+        }
         return ai && !bi;
     });
     std::vector<LocalExifEntry> out;
-    for (const auto& [key, value] : entries)
+    for (const auto& [key, value] : entries) {
         out.push_back({key, exifValueText(*value, false)});
+    }
     return out;
 }
 
@@ -268,15 +282,17 @@ Async<std::shared_ptr<LocalCatalogStore>> LocalCatalogStore::open(std::string pa
 
 LocalCatalogDatabase& LocalCatalogStore::database() {
     assertIsolated();
-    if (!database_ || !database_->isOpen())
+    if (!database_ || !database_->isOpen()) {
         throw LocalCatalogError("The local catalog is closed");
+    }
     return *database_;
 }
 
 Async<void> LocalCatalogStore::close() {
     return isolated([self = shared_from_this()]() -> Async<void> {
-        if (self->database_)
+        if (self->database_) {
             self->database_->close();
+        }
         self->database_.reset();
         co_return;
     });
@@ -310,8 +326,9 @@ Async<LocalCatalogStore::Folders> LocalCatalogStore::listFolders(std::string acc
         if (!selected.empty()) {
             auto id = selected.front().string("value");
             if (id && std::any_of(result.folders.begin(), result.folders.end(),
-                                  [&](const LocalFolderSummary& f) { return f.id == *id; }))
+                                  [&](const LocalFolderSummary& f) { return f.id == *id; })) {
                 result.selectedId = id;
+            }
         }
         return result;
     });
@@ -320,9 +337,11 @@ Async<LocalCatalogStore::Folders> LocalCatalogStore::listFolders(std::string acc
 Async<std::string> LocalCatalogStore::addFolder(std::string path) {
     return call([path](LocalCatalogDatabase& db) {
         const auto rows = db.query("SELECT id FROM folders WHERE path = ?", {text(path)});
-        if (!rows.empty())
-            if (auto id = rows.front().string("id"))
+        if (!rows.empty()) {
+            if (auto id = rows.front().string("id")) {
                 return *id;
+            }
+        }
         const std::string id = newCatalogId();
         db.execute("INSERT INTO folders (id, name, path, available) VALUES (?, ?, ?, 1)",
                    {text(id), text(folderDisplayName(path)), text(path)});
@@ -355,10 +374,11 @@ Async<std::vector<std::string>> LocalCatalogStore::forgetFolder(std::string id) 
                 column(db.query("SELECT value FROM settings WHERE key = 'selected_folder_id'"), "value");
             if (!selected.empty() && selected.front() == id) {
                 const auto next = column(db.query("SELECT id FROM folders ORDER BY name LIMIT 1"), "id");
-                if (!next.empty())
+                if (!next.empty()) {
                     db.execute(selectStatement, {text(next.front())});
-                else
+                } else {
                     db.execute("DELETE FROM settings WHERE key = 'selected_folder_id'");
+                }
             }
         });
         return removed;
@@ -386,8 +406,9 @@ LocalCatalogStore::fileStamps(std::string folderPath) {
         for (const Row& row : rows) {
             auto id = row.string("id");
             auto path = row.string("canonical_path");
-            if (!id || !path)
+            if (!id || !path) {
                 continue;
+            }
             // A stamp without a size or time never equals a file's, so the file is read again.
             stamps.emplace(std::move(*path), FileStamp{std::move(*id), row.integer("size_bytes").value_or(-1),
                                                        row.real("mtime_ms").value_or(std::nan("")),
@@ -407,19 +428,23 @@ LocalCatalogStore::PageKey LocalCatalogStore::PageKey::of(const std::optional<st
 }
 
 bool LocalCatalogStore::PageKey::operator<(const PageKey& other) const {
-    if (seconds != other.seconds)
+    if (seconds != other.seconds) {
         return seconds > other.seconds;
+    }
     // COLLATE NOCASE folds A to Z alone and compares the bytes unsigned.
     const auto folded = [](char c) {
         const auto u = static_cast<unsigned char>(c);
         return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
     };
     const std::size_t common = std::min(filename.size(), other.filename.size());
-    for (std::size_t i = 0; i < common; ++i)
-        if (folded(filename[i]) != folded(other.filename[i]))
+    for (std::size_t i = 0; i < common; ++i) {
+        if (folded(filename[i]) != folded(other.filename[i])) {
             return folded(filename[i]) < folded(other.filename[i]);
-    if (filename.size() != other.filename.size())
+        }
+    }
+    if (filename.size() != other.filename.size()) {
         return filename.size() < other.filename.size();
+    }
     return id < other.id;
 }
 
@@ -442,11 +467,12 @@ Async<void> LocalCatalogStore::writeScanned(std::string folderId, std::string ge
         for (const ScannedFile& f : files) {
             try {
                 db.exec("SAVEPOINT scanned");
-                if (f.metadata)
+                if (f.metadata) {
                     writeImage(db, f.id, f.file, *f.metadata, f.metadataError, folderId, generation);
-                else
+                } else {
                     db.execute(linkStatement,
                                {text(folderId), text(f.id), text(f.file.relativePath), text(generation)});
+                }
                 db.exec("RELEASE scanned");
             } catch (...) {
                 failure = std::current_exception();
@@ -467,11 +493,13 @@ Async<void> LocalCatalogStore::writeScanned(std::string folderId, std::string ge
             } catch (...) {
                 // The first failure is the one thrown.
             }
-            if (!failure)
+            if (!failure) {
                 throw;
+            }
         }
-        if (failure)
+        if (failure) {
             std::rethrow_exception(failure);
+        }
     });
 }
 
@@ -517,9 +545,11 @@ Async<LocalCatalogStore::Page> LocalCatalogStore::page(std::string folderId, std
                                  "OFFSET ?",
                      {text(account), text(folderId), Value(std::int64_t(std::max(limit, 1))),
                       Value(std::int64_t(std::max(offset, 0)))});
-        for (const Row& row : rows)
-            if (auto summary = decodeSummary(row))
+        for (const Row& row : rows) {
+            if (auto summary = decodeSummary(row)) {
                 result.images.push_back(std::move(*summary));
+            }
+        }
         return result;
     });
 }
@@ -529,10 +559,12 @@ Async<LocalImageDetail> LocalCatalogStore::detail(std::string imageId, std::stri
         const auto rows = db.query(imageHead + "WHERE i.id = ? ORDER BY fi.relative_path LIMIT 1",
                                    {text(account), text(imageId)});
         std::optional<LocalImageSummary> summary;
-        if (!rows.empty())
+        if (!rows.empty()) {
             summary = decodeSummary(rows.front());
-        if (!summary)
+        }
+        if (!summary) {
             throw LocalCatalogError(imageGone);
+        }
         const Row& row = rows.front();
         LocalImageDetail d;
         d.image = std::move(*summary);
@@ -558,10 +590,12 @@ Async<LocalImageSummary> LocalCatalogStore::summary(std::string imageId, std::st
     return call([=](LocalCatalogDatabase& db) {
         const auto rows = db.query(imageHead + "WHERE i.id = ? LIMIT 1", {text(account), text(imageId)});
         std::optional<LocalImageSummary> summary;
-        if (!rows.empty())
+        if (!rows.empty()) {
             summary = decodeSummary(rows.front());
-        if (!summary)
+        }
+        if (!summary) {
             throw LocalCatalogError(imageGone);
+        }
         return *summary;
     });
 }
@@ -570,8 +604,9 @@ Async<LocalCatalogStore::FileInfo> LocalCatalogStore::fileInfo(std::string image
     return call([=](LocalCatalogDatabase& db) {
         const auto rows =
             db.query("SELECT canonical_path, mtime_ms, is_raw FROM images WHERE id = ?", {text(imageId)});
-        if (rows.empty() || !rows.front().string("canonical_path"))
+        if (rows.empty() || !rows.front().string("canonical_path")) {
             throw LocalCatalogError("Unknown local photo");
+        }
         return FileInfo{*rows.front().string("canonical_path"),
                         rows.front().integer("is_raw").value_or(0) != 0,
                         rows.front().real("mtime_ms").value_or(0)};
@@ -602,8 +637,9 @@ LocalCatalogStore::presenceCandidates(std::string folderId) {
             auto id = row.string("id");
             auto filename = row.string("filename");
             auto capturedAt = row.string("captured_at");
-            if (id && filename && capturedAt)
+            if (id && filename && capturedAt) {
                 out.push_back({*id, *filename, *capturedAt});
+            }
         }
         return out;
     });
@@ -633,8 +669,9 @@ Async<bool> LocalCatalogStore::markPresent(std::string account, std::string path
     return call([=](LocalCatalogDatabase& db) {
         const auto ids =
             column(db.query("SELECT id FROM images WHERE canonical_path = ?", {text(path)}), "id");
-        if (ids.empty())
+        if (ids.empty()) {
             return false;
+        }
         db.execute(
             "INSERT INTO remote_presence (account_id, image_id, status, remote_image_id, checked_at) VALUES "
             "(?, ?, 'present', ?, ?) ON CONFLICT(account_id, image_id) DO UPDATE SET status = 'present', "

@@ -24,8 +24,9 @@ double millisecondsOf(const struct timespec& time) {
 void walkFolder(const std::string& directory, const std::string& root, std::vector<DiscoveredFile>& files,
                 const LocalFileSystem::SkipHandler& skipped, const std::function<bool()>& cancelled,
                 bool isRoot) {
-    if (cancelled && cancelled())
+    if (cancelled && cancelled()) {
         throw CancellationError();
+    }
     std::vector<LocalFileSystem::DirectoryEntry> entries;
     try {
         entries = LocalFileSystem::listDirectory(directory);
@@ -33,8 +34,9 @@ void walkFolder(const std::string& directory, const std::string& root, std::vect
         // A folder below the root that this user may not read (a root-only lost+found) leaves
         // the rest of the disk scannable.
         if (!isRoot && (error.code() == EACCES || error.code() == EPERM)) {
-            if (skipped)
+            if (skipped) {
                 skipped({LocalFileSystem::Skipped::Reason::unreadableFolder, directory, error.what()});
+            }
             return;
         }
         throw;
@@ -44,16 +46,18 @@ void walkFolder(const std::string& directory, const std::string& root, std::vect
     for (const auto& entry : entries) {
         // Names are bytes here; one that is not UTF-8 cannot be stored and named again.
         if (!Text::isValidUTF8(entry.name)) {
-            if (skipped)
+            if (skipped) {
                 skipped({LocalFileSystem::Skipped::Reason::invalidName, directory, {}});
+            }
             continue;
         }
         const std::string path = prefix + entry.name;
         unsigned char type = entry.type;
         if (type == DT_UNKNOWN) {
             struct stat status {};
-            if (::lstat(path.c_str(), &status) != 0)
+            if (::lstat(path.c_str(), &status) != 0) {
                 throw LocalFileSystemError(errno, "lstat", path);
+            }
             type = S_ISLNK(status.st_mode)   ? DT_LNK
                    : S_ISDIR(status.st_mode) ? DT_DIR
                    : S_ISREG(status.st_mode) ? DT_REG
@@ -63,14 +67,17 @@ void walkFolder(const std::string& directory, const std::string& root, std::vect
             walkFolder(path, root, files, skipped, cancelled, false);
             continue;
         }
-        if (type != DT_REG)
+        if (type != DT_REG) {
             continue;
+        }
         const std::string extension = LocalFileSystem::fileExtension(entry.name);
-        if (!localPhotoExtensions().count(extension))
+        if (!localPhotoExtensions().count(extension)) {
             continue;
+        }
         struct stat status {};
-        if (::stat(path.c_str(), &status) != 0)
+        if (::stat(path.c_str(), &status) != 0) {
             throw LocalFileSystemError(errno, "stat", path);
+        }
         DiscoveredFile file;
         file.canonicalPath = path;
         file.filename = entry.name;
@@ -92,13 +99,15 @@ void LocalFileSystem::walk(const std::string& directory, const std::string& root
 
 std::vector<LocalFileSystem::DirectoryEntry> LocalFileSystem::listDirectory(const std::string& directory) {
     DIR* dir = ::opendir(directory.c_str());
-    if (!dir)
+    if (!dir) {
         throw LocalFileSystemError(errno, "scandir", directory);
+    }
     std::vector<DirectoryEntry> entries;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name == "." || name == "..")
+        if (name == "." || name == "..") {
             continue;
+        }
         entries.push_back({name, entry->d_type});
     }
     ::closedir(dir);
@@ -112,9 +121,11 @@ std::string LocalFileSystem::fileExtension(const std::string& name) {
 Async<std::vector<std::string>> LocalFileSystem::existingPaths(std::vector<std::string> paths) {
     co_return co_await WorkerPool::shared().run([paths = std::move(paths)] {
         std::vector<std::string> existing;
-        for (const std::string& path : paths)
-            if (::access(path.c_str(), F_OK) == 0)
+        for (const std::string& path : paths) {
+            if (::access(path.c_str(), F_OK) == 0) {
                 existing.push_back(path);
+            }
+        }
         return existing;
     });
 }
@@ -124,13 +135,15 @@ void LocalFileSystem::writeNewFile(std::string_view bytes, const std::string& pa
     do {
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+    if (fd < 0) {
         throw LocalFileSystemError(errno, "open", path);
+    }
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR) {
             continue;
+        }
         if (n <= 0) {
             const int code = n == 0 ? EIO : errno;
             ::close(fd);

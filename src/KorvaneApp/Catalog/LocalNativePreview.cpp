@@ -22,14 +22,16 @@ namespace {
 constexpr const char* changedText = "The photo changed. Please preview it again.";
 
 bool isLeftoverName(const std::string& name) {
-    if (!name.starts_with("preview-"))
+    if (!name.starts_with("preview-")) {
         return false;
+    }
     std::string_view rest = std::string_view(name).substr(8);
     std::string_view stem;
-    if (rest.ends_with(".png") || rest.ends_with(".jpg"))
+    if (rest.ends_with(".png") || rest.ends_with(".jpg")) {
         stem = rest.substr(0, rest.size() - 4);
-    else
+    } else {
         return false;
+    }
     return !stem.empty() && std::all_of(stem.begin(), stem.end(), [](char c) {
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-';
     });
@@ -67,11 +69,14 @@ LocalNativePreviewService::TimePoint LocalNativePreviewService::processStartDate
         std::ifstream bootFile("/proc/stat");
         std::string line;
         std::optional<long long> boot;
-        while (std::getline(bootFile, line))
-            if (line.starts_with("btime "))
+        while (std::getline(bootFile, line)) {
+            if (line.starts_with("btime ")) {
                 boot = std::stoll(line.substr(6));
-        if (close == std::string::npos || !boot)
+            }
+        }
+        if (close == std::string::npos || !boot) {
             return now;
+        }
         std::istringstream fields(stat.substr(close + 2));
         std::string field;
         // After the name come the state (field 3) … the start time (field 22).
@@ -93,14 +98,16 @@ void LocalNativePreviewService::removeLeftovers(const std::string& directory, Ti
     std::filesystem::create_directories(directory);
     for (const auto& entry : std::filesystem::directory_iterator(directory)) {
         const std::string name = entry.path().filename().string();
-        if (!isLeftoverName(name))
+        if (!isLeftoverName(name)) {
             continue;
+        }
         struct stat status {};
         TimePoint modified{};
-        if (::stat(entry.path().c_str(), &status) == 0)
+        if (::stat(entry.path().c_str(), &status) == 0) {
             modified = TimePoint(std::chrono::duration_cast<TimePoint::duration>(
                 std::chrono::seconds(status.st_mtim.tv_sec) +
                 std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
+        }
         if (modified < before) {
             std::error_code ignored;
             std::filesystem::remove(entry.path(), ignored);
@@ -110,10 +117,12 @@ void LocalNativePreviewService::removeLeftovers(const std::string& directory, Ti
 
 Async<void> LocalNativePreviewService::preview(std::string id) {
     auto self = shared_from_this();
-    if (disposed_)
+    if (disposed_) {
         throw LocalCatalogError("Preview is no longer available");
-    if (!isUUIDText(id))
+    }
+    if (!isUUIDText(id)) {
         throw LocalCatalogError("This local photo is no longer in the catalog");
+    }
     const std::string key = "local:" + id;
     if (auto found = pending_.find(key); found != pending_.end()) {
         auto shared = found->second;
@@ -125,17 +134,20 @@ Async<void> LocalNativePreviewService::preview(std::string id) {
         spawn(MainActor::executor(), [self, id, number]() -> Async<void> { co_await self->run(id, number); });
     pending_[key] = task;
     std::exception_ptr failure = (co_await attempt(task)).error();
-    if (auto found = pending_.find(key); found != pending_.end() && found->second == task)
+    if (auto found = pending_.find(key); found != pending_.end() && found->second == task) {
         pending_.erase(found);
-    if (failure)
+    }
+    if (failure) {
         std::rethrow_exception(failure);
+    }
 }
 
 Async<void> LocalNativePreviewService::run(std::string id, std::uint64_t number) {
     auto self = shared_from_this();
     const std::string directory = options_.directory;
-    if (directory.empty())
+    if (directory.empty()) {
         throw LocalCatalogError("Preview is no longer available");
+    }
     auto& registry = leftoverRegistry();
     std::optional<Task<void>> cleanup;
     bool mine = false;
@@ -153,21 +165,25 @@ Async<void> LocalNativePreviewService::run(std::string id, std::uint64_t number)
     std::exception_ptr failure = (co_await attempt(*cleanup)).error();
     if (failure) {
         // The next preview tries again.
-        if (mine)
+        if (mine) {
             registry.erase(directory);
+        }
         std::rethrow_exception(failure);
     }
 
     const Photo photo = co_await options_.describe(id);
-    if (!photo.fileAvailable)
+    if (!photo.fileAvailable) {
         throw LocalCatalogError("The source photo is unavailable");
+    }
     std::string bytes = co_await options_.upright(id);
     const bool decodes =
         co_await WorkerPool::shared().run([bytes] { return decodeImage(bytes).has_value(); });
-    if (!decodes)
+    if (!decodes) {
         throw LocalCatalogError("The preview could not be decoded");
-    if (disposed_ || sequence_ != number)
+    }
+    if (disposed_ || sequence_ != number) {
         throw LocalCatalogError(changedText);
+    }
     const std::string path = directory + "/preview-" + newCatalogId() + ".png";
     LocalFileSystem::writeNewFile(bytes, path);
     try {
@@ -182,8 +198,9 @@ Async<void> LocalNativePreviewService::run(std::string id, std::uint64_t number)
 void LocalNativePreviewService::dispose() {
     disposed_ = true;
     ++sequence_;
-    if (options_.close)
+    if (options_.close) {
         options_.close();
+    }
 }
 
 } // namespace korvane

@@ -136,63 +136,78 @@ const std::map<std::string, std::string>& topLevelTagNames() {
 
 std::string normalizedFileType(std::string extension) {
     extension = Text::asciiLowercased(extension);
-    if (extension == "jpg" || extension == "jpeg")
+    if (extension == "jpg" || extension == "jpeg") {
         return "JPEG";
-    if (extension == "tif" || extension == "tiff")
+    }
+    if (extension == "tif" || extension == "tiff") {
         return "TIFF";
+    }
     return Text::asciiUppercased(extension);
 }
 
 std::optional<double> parseNumber(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
         text.remove_suffix(1);
-    if (text.empty())
+    }
+    if (text.empty()) {
         return std::nullopt;
-    if (text.front() == '+')
+    }
+    if (text.front() == '+') {
         text.remove_prefix(1);
+    }
     double value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
         return std::nullopt;
+    }
     return value;
 }
 
 std::optional<double> metadataNumber(const ImageProperty* value) {
-    if (!value)
+    if (!value) {
         return std::nullopt;
-    if (value->kind == Kind::number)
+    }
+    if (value->kind == Kind::number) {
         return std::isfinite(value->number) ? std::optional<double>(value->number) : std::nullopt;
-    if (value->kind == Kind::text)
+    }
+    if (value->kind == Kind::text) {
         return parseNumber(value->text);
+    }
     return std::nullopt;
 }
 
 std::string cleanMetadataString(std::string text) {
-    if (auto nul = text.find('\0'); nul != std::string::npos)
+    if (auto nul = text.find('\0'); nul != std::string::npos) {
         text.resize(nul);
+    }
     while (!text.empty() &&
-           (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
+           (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r')) {
         text.pop_back();
+    }
     return text;
 }
 
 std::optional<std::string> metadataText(const ImageProperty* value) {
-    if (!value)
+    if (!value) {
         return std::nullopt;
+    }
     switch (value->kind) {
     case Kind::text: {
         std::string clean = cleanMetadataString(value->text);
-        if (clean.empty())
+        if (clean.empty()) {
             return std::nullopt;
+        }
         return clean;
     }
     case Kind::boolean:
         return value->flag ? "true" : "false";
     case Kind::number:
-        if (std::isfinite(value->number))
+        if (std::isfinite(value->number)) {
             return OrderedJSON::formatNumber(value->number);
+        }
         return std::nullopt;
     default:
         return std::nullopt;
@@ -214,8 +229,9 @@ std::optional<OrderedJSON> metadataScalar(const ImageProperty& value) {
     case Kind::boolean:
         return OrderedJSON(value.flag);
     case Kind::number:
-        if (std::isfinite(value.number))
+        if (std::isfinite(value.number)) {
             return OrderedJSON(value.number);
+        }
         return std::nullopt;
     default:
         return std::nullopt;
@@ -224,38 +240,48 @@ std::optional<OrderedJSON> metadataScalar(const ImageProperty& value) {
 
 std::optional<OrderedJSON> metadataValue(const ImageProperty& value, const std::optional<std::string>& group,
                                          const std::string& tag) {
-    if (value.kind != Kind::array)
+    if (value.kind != Kind::array) {
         return metadataScalar(value);
+    }
     std::vector<OrderedJSON> scalars;
     for (const ImageProperty& element : value.elements) {
         if (element.kind == Kind::text || element.kind == Kind::boolean ||
-            (element.kind == Kind::number && std::isfinite(element.number)))
-            if (auto scalar = metadataScalar(element))
+            (element.kind == Kind::number && std::isfinite(element.number))) {
+            if (auto scalar = metadataScalar(element)) {
                 scalars.push_back(std::move(*scalar));
+            }
+        }
     }
-    if (scalars.empty())
+    if (scalars.empty()) {
         return std::nullopt;
-    if (scalars.size() == 1)
+    }
+    if (scalars.size() == 1) {
         return scalars.front();
+    }
     auto textOf = [](const OrderedJSON& scalar) -> std::string {
-        if (auto flag = scalar.boolValue())
+        if (auto flag = scalar.boolValue()) {
             return *flag ? "true" : "false";
-        if (auto number = scalar.numberValue())
+        }
+        if (auto number = scalar.numberValue()) {
             return OrderedJSON::formatNumber(*number);
+        }
         return *scalar.stringValue();
     };
     std::string joined;
     if (tag == "ExifVersion" || tag == "FlashPixVersion") {
-        for (const OrderedJSON& scalar : scalars)
+        for (const OrderedJSON& scalar : scalars) {
             joined += textOf(scalar);
-        if (joined.size() < 4)
+        }
+        if (joined.size() < 4) {
             joined.insert(0, 4 - joined.size(), '0');
+        }
         return OrderedJSON(joined);
     }
     const std::string separator = group && *group == "IPTC" ? ", " : " ";
     for (std::size_t i = 0; i < scalars.size(); ++i) {
-        if (i)
+        if (i) {
             joined += separator;
+        }
         joined += textOf(scalars[i]);
     }
     return OrderedJSON(joined);
@@ -263,20 +289,24 @@ std::optional<OrderedJSON> metadataValue(const ImageProperty& value, const std::
 
 std::string trimmedGroupName(const std::string& key) {
     std::size_t begin = 0, end = key.size();
-    while (begin < end && (key[begin] == '{' || key[begin] == '}'))
+    while (begin < end && (key[begin] == '{' || key[begin] == '}')) {
         ++begin;
-    while (end > begin && (key[end - 1] == '{' || key[end - 1] == '}'))
+    }
+    while (end > begin && (key[end - 1] == '{' || key[end - 1] == '}')) {
         --end;
+    }
     return key.substr(begin, end - begin);
 }
 
 std::string metadataJSON(const ImageProperty& properties, const std::optional<std::string>& fileType,
                          const std::optional<std::string>& mimeType) {
     std::vector<std::pair<std::string, OrderedJSON>> entries;
-    if (fileType)
+    if (fileType) {
         entries.emplace_back("File:FileType", OrderedJSON(*fileType));
-    if (mimeType)
+    }
+    if (mimeType) {
         entries.emplace_back("File:MIMEType", OrderedJSON(*mimeType));
+    }
     for (std::size_t i = 0; i < properties.keys.size(); ++i) {
         const std::string& key = properties.keys[i];
         const ImageProperty& value = properties.values[i];
@@ -288,21 +318,24 @@ std::string metadataJSON(const ImageProperty& properties, const std::optional<st
                 const std::string& tag = value.keys[j];
                 std::string tagWord = tag;
                 if (group == "Exif") {
-                    if (auto renamed = exifTagNames().find(tag); renamed != exifTagNames().end())
+                    if (auto renamed = exifTagNames().find(tag); renamed != exifTagNames().end()) {
                         tagWord = renamed->second;
+                    }
                 } else if (group == "TIFF" && tag == "DateTime") {
                     tagWord = "ModifyDate";
                 } else if (group == "GPS" && !tag.starts_with("GPS")) {
                     tagWord = "GPS" + tag;
                 }
-                if (auto json = metadataValue(value.values[j], group, tag))
+                if (auto json = metadataValue(value.values[j], group, tag)) {
                     entries.emplace_back(groupWord + ":" + tagWord, std::move(*json));
+                }
             }
             continue;
         }
         auto json = metadataValue(value, std::nullopt, key);
-        if (!json)
+        if (!json) {
             continue;
+        }
         auto fixed = topLevelTagNames().find(key);
         entries.emplace_back(fixed == topLevelTagNames().end() ? "ImageIO:" + key : fixed->second,
                              std::move(*json));
@@ -320,27 +353,31 @@ const ImageProperty& groupOf(const ImageProperty& properties, const char* key) {
 }
 
 std::optional<std::string> textOnly(const ImageProperty* value) {
-    if (value && value->kind == Kind::text)
+    if (value && value->kind == Kind::text) {
         return value->text;
+    }
     return std::nullopt;
 }
 
 std::optional<std::string> numberOrText(const ImageProperty* value) {
-    if (auto number = metadataNumber(value))
+    if (auto number = metadataNumber(value)) {
         return OrderedJSON::formatNumber(roundToSignificantDigits(*number, 10));
+    }
     return metadataText(value);
 }
 
 std::optional<int> integerOf(const ImageProperty* value) {
     auto number = metadataNumber(value);
-    if (!number || std::fabs(*number) >= 2147483648.0)
+    if (!number || std::fabs(*number) >= 2147483648.0) {
         return std::nullopt;
+    }
     return static_cast<int>(std::trunc(*number));
 }
 
 bool startsWithUpper(const ImageProperty* ref, char letter) {
-    if (!ref || ref->kind != Kind::text || ref->text.empty())
+    if (!ref || ref->kind != Kind::text || ref->text.empty()) {
         return false;
+    }
     return Text::asciiUppercased(ref->text.front()) == letter;
 }
 
@@ -357,14 +394,18 @@ LocalPhotoMetadata photoMetadata(const ImageProperty& properties,
     LocalPhotoMetadata m;
     if (typeIdentifier) {
         if (auto row = typeIdentifierFileTypes().find(*typeIdentifier);
-            row != typeIdentifierFileTypes().end())
+            row != typeIdentifierFileTypes().end()) {
             m.fileType = row->second;
+        }
     }
-    if (!m.fileType && !extension.empty())
+    if (!m.fileType && !extension.empty()) {
         m.fileType = normalizedFileType(extension);
-    if (m.fileType)
-        if (auto row = fileTypeMIMETypes().find(*m.fileType); row != fileTypeMIMETypes().end())
+    }
+    if (m.fileType) {
+        if (auto row = fileTypeMIMETypes().find(*m.fileType); row != fileTypeMIMETypes().end()) {
             m.mimeType = row->second;
+        }
+    }
 
     m.width = integerOf(properties.member("PixelWidth"));
     m.height = integerOf(properties.member("PixelHeight"));
@@ -379,10 +420,12 @@ LocalPhotoMetadata photoMetadata(const ImageProperty& properties,
     m.cameraModel = metadataText(tiff.member("Model"));
     m.lensMake = metadataText(exif.member("LensMake"));
     m.lensModel = metadataText(exif.member("LensModel"));
-    if (!m.lensModel)
+    if (!m.lensModel) {
         m.lensModel = metadataText(aux.member("LensModel"));
-    if (!m.lensModel)
+    }
+    if (!m.lensModel) {
         m.lensModel = metadataText(aux.member("LensID"));
+    }
 
     m.focalLength = numberOrText(exif.member("FocalLength"));
     m.exposureTime = numberOrText(exif.member("ExposureTime"));
@@ -396,23 +439,27 @@ LocalPhotoMetadata photoMetadata(const ImageProperty& properties,
         }
     }
     if (const ImageProperty* iso = exif.member("ISOSpeedRatings")) {
-        if (iso->kind == Kind::array)
+        if (iso->kind == Kind::array) {
             m.iso = iso->elements.empty() ? std::nullopt : metadataText(&iso->elements.front());
-        else
+        } else {
             m.iso = metadataText(iso);
+        }
     }
-    if (auto latitude = metadataNumber(gps.member("Latitude")))
+    if (auto latitude = metadataNumber(gps.member("Latitude"))) {
         m.latitude = startsWithUpper(gps.member("LatitudeRef"), 'S') ? -*latitude : *latitude;
-    if (auto longitude = metadataNumber(gps.member("Longitude")))
+    }
+    if (auto longitude = metadataNumber(gps.member("Longitude"))) {
         m.longitude = startsWithUpper(gps.member("LongitudeRef"), 'W') ? -*longitude : *longitude;
+    }
     m.exifJSON = metadataJSON(properties, m.fileType, m.mimeType);
     return m;
 }
 
 LocalPhotoMetadata readPhotoMetadata(const std::string& path, const std::string& extension) {
     auto properties = ImageSource::properties(path);
-    if (!properties)
+    if (!properties) {
         throw LocalCatalogError("The photo's metadata could not be read");
+    }
     return photoMetadata(*properties, ImageSource::typeIdentifier(path), extension);
 }
 
@@ -423,8 +470,9 @@ std::optional<std::string> readPhotoCaptureTime(const std::string& path) {
 
 int metadataConcurrency(std::optional<std::int64_t> override, double cores, double freeMemory,
                         double physicalMemory) {
-    if (override)
+    if (override) {
         return static_cast<int>(std::clamp<std::int64_t>(*override, 1, 1 << 30));
+    }
     constexpr double perReader = 67108864.0;
     constexpr double gibibyte = 1073741824.0;
     auto atLeastOne = [](double v) { return std::max(1.0, v); };
@@ -441,16 +489,18 @@ int metadataConcurrency(std::optional<std::int64_t> override, double cores, doub
 double freeMemoryBytes() {
     const long pages = ::sysconf(_SC_AVPHYS_PAGES);
     const long size = ::sysconf(_SC_PAGESIZE);
-    if (pages < 0 || size < 0)
+    if (pages < 0 || size < 0) {
         return 0;
+    }
     return static_cast<double>(pages) * static_cast<double>(size);
 }
 
 double physicalMemoryBytes() {
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long size = ::sysconf(_SC_PAGESIZE);
-    if (pages < 0 || size < 0)
+    if (pages < 0 || size < 0) {
         return 0;
+    }
     return static_cast<double>(pages) * static_cast<double>(size);
 }
 

@@ -41,8 +41,9 @@ int longSide(const Bitmap& bitmap) {
 std::optional<std::string> readIfExists(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        if (errno == ENOENT || ::access(path.c_str(), F_OK) != 0)
+        if (errno == ENOENT || ::access(path.c_str(), F_OK) != 0) {
             return std::nullopt;
+        }
         throw std::system_error(errno, std::generic_category(), "could not read " + path);
     }
     std::ostringstream bytes;
@@ -57,8 +58,9 @@ void storeAtomically(const std::string& bytes, const std::string& directory, con
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out)
+        if (!out) {
             throw std::system_error(errno, std::generic_category(), "could not write " + temporary);
+        }
     }
     std::error_code error;
     std::filesystem::rename(temporary, path, error);
@@ -82,8 +84,9 @@ std::optional<std::string> percentDecoded(std::string_view text) {
             continue;
         }
         if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
-            !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
+            !std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
             return std::nullopt;
+        }
         out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
         i += 2;
     }
@@ -99,28 +102,34 @@ bool embeddedPreviewServes(int previewLongSide, int pixelWidth, int pixelHeight,
 }
 
 Bitmap renderLocalPreview(const std::string& path, bool isRaw, int maxPixelSize) {
-    if (!ImageSource::typeIdentifier(path))
+    if (!ImageSource::typeIdentifier(path)) {
         throw LocalCatalogError(noEmbeddedPreview);
+    }
     if (isRaw) {
         const auto size = ImageSource::pixelSize(path).value_or(std::pair<int, int>{0, 0});
         if (auto embedded = ImageSource::thumbnail(path, maxPixelSize, ImageSource::Thumbnail::onlyIfAbsent);
-            embedded && embeddedPreviewServes(longSide(*embedded), size.first, size.second, maxPixelSize))
+            embedded && embeddedPreviewServes(longSide(*embedded), size.first, size.second, maxPixelSize)) {
             return *embedded;
-        if (auto full = ImageSource::thumbnail(path, maxPixelSize, ImageSource::Thumbnail::always))
+        }
+        if (auto full = ImageSource::thumbnail(path, maxPixelSize, ImageSource::Thumbnail::always)) {
             return *full;
+        }
         throw LocalCatalogError(noEmbeddedPreview);
     }
-    if (auto full = ImageSource::thumbnail(path, maxPixelSize, ImageSource::Thumbnail::always))
+    if (auto full = ImageSource::thumbnail(path, maxPixelSize, ImageSource::Thumbnail::always)) {
         return *full;
-    if (auto embedded = ImageSource::thumbnail(path, maxPixelSize, ImageSource::Thumbnail::onlyIfAbsent))
+    }
+    if (auto embedded = ImageSource::thumbnail(path, maxPixelSize, ImageSource::Thumbnail::onlyIfAbsent)) {
         return *embedded;
+    }
     throw LocalCatalogError(noEmbeddedPreview);
 }
 
 std::string encodePNG(const Bitmap& image) {
     auto png = ImageSource::pngData(image);
-    if (!png)
+    if (!png) {
         throw LocalCatalogError(noPreview);
+    }
     return *png;
 }
 
@@ -131,15 +140,18 @@ std::optional<Bitmap> decodeImage(std::string_view bytes) {
 std::optional<LocalPreviewRequest> parseLocalPreviewRequest(const std::string& url,
                                                             const std::string& method) {
     const std::string verb = Text::asciiUppercased(method);
-    if (verb != "GET" && verb != "HEAD")
+    if (verb != "GET" && verb != "HEAD") {
         return std::nullopt;
+    }
     const std::string scheme = "korvane-local://";
-    if (!url.starts_with(scheme))
+    if (!url.starts_with(scheme)) {
         return std::nullopt;
+    }
     std::string_view rest = std::string_view(url).substr(scheme.size());
     const auto hashAt = rest.find('#');
-    if (hashAt != std::string_view::npos)
+    if (hashAt != std::string_view::npos) {
         rest = rest.substr(0, hashAt);
+    }
     const auto queryAt = rest.find('?');
     const std::string_view beforeQuery = rest.substr(0, queryAt);
     const std::string_view query =
@@ -147,13 +159,15 @@ std::optional<LocalPreviewRequest> parseLocalPreviewRequest(const std::string& u
     const auto slash = beforeQuery.find('/');
     const std::string_view authority = beforeQuery.substr(0, slash);
     // No user or password, and the host exactly "preview".
-    if (authority != "preview")
+    if (authority != "preview") {
         return std::nullopt;
+    }
     const std::string_view path =
         slash == std::string_view::npos ? std::string_view() : beforeQuery.substr(slash);
     auto id = percentDecoded(path.empty() ? path : path.substr(1));
-    if (!id || !isUUID(*id))
+    if (!id || !isUUID(*id)) {
         return std::nullopt;
+    }
     LocalPreviewRequest request{*id, false};
     std::size_t at = 0;
     while (at <= query.size() && !query.empty()) {
@@ -165,8 +179,9 @@ std::optional<LocalPreviewRequest> parseLocalPreviewRequest(const std::string& u
             request.detail = equals != std::string_view::npos && item.substr(equals + 1) == "detail";
             break;
         }
-        if (end == std::string_view::npos)
+        if (end == std::string_view::npos) {
             break;
+        }
         at = end + 1;
     }
     return request;
@@ -185,8 +200,9 @@ Bitmap LocalPreviewCache::imageNow(const LocalPreviewSource& source, bool detail
     const int size = detail ? detailSize : gridSize;
     const std::string path = directory + "/" + fileName(source, size);
     if (auto bytes = readIfExists(path)) {
-        if (auto image = decodeImage(*bytes))
+        if (auto image = decodeImage(*bytes)) {
             return *image;
+        }
         // A broken file would fail every later request alike: drop it and render anew.
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
@@ -207,8 +223,9 @@ Async<std::string> LocalPreviewCache::uprightPNG(LocalPreviewSource source, int 
     LocalPreviewCache cache = *this;
     co_return co_await WorkerPool::shared().run([cache, source, orientation] {
         const std::string path = cache.directory + "/" + uprightFileName(source, orientation);
-        if (auto bytes = readIfExists(path))
+        if (auto bytes = readIfExists(path)) {
             return *bytes;
+        }
         Bitmap upright =
             ImageFile::upright(cache.render(source.canonicalPath, source.isRaw, detailSize), orientation);
         std::string png = encodePNG(upright);
@@ -218,15 +235,18 @@ Async<std::string> LocalPreviewCache::uprightPNG(LocalPreviewSource source, int 
 }
 
 void LocalPreviewCache::removeNow(const std::vector<std::string>& ids) const {
-    if (ids.empty())
+    if (ids.empty()) {
         return;
+    }
     std::error_code error;
     std::filesystem::directory_iterator it(directory, error);
-    if (error)
+    if (error) {
         return;
+    }
     for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
-        if (error)
+        if (error) {
             return;
+        }
         const std::string name = it->path().filename().string();
         for (const std::string& id : ids) {
             if (name.starts_with(id + "-")) {

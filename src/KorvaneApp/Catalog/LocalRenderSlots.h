@@ -18,10 +18,12 @@ public:
 
     // 2 up to 3 processors, half of them from 4 to 11, 6 from 12.
     static int slotsFor(int processors) {
-        if (processors <= 3)
+        if (processors <= 3) {
             return 2;
-        if (processors <= 11)
+        }
+        if (processors <= 11) {
             return processors / 2;
+        }
         return 6;
     }
 

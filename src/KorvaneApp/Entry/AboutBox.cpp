@@ -67,8 +67,9 @@ AboutBox::AboutBox(std::string webSite, QWidget* parent)
     licence_->setAlignment(Label::Alignment::center);
     licence_->setPreferredMaxLayoutWidth(columnWidth);
     licence_->setFixedWidth(columnWidth);
-    for (Label* label : {name_, version_})
+    for (Label* label : {name_, version_}) {
         label->setAlignment(Label::Alignment::center);
+    }
 
     QObject::connect(webSite_, &QAbstractButton::clicked, this,
                      [this, address = std::move(webSite)] { openLink(address, this); });
@@ -111,8 +112,9 @@ void AboutBox::paintIcon() {
 }
 
 bool AboutBox::event(QEvent* event) {
-    if (event->type() == QEvent::ScreenChangeInternal || event->type() == QEvent::Show)
+    if (event->type() == QEvent::ScreenChangeInternal || event->type() == QEvent::Show) {
         paintIcon();
+    }
     return QDialog::event(event);
 }
 

@@ -61,8 +61,9 @@ DesktopApplication::DesktopApplication(std::shared_ptr<AppController> app)
     , opened_({
           .upload =
               [this](QList<QUrl> urls) {
-                  if (surfaces_)
+                  if (surfaces_) {
                       surfaces_->incoming().receive(urls, IncomingFiles::Destination::upload);
+                  }
               },
           .showMainWindow = [this] { showMainWindow(); },
           .showUploads = [this] { app_->showUploads(); },
@@ -70,8 +71,9 @@ DesktopApplication::DesktopApplication(std::shared_ptr<AppController> app)
     , quit_({
           .prompt = [this]() -> std::optional<UploadPresenter::QuitPrompt> {
               std::shared_ptr<UploadsSource> uploads = this->uploads();
-              if (!uploads)
+              if (!uploads) {
                   return std::nullopt;
+              }
               if (uploads->adding() && !uploads->state().reviewing) {
                   // Files just handed over are being checked although the state shown does not
                   // say so yet: quitting now would drop them without a word.
@@ -84,17 +86,20 @@ DesktopApplication::DesktopApplication(std::shared_ptr<AppController> app)
           .ask = [this](UploadPresenter::QuitPrompt prompt) { return askBeforeQuitting(std::move(prompt)); },
           .reword =
               [this](const UploadPresenter::QuitPrompt& prompt) {
-                  if (std::shared_ptr<AlertControl> question = question_.lock())
+                  if (std::shared_ptr<AlertControl> question = question_.lock()) {
                       question->setTexts(QString::fromStdString(prompt.message),
                                          QString::fromStdString(prompt.detail));
+                  }
               },
           .withdraw =
               [this] {
-                  if (std::shared_ptr<KorvaneLogger> logger = app_->logger())
+                  if (std::shared_ptr<KorvaneLogger> logger = app_->logger()) {
                       logger->info("quitting without asking: the uploads are done",
                                    {{"event", "app.quit.unasked"}});
-                  if (std::shared_ptr<AlertControl> question = question_.lock())
+                  }
+                  if (std::shared_ptr<AlertControl> question = question_.lock()) {
                       question->dismiss(1);
+                  }
               },
           .shutDown = [this] { return shutDown(); },
           .terminate = [](int code) { QCoreApplication::exit(code); },
@@ -105,8 +110,9 @@ DesktopApplication::~DesktopApplication() {
     setUploadNotificationHandling({});
     app_->setShowMainWindow(nullptr);
     launch_.cancel();
-    if (menuBar_ && !menuBar_->parent())
+    if (menuBar_ && !menuBar_->parent()) {
         delete menuBar_.data();
+    }
     delete about_.data();
 }
 
@@ -118,8 +124,9 @@ void DesktopApplication::prepareLaunch() {
     // when nothing on the screen said so.
     FocusRing::setReporter([weak = std::weak_ptr(app_)](const KeyboardFocusReport& focus) {
         std::shared_ptr<AppController> app = weak.lock();
-        if (!app || !app->logger() || !app->logger()->isEnabled(LogLevel::debug))
+        if (!app || !app->logger() || !app->logger()->isEnabled(LogLevel::debug)) {
             return;
+        }
         app->logger()->debug("keyboard focus", {{"event", "ui.focus"},
                                                 {"control", focus.name},
                                                 {"kind", focus.kind},
@@ -143,15 +150,17 @@ void DesktopApplication::finishLaunch() {
     MainActor::assertIsolated("DesktopApplication");
     app_->preferences().applyAppearance();
     mainWindow_ = std::make_unique<MainWindowController>(app_);
-    if (menuBar_)
+    if (menuBar_) {
         mainWindow_->window()->setMenuBar(menuBar_);
+    }
     mainWindow_->showWindow();
     surfaces_ = std::make_unique<ThisComputerSurfaces>(app_, ThisComputerPreferences::shared(), true,
                                                        [this] { (void)requestQuit(); });
     surfaces_->start();
     opened_.launchFinished();
-    for (auto& [destination, files] : std::exchange(receivedEarly_, {}))
+    for (auto& [destination, files] : std::exchange(receivedEarly_, {})) {
         surfaces_->services().receive(destination, files);
+    }
     // Unpackaged builds carry no usable key, and their updates stay off.
     UpdateController::shared()->configure(bundleInformation());
     std::shared_ptr<AppController> app = app_;
@@ -175,10 +184,11 @@ void DesktopApplication::openURLs(const QList<QUrl>& urls) {
 
 void DesktopApplication::receiveFiles(IncomingFiles::Destination destination, const QList<QUrl>& files) {
     MainActor::assertIsolated("DesktopApplication");
-    if (surfaces_)
+    if (surfaces_) {
         surfaces_->services().receive(destination, files);
-    else
+    } else {
         receivedEarly_.emplace_back(destination, files);
+    }
 }
 
 QuitRequests::Answer DesktopApplication::requestQuit() {
@@ -198,8 +208,9 @@ bool DesktopApplication::shouldPostUploadNotification() const {
 
 Async<int> DesktopApplication::askBeforeQuitting(UploadPresenter::QuitPrompt prompt) {
     showMainWindow();
-    if (std::shared_ptr<KorvaneLogger> logger = app_->logger())
+    if (std::shared_ptr<KorvaneLogger> logger = app_->logger()) {
         logger->info("asked before quitting", {{"event", "app.quit.asked"}, {"message", prompt.message}});
+    }
     AlertOptions options;
     options.style = AlertOptions::Style::warning;
     options.message = QString::fromStdString(prompt.message);
@@ -219,8 +230,9 @@ Async<int> DesktopApplication::askBeforeQuitting(UploadPresenter::QuitPrompt pro
 }
 
 Async<void> DesktopApplication::shutDown() {
-    if (surfaces_)
+    if (surfaces_) {
         surfaces_->stop();
+    }
     std::shared_ptr<AppController> app = app_;
     co_await app->shutdown();
 }
@@ -231,22 +243,26 @@ bool DesktopApplication::respondsTo(const QString& name) const {
 
 bool DesktopApplication::validate(const Command& command) const {
     const QString& name = command.name;
-    if (name == u"goTo:")
+    if (name == u"goTo:") {
         return app_->readyAndSignedIn();
-    if (name == u"addFiles:" || name == u"addFolder:")
+    }
+    if (name == u"addFiles:" || name == u"addFolder:") {
         return app_->readyAndSignedIn() && uploads();
-    if (name == u"checkForUpdates:")
+    }
+    if (name == u"checkForUpdates:") {
         return UpdateController::shared()->canCheck();
+    }
     if (isWindowCommand(name)) {
         QWidget* window = QApplication::activeWindow();
         // The two toggles name what choosing them will do, asked each time their menu opens.
         if (auto* action = qobject_cast<QAction*>(command.sender)) {
-            if (name == u"performZoom:")
+            if (name == u"performZoom:") {
                 action->setText(window && window->isMaximized() ? QStringLiteral("Unmaximize")
                                                                 : QStringLiteral("Maximize"));
-            else if (name == u"toggleFullScreen:")
+            } else if (name == u"toggleFullScreen:") {
                 action->setText(window && window->isFullScreen() ? QStringLiteral("Exit Full Screen")
                                                                  : QStringLiteral("Enter Full Screen"));
+            }
         }
         return window != nullptr;
     }
@@ -281,19 +297,21 @@ void DesktopApplication::perform(const Command& command) {
     } else if (name == u"orderFrontStandardAboutPanel:") {
         showAbout();
     } else if (name == u"addFiles:" || name == u"addFolder:") {
-        if (std::shared_ptr<UploadsSource> chooser = uploads())
+        if (std::shared_ptr<UploadsSource> chooser = uploads()) {
             spawn(MainActor::executor(),
                   [folder = name == u"addFolder:", chooser, app = std::weak_ptr<AppControlling>(app_)]()
                       -> Async<void> { co_await runAddPanel(folder, chooser, app); });
+        }
     } else if (QWidget* window = QApplication::activeWindow()) {
-        if (name == u"performClose:")
+        if (name == u"performClose:") {
             window->close();
-        else if (name == u"performMiniaturize:")
+        } else if (name == u"performMiniaturize:") {
             window->showMinimized();
-        else if (name == u"performZoom:")
+        } else if (name == u"performZoom:") {
             window->isMaximized() ? window->showNormal() : window->showMaximized();
-        else if (name == u"toggleFullScreen:")
+        } else if (name == u"toggleFullScreen:") {
             window->isFullScreen() ? window->showNormal() : window->showFullScreen();
+        }
     }
 }
 
@@ -303,10 +321,12 @@ std::shared_ptr<UploadsSource> DesktopApplication::uploads() const {
 }
 
 void DesktopApplication::showSettings(int tab) {
-    if (!settingsWindow_)
+    if (!settingsWindow_) {
         settingsWindow_ = makeSettingsWindow(app_);
-    if (tab != 0)
+    }
+    if (tab != 0) {
         settingsWindow_->selectTab(tab);
+    }
     QWidget* window = settingsWindow_->window();
     window->show();
     window->raise();
@@ -314,14 +334,17 @@ void DesktopApplication::showSettings(int tab) {
 }
 
 void DesktopApplication::goTo(const Command& command) {
-    if (command.representedObject.typeId() != QMetaType::QString)
+    if (command.representedObject.typeId() != QMetaType::QString) {
         return;
+    }
     const std::string raw = command.representedObject.toString().toStdString();
     std::optional<SidebarItem> item = sidebarItemFromRawValue(raw);
-    if (!item)
+    if (!item) {
         return;
-    if (app_->selection() != *item)
+    }
+    if (app_->selection() != *item) {
         app_->setSelection(*item);
+    }
     showMainWindow();
 }
 

@@ -47,17 +47,19 @@ void hand(DesktopApplication& desktop, const Desktop::InstanceRequest& request, 
         (url.isLocalFile() ? files : links).append(url);
     }
     if (request.destination == Destination::open) {
-        if (!all.isEmpty())
+        if (!all.isEmpty()) {
             desktop.openURLs(all);
-        else if (reopen)
+        } else if (reopen) {
             desktop.reopen();
+        }
         return;
     }
     desktop.receiveFiles(request.destination == Destination::askTobrin ? IncomingFiles::Destination::askTobrin
                                                                        : IncomingFiles::Destination::upload,
                          files);
-    if (!links.isEmpty())
+    if (!links.isEmpty()) {
         desktop.openURLs(links);
+    }
 }
 
 // SIGTERM and SIGINT become quits on the event loop, without the uploads' question: the handler
@@ -70,8 +72,9 @@ void onSignal(int) {
 }
 
 void watchSignals(DesktopApplication& desktop, QObject* context) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
         return;
+    }
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, context);
     QObject::connect(notifier, &QSocketNotifier::activated, context, [&desktop] {
         char byte = 0;
@@ -102,10 +105,12 @@ std::string usage() {
 
 bool asksForUsage(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
-        if (argument == "--")
+        if (argument == "--") {
             return false;
-        if (argument == "-h" || argument == "--help")
+        }
+        if (argument == "-h" || argument == "--help") {
             return true;
+        }
     }
     return false;
 }
@@ -120,8 +125,9 @@ int main(int argc, char** argv) {
     const std::string workingDirectory = POSIX::currentDirectory().value_or("");
     Desktop::InstanceRequest request = Desktop::InstanceRequest::parse(arguments, workingDirectory);
     // A second launch: the first one takes its links and files (or, with none, shows itself).
-    if (Desktop::SingleInstance::forward(request))
+    if (Desktop::SingleInstance::forward(request)) {
         return 0;
+    }
 
     chooseMediaBackend();
     QApplication application(argc, argv);
@@ -154,15 +160,17 @@ int main(int argc, char** argv) {
         std::unique_ptr<Desktop::SingleInstance> instance = Desktop::SingleInstance::listen(
             [&desktop](Desktop::InstanceRequest forwarded) { hand(desktop, forwarded, true); });
         // Another launch took the socket between our attempt to reach it and our own listening.
-        if (!instance && Desktop::SingleInstance::forward(request))
+        if (!instance && Desktop::SingleInstance::forward(request)) {
             return 0;
+        }
 
         watchSignals(desktop, &application);
         // The session ending asks like any quit; while the user is being asked it is held off.
         QObject::connect(&application, &QGuiApplication::commitDataRequest, &application,
                          [&desktop](QSessionManager& manager) {
-                             if (desktop.requestQuit() != QuitRequests::Answer::terminating)
+                             if (desktop.requestQuit() != QuitRequests::Answer::terminating) {
                                  manager.cancel();
+                             }
                          });
 
         desktop.prepareLaunch();

@@ -22,8 +22,9 @@ QString text(std::string_view words) {
 QIcon symbol(std::string_view name) {
     // The sidebar's own drawings where the symbol set has none of the name.
     std::optional<Image> image = shellSymbol(name, 16);
-    if (!image)
+    if (!image) {
         return {};
+    }
     return QIcon(QPixmap::fromImage(image->render(2)));
 }
 
@@ -55,12 +56,15 @@ public:
 
     CommandAction* add(QMenu* menu, const QString& title, const Item& item) {
         auto* action = new CommandAction(title, QString::fromLatin1(item.command), menu);
-        if (*item.keys)
+        if (*item.keys) {
             action->setShortcut(QKeySequence(QString::fromLatin1(item.keys), QKeySequence::PortableText));
-        if (*item.image)
+        }
+        if (*item.image) {
             action->setIcon(symbol(item.image));
-        if (item.toApp)
+        }
+        if (item.toApp) {
             action->setTarget(responder_);
+        }
         menu->addAction(action);
         return action;
     }
@@ -119,8 +123,9 @@ QMenuBar* buildMainMenu(CommandResponder* responder, QWidget* parent) {
         "mappin.and.ellipse", "arrow.up.circle",    "folder",      "camera"};
     int position = 0;
     for (SidebarItem item : sidebarItemAllCases) {
-        if (item == SidebarItem::profile)
+        if (item == SidebarItem::profile) {
             continue;
+        }
         const std::string keys = "Ctrl+" + std::to_string(position + 1);
         CommandAction* action = build.add(go, text(title(item)), {"", "goTo:", "", goImages[position], true});
         action->setShortcut(QKeySequence(QString::fromStdString(keys), QKeySequence::PortableText));

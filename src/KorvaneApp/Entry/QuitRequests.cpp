@@ -15,13 +15,15 @@ QuitRequests::~QuitRequests() {
 
 QuitRequests::Answer QuitRequests::request() {
     MainActor::assertIsolated("QuitRequests");
-    if (shuttingDown_)
+    if (shuttingDown_) {
         return Answer::terminating;
+    }
     if (!confirmed_) {
         std::optional<UploadPresenter::QuitPrompt> prompt = hooks_.prompt ? hooks_.prompt() : std::nullopt;
         if (prompt) {
-            if (prompting_)
+            if (prompting_) {
                 return Answer::refused;
+            }
             prompting_ = true;
             shown_ = prompt;
             asking_ = spawn(MainActor::executor(),
@@ -42,23 +44,27 @@ QuitRequests::Answer QuitRequests::demand() {
 
 void QuitRequests::uploadsChanged() {
     MainActor::assertIsolated("QuitRequests");
-    if (!prompting_ || confirmed_)
+    if (!prompting_ || confirmed_) {
         return;
+    }
     std::optional<UploadPresenter::QuitPrompt> prompt = hooks_.prompt ? hooks_.prompt() : std::nullopt;
     if (!prompt) {
         // Asked only because of the uploads, and they are done: the user wanted to quit.
         confirmed_ = true;
         shown_.reset();
-        if (hooks_.withdraw)
+        if (hooks_.withdraw) {
             hooks_.withdraw();
+        }
         startShutDown();
         return;
     }
-    if (*prompt == shown_)
+    if (*prompt == shown_) {
         return;
+    }
     shown_ = prompt;
-    if (hooks_.reword)
+    if (hooks_.reword) {
         hooks_.reword(*prompt);
+    }
 }
 
 Async<void> QuitRequests::askThenQuit(UploadPresenter::QuitPrompt prompt) {
@@ -72,29 +78,34 @@ Async<void> QuitRequests::askThenQuit(UploadPresenter::QuitPrompt prompt) {
     prompting_ = false;
     shown_.reset();
     // Taken down because nothing was left to ask about: the quit is under way already.
-    if (confirmed_)
+    if (confirmed_) {
         co_return;
-    if (answer != 1)
+    }
+    if (answer != 1) {
         co_return;
+    }
     confirmed_ = true;
     startShutDown();
 }
 
 void QuitRequests::startShutDown() {
-    if (shuttingDown_)
+    if (shuttingDown_) {
         return;
+    }
     shuttingDown_ = spawn(MainActor::executor(), [this] { return shutDownThenTerminate(); });
 }
 
 Async<void> QuitRequests::shutDownThenTerminate() {
     try {
-        if (hooks_.shutDown)
+        if (hooks_.shutDown) {
             co_await hooks_.shutDown();
+        }
     } catch (...) {
         // The process ends whatever the take-down came to: a quit is never undone by it.
     }
-    if (hooks_.terminate)
+    if (hooks_.terminate) {
         hooks_.terminate(0);
+    }
 }
 
 } // namespace korvane

@@ -26,8 +26,9 @@ public:
     std::shared_ptr<const void> run() const override { return app_->readyRuntime(); }
     std::shared_ptr<const RuntimeConfiguration> configuration() const override {
         auto runtime = app_->readyRuntime();
-        if (!runtime)
+        if (!runtime) {
             return nullptr;
+        }
         // Shares the run's ownership: the configuration lives as long as its run.
         const RuntimeConfiguration& configuration = runtime->configuration();
         return {std::move(runtime), &configuration};

@@ -31,31 +31,37 @@ IncomingFiles::Hooks ThisComputerSurfaces::incomingHooks(std::weak_ptr<AppContro
     };
     hooks.upload = [weak](QList<QUrl> urls) {
         std::shared_ptr<AppController> app = weak.lock();
-        if (!app)
+        if (!app) {
             return;
+        }
         std::shared_ptr<SessionRuntime> runtime = app->readyRuntime();
-        if (!runtime)
+        if (!runtime) {
             return;
+        }
         app->showUploads();
         // Added in a task of its own, so the hook returns at once; a refusal becomes the
         // uploads' notice.
-        if (auto model = std::dynamic_pointer_cast<TransfersModel>(runtime->transfers()->uploads()))
+        if (auto model = std::dynamic_pointer_cast<TransfersModel>(runtime->transfers()->uploads())) {
             TransfersModel::incomingUpload(model)(std::move(urls));
+        }
     };
     hooks.askTobrin = [weak](QList<QUrl> urls) {
         std::shared_ptr<AppController> app = weak.lock();
-        if (!app)
+        if (!app) {
             return;
+        }
         std::vector<std::string> values;
-        for (const QUrl& url : urls)
+        for (const QUrl& url : urls) {
             values.push_back(url.toString(QUrl::FullyEncoded).toStdString());
+        }
         app->setTobrinHandoff(TobrinHandoff::files(std::move(values)));
         app->openChat(std::nullopt);
     };
     hooks.refuse = [weak](std::string text) {
         std::shared_ptr<AppController> app = weak.lock();
-        if (!app)
+        if (!app) {
             return;
+        }
         app->showUploads();
         std::exception_ptr error = std::make_exception_ptr(UploadErrorText(std::move(text)));
         app->errors().report(error, describeError(error, couldNotAdd), ErrorCenterScope::uploads);
@@ -66,13 +72,15 @@ IncomingFiles::Hooks ThisComputerSurfaces::incomingHooks(std::weak_ptr<AppContro
 UploadsLookup ThisComputerSurfaces::uploadsLookup(std::weak_ptr<AppController> weak) {
     return [weak]() -> UploadsSource* {
         std::shared_ptr<AppController> app = weak.lock();
-        if (!app)
+        if (!app) {
             return nullptr;
+        }
         // Read observably, so a loop calling this runs again when the start-up state changes
         // (a rebuilt run's model is found on the next run).
         const AppController::Startup& startup = app->startup();
-        if (startup.kind != AppController::Startup::Kind::ready || !startup.runtime)
+        if (startup.kind != AppController::Startup::Kind::ready || !startup.runtime) {
             return nullptr;
+        }
         return startup.runtime->transfers()->uploads().get();
     };
 }
@@ -93,9 +101,10 @@ ThisComputerSurfaces::ThisComputerSurfaces(std::shared_ptr<AppController> app,
     , incoming_(incomingHooks(app_))
     , services_(incoming_, [weak = std::weak_ptr<AppController>(app_)](std::string text) {
         // Kept in the log as well: the box is gone once answered.
-        if (std::shared_ptr<AppController> app = weak.lock(); app && app->logger())
+        if (std::shared_ptr<AppController> app = weak.lock(); app && app->logger()) {
             app->logger()->info("refused the files handed in",
                                 {{"event", "files.refused"}, {"reason", text}});
+        }
         FileManagerActions::showWarning(std::move(text));
     }) {
     std::weak_ptr<AppController> weak = app_;
@@ -111,13 +120,15 @@ ThisComputerSurfaces::ThisComputerSurfaces(std::shared_ptr<AppController> app,
             .source = source,
             .openUploads =
                 [weak] {
-                    if (std::shared_ptr<AppController> app = weak.lock())
+                    if (std::shared_ptr<AppController> app = weak.lock()) {
                         app->showUploads();
+                    }
                 },
             .report =
                 [weak](std::exception_ptr error, std::string title) {
-                    if (std::shared_ptr<AppController> app = weak.lock())
+                    if (std::shared_ptr<AppController> app = weak.lock()) {
                         app->errors().report(error, describeError(error, title), ErrorCenterScope::uploads);
+                    }
                 },
             .quit = std::move(quit),
             .confirm = TrayMenu::confirmPauseNow,
@@ -126,10 +137,12 @@ ThisComputerSurfaces::ThisComputerSurfaces(std::shared_ptr<AppController> app,
 }
 
 ThisComputerSurfaces::~ThisComputerSurfaces() {
-    for (Observing& observer : observers_)
+    for (Observing& observer : observers_) {
         observer.cancel();
-    if (notch_)
+    }
+    if (notch_) {
         notch_->stop();
+    }
 }
 
 void ThisComputerSurfaces::start() {
@@ -140,8 +153,9 @@ void ThisComputerSurfaces::start() {
     // the same icon and menu.
     observers_.emplace_back([this] {
         const bool shows = preferences_.showsTrayIcon();
-        if (statusItem_->isVisible() != shows)
+        if (statusItem_->isVisible() != shows) {
             statusItem_->setVisible(shows);
+        }
     });
     // The island switch. Making the island inside this loop also records what the new
     // controller reads while starting; a re-run for those finds the island in place and does
@@ -153,14 +167,16 @@ void ThisComputerSurfaces::start() {
     // loop run again on either.
     observers_.emplace_back([this, weak] {
         std::shared_ptr<AppController> app = weak.lock();
-        if (app && app->readyAndSignedIn())
+        if (app && app->readyAndSignedIn()) {
             incoming_.flush();
+        }
     });
 }
 
 void ThisComputerSurfaces::stop() {
-    for (Observing& observer : observers_)
+    for (Observing& observer : observers_) {
         observer.cancel();
+    }
     observers_.clear();
     setUploadIslandEnabled(false);
     dock_->stop();
@@ -174,8 +190,9 @@ void ThisComputerSurfaces::setUploadIslandEnabled(bool enabled) {
                 .source = uploadsLookup(weak),
                 .showUploads =
                     [weak] {
-                        if (std::shared_ptr<AppController> app = weak.lock())
+                        if (std::shared_ptr<AppController> app = weak.lock()) {
                             app->showUploads();
+                        }
                     },
                 .thumbnails = [weak]() -> UploadIslandThumbnailView::Loader {
                     std::shared_ptr<AppController> app = weak.lock();

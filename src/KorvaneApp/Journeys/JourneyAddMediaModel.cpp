@@ -22,8 +22,9 @@ Async<JourneyAddOutcome> addMediaToJourney(std::shared_ptr<JourneyClient> client
             outcome.videos = JourneyChangeOutcome(videoIds, answer.changedCount, answer.failedIds);
         } catch (...) {
             // Photos sent before stay added on the service: report them with the error.
-            if (photoIds.empty() || !outcome.photos.changedAny())
+            if (photoIds.empty() || !outcome.photos.changedAny()) {
                 throw;
+            }
             outcome.videos = JourneyChangeOutcome::refusedAll();
             outcome.failure = std::current_exception();
         }
@@ -32,10 +33,12 @@ Async<JourneyAddOutcome> addMediaToJourney(std::shared_ptr<JourneyClient> client
 }
 
 std::optional<JourneyAddMediaModel::Tab> JourneyAddMediaModel::tabFromRawValue(int raw) {
-    if (raw == 0)
+    if (raw == 0) {
         return Tab::photos;
-    if (raw == 1)
+    }
+    if (raw == 1) {
         return Tab::videos;
+    }
     return std::nullopt;
 }
 
@@ -65,28 +68,32 @@ std::shared_ptr<JourneyAddMediaModel> JourneyAddMediaModel::make(std::shared_ptr
 }
 
 void JourneyAddMediaModel::togglePhoto(std::int64_t id) {
-    if (isAdding_.get() || addedPhotos_.get().contains(id))
+    if (isAdding_.get() || addedPhotos_.get().contains(id)) {
         return;
+    }
     auto selection = selectedPhotos_.get();
-    if (selection.contains(id))
+    if (selection.contains(id)) {
         selection.erase(id);
-    else if (selection.size() >= selectionLimit)
+    } else if (selection.size() >= selectionLimit) {
         return;
-    else
+    } else {
         selection.insert(id);
+    }
     selectedPhotos_.set(std::move(selection));
 }
 
 void JourneyAddMediaModel::toggleVideo(std::int64_t id) {
-    if (isAdding_.get() || isVideoLocked(id))
+    if (isAdding_.get() || isVideoLocked(id)) {
         return;
+    }
     auto selection = selectedVideos_.get();
-    if (selection.contains(id))
+    if (selection.contains(id)) {
         selection.erase(id);
-    else if (selection.size() >= selectionLimit)
+    } else if (selection.size() >= selectionLimit) {
         return;
-    else
+    } else {
         selection.insert(id);
+    }
     selectedVideos_.set(std::move(selection));
 }
 
@@ -103,10 +110,12 @@ std::string JourneyAddMediaModel::selectionText() const {
         return count == 1 ? std::string(one) : std::to_string(count) + many;
     };
     std::string text;
-    if (const auto photos = selectedPhotos_.get().size())
+    if (const auto photos = selectedPhotos_.get().size()) {
         text = part(photos, "1 photo", " photos");
-    if (const auto videos = selectedVideos_.get().size())
+    }
+    if (const auto videos = selectedVideos_.get().size()) {
         text += (text.empty() ? "" : " and ") + part(videos, "1 video", " videos");
+    }
     return text.empty() ? "Nothing selected" : text + " selected";
 }
 
@@ -120,8 +129,9 @@ void JourneyAddMediaModel::record(const std::set<std::int64_t>& askedPhotos,
 }
 
 Async<bool> JourneyAddMediaModel::add() {
-    if (!canAdd())
+    if (!canAdd()) {
         co_return true;
+    }
     isAdding_.set(true);
     message_.set(std::nullopt);
     const std::set<std::int64_t> askedPhotos = selectedPhotos_.get();

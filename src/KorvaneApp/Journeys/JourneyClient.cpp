@@ -44,8 +44,9 @@ InputPagination pagination(std::int64_t page, std::int64_t pageSize) {
 std::vector<std::int32_t> mediaIdentifiers(const std::vector<std::int64_t>& ids) {
     std::vector<std::int32_t> wire;
     wire.reserve(ids.size());
-    for (const std::int64_t id : ids)
+    for (const std::int64_t id : ids) {
         wire.push_back(mediaIdentifier32(id));
+    }
     return wire;
 }
 
@@ -68,16 +69,18 @@ Async<PageResult<JourneySummary>> NetworkJourneyClient::journeys(std::int64_t pa
     NullableInput<std::string> sent;
     if (keyword) {
         std::string trimmed(trimWhiteSpaceAndNewlines(*keyword));
-        if (!trimmed.empty())
+        if (!trimmed.empty()) {
             sent = NullableInput<std::string>(std::move(trimmed));
+        }
     }
     auto network = network_;
     const auto data = co_await network->fetch(
         DesktopJourneysQuery(pagination(page, pageSize), std::move(sent)), queryPolicy, true);
     const auto list = data.me().journeys();
     std::vector<JourneySummary> items;
-    for (const auto& edge : list.edges())
+    for (const auto& edge : list.edges()) {
         items.push_back(JourneySummary::fromCard(edge.fragments().desktopJourneyCard()));
+    }
     co_return pageOf(std::move(items), list.pageInfo());
 }
 
@@ -89,8 +92,9 @@ NetworkJourneyClient::detail(std::int64_t journeyId, std::int64_t page, std::int
     const auto data =
         co_await network->fetch(JourneyDetailQuery(id, pagination(page, pageSize)), queryPolicy, true);
     const auto journey = data.me().journey();
-    if (!journey)
+    if (!journey) {
         co_return std::nullopt;
+    }
     co_return JourneyDetailData::fromDetail(*journey);
 }
 
@@ -102,8 +106,9 @@ Async<std::optional<JourneyMediaPage>> NetworkJourneyClient::media(std::int64_t 
     const auto data =
         co_await network->fetch(JourneyMediaQuery(id, pagination(page, pageSize)), queryPolicy, true);
     const auto journey = data.me().journey();
-    if (!journey)
+    if (!journey) {
         co_return std::nullopt;
+    }
     co_return JourneyMediaPage::fromJourney(*journey);
 }
 
@@ -113,8 +118,9 @@ Async<std::optional<JourneySummary>> NetworkJourneyClient::hero(std::int64_t jou
     auto network = network_;
     const auto data = co_await network->fetch(DesktopJourneyHeroQuery(id), queryPolicy, true);
     const auto journey = data.me().journey();
-    if (!journey)
+    if (!journey) {
         co_return std::nullopt;
+    }
     co_return JourneySummary::fromCard(journey->fragments().desktopJourneyCard());
 }
 
@@ -176,8 +182,9 @@ Async<PageResult<JourneyMediaPhoto>> NetworkJourneyClient::libraryPhotos(std::in
         co_await network->fetch(DesktopLibraryQuery(pagination(page, pageSize)), queryPolicy, true);
     const auto images = data.images();
     std::vector<JourneyMediaPhoto> items;
-    for (const auto& edge : images.edges())
+    for (const auto& edge : images.edges()) {
         items.push_back(libraryPhotoItem(edge));
+    }
     co_return pageOf(std::move(items), images.pageInfo());
 }
 

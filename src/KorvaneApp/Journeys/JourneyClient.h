@@ -90,13 +90,15 @@ private:
 // times) when it has edits, else its own.
 template <class Edge> JourneyMediaPhoto libraryPhotoItem(const Edge& image) {
     const auto edits = image.editedImages();
-    if (edits.empty())
+    if (edits.empty()) {
         return {image.id(),     image.thumbnailUrl(), image.blurhash(), image.width(),
                 image.height(), image.rotation(),     std::nullopt};
+    }
     std::size_t newest = 0;
     for (std::size_t i = 1; i < edits.size(); ++i) {
-        if (edits[i].createdAt() > edits[newest].createdAt())
+        if (edits[i].createdAt() > edits[newest].createdAt()) {
             newest = i;
+        }
     }
     const auto& edit = edits[newest];
     const auto thumbnail = edit.thumbnailUrl() ? edit.thumbnailUrl() : image.thumbnailUrl();

@@ -30,34 +30,42 @@ JourneyDetailModel::JourneyDetailModel(std::int64_t journeyId, std::shared_ptr<J
     , client_(std::move(client)) {}
 
 std::string JourneyDetailModel::title() const {
-    if (const auto& data = data_.get())
+    if (const auto& data = data_.get()) {
         return data->name;
-    if (const auto& hero = hero_.get())
+    }
+    if (const auto& hero = hero_.get()) {
         return hero->name;
+    }
     return {};
 }
 
 bool JourneyDetailModel::isOwner() const {
-    if (const auto& data = data_.get())
+    if (const auto& data = data_.get()) {
         return data->isOwner;
-    if (const auto& hero = hero_.get())
+    }
+    if (const auto& hero = hero_.get()) {
         return hero->isOwner;
+    }
     return false;
 }
 
 bool JourneyDetailModel::isSecret() const {
-    if (const auto& data = data_.get())
+    if (const auto& data = data_.get()) {
         return data->isSecret;
-    if (const auto& hero = hero_.get())
+    }
+    if (const auto& hero = hero_.get()) {
         return hero->visibility == JourneyVisibility::secret;
+    }
     return false;
 }
 
 std::string JourneyDetailModel::countText() const {
-    if (const auto& data = data_.get())
+    if (const auto& data = data_.get()) {
         return JourneyCountText::text(data->imageCount, data->videoCount);
-    if (const auto& hero = hero_.get())
+    }
+    if (const auto& hero = hero_.get()) {
         return JourneyCountText::text(hero->imageCount, hero->videoCount);
+    }
     return JourneyCountText::text(0, 0);
 }
 
@@ -66,14 +74,17 @@ std::optional<JourneyVisibility> JourneyDetailModel::visibility() const {
     const auto& data = data_.get();
     if (hero) {
         // The card may be older than a detail loaded after an edit of the secrecy.
-        if (data && (hero->visibility == JourneyVisibility::secret) != data->isSecret)
+        if (data && (hero->visibility == JourneyVisibility::secret) != data->isSecret) {
             return data->isSecret ? JourneyVisibility::secret : JourneyVisibility::onlyYou;
+        }
         return hero->visibility;
     }
-    if (isSecret())
+    if (isSecret()) {
         return JourneyVisibility::secret;
-    if (isOwner())
+    }
+    if (isOwner()) {
         return JourneyVisibility::onlyYou;
+    }
     return std::nullopt;
 }
 
@@ -90,8 +101,9 @@ JourneyDraft JourneyDetailModel::draft() const {
     const auto& data = data_.get();
     if (const auto& hero = hero_.get()) {
         JourneyDraft draft = JourneyDraft::fromSummary(*hero);
-        if (data)
+        if (data) {
             draft.isSecret = data->isSecret;
+        }
         return draft;
     }
     JourneyDraft draft = JourneyDraft::blank();
@@ -113,8 +125,9 @@ Async<void> JourneyDetailModel::load(bool initial) {
 }
 
 Async<void> JourneyDetailModel::loadDetail(bool initial) {
-    if (initial && !data_.get() && !isDeleted())
+    if (initial && !data_.get() && !isDeleted()) {
         phase_.set(Phase::loading());
+    }
     std::optional<JourneyDetailData> detail;
     std::exception_ptr failure;
     try {
@@ -122,20 +135,23 @@ Async<void> JourneyDetailModel::loadDetail(bool initial) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (isDeleted())
+    if (isDeleted()) {
         co_return;
+    }
     const bool shown = data_.get().has_value();
     if (failure) {
-        if (isCancellation(failure) || (shown && !initial))
+        if (isCancellation(failure) || (shown && !initial)) {
             co_return;
+        }
         phase_.set(Phase::failed(isOutOfRange(failure)
                                      ? std::string(notThere)
                                      : describeError(failure, "Couldn't load this journey")));
         co_return;
     }
     if (!detail) {
-        if (!initial && shown)
+        if (!initial && shown) {
             co_return;
+        }
         phase_.set(Phase::failed(notThere));
         co_return;
     }
@@ -146,10 +162,12 @@ Async<void> JourneyDetailModel::loadDetail(bool initial) {
     } catch (...) {
         // The detail's own first page of photos is shown instead.
     }
-    if (media)
+    if (media) {
         detail->apply(*media, true);
-    if (isDeleted())
+    }
+    if (isDeleted()) {
         co_return;
+    }
     currentPage_ = 1;
     ++generation_;
     loadMoreFailed_.set(false);
@@ -164,8 +182,9 @@ Async<void> JourneyDetailModel::loadHero() {
     } catch (...) {
         co_return; // the header keeps what it shows
     }
-    if (hero && !isDeleted())
+    if (hero && !isDeleted()) {
         hero_.set(std::move(hero));
+    }
 }
 
 Async<void> JourneyDetailModel::loadCreations() {
@@ -176,16 +195,18 @@ Async<void> JourneyDetailModel::loadCreations() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (isCancellation(failure) || isDeleted())
+    if (isCancellation(failure) || isDeleted()) {
         co_return;
+    }
     creations_.set(creations ? std::move(*creations) : JourneyCreations::empty());
 }
 
 Async<void> JourneyDetailModel::loadMore() {
     {
         const auto& data = data_.get();
-        if (!data || !data->hasNextPage || isLoadingMore_.get())
+        if (!data || !data->hasNextPage || isLoadingMore_.get()) {
             co_return;
+        }
     }
     isLoadingMore_.set(true);
     loadMoreFailed_.set(false);
@@ -210,8 +231,9 @@ Async<void> JourneyDetailModel::loadMore() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && token == generation_ && !isCancellation(failure))
+    if (failure && token == generation_ && !isCancellation(failure)) {
         loadMoreFailed_.set(true);
+    }
     isLoadingMore_.set(false);
 }
 
@@ -226,15 +248,17 @@ Async<JourneyChangeOutcome> JourneyDetailModel::addVideos(std::set<std::int64_t>
         co_await client_->addVideos(journeyId_, std::vector<std::int64_t>(videoIds.begin(), videoIds.end()));
     JourneyChangeOutcome outcome(videoIds, answer.changedCount, answer.failedIds);
     includeVideos(outcome.changedIds(videoIds));
-    if (outcome.changedAny() && reload)
+    if (outcome.changedAny() && reload) {
         co_await loadDetail(false);
+    }
     co_return outcome;
 }
 
 Async<JourneyChangeOutcome> JourneyDetailModel::addVideo(JourneyVideoItem video) {
     const std::int64_t id = video.id;
-    if (addingVideoIds_.get().contains(id))
+    if (addingVideoIds_.get().contains(id)) {
         co_return JourneyChangeOutcome::done();
+    }
     addingVideoIds_.modify([&](auto& ids) { ids.insert(id); });
     std::optional<JourneyChangeOutcome> outcome;
     std::exception_ptr failure;
@@ -244,8 +268,9 @@ Async<JourneyChangeOutcome> JourneyDetailModel::addVideo(JourneyVideoItem video)
         failure = std::current_exception();
     }
     addingVideoIds_.modify([&](auto& ids) { ids.erase(id); });
-    if (failure)
+    if (failure) {
         std::rethrow_exception(failure);
+    }
     co_return *outcome;
 }
 
@@ -254,8 +279,9 @@ Async<JourneyAddOutcome> JourneyDetailModel::add(std::set<std::int64_t> photoIds
     // The videos' failure after photos were added comes back with the photos' outcome, so that the
     // page shows those photos and the sheet does not send them again.
     JourneyAddOutcome outcome = co_await addMediaToJourney(client_, journeyId_, photoIds, videoIds);
-    if (!outcome.failure)
+    if (!outcome.failure) {
         includeVideos(outcome.videos.changedIds(videoIds));
+    }
     const bool photosChanged = !photoIds.empty() && outcome.photos.changedAny();
     const bool videosChanged = !videoIds.empty() && outcome.videos.changedAny();
     if (photosChanged || videosChanged) {
@@ -269,16 +295,18 @@ Async<JourneyChangeOutcome> JourneyDetailModel::removeVideo(std::int64_t videoId
     const auto answer = co_await client_->removeVideos(journeyId_, {videoId});
     const std::set<std::int64_t> asked{videoId};
     JourneyChangeOutcome outcome(asked, answer.changedCount, answer.failedIds);
-    if (!outcome.changedAny())
+    if (!outcome.changedAny()) {
         co_return outcome;
+    }
     creations_.modify([&](JourneyCreations& creations) { creations.includedVideoIds.erase(videoId); });
     if (data_.get()) {
         // Out of the grid before the reload answers.
         data_.modify([&](auto& data) {
             std::erase_if(data->media,
                           [&](const JourneyMediaItem& item) { return item.videoId() == videoId; });
-            if (answer.count)
+            if (answer.count) {
                 data->videoCount = *answer.count;
+            }
         });
     }
     co_await loadDetail(false);
@@ -286,8 +314,9 @@ Async<JourneyChangeOutcome> JourneyDetailModel::removeVideo(std::int64_t videoId
 }
 
 Async<void> JourneyDetailModel::setCover(JourneyGeneratedPicture picture) {
-    if (coverPictureInFlight_.get())
+    if (coverPictureInFlight_.get()) {
         co_return;
+    }
     coverPictureInFlight_.set(picture.id);
     std::exception_ptr failure;
     try {

@@ -36,8 +36,9 @@ std::vector<JourneySummary> JourneysListModel::journeys() const {
     std::vector<JourneySummary> unique;
     std::set<std::int64_t> seen;
     for (auto& journey : query_->items()) {
-        if (seen.insert(journey.id).second)
+        if (seen.insert(journey.id).second) {
             unique.push_back(std::move(journey));
+        }
     }
     return unique;
 }
@@ -69,17 +70,19 @@ JourneysListState JourneysListModel::state(const Text::Locale& locale) const {
         return state;
     }
     state.content = JourneysListState::Grid{std::move(list)};
-    if (query_->isFetchingNextPage())
+    if (query_->isFetchingNextPage()) {
         state.footer = JourneysListState::Footer::loadingMore;
-    else if (query_->isFetchNextPageError())
+    } else if (query_->isFetchNextPageError()) {
         state.footer = JourneysListState::Footer::loadMoreFailed;
+    }
     return state;
 }
 
 void JourneysListModel::search(std::string_view text) {
     std::string trimmed(trimWhiteSpaceAndNewlines(text));
-    if (trimmed == keyword_.get())
+    if (trimmed == keyword_.get()) {
         return;
+    }
     searching_->value = trimmed;
     keyword_.set(std::move(trimmed));
     query_->reset();
@@ -90,21 +93,26 @@ void JourneysListModel::reset() {
     searching_->value.clear();
     keyword_.set({});
     query_->reset();
-    if (active)
+    if (active) {
         (void)query_->refetch();
+    }
 }
 
 void JourneysListModel::loadMoreIfNeeded(std::optional<std::int64_t> index, std::int64_t threshold) {
-    if (!index)
+    if (!index) {
         return;
+    }
     const auto& pages = query_->pages();
-    if (!pages || pages->empty() || !pages->back().hasNextPage)
+    if (!pages || pages->empty() || !pages->back().hasNextPage) {
         return;
-    if (query_->isFetching() || query_->isFetchNextPageError())
+    }
+    if (query_->isFetching() || query_->isFetchNextPageError()) {
         return;
+    }
     const auto count = static_cast<std::int64_t>(journeys().size());
-    if (*index >= count - std::max<std::int64_t>(threshold, 1))
+    if (*index >= count - std::max<std::int64_t>(threshold, 1)) {
         (void)query_->fetchNextPage();
+    }
 }
 
 } // namespace korvane

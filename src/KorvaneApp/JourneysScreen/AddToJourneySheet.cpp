@@ -59,8 +59,9 @@ void JourneyChoiceCell::configure(const JourneyChoice& choice, const Text::Local
     if (choice.coverURL) {
         RemoteImageView::Source s;
         const QUrl url(QString::fromStdString(*choice.coverURL), QUrl::StrictMode);
-        if (url.isValid() && !url.isRelative())
+        if (url.isValid() && !url.isRelative()) {
             s.url = choice.coverURL;
+        }
         s.blurhash = choice.coverBlurhash;
         int turn = static_cast<int>(choice.coverRotation % 360);
         s.rotation = turn < 0 ? turn + 360 : turn;
@@ -138,16 +139,18 @@ AddToJourneySheet::AddToJourneySheet(std::shared_ptr<JourneyPickerModel> model,
     // The clear button empties the field without an edit: the same pause, as the sheet reacts
     // to every change of the text.
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (text.isEmpty())
+        if (text.isEmpty()) {
             pause_.changed({});
+        }
     });
     connect(search_, &QLineEdit::returnPressed, this, [this] { startAdd(); });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(addButton_, &QPushButton::clicked, this, [this] { startAdd(); });
     std::weak_ptr<bool> alive = alive_;
     observing_.emplace([this, alive] {
-        if (!alive.expired())
+        if (!alive.expired()) {
             render();
+        }
     });
     (void)model_->query()->refetch();
     // The sheet is as tall as its content.
@@ -184,30 +187,35 @@ void AddToJourneySheet::render() {
         // The selection follows the journey, not its row.
         std::optional<std::int64_t> selected;
         const int row = table_->selectedRow();
-        if (row >= 0 && row < int(journeys_.size()))
+        if (row >= 0 && row < int(journeys_.size())) {
             selected = journeys_[std::size_t(row)].id;
+        }
         journeys_ = std::move(answer);
         table_->reloadData();
         // A journey made here is picked as soon as it is listed, for Add.
         if (pickWhenListed_ &&
             std::any_of(journeys_.begin(), journeys_.end(),
-                        [&](const JourneyChoice& choice) { return choice.id == *pickWhenListed_; }))
+                        [&](const JourneyChoice& choice) { return choice.id == *pickWhenListed_; })) {
             selected = std::exchange(pickWhenListed_, std::nullopt);
-        if (selected)
-            for (std::size_t i = 0; i < journeys_.size(); ++i)
+        }
+        if (selected) {
+            for (std::size_t i = 0; i < journeys_.size(); ++i) {
                 if (journeys_[i].id == *selected) {
                     table_->selectRow(int(i));
                     break;
                 }
+            }
+        }
     }
     spinner_->setVisible(query.isFetching() || model_->adding());
     std::optional<std::string> text;
-    if (model_->addError())
+    if (model_->addError()) {
         text = *model_->addError();
-    else if (query.status() == QueryStatus::error)
+    } else if (query.status() == QueryStatus::error) {
         text = query.errorMessage().value_or("Couldn't load your journeys");
-    else if (query.status() == QueryStatus::success && journeys_.empty())
+    } else if (query.status() == QueryStatus::success && journeys_.empty()) {
         text = addToJourneyEmptyText(model_->keyword(), createJourney_ != nullptr);
+    }
     status_->setText(text.value_or(""));
     status_->setVisible(text.has_value());
     updateAddButton();
@@ -232,8 +240,9 @@ bool AddToJourneySheet::eventFilter(QObject* watched, QEvent* event) {
 
 void AddToJourneySheet::startAdd() {
     const int row = table_->selectedRow();
-    if (row < 0 || row >= int(journeys_.size()) || model_->adding())
+    if (row < 0 || row >= int(journeys_.size()) || model_->adding()) {
         return;
+    }
     const JourneyChoice choice = journeys_[std::size_t(row)];
     std::weak_ptr<bool> alive = alive_;
     QPointer<AddToJourneySheet> self = this;
@@ -241,10 +250,12 @@ void AddToJourneySheet::startAdd() {
     auto ids = photoIds_;
     (void)spawn(MainActor::executor(), [self, alive, model, ids, choice]() -> Async<void> {
         const auto result = co_await model->add(ids, choice);
-        if (alive.expired() || !self || !result)
+        if (alive.expired() || !self || !result) {
             co_return;
-        if (self->onDone_)
+        }
+        if (self->onDone_) {
             self->onDone_(*result);
+        }
         self->accept();
     });
 }
@@ -254,31 +265,35 @@ QDialog* AddToJourneySheet::journeyForm() const {
 }
 
 void AddToJourneySheet::startNewJourney() {
-    if (!createJourney_ || form_ || model_->adding())
+    if (!createJourney_ || form_ || model_->adding()) {
         return;
+    }
     std::weak_ptr<bool> alive = alive_;
     QPointer<AddToJourneySheet> self = this;
     auto create = createJourney_;
     auto* form = new JourneyFormSheet(JourneyFormMode::create, JourneyDraft::blank(),
                                       [create, self, alive](JourneyDraft draft) -> Async<void> {
                                           const std::int64_t id = co_await create(std::move(draft));
-                                          if (alive.expired() || !self)
+                                          if (alive.expired() || !self) {
                                               co_return;
+                                          }
                                           // Listed with the others once the service answers again,
                                           // whatever was searched for.
                                           self->pickWhenListed_ = id;
                                           self->search_->clear();
-                                          if (self->model_->keyword().empty())
+                                          if (self->model_->keyword().empty()) {
                                               (void)self->model_->query()->refetch();
-                                          else
+                                          } else {
                                               self->model_->search("");
+                                          }
                                       });
     form_ = form;
     (void)spawn(MainActor::executor(), [form, self]() -> Async<void> {
         co_await runSheet(form, self);
         // Back in the sheet, Add is where the keyboard goes when the new journey is picked.
-        if (self && self->addButton_->isEnabled())
+        if (self && self->addButton_->isEnabled()) {
             self->addButton_->setFocus(Qt::OtherFocusReason);
+        }
     });
 }
 

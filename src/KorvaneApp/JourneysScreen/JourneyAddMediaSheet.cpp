@@ -92,8 +92,9 @@ JourneyAddMediaSheet::JourneyAddMediaSheet(std::shared_ptr<JourneyAddMediaModel>
     tabs_ = new SegmentedPicker(
         {"Photos", "Videos"}, SegmentedPicker::TrackingMode::selectOne,
         [this, alive](SegmentedPicker&) {
-            if (!alive.expired())
+            if (!alive.expired()) {
                 tabChanged();
+            }
         },
         this);
     tabs_->setSelectedSegment(0);
@@ -117,8 +118,9 @@ JourneyAddMediaSheet::JourneyAddMediaSheet(std::shared_ptr<JourneyAddMediaModel>
                        "Photo");
             std::weak_ptr<JourneyAddMediaModel> weak = model_;
             tile.onPress = [weak, id = photo.id] {
-                if (auto model = weak.lock())
+                if (auto model = weak.lock()) {
                     model->togglePhoto(id);
+                }
             };
             tile.setFocusPolicy(Qt::StrongFocus);
         },
@@ -137,8 +139,9 @@ JourneyAddMediaSheet::JourneyAddMediaSheet(std::shared_ptr<JourneyAddMediaModel>
                        "Video, " + video.title);
             std::weak_ptr<JourneyAddMediaModel> weak = model_;
             tile.onPress = [weak, id = video.id] {
-                if (auto model = weak.lock())
+                if (auto model = weak.lock()) {
                     model->toggleVideo(id);
+                }
             };
             tile.setFocusPolicy(Qt::StrongFocus);
         },
@@ -146,20 +149,24 @@ JourneyAddMediaSheet::JourneyAddMediaSheet(std::shared_ptr<JourneyAddMediaModel>
     // A failed further page is fetched again by a tab switch only: the grids report the end on
     // every pass, and a retry per pass would send a request per layout while the failure lasts.
     photoGrid_->onNearEnd = [this, alive] {
-        if (alive.expired() || model_->tab() != JourneyAddMediaModel::Tab::photos)
+        if (alive.expired() || model_->tab() != JourneyAddMediaModel::Tab::photos) {
             return;
+        }
         const auto& query = *model_->photos();
         if (query.pages() && !query.pages()->empty() && query.pages()->back().hasNextPage &&
-            !query.isFetching() && !query.isFetchNextPageError())
+            !query.isFetching() && !query.isFetchNextPageError()) {
             (void)model_->photos()->fetchNextPage();
+        }
     };
     videoGrid_->onNearEnd = [this, alive] {
-        if (alive.expired() || model_->tab() != JourneyAddMediaModel::Tab::videos)
+        if (alive.expired() || model_->tab() != JourneyAddMediaModel::Tab::videos) {
             return;
+        }
         const auto& query = *model_->videos();
         if (query.pages() && !query.pages()->empty() && query.pages()->back().hasNextPage &&
-            !query.isFetching() && !query.isFetchNextPageError())
+            !query.isFetching() && !query.isFetchNextPageError()) {
             (void)model_->videos()->fetchNextPage();
+        }
     };
     message_ = new StateMessageView("photo.on.rectangle", "", "", nullptr, this);
     footer_ = makeSingleLineLabel("", JourneyFont::caption(), Brand::textSecondary(), this);
@@ -211,8 +218,9 @@ JourneyAddMediaSheet::JourneyAddMediaSheet(std::shared_ptr<JourneyAddMediaModel>
     model_->photos()->refetchIfStale();
     model_->videos()->refetchIfStale();
     observing_.emplace([this, alive] {
-        if (!alive.expired())
+        if (!alive.expired()) {
             render();
+        }
     });
     // The sheet is as tall as its content.
     adjustSize();
@@ -252,10 +260,11 @@ void JourneyAddMediaSheet::render() {
     const bool adding = model_->isAdding();
     photoGrid_->setItems(model_->photos()->items());
     videoGrid_->setItems(model_->videos()->items());
-    if (videos)
+    if (videos) {
         showLoadState(*model_->videos(), "finished videos");
-    else
+    } else {
         showLoadState(*model_->photos(), "photos");
+    }
     // The grid of the tab shown, unless its message takes the place.
     photoGrid_->setVisible(!videos && !message_->isVisibleTo(this));
     videoGrid_->setVisible(videos && !message_->isVisibleTo(this));
@@ -272,43 +281,51 @@ void JourneyAddMediaSheet::render() {
     auto* fade = new QGraphicsOpacityEffect(tabs_);
     fade->setOpacity(adding ? 0.5 : 1.0);
     tabs_->setGraphicsEffect(adding ? fade : nullptr);
-    if (!adding)
+    if (!adding) {
         delete fade;
+    }
 }
 
 void JourneyAddMediaSheet::tabChanged() {
     const auto tab =
         tabs_->selectedSegment() == 1 ? JourneyAddMediaModel::Tab::videos : JourneyAddMediaModel::Tab::photos;
-    if (tab != model_->tab())
+    if (tab != model_->tab()) {
         model_->setTab(tab);
-    if (tab == JourneyAddMediaModel::Tab::videos && model_->videos()->isFetchNextPageError())
+    }
+    if (tab == JourneyAddMediaModel::Tab::videos && model_->videos()->isFetchNextPageError()) {
         (void)model_->videos()->fetchNextPage();
-    if (tab == JourneyAddMediaModel::Tab::photos && model_->photos()->isFetchNextPageError())
+    }
+    if (tab == JourneyAddMediaModel::Tab::photos && model_->photos()->isFetchNextPageError()) {
         (void)model_->photos()->fetchNextPage();
+    }
 }
 
 void JourneyAddMediaSheet::reject() {
-    if (model_->isAdding())
+    if (model_->isAdding()) {
         return;
+    }
     QDialog::reject();
 }
 
 void JourneyAddMediaSheet::addPressed() {
-    if (!model_->canAdd())
+    if (!model_->canAdd()) {
         return;
+    }
     std::weak_ptr<bool> alive = alive_;
     QPointer<JourneyAddMediaSheet> self = this;
     auto model = model_;
     (void)spawn(MainActor::executor(), [self, alive, model]() -> Async<void> {
         const bool stays = co_await model->add();
-        if (alive.expired() || !self)
+        if (alive.expired() || !self) {
             co_return;
+        }
         if (!stays) {
             self->accept();
             co_return;
         }
-        if (const auto& message = model->message())
+        if (const auto& message = model->message()) {
             postAccessibilityAnnouncement(*message, true);
+        }
     });
 }
 

@@ -117,8 +117,9 @@ void JourneyCardView::configure(const JourneySummary& journey) {
             s.rotation = static_cast<int>(journey.cover->rotation);
             const auto& width = journey.cover->width;
             const auto& height = journey.cover->height;
-            if (width && height && *width >= 1 && *height >= 1)
+            if (width && height && *width >= 1 && *height >= 1) {
                 s.aspect = double(*width) / double(*height);
+            }
             source = s;
         }
     }
@@ -135,17 +136,21 @@ void JourneyCardView::configure(const JourneySummary& journey) {
     collecting_->setVisible(journey.isCollecting);
     count_->setText(journey.isCollecting ? " \u00b7 " + counts : counts);
     std::vector<std::string> parts{journey.name};
-    if (subtitle)
+    if (subtitle) {
         parts.push_back(*subtitle);
+    }
     parts.push_back(counts);
-    if (journey.visibility == JourneyVisibility::secret)
+    if (journey.visibility == JourneyVisibility::secret) {
         parts.push_back("Secret");
-    if (journey.isCollecting)
+    }
+    if (journey.isCollecting) {
         parts.push_back("Collecting");
+    }
     accessibility_.clear();
     for (const auto& part : parts) {
-        if (part.empty())
+        if (part.empty()) {
             continue;
+        }
         accessibility_ += (accessibility_.empty() ? "" : ", ") + part;
     }
     setAccessibleName(QString::fromStdString(accessibility_));

@@ -31,8 +31,9 @@ Font brandFont(double size, FontWeight weight) {
 // Clicks on a label or a picture inside a pressable view belong to the view; a control keeps
 // its own.
 void passClicks(QWidget* child) {
-    if (!child || qobject_cast<QAbstractButton*>(child))
+    if (!child || qobject_cast<QAbstractButton*>(child)) {
         return;
+    }
     child->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -67,8 +68,9 @@ JourneyPressableView::JourneyPressableView(QWidget* parent)
 }
 
 bool JourneyPressableView::accessibilityPress() {
-    if (!onPress)
+    if (!onPress) {
         return false;
+    }
     auto press = onPress;
     press();
     return true;
@@ -104,9 +106,11 @@ bool JourneyPressableView::event(QEvent* event) {
 void JourneyPressableView::childEvent(QChildEvent* event) {
     QWidget::childEvent(event);
     // Polished, the child is whole: a control can be told from a label.
-    if (event->polished())
-        if (auto* child = qobject_cast<QWidget*>(event->child()))
+    if (event->polished()) {
+        if (auto* child = qobject_cast<QWidget*>(event->child())) {
             passClicks(child);
+        }
+    }
 }
 
 void JourneyPressableView::mousePressEvent(QMouseEvent* event) {
@@ -115,8 +119,9 @@ void JourneyPressableView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     setPressed(true);
-    if (onPress)
+    if (onPress) {
         setFocus(Qt::MouseFocusReason);
+    }
     event->accept();
 }
 
@@ -159,8 +164,9 @@ void JourneyPressableView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void JourneyPressableView::paintEvent(QPaintEvent*) {
-    if (!hasFocus() || !onPress)
+    if (!hasFocus() || !onPress) {
         return;
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath ring;
@@ -170,15 +176,17 @@ void JourneyPressableView::paintEvent(QPaintEvent*) {
 }
 
 void JourneyPressableView::setHovering(bool on) {
-    if (hovering_ == on)
+    if (hovering_ == on) {
         return;
+    }
     hovering_ = on;
     updateAppearance();
 }
 
 void JourneyPressableView::setPressed(bool on) {
-    if (pressed_ == on)
+    if (pressed_ == on) {
         return;
+    }
     pressed_ = on;
     updateAppearance();
 }
@@ -226,8 +234,9 @@ void JourneyMessageView::show(const std::string& symbol, const std::string& titl
                               const std::function<QAbstractButton*()>& makeButton) {
     setVisible(true);
     std::vector<std::string> key{symbol, title, message, makeButton ? buttonTitle : ""};
-    if (key == shown_)
+    if (key == shown_) {
         return;
+    }
     shown_ = std::move(key);
     delete current_;
     current_ = new StateMessageView(symbol, title, message, makeButton ? makeButton() : nullptr, this);

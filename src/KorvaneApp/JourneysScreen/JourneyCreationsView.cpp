@@ -106,10 +106,11 @@ void JourneyCapsuleButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const bool lit = isEnabled() && (hovering_ || isDown());
     QColor fill = tone_ == Tone::accent ? Brand::accent().resolve(this) : Brand::border().resolve(this);
-    if (tone_ == Tone::accent)
+    if (tone_ == Tone::accent) {
         fill.setAlphaF(lit ? 0.22 : 0.14);
-    else if (lit)
+    } else if (lit) {
         fill = fill.darker(108);
+    }
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -140,8 +141,9 @@ void JourneyCreationCardView::fill(QWidget* image, const std::string& title, con
     text->setSpacing(6);
     text->addWidget(title_);
     text->addWidget(subtitle_);
-    if (accessory)
+    if (accessory) {
         text->addWidget(accessory, 0, Qt::AlignLeft);
+    }
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(12);
@@ -161,8 +163,9 @@ void JourneyCreationCardView::updateAppearance() {
 JourneyFilmCardTexts journeyFilmCardTexts(const JourneyVideoItem& film, bool included, bool adding) {
     JourneyFilmCardTexts texts;
     texts.title = std::string(Text::trimmingBytes(film.title, Text::asciiWhiteSpace));
-    if (texts.title.empty())
+    if (texts.title.empty()) {
         texts.title = "Film from Tobrin";
+    }
     texts.accessory = included ? JourneyFilmCardTexts::Accessory::included
                       : adding ? JourneyFilmCardTexts::Accessory::adding
                                : JourneyFilmCardTexts::Accessory::add;
@@ -186,8 +189,9 @@ JourneyCreationsView::JourneyCreationsView(QWidget* parent)
     blockedLabel_->setHorizontalCompressionResistance(250);
     std::weak_ptr<bool> alive = alive_;
     connect(createVideo_, &QAbstractButton::clicked, this, [this, alive] {
-        if (!alive.expired() && onCreateVideo)
+        if (!alive.expired() && onCreateVideo) {
             onCreateVideo();
+        }
     });
     auto* title = makeSingleLineLabel("Creations", JourneyFont::heading(), Brand::textPrimary());
     auto* header = new QHBoxLayout;
@@ -207,8 +211,9 @@ JourneyCreationsView::JourneyCreationsView(QWidget* parent)
 }
 
 void JourneyCreationsView::send(const JourneyCreationAction& action) {
-    if (onAction)
+    if (onAction) {
         onAction(action);
+    }
 }
 
 void JourneyCreationsView::configure(const JourneyCreations& creations,
@@ -216,8 +221,9 @@ void JourneyCreationsView::configure(const JourneyCreations& creations,
                                      const std::set<std::int64_t>& adding,
                                      std::optional<std::int64_t> coverInFlight) {
     Shown now{creations, included, adding, coverInFlight};
-    if (shown_ && *shown_ == now)
+    if (shown_ && *shown_ == now) {
         return;
+    }
     shown_ = std::move(now);
     const auto& gate = creations.gate;
     switch (gate.kind()) {
@@ -239,17 +245,20 @@ void JourneyCreationsView::configure(const JourneyCreations& creations,
     }
     // A rebuild replaces every card.
     while (auto* item = rowsLayout_->takeAt(0)) {
-        if (auto* row = item->widget())
+        if (auto* row = item->widget()) {
             delete row;
+        }
         delete item;
     }
     cards_.clear();
-    for (const auto& film : creations.videos)
+    for (const auto& film : creations.videos) {
         cards_.push_back(filmCard(film, included.contains(film.id) || creations.includesVideo(film.id),
                                   adding.contains(film.id)));
-    for (const auto& picture : creations.pictures)
+    }
+    for (const auto& picture : creations.pictures) {
         cards_.push_back(
             pictureCard(picture, creations.coverPictureId == picture.id, coverInFlight == picture.id));
+    }
     cards_.push_back(storyCard());
     for (std::size_t at = 0; at < cards_.size(); at += 3) {
         auto* row = new QWidget;
@@ -258,8 +267,9 @@ void JourneyCreationsView::configure(const JourneyCreations& creations,
         layout->setHorizontalSpacing(12);
         for (int column = 0; column < 3; ++column) {
             layout->setColumnStretch(column, 1);
-            if (at + column < cards_.size())
+            if (at + column < cards_.size()) {
                 layout->addWidget(cards_[at + column], 0, column);
+            }
         }
         rowsLayout_->addWidget(row);
         // Shown now rather than on the layout's later turn: until then the row takes no room,
@@ -297,8 +307,9 @@ JourneyCreationCardView* JourneyCreationsView::filmCard(const JourneyVideoItem& 
             button->setGraphicsEffect(dim);
         }
         connect(button, &QAbstractButton::clicked, this, [this, alive, film] {
-            if (!alive.expired())
+            if (!alive.expired()) {
                 send(JourneyCreationAction::addVideo(film));
+            }
         });
         accessory = button;
         break;
@@ -307,8 +318,9 @@ JourneyCreationCardView* JourneyCreationsView::filmCard(const JourneyVideoItem& 
     auto* card = new JourneyCreationCardView;
     card->fill(image, texts.title, "Video by Tobrin", accessory);
     card->onPress = [this, alive, film] {
-        if (!alive.expired())
+        if (!alive.expired()) {
             send(JourneyCreationAction::openVideo(film));
+        }
     };
     card->setAccessibleName(QString::fromStdString(texts.accessibility));
     return card;
@@ -333,8 +345,9 @@ JourneyCreationCardView* JourneyCreationsView::pictureCard(const JourneyGenerate
         }
         std::weak_ptr<bool> alive = alive_;
         connect(button, &QAbstractButton::clicked, this, [this, alive, picture] {
-            if (!alive.expired())
+            if (!alive.expired()) {
                 send(JourneyCreationAction::useAsCover(picture));
+            }
         });
         accessory = button;
         accessibility = "Cover from Tobrin, generated image";
@@ -366,14 +379,16 @@ JourneyCreationCardView* JourneyCreationsView::storyCard() {
     auto* link = new LinkButton("Open story");
     link->setAccessibleName(QStringLiteral("Open story"));
     connect(link, &QAbstractButton::clicked, this, [this, alive] {
-        if (!alive.expired())
+        if (!alive.expired()) {
             send(JourneyCreationAction::openStory());
+        }
     });
     auto* card = new JourneyCreationCardView;
     card->fill(page, "Story", "Read and edit on the web", link);
     card->onPress = [this, alive] {
-        if (!alive.expired())
+        if (!alive.expired()) {
             send(JourneyCreationAction::openStory());
+        }
     };
     card->setAccessibleName(QStringLiteral("Story, opens on the web"));
     return card;

@@ -46,43 +46,53 @@ JourneyDayEdit::JourneyDayEdit(Text::TimeZone zone, QWidget* parent)
 std::optional<Text::FieldedDateText> JourneyDayEdit::written(const QDate& day) const {
     // Noon of the day in the zone names that day whatever the zone's offset.
     const auto start = journeyStartOfDay(day, zone_);
-    if (!start)
+    if (!start) {
         return std::nullopt;
+    }
     return zone_.formattedWithFields(*start + std::chrono::hours(12), Text::Locale::current(), "yMMMd");
 }
 
 std::optional<Text::DateTextField> JourneyDayEdit::focusedPart() const {
     const auto text = written(date());
-    if (!text || text->fields.empty())
+    if (!text || text->fields.empty()) {
         return std::nullopt;
+    }
     std::vector<Text::DateTextField> parts;
-    for (const auto& field : text->fields)
-        if (field.kind != Text::DateTextField::Kind::other)
+    for (const auto& field : text->fields) {
+        if (field.kind != Text::DateTextField::Kind::other) {
             parts.push_back(field);
-    if (parts.empty())
+        }
+    }
+    if (parts.empty()) {
         return std::nullopt;
+    }
     const QLineEdit* edit = lineEdit();
     // The whole date selected, as when the field was just reached: its first part.
-    if (edit->selectionLength() >= edit->text().size())
+    if (edit->selectionLength() >= edit->text().size()) {
         return parts.front();
+    }
     const int caret = edit->cursorPosition();
     // The part the caret stands in or just after; before the first, the first.
     std::optional<Text::DateTextField> found;
-    for (const auto& part : parts)
-        if (part.begin <= caret)
+    for (const auto& part : parts) {
+        if (part.begin <= caret) {
             found = part;
+        }
+    }
     return found ? found : parts.front();
 }
 
 void JourneyDayEdit::selectPart(Text::DateTextField::Kind kind) {
     const auto text = written(date());
-    if (!text)
+    if (!text) {
         return;
-    for (const auto& field : text->fields)
+    }
+    for (const auto& field : text->fields) {
         if (field.kind == kind) {
             lineEdit()->setSelection(field.begin, field.end - field.begin);
             return;
         }
+    }
 }
 
 void JourneyDayEdit::stepBy(int steps) {
@@ -109,9 +119,11 @@ void JourneyDayEdit::stepBy(int steps) {
 void JourneyDayEdit::focusInEvent(QFocusEvent* event) {
     QDateEdit::focusInEvent(event);
     // Reached from the keyboard, the date's first part is the one the arrows step.
-    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
-        if (const auto part = focusedPart())
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
+        if (const auto part = focusedPart()) {
             selectPart(part->kind);
+        }
+    }
 }
 
 QString JourneyDayEdit::textFromDateTime(const QDateTime& dateTime) const {
@@ -122,15 +134,17 @@ QString JourneyDayEdit::textFromDateTime(const QDateTime& dateTime) const {
 QDateTime JourneyDayEdit::dateTimeFromText(const QString& text) const {
     // The locale's text is the picker's own: it names the day the picker holds; an ISO day typed
     // in its place is taken as well.
-    if (text == textFromDateTime(dateTime()))
+    if (text == textFromDateTime(dateTime())) {
         return dateTime();
+    }
     const QDate typed = QDate::fromString(text.trimmed(), Qt::ISODate);
     return typed.isValid() ? QDateTime(typed, QTime(0, 0)) : dateTime();
 }
 
 QValidator::State JourneyDayEdit::validate(QString& input, int&) const {
-    if (input == textFromDateTime(dateTime()) || QDate::fromString(input.trimmed(), Qt::ISODate).isValid())
+    if (input == textFromDateTime(dateTime()) || QDate::fromString(input.trimmed(), Qt::ISODate).isValid()) {
         return QValidator::Acceptable;
+    }
     return QValidator::Intermediate;
 }
 
@@ -206,10 +220,11 @@ JourneyFormSheet::JourneyFormSheet(JourneyFormMode mode, JourneyDraft draft, Sav
     // Wrapped help texts ask for their height at the sheet's width: never less than that.
     column->setSizeConstraint(QLayout::SetMinimumSize);
     const auto add = [column](auto* item, int after) {
-        if constexpr (std::is_base_of_v<QLayout, std::remove_pointer_t<decltype(item)>>)
+        if constexpr (std::is_base_of_v<QLayout, std::remove_pointer_t<decltype(item)>>) {
             column->addLayout(item);
-        else
+        } else {
             column->addWidget(item);
+        }
         column->addSpacing(after);
     };
     add(title_, 16);
@@ -241,8 +256,9 @@ JourneyFormSheet::~JourneyFormSheet() {
 
 void JourneyFormSheet::showEvent(QShowEvent* event) {
     // The window it went to may have changed its fonts since it was made.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         fitHeight();
+    }
     QDialog::showEvent(event);
     name_->setFocus(Qt::OtherFocusReason);
 }
@@ -279,20 +295,23 @@ void JourneyFormSheet::fitHeight() {
     // leaves out: the rows above them would be squeezed under one another.
     layout()->activate();
     const int height = layout()->totalHeightForWidth(width());
-    if (height > 0 && height != this->height())
+    if (height > 0 && height != this->height()) {
         resize(width(), height);
+    }
 }
 
 void JourneyFormSheet::reject() {
-    if (saving_)
+    if (saving_) {
         return;
+    }
     QDialog::reject();
 }
 
 void JourneyFormSheet::savePressed() {
     JourneyDraft draft = currentDraft();
-    if (draft.validationMessage() || saving_)
+    if (draft.validationMessage() || saving_) {
         return;
+    }
     if (draft.isSecret && !original_.isSecret && isVisible()) {
         AlertOptions options;
         options.message = QStringLiteral("Make this a secret journey?");
@@ -305,8 +324,9 @@ void JourneyFormSheet::savePressed() {
         QPointer<JourneyFormSheet> self = this;
         (void)spawn(MainActor::executor(), [self, alive, options, draft]() -> Async<void> {
             const int answer = co_await runAlert(options, self);
-            if (answer == 0 && !alive.expired() && self)
+            if (answer == 0 && !alive.expired() && self) {
                 self->submit(draft);
+            }
         });
         return;
     }
@@ -329,8 +349,9 @@ void JourneyFormSheet::submit(JourneyDraft draft) {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (alive.expired() || !self)
+        if (alive.expired() || !self) {
             co_return;
+        }
         self->saving_ = false;
         self->spinner_->hide();
         if (!failure) {

@@ -61,8 +61,9 @@ public:
     void setItems(std::vector<Item> items) {
         items_ = std::move(items);
         std::set<QString> changed;
-        for (const auto& [index, cell] : liveCells())
+        for (const auto& [index, cell] : liveCells()) {
             changed.insert(QString::number(index));
+        }
         reloadData(changed);
     }
     JourneyGridMetrics metrics() const {
@@ -106,8 +107,9 @@ private:
     void willDisplayItem(int item) override {
         const int columns = std::max(1, layout().columns);
         const int rows = (itemCount() + columns - 1) / columns;
-        if (onNearEnd && journeyGridNearEnd(item / columns, rows))
+        if (onNearEnd && journeyGridNearEnd(item / columns, rows)) {
             onNearEnd();
+        }
     }
     QWidget* footer() override { return footerView; }
     QWidget* header() override { return headerView; }

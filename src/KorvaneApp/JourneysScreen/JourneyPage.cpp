@@ -118,8 +118,9 @@ int JourneyHeroView::layoutAt(int width, bool apply) const {
     if (apply) {
         // Both the cover and the text column are centred on the hero's height.
         const int textTop = (height - textHeight) / 2;
-        for (auto& [widget, place] : places)
+        for (auto& [widget, place] : places) {
             widget->setGeometry(place.translated(0, textTop));
+        }
         cover_->setGeometry(0, (height - coverHeight) / 2, coverWidth, coverHeight);
         const QSize glyph = coverGlyph_->sizeHint();
         coverGlyph_->setGeometry((coverWidth - glyph.width()) / 2, (height - glyph.height()) / 2,
@@ -164,8 +165,9 @@ void JourneyHeroView::configure(const std::string& title, const std::string& int
             s.rotation = static_cast<int>(summary->cover->rotation);
             const auto& w = summary->cover->width;
             const auto& h = summary->cover->height;
-            if (w && h && *w >= 1 && *h >= 1)
+            if (w && h && *w >= 1 && *h >= 1) {
                 s.aspect = double(*w) / double(*h);
+            }
             source = s;
         }
     }
@@ -283,14 +285,16 @@ JourneyPage::JourneyPage(std::int64_t journeyId, std::shared_ptr<JourneyClient> 
     grid_ = new Grid(
         journeyPageShape(), [] { return new JourneyMediaTileView; },
         [this, alive](JourneyMediaTileView& tile, const JourneyMediaItem& item, int index) {
-            if (!alive.expired())
+            if (!alive.expired()) {
                 configureTile(tile, item, index);
+            }
         },
         this);
     grid_->setAccessibleName(QStringLiteral("Photos and videos"));
     grid_->onNearEnd = [this, alive] {
-        if (!alive.expired())
+        if (!alive.expired()) {
             nearEnd();
+        }
     };
     grid_->margin = [](double viewWidth) { return journeyPageInset(viewWidth); };
     grid_->bottomInset = 48;
@@ -314,20 +318,23 @@ JourneyPage::JourneyPage(std::int64_t journeyId, std::shared_ptr<JourneyClient> 
     footerRow->addStretch(1);
     footer_->setMinimumHeight(32);
     connect(footerRetry_, &QAbstractButton::clicked, this, [this, alive] {
-        if (alive.expired())
+        if (alive.expired()) {
             return;
+        }
         (void)spawn(MainActor::executor(), [model = model_]() -> Async<void> { co_await model->loadMore(); });
     });
     grid_->footerView = footer_;
     grid_->footerHeight = 32;
 
     creations_->onCreateVideo = [this, alive] {
-        if (!alive.expired())
+        if (!alive.expired()) {
             createVideo();
+        }
     };
     creations_->onAction = [this, alive](const JourneyCreationAction& action) {
-        if (!alive.expired())
+        if (!alive.expired()) {
             creationAction(action);
+        }
     };
 
     // Everything above the first row of tiles scrolls with the rows, in the grid's top inset.
@@ -352,8 +359,9 @@ JourneyPage::JourneyPage(std::int64_t journeyId, std::shared_ptr<JourneyClient> 
     makeToolbarItems();
 
     observing_.emplace([this, alive] {
-        if (!alive.expired())
+        if (!alive.expired()) {
             render();
+        }
     });
     loadTask_ =
         spawn(MainActor::executor(), [model = model_]() -> Async<void> { co_await model->load(true); });
@@ -364,8 +372,9 @@ JourneyPage::~JourneyPage() {
     observing_.reset();
     // The page's loads end with it: a closed journey's detail, hero and creations, still waiting
     // for an answer or a retry, would otherwise hold its model and load on for nobody.
-    if (loadTask_)
+    if (loadTask_) {
         loadTask_->cancel();
+    }
 }
 
 void JourneyPage::render() {
@@ -381,9 +390,10 @@ void JourneyPage::render() {
         hero_->configure(model_->title(), data->description, model_->hero(), model_->countText(),
                          model_->visibility());
         grid_->setItems(data->media);
-        if (creationsShown)
+        if (creationsShown) {
             creations_->configure(creations, model_->includedVideoIds(), model_->addingVideoIds(),
                                   model_->coverPictureInFlight());
+        }
     } else {
         grid_->setItems({});
     }
@@ -410,14 +420,18 @@ void JourneyPage::orderKeyboard() {
     // its toolbar buttons would follow one another in the order their loads answered. Tab goes
     // through the toolbar first, then the page from top to bottom, whatever came first.
     QWidget* previous = nullptr;
-    for (ToolbarItem* item : toolbarItems())
-        if (QWidget* button = item->defaultWidget(); button && button->window() == window())
+    for (ToolbarItem* item : toolbarItems()) {
+        if (QWidget* button = item->defaultWidget(); button && button->window() == window()) {
             previous = button;
+        }
+    }
     std::vector<QWidget*> parts;
-    for (QWidget* child : findChildren<QWidget*>())
+    for (QWidget* child : findChildren<QWidget*>()) {
         if ((child->focusPolicy() & Qt::TabFocus) && child != grid_ && child->isVisibleTo(this) &&
-            !dynamic_cast<JourneyMediaTileView*>(child))
+            !dynamic_cast<JourneyMediaTileView*>(child)) {
             parts.push_back(child);
+        }
+    }
     std::stable_sort(parts.begin(), parts.end(), [this](QWidget* a, QWidget* b) {
         const QPoint at = a->mapTo(this, QPoint());
         const QPoint other = b->mapTo(this, QPoint());
@@ -425,8 +439,9 @@ void JourneyPage::orderKeyboard() {
     });
     parts.push_back(grid_);
     for (QWidget* part : parts) {
-        if (previous)
+        if (previous) {
             QWidget::setTabOrder(previous, part);
+        }
         previous = part;
     }
 }
@@ -490,8 +505,9 @@ void JourneyPage::showMoreMenu() {
 
 std::vector<ToolbarItem*> JourneyPage::toolbarItems() {
     // Someone else's journey offers nothing to do with it.
-    if (!model_->isOwner())
+    if (!model_->isOwner()) {
         return {};
+    }
     return items_;
 }
 
@@ -501,8 +517,9 @@ std::optional<QString> JourneyPage::chromeTitle() const {
 }
 
 std::optional<QString> JourneyPage::chromeSubtitle() const {
-    if (!model_->data())
+    if (!model_->data()) {
         return std::nullopt;
+    }
     return QString::fromStdString(model_->countText());
 }
 
@@ -519,12 +536,14 @@ void JourneyPage::renderMessage() {
         makeButton = [this, alive, press, title = shown->button]() -> QAbstractButton* {
             auto* button = new QPushButton(QString::fromStdString(title));
             connect(button, &QPushButton::clicked, this, [this, alive, press] {
-                if (alive.expired())
+                if (alive.expired()) {
                     return;
-                if (press == JourneyPageMessage::Press::tryAgain)
+                }
+                if (press == JourneyPageMessage::Press::tryAgain) {
                     reload();
-                else
+                } else {
                     addMedia();
+                }
             });
             return button;
         };
@@ -568,23 +587,27 @@ void JourneyPage::configureTile(JourneyMediaTileView& tile, const JourneyMediaIt
     const ScreenRoute route = video ? ScreenRoute::video(std::to_string(video->id))
                                     : ScreenRoute::photo(std::to_string(*item.photoId()));
     tile.onPress = [this, alive, route] {
-        if (!alive.expired() && hooks_.showRoute)
+        if (!alive.expired() && hooks_.showRoute) {
             hooks_.showRoute(route);
+        }
     };
     if (video && model_->isOwner()) {
         const JourneyVideoItem film = *video;
         tile.contextMenu = [this, alive, film, route]() -> QMenu* {
-            if (alive.expired())
+            if (alive.expired()) {
                 return nullptr;
+            }
             auto* menu = new QMenu(this);
             menu->addAction(QStringLiteral("Open Video"), this, [this, alive, route] {
-                if (!alive.expired() && hooks_.showRoute)
+                if (!alive.expired() && hooks_.showRoute) {
                     hooks_.showRoute(route);
+                }
             });
             menu->addSeparator();
             menu->addAction(QStringLiteral("Remove from Journey"), this, [this, alive, film] {
-                if (!alive.expired())
+                if (!alive.expired()) {
                     confirmRemoveVideo(film);
+                }
             });
             return menu;
         };
@@ -595,14 +618,16 @@ void JourneyPage::configureTile(JourneyMediaTileView& tile, const JourneyMediaIt
 
 void JourneyPage::nearEnd() {
     const auto& data = model_->data();
-    if (!data || !data->hasNextPage || model_->isLoadingMore() || model_->loadMoreFailed())
+    if (!data || !data->hasNextPage || model_->isLoadingMore() || model_->loadMoreFailed()) {
         return;
+    }
     (void)spawn(MainActor::executor(), [model = model_]() -> Async<void> { co_await model->loadMore(); });
 }
 
 void JourneyPage::reload() {
-    if (loadTask_)
+    if (loadTask_) {
         loadTask_->cancel();
+    }
     const bool initial = !model_->data().has_value();
     loadTask_ = spawn(MainActor::executor(),
                       [model = model_, initial]() -> Async<void> { co_await model->load(initial); });
@@ -613,24 +638,28 @@ QWidget* JourneyPage::alertWindow() const {
 }
 
 void JourneyPage::report(std::exception_ptr error, std::string fallback) {
-    if (isCancellation(error))
+    if (isCancellation(error)) {
         return;
-    if (hooks_.report)
+    }
+    if (hooks_.report) {
         hooks_.report(error, std::move(fallback));
+    }
 }
 
 void JourneyPage::announce(const std::string& text) {
-    if (hooks_.announce)
+    if (hooks_.announce) {
         hooks_.announce(text);
-    else
+    } else {
         postAccessibilityAnnouncement(text, false);
+    }
 }
 
 void JourneyPage::openURL(const std::string& url) {
-    if (hooks_.openURL)
+    if (hooks_.openURL) {
         hooks_.openURL(url);
-    else
+    } else {
         openLink(url, this);
+    }
 }
 
 std::optional<std::string> JourneyPage::shareLink() const {
@@ -638,14 +667,16 @@ std::optional<std::string> JourneyPage::shareLink() const {
 }
 
 void JourneyPage::askTobrin() {
-    if (!journeyPageAllows(JourneyPageAction::askTobrin, model_->data()) || !hooks_.askTobrin)
+    if (!journeyPageAllows(JourneyPageAction::askTobrin, model_->data()) || !hooks_.askTobrin) {
         return;
+    }
     hooks_.askTobrin(std::to_string(model_->journeyId()));
 }
 
 QMenu* JourneyPage::share(QWidget* anchor) {
-    if (!journeyPageAllows(JourneyPageAction::share, model_->data()) || !shareLink())
+    if (!journeyPageAllows(JourneyPageAction::share, model_->data()) || !shareLink()) {
         return nullptr;
+    }
     if (!anchor) {
         copyLink();
         return nullptr;
@@ -654,46 +685,55 @@ QMenu* JourneyPage::share(QWidget* anchor) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(QStringLiteral("Copy Link"), this, [this, alive] {
-        if (!alive.expired())
+        if (!alive.expired()) {
             copyLink();
+        }
     });
     menu->addAction(QStringLiteral("Open in Browser"), this, [this, alive] {
-        if (!alive.expired())
+        if (!alive.expired()) {
             openInBrowser();
+        }
     });
     menu->addAction(QStringLiteral("Email"), this, [this, alive] {
-        if (!alive.expired())
+        if (!alive.expired()) {
             email();
+        }
     });
     menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
     return menu;
 }
 
 void JourneyPage::copyLink() {
-    if (!journeyPageAllows(JourneyPageAction::copyLink, model_->data()))
+    if (!journeyPageAllows(JourneyPageAction::copyLink, model_->data())) {
         return;
+    }
     const auto link = shareLink();
     auto* clipboard = QGuiApplication::clipboard();
-    if (!link || !clipboard)
+    if (!link || !clipboard) {
         return;
+    }
     clipboard->clear();
     clipboard->setText(QString::fromStdString(*link));
     announce("Link copied");
 }
 
 void JourneyPage::openInBrowser() {
-    if (!journeyPageAllows(JourneyPageAction::share, model_->data()))
+    if (!journeyPageAllows(JourneyPageAction::share, model_->data())) {
         return;
-    if (const auto link = shareLink())
+    }
+    if (const auto link = shareLink()) {
         openURL(*link);
+    }
 }
 
 void JourneyPage::email() {
-    if (!journeyPageAllows(JourneyPageAction::share, model_->data()))
+    if (!journeyPageAllows(JourneyPageAction::share, model_->data())) {
         return;
+    }
     const auto link = shareLink();
-    if (!link)
+    if (!link) {
         return;
+    }
     // The name and the link travel percent-encoded, so neither can add fields to the message.
     const QString subject =
         QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdString(model_->title())));
@@ -702,8 +742,9 @@ void JourneyPage::email() {
 }
 
 void JourneyPage::addMedia() {
-    if (!journeyPageAllows(JourneyPageAction::addMedia, model_->data()))
+    if (!journeyPageAllows(JourneyPageAction::addMedia, model_->data())) {
         return;
+    }
     std::weak_ptr<bool> alive = alive_;
     auto model = model_;
     auto changed = changed_;
@@ -711,13 +752,15 @@ void JourneyPage::addMedia() {
         client_, model_->includedVideoIds(),
         [model, alive, changed](std::set<std::int64_t> photos,
                                 std::set<std::int64_t> videos) -> Async<JourneyAddOutcome> {
-            if (alive.expired())
+            if (alive.expired()) {
                 co_return JourneyAddOutcome{};
+            }
             auto outcome = co_await model->add(std::move(photos), std::move(videos));
             if (!alive.expired() && changed &&
                 (outcome.photos.kind() != JourneyChangeOutcome::Kind::refused ||
-                 outcome.videos.kind() != JourneyChangeOutcome::Kind::refused))
+                 outcome.videos.kind() != JourneyChangeOutcome::Kind::refused)) {
                 changed(false);
+            }
             co_return outcome;
         });
     auto* sheet = new JourneyAddMediaSheet(addModel);
@@ -727,18 +770,21 @@ void JourneyPage::addMedia() {
 }
 
 void JourneyPage::editJourney() {
-    if (!journeyPageAllows(JourneyPageAction::edit, model_->data()))
+    if (!journeyPageAllows(JourneyPageAction::edit, model_->data())) {
         return;
+    }
     std::weak_ptr<bool> alive = alive_;
     auto model = model_;
     auto changed = changed_;
     auto* sheet = new JourneyFormSheet(JourneyFormMode::edit, model_->draft(),
                                        [model, alive, changed](JourneyDraft draft) -> Async<void> {
-                                           if (alive.expired())
+                                           if (alive.expired()) {
                                                co_return;
+                                           }
                                            co_await model->update(std::move(draft));
-                                           if (!alive.expired() && changed)
+                                           if (!alive.expired() && changed) {
                                                changed(false);
+                                           }
                                        });
     (void)spawn(MainActor::executor(), [sheet, window = QPointer<QWidget>(window())]() -> Async<void> {
         co_await runSheet(sheet, window);
@@ -746,15 +792,17 @@ void JourneyPage::editJourney() {
 }
 
 void JourneyPage::deleteJourney() {
-    if (!journeyPageAllows(JourneyPageAction::remove, model_->data()))
+    if (!journeyPageAllows(JourneyPageAction::remove, model_->data())) {
         return;
+    }
     QPointer<JourneyPage> self = this;
     auto model = model_;
     auto client = client_;
     (void)spawn(MainActor::executor(), [self, model, client, title = model_->title()]() -> Async<void> {
         const int answer = co_await runAlert(journeyDeleteAlert(title), self ? self->alertWindow() : nullptr);
-        if (answer != 0 || !self)
+        if (answer != 0 || !self) {
             co_return;
+        }
         std::exception_ptr failure;
         try {
             co_await client->deleteJourney(model->journeyId());
@@ -762,13 +810,15 @@ void JourneyPage::deleteJourney() {
             failure = std::current_exception();
         }
         if (failure) {
-            if (self)
+            if (self) {
                 self->report(failure, "Couldn't delete the journey");
+            }
             co_return;
         }
         model->markDeleted();
-        if (self && self->changed_)
+        if (self && self->changed_) {
             self->changed_(true);
+        }
     });
 }
 
@@ -777,8 +827,9 @@ void JourneyPage::confirmRemoveVideo(JourneyVideoItem video) {
     auto model = model_;
     (void)spawn(MainActor::executor(), [self, model, video]() -> Async<void> {
         const int answer = co_await runAlert(journeyRemoveVideoAlert(), self ? self->alertWindow() : nullptr);
-        if (answer != 0 || !self)
+        if (answer != 0 || !self) {
             co_return;
+        }
         std::exception_ptr failure;
         std::optional<JourneyChangeOutcome> outcome;
         try {
@@ -786,8 +837,9 @@ void JourneyPage::confirmRemoveVideo(JourneyVideoItem video) {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self)
+        if (!self) {
             co_return;
+        }
         if (failure) {
             self->report(failure, "Couldn't remove the video from the journey");
             co_return;
@@ -799,15 +851,17 @@ void JourneyPage::confirmRemoveVideo(JourneyVideoItem video) {
             co_await runAlert(refused, self->alertWindow());
             co_return;
         }
-        if (self->changed_)
+        if (self->changed_) {
             self->changed_(false);
+        }
         self->announce("Removed from the journey");
     });
 }
 
 void JourneyPage::createVideo() {
-    if (model_->creations().gate.kind() == VideoGenerationGate::Kind::available)
+    if (model_->creations().gate.kind() == VideoGenerationGate::Kind::available) {
         askTobrin();
+    }
 }
 
 void JourneyPage::creationAction(const JourneyCreationAction& action) {
@@ -815,17 +869,20 @@ void JourneyPage::creationAction(const JourneyCreationAction& action) {
     auto model = model_;
     switch (action.kind) {
     case JourneyCreationAction::Kind::openVideo:
-        if (hooks_.showRoute && action.video)
+        if (hooks_.showRoute && action.video) {
             hooks_.showRoute(ScreenRoute::video(std::to_string(action.video->id)));
+        }
         return;
     case JourneyCreationAction::Kind::openStory:
         // The story opens for any journey with a link, secret ones too.
-        if (const auto link = shareLink())
+        if (const auto link = shareLink()) {
             openURL(*link + (link->ends_with('/') ? "" : "/") + "article");
+        }
         return;
     case JourneyCreationAction::Kind::useAsCover:
-        if (!action.picture)
+        if (!action.picture) {
             return;
+        }
         (void)spawn(MainActor::executor(), [self, model, picture = *action.picture]() -> Async<void> {
             std::exception_ptr failure;
             try {
@@ -833,17 +890,20 @@ void JourneyPage::creationAction(const JourneyCreationAction& action) {
             } catch (...) {
                 failure = std::current_exception();
             }
-            if (!self)
+            if (!self) {
                 co_return;
-            if (failure)
+            }
+            if (failure) {
                 self->report(failure, "Couldn't change the cover");
-            else if (self->changed_)
+            } else if (self->changed_) {
                 self->changed_(false);
+            }
         });
         return;
     case JourneyCreationAction::Kind::addVideo:
-        if (!action.video)
+        if (!action.video) {
             return;
+        }
         (void)spawn(MainActor::executor(), [self, model, video = *action.video]() -> Async<void> {
             std::exception_ptr failure;
             std::optional<JourneyChangeOutcome> outcome;
@@ -852,8 +912,9 @@ void JourneyPage::creationAction(const JourneyCreationAction& action) {
             } catch (...) {
                 failure = std::current_exception();
             }
-            if (!self)
+            if (!self) {
                 co_return;
+            }
             if (failure) {
                 self->report(failure, "Couldn't add the video to the journey");
                 co_return;
@@ -865,8 +926,9 @@ void JourneyPage::creationAction(const JourneyCreationAction& action) {
                 co_await runAlert(refused, self->alertWindow());
                 co_return;
             }
-            if (self->changed_)
+            if (self->changed_) {
                 self->changed_(false);
+            }
         });
         return;
     }

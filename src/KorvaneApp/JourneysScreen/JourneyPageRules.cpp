@@ -8,10 +8,12 @@
 namespace korvane {
 
 int journeyPageColumns(double contentWidth) {
-    if (contentWidth < 560)
+    if (contentWidth < 560) {
         return 3;
-    if (contentWidth < 820)
+    }
+    if (contentWidth < 820) {
         return 4;
+    }
     return 6;
 }
 
@@ -29,8 +31,9 @@ double journeyPageInset(double viewWidth) {
 }
 
 bool journeyPageAllows(JourneyPageAction action, const std::optional<JourneyDetailData>& data) {
-    if (!data || !data->isOwner)
+    if (!data || !data->isOwner) {
         return false;
+    }
     switch (action) {
     case JourneyPageAction::addMedia:
     case JourneyPageAction::edit:
@@ -52,23 +55,27 @@ std::optional<JourneyPageMessage> journeyPageMessage(const JourneyDetailModel::P
                                                      const std::optional<JourneyDetailData>& data) {
     using Press = JourneyPageMessage::Press;
     if (!data) {
-        if (phase.kind != JourneyDetailModel::Phase::Kind::failed)
+        if (phase.kind != JourneyDetailModel::Phase::Kind::failed) {
             return std::nullopt;
+        }
         return JourneyPageMessage{"exclamationmark.triangle", "Couldn't open this journey", phase.message,
                                   "Try Again", Press::tryAgain};
     }
-    if (!data->media.empty())
+    if (!data->media.empty()) {
         return std::nullopt;
-    if (data->isOwner)
+    }
+    if (data->isOwner) {
         return JourneyPageMessage{"photo.on.rectangle", "Nothing here yet",
                                   "Add photos and videos from your library.", "Add Photos or Videos\u2026",
                                   Press::addMedia};
+    }
     return JourneyPageMessage{"photo.on.rectangle", "Nothing here yet", "", "", Press::none};
 }
 
 std::string journeyPageFooterText(bool loadingMore, bool loadMoreFailed) {
-    if (loadingMore)
+    if (loadingMore) {
         return "Loading more\u2026";
+    }
     return loadMoreFailed ? "Couldn't load more." : "";
 }
 
@@ -97,8 +104,9 @@ AlertOptions journeyRemoveVideoAlert() {
 }
 
 JourneyVisibilityText journeyVisibilityText(const std::optional<JourneyVisibility>& visibility) {
-    if (!visibility)
+    if (!visibility) {
         return {};
+    }
     switch (*visibility) {
     case JourneyVisibility::onlyYou:
         return {"lock", "Only you"};
@@ -113,25 +121,29 @@ JourneyVisibilityText journeyVisibilityText(const std::optional<JourneyVisibilit
 }
 
 std::string journeyHeroEyebrow(const std::optional<std::string>& subtitle) {
-    if (subtitle && !subtitle->empty())
+    if (subtitle && !subtitle->empty()) {
         return "Journey \u00b7 " + *subtitle;
+    }
     return "Journey";
 }
 
 std::string journeyMediaTileLabel(const JourneyMediaItem& item, int index) {
-    if (std::holds_alternative<JourneyMediaPhoto>(item.payload))
+    if (std::holds_alternative<JourneyMediaPhoto>(item.payload)) {
         return "Photo " + std::to_string(index + 1);
+    }
     const auto& video = std::get<JourneyVideoItem>(item.payload);
     std::string label = "Video, " + video.title;
-    if (video.durationSeconds)
+    if (video.durationSeconds) {
         label += ", " + DisplayFormat::formatClockDuration(*video.durationSeconds);
+    }
     return label;
 }
 
 std::optional<double> journeyMediaAspect(const std::optional<std::int64_t>& width,
                                          const std::optional<std::int64_t>& height) {
-    if (!width || !height)
+    if (!width || !height) {
         return std::nullopt;
+    }
     return double(*width) / double(std::max<std::int64_t>(*height, 1));
 }
 

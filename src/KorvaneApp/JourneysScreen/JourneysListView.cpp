@@ -27,8 +27,9 @@ JourneysListView::JourneysListView(std::shared_ptr<JourneysListModel> model, QWi
               card.configure(journey);
               QPointer<JourneysListView> self = this;
               card.onPress = [self, journey] {
-                  if (self && self->onOpen)
+                  if (self && self->onOpen) {
                       self->onOpen(journey);
+                  }
               };
               card.setFocusPolicy(Qt::StrongFocus);
           },
@@ -41,8 +42,9 @@ JourneysListView::JourneysListView(std::shared_ptr<JourneysListModel> model, QWi
                                   PillButton::Size::small, footer_)) {
     setObjectName(QStringLiteral("JourneysList"));
     grid_->setAccessibleName(QStringLiteral("Journeys"));
-    for (auto* g : {static_cast<RecyclingGrid*>(grid_), static_cast<RecyclingGrid*>(skeleton_)})
+    for (auto* g : {static_cast<RecyclingGrid*>(grid_), static_cast<RecyclingGrid*>(skeleton_)}) {
         g->setFrameShape(QFrame::NoFrame);
+    }
     grid_->margin = journeysListMargin;
     skeleton_->margin = journeysListMargin;
     grid_->topInset = skeleton_->topInset = 24;
@@ -61,16 +63,18 @@ JourneysListView::JourneysListView(std::shared_ptr<JourneysListModel> model, QWi
     skeleton_->setItems(placeholders);
     std::weak_ptr<bool> alive = alive_;
     grid_->onNearEnd = [this, alive] {
-        if (alive.expired())
+        if (alive.expired()) {
             return;
+        }
         const auto count = static_cast<std::int64_t>(model_->journeys().size());
         model_->loadMoreIfNeeded(count - 1, 1);
     };
     QObject::connect(footerRetry_, &QAbstractButton::clicked, this,
                      [this] { (void)model_->query()->fetchNextPage(); });
     observing_.emplace([this, alive] {
-        if (!alive.expired())
+        if (!alive.expired()) {
             render();
+        }
     });
 }
 
@@ -101,8 +105,9 @@ void JourneysListView::resizeEvent(QResizeEvent* event) {
 
 void JourneysListView::render() {
     JourneysListState next = model_->state(Text::Locale::current());
-    if (state_ && *state_ == next)
+    if (state_ && *state_ == next) {
         return;
+    }
     const std::optional<JourneysListState> previous = state_;
     state_ = next;
     const auto& content = state_->content;
@@ -116,23 +121,26 @@ void JourneysListView::render() {
         message_->hide();
     } else if (const auto* empty = std::get_if<JourneysListState::Empty>(&content)) {
         grid_->hide();
-        if (empty->searching)
+        if (empty->searching) {
             message_->show("map", "No matching journeys", "Try another word, or clear the search.");
-        else
+        } else {
             showMessage("No journeys yet",
                         "A journey gathers the photos and videos of one trip, and Tobrin makes stories and "
                         "films from it.",
                         "New Journey", [this] {
-                            if (onCreate)
+                            if (onCreate) {
                                 onCreate();
+                            }
                         });
+        }
     } else if (const auto* failed = std::get_if<JourneysListState::Failed>(&content)) {
         grid_->hide();
         showMessage("Couldn't load your journeys", failed->message, "Try Again",
                     [this] { (void)model_->query()->refetch(); });
         const auto* before = previous ? std::get_if<JourneysListState::Failed>(&previous->content) : nullptr;
-        if (!before || before->message != failed->message)
+        if (!before || before->message != failed->message) {
             postAccessibilityAnnouncement("Couldn't load your journeys. " + failed->message, true);
+        }
     }
     const auto footer = state_->footer;
     footerRetry_->setVisible(footer == JourneysListState::Footer::loadMoreFailed);
@@ -151,8 +159,9 @@ void JourneysListView::showMessage(const std::string& title, const std::string& 
         auto* pill =
             new PillButton(button, std::nullopt, PillButton::Tone::secondary, PillButton::Size::regular);
         QObject::connect(pill, &QAbstractButton::clicked, pill, [self, action] {
-            if (self)
+            if (self) {
                 action();
+            }
         });
         return static_cast<QAbstractButton*>(pill);
     });

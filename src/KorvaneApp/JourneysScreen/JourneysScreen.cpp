@@ -38,12 +38,15 @@ bool journeyBackKeyTaken(bool backKey, bool editingText, bool journeyOpen) {
 namespace {
 
 bool editingText(const QWidget* focus) {
-    if (const auto* line = qobject_cast<const QLineEdit*>(focus))
+    if (const auto* line = qobject_cast<const QLineEdit*>(focus)) {
         return !line->isReadOnly();
-    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(focus))
+    }
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(focus)) {
         return !plain->isReadOnly();
-    if (const auto* rich = qobject_cast<const QTextEdit*>(focus))
+    }
+    if (const auto* rich = qobject_cast<const QTextEdit*>(focus)) {
         return !rich->isReadOnly();
+    }
     return qobject_cast<const QAbstractSpinBox*>(focus) != nullptr;
 }
 
@@ -97,46 +100,54 @@ JourneysScreen::JourneysScreen(std::shared_ptr<JourneysListModel> list, Journeys
         shortcut->setEnabled(false);
         connect(shortcut, &QShortcut::activated, this, [this] {
             if (journeyBackKeyTaken(true, editingText(QApplication::focusWidget()),
-                                    navigation_.openJourneyId().has_value()))
+                                    navigation_.openJourneyId().has_value())) {
                 goBack();
+            }
         });
         backShortcuts_.push_back(shortcut);
     }
     // Each change waits for a pause; Return searches at once; the clear button ends the search
     // with the empty keyword at once. The model sends one request for a keyword however it came.
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (text.isEmpty())
+        if (text.isEmpty()) {
             pause_.now({});
-        else
+        } else {
             pause_.changed(text.toStdString());
+        }
     });
     connect(search_, &QLineEdit::returnPressed, this, [this] { pause_.now(search_->text().toStdString()); });
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         // Emptied, by the clear button or otherwise: the search ends at once.
-        if (text.isEmpty())
+        if (text.isEmpty()) {
             pause_.now({});
+        }
     });
     connect(create_, &QAbstractButton::clicked, this, [this] { presentCreateSheet(); });
     std::weak_ptr<bool> alive = alive_;
     list_->onOpen = [this, alive](const JourneySummary& journey) {
-        if (!alive.expired())
+        if (!alive.expired()) {
             navigation_.setOpenJourneyId(journey.id);
+        }
     };
     list_->onCreate = [this, alive] {
-        if (!alive.expired())
+        if (!alive.expired()) {
             presentCreateSheet();
+        }
     };
     observing_.emplace_back([this, alive] {
-        if (!alive.expired())
+        if (!alive.expired()) {
             takePendingRoute();
+        }
     });
     observing_.emplace_back([this, alive] {
-        if (!alive.expired())
+        if (!alive.expired()) {
             syncPage();
+        }
     });
     observing_.emplace_back([this, alive] {
-        if (alive.expired())
+        if (alive.expired()) {
             return;
+        }
         (void)model_->state(Text::Locale::current());
         chromeChanged();
     });
@@ -154,9 +165,11 @@ QToolButton* JourneysScreen::backButton() const {
 std::vector<ToolbarItem*> JourneysScreen::toolbarItems() {
     if (page_) {
         std::vector<ToolbarItem*> items{backItem_, flexibleItem_};
-        if (auto* chrome = dynamic_cast<ScreenChrome*>(page_))
-            for (ToolbarItem* item : chrome->toolbarItems())
+        if (auto* chrome = dynamic_cast<ScreenChrome*>(page_)) {
+            for (ToolbarItem* item : chrome->toolbarItems()) {
                 items.push_back(item);
+            }
+        }
         return items;
     }
     return {flexibleItem_, searchItem_, createItem_};
@@ -181,18 +194,21 @@ std::optional<QString> JourneysScreen::chromeSubtitle() const {
 }
 
 void JourneysScreen::takePendingRoute() {
-    if (!hooks_.pendingRoute)
+    if (!hooks_.pendingRoute) {
         return;
+    }
     const auto route = hooks_.pendingRoute();
-    if (route && navigation_.open(*route) && hooks_.clearPendingRoute)
+    if (route && navigation_.open(*route) && hooks_.clearPendingRoute) {
         hooks_.clearPendingRoute();
+    }
 }
 
 void JourneysScreen::syncPage() {
     const auto id = navigation_.openJourneyId();
     if (page_) {
-        if (id && id == pageJourney_)
+        if (id && id == pageJourney_) {
             return;
+        }
         delete page_;
         page_ = nullptr;
         pageJourney_.reset();
@@ -201,11 +217,13 @@ void JourneysScreen::syncPage() {
     if (id && hooks_.makePage) {
         std::weak_ptr<bool> alive = alive_;
         page_ = hooks_.makePage(*id, [this, alive](bool deleted) {
-            if (alive.expired())
+            if (alive.expired()) {
                 return;
+            }
             listChanged();
-            if (deleted)
+            if (deleted) {
                 navigation_.setOpenJourneyId(std::nullopt);
+            }
         });
     }
     if (page_) {
@@ -214,34 +232,40 @@ void JourneysScreen::syncPage() {
         if (auto* chrome = dynamic_cast<ScreenChrome*>(page_)) {
             QPointer<JourneysScreen> self = this;
             chrome->setChromeChangedHandler([self] {
-                if (self)
+                if (self) {
                     self->chromeChanged();
+                }
             });
         }
         stack->addWidget(page_);
         stack->setCurrentWidget(page_);
-        if (window() && window()->isVisible())
+        if (window() && window()->isVisible()) {
             setFocus(Qt::OtherFocusReason);
+        }
     } else {
         // Without a page to show the journey does not stay open behind the list.
-        if (id)
+        if (id) {
             navigation_.setOpenJourneyId(std::nullopt);
+        }
         stack->setCurrentWidget(list_);
     }
-    for (QShortcut* shortcut : backShortcuts_)
+    for (QShortcut* shortcut : backShortcuts_) {
         shortcut->setEnabled(navigation_.openJourneyId().has_value());
+    }
     chromeChanged();
 }
 
 void JourneysScreen::listChanged() {
     model_->query()->invalidate();
-    if (model_->active)
+    if (model_->active) {
         (void)model_->query()->refetch();
+    }
 }
 
 bool JourneysScreen::goBack() {
-    if (!navigation_.openJourneyId())
+    if (!navigation_.openJourneyId()) {
         return false;
+    }
     navigation_.setOpenJourneyId(std::nullopt);
     return true;
 }
@@ -251,8 +275,9 @@ bool JourneysScreen::respondsTo(const QString& name) const {
 }
 
 bool JourneysScreen::validate(const Command& command) const {
-    if (command.name == u"goBack:")
+    if (command.name == u"goBack:") {
         return navigation_.openJourneyId().has_value();
+    }
     if (command.name == u"askTobrin:") {
         const auto* page = dynamic_cast<const JourneyPage*>(page_);
         return page && journeyPageAllows(JourneyPageAction::askTobrin, page->model()->data());
@@ -265,13 +290,15 @@ void JourneysScreen::perform(const Command& command) {
     if (command.name == u"goBack:") {
         goBack();
     } else if (command.name == u"askTobrin:") {
-        if (page)
+        if (page) {
             page->askTobrin();
+        }
     } else if (command.name == u"refresh:") {
-        if (page)
+        if (page) {
             page->reload();
-        else if (!page_)
+        } else if (!page_) {
             (void)model_->query()->refetch();
+        }
     }
 }
 
@@ -281,11 +308,13 @@ void JourneysScreen::presentCreateSheet() {
     QPointer<JourneysScreen> self = this;
     auto* sheet = new JourneyFormSheet(JourneyFormMode::create, JourneyDraft::blank(),
                                        [create, self, alive](JourneyDraft draft) -> Async<void> {
-                                           if (!create)
+                                           if (!create) {
                                                throw Error("Journeys can't be made here");
+                                           }
                                            const std::int64_t id = co_await create(std::move(draft));
-                                           if (alive.expired() || !self)
+                                           if (alive.expired() || !self) {
                                                co_return;
+                                           }
                                            self->listChanged();
                                            self->navigation_.setOpenJourneyId(id);
                                        });

@@ -48,8 +48,9 @@ JourneyGridShape journeyPickShape() {
 }
 
 JourneyFormTexts journeyFormTexts(JourneyFormMode mode) {
-    if (mode == JourneyFormMode::create)
+    if (mode == JourneyFormMode::create) {
         return {"New Journey", "Create", "Couldn't make the journey", "Create"};
+    }
     return {"Edit Journey", "Save", "Couldn't save the journey", "Make Secret"};
 }
 
@@ -59,25 +60,30 @@ QDate journeyDayOf(JourneyInstant instant, const Text::TimeZone& zone) {
 }
 
 std::optional<JourneyInstant> journeyStartOfDay(QDate day, const Text::TimeZone& zone) {
-    if (!day.isValid())
+    if (!day.isValid()) {
         return std::nullopt;
+    }
     return zone.startOfDay(day.year(), day.month(), day.day());
 }
 
 Text::TimeZone journeyDraftZone(const JourneyDraft& draft) {
-    if (auto zone = Text::TimeZone::named(draft.timeZone))
+    if (auto zone = Text::TimeZone::named(draft.timeZone)) {
         return *zone;
+    }
     return Text::TimeZone::current();
 }
 
 JourneyInstant journeyPickerStart(std::optional<JourneyInstant> own, const JourneyDraft& draft,
                                   JourneyInstant now) {
-    if (own)
+    if (own) {
         return *own;
-    if (draft.dateFrom)
+    }
+    if (draft.dateFrom) {
         return *draft.dateFrom;
-    if (draft.dateTo)
+    }
+    if (draft.dateTo) {
         return *draft.dateTo;
+    }
     return now;
 }
 
@@ -93,8 +99,9 @@ JourneyFormState journeyFormState(const JourneyDraft& draft, bool saving) {
     JourneyFormState state;
     const auto message = draft.validationMessage();
     // An empty name disables Save without a word: the user has not typed anything wrong yet.
-    if (!blank(draft.name))
+    if (!blank(draft.name)) {
         state.problem = message;
+    }
     state.saveEnabled = !message && !saving;
     return state;
 }
@@ -102,40 +109,48 @@ JourneyFormState journeyFormState(const JourneyDraft& draft, bool saving) {
 std::optional<std::string> journeyPickLoadMessage(bool pending, bool failedWithoutPages,
                                                   const std::optional<std::string>& error, std::size_t count,
                                                   const std::string& noun) {
-    if (pending)
+    if (pending) {
         return "Loading your " + noun + "\u2026";
-    if (failedWithoutPages)
+    }
+    if (failedWithoutPages) {
         return error && !error->empty() ? *error : "Couldn't load your " + noun + ".";
-    if (count == 0)
+    }
+    if (count == 0) {
         return "You have no " + noun + " yet.";
+    }
     return std::nullopt;
 }
 
 std::string journeyPickFooter(bool fetchingNext, bool nextFailed) {
-    if (fetchingNext)
+    if (fetchingNext) {
         return "Loading more\u2026";
-    if (nextFailed)
+    }
+    if (nextFailed) {
         return "Couldn't load more. Scroll to try again.";
+    }
     return {};
 }
 
 std::string addToJourneyTitle(std::size_t photoCount, const Text::Locale& locale) {
-    if (photoCount == 1)
+    if (photoCount == 1) {
         return "Add Photo to a Journey";
+    }
     return "Add " + locale.groupedInteger(static_cast<std::int64_t>(photoCount)) + " Photos to a Journey";
 }
 
 std::string addToJourneyEmptyText(const std::string& keyword, bool canMake) {
-    if (!keyword.empty())
+    if (!keyword.empty()) {
         return "No journeys match \u201c" + keyword + "\u201d.";
+    }
     return canMake ? "No journeys yet. Make one with New Journey."
                    : "No journeys yet. Make one in Journeys first.";
 }
 
 std::string journeyChoiceCountText(std::int64_t photoCount, bool secret, const Text::Locale& locale) {
     std::string text = DisplayFormat::formatPhotoCount(photoCount, locale);
-    if (secret)
+    if (secret) {
         text += " \u00b7 Secret";
+    }
     return text;
 }
 
@@ -144,30 +159,36 @@ JourneySearchPause::JourneySearchPause(Clock& clock, std::function<void(std::str
     , search_(std::make_shared<std::function<void(std::string)>>(std::move(search))) {}
 
 JourneySearchPause::~JourneySearchPause() {
-    if (pending_)
+    if (pending_) {
         pending_->cancel();
+    }
     // The task may still be asleep: it finds no search to call when it wakes.
     *search_ = nullptr;
 }
 
 void JourneySearchPause::changed(std::string text) {
-    if (pending_)
+    if (pending_) {
         pending_->cancel();
+    }
     std::weak_ptr<std::function<void(std::string)>> weak = search_;
     pending_ = spawn(MainActor::executor(), [&clock = clock_, weak, text = std::move(text)]() -> Async<void> {
-        if (co_await clock.sleepReporting(delay) == SleepEnd::cancelled || isCancelled())
+        if (co_await clock.sleepReporting(delay) == SleepEnd::cancelled || isCancelled()) {
             co_return;
-        if (auto search = weak.lock(); search && *search)
+        }
+        if (auto search = weak.lock(); search && *search) {
             (*search)(text);
+        }
     });
 }
 
 void JourneySearchPause::now(std::string text) {
-    if (pending_)
+    if (pending_) {
         pending_->cancel();
+    }
     pending_.reset();
-    if (*search_)
+    if (*search_) {
         (*search_)(std::move(text));
+    }
 }
 
 } // namespace korvane

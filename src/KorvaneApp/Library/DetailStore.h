@@ -33,8 +33,9 @@ public:
     }
 
     ~DetailStore() {
-        for (auto& [id, task] : tasks_)
+        for (auto& [id, task] : tasks_) {
             task.cancel();
+        }
     }
 
     const std::map<std::int64_t, T>& details() const { return details_.get(); }
@@ -55,14 +56,18 @@ public:
     // Starts or joins the load of one record; none when it is loaded already, or failed and not
     // forced.
     std::optional<Task<void>> load(std::int64_t id, bool force = false) {
-        if (details_.get().contains(id))
+        if (details_.get().contains(id)) {
             return std::nullopt;
-        if (const auto running = tasks_.find(id); running != tasks_.end())
+        }
+        if (const auto running = tasks_.find(id); running != tasks_.end()) {
             return running->second;
-        if (failures_.get().contains(id) && !force)
+        }
+        if (failures_.get().contains(id) && !force) {
             return std::nullopt;
-        if (failures_.get().contains(id))
+        }
+        if (failures_.get().contains(id)) {
             failures_.modify([id](auto& all) { all.erase(id); });
+        }
         std::weak_ptr<DetailStore> weak = this->weak_from_this();
         const std::uint64_t generation = generation_;
         Task<void> task = spawn(MainActor::executor(), [weak, id, generation]() -> Async<void> {
@@ -70,29 +75,34 @@ public:
         });
         // A load that ended before it could be awaited (it failed at once) has written its
         // outcome already; keeping its task would mark the record loading for ever.
-        if (!task.isFinished())
+        if (!task.isFinished()) {
             tasks_.emplace(id, task);
+        }
         return task;
     }
 
     // Forgets one record and its failure so that its next display loads it again; a running
     // load of it is left to finish.
     void remove(std::int64_t id) {
-        if (details_.get().contains(id))
+        if (details_.get().contains(id)) {
             details_.modify([id](auto& all) { all.erase(id); });
-        if (failures_.get().contains(id))
+        }
+        if (failures_.get().contains(id)) {
             failures_.modify([id](auto& all) { all.erase(id); });
+        }
         std::erase(order_, id);
     }
 
     void reset() {
         ++generation_;
         auto running = std::exchange(tasks_, {});
-        for (auto& [id, task] : running)
+        for (auto& [id, task] : running) {
             task.cancel();
+        }
         details_.set({});
-        if (!failures_.get().empty())
+        if (!failures_.get().empty()) {
             failures_.set({});
+        }
         order_.clear();
     }
 
@@ -104,10 +114,11 @@ private:
 
     static Async<void> run(std::weak_ptr<DetailStore> weak, std::int64_t id, std::uint64_t generation) {
         Loader load;
-        if (auto store = weak.lock())
+        if (auto store = weak.lock()) {
             load = store->load_;
-        else
+        } else {
             co_return;
+        }
         std::optional<T> record;
         std::exception_ptr error;
         try {
@@ -116,15 +127,17 @@ private:
             error = std::current_exception();
         }
         auto store = weak.lock();
-        if (!store || store->generation_ != generation)
+        if (!store || store->generation_ != generation) {
             co_return;
+        }
         if (record) {
             store->store(id, std::move(*record));
             store->tasks_.erase(id);
             co_return;
         }
-        if (isCancellation(error))
+        if (isCancellation(error)) {
             co_return;
+        }
         const std::string text = describeError(error, store->fallback_);
         store->failures_.modify([&](auto& all) { all[id] = text; });
         store->tasks_.erase(id);
@@ -137,8 +150,9 @@ private:
         while (order_.size() > limit_) {
             const std::int64_t oldest = order_.front();
             order_.erase(order_.begin());
-            if (details_.get().contains(oldest))
+            if (details_.get().contains(oldest)) {
                 details_.modify([oldest](auto& all) { all.erase(oldest); });
+            }
         }
     }
 

@@ -35,8 +35,9 @@ std::shared_ptr<JourneyPickerModel> JourneyPickerModel::make(std::shared_ptr<Net
 
 void JourneyPickerModel::search(std::string_view text) {
     std::string trimmed(trimWhiteSpaceAndNewlines(text));
-    if (trimmed == keyword_.get())
+    if (trimmed == keyword_.get()) {
         return;
+    }
     box_->keyword = trimmed;
     keyword_.set(std::move(trimmed));
     (void)query_->refetch();
@@ -44,8 +45,9 @@ void JourneyPickerModel::search(std::string_view text) {
 
 Async<std::optional<JourneyAddResult>> JourneyPickerModel::add(std::vector<std::int64_t> photoIds,
                                                                JourneyChoice choice) {
-    if (adding_.get() || photoIds.empty())
+    if (adding_.get() || photoIds.empty()) {
         co_return std::nullopt;
+    }
     adding_.set(true);
     addError_.set(std::nullopt);
     std::optional<std::vector<std::int64_t>> refused;
@@ -63,8 +65,9 @@ Async<std::optional<JourneyAddResult>> JourneyPickerModel::add(std::vector<std::
     const std::set<std::int64_t> requested(photoIds.begin(), photoIds.end());
     std::set<std::int64_t> failed;
     for (const std::int64_t id : *refused) {
-        if (requested.contains(id))
+        if (requested.contains(id)) {
             failed.insert(id);
+        }
     }
     adding_.set(false);
     co_return JourneyAddResult{choice.name, static_cast<std::int64_t>(photoIds.size()),
@@ -103,8 +106,9 @@ Async<std::vector<std::int64_t>> addImagesToJourney(std::shared_ptr<NetworkServi
                                                     std::vector<std::int64_t> photoIds) {
     const std::int32_t journey = journeyIdentifier32(journeyId);
     std::vector<std::int32_t> wire;
-    for (const std::int64_t id : photoIds)
+    for (const std::int64_t id : photoIds) {
         wire.push_back(mediaIdentifier32(id));
+    }
     const auto data =
         co_await network->perform(KorvaneAPI::AddImagesToJourneyMutation(journey, std::move(wire)));
     co_return data.addImagesToJourney().failedImageIds();

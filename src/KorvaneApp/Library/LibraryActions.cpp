@@ -36,8 +36,9 @@ std::string reserveName(std::string_view name, std::set<std::string>& taken) {
 std::string addResultMessage(std::string_view journeyName, std::int64_t requested, std::int64_t failed) {
     const std::string name(journeyName);
     if (requested - failed < 1) {
-        if (requested == 1)
+        if (requested == 1) {
             return "Couldn't add the photo to " + name;
+        }
         return "Couldn't add these " + std::to_string(requested) + " photos to " + name;
     }
     if (failed > 0) {
@@ -50,46 +51,53 @@ std::string addResultMessage(std::string_view journeyName, std::int64_t requeste
 std::string sanitizedFileName(std::string_view name) {
     // The last path component; a name ending in "/" is that component without the slash.
     std::string_view last = name;
-    while (!last.empty() && last.back() == '/')
+    while (!last.empty() && last.back() == '/') {
         last.remove_suffix(1);
-    if (const auto slash = last.rfind('/'); slash != std::string_view::npos)
+    }
+    if (const auto slash = last.rfind('/'); slash != std::string_view::npos) {
         last.remove_prefix(slash + 1);
+    }
     std::string replaced(last);
     std::replace(replaced.begin(), replaced.end(), ':', '-');
     std::string_view trimmed = trimWhiteSpaceAndNewlines(replaced);
-    while (!trimmed.empty() && trimmed.front() == '.')
+    while (!trimmed.empty() && trimmed.front() == '.') {
         trimmed.remove_prefix(1);
+    }
     return trimmed.empty() ? "Photo" : std::string(trimmed);
 }
 
 std::string uniqueFileName(std::string_view name, const std::set<std::string>& taken) {
     const std::string sanitized = sanitizedFileName(name);
-    if (!taken.contains(lowercased(sanitized)))
+    if (!taken.contains(lowercased(sanitized))) {
         return sanitized;
+    }
     const auto dot = sanitized.rfind('.');
     const bool hasExtension = dot != std::string::npos && dot > 0 && dot + 1 < sanitized.size();
     const std::string base = hasExtension ? sanitized.substr(0, dot) : sanitized;
     const std::string extension = hasExtension ? sanitized.substr(dot + 1) : std::string();
     for (std::int64_t k = 2;; ++k) {
         std::string candidate = base + " " + std::to_string(k) + (extension.empty() ? "" : "." + extension);
-        if (!taken.contains(lowercased(candidate)))
+        if (!taken.contains(lowercased(candidate))) {
             return candidate;
+        }
     }
 }
 
 Async<DownloadOutcome> downloadOriginals(std::vector<DownloadItem> items, std::string folder) {
     std::set<std::string> taken;
     try {
-        for (const auto& entry : POSIX::listDirectory(folder))
+        for (const auto& entry : POSIX::listDirectory(folder)) {
             taken.insert(lowercased(entry));
+        }
     } catch (const std::exception&) {
         // An unreadable folder only loses the check against the names already there; the moves
         // below still never replace a file.
     }
     DownloadOutcome outcome;
     for (const auto& item : items) {
-        if (isCancelled())
+        if (isCancelled()) {
             break;
+        }
         // A name with NUL would be cut short by every file call and name another file.
         if (item.fileName.find('\0') != std::string::npos) {
             outcome.failed.push_back(item.fileName);

@@ -33,8 +33,9 @@ QueryPolicy policyOf(std::chrono::seconds staleAfter) {
 LibrarySelection::LibrarySelection(const std::vector<std::int64_t>& list) {
     std::unordered_set<std::int64_t> seen;
     for (const std::int64_t id : list) {
-        if (seen.insert(id).second)
+        if (seen.insert(id).second) {
             ids.push_back(id);
+        }
     }
 }
 
@@ -44,12 +45,14 @@ std::vector<std::int64_t> LibrarySelection::ordered(const LibrarySelection& sele
     std::vector<std::int64_t> result;
     std::unordered_set<std::int64_t> placed;
     for (const std::int64_t id : gridOrder) {
-        if (selected.contains(id) && placed.insert(id).second)
+        if (selected.contains(id) && placed.insert(id).second) {
             result.push_back(id);
+        }
     }
     for (const std::int64_t id : selection.ids) {
-        if (!placed.contains(id))
+        if (!placed.contains(id)) {
             result.push_back(id);
+        }
     }
     return result;
 }
@@ -65,8 +68,9 @@ Async<PageResult<SharedPhoto>> loadLibraryPage(std::shared_ptr<NetworkService> n
     const auto data = co_await network->fetch(std::move(query), GraphQLCachePolicy::networkOnly, false);
     const auto images = data.images();
     PageResult<SharedPhoto> result;
-    for (const auto& edge : images.edges())
+    for (const auto& edge : images.edges()) {
         result.items.push_back(std::make_shared<const PhotoSummary>(PhotoSummary::fromLibraryEdge(edge)));
+    }
     const auto info = images.pageInfo();
     result.page = info.page();
     result.totalCount = info.totalCount();
@@ -91,13 +95,15 @@ std::shared_ptr<LibraryModel> LibraryModel::make(std::shared_ptr<NetworkService>
     model->details_ = makePhotoDetailStore(network);
     model->archiveImages = [network](std::vector<std::int64_t> ids) -> Async<void> {
         std::vector<std::int32_t> wire;
-        for (const std::int64_t id : ids)
+        for (const std::int64_t id : ids) {
             wire.push_back(mediaIdentifier32(id));
+        }
         (void)co_await network->perform(KorvaneAPI::ArchiveImagesMutation(std::move(wire)));
     };
     model->unarchiveImages = [network](std::vector<std::int64_t> ids) -> Async<void> {
-        for (const std::int64_t id : ids)
+        for (const std::int64_t id : ids) {
             (void)co_await network->perform(KorvaneAPI::UnarchiveImageMutation(mediaIdentifier32(id)));
+        }
     };
     if (defaults) {
         const auto stored = defaults->stringValue(tileSizeKey);
@@ -110,31 +116,38 @@ std::shared_ptr<LibraryModel> LibraryModel::make(std::shared_ptr<NetworkService>
 
 void LibraryModel::setTileSize(LibraryTileSize size) {
     tileSize_.set(size);
-    if (defaults_)
+    if (defaults_) {
         defaults_->setString(tileSizeKey, rawValue(size));
+    }
 }
 
 void LibraryModel::setInspectorShown(bool shown) {
     inspectorShown_.set(shown);
-    if (defaults_)
+    if (defaults_) {
         defaults_->set(inspectorKey, shown);
+    }
 }
 
 std::vector<SharedPhoto> LibraryModel::uniquePhotos() const {
     std::vector<SharedPhoto> unique;
     const auto& pages = query_->pages();
-    if (!pages)
+    if (!pages) {
         return unique;
+    }
     std::size_t count = 0;
-    for (const auto& page : *pages)
+    for (const auto& page : *pages) {
         count += page.items.size();
+    }
     unique.reserve(count);
     PhotoIdIndex seen;
     seen.reserve(count);
-    for (const auto& page : *pages)
-        for (const SharedPhoto& photo : page.items)
-            if (seen.insert(photo->id, 0))
+    for (const auto& page : *pages) {
+        for (const SharedPhoto& photo : page.items) {
+            if (seen.insert(photo->id, 0)) {
                 unique.push_back(photo);
+            }
+        }
+    }
     return unique;
 }
 
@@ -142,15 +155,17 @@ std::vector<PhotoSummary> LibraryModel::photos() const {
     std::vector<PhotoSummary> unique;
     const auto shown = uniquePhotos();
     unique.reserve(shown.size());
-    for (const SharedPhoto& photo : shown)
+    for (const SharedPhoto& photo : shown) {
         unique.push_back(*photo);
+    }
     return unique;
 }
 
 std::int64_t LibraryModel::totalCount() const {
     const auto& pages = query_->pages();
-    if (pages && !pages->empty())
+    if (pages && !pages->empty()) {
         return pages->front().totalCount;
+    }
     return static_cast<std::int64_t>(uniquePhotos().size());
 }
 
@@ -175,24 +190,27 @@ LibraryScreenState LibraryModel::state(Instant now, const Text::TimeZone& zone,
         return state;
     }
     state.content = LibraryScreenState::Grid{groupPhotosByDay(std::move(list), now, zone, locale)};
-    if (query_->isFetchingNextPage())
+    if (query_->isFetchingNextPage()) {
         state.footer = LibraryFooter::of(LibraryFooter::Kind::loadingMore);
-    else if (query_->isFetchNextPageError())
+    } else if (query_->isFetchNextPageError()) {
         state.footer = LibraryFooter::of(LibraryFooter::Kind::loadMoreFailed);
-    else if (loaded && pages->back().hasNextPage)
+    } else if (loaded && pages->back().hasNextPage) {
         state.footer = LibraryFooter::of(LibraryFooter::Kind::scrollForMore);
-    else
+    } else {
         state.footer = LibraryFooter::allLoaded(totalCount());
+    }
     return state;
 }
 
 std::optional<PhotoSummary> LibraryModel::inspectedPhoto() const {
     const auto& ids = selection().ids;
-    if (ids.empty())
+    if (ids.empty()) {
         return std::nullopt;
+    }
     for (const SharedPhoto& photo : uniquePhotos()) {
-        if (photo->id == ids.back())
+        if (photo->id == ids.back()) {
             return *photo;
+        }
     }
     return std::nullopt;
 }
@@ -200,50 +218,59 @@ std::optional<PhotoSummary> LibraryModel::inspectedPhoto() const {
 std::vector<PhotoSummary> LibraryModel::selectedPhotos() const {
     const auto list = uniquePhotos();
     std::vector<std::int64_t> gridOrder;
-    for (const SharedPhoto& photo : list)
+    for (const SharedPhoto& photo : list) {
         gridOrder.push_back(photo->id);
+    }
     std::vector<PhotoSummary> result;
     for (const std::int64_t id : LibrarySelection::ordered(selection(), gridOrder)) {
         const auto found =
             std::find_if(list.begin(), list.end(), [id](const SharedPhoto& p) { return p->id == id; });
-        if (found != list.end())
+        if (found != list.end()) {
             result.push_back(**found);
+        }
     }
     return result;
 }
 
 void LibraryModel::applyFilter(const LibraryFilter& newFilter) {
-    if (newFilter == filter_.get())
+    if (newFilter == filter_.get()) {
         return;
+    }
     const bool sameArguments = newFilter.arguments() == filter_.get().arguments();
     filter_.set(newFilter);
     box_->filter = newFilter;
-    if (sameArguments)
+    if (sameArguments) {
         return;
+    }
     selection_.set({});
     query_->reset();
-    if (active)
+    if (active) {
         (void)query_->refetch();
+    }
 }
 
 void LibraryModel::select(const std::set<std::int64_t>& ids) {
     std::vector<std::int64_t> order;
     std::unordered_set<std::int64_t> placed;
     for (const std::int64_t id : selection().ids) {
-        if (ids.contains(id) && placed.insert(id).second)
+        if (ids.contains(id) && placed.insert(id).second) {
             order.push_back(id);
+        }
     }
     for (const SharedPhoto& photo : uniquePhotos()) {
-        if (ids.contains(photo->id) && placed.insert(photo->id).second)
+        if (ids.contains(photo->id) && placed.insert(photo->id).second) {
             order.push_back(photo->id);
+        }
     }
     for (const std::int64_t id : ids) { // ascending
-        if (placed.insert(id).second)
+        if (placed.insert(id).second) {
             order.push_back(id);
+        }
     }
     LibrarySelection next(order);
-    if (next != selection_.get())
+    if (next != selection_.get()) {
         selection_.set(std::move(next));
+    }
 }
 
 void LibraryModel::selectOnly(std::int64_t id) {
@@ -251,58 +278,72 @@ void LibraryModel::selectOnly(std::int64_t id) {
 }
 
 void LibraryModel::clearSelection() {
-    if (!selection_.get().ids.empty())
+    if (!selection_.get().ids.empty()) {
         selection_.set({});
+    }
 }
 
 void LibraryModel::pruneSelection() {
-    if (selection_.get().ids.empty())
+    if (selection_.get().ids.empty()) {
         return;
+    }
     std::unordered_set<std::int64_t> loaded;
-    for (const SharedPhoto& photo : uniquePhotos())
+    for (const SharedPhoto& photo : uniquePhotos()) {
         loaded.insert(photo->id);
+    }
     std::vector<std::int64_t> kept;
     for (const std::int64_t id : selection_.get().ids) {
-        if (loaded.contains(id))
+        if (loaded.contains(id)) {
             kept.push_back(id);
+        }
     }
-    if (kept.size() != selection_.get().ids.size())
+    if (kept.size() != selection_.get().ids.size()) {
         selection_.set(LibrarySelection(kept));
+    }
 }
 
 void LibraryModel::loadMoreIfNeeded(std::optional<std::int64_t> lastVisibleRow, std::int64_t rowCount) {
-    if (!lastVisibleRow)
+    if (!lastVisibleRow) {
         return;
+    }
     const std::int64_t target = std::min(*lastVisibleRow + 5, std::max<std::int64_t>(rowCount - 1, 0));
     const auto& pages = query_->pages();
     const bool hasNext = pages && !pages->empty() && pages->back().hasNextPage;
-    if (target >= rowCount - 5 && hasNext && !query_->isFetchingNextPage() && !query_->isFetchNextPageError())
+    if (target >= rowCount - 5 && hasNext && !query_->isFetchingNextPage() &&
+        !query_->isFetchNextPageError()) {
         (void)query_->fetchNextPage();
+    }
 }
 
 void LibraryModel::loadMore() {
     const auto& pages = query_->pages();
     if (pages && !pages->empty() && pages->back().hasNextPage && !query_->isFetching() &&
-        !query_->isFetchNextPageError())
+        !query_->isFetchNextPageError()) {
         (void)query_->fetchNextPage();
+    }
 }
 
 Async<void> LibraryModel::refreshAfterArchiveChange(std::vector<std::int64_t> ids) {
     auto self = shared_from_this();
-    for (const std::int64_t id : ids)
+    for (const std::int64_t id : ids) {
         details_->remove(id);
+    }
     std::unordered_set<std::int64_t> keep;
-    for (const SharedPhoto& photo : uniquePhotos())
+    for (const SharedPhoto& photo : uniquePhotos()) {
         keep.insert(photo->id);
-    for (const std::int64_t id : ids)
+    }
+    for (const std::int64_t id : ids) {
         keep.erase(id);
+    }
     std::vector<std::int64_t> kept;
     for (const std::int64_t id : selection_.get().ids) {
-        if (keep.contains(id))
+        if (keep.contains(id)) {
             kept.push_back(id);
+        }
     }
-    if (kept.size() != selection_.get().ids.size())
+    if (kept.size() != selection_.get().ids.size()) {
         selection_.set(LibrarySelection(kept));
+    }
     query_->invalidate();
     co_await query_->refetch();
 }
@@ -323,8 +364,9 @@ void LibraryModel::reset() {
 void LibraryModel::notePhotosLanded() {
     query_->invalidate();
     options_->invalidate();
-    if (active)
+    if (active) {
         (void)query_->refetch();
+    }
 }
 
 void LibraryModel::watchLandings(std::weak_ptr<const UploadRevisions> transfers) {
@@ -332,8 +374,9 @@ void LibraryModel::watchLandings(std::weak_ptr<const UploadRevisions> transfers)
     landing_ = std::make_shared<UploadLandingWatch>(
         std::move(transfers),
         [weak] {
-            if (auto model = weak.lock())
+            if (auto model = weak.lock()) {
                 model->notePhotosLanded();
+            }
         },
         nullptr);
 }

@@ -127,15 +127,18 @@ template <class Image> PhotoDetail PhotoDetail::fromImage(const Image& image) {
     raw.focalLength35mm = image.focalLength35mm();
     raw.latitude = image.latitude();
     raw.longitude = image.longitude();
-    if (const auto place = image.place())
+    if (const auto place = image.place()) {
         raw.placeName = place->name();
+    }
     raw.city = image.city();
     raw.state = image.state();
     raw.country = image.country();
-    for (const auto& journey : image.journeys())
+    for (const auto& journey : image.journeys()) {
         raw.journeys.push_back({journey.id(), journey.name()});
-    for (const auto& tag : image.tags())
+    }
+    for (const auto& tag : image.tags()) {
         raw.tags.push_back(tag.name());
+    }
     for (const auto& match : image.faceMatches()) {
         const auto person = match.person();
         raw.faceMatches.push_back({person.id(), person.name()});

@@ -46,8 +46,9 @@ template <class Node> VideoSummary summaryOf(const Node& node) {
 
 std::string joined(const std::vector<std::string>& parts) {
     std::string text;
-    for (const auto& part : parts)
+    for (const auto& part : parts) {
         text += (text.empty() ? "" : " \u00B7 ") + part;
+    }
     return text;
 }
 
@@ -68,26 +69,31 @@ std::string VideoSummary::displayTitle() const {
 
 std::string VideoSummary::fileSummary() const {
     std::vector<std::string> parts;
-    if (!filename.empty())
+    if (!filename.empty()) {
         parts.push_back(filename);
-    if (sizeBytes > 0)
+    }
+    if (sizeBytes > 0) {
         parts.push_back(Text::byteCount(sizeBytes));
+    }
     return joined(parts);
 }
 
 std::optional<std::string> VideoDetail::formatSummary() const {
     std::vector<std::string> parts;
     const auto add = [&](const std::optional<std::string>& tag, const std::optional<std::string>& name) {
-        if (!tag)
+        if (!tag) {
             return;
+        }
         std::string text = name ? *name : Text::asciiUppercased(Text::trimmingBytes(*tag, " \t"));
-        if (!text.empty() && std::find(parts.begin(), parts.end(), text) == parts.end())
+        if (!text.empty() && std::find(parts.begin(), parts.end(), text) == parts.end()) {
             parts.push_back(std::move(text));
+        }
     };
     add(containerFormat, std::nullopt);
     add(videoCodec, videoCodecName);
-    if (hasAudio)
+    if (hasAudio) {
         add(audioCodec, audioCodecName);
+    }
     return parts.empty() ? std::nullopt : std::optional(joined(parts));
 }
 
@@ -95,62 +101,75 @@ std::optional<std::string> VideoDetail::pictureSummary() const {
     std::vector<std::string> parts;
     const auto& w = video.width;
     const auto& h = video.height;
-    if (w && h && *w >= 1 && *h >= 1)
+    if (w && h && *w >= 1 && *h >= 1) {
         parts.push_back(std::to_string(*w) + " \u00D7 " + std::to_string(*h));
-    if (auto rate = frameRateText(frameRate))
+    }
+    if (auto rate = frameRateText(frameRate)) {
         parts.push_back(std::move(*rate));
+    }
     return parts.empty() ? std::nullopt : std::optional(joined(parts));
 }
 
 std::optional<std::string> VideoDetail::bitrateText() const {
-    if (!bitrateBps || !(*bitrateBps > 0) || !std::isfinite(*bitrateBps))
+    if (!bitrateBps || !(*bitrateBps > 0) || !std::isfinite(*bitrateBps)) {
         return std::nullopt;
+    }
     const double bps = *bitrateBps;
     if (bps >= 1'000'000) {
         const double tenths = std::round(bps / 100'000);
-        if (std::fmod(tenths, 10) == 0)
+        if (std::fmod(tenths, 10) == 0) {
             return fixed(tenths / 10, 0) + " Mbps";
+        }
         return fixed(tenths / 10, 1) + " Mbps";
     }
     return fixed(std::round(bps / 1000), 0) + " kbps";
 }
 
 std::optional<std::string> frameRateText(std::optional<double> framesPerSecond) {
-    if (!framesPerSecond || !(*framesPerSecond > 0) || !std::isfinite(*framesPerSecond))
+    if (!framesPerSecond || !(*framesPerSecond > 0) || !std::isfinite(*framesPerSecond)) {
         return std::nullopt;
+    }
     std::string text = fixed(std::round(*framesPerSecond * 100) / 100, 2);
-    while (!text.empty() && text.back() == '0')
+    while (!text.empty() && text.back() == '0') {
         text.pop_back();
-    if (!text.empty() && text.back() == '.')
+    }
+    if (!text.empty() && text.back() == '.') {
         text.pop_back();
+    }
     return text + " fps";
 }
 
 std::optional<VideoRouteTarget> resolveVideoRoute(const std::optional<ScreenRoute>& route,
                                                   const std::vector<VideoSummary>& loaded) {
-    if (!route || route->kind != ScreenRoute::Kind::video)
+    if (!route || route->kind != ScreenRoute::Kind::video) {
         return std::nullopt;
+    }
     std::string_view text = Text::trimmingBytes(route->id, " \t");
-    if (!text.empty() && text.front() == '+')
+    if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
+    }
     std::int64_t id = 0;
     const bool digits =
         !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!digits)
+    if (!digits) {
         return VideoRouteTarget{};
+    }
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
-    if (error != std::errc() || end != text.data() + text.size() || id <= 0)
+    if (error != std::errc() || end != text.data() + text.size() || id <= 0) {
         return VideoRouteTarget{};
+    }
     for (const auto& video : dedupeVideosByID(loaded)) {
-        if (video.id == id)
+        if (video.id == id) {
             return VideoRouteTarget{VideoRouteTarget::Kind::loaded, id};
+        }
     }
     return VideoRouteTarget{VideoRouteTarget::Kind::notLoaded, id};
 }
 
 int videoGridColumns(double width, double spacing) {
-    if (!(width > 0))
+    if (!(width > 0)) {
         return 1;
+    }
     const double n = std::round((width + spacing) / (spacing + 260));
     return n >= 2 && std::isfinite(n) ? static_cast<int>(std::min(n, 10'000.0)) : 1;
 }
@@ -159,13 +178,15 @@ std::vector<VideoSummary> dedupeVideosByID(const std::vector<VideoSummary>& vide
     std::unordered_map<std::int64_t, VideoSummary> latest;
     std::vector<std::int64_t> order;
     for (const auto& video : videos) {
-        if (!latest.contains(video.id))
+        if (!latest.contains(video.id)) {
             order.push_back(video.id);
+        }
         latest.insert_or_assign(video.id, video);
     }
     std::vector<VideoSummary> result;
-    for (const std::int64_t id : order)
+    for (const std::int64_t id : order) {
         result.push_back(latest.at(id));
+    }
     return result;
 }
 
@@ -182,8 +203,9 @@ Async<PageResult<VideoSummary>> loadVideosPage(std::shared_ptr<NetworkService> n
                                               GraphQLCachePolicy::networkOnly, true);
     const auto videos = data.videos();
     PageResult<VideoSummary> result;
-    for (const auto& edge : videos.edges())
+    for (const auto& edge : videos.edges()) {
         result.items.push_back(summaryOf(edge));
+    }
     const auto info = videos.pageInfo();
     result.page = info.page();
     result.totalCount = info.totalCount();
@@ -205,12 +227,15 @@ Async<void> nameCodecs(VideoDetail& detail) {
         detail.hasAudio && detail.audioCodec
             ? std::optional(std::string(Text::trimmingBytes(*detail.audioCodec, " \t")))
             : std::nullopt;
-    if (videoTag)
+    if (videoTag) {
         codecs.push_back({*videoTag, MediaCodecs::Kind::video});
-    if (audioTag)
+    }
+    if (audioTag) {
         codecs.push_back({*audioTag, MediaCodecs::Kind::audio});
-    if (codecs.empty())
+    }
+    if (codecs.empty()) {
         co_return;
+    }
     std::vector<std::optional<std::string>> names;
     try {
         names = co_await MediaCodecs::displayNames(std::move(codecs));
@@ -218,10 +243,12 @@ Async<void> nameCodecs(VideoDetail& detail) {
         co_return;
     }
     std::size_t at = 0;
-    if (videoTag)
+    if (videoTag) {
         detail.videoCodecName = names.at(at++);
-    if (audioTag)
+    }
+    if (audioTag) {
         detail.audioCodecName = names.at(at++);
+    }
 }
 
 } // namespace
@@ -231,15 +258,17 @@ Async<VideoDetail> loadVideoDetail(std::shared_ptr<NetworkService> network, std:
     const auto data =
         co_await network->fetch(KorvaneAPI::VideoQuery(wireID), GraphQLCachePolicy::networkOnly, true);
     const auto video = data.video();
-    if (!video)
+    if (!video) {
         throw UploadErrorText("This video is no longer in your library");
+    }
     VideoDetail detail;
     detail.video = summaryOf(*video);
     detail.url = Text::nonEmpty(video->url());
     detail.blurhash = video->blurhash();
     detail.recordedAt = video->recordedAt();
-    for (const auto& journey : video->journeys())
+    for (const auto& journey : video->journeys()) {
         detail.journeys.push_back({journey.id(), journey.name()});
+    }
     detail.containerFormat = video->containerFormat();
     detail.videoCodec = video->videoCodec();
     detail.audioCodec = video->audioCodec();
@@ -266,15 +295,17 @@ std::shared_ptr<VideosModel> VideosModel::make(std::shared_ptr<NetworkService> n
         (void)co_await network->perform(KorvaneAPI::DeleteVideoMutation(mediaIdentifier32(id)));
     };
     model->defaults_ = defaults;
-    if (defaults)
+    if (defaults) {
         model->inspectorShown_.set(defaults->boolValue(inspectorKey).value_or(true));
+    }
     return model;
 }
 
 void VideosModel::setInspectorShown(bool shown) {
     inspectorShown_.set(shown);
-    if (defaults_)
+    if (defaults_) {
         defaults_->set(inspectorKey, shown);
+    }
 }
 
 std::vector<VideoSummary> VideosModel::videos() const {
@@ -286,9 +317,10 @@ VideosScreenState VideosModel::screenState(const Text::Locale& locale) const {
     const auto& pages = query_->pages();
     const bool loaded = pages && !pages->empty();
     state.subtitle = loaded ? videoCountText(pages->front().totalCount, locale) : "Loading…";
-    if (loaded && pages->back().hasNextPage)
+    if (loaded && pages->back().hasNextPage) {
         state.loadMore = query_->isFetchingNextPage() ? VideosScreenState::LoadMore::loading
                                                       : VideosScreenState::LoadMore::available;
+    }
     if (query_->status() == QueryStatus::error && !pages) {
         state.content = VideosScreenState::Failed{query_->errorMessage().value_or("")};
         state.loadMore = VideosScreenState::LoadMore::hidden;
@@ -306,11 +338,13 @@ VideosScreenState VideosModel::screenState(const Text::Locale& locale) const {
 
 std::optional<VideoSummary> VideosModel::selectedVideo() const {
     const auto id = selectedID();
-    if (!id)
+    if (!id) {
         return std::nullopt;
+    }
     for (auto& video : videos()) {
-        if (video.id == *id)
+        if (video.id == *id) {
             return video;
+        }
     }
     return std::nullopt;
 }
@@ -320,8 +354,9 @@ Async<void> VideosModel::deleteVideo(std::int64_t id) {
     auto store = details_;
     co_await remove(id);
     store->remove(id);
-    if (selectedID_.get() == id)
+    if (selectedID_.get() == id) {
         selectedID_.set(std::nullopt);
+    }
     query->invalidate();
     co_await query->refetch();
 }
@@ -330,21 +365,24 @@ void VideosModel::reset() {
     query_->reset();
     details_->reset();
     selectedID_.set(std::nullopt);
-    if (active)
+    if (active) {
         (void)query_->refetch();
+    }
 }
 
 void VideosModel::noteVideosLanded() {
     query_->invalidate();
-    if (active)
+    if (active) {
         (void)query_->refetch();
+    }
 }
 
 void VideosModel::watchLandings(std::weak_ptr<const UploadRevisions> transfers) {
     std::weak_ptr<VideosModel> weak = weak_from_this();
     landing_ = std::make_shared<UploadLandingWatch>(std::move(transfers), nullptr, [weak] {
-        if (auto model = weak.lock())
+        if (auto model = weak.lock()) {
             model->noteVideosLanded();
+        }
     });
 }
 

@@ -56,8 +56,9 @@ void InspectorFlowView::addView(QWidget* view) {
 FlowArrangement InspectorFlowView::arrangement(double width) const {
     std::vector<QSizeF> sizes;
     sizes.reserve(views_.size());
-    for (const QWidget* view : views_)
+    for (const QWidget* view : views_) {
         sizes.emplace_back(view->sizeHint());
+    }
     return arrangeFlow(sizes, width, spacing);
 }
 
@@ -81,8 +82,9 @@ void InspectorFlowView::resizeEvent(QResizeEvent* event) {
 
 void InspectorFlowView::arrange() {
     const FlowArrangement flow = arrangement(width() > 0 ? width() : defaultWidth);
-    for (std::size_t i = 0; i < views_.size(); ++i)
+    for (std::size_t i = 0; i < views_.size(); ++i) {
         views_[i]->setGeometry(flow.frames[i].toRect());
+    }
     if (std::abs(flow.height - lastHeight_) > 0.5) {
         lastHeight_ = flow.height;
         updateGeometry();
@@ -210,8 +212,9 @@ QWidget* inspectorFactsCard(const std::vector<std::vector<QWidget*>>& lines, int
     for (const auto& cells : lines) {
         auto* line = new QHBoxLayout();
         line->setSpacing(spacing);
-        for (QWidget* cell : cells)
+        for (QWidget* cell : cells) {
             line->addWidget(cell, 1);
+        }
         rows->addLayout(line);
     }
     return container;
@@ -229,8 +232,9 @@ void addInspectorRow(QBoxLayout& column, const std::string& name, int nameWidth,
     line->addWidget(label, 0, Qt::AlignTop);
     auto* stack = new QVBoxLayout();
     stack->setSpacing(3);
-    for (QWidget* value : values)
+    for (QWidget* value : values) {
         stack->addWidget(value);
+    }
     line->addLayout(stack, 1);
     column.addLayout(line);
 }

@@ -79,22 +79,25 @@ void LibraryBarButton::paintEvent(QPaintEvent*) {
     const double total = textWidth + imageSize.width() + gap;
     double x = (width() - total) / 2;
     const auto drawImage = [&] {
-        if (!image_)
+        if (!image_) {
             return;
+        }
         image_->paint(painter, QRectF(QPointF(x, (height() - imageSize.height()) / 2), imageSize),
                       tint_.resolve(this));
         x += imageSize.width() + gap;
     };
-    if (place_ == ImagePlace::leading)
+    if (place_ == ImagePlace::leading) {
         drawImage();
+    }
     if (textWidth > 0) {
         painter.setFont(font_.qfont());
         painter.setPen(titleColor_.resolve(this));
         painter.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text);
         x += textWidth + gap;
     }
-    if (place_ == ImagePlace::trailing)
+    if (place_ == ImagePlace::trailing) {
         drawImage();
+    }
 }
 
 } // namespace korvane

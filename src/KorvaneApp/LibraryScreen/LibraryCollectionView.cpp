@@ -18,14 +18,16 @@ void LibraryCollectionView::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     if (modifiers == Qt::NoModifier &&
         (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
-        if (onOpen)
+        if (onOpen) {
             onOpen();
+        }
         event->accept();
         return;
     }
     if (key == Qt::Key_Escape) {
-        if (onEscape)
+        if (onEscape) {
             onEscape();
+        }
         event->accept();
         return;
     }
@@ -33,29 +35,35 @@ void LibraryCollectionView::keyPressEvent(QKeyEvent* event) {
 }
 
 void LibraryCollectionView::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton) {
         return;
+    }
     const int item = itemAtPoint(event->position().toPoint());
-    if (item >= 0 && onOpenItem)
+    if (item >= 0 && onOpenItem) {
         onOpenItem(item);
+    }
 }
 
 void LibraryCollectionView::contextMenuEvent(QContextMenuEvent* event) {
     const bool keyboard = event->reason() == QContextMenuEvent::Keyboard;
     const int item =
         keyboard ? (selectedItems().empty() ? -1 : *selectedItems().rbegin()) : itemAtPoint(event->pos());
-    if (item < 0)
+    if (item < 0) {
         return;
-    if (!selectedItems().contains(item))
+    }
+    if (!selectedItems().contains(item)) {
         selectItemsByUser({item});
+    }
     QMenu* menu = onContextMenu ? onContextMenu() : nullptr;
-    if (!menu)
+    if (!menu) {
         return;
+    }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     shownMenu_ = menu;
     QObject::connect(menu, &QObject::destroyed, this, [this, menu] {
-        if (shownMenu_ == menu)
+        if (shownMenu_ == menu) {
             shownMenu_ = nullptr;
+        }
     });
     const QPoint at = keyboard
                           ? viewport()->mapToGlobal(rectOfItem(item).translated(0, -scrollOffset()).center())

@@ -23,8 +23,9 @@ FilterChipView::FilterChipView(LibraryFilter::Kind kind, QWidget* parent)
     , clearButton_(new LibraryBarButton(this)) {
     const std::string name(filterKindName(kind));
     auto xmark = SymbolImage::named("xmark", 9, FontWeight::bold());
-    if (xmark)
+    if (xmark) {
         xmark->setAccessibilityDescription("Clear " + name);
+    }
     clearButton_->setImage(xmark);
     clearButton_->setFixedContentWidth(16);
     clearButton_->setAccessibleName(QString::fromStdString("Clear " + name + " filter"));
@@ -37,19 +38,22 @@ FilterChipView::FilterChipView(LibraryFilter::Kind kind, QWidget* parent)
     row->addWidget(clearButton_);
     setFixedHeight(26);
     QObject::connect(button_, &QAbstractButton::clicked, this, [this] {
-        if (onOpen)
+        if (onOpen) {
             onOpen(this);
+        }
     });
     QObject::connect(clearButton_, &QAbstractButton::clicked, this, [this] {
-        if (onClear)
+        if (onClear) {
             onClear(kind_);
+        }
     });
     update({name, false, kind != LibraryFilter::Kind::archived, name, "Off"});
 }
 
 void FilterChipView::update(const FilterChipState& state) {
-    if (shown_ && state == state_)
+    if (shown_ && state == state_) {
         return;
+    }
     shown_ = true;
     state_ = state;
     ++rebuilds_;
@@ -106,12 +110,14 @@ LibraryFilterBar::LibraryFilterBar(std::shared_ptr<LibraryModel> model, QWidget*
     for (const auto kind : libraryFilterKinds) {
         auto* chip = new FilterChipView(kind, this);
         chip->onOpen = [self](FilterChipView* pressed) {
-            if (self)
+            if (self) {
                 self->press(pressed->kind());
+            }
         };
         chip->onClear = [self](LibraryFilter::Kind cleared) {
-            if (self)
+            if (self) {
                 self->apply(filterWithKindCleared(self->model_->filter(), cleared));
+            }
         };
         chips_[kind] = chip;
         row->addWidget(chip, 0, Qt::AlignVCenter);
@@ -136,8 +142,9 @@ void LibraryFilterBar::refresh() {
     const LibraryFilter& filter = model_->filter();
     const auto& options = model_->options();
     const LibraryFilterOptions* data = options && options->data() ? &*options->data() : nullptr;
-    for (const auto& [kind, chip] : chips_)
+    for (const auto& [kind, chip] : chips_) {
         chip->update(filterChipState(kind, filter, data));
+    }
     clearAll_->setVisible(!clearAllHidden(filter));
 }
 
@@ -164,22 +171,26 @@ QMenu* LibraryFilterBar::makeMenu(LibraryFilter::Kind kind) {
         }
         // The count sits after two spaces, in the secondary colour.
         QString title = QString::fromStdString(item.title);
-        if (item.count)
+        if (item.count) {
             title += "  " + QString::fromStdString(*item.count);
+        }
         QAction* action = menu->addAction(title);
         action->setEnabled(item.enabled);
         if (item.role == FilterMenuItem::Role::option || item.role == FilterMenuItem::Role::stars) {
             action->setCheckable(true);
             action->setChecked(item.checked);
         }
-        if (item.role == FilterMenuItem::Role::status)
+        if (item.role == FilterMenuItem::Role::status) {
             continue;
+        }
         QObject::connect(action, &QAction::triggered, this, [self, item] {
-            if (!self)
+            if (!self) {
                 return;
+            }
             if (item.role == FilterMenuItem::Role::retry) {
-                if (const auto& query = self->model_->options())
+                if (const auto& query = self->model_->options()) {
                     (void)query->refetch();
+                }
                 return;
             }
             self->apply(filterAfterChoosing(self->model_->filter(), item));
@@ -197,8 +208,9 @@ void LibraryFilterBar::press(LibraryFilter::Kind kind) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     shownMenu_ = menu;
     QObject::connect(menu, &QObject::destroyed, this, [this, menu] {
-        if (shownMenu_ == menu)
+        if (shownMenu_ == menu) {
             shownMenu_ = nullptr;
+        }
     });
     FilterChipView* chip = chips_.at(kind);
     menu->popup(chip->mapToGlobal(QPoint(0, chip->height() + 4)));

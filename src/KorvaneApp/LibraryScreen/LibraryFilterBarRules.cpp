@@ -29,8 +29,9 @@ template <class Filter> auto* chosenOf(Filter& filter, LibraryFilter::Kind kind)
 const std::vector<LibraryFilterOptions::Option>& optionsOf(const LibraryFilterOptions* options,
                                                            LibraryFilter::Kind kind) {
     static const std::vector<LibraryFilterOptions::Option> none;
-    if (!options)
+    if (!options) {
         return none;
+    }
     switch (kind) {
     case LibraryFilter::Kind::camera:
         return options->cameras;
@@ -46,10 +47,12 @@ const std::vector<LibraryFilterOptions::Option>& optionsOf(const LibraryFilterOp
 }
 
 bool hasChoice(const LibraryFilter& filter, LibraryFilter::Kind kind) {
-    if (kind == LibraryFilter::Kind::rating)
+    if (kind == LibraryFilter::Kind::rating) {
         return filter.minimumStars.has_value();
-    if (kind == LibraryFilter::Kind::archived)
+    }
+    if (kind == LibraryFilter::Kind::archived) {
         return filter.archived;
+    }
     return !chosenOf(filter, kind)->empty();
 }
 
@@ -91,12 +94,13 @@ FilterChipState filterChipState(LibraryFilter::Kind kind, const LibraryFilter& f
     FilterChipState chip;
     chip.active = hasChoice(filter, kind);
     const std::string name(filterKindName(kind));
-    if (kind == LibraryFilter::Kind::rating)
+    if (kind == LibraryFilter::Kind::rating) {
         chip.title = filter.minimumStars ? starsTitle(*filter.minimumStars) : name;
-    else if (kind == LibraryFilter::Kind::archived)
+    } else if (kind == LibraryFilter::Kind::archived) {
         chip.title = name;
-    else
+    } else {
         chip.title = chipSummary(*chosenOf(filter, kind), optionsOf(options, kind)).value_or(name);
+    }
     chip.chevron = kind != LibraryFilter::Kind::archived && !chip.active;
     chip.accessibleLabel = chip.active ? name + ": " + chip.title : name;
     chip.accessibleValue = chip.active ? "On" : "Off";
@@ -112,8 +116,9 @@ std::vector<FilterMenuItem> filterMenu(LibraryFilter::Kind kind, const LibraryFi
                                        const LibraryFilterOptions* options, FilterOptionsStatus status,
                                        const Text::Locale& locale) {
     std::vector<FilterMenuItem> menu;
-    if (kind == LibraryFilter::Kind::archived)
+    if (kind == LibraryFilter::Kind::archived) {
         return menu;
+    }
     if (hasChoice(filter, kind)) {
         FilterMenuItem clear;
         clear.role = FilterMenuItem::Role::clearKind;
@@ -156,10 +161,12 @@ std::vector<FilterMenuItem> filterMenu(LibraryFilter::Kind kind, const LibraryFi
     std::vector<LibraryFilterOptions::Option> listed = offered;
     // Chosen values no longer offered stay listed, so that they can be taken off; the set is
     // already in plain ascending order.
-    for (const std::string& value : chosen)
+    for (const std::string& value : chosen) {
         if (std::none_of(offered.begin(), offered.end(),
-                         [&](const auto& option) { return option.value == value; }))
+                         [&](const auto& option) { return option.value == value; })) {
             listed.push_back({value, value, std::nullopt});
+        }
+    }
     for (const auto& option : listed) {
         FilterMenuItem item;
         item.role = FilterMenuItem::Role::option;
@@ -167,8 +174,9 @@ std::vector<FilterMenuItem> filterMenu(LibraryFilter::Kind kind, const LibraryFi
         item.kind = kind;
         item.value = option.value;
         item.checked = chosen.contains(option.value);
-        if (option.count)
+        if (option.count) {
             item.count = locale.groupedInteger(*option.count);
+        }
         menu.push_back(item);
     }
     return menu;
@@ -191,8 +199,9 @@ LibraryFilter filterAfterChoosing(const LibraryFilter& filter, const FilterMenuI
             filter.minimumStars == item.stars ? std::nullopt : std::optional<std::int64_t>(item.stars);
         break;
     case FilterMenuItem::Role::option:
-        if (auto* chosen = chosenOf(edited, item.kind); chosen && !chosen->erase(item.value))
+        if (auto* chosen = chosenOf(edited, item.kind); chosen && !chosen->erase(item.value)) {
             chosen->insert(item.value);
+        }
         break;
     case FilterMenuItem::Role::separator:
     case FilterMenuItem::Role::status:

@@ -30,14 +30,16 @@ public:
 
     LibraryTileView* tile() const { return tile_; }
     LibraryTileView* showTile() {
-        if (!tile_)
+        if (!tile_) {
             tile_ = new LibraryTileView(pipeline_, this);
+        }
         show(tile_);
         return tile_;
     }
     void showSkeleton() {
-        if (!skeleton_)
+        if (!skeleton_) {
             skeleton_ = new SkeletonView(this);
+        }
         show(skeleton_);
     }
     void showMessage(QWidget* message) {
@@ -50,17 +52,21 @@ public:
 protected:
     void resizeEvent(QResizeEvent*) override {
         for (QWidget* child :
-             {static_cast<QWidget*>(tile_), static_cast<QWidget*>(skeleton_), message_.data()})
-            if (child)
+             {static_cast<QWidget*>(tile_), static_cast<QWidget*>(skeleton_), message_.data()}) {
+            if (child) {
                 child->setGeometry(rect());
+            }
+        }
     }
 
 private:
     void show(QWidget* shown) {
         for (QWidget* child :
-             {static_cast<QWidget*>(tile_), static_cast<QWidget*>(skeleton_), message_.data()})
-            if (child)
+             {static_cast<QWidget*>(tile_), static_cast<QWidget*>(skeleton_), message_.data()}) {
+            if (child) {
                 child->setVisible(child == shown);
+            }
+        }
         shown->setGeometry(rect());
     }
 
@@ -94,20 +100,24 @@ LibraryGridController::LibraryGridController(std::shared_ptr<LibraryModel> model
     selectionBar_->hide();
     QPointer<LibraryGridController> self(this);
     grid_->onOpen = [self] {
-        if (!self || !self->onOpen || self->model_->selection().ids.empty())
+        if (!self || !self->onOpen || self->model_->selection().ids.empty()) {
             return;
+        }
         self->onOpen(self->model_->selection().ids.back());
     };
     grid_->onOpenItem = [self](int item) {
-        if (!self || !self->onOpen || item < 0 || item >= int(self->flat_.size()))
+        if (!self || !self->onOpen || item < 0 || item >= int(self->flat_.size())) {
             return;
+        }
         const LibraryGridItem& at = self->itemAt(item);
-        if (at.kind == LibraryGridItem::Kind::photo)
+        if (at.kind == LibraryGridItem::Kind::photo) {
             self->onOpen(at.photo->id);
+        }
     };
     grid_->onEscape = [self] {
-        if (self)
+        if (self) {
             self->model_->clearSelection();
+        }
     };
     grid_->onContextMenu = [self]() -> QMenu* {
         return self && self->contextMenu ? self->contextMenu() : nullptr;
@@ -120,20 +130,24 @@ LibraryGridController::LibraryGridController(std::shared_ptr<LibraryModel> model
     selectionBar_->raise();
 
     observers_.emplace_back([self] {
-        if (self)
+        if (self) {
             self->applyState();
+        }
     });
     observers_.emplace_back([self] {
-        if (self)
+        if (self) {
             self->filterBar_->refresh();
+        }
     });
     observers_.emplace_back([self] {
-        if (self)
+        if (self) {
             self->applySelection();
+        }
     });
     observers_.emplace_back([self] {
-        if (!self || self->model_->tileSize() == self->tileSize_)
+        if (!self || self->model_->tileSize() == self->tileSize_) {
             return;
+        }
         self->tileSize_ = self->model_->tileSize();
         self->grid_->invalidateLayout();
         self->updateForScroll();
@@ -164,30 +178,36 @@ LibraryTileView* LibraryGridController::tileOf(std::int64_t id) const {
 void LibraryGridController::applyState() {
     LibraryScreenState next =
         model_->state(std::chrono::system_clock::now(), Text::TimeZone::current(), userLocale());
-    if (state_ && *state_ == next)
+    if (state_ && *state_ == next) {
         return;
+    }
     std::optional<LibraryScreenState> old = std::move(state_);
     state_ = std::move(next);
     const bool contentChanged = !old || old->content != state_->content;
     // The snapshot's photos are held by the content it was made of: an equal content keeps
     // that one (both stay whole for the comparisons below).
-    if (!contentChanged)
+    if (!contentChanged) {
         std::swap(state_->content, old->content);
+    }
     if (!old || old->footer != state_->footer) {
         QPointer<LibraryGridController> self(this);
         footer_->configure(state_->footer, [self] {
-            if (self)
+            if (self) {
                 (void)self->model_->query()->fetchNextPage();
+            }
         });
-        if (old && old->footer && state_->footer)
+        if (old && old->footer && state_->footer) {
             postAccessibilityAnnouncement(footerText(userLocale(), *state_->footer), false);
+        }
     }
-    if (contentChanged)
+    if (contentChanged) {
         applyContent();
+    }
     if (const auto* failed = std::get_if<LibraryScreenState::Failed>(&state_->content)) {
         const auto* before = old ? std::get_if<LibraryScreenState::Failed>(&old->content) : nullptr;
-        if (!before || before->message != failed->message)
+        if (!before || before->message != failed->message) {
             postAccessibilityAnnouncement("Couldn't load the library. " + failed->message, true);
+        }
     }
 }
 
@@ -196,31 +216,37 @@ void LibraryGridController::applyContent() {
     // comparing: a photo whose summary changed in any field is configured anew. The message
     // always is, its text follows the state.
     std::vector<PhotoSummary> shown;
-    for (const auto& [item, cell] : grid_->liveCells())
-        if (item < int(flat_.size()) && itemAt(item).kind == LibraryGridItem::Kind::photo)
+    for (const auto& [item, cell] : grid_->liveCells()) {
+        if (item < int(flat_.size()) && itemAt(item).kind == LibraryGridItem::Kind::photo) {
             shown.push_back(*itemAt(item).photo);
+        }
+    }
     snapshot_ = librarySnapshot(state_->content, columns_);
     dayDetails_.assign(snapshot_.sections.size(), std::nullopt);
     ++snapshotsApplied_;
     flat_.clear();
     itemsByID_.clear();
     std::size_t count = 0;
-    for (const auto& section : snapshot_.items)
+    for (const auto& section : snapshot_.items) {
         count += section.size();
+    }
     flat_.reserve(count);
     itemsByID_.reserve(count);
     for (int s = 0; s < int(snapshot_.items.size()); ++s) {
         for (int i = 0; i < int(snapshot_.items[std::size_t(s)].size()); ++i) {
             const LibraryGridItem& item = snapshot_.items[std::size_t(s)][std::size_t(i)];
-            if (item.kind == LibraryGridItem::Kind::photo)
+            if (item.kind == LibraryGridItem::Kind::photo) {
                 itemsByID_.insert(item.photo->id, int(flat_.size()));
+            }
             flat_.push_back({s, i});
         }
     }
     std::set<QString> changed{QStringLiteral("message")};
-    for (const PhotoSummary& photo : shown)
-        if (const int item = itemOf(photo.id); item >= 0 && *itemAt(item).photo != photo)
+    for (const PhotoSummary& photo : shown) {
+        if (const int item = itemOf(photo.id); item >= 0 && *itemAt(item).photo != photo) {
             changed.insert(QString::number(photo.id));
+        }
+    }
     grid_->reloadData(changed);
     model_->pruneSelection();
     syncSelection();
@@ -240,22 +266,28 @@ void LibraryGridController::applySelection() {
 }
 
 void LibraryGridController::pushSelection() {
-    if (applyingSelection_)
+    if (applyingSelection_) {
         return;
+    }
     std::set<std::int64_t> ids;
-    for (const int item : grid_->selectedItems())
-        if (item < int(flat_.size()) && itemAt(item).kind == LibraryGridItem::Kind::photo)
+    for (const int item : grid_->selectedItems()) {
+        if (item < int(flat_.size()) && itemAt(item).kind == LibraryGridItem::Kind::photo) {
             ids.insert(itemAt(item).photo->id);
+        }
+    }
     model_->select(ids);
 }
 
 void LibraryGridController::syncSelection() {
     std::set<int> items;
-    for (const auto id : model_->selection().ids)
-        if (const int item = itemOf(id); item >= 0)
+    for (const auto id : model_->selection().ids) {
+        if (const int item = itemOf(id); item >= 0) {
             items.insert(item);
-    if (items == grid_->selectedItems())
+        }
+    }
+    if (items == grid_->selectedItems()) {
         return;
+    }
     applyingSelection_ = true;
     grid_->setSelectedItems(std::move(items));
     applyingSelection_ = false;
@@ -263,8 +295,9 @@ void LibraryGridController::syncSelection() {
 
 void LibraryGridController::revealPhoto(std::int64_t id) {
     const int item = itemOf(id);
-    if (item < 0)
+    if (item < 0) {
         return;
+    }
     model_->selectOnly(id);
     syncSelection();
     grid_->scrollItemToVisible(item);
@@ -284,26 +317,30 @@ void LibraryGridController::updateForScroll() {
     int after = 0, end = sections;
     while (after < end) {
         const int middle = after + (end - after) / 2;
-        if (grid_->rectOfSectionHeader(middle).top() <= top)
+        if (grid_->rectOfSectionHeader(middle).top() <= top) {
             after = middle + 1;
-        else
+        } else {
             end = middle;
+        }
     }
     std::vector<LibraryHeaderFrame> headers;
     for (const int s : std::set<int>{0, after - 2, after - 1}) {
         const QRect frame = s < 0 || s >= sections ? QRect() : grid_->rectOfSectionHeader(s);
-        if (!frame.isNull())
+        if (!frame.isNull()) {
             headers.push_back({double(frame.top()), double(frame.top() + frame.height()),
                                snapshot_.sections[std::size_t(s)].label});
+        }
     }
     pill_->show(dayLabel(libraryRowGeometry(headers), top));
     pill_->move(28, filterBar_->height() + 10);
 
     const std::int64_t rowCount = libraryRowCount(grid->groups, columns_);
     int last = -1;
-    for (const auto& [item, cell] : grid_->liveCells())
-        if (grid_->rectOfItem(item).top() < bottom)
+    for (const auto& [item, cell] : grid_->liveCells()) {
+        if (grid_->rectOfItem(item).top() < bottom) {
             last = std::max(last, item);
+        }
+    }
     if (last < 0 || last >= int(flat_.size())) {
         model_->loadMoreIfNeeded(std::nullopt, rowCount);
         return;
@@ -378,16 +415,18 @@ void LibraryGridController::configureCell(QWidget* widget, int item) {
     if (const auto* failed = std::get_if<LibraryScreenState::Failed>(&content)) {
         auto* retry = new PillButton("Try Again");
         QObject::connect(retry, &QAbstractButton::clicked, this, [self] {
-            if (self)
+            if (self) {
                 (void)self->model_->query()->refetch();
+            }
         });
         message =
             new StateMessageView("arrow.clockwise", "Couldn't load the library", failed->message, retry);
     } else if (std::holds_alternative<LibraryScreenState::NoMatches>(content)) {
         auto* clear = new PillButton("Clear Filters");
         QObject::connect(clear, &QAbstractButton::clicked, this, [self] {
-            if (self)
+            if (self) {
                 self->model_->applyFilter(LibraryFilter{});
+            }
         });
         message = new StateMessageView("line.3.horizontal.decrease.circle", "No photos match",
                                        "Try fewer filters, or another search.", clear);
@@ -399,19 +438,22 @@ void LibraryGridController::configureCell(QWidget* widget, int item) {
 }
 
 void LibraryGridController::setCellSelected(QWidget* widget, bool selected) {
-    if (auto* tile = static_cast<LibraryGridCell*>(widget)->tile(); tile && !tile->isHidden())
+    if (auto* tile = static_cast<LibraryGridCell*>(widget)->tile(); tile && !tile->isHidden()) {
         tile->setSelected(selected, true);
+    }
 }
 
 void LibraryGridController::setCellHighlight(QWidget* widget, RecyclingGrid::Highlight highlight) {
     // Only the highlight for selection shows: one for deselection leaves the tile as it is.
-    if (auto* tile = static_cast<LibraryGridCell*>(widget)->tile(); tile && !tile->isHidden())
+    if (auto* tile = static_cast<LibraryGridCell*>(widget)->tile(); tile && !tile->isHidden()) {
         tile->setHighlighted(highlight == RecyclingGrid::Highlight::forSelection, true);
+    }
 }
 
 void LibraryGridController::cellRecycled(QWidget* widget) {
-    if (auto* tile = static_cast<LibraryGridCell*>(widget)->tile())
+    if (auto* tile = static_cast<LibraryGridCell*>(widget)->tile()) {
         tile->prepareForReuse();
+    }
 }
 
 void LibraryGridController::selectionChanged(const std::set<int>&) {
@@ -422,8 +464,9 @@ bool LibraryGridController::pressTaken(int item, QPoint viewportPoint) {
     auto* cell = static_cast<LibraryGridCell*>(grid_->cellOfItem(item));
     LibraryTileView* tile = cell ? cell->tile() : nullptr;
     if (!tile || tile->isHidden() ||
-        !tile->checkHit(tile->mapFrom(grid_->viewport(), QPointF(viewportPoint))))
+        !tile->checkHit(tile->mapFrom(grid_->viewport(), QPointF(viewportPoint)))) {
         return false;
+    }
     grid_->toggleItem(item);
     return true;
 }
@@ -434,8 +477,9 @@ QWidget* LibraryGridController::footer() {
 
 QString LibraryGridController::accessibleText(int item) const {
     const LibraryGridItem& at = itemAt(item);
-    if (at.kind != LibraryGridItem::Kind::photo)
+    if (at.kind != LibraryGridItem::Kind::photo) {
         return {};
+    }
     return QString::fromStdString(
         libraryTileAccessibleLabel(*at.photo, Text::TimeZone::current(), userLocale()));
 }
@@ -445,15 +489,18 @@ QWidget* LibraryGridController::makeSectionHeader() {
 }
 
 void LibraryGridController::configureSectionHeader(QWidget* header, int section) {
-    if (section < 0 || section >= int(snapshot_.sections.size()))
+    if (section < 0 || section >= int(snapshot_.sections.size())) {
         return;
+    }
     const LibraryGridSection& day = snapshot_.sections[std::size_t(section)];
     const auto* grid = state_ ? std::get_if<LibraryScreenState::Grid>(&state_->content) : nullptr;
-    if (day.kind != LibraryGridSection::Kind::day || !grid || section >= int(grid->groups.size()))
+    if (day.kind != LibraryGridSection::Kind::day || !grid || section >= int(grid->groups.size())) {
         return;
+    }
     std::optional<std::string>& detail = dayDetails_[std::size_t(section)];
-    if (!detail)
+    if (!detail) {
         detail = dayDetail(userLocale(), grid->groups[std::size_t(section)].photos);
+    }
     static_cast<LibraryDayHeaderView*>(header)->configure(day.label, *detail, libraryGridMargin);
 }
 
@@ -463,8 +510,9 @@ void LibraryGridController::resizeEvent(QResizeEvent* event) {
 }
 
 bool LibraryGridController::event(QEvent* event) {
-    if (event->type() == QEvent::LayoutRequest)
+    if (event->type() == QEvent::LayoutRequest) {
         place();
+    }
     return QWidget::event(event);
 }
 

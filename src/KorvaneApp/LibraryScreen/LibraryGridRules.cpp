@@ -24,8 +24,9 @@ int libraryColumns(LibraryTileSize size, double containerWidth) {
 
 int LibraryGridSnapshot::itemCount() const {
     int count = 0;
-    for (const auto& section : items)
+    for (const auto& section : items) {
         count += static_cast<int>(section.size());
+    }
     return count;
 }
 
@@ -38,14 +39,16 @@ LibraryGridSnapshot librarySnapshot(const LibraryScreenState::Content& content, 
             snapshot.sections.push_back({LibraryGridSection::Kind::day, group.date, group.label});
             auto& items = snapshot.items.emplace_back();
             items.reserve(group.photos.size());
-            for (const auto& photo : group.photos)
+            for (const auto& photo : group.photos) {
                 items.push_back({LibraryGridItem::Kind::photo, 0, photo.get()});
+            }
         }
     } else if (std::holds_alternative<LibraryScreenState::Loading>(content)) {
         snapshot.sections.push_back({LibraryGridSection::Kind::skeleton, {}, {}});
         auto& items = snapshot.items.emplace_back();
-        for (int i = 0; i < std::max(columns, 1) * librarySkeletonRows; ++i)
+        for (int i = 0; i < std::max(columns, 1) * librarySkeletonRows; ++i) {
             items.push_back({LibraryGridItem::Kind::skeleton, i, nullptr});
+        }
     } else {
         snapshot.sections.push_back({LibraryGridSection::Kind::message, {}, {}});
         snapshot.items.push_back({{LibraryGridItem::Kind::message, 0, nullptr}});
@@ -64,8 +67,9 @@ std::int64_t libraryRowOfItem(const std::vector<PhotoDateGroup>& groups, int col
 }
 
 std::int64_t libraryRowCount(const std::vector<PhotoDateGroup>& groups, int columns) {
-    if (groups.empty())
+    if (groups.empty()) {
         return 0;
+    }
     const auto last = static_cast<int>(groups.size()) - 1;
     const std::int64_t n = std::max(columns, 1);
     const auto photos = static_cast<std::int64_t>(groups.back().photos.size());
@@ -75,15 +79,17 @@ std::int64_t libraryRowCount(const std::vector<PhotoDateGroup>& groups, int colu
 
 LibraryRowGeometry libraryRowGeometry(const std::vector<LibraryHeaderFrame>& headers) {
     LibraryRowGeometry geometry;
-    for (const auto& header : headers)
+    for (const auto& header : headers) {
         geometry.days.push_back(
             {header.top, header.bottom - libraryHeadingBand, header.bottom, header.label});
+    }
     return geometry;
 }
 
 LibraryCheckState libraryCheckState(bool selected, bool hovering, bool highlighted) {
-    if (selected)
+    if (selected) {
         return LibraryCheckState::checked;
+    }
     return hovering || highlighted ? LibraryCheckState::offered : LibraryCheckState::hidden;
 }
 
@@ -94,14 +100,16 @@ bool libraryCheckHit(const LibraryCheckFrame& check, bool shown, double x, doubl
 
 std::optional<RemoteImageSource> libraryTileSource(const PhotoSummary& photo) {
     const auto shown = photo.displayImage();
-    if (!shown)
+    if (!shown) {
         return std::nullopt;
+    }
     RemoteImageSource source;
     source.url = remoteImageAddress(shown->url);
     source.blurhash = shown->blurhash;
     source.rotation = normalisedRotation(photo.rotation);
-    if (shown->width && shown->height && *shown->width >= 1 && *shown->height >= 1)
+    if (shown->width && shown->height && *shown->width >= 1 && *shown->height >= 1) {
         source.aspect = double(*shown->width) / double(*shown->height);
+    }
     return source;
 }
 
@@ -112,15 +120,19 @@ std::string libraryTileToolTip(const PhotoSummary& photo) {
 std::string libraryTileAccessibleLabel(const PhotoSummary& photo, const Text::TimeZone& zone,
                                        const Text::Locale& locale) {
     std::vector<std::string> parts{libraryTileToolTip(photo)};
-    if (auto when = formatTimestamp(photo.capturedAt, zone, locale))
+    if (auto when = formatTimestamp(photo.capturedAt, zone, locale)) {
         parts.push_back(std::move(*when));
-    if (photo.isRaw())
+    }
+    if (photo.isRaw()) {
         parts.push_back("RAW");
-    if (auto status = photo.statusBadgeText())
+    }
+    if (auto status = photo.statusBadgeText()) {
         parts.push_back(std::move(*status));
+    }
     std::string label;
-    for (const auto& part : parts)
+    for (const auto& part : parts) {
         label += (label.empty() ? "" : ", ") + part;
+    }
     return label;
 }
 

@@ -126,24 +126,28 @@ void LibraryTileView::configure(const PhotoSummary& photo) {
 }
 
 std::string LibraryTileView::accessibleLabel() const {
-    if (!photo_)
+    if (!photo_) {
         return {};
-    if (!accessibleLabel_)
+    }
+    if (!accessibleLabel_) {
         accessibleLabel_ =
             libraryTileAccessibleLabel(*photo_, Text::TimeZone::current(), Text::Locale::current());
+    }
     return *accessibleLabel_;
 }
 
 void LibraryTileView::setSelected(bool selected, bool animated) {
-    if (selected == selected_)
+    if (selected == selected_) {
         return;
+    }
     selected_ = selected;
     applySelectionState(animated);
 }
 
 void LibraryTileView::setHighlighted(bool highlighted, bool animated) {
-    if (highlighted == highlighted_)
+    if (highlighted == highlighted_) {
         return;
+    }
     highlighted_ = highlighted;
     applySelectionState(animated);
 }
@@ -174,8 +178,9 @@ void LibraryTileView::applySelectionState(bool animated) {
         QAccessible::State changed;
         changed.selected = true;
         QAccessibleStateChangeEvent event(this, changed);
-        if (Accessibility::reporting())
+        if (Accessibility::reporting()) {
             Accessibility::report(event);
+        }
     }
 }
 
@@ -215,8 +220,9 @@ LibraryDayHeaderView::LibraryDayHeaderView(QWidget* parent)
     traits.role = QAccessible::StaticText;
     traits.label = [this] {
         std::string text = label_->text();
-        if (!detail_->text().empty())
+        if (!detail_->text().empty()) {
             text += (text.empty() ? "" : ", ") + detail_->text();
+        }
         return text;
     };
     Accessibility::setTraits(this, std::move(traits));
@@ -255,8 +261,9 @@ LibraryFooterView::LibraryFooterView(QWidget* parent)
     , button_(
           new PillButton("Try Again", std::nullopt, PillButton::Tone::plain, PillButton::Size::small, this)) {
     QObject::connect(button_, &QAbstractButton::clicked, this, [this] {
-        if (retry_)
+        if (retry_) {
             retry_();
+        }
     });
     Accessibility::setElement(this, false);
     configure(std::nullopt, {});
@@ -269,10 +276,11 @@ void LibraryFooterView::configure(const std::optional<LibraryFooter>& footer, st
     label_->setVisible(footer.has_value());
     const bool loading = kind == LibraryFooter::Kind::loadingMore;
     spinner_->setVisible(loading);
-    if (loading && !AccessibilitySettings::reduceMotion())
+    if (loading && !AccessibilitySettings::reduceMotion()) {
         spinner_->start();
-    else
+    } else {
         spinner_->stop();
+    }
     button_->setVisible(kind == LibraryFooter::Kind::loadMoreFailed);
     place();
 }
@@ -286,12 +294,15 @@ void LibraryFooterView::place() {
     // A centred row: spinner, text, button, 8 apart, for those shown.
     std::vector<QWidget*> shown;
     for (QWidget* view :
-         {static_cast<QWidget*>(spinner_), static_cast<QWidget*>(label_), static_cast<QWidget*>(button_)})
-        if (!view->isHidden())
+         {static_cast<QWidget*>(spinner_), static_cast<QWidget*>(label_), static_cast<QWidget*>(button_)}) {
+        if (!view->isHidden()) {
             shown.push_back(view);
+        }
+    }
     int total = 0;
-    for (QWidget* view : shown)
+    for (QWidget* view : shown) {
         total += view->sizeHint().width();
+    }
     total += 8 * std::max(0, int(shown.size()) - 1);
     int x = (width() - total) / 2;
     for (QWidget* view : shown) {
@@ -324,8 +335,9 @@ LibraryDatePill::LibraryDatePill(QWidget* parent)
     fades->setObjectName("fades");
     fades->animations.onFrame = [this, fades] {
         update();
-        if (!fades->animations.contains("opacity") && !current_)
+        if (!fades->animations.contains("opacity") && !current_) {
             hide();
+        }
     };
     QWidget::hide();
 }
@@ -336,8 +348,9 @@ QSize LibraryDatePill::sizeHint() const {
 }
 
 void LibraryDatePill::show(const std::optional<std::string>& label) {
-    if (label == current_)
+    if (label == current_) {
         return;
+    }
     current_ = label;
     if (label) {
         text_ = QString::fromStdString(*label);

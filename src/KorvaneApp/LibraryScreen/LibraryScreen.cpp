@@ -25,7 +25,7 @@
 
 namespace korvane {
 
-// MARK: - Split
+// ---- Split ----
 
 LibrarySplitController::LibrarySplitController(UserDefaults* defaults, QWidget* parent)
     : QWidget(parent)
@@ -40,8 +40,9 @@ LibrarySplitController::LibrarySplitController(UserDefaults* defaults, QWidget* 
     layout->addWidget(split_);
     connect(split_, &QSplitter::splitterMoved, this, [this] {
         const QList<int> sizes = split_->sizes();
-        if (sizes.size() > 1 && sizes[1] > 0)
+        if (sizes.size() > 1 && sizes[1] > 0) {
             inspectorWidth_ = sizes[1];
+        }
         save();
     });
     fold_.onFrame = [this] { foldFrame(); };
@@ -67,15 +68,17 @@ bool LibrarySplitController::inspectorCollapsed() const {
 }
 
 int LibrarySplitController::shownInspectorWidth() const {
-    if (!inspector_ || inspector_->isHidden())
+    if (!inspector_ || inspector_->isHidden()) {
         return 0;
+    }
     const QList<int> sizes = split_->sizes();
     return sizes.size() > 1 ? sizes[1] : 0;
 }
 
 void LibrarySplitController::setInspectorCollapsed(bool collapsed, bool animated) {
-    if (!inspector_ || (collapsed_ == collapsed && !folding()))
+    if (!inspector_ || (collapsed_ == collapsed && !folding())) {
         return;
+    }
     const int from = shownInspectorWidth();
     collapsed_ = collapsed;
     if (!animated) {
@@ -97,19 +100,22 @@ void LibrarySplitController::setInspectorCollapsed(bool collapsed, bool animated
 }
 
 void LibrarySplitController::foldFrame() {
-    if (!inspector_)
+    if (!inspector_) {
         return;
-    if (const auto width = fold_.presentation("width"))
+    }
+    if (const auto width = fold_.presentation("width")) {
         placeDivider(static_cast<int>(std::lround(width->front())));
-    else if (inspector_->minimumWidth() == 0)
+    } else if (inspector_->minimumWidth() == 0) {
         endFold(); // the slide has ended
+    }
 }
 
 void LibrarySplitController::endFold() {
     inspector_->setMinimumWidth(inspectorMinimumWidth);
     inspector_->setVisible(!collapsed_);
-    if (!collapsed_)
+    if (!collapsed_) {
         placeDivider(inspectorWidth_);
+    }
     save();
 }
 
@@ -118,8 +124,9 @@ void LibrarySplitController::placeDivider(int inspectorWidth) {
 }
 
 void LibrarySplitController::toggleInspector() {
-    if (onToggleInspector)
+    if (onToggleInspector) {
         onToggleInspector();
+    }
 }
 
 void LibrarySplitController::save() {
@@ -128,8 +135,9 @@ void LibrarySplitController::save() {
 
 void LibrarySplitController::restoreWidth() {
     const auto saved = defaults_.stringValue(autosaveName);
-    if (!saved)
+    if (!saved) {
         return;
+    }
     try {
         inspectorWidth_ = std::clamp(std::stoi(*saved), inspectorMinimumWidth, inspectorMaximumWidth);
     } catch (const std::exception&) {
@@ -137,7 +145,7 @@ void LibrarySplitController::restoreWidth() {
     }
 }
 
-// MARK: - Root
+// ---- Root ----
 
 LibraryRootView::LibraryRootView(QWidget* parent)
     : QWidget(parent) {
@@ -150,12 +158,13 @@ void LibraryRootView::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     // Handing the focus on from inside its own change would confuse the window's focus chain.
     QTimer::singleShot(0, this, [this] {
-        if (onFocus)
+        if (onFocus) {
             onFocus();
+        }
     });
 }
 
-// MARK: - Screen
+// ---- Screen ----
 
 LibraryScreen::LibraryScreen(std::shared_ptr<LibraryModel> model, LibraryScreenHooks hooks, Clock& clock,
                              QWidget* parent)
@@ -173,13 +182,15 @@ LibraryScreen::LibraryScreen(std::shared_ptr<LibraryModel> model, LibraryScreenH
     if (hooks_.selection) {
         LibrarySelectionHooks selection = *hooks_.selection;
         selection.open = [weak](std::int64_t id) {
-            if (weak)
+            if (weak) {
                 weak->openPhoto(id);
+            }
         };
         selection.viewerShown = [weak] { return weak && weak->currentViewer_; };
         selection.viewerPhoto = [weak]() -> std::optional<std::int64_t> {
-            if (!weak || !weak->currentViewer_)
+            if (!weak || !weak->currentViewer_) {
                 return std::nullopt;
+            }
             return weak->currentViewer_->currentID();
         };
         actions_ = new LibrarySelectionActions(model_, std::move(selection), this);
@@ -189,37 +200,44 @@ LibraryScreen::LibraryScreen(std::shared_ptr<LibraryModel> model, LibraryScreenH
         };
     }
     grid_ = new LibraryGridController(model_, hooks_.selectionActions, clock_, pipeline);
-    if (actions_)
+    if (actions_) {
         actions_->setSelectionBar(grid_->selectionBar());
+    }
     inspector_ =
         new PhotoInspectorView(PhotoInspectorView::Mode::library, hooks_.viewer.map, nullptr, pipeline);
 
     grid_->onOpen = [weak](std::int64_t id) {
-        if (weak)
+        if (weak) {
             weak->openPhoto(id);
+        }
     };
     grid_->contextMenu = [weak]() -> QMenu* {
         return weak && weak->hooks_.contextMenu ? weak->hooks_.contextMenu() : nullptr;
     };
     inspector_->onOpenJourney = [weak](std::int64_t id) {
-        if (weak)
+        if (weak) {
             weak->hooks_.showRoute(ScreenRoute::journey(std::to_string(id)));
+        }
     };
     inspector_->onRetryDetail = [weak] {
-        if (!weak)
+        if (!weak) {
             return;
+        }
         const auto& ids = weak->model_->selection().ids;
-        if (!ids.empty())
+        if (!ids.empty()) {
             (void)weak->model_->details()->load(ids.back(), true);
+        }
     };
     split_->setPanes(grid_, inspector_, !model_->inspectorShown());
     split_->onToggleInspector = [weak] {
-        if (weak)
+        if (weak) {
             weak->toggleInspector();
+        }
     };
     root_->onFocus = [weak] {
-        if (weak)
+        if (weak) {
             weak->focusContent();
+        }
     };
     auto* layout = new QHBoxLayout(root_);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -233,8 +251,9 @@ LibraryScreen::LibraryScreen(std::shared_ptr<LibraryModel> model, LibraryScreenH
 
     const auto observe = [&](void (LibraryScreen::*step)()) {
         observers_.emplace_back([weak, step] {
-            if (weak)
+            if (weak) {
                 (weak.data()->*step)();
+            }
         });
     };
     observe(&LibraryScreen::syncSubtitle);
@@ -246,50 +265,57 @@ LibraryScreen::LibraryScreen(std::shared_ptr<LibraryModel> model, LibraryScreenH
 LibraryScreen::~LibraryScreen() {
     *alive_ = false;
     observers_.clear();
-    if (searchTask_)
+    if (searchTask_) {
         searchTask_->cancel();
+    }
 }
 
-// MARK: Chrome
+// ---- Chrome ----
 
 std::vector<ToolbarItem*> LibraryScreen::toolbarItems() {
-    if (viewer_)
+    if (viewer_) {
         return viewer_->toolbarItems();
+    }
     makeToolbarItems();
     return items_;
 }
 
 std::optional<QString> LibraryScreen::chromeTitle() const {
-    if (viewer_)
+    if (viewer_) {
         return viewer_->chromeTitle().value_or(QStringLiteral("Library"));
+    }
     return QStringLiteral("Library");
 }
 
 std::optional<QString> LibraryScreen::chromeSubtitle() const {
-    if (viewer_)
+    if (viewer_) {
         return viewer_->chromeSubtitle();
+    }
     return subtitle_ ? std::optional(QString::fromStdString(*subtitle_)) : std::nullopt;
 }
 
 void LibraryScreen::makeToolbarItems() {
-    if (!items_.empty())
+    if (!items_.empty()) {
         return;
+    }
     QPointer<LibraryScreen> weak(this);
     // The flexible space puts the items at the window's trailing edge.
     auto* space = new QWidget;
     space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     size_ = new SegmentedPicker({"", "", ""}, SegmentedPicker::TrackingMode::selectOne,
                                 [weak](SegmentedPicker& picker) {
-                                    if (weak)
+                                    if (weak) {
                                         weak->chooseTileSize(picker.selectedSegment());
+                                    }
                                 });
     static constexpr std::pair<const char*, const char*> segments[] = {
         {"Small", "square.grid.4x3.fill"}, {"Medium", "square.grid.3x3"}, {"Large", "square.grid.2x2"}};
     for (int i = 0; i < 3; ++i) {
         std::optional<Image> image = SymbolImage::named(segments[i].second, 13);
-        if (!image)
+        if (!image) {
             image = Image::drawn(QSizeF(SymbolImage::side(13), SymbolImage::side(13)), true,
                                  [](QPainter&, const QRectF&) {});
+        }
         image->setAccessibilityDescription(std::string(segments[i].first) + " Thumbnails");
         size_->setImage(std::move(image), i);
     }
@@ -299,8 +325,9 @@ void LibraryScreen::makeToolbarItems() {
     const auto button = &ToolbarSymbolButton::bordered;
     auto* add = button("plus", "Add Files", "Add Files… (Ctrl+O)");
     connect(add, &QToolButton::clicked, this, [this] {
-        if (hooks_.addFiles)
+        if (hooks_.addFiles) {
             hooks_.addFiles();
+        }
     });
     auto* toggle = button("sidebar.trailing", "Inspector", "Show or Hide the Inspector (Ctrl+I)");
     connect(toggle, &QToolButton::clicked, this, [this] { toggleInspector(); });
@@ -315,20 +342,23 @@ void LibraryScreen::makeToolbarItems() {
     items_[4]->setText("Inspector");
 }
 
-// MARK: Commands
+// ---- Commands ----
 
 bool LibraryScreen::respondsTo(const QString& name) const {
-    if (viewer_ && viewer_->respondsTo(name))
+    if (viewer_ && viewer_->respondsTo(name)) {
         return true;
+    }
     return name == u"toggleInspector:" || name == u"focusSearch:" || name == u"refresh:" ||
            name == u"openFocused:" || name == u"deselectAll:";
 }
 
 bool LibraryScreen::validate(const Command& command) const {
-    if (viewer_ && viewer_->respondsTo(command.name))
+    if (viewer_ && viewer_->respondsTo(command.name)) {
         return viewer_->validate(command);
-    if (command.name == u"focusSearch:")
+    }
+    if (command.name == u"focusSearch:") {
         return !viewer_;
+    }
     if (command.name == u"toggleInspector:") {
         if (auto* action = qobject_cast<QAction*>(command.sender)) {
             action->setCheckable(true);
@@ -343,23 +373,25 @@ void LibraryScreen::perform(const Command& command) {
         viewer_->perform(command);
         return;
     }
-    if (command.name == u"toggleInspector:")
+    if (command.name == u"toggleInspector:") {
         toggleInspector();
-    else if (command.name == u"focusSearch:")
+    } else if (command.name == u"focusSearch:") {
         focusSearch();
-    else if (command.name == u"refresh:")
+    } else if (command.name == u"refresh:") {
         (void)model_->query()->refetch();
-    else if (command.name == u"openFocused:")
+    } else if (command.name == u"openFocused:") {
         openFocused();
-    else if (command.name == u"deselectAll:")
+    } else if (command.name == u"deselectAll:") {
         model_->clearSelection();
+    }
 }
 
 void LibraryScreen::chooseTileSize(int index) {
     static constexpr LibraryTileSize sizes[] = {LibraryTileSize::small, LibraryTileSize::medium,
                                                 LibraryTileSize::large};
-    if (index >= 0 && index < 3)
+    if (index >= 0 && index < 3) {
         model_->setTileSize(sizes[index]);
+    }
 }
 
 void LibraryScreen::toggleInspector() {
@@ -373,19 +405,21 @@ void LibraryScreen::toggleInspector() {
 }
 
 void LibraryScreen::focusSearch() {
-    if (viewer_)
+    if (viewer_) {
         return;
+    }
     search_->setFocus(Qt::ShortcutFocusReason);
     search_->selectAll();
 }
 
 void LibraryScreen::openFocused() {
     const auto& ids = model_->selection().ids;
-    if (!ids.empty())
+    if (!ids.empty()) {
         openPhoto(ids.back());
+    }
 }
 
-// MARK: Search
+// ---- Search ----
 
 void LibraryScreen::searchChanged(const QString& text) {
     if (text.isEmpty()) {
@@ -393,16 +427,19 @@ void LibraryScreen::searchChanged(const QString& text) {
         endSearch();
         return;
     }
-    if (searchTask_)
+    if (searchTask_) {
         searchTask_->cancel();
+    }
     std::weak_ptr<bool> alive = alive_;
     searchTask_ = spawn(
         MainActor::executor(), [this, alive, &clock = clock_, text = text.toStdString()]() -> Async<void> {
-            if (co_await clock.sleepReporting(searchDelay) == SleepEnd::cancelled || isCancelled())
+            if (co_await clock.sleepReporting(searchDelay) == SleepEnd::cancelled || isCancelled()) {
                 co_return;
+            }
             auto live = alive.lock();
-            if (!live || !*live)
+            if (!live || !*live) {
                 co_return;
+            }
             LibraryFilter filter = model_->filter();
             filter.search = text;
             model_->applyFilter(filter);
@@ -410,29 +447,33 @@ void LibraryScreen::searchChanged(const QString& text) {
 }
 
 void LibraryScreen::endSearch() {
-    if (searchTask_)
+    if (searchTask_) {
         searchTask_->cancel();
+    }
     searchTask_.reset();
     LibraryFilter filter = model_->filter();
     filter.search.clear();
     model_->applyFilter(filter);
 }
 
-// MARK: Observations
+// ---- Observations ----
 
 void LibraryScreen::syncSubtitle() {
     const LibraryScreenState state =
         model_->state(std::chrono::system_clock::now(), Text::TimeZone::current(), Text::Locale::current());
     std::optional<std::string> subtitle;
-    if (const auto& pages = model_->query()->pages(); pages && !pages->empty())
+    if (const auto& pages = model_->query()->pages(); pages && !pages->empty()) {
         subtitle = state.subtitle;
+    }
     const int size = static_cast<int>(model_->tileSize());
-    if (size_ && size_->selectedSegment() != size)
+    if (size_ && size_->selectedSegment() != size) {
         size_->setSelectedSegment(size);
+    }
     if (subtitle != subtitle_) {
         subtitle_ = std::move(subtitle);
-        if (!viewer_)
+        if (!viewer_) {
             chromeChanged();
+        }
     }
 }
 
@@ -451,28 +492,33 @@ void LibraryScreen::syncInspectorContent() {
     const bool stored = detail != details.end();
     const bool failed = failure != failures.end();
     // Nothing is fetched for a folded inspector: it loads when it opens.
-    if (!stored && !failed && !store->isLoading(id) && model_->inspectorShown())
+    if (!stored && !failed && !store->isLoading(id) && model_->inspectorShown()) {
         (void)store->load(id);
+    }
     PhotoInspectorView::Content content;
     content.photo = *subject;
-    if (stored)
+    if (stored) {
         content.detail = detail->second;
+    }
     content.loadingDetail = store->isLoading(id) || (!stored && !failed);
-    if (failed)
+    if (failed) {
         content.detailError = failure->second;
+    }
     inspector_->setContent(std::move(content));
 }
 
 void LibraryScreen::syncInspectorVisibility() {
     const bool shown = model_->inspectorShown();
-    if (split_->inspectorCollapsed() == shown)
+    if (split_->inspectorCollapsed() == shown) {
         split_->setInspectorCollapsed(!shown, motionAllowed(this));
+    }
 }
 
 void LibraryScreen::takePendingRoute() {
     const auto match = PhotoViewerModel::resolvePhotoRoute(hooks_.pendingRoute(), model_->photos());
-    if (!match)
+    if (!match) {
         return;
+    }
     hooks_.clearPendingRoute();
     switch (match->kind) {
     case PhotoRouteMatch::Kind::inLibrary:
@@ -486,7 +532,7 @@ void LibraryScreen::takePendingRoute() {
     }
 }
 
-// MARK: Viewer
+// ---- Viewer ----
 
 void LibraryScreen::openPhoto(std::int64_t id) {
     if (viewer_ && currentViewer_) {
@@ -502,13 +548,15 @@ void LibraryScreen::openPhoto(std::int64_t id) {
         },
         [weakModel]() -> std::optional<std::int64_t> {
             auto model = weakModel.lock();
-            if (!model || !model->query()->pages() || model->query()->pages()->empty())
+            if (!model || !model->query()->pages() || model->query()->pages()->empty()) {
                 return std::nullopt;
+            }
             return model->query()->pages()->front().totalCount;
         },
         [weakModel] {
-            if (auto model = weakModel.lock())
+            if (auto model = weakModel.lock()) {
                 model->loadMore();
+            }
         });
     presentViewer(std::move(viewer));
 }
@@ -525,8 +573,9 @@ void LibraryScreen::openUnloaded(std::int64_t id) {
             }
         }
         auto live = alive.lock();
-        if (!live || !*live)
+        if (!live || !*live) {
             co_return;
+        }
         const auto photos = model_->photos();
         if (std::any_of(photos.begin(), photos.end(), [id](const PhotoSummary& p) { return p.id == id; })) {
             openPhoto(id);
@@ -538,8 +587,9 @@ void LibraryScreen::openUnloaded(std::int64_t id) {
             co_return;
         }
         const auto& failures = model_->details()->failures();
-        if (const auto failed = failures.find(id); failed != failures.end())
+        if (const auto failed = failures.find(id); failed != failures.end()) {
             hooks_.reportFailure(failed->second);
+        }
     });
 }
 
@@ -555,20 +605,23 @@ void LibraryScreen::presentViewer(std::shared_ptr<PhotoViewerModel> viewer) {
     }
     currentViewer_ = viewer;
     PhotoViewerHooks hooks = hooks_.viewer;
-    if (!hooks.pipeline)
+    if (!hooks.pipeline) {
         hooks.pipeline = hooks_.pipeline;
+    }
     auto* controller =
         new PhotoViewerController(std::move(viewer), model_->details(), std::move(hooks), this);
     QPointer<LibraryScreen> weak(this);
     // A viewer that is fading out after its close is no longer the one it could close.
     controller->onClose =
         [weak, self = QPointer<PhotoViewerController>(controller)](std::optional<std::int64_t> id) {
-            if (weak && self && weak->viewer_ == self)
+            if (weak && self && weak->viewer_ == self) {
                 weak->closeViewer(id);
+            }
         };
     controller->onChromeChange = [weak] {
-        if (weak && weak->viewer_)
+        if (weak && weak->viewer_) {
             weak->chromeChanged();
+        }
     };
     controller->setGeometry(rect());
     controller->raise();
@@ -581,8 +634,9 @@ void LibraryScreen::presentViewer(std::shared_ptr<PhotoViewerModel> viewer) {
 }
 
 void LibraryScreen::closeViewer(std::optional<std::int64_t> id) {
-    if (!viewer_)
+    if (!viewer_) {
         return;
+    }
     PhotoViewerController* old = viewer_.data();
     viewer_.clear();
     currentViewer_.reset();
@@ -590,35 +644,40 @@ void LibraryScreen::closeViewer(std::optional<std::int64_t> id) {
     // typed while it fades are the grid's, so the grid is ready for them from the start. The
     // viewer may be inside its own close callback: it goes once that has returned.
     fadeWidget(old, FadeDirection::out, viewerFadeOut, [old = QPointer<PhotoViewerController>(old)] {
-        if (old)
+        if (old) {
             old->deleteLater();
+        }
     });
     stageChrome_.restore(this);
     chromeChanged();
-    if (id)
+    if (id) {
         grid_->revealPhoto(*id);
-    if (window()->isVisible())
+    }
+    if (window()->isVisible()) {
         grid_->collectionView()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void LibraryScreen::focusContent() {
-    if (viewer_)
+    if (viewer_) {
         viewer_->root()->setFocus(Qt::OtherFocusReason);
-    else
+    } else {
         grid_->collectionView()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
-// MARK: Appearance
+// ---- Appearance ----
 
 void LibraryScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     model_->active = true;
     model_->query()->refetchIfStale();
     model_->options()->refetchIfStale();
-    if (pendingViewer_)
+    if (pendingViewer_) {
         presentViewer(std::exchange(pendingViewer_, nullptr));
-    else if (viewer_)
+    } else if (viewer_) {
         stageChrome_.enter(this);
+    }
     takePendingRoute();
 }
 
@@ -631,8 +690,9 @@ void LibraryScreen::hideEvent(QHideEvent* event) {
 void LibraryScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     root_->setGeometry(rect());
-    if (viewer_)
+    if (viewer_) {
         viewer_->setGeometry(rect());
+    }
 }
 
 } // namespace korvane

@@ -31,8 +31,9 @@ std::string photos(std::size_t n) {
 
 // A URL the downloader can fetch: present, not empty and with a scheme and a host.
 bool parsesAsURL(const std::optional<std::string>& url) {
-    if (!url || url->empty())
+    if (!url || url->empty()) {
         return false;
+    }
     const QUrl parsed(QString::fromStdString(*url), QUrl::StrictMode);
     return parsed.isValid() && !parsed.scheme().isEmpty() && !parsed.host().isEmpty();
 }
@@ -53,11 +54,12 @@ std::vector<LibrarySelectionMenuItem> librarySelectionMenu(std::size_t selected,
             {one ? "Download Original…" : "Download Originals…", C::downloadOriginals, "arrow.down.circle"});
         items.push_back({"", std::nullopt, ""});
     }
-    if (archivedFilter)
+    if (archivedFilter) {
         items.push_back(
             {one ? "Put Back in Library" : "Put " + n + " Back in Library", C::putBack, "tray.and.arrow.up"});
-    else
+    } else {
         items.push_back({one ? "Archive…" : "Archive " + n + " Photos…", C::archive, "archivebox"});
+    }
     if (!full) {
         items.push_back({"", std::nullopt, ""});
         items.push_back({"Deselect All", C::deselectAll, ""});
@@ -66,8 +68,9 @@ std::vector<LibrarySelectionMenuItem> librarySelectionMenu(std::size_t selected,
 }
 
 std::string libraryArchiveQuestion(std::size_t count, const Text::Locale& locale) {
-    if (count == 1)
+    if (count == 1) {
         return "Archive this photo?";
+    }
     return "Archive " + locale.groupedInteger(static_cast<std::int64_t>(count)) + " photos?";
 }
 
@@ -77,14 +80,17 @@ LibrarySelectionActions::LibrarySelectionActions(std::shared_ptr<LibraryModel> m
     , model_(std::move(model))
     , hooks_(std::move(hooks))
     , view_(view) {
-    if (!hooks_.announce)
+    if (!hooks_.announce) {
         hooks_.announce = [](const std::string& text) { postAccessibilityAnnouncement(text, false); };
-    if (!hooks_.showFiles)
+    }
+    if (!hooks_.showFiles) {
         hooks_.showFiles = [](const std::vector<std::string>& paths) {
             (void)Desktop::showInFileManager(paths);
         };
-    if (!hooks_.beep)
+    }
+    if (!hooks_.beep) {
         hooks_.beep = [] { QApplication::beep(); };
+    }
 }
 
 LibrarySelectionActions::~LibrarySelectionActions() {
@@ -95,28 +101,34 @@ LibrarySelectionBar::Actions LibrarySelectionActions::barActions() {
     QPointer<LibrarySelectionActions> self = this;
     LibrarySelectionBar::Actions actions;
     actions.askTobrin = [self] {
-        if (self)
+        if (self) {
             self->askTobrin();
+        }
     };
     actions.addToJourney = [self] {
-        if (self)
+        if (self) {
             self->addToJourney();
+        }
     };
     actions.share = [self](QWidget* anchor) {
-        if (self)
+        if (self) {
             self->share(anchor);
+        }
     };
     actions.download = [self] {
-        if (self)
+        if (self) {
             self->downloadOriginals();
+        }
     };
     actions.more = [self](QWidget* anchor) {
-        if (self)
+        if (self) {
             self->popupAbove(anchor);
+        }
     };
     actions.clear = [self] {
-        if (self)
+        if (self) {
             self->model_->clearSelection();
+        }
     };
     return actions;
 }
@@ -137,8 +149,9 @@ QMenu* LibrarySelectionActions::makeMenu(bool full) {
             action->setIcon(QIcon(pixmap));
         }
         QObject::connect(action, &QAction::triggered, menu, [self, command = *item.command] {
-            if (self)
+            if (self) {
                 self->run(command);
+            }
         });
     }
     return menu;
@@ -152,8 +165,9 @@ void LibrarySelectionActions::popup(QPoint globalPosition) {
 }
 
 void LibrarySelectionActions::popupAbove(QWidget* anchor) {
-    if (!anchor)
+    if (!anchor) {
         return;
+    }
     QMenu* menu = makeMenu(false);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     shownMenu_ = menu;
@@ -167,19 +181,23 @@ QMenu* LibrarySelectionActions::shownMenu() const {
 
 void LibrarySelectionActions::share(QWidget* anchor) {
     std::vector<std::string> links;
-    for (const PhotoSummary& photo : model_->selectedPhotos())
-        if (auto link = viewerShareLink(photo))
+    for (const PhotoSummary& photo : model_->selectedPhotos()) {
+        if (auto link = viewerShareLink(photo)) {
             links.push_back(std::move(*link));
-    if (QMenu* menu = popUpShareMenu(links, anchor, hooks_.openURL))
+        }
+    }
+    if (QMenu* menu = popUpShareMenu(links, anchor, hooks_.openURL)) {
         shownMenu_ = menu;
+    }
 }
 
 void LibrarySelectionActions::run(LibrarySelectionCommand command) {
     switch (command) {
     case LibrarySelectionCommand::open: {
         const auto ids = orderedSelection();
-        if (!ids.empty() && hooks_.open)
+        if (!ids.empty() && hooks_.open) {
             hooks_.open(ids.front());
+        }
         return;
     }
     case LibrarySelectionCommand::askTobrin:
@@ -199,8 +217,9 @@ void LibrarySelectionActions::run(LibrarySelectionCommand command) {
 
 std::vector<std::int64_t> LibrarySelectionActions::orderedSelection() const {
     std::vector<std::int64_t> gridOrder;
-    for (const auto& photo : model_->photos())
+    for (const auto& photo : model_->photos()) {
         gridOrder.push_back(photo.id);
+    }
     return LibrarySelection::ordered(model_->selection(), gridOrder);
 }
 
@@ -209,59 +228,70 @@ bool LibrarySelectionActions::inWindow() const {
 }
 
 void LibrarySelectionActions::report(std::exception_ptr error, std::string_view fallback) {
-    if (hooks_.errors)
+    if (hooks_.errors) {
         hooks_.errors->report(error, error ? describeError(error, fallback) : std::string(fallback),
                               ErrorCenterScope::data);
+    }
 }
 
 void LibrarySelectionActions::showNote(const std::string& text) {
-    if (bar_)
+    if (bar_) {
         bar_->showNote(text);
+    }
 }
 
 void LibrarySelectionActions::setBusy(bool busy) {
-    if (bar_)
+    if (bar_) {
         bar_->setBusy(busy);
+    }
 }
 
 void LibrarySelectionActions::askTobrin() {
     std::vector<std::string> ids;
     if (hooks_.viewerPhoto && (!hooks_.viewerShown || hooks_.viewerShown())) {
         const auto current = hooks_.viewerPhoto();
-        if (!current)
+        if (!current) {
             return;
+        }
         ids.push_back(std::to_string(*current));
     } else {
-        for (const std::int64_t id : orderedSelection())
+        for (const std::int64_t id : orderedSelection()) {
             ids.push_back(std::to_string(id));
+        }
         if (ids.empty()) {
             hooks_.beep();
             return;
         }
     }
-    if (hooks_.setTobrinHandoff)
+    if (hooks_.setTobrinHandoff) {
         hooks_.setTobrinHandoff(TobrinHandoff::photos(std::move(ids)));
-    if (hooks_.openChat)
+    }
+    if (hooks_.openChat) {
         hooks_.openChat();
+    }
 }
 
 void LibrarySelectionActions::addToJourney() {
     const auto ids = orderedSelection();
-    if (ids.empty() || !hooks_.makePicker || !hooks_.makeAddToJourneySheet)
+    if (ids.empty() || !hooks_.makePicker || !hooks_.makeAddToJourneySheet) {
         return;
+    }
     QPointer<LibrarySelectionActions> self = this;
     auto details = model_->details();
     QDialog* sheet = hooks_.makeAddToJourneySheet(
         hooks_.makePicker(), ids, [self, ids, details](const JourneyAddResult& result) {
-            if (!self)
+            if (!self) {
                 return;
+            }
             self->showNote(addResultMessage(result.journeyName, result.requested, result.failed));
             // Their inspectors load the journeys again.
-            for (const std::int64_t id : ids)
+            for (const std::int64_t id : ids) {
                 details->remove(id);
+            }
         });
-    if (!sheet)
+    if (!sheet) {
         return;
+    }
     (void)spawn(MainActor::executor(),
                 [sheet, window = QPointer<QWidget>(view_ ? view_->window() : nullptr)]() -> Async<void> {
                     co_await runSheet(sheet, window);
@@ -269,16 +299,19 @@ void LibrarySelectionActions::addToJourney() {
 }
 
 void LibrarySelectionActions::downloadOriginals() {
-    if (!inWindow() || downloading_)
+    if (!inWindow() || downloading_) {
         return;
+    }
     std::vector<DownloadItem> items;
     for (const auto& photo : model_->selectedPhotos()) {
-        if (!parsesAsURL(photo.url))
+        if (!parsesAsURL(photo.url)) {
             continue;
+        }
         items.push_back({photo.details.originalFilename.value_or(photo.filename), *photo.url});
     }
-    if (items.empty())
+    if (items.empty()) {
         return;
+    }
     FileChooserOptions options;
     options.title =
         items.size() == 1
@@ -288,16 +321,18 @@ void LibrarySelectionActions::downloadOriginals() {
     options.canChooseFolders = true;
     options.allowsMultipleSelection = false;
     const QStringList downloads = QStandardPaths::standardLocations(QStandardPaths::DownloadLocation);
-    if (!downloads.isEmpty())
+    if (!downloads.isEmpty()) {
         options.directory = downloads.front();
+    }
 
     downloading_ = true;
     QPointer<LibrarySelectionActions> self = this;
     QPointer<QWidget> window = view_->window();
     downloadTask_ = spawn(MainActor::executor(), [self, window, options, items]() -> Async<void> {
         const auto chosen = co_await runFileChooser(options, window);
-        if (!self)
+        if (!self) {
             co_return;
+        }
         if (!chosen || chosen->isEmpty()) {
             self->downloading_ = false;
             co_return;
@@ -308,15 +343,18 @@ void LibrarySelectionActions::downloadOriginals() {
                               : "Downloading " + std::to_string(n) + " photos…");
         const DownloadOutcome outcome =
             co_await korvane::downloadOriginals(items, chosen->front().toStdString());
-        if (!self)
+        if (!self) {
             co_return;
+        }
         self->setBusy(false);
-        if (!outcome.saved.empty())
+        if (!outcome.saved.empty()) {
             self->hooks_.showFiles(outcome.saved);
+        }
         if (!outcome.failed.empty()) {
             std::string names;
-            for (const auto& name : outcome.failed)
+            for (const auto& name : outcome.failed) {
                 names += (names.empty() ? "" : ", ") + name;
+            }
             self->report(nullptr, "Couldn't download " + names);
             self->showNote("Downloaded " + std::to_string(outcome.saved.size()) + " of " + std::to_string(n));
         } else {
@@ -328,8 +366,9 @@ void LibrarySelectionActions::downloadOriginals() {
 
 void LibrarySelectionActions::archive() {
     const auto ids = orderedSelection();
-    if (ids.empty() || !inWindow())
+    if (ids.empty() || !inWindow()) {
         return;
+    }
     AlertOptions alert;
     alert.style = AlertOptions::Style::warning;
     alert.message = QString::fromStdString(libraryArchiveQuestion(ids.size(), Text::Locale::current()));
@@ -342,8 +381,9 @@ void LibrarySelectionActions::archive() {
     (void)spawn(MainActor::executor(),
                 [self, model, ids, alert, window = QPointer<QWidget>(view_->window())]() -> Async<void> {
                     const int answer = co_await runAlert(alert, window);
-                    if (answer != 0 || !self)
+                    if (answer != 0 || !self) {
                         co_return;
+                    }
                     const std::string done = "Archived " + photos(ids.size());
                     self->setBusy(true);
                     std::exception_ptr failure;
@@ -353,20 +393,23 @@ void LibrarySelectionActions::archive() {
                     } catch (...) {
                         failure = std::current_exception();
                     }
-                    if (!self)
+                    if (!self) {
                         co_return;
-                    if (failure)
+                    }
+                    if (failure) {
                         self->report(failure, "Couldn't archive the photos");
-                    else
+                    } else {
                         self->hooks_.announce(done);
+                    }
                     self->setBusy(false);
                 });
 }
 
 void LibrarySelectionActions::putBack() {
     const auto ids = orderedSelection();
-    if (ids.empty())
+    if (ids.empty()) {
         return;
+    }
     QPointer<LibrarySelectionActions> self = this;
     auto model = model_;
     const std::string done = "Put " + photos(ids.size()) + " back";
@@ -397,12 +440,14 @@ void LibrarySelectionActions::putBack() {
         } catch (...) {
             refreshFailure = std::current_exception();
         }
-        if (!self)
+        if (!self) {
             co_return;
-        if (refreshFailure)
+        }
+        if (refreshFailure) {
             self->report(refreshFailure, "Couldn't put the photos back");
-        else
+        } else {
             self->hooks_.announce(done);
+        }
         self->setBusy(false);
     });
 }

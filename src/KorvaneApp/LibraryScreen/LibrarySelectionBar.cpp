@@ -26,8 +26,9 @@ LibraryBarButton* iconButton(const char* symbol, const char* label, const Dynami
                              QWidget* parent) {
     auto* button = new LibraryBarButton(parent);
     auto image = SymbolImage::named(symbol, 14, FontWeight::medium());
-    if (image)
+    if (image) {
         image->setAccessibilityDescription(label);
+    }
     button->setImage(image);
     button->setTint(tint);
     button->setFixedContentWidth(26);
@@ -83,35 +84,42 @@ LibrarySelectionBar::LibrarySelectionBar(Actions actions, Clock& clock, QWidget*
     row->addSpacing(4);
     for (QWidget* button :
          {static_cast<QWidget*>(ask_), static_cast<QWidget*>(journey_), static_cast<QWidget*>(share_),
-          static_cast<QWidget*>(download_), static_cast<QWidget*>(more_)})
+          static_cast<QWidget*>(download_), static_cast<QWidget*>(more_)}) {
         row->addWidget(button);
+    }
 
     const auto connect = [this](LibraryBarButton* button, std::function<void()> run) {
         QObject::connect(button, &QAbstractButton::clicked, this, [run = std::move(run)] { run(); });
     };
     connect(deselect_, [this] {
-        if (actions_.clear)
+        if (actions_.clear) {
             actions_.clear();
+        }
     });
     connect(ask_, [this] {
-        if (actions_.askTobrin)
+        if (actions_.askTobrin) {
             actions_.askTobrin();
+        }
     });
     connect(journey_, [this] {
-        if (actions_.addToJourney)
+        if (actions_.addToJourney) {
             actions_.addToJourney();
+        }
     });
     connect(share_, [this] {
-        if (actions_.share)
+        if (actions_.share) {
             actions_.share(share_);
+        }
     });
     connect(download_, [this] {
-        if (actions_.download)
+        if (actions_.download) {
             actions_.download();
+        }
     });
     connect(more_, [this] {
-        if (actions_.more)
+        if (actions_.more) {
             actions_.more(more_);
+        }
     });
 
     AccessibilityTraits traits;
@@ -132,8 +140,9 @@ void LibrarySelectionBar::showCount() {
 
 void LibrarySelectionBar::setCount(std::int64_t count) {
     count_ = count;
-    if (!noting_)
+    if (!noting_) {
         showCount();
+    }
 }
 
 void LibrarySelectionBar::showNote(const std::string& text) {
@@ -146,8 +155,9 @@ void LibrarySelectionBar::showNote(const std::string& text) {
     QPointer<LibrarySelectionBar> self(this);
     Clock& clock = clock_;
     noteTask_ = work_.spawn(MainActor::executor(), [self, &clock]() -> Async<void> {
-        if (co_await clock.sleepReporting(noteDuration) == SleepEnd::cancelled || !self)
+        if (co_await clock.sleepReporting(noteDuration) == SleepEnd::cancelled || !self) {
             co_return;
+        }
         self->noting_ = false;
         self->showCount();
     });

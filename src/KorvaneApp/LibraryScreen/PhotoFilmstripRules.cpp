@@ -7,8 +7,9 @@ namespace korvane {
 
 bool FilmstripMarks::update(const std::vector<std::int64_t>& ids, std::optional<std::int64_t> current) {
     const bool rebuild = ids != shown;
-    if (rebuild)
+    if (rebuild) {
         shown = ids;
+    }
     currentID = current;
     return rebuild;
 }
@@ -17,8 +18,9 @@ std::pair<std::size_t, std::size_t> filmstripShownRange(std::size_t count, std::
                                                         double width) {
     const double fits = std::floor((std::max(width, 0.0) + 6) / 66);
     const std::size_t capacity = std::max<std::size_t>(1, static_cast<std::size_t>(fits));
-    if (count <= capacity)
+    if (count <= capacity) {
         return {0, count};
+    }
     const std::size_t middle = current && *current < count ? *current : count / 2;
     std::size_t first = middle >= capacity / 2 ? middle - capacity / 2 : 0;
     first = std::min(first, count - capacity);
@@ -27,14 +29,16 @@ std::pair<std::size_t, std::size_t> filmstripShownRange(std::size_t count, std::
 
 std::optional<RemoteImageSource> filmstripSource(const PhotoSummary& photo) {
     const auto image = photo.displayImage();
-    if (!image)
+    if (!image) {
         return std::nullopt;
+    }
     RemoteImageSource source;
     source.url = remoteImageAddress(image->url);
     source.blurhash = image->blurhash;
     source.rotation = normalisedRotation(photo.rotation);
-    if (image->width && image->height && *image->width >= 1 && *image->height >= 1)
+    if (image->width && image->height && *image->width >= 1 && *image->height >= 1) {
         source.aspect = static_cast<double>(*image->width) / static_cast<double>(*image->height);
+    }
     return source;
 }
 

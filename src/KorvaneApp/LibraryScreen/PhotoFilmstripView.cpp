@@ -32,8 +32,9 @@ FilmstripThumb::FilmstripThumb(const PhotoSummary& photo, RemoteImagePipeline& p
     AccessibilityTraits traits;
     traits.role = QAccessible::Button;
     traits.press = [this] {
-        if (onPress)
+        if (onPress) {
             onPress(photoID_);
+        }
         return static_cast<bool>(onPress);
     };
     Accessibility::setTraits(this, traits);
@@ -47,8 +48,9 @@ void FilmstripThumb::setCurrent(bool current) {
 }
 
 void FilmstripThumb::paintEvent(QPaintEvent*) {
-    if (borderWidth() == 0)
+    if (borderWidth() == 0) {
         return;
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPen pen(Qt::white, borderWidth());
@@ -85,8 +87,9 @@ void PhotoFilmstripView::setPhotos(const std::vector<PhotoSummary>& photos,
                                    std::optional<std::int64_t> currentID) {
     std::vector<std::int64_t> ids;
     ids.reserve(photos.size());
-    for (const auto& photo : photos)
+    for (const auto& photo : photos) {
         ids.push_back(photo.id);
+    }
     if (marks_.update(ids, currentID)) {
         for (FilmstripThumb* thumb : thumbs_) {
             stack_->removeWidget(thumb);
@@ -96,15 +99,17 @@ void PhotoFilmstripView::setPhotos(const std::vector<PhotoSummary>& photos,
         for (const auto& photo : photos) {
             auto* thumb = new FilmstripThumb(photo, pipeline_, this);
             thumb->onPress = [this](std::int64_t id) {
-                if (onPick)
+                if (onPick) {
                     onPick(id);
+                }
             };
             stack_->addWidget(thumb);
             thumbs_.push_back(thumb);
         }
     }
-    for (FilmstripThumb* thumb : thumbs_)
+    for (FilmstripThumb* thumb : thumbs_) {
         thumb->setCurrent(marks_.isCurrent(thumb->photoID()));
+    }
     fitThumbs();
     setVisible(marks_.visible());
 }
@@ -118,12 +123,15 @@ void PhotoFilmstripView::fitThumbs() {
     // The thumbnails keep their size; in a row too narrow for all, the far ones give way so that
     // the current one always shows.
     std::optional<std::size_t> current;
-    for (std::size_t i = 0; i < thumbs_.size(); ++i)
-        if (thumbs_[i]->isCurrent())
+    for (std::size_t i = 0; i < thumbs_.size(); ++i) {
+        if (thumbs_[i]->isCurrent()) {
             current = i;
+        }
+    }
     const auto [first, last] = filmstripShownRange(thumbs_.size(), current, width());
-    for (std::size_t i = 0; i < thumbs_.size(); ++i)
+    for (std::size_t i = 0; i < thumbs_.size(); ++i) {
         thumbs_[i]->setVisible(i >= first && i < last);
+    }
 }
 
 } // namespace korvane

@@ -27,8 +27,9 @@ QColor lumaStyleArea(AppearanceName appearance) {
 QPainterPath areaPath(const std::vector<QPointF>& points, double left, double right, double baseline) {
     QPainterPath path;
     path.moveTo(left, baseline);
-    for (const QPointF& p : points)
+    for (const QPointF& p : points) {
         path.lineTo(p);
+    }
     path.lineTo(right, baseline);
     path.closeSubpath();
     return path;
@@ -47,25 +48,30 @@ PhotoHistogramView::PhotoHistogramView(Style style, QWidget* parent, RemoteImage
 }
 
 PhotoHistogramView::~PhotoHistogramView() {
-    if (task_)
+    if (task_) {
         task_->cancel();
+    }
 }
 
 void PhotoHistogramView::setKey(std::optional<std::string> key) {
-    if (key == key_)
+    if (key == key_) {
         return;
+    }
     key_ = std::move(key);
-    if (task_)
+    if (task_) {
         task_->cancel();
+    }
     task_.reset();
     const PhotoHistogram* cached = key_ ? HistogramCache::shared().find(*key_) : nullptr;
     histogram_ = cached ? std::optional<PhotoHistogram>(*cached) : std::nullopt;
     update();
-    if (!key_ || cached)
+    if (!key_ || cached) {
         return;
+    }
     const auto url = remoteImageAddress(key_);
-    if (!url)
+    if (!url) {
         return;
+    }
     QPointer<PhotoHistogramView> weak(this);
     task_ = spawn(MainActor::executor(), [weak, pipeline = &pipeline_, address = *url, wanted = *key_]() {
         return load(weak, pipeline, address, wanted);
@@ -76,10 +82,12 @@ Async<void> PhotoHistogramView::load(QPointer<PhotoHistogramView> view, RemoteIm
                                      std::string url, std::string key) {
     auto picture = co_await pipeline->image(url, pictureSize);
     std::optional<PhotoHistogram> histogram;
-    if (picture && !isCancelled())
+    if (picture && !isCancelled()) {
         histogram = co_await computeHistogram(*picture, bins);
-    if (!view || isCancelled() || view->key_ != key || !histogram)
+    }
+    if (!view || isCancelled() || view->key_ != key || !histogram) {
         co_return;
+    }
     HistogramCache::shared().store(key, *histogram);
     view->histogram_ = std::move(histogram);
     view->update();
@@ -96,8 +104,9 @@ void PhotoHistogramView::paintEvent(QPaintEvent*) {
                                   ? Brand::dynamicColor(0xF5F5F5, 0x1A1A1A).resolve(appearance)
                                   : QColor(255, 255, 255, 15);
     painter.fillRect(rect(), background);
-    if (!histogram_)
+    if (!histogram_) {
         return;
+    }
     // Bins rise from the bottom edge: the plot is 4 points in at the top and the bottom.
     const double left = 0;
     const double right = width();
@@ -105,22 +114,26 @@ void PhotoHistogramView::paintEvent(QPaintEvent*) {
     const double plotHeight = height() - 8.0;
     const auto curve = [&](const std::vector<double>& values) {
         auto points = histogramCurve(values, left, right - left, 0, plotHeight);
-        for (QPointF& p : points)
+        for (QPointF& p : points) {
             p.setY(baseline - p.y());
+        }
         return points;
     };
     const auto fillArea = [&](const std::vector<double>& values, const QColor& color) {
         const auto points = curve(values);
-        if (points.size() >= 2)
+        if (points.size() >= 2) {
             painter.fillPath(areaPath(points, left, right, baseline), color);
+        }
     };
     const auto strokeLine = [&](const std::vector<double>& values, const QColor& color) {
         const auto points = curve(values);
-        if (points.size() < 2)
+        if (points.size() < 2) {
             return;
+        }
         QPainterPath path(points.front());
-        for (std::size_t i = 1; i < points.size(); ++i)
+        for (std::size_t i = 1; i < points.size(); ++i) {
             path.lineTo(points[i]);
+        }
         QPen pen(color, 1);
         pen.setJoinStyle(Qt::RoundJoin);
         painter.strokePath(path, pen);

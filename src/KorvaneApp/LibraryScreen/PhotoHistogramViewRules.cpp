@@ -18,8 +18,9 @@ const PhotoHistogram* HistogramCache::find(const std::string& key) const {
 void HistogramCache::store(const std::string& key, PhotoHistogram histogram) {
     const bool known = entries_.contains(key);
     entries_.insert_or_assign(key, std::move(histogram));
-    if (known)
+    if (known) {
         std::erase(order_, key);
+    }
     order_.push_back(key);
     while (order_.size() > limit) {
         entries_.erase(order_.front());
@@ -36,8 +37,9 @@ std::vector<QPointF> histogramCurve(const std::vector<double>& values, double le
                                     double baseline, double height) {
     std::vector<QPointF> points;
     const std::size_t n = values.size();
-    if (n < 2)
+    if (n < 2) {
         return points;
+    }
     points.reserve(n);
     const double step = width / static_cast<double>(n - 1);
     for (std::size_t i = 0; i < n; ++i) {

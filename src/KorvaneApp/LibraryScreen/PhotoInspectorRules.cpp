@@ -13,26 +13,32 @@ std::vector<InspectorBlock> inspectorBlocks(const PhotoInspectorContent& content
     std::vector<InspectorBlock> blocks;
     const bool viewer = mode == InspectorMode::viewer;
     const auto& detail = content.detail;
-    if (viewer && detail && detail->notes)
+    if (viewer && detail && detail->notes) {
         blocks.push_back(InspectorBlock::notes);
+    }
     if (!viewer) {
         blocks.push_back(InspectorBlock::preview);
         blocks.push_back(InspectorBlock::title);
     }
-    if (hasAnyExposure(inspectorExposure(content.photo, mode)))
+    if (hasAnyExposure(inspectorExposure(content.photo, mode))) {
         blocks.push_back(InspectorBlock::exposure);
+    }
     blocks.push_back(InspectorBlock::histogram);
     blocks.push_back(InspectorBlock::details);
-    if (viewer && detail && detail->coordinate)
+    if (viewer && detail && detail->coordinate) {
         blocks.push_back(InspectorBlock::location);
-    if (viewer && detail && peopleLine(*detail))
+    }
+    if (viewer && detail && peopleLine(*detail)) {
         blocks.push_back(InspectorBlock::people);
-    if (detail && !detail->tags.empty())
+    }
+    if (detail && !detail->tags.empty()) {
         blocks.push_back(InspectorBlock::tags);
-    if (content.loadingDetail && !detail)
+    }
+    if (content.loadingDetail && !detail) {
         blocks.push_back(InspectorBlock::spinner);
-    else if (content.detailError && !detail)
+    } else if (content.detailError && !detail) {
         blocks.push_back(InspectorBlock::error);
+    }
     return blocks;
 }
 
@@ -40,14 +46,18 @@ PhotoExposure inspectorExposure(const PhotoSummary& photo, InspectorMode mode) {
     const bool spaced = mode == InspectorMode::viewer;
     const auto positive = [](const std::optional<double>& v) { return v && std::isfinite(*v) && *v > 0; };
     PhotoExposure exposure;
-    if (photo.details.exposureTime)
+    if (photo.details.exposureTime) {
         exposure.shutter = formatExposureTime(*photo.details.exposureTime, spaced);
-    if (positive(photo.details.aperture))
+    }
+    if (positive(photo.details.aperture)) {
         exposure.aperture = "\u0192" + formatOneDecimal(*photo.details.aperture);
-    if (photo.details.iso)
+    }
+    if (photo.details.iso) {
         exposure.iso = formatISO(*photo.details.iso, spaced);
-    if (positive(photo.details.focalLength))
+    }
+    if (positive(photo.details.focalLength)) {
         exposure.focalLength = formatOneDecimal(*photo.details.focalLength) + (spaced ? " mm" : "mm");
+    }
     return exposure;
 }
 
@@ -58,14 +68,17 @@ bool hasAnyExposure(const PhotoExposure& exposure) {
 std::string fileSummaryLine(const PhotoSummary& photo) {
     std::vector<std::string> parts;
     parts.push_back(photo.details.originalFilename.value_or(photo.filename));
-    if (auto mp = photo.megapixelsText())
+    if (auto mp = photo.megapixelsText()) {
         parts.push_back(*mp);
-    if (photo.details.sizeBytes && *photo.details.sizeBytes > 0)
+    }
+    if (photo.details.sizeBytes && *photo.details.sizeBytes > 0) {
         parts.push_back(Text::byteCount(*photo.details.sizeBytes));
+    }
     std::string line;
     for (const auto& part : parts) {
-        if (part.empty())
+        if (part.empty()) {
             continue;
+        }
         line += (line.empty() ? "" : " \u00B7 ") + part;
     }
     return line;
@@ -78,42 +91,51 @@ std::vector<InspectorDetailRow> inspectorDetailRows(const PhotoInspectorContent&
     const PhotoSummary& photo = content.photo;
     std::vector<InspectorDetailRow> rows;
     const auto text = [&](std::string name, const std::optional<std::string>& value, Kind kind = Kind::text) {
-        if (value)
+        if (value) {
             rows.push_back({std::move(name), kind, *value, {}, 0});
+        }
     };
-    if (library)
+    if (library) {
         text("Taken", formatTimestamp(photo.capturedAt, zone, locale));
+    }
     text("Camera", composeCameraName(photo.cameraMake, photo.cameraModel));
     text("Lens", photo.details.lensModel);
-    if (!library)
+    if (!library) {
         text("File", fileSummaryLine(photo), Kind::mono);
+    }
     if (library) {
         std::optional<std::string> place;
-        if (content.detail && content.detail->placeName)
+        if (content.detail && content.detail->placeName) {
             place = content.detail->placeName;
-        else
+        } else {
             place = photo.place();
+        }
         text("Place", place);
     }
-    if (content.detail && !content.detail->journeys.empty())
+    if (content.detail && !content.detail->journeys.empty()) {
         rows.push_back({"Journey", Kind::journeys, {}, content.detail->journeys, 0});
-    if (library)
+    }
+    if (library) {
         rows.push_back({"Rating", Kind::rating, {}, {}, photo.starRating()});
+    }
     return rows;
 }
 
 std::string starRatingLabel(int stars) {
-    if (stars <= 0)
+    if (stars <= 0) {
         return "No rating";
-    if (stars == 1)
+    }
+    if (stars == 1) {
         return "1 star";
+    }
     return std::to_string(stars) + " stars";
 }
 
 std::string inspectorTitle(const PhotoInspectorContent& content) {
     if (content.detail) {
-        if (content.detail->title)
+        if (content.detail->title) {
             return *content.detail->title;
+        }
         const PhotoSummary& photo = content.detail->photo;
         return photo.details.originalFilename.value_or(photo.filename);
     }
@@ -121,8 +143,9 @@ std::string inspectorTitle(const PhotoInspectorContent& content) {
 }
 
 std::optional<std::string> inspectorPlaceText(const PhotoInspectorContent& content) {
-    if (content.detail && content.detail->placeName)
+    if (content.detail && content.detail->placeName) {
         return content.detail->placeName;
+    }
     return content.photo.place();
 }
 
@@ -132,8 +155,9 @@ std::vector<std::string> inspectorTags(const PhotoDetail& detail) {
 }
 
 std::optional<std::string> inspectorHistogramKey(const PhotoSummary& photo) {
-    if (const auto image = photo.displayImage())
+    if (const auto image = photo.displayImage()) {
         return image->url;
+    }
     return std::nullopt;
 }
 

@@ -87,8 +87,9 @@ public:
     QSize sizeHint() const override {
         QTextDocument* doc = document();
         const double width = viewport()->width() > 10 ? viewport()->width() : 240;
-        if (doc->textWidth() != width)
+        if (doc->textWidth() != width) {
             doc->setTextWidth(width);
+        }
         return {-1, static_cast<int>(std::ceil(doc->size().height()))};
     }
 
@@ -136,8 +137,9 @@ PhotoInspectorView::PhotoInspectorView(Mode mode, TileMapView::Options map, QWid
 PhotoInspectorView::~PhotoInspectorView() = default;
 
 void PhotoInspectorView::setContent(std::optional<Content> content) {
-    if (content == content_ && shown_)
+    if (content == content_ && shown_) {
         return;
+    }
     const std::optional<std::int64_t> before = content_ ? std::optional(content_->photo.id) : std::nullopt;
     content_ = std::move(content);
     shown_ = true;
@@ -149,10 +151,11 @@ void PhotoInspectorView::setContent(std::optional<Content> content) {
     }
     build();
     document_->adjustSize();
-    if (!before || *before != content_->photo.id)
+    if (!before || *before != content_->photo.id) {
         scrollArea_->verticalScrollBar()->setValue(0);
-    else
+    } else {
         scrollArea_->verticalScrollBar()->setValue(scroll);
+    }
 }
 
 void PhotoInspectorView::clearColumn() {
@@ -166,8 +169,9 @@ void PhotoInspectorView::clearColumn() {
         }
     }
     while (QLayoutItem* item = stack_->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+        if (QWidget* widget = item->widget()) {
             delete widget;
+        }
         delete item;
     }
 }
@@ -180,9 +184,11 @@ void PhotoInspectorView::showEmpty() {
 }
 
 QWidget* PhotoInspectorView::block(InspectorBlock kind) const {
-    for (const auto& [k, view] : blockViews_)
-        if (k == kind)
+    for (const auto& [k, view] : blockViews_) {
+        if (k == kind) {
             return view;
+        }
+    }
     return nullptr;
 }
 
@@ -199,8 +205,9 @@ QWidget* PhotoInspectorView::exposureBlock(const PhotoExposure& exposure) {
     QWidget* aperture = inspectorFactTile("Aperture", exposure.aperture, style);
     QWidget* iso = inspectorFactTile("ISO", exposure.iso, style);
     QWidget* focal = inspectorFactTile("Focal", exposure.focalLength, style);
-    if (viewer)
+    if (viewer) {
         return inspectorFactsCard({{shutter, aperture}, {iso, focal}}, 12, colors.block);
+    }
     return inspectorFactsCard({{shutter, aperture, iso, focal}}, 8, colors.block);
 }
 
@@ -264,14 +271,17 @@ QWidget* PhotoInspectorView::locationBlock() {
         // A picture of the place, not a map to move: no zoom, no drag, no buttons.
         mapView_->setAttribute(Qt::WA_TransparentForMouseEvents);
         mapView_->setFocusPolicy(Qt::NoFocus);
-        for (QAbstractButton* button : mapView_->findChildren<QAbstractButton*>())
+        for (QAbstractButton* button : mapView_->findChildren<QAbstractButton*>()) {
             button->hide();
+        }
         mapView_->installEventFilter(this);
     }
-    if (pin_)
+    if (pin_) {
         mapView_->removeAnnotations({pin_.get()});
-    for (MapAnnotation* annotation : mapView_->annotations())
+    }
+    for (MapAnnotation* annotation : mapView_->annotations()) {
         mapView_->removeAnnotations({annotation});
+    }
     const auto [latitudeDelta, longitudeDelta] = regionSpan(coordinate.latitude, mapSpanMetres);
     mapRegion_ =
         MapRegion{GeoPoint{coordinate.latitude, coordinate.longitude}, latitudeDelta, longitudeDelta};
@@ -281,8 +291,9 @@ QWidget* PhotoInspectorView::locationBlock() {
     const auto place = inspectorPlaceText(*content_);
     mapView_->setAccessibleName(QString::fromStdString(inspectorMapLabel(place)));
     std::vector<QWidget*> views{mapView_};
-    if (place)
+    if (place) {
         views.push_back(wrapping(*place, Brand::font(12.5, FontWeight::regular()), colorsFor(mode_).main));
+    }
     return section("Location", std::nullopt, views);
 }
 
@@ -314,8 +325,9 @@ void PhotoInspectorView::build() {
                 s.url = remoteImageAddress(image->url);
                 s.blurhash = image->blurhash;
                 s.rotation = normalisedRotation(photo.rotation);
-                if (image->width && image->height && *image->width >= 1 && *image->height >= 1)
+                if (image->width && image->height && *image->width >= 1 && *image->height >= 1) {
                     s.aspect = static_cast<double>(*image->width) / static_cast<double>(*image->height);
+                }
                 source = s;
             }
             preview_->setSource(source);
@@ -371,8 +383,9 @@ void PhotoInspectorView::build() {
         }
         case InspectorBlock::spinner: {
             auto* spinner = new SpinnerView(16, 3.5, 7, 1.6, 12);
-            if (!AccessibilitySettings::reduceMotion())
+            if (!AccessibilitySettings::reduceMotion()) {
                 spinner->start();
+            }
             view = spinner;
             break;
         }
@@ -397,13 +410,15 @@ void PhotoInspectorView::build() {
 }
 
 void PhotoInspectorView::openJourney(std::int64_t id) {
-    if (onOpenJourney)
+    if (onOpenJourney) {
         onOpenJourney(id);
+    }
 }
 
 void PhotoInspectorView::retry() {
-    if (onRetryDetail)
+    if (onRetryDetail) {
         onRetryDetail();
+    }
 }
 
 bool PhotoInspectorView::eventFilter(QObject* watched, QEvent* event) {
@@ -414,8 +429,9 @@ bool PhotoInspectorView::eventFilter(QObject* watched, QEvent* event) {
         QMetaObject::invokeMethod(
             this,
             [weak] {
-                if (weak && weak->mapView_ && weak->mapRegion_ && !weak->mapView_->size().isEmpty())
+                if (weak && weak->mapView_ && weak->mapRegion_ && !weak->mapView_->size().isEmpty()) {
                     weak->mapView_->setRegion(*weak->mapRegion_, false);
+                }
             },
             Qt::QueuedConnection);
     }
@@ -432,8 +448,9 @@ bool PhotoInspectorView::event(QEvent* event) {
         restylePending_ = true;
         QTimer::singleShot(0, this, [this] {
             restylePending_ = false;
-            if (!shown_ || !content_)
+            if (!shown_ || !content_) {
                 return;
+            }
             shown_ = false;
             setContent(content_);
         });

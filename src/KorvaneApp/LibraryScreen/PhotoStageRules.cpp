@@ -8,8 +8,9 @@
 namespace korvane {
 
 double StageZoom::clamp(double magnification) {
-    if (!std::isfinite(magnification))
+    if (!std::isfinite(magnification)) {
         return minimum;
+    }
     return std::clamp(magnification, minimum, maximum);
 }
 
@@ -27,22 +28,25 @@ int stageNeededFullSize(double scale, double width, double height, double magnif
 }
 
 std::optional<int> StageFullSizeRequests::request(int needed) {
-    if (loaded_ && *loaded_ >= needed)
+    if (loaded_ && *loaded_ >= needed) {
         return std::nullopt;
+    }
     loaded_ = needed;
     return needed;
 }
 
 void StageFullSizeRequests::failed(int size) {
     // A later, larger request stands; only the failure of the latest one lets the next check ask.
-    if (loaded_ == size)
+    if (loaded_ == size) {
         loaded_.reset();
+    }
 }
 
 bool stagePictureReplaces(StagePictureQuality incoming, std::pair<int, int> incomingPixels,
                           StagePictureQuality current, std::optional<std::pair<int, int>> currentPixels) {
-    if (static_cast<int>(incoming) < static_cast<int>(current))
+    if (static_cast<int>(incoming) < static_cast<int>(current)) {
         return false;
+    }
     if (incoming == StagePictureQuality::full && current == StagePictureQuality::full && currentPixels) {
         const int now = std::max(currentPixels->first, currentPixels->second);
         const int arriving = std::max(incomingPixels.first, incomingPixels.second);
@@ -69,14 +73,16 @@ StagePictureFit stagePictureFit(double width, double height, int rotation,
 }
 
 double stageCentredOrigin(double proposed, double documentLength, double visibleLength) {
-    if (documentLength < visibleLength)
+    if (documentLength < visibleLength) {
         return (documentLength - visibleLength) * 0.5;
+    }
     return std::clamp(proposed, 0.0, documentLength - visibleLength);
 }
 
 double stageOriginZoomedAt(double origin, double at, double from, double to, double visibleLength) {
-    if (from <= 0)
+    if (from <= 0) {
         return 0;
+    }
     const double document = visibleLength * to;
     const double next = (origin + at) * (to / from) - at;
     return stageCentredOrigin(next, document, visibleLength);

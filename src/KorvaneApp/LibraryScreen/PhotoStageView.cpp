@@ -40,11 +40,13 @@ void StagePictureView::reset(const std::optional<std::string>& blurhash, int rot
 
 bool StagePictureView::present(RemoteImagePipeline::Image picture, int rotation,
                                StagePictureQuality quality) {
-    if (!picture || picture->width <= 0 || picture->height <= 0)
+    if (!picture || picture->width <= 0 || picture->height <= 0) {
         return false;
+    }
     const std::pair<int, int> pixels{picture->width, picture->height};
-    if (!stagePictureReplaces(quality, pixels, quality_, pictureSize_))
+    if (!stagePictureReplaces(quality, pixels, quality_, pictureSize_)) {
         return false;
+    }
     quality_ = quality;
     rotation_ = rotation;
     pictureSize_ = pixels;
@@ -95,8 +97,9 @@ PhotoStageView::PhotoStageView(QWidget* parent, RemoteImagePipeline& pipeline)
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     QPointer<PhotoStageView> weak(this);
     picture_->onDoubleClick = [weak](QPointF at) {
-        if (weak)
+        if (weak) {
             weak->toggleZoom(at);
+        }
     };
     AccessibilityTraits traits;
     traits.role = QAccessible::Graphic;
@@ -109,10 +112,12 @@ PhotoStageView::PhotoStageView(QWidget* parent, RemoteImagePipeline& pipeline)
 }
 
 PhotoStageView::~PhotoStageView() {
-    if (fullTask_)
+    if (fullTask_) {
         fullTask_->cancel();
-    if (previewTask_)
+    }
+    if (previewTask_) {
         previewTask_->cancel();
+    }
 }
 
 void PhotoStageView::show(const PhotoSummary& photo) {
@@ -126,11 +131,13 @@ void PhotoStageView::show(const PhotoSummary& photo) {
     zoom_.remove("magnification");
     zoomTarget_.reset();
     applyMagnification(1.0, QPointF(width() / 2.0, height() / 2.0));
-    if (fullTask_)
+    if (fullTask_) {
         fullTask_->cancel();
+    }
     fullTask_.reset();
-    if (previewTask_)
+    if (previewTask_) {
         previewTask_->cancel();
+    }
     previewTask_.reset();
     requests_.reset();
 
@@ -156,24 +163,29 @@ void PhotoStageView::show(const PhotoSummary& photo) {
 Async<void> PhotoStageView::loadPreview(QPointer<PhotoStageView> stage, std::string url, int rotation,
                                         std::int64_t id) {
     RemoteImagePipeline* pipeline = stage ? &stage->pipeline_ : nullptr;
-    if (!pipeline)
+    if (!pipeline) {
         co_return;
+    }
     auto picture = co_await pipeline->image(url, previewSize);
-    if (!stage || isCancelled() || stage->photoID_ != id || !picture)
+    if (!stage || isCancelled() || stage->photoID_ != id || !picture) {
         co_return;
-    if (stage->picture_->quality() == StagePictureQuality::full)
+    }
+    if (stage->picture_->quality() == StagePictureQuality::full) {
         co_return;
+    }
     stage->picture_->present(std::move(picture), rotation, StagePictureQuality::preview);
 }
 
 Async<void> PhotoStageView::loadFull(QPointer<PhotoStageView> stage, std::string url, int rotation,
                                      std::int64_t id, int size) {
     RemoteImagePipeline* pipeline = stage ? &stage->pipeline_ : nullptr;
-    if (!pipeline)
+    if (!pipeline) {
         co_return;
+    }
     auto picture = co_await pipeline->image(url, size);
-    if (!stage || isCancelled() || stage->photoID_ != id)
+    if (!stage || isCancelled() || stage->photoID_ != id) {
         co_return;
+    }
     if (!picture) {
         stage->requests_.failed(size);
         co_return;
@@ -182,26 +194,31 @@ Async<void> PhotoStageView::loadFull(QPointer<PhotoStageView> stage, std::string
 }
 
 void PhotoStageView::ensureFullImage() {
-    if (!photoID_ || !fullSource_)
+    if (!photoID_ || !fullSource_) {
         return;
+    }
     const auto url = remoteImageAddress(fullSource_->url);
-    if (!url || !isInWindow(this) || width() <= 1)
+    if (!url || !isInWindow(this) || width() <= 1) {
         return;
+    }
     double scale = 2;
-    if (scaleOverride_)
+    if (scaleOverride_) {
         scale = *scaleOverride_;
-    else if (const QWindow* handle = window()->windowHandle())
+    } else if (const QWindow* handle = window()->windowHandle()) {
         scale = handle->devicePixelRatio();
+    }
     const auto size = requests_.request(stageNeededFullSize(scale, width(), height(), magnification_));
-    if (!size)
+    if (!size) {
         return;
+    }
     const int rotation = fullSource_->rotation;
     if (auto hit = pipeline_.cachedImage(*url, *size)) {
         picture_->present(std::move(hit), rotation, StagePictureQuality::full);
         return;
     }
-    if (fullTask_)
+    if (fullTask_) {
         fullTask_->cancel();
+    }
     QPointer<PhotoStageView> weak(this);
     const std::int64_t id = *photoID_;
     fullTask_ = spawn(MainActor::executor(), [weak, address = *url, rotation, id, requested = *size]() {
@@ -233,8 +250,9 @@ void PhotoStageView::zoomFrame() {
         applyMagnification(value->front(), zoomPoint_);
         return;
     }
-    if (!zoomTarget_)
+    if (!zoomTarget_) {
         return;
+    }
     applyMagnification(*std::exchange(zoomTarget_, std::nullopt), zoomPoint_);
     ensureFullImage();
 }
@@ -299,10 +317,12 @@ bool PhotoStageView::event(QEvent* event) {
     if (event->type() == QEvent::Gesture) {
         auto* gestures = static_cast<QGestureEvent*>(event);
         if (auto* gesture = static_cast<QPinchGesture*>(gestures->gesture(Qt::PinchGesture))) {
-            if (gesture->changeFlags() & QPinchGesture::ScaleFactorChanged)
+            if (gesture->changeFlags() & QPinchGesture::ScaleFactorChanged) {
                 pinch(gesture->scaleFactor(), mapFromGlobal(gesture->centerPoint()));
-            if (gesture->state() == Qt::GestureFinished || gesture->state() == Qt::GestureCanceled)
+            }
+            if (gesture->state() == Qt::GestureFinished || gesture->state() == Qt::GestureCanceled) {
                 ensureFullImage();
+            }
             gestures->accept(gesture);
             return true;
         }

@@ -45,8 +45,9 @@ void ViewerRootView::paintEvent(QPaintEvent*) {
 void ViewerRootView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape ||
         (event->key() == Qt::Key_Period && event->modifiers() == Qt::ControlModifier)) {
-        if (onCancel)
+        if (onCancel) {
             onCancel();
+        }
         event->accept();
         return;
     }
@@ -114,12 +115,14 @@ PhotoViewerController::PhotoViewerController(std::shared_ptr<PhotoViewerModel> v
     QPointer<PhotoViewerController> weak(this);
     root_->onKey = [weak](QKeyEvent* event) { return weak && weak->handleKey(event); };
     root_->onCancel = [weak] {
-        if (weak)
+        if (weak) {
             weak->cancel();
+        }
     };
     filmstrip_->onPick = [weak](std::int64_t id) {
-        if (!weak)
+        if (!weak) {
             return;
+        }
         weak->viewer_->select(id);
         weak->focusRoot();
     };
@@ -134,26 +137,31 @@ PhotoViewerController::PhotoViewerController(std::shared_ptr<PhotoViewerModel> v
     line.setColor(QPalette::Window, QColor(255, 255, 255, 20));
     divider_->setPalette(line);
     inspector_->onOpenJourney = [weak](std::int64_t id) {
-        if (weak)
+        if (weak) {
             weak->hooks_.showRoute(ScreenRoute::journey(std::to_string(id)));
+        }
     };
     inspector_->onRetryDetail = [weak] {
-        if (!weak)
+        if (!weak) {
             return;
-        if (const auto photo = weak->viewer_->current())
+        }
+        if (const auto photo = weak->viewer_->current()) {
             weak->details_->load(photo->id, true);
+        }
     };
     panel_->setVisible(inspectorShown_);
     panelAnimations_.onFrame = [this] { panelFrame(); };
     CommandRouting::attach(root_, this);
 
     observers_.emplace_back([weak] {
-        if (weak)
+        if (weak) {
             weak->syncFromModel();
+        }
     });
     observers_.emplace_back([weak] {
-        if (weak)
+        if (weak) {
             weak->refreshInspector();
+        }
     });
     layoutViews();
 }
@@ -174,10 +182,12 @@ void PhotoViewerController::showEvent(QShowEvent* event) {
 
 void PhotoViewerController::syncFromModel() {
     const auto current = viewer_->current();
-    if (!current)
+    if (!current) {
         return;
-    if (viewer_->currentID() != current->id)
+    }
+    if (viewer_->currentID() != current->id) {
         viewer_->select(current->id);
+    }
     stage_->show(*current);
     filmstrip_->setPhotos(viewer_->window(6), current->id);
     const auto list = viewer_->photos();
@@ -190,19 +200,22 @@ void PhotoViewerController::syncFromModel() {
         shownID_ = current->id;
         details_->load(current->id, false);
         const std::string name = viewerPhotoName(*current);
-        if (hooks_.announce)
+        if (hooks_.announce) {
             hooks_.announce(name);
-        else
+        } else {
             Announcements::post({name, 50});
+        }
     }
-    if (onChromeChange)
+    if (onChromeChange) {
         onChromeChange();
+    }
 }
 
 void PhotoViewerController::refreshInspector() {
     const auto current = viewer_->current();
-    if (!current)
+    if (!current) {
         return;
+    }
     const auto detail = details_->detail(current->id);
     PhotoInspectorContent content;
     content.photo = detail ? detail->photo : *current;
@@ -210,8 +223,9 @@ void PhotoViewerController::refreshInspector() {
     content.loadingDetail = details_->isLoading(current->id);
     content.detailError = details_->failure(current->id);
     inspector_->setContent(content);
-    if (onChromeChange)
+    if (onChromeChange) {
         onChromeChange();
+    }
 }
 
 void PhotoViewerController::resizeEvent(QResizeEvent* event) {
@@ -249,8 +263,9 @@ bool PhotoViewerController::panelVisible() const {
 
 void PhotoViewerController::close() {
     const auto current = viewer_->current();
-    if (onClose)
+    if (onClose) {
         onClose(current ? std::optional(current->id) : std::nullopt);
+    }
 }
 
 void PhotoViewerController::previous() {
@@ -265,8 +280,9 @@ void PhotoViewerController::next() {
 
 void PhotoViewerController::askTobrinAboutPhoto() {
     const auto current = viewer_->current();
-    if (!current)
+    if (!current) {
         return;
+    }
     hooks_.askTobrin(TobrinHandoff::photos({std::to_string(current->id)}));
 }
 
@@ -274,8 +290,9 @@ void PhotoViewerController::toggleInspectorPanel() {
     inspectorShown_ = !inspectorShown_;
     defaults_.set(inspectorShownKey, inspectorShown_);
     const int target = inspectorShown_ ? inspectorWidth : 0;
-    if (inspectorShown_)
+    if (inspectorShown_) {
         panel_->setVisible(true);
+    }
     if (!motionAllowed(this)) {
         panelAnimations_.remove("width");
         setPanelWidth(target);
@@ -297,11 +314,13 @@ void PhotoViewerController::panelFrame() {
         setPanelWidth(static_cast<int>(std::lround(width->front())));
         return;
     }
-    if (!panelSlideShown_)
+    if (!panelSlideShown_) {
         return; // no slide was under way
+    }
     const bool shown = *std::exchange(panelSlideShown_, std::nullopt);
-    if (inspectorShown_ != shown)
+    if (inspectorShown_ != shown) {
         return;
+    }
     setPanelWidth(shown ? inspectorWidth : 0);
     panel_->setVisible(shown);
 }
@@ -348,8 +367,9 @@ void PhotoViewerController::cancel() {
 }
 
 std::vector<ToolbarItem*> PhotoViewerController::toolbarItems() {
-    if (items_.empty())
+    if (items_.empty()) {
         makeToolbarItems();
+    }
     return items_;
 }
 
@@ -404,8 +424,9 @@ QMenu* PhotoViewerController::shareMenu() {
 
 void PhotoViewerController::rebuildShareMenu() {
     std::vector<std::string> links;
-    if (const auto link = viewerShareLink(viewer_->current()))
+    if (const auto link = viewerShareLink(viewer_->current())) {
         links.push_back(*link);
+    }
     fillShareMenu(shareMenu_, links, hooks_.openURL);
 }
 
@@ -422,8 +443,9 @@ std::optional<QString> PhotoViewerController::chromeSubtitle() const {
                                             position ? std::optional(position->first) : std::nullopt,
                                             position ? std::optional(position->second) : std::nullopt,
                                             Text::TimeZone::current(), Text::Locale::current());
-    if (text.empty())
+    if (text.empty()) {
         return std::nullopt;
+    }
     return QString::fromStdString(text);
 }
 
@@ -432,8 +454,9 @@ bool PhotoViewerController::respondsTo(const QString& name) const {
 }
 
 bool PhotoViewerController::validate(const Command& command) const {
-    if (command.name == u"askTobrin:")
+    if (command.name == u"askTobrin:") {
         return viewer_->current().has_value();
+    }
     // "Show Info" is marked while the panel is open.
     if (command.name == u"toggleInspector:") {
         if (auto* action = qobject_cast<QAction*>(command.sender)) {
@@ -445,10 +468,11 @@ bool PhotoViewerController::validate(const Command& command) const {
 }
 
 void PhotoViewerController::perform(const Command& command) {
-    if (command.name == u"askTobrin:")
+    if (command.name == u"askTobrin:") {
         askTobrinAboutPhoto();
-    else if (command.name == u"toggleInspector:")
+    } else if (command.name == u"toggleInspector:") {
         toggleInspectorPanel();
+    }
 }
 
 } // namespace korvane

@@ -5,8 +5,9 @@
 namespace korvane {
 
 ViewerKey viewerKeyAction(const ViewerKeyPress& press) {
-    if (press.modified)
+    if (press.modified) {
         return ViewerKey::unhandled;
+    }
     switch (press.key) {
     case ViewerKeyPress::Key::left:
         return ViewerKey::previous;
@@ -21,20 +22,24 @@ ViewerKey viewerKeyAction(const ViewerKeyPress& press) {
 }
 
 std::optional<std::string> viewerShareLink(const std::optional<PhotoSummary>& photo) {
-    if (!photo || !photo->url || photo->url->empty())
+    if (!photo || !photo->url || photo->url->empty()) {
         return std::nullopt;
+    }
     const QUrl url(QString::fromStdString(*photo->url), QUrl::StrictMode);
-    if (!url.isValid() || url.isRelative())
+    if (!url.isValid() || url.isRelative()) {
         return std::nullopt;
+    }
     return *photo->url;
 }
 
 std::string viewerTitleText(const std::optional<PhotoSummary>& photo,
                             const std::optional<PhotoDetail>& detail) {
-    if (!photo)
+    if (!photo) {
         return "Photo";
-    if (detail && detail->title)
+    }
+    if (detail && detail->title) {
         return *detail->title;
+    }
     const PhotoSummary& named = detail ? detail->photo : *photo;
     return named.details.originalFilename.value_or(named.filename);
 }

@@ -30,9 +30,11 @@ LocalPhotoDetail::LocalPhotoDetail(Dependencies dependencies, std::string imageI
 
 LocalPhotoDetail::~LocalPhotoDetail() {
     observing_.reset();
-    for (auto* task : {&loadTask_, &previewTask_, &clickTask_})
-        if (*task)
+    for (auto* task : {&loadTask_, &previewTask_, &clickTask_}) {
+        if (*task) {
             (*task)->cancel();
+        }
+    }
 }
 
 void LocalPhotoDetail::start() {
@@ -40,21 +42,24 @@ void LocalPhotoDetail::start() {
     show(imageId_);
     std::weak_ptr<LocalPhotoDetail> weak = weak_from_this();
     observing_ = std::make_unique<Observing>([weak] {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->revisionCheck();
+        }
     });
 }
 
 void LocalPhotoDetail::revisionCheck() {
     const std::int64_t revision = d_.service->revision();
-    if (shownRevision_ && *shownRevision_ != revision)
+    if (shownRevision_ && *shownRevision_ != revision) {
         reload();
+    }
     shownRevision_ = revision;
 }
 
 void LocalPhotoDetail::render() {
-    if (onRender)
+    if (onRender) {
         onRender();
+    }
 }
 
 LocalPhotoDetail::Look LocalPhotoDetail::look() const {
@@ -94,11 +99,13 @@ void LocalPhotoDetail::show(std::string imageId) {
     loadError_.reset();
     previewFailed_ = false;
     canvasImage_ = QImage();
-    if (clickTask_)
+    if (clickTask_) {
         clickTask_->cancel();
+    }
     zoom_ = LocalDetailZoom{};
-    if (onZoom)
+    if (onZoom) {
         onZoom(zoom_);
+    }
     render();
     startLoad(true);
 }
@@ -108,13 +115,15 @@ void LocalPhotoDetail::reload() {
 }
 
 void LocalPhotoDetail::startLoad(bool) {
-    if (loadTask_)
+    if (loadTask_) {
         loadTask_->cancel();
+    }
     std::weak_ptr<LocalPhotoDetail> weak = weak_from_this();
     loadTask_ = spawn(MainActor::executor(), [weak, id = imageId_]() -> Async<void> {
         auto self = weak.lock();
-        if (!self)
+        if (!self) {
             co_return;
+        }
         co_await self->load(id, false);
     });
 }
@@ -124,11 +133,13 @@ Async<void> LocalPhotoDetail::load(std::string imageId, bool) {
     std::weak_ptr<LocalPhotoDetail> weak = weak_from_this();
     auto answer = co_await attempt(service->detail(imageId));
     auto self = weak.lock();
-    if (!self || isCancelled() || imageId_ != imageId)
+    if (!self || isCancelled() || imageId_ != imageId) {
         co_return;
+    }
     if (answer.error()) {
-        if (isCancellation(answer.error()))
+        if (isCancellation(answer.error())) {
             co_return;
+        }
         detail_.reset();
         loadError_ = errorMessageOrFallback(answer.error(), "The local photo action failed");
         render();
@@ -138,17 +149,20 @@ Async<void> LocalPhotoDetail::load(std::string imageId, bool) {
     detail_ = std::move(answer).value();
     loadError_.reset();
     render();
-    if (first || canvasImage_.isNull())
+    if (first || canvasImage_.isNull()) {
         loadPreview(detail_->image);
+    }
     refreshFolderPresence(detail_->image.folderId);
     if (first && PreviewWindow::exists() && PreviewWindow::shared().isVisible() &&
-        PreviewWindow::shared().requestedId != imageId_)
+        PreviewWindow::shared().requestedId != imageId_) {
         showPreviewWindow(false);
+    }
 }
 
 void LocalPhotoDetail::loadPreview(const LocalImageSummary& image) {
-    if (previewTask_)
+    if (previewTask_) {
         previewTask_->cancel();
+    }
     previewFailed_ = false;
     auto loader = d_.loader;
     if (const QImage* cached = loader->cached(LocalThumbnailLoader::key(image, true))) {
@@ -164,8 +178,9 @@ void LocalPhotoDetail::loadPreview(const LocalImageSummary& image) {
     previewTask_ = spawn(MainActor::executor(), [weak, loader, image]() -> Async<void> {
         std::optional<QImage> loaded = co_await loader->thumbnail(image, true);
         auto self = weak.lock();
-        if (!self || isCancelled() || self->imageId_ != image.id)
+        if (!self || isCancelled() || self->imageId_ != image.id) {
             co_return;
+        }
         if (loaded) {
             self->canvasImage_ = std::move(*loaded);
         } else {
@@ -177,24 +192,28 @@ void LocalPhotoDetail::loadPreview(const LocalImageSummary& image) {
 }
 
 void LocalPhotoDetail::refreshFolderPresence(const std::string& folderId) {
-    if (refreshedFolder_ == folderId)
+    if (refreshedFolder_ == folderId) {
         return;
+    }
     refreshedFolder_ = folderId;
     std::weak_ptr<LocalPhotoDetail> weak = weak_from_this();
     spawn(MainActor::executor(), [weak, service = d_.service, folderId]() -> Async<void> {
         // A failed duplicate check is not shown here; the catalog logs it.
         auto outcome = co_await attempt(service->refreshPresence(folderId, true));
-        if (outcome.error())
+        if (outcome.error()) {
             co_return;
-        if (auto self = weak.lock())
+        }
+        if (auto self = weak.lock()) {
             self->reload();
+        }
     });
 }
 
 void LocalPhotoDetail::showPreviewWindow(bool toggle) {
     MainActor::assertIsolated("LocalPhotoDetail.showPreviewWindow");
-    if (!detail_ || !detail_->fileAvailable || previewPendingFor_ == imageId_)
+    if (!detail_ || !detail_->fileAvailable || previewPendingFor_ == imageId_) {
         return;
+    }
     if (PreviewWindow::exists() && PreviewWindow::shared().isVisible() && toggle &&
         PreviewWindow::shared().shownId == imageId_) {
         PreviewWindow::shared().close();
@@ -221,8 +240,9 @@ void LocalPhotoDetail::showPreviewWindow(bool toggle) {
           [weak, service = d_.service, shell = d_.shell, id = imageId_]() -> Async<void> {
               auto outcome = co_await attempt(service->nativePreview()->preview(id));
               if (outcome.error() && !isCancellation(outcome.error()) &&
-                  !LocalNativePreviewService::isPhotoChanged(outcome.error()) && shell.report)
+                  !LocalNativePreviewService::isPhotoChanged(outcome.error()) && shell.report) {
                   shell.report(outcome.error(), "Unable to preview the photo");
+              }
               auto self = weak.lock();
               if (self && self->previewPendingFor_ == id) {
                   self->previewPendingFor_.reset();
@@ -233,8 +253,9 @@ void LocalPhotoDetail::showPreviewWindow(bool toggle) {
 
 void LocalPhotoDetail::queueForUpload() {
     MainActor::assertIsolated("LocalPhotoDetail.queueForUpload");
-    if (!detail_ || LocalPhotosText::uploadBlockReason(*detail_) || queueingFor_ == imageId_)
+    if (!detail_ || LocalPhotosText::uploadBlockReason(*detail_) || queueingFor_ == imageId_) {
         return;
+    }
     const std::string id = detail_->image.id;
     queueingFor_ = id;
     render();
@@ -242,8 +263,9 @@ void LocalPhotoDetail::queueForUpload() {
     spawn(MainActor::executor(), [weak, service = d_.service, shell = d_.shell, id]() -> Async<void> {
         auto outcome = co_await attempt(service->queueImage(id));
         if (!outcome.error()) {
-            if (shell.showUploads)
+            if (shell.showUploads) {
                 shell.showUploads();
+            }
         } else if (!isCancellation(outcome.error()) && shell.report) {
             shell.report(outcome.error(), "Couldn\u2019t add this photo to Upload");
         }
@@ -256,46 +278,53 @@ void LocalPhotoDetail::queueForUpload() {
 }
 
 void LocalPhotoDetail::navigate(int offset) {
-    if (!neighbor)
+    if (!neighbor) {
         return;
+    }
     std::weak_ptr<LocalPhotoDetail> weak = weak_from_this();
     auto ask = neighbor;
     spawn(MainActor::executor(), [weak, ask, offset, from = imageId_]() -> Async<void> {
         std::optional<LocalImageSummary> next = co_await ask(from, offset);
         auto self = weak.lock();
         // A step that ends after the user moved on is dropped.
-        if (!self || !next || self->imageId_ != from)
+        if (!self || !next || self->imageId_ != from) {
             co_return;
+        }
         self->show(next->id);
     });
 }
 
 void LocalPhotoDetail::goBack() {
-    if (onBack)
+    if (onBack) {
         onBack(imageId_);
+    }
 }
 
 void LocalPhotoDetail::zoomTo(double magnification, std::optional<QPointF> centre) {
     zoom_.magnification = LocalDetailZoom::clamped(magnification);
     zoom_.centre = centre;
     zoom_.animated = !AccessibilitySettings::reduceMotion();
-    if (onZoom)
+    if (onZoom) {
         onZoom(zoom_);
+    }
 }
 
 void LocalPhotoDetail::pinched(double factor, std::optional<QPointF> centre) {
-    if (!(factor > 0))
+    if (!(factor > 0)) {
         return;
+    }
     zoom_.magnification = LocalDetailZoom::clamped(zoom_.magnification * factor);
     zoom_.centre = centre;
     zoom_.animated = false;
-    if (onZoom)
+    if (onZoom) {
         onZoom(zoom_);
+    }
 }
 
 bool LocalPhotoDetail::accessibilityPress() {
-    if (!look().enabledForPreview)
+    if (!look().enabledForPreview) {
         return false;
+    }
     showPreviewWindow(false);
     return true;
 }
@@ -321,8 +350,9 @@ bool LocalPhotoDetail::handleKey(int key) {
 
 bool LocalPhotoDetail::handleKeyEquivalent(int key, Qt::KeyboardModifiers modifiers) {
     // Ctrl alone or with Shift; any further modifier, the keypad included, passes the key on.
-    if ((modifiers | Qt::ShiftModifier) != (Qt::ControlModifier | Qt::ShiftModifier))
+    if ((modifiers | Qt::ShiftModifier) != (Qt::ControlModifier | Qt::ShiftModifier)) {
         return false;
+    }
     switch (key) {
     case Qt::Key_Equal:
     case Qt::Key_Plus:
@@ -352,29 +382,35 @@ bool LocalPhotoDetail::handlePreviewWindowKey(int key) {
 }
 
 void LocalPhotoDetail::canvasClicked() {
-    if (clickTask_)
+    if (clickTask_) {
         clickTask_->cancel();
-    if (!d_.clock)
+    }
+    if (!d_.clock) {
         return;
+    }
     std::weak_ptr<LocalPhotoDetail> weak = weak_from_this();
     clickTask_ = spawn(MainActor::executor(),
                        [weak, clock = d_.clock, wait = d_.doubleClickInterval]() -> Async<void> {
-                           if (co_await clock->sleepReporting(wait) == SleepEnd::cancelled)
+                           if (co_await clock->sleepReporting(wait) == SleepEnd::cancelled) {
                                co_return;
+                           }
                            auto self = weak.lock();
-                           if (self && self->look().enabledForPreview)
+                           if (self && self->look().enabledForPreview) {
                                self->showPreviewWindow(false);
+                           }
                        });
 }
 
 void LocalPhotoDetail::canvasDoubleClicked(QPointF at) {
     // The first click of the pair opens nothing.
-    if (clickTask_)
+    if (clickTask_) {
         clickTask_->cancel();
-    if (zoom_.magnification > LocalDetailZoom::doubleClickThreshold)
+    }
+    if (zoom_.magnification > LocalDetailZoom::doubleClickThreshold) {
         zoomTo(1);
-    else
+    } else {
         zoomTo(LocalDetailZoom::doubleClickMagnification, at);
+    }
 }
 
 } // namespace korvane

@@ -36,12 +36,14 @@ void presentFromGrid(const LocalPhotosShell& shell, const std::shared_ptr<LocalC
     preview.host = host;
     preview.keyHandler = [host](const QKeyEvent& event) {
         const int key = event.key();
-        if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down)
+        if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down) {
             return false;
+        }
         QWidget* window = host ? host() : nullptr;
         QWidget* focus = window ? window->window()->focusWidget() : nullptr;
-        if (!focus)
+        if (!focus) {
             return false;
+        }
         QKeyEvent forwarded(QEvent::KeyPress, key, event.modifiers());
         QApplication::sendEvent(focus, &forwarded);
         return true;
@@ -49,12 +51,14 @@ void presentFromGrid(const LocalPhotosShell& shell, const std::shared_ptr<LocalC
     std::weak_ptr<LocalCatalogService> weak = service;
     spawn(MainActor::executor(), [weak, shell, id = image.id]() -> Async<void> {
         auto catalog = weak.lock();
-        if (!catalog)
+        if (!catalog) {
             co_return;
+        }
         auto outcome = co_await attempt(catalog->nativePreview()->preview(id));
         if (outcome.error() && !isCancellation(outcome.error()) &&
-            !LocalNativePreviewService::isPhotoChanged(outcome.error()) && shell.report)
+            !LocalNativePreviewService::isPhotoChanged(outcome.error()) && shell.report) {
             shell.report(outcome.error(), "Unable to preview the photo");
+        }
     });
 }
 
@@ -96,15 +100,18 @@ LocalTileImages localTileImages(std::shared_ptr<LocalThumbnailLoader> loader,
     std::weak_ptr<LocalCatalogService> weak = service;
     const auto forgetFailuresOfAnEarlierRevision = [loader, weak, seenRevision] {
         auto catalog = weak.lock();
-        if (!catalog)
+        if (!catalog) {
             return;
-        if (*seenRevision && **seenRevision != catalog->revision())
+        }
+        if (*seenRevision && **seenRevision != catalog->revision()) {
             loader->clearFailed();
+        }
         *seenRevision = catalog->revision();
     };
     images.cached = [loader](const LocalImageSummary& image) -> std::optional<QImage> {
-        if (const QImage* hit = loader->cached(LocalThumbnailLoader::key(image, false)))
+        if (const QImage* hit = loader->cached(LocalThumbnailLoader::key(image, false))) {
             return *hit;
+        }
         return std::nullopt;
     };
     images.failed = [loader, forgetFailuresOfAnEarlierRevision](const LocalImageSummary& image) {

@@ -19,13 +19,16 @@ Async<std::optional<LocalImageSummary>> pagerNeighbor(LocalPhotoPager& pager, st
 
 bool pagerHasNeighbor(const LocalPhotoPager& pager, const std::string& imageId, int offset) {
     const std::optional<std::size_t> index = pager.index(imageId);
-    if (!index)
+    if (!index) {
         return false;
+    }
     const auto at = static_cast<long long>(*index) + offset;
-    if (at >= 0 && at < static_cast<long long>(pager.images().size()))
+    if (at >= 0 && at < static_cast<long long>(pager.images().size())) {
         return true;
-    if (offset < 1)
+    }
+    if (offset < 1) {
         return false;
+    }
     return static_cast<int>(pager.images().size()) < pager.totalCount();
 }
 
@@ -38,8 +41,9 @@ void presentLocalPreview(const std::string& path, const std::string& title) {
 }
 
 void closeLocalPreview() {
-    if (PreviewWindow::exists())
+    if (PreviewWindow::exists()) {
         PreviewWindow::shared().close();
+    }
 }
 
 } // namespace korvane

@@ -45,8 +45,9 @@ Label* makeLabel(const std::string& text, const Font& font, const DynamicColor& 
     label->setTextColor(color);
     label->setLineBreakMode(wraps ? Label::LineBreakMode::byCharWrapping
                                   : Label::LineBreakMode::byTruncatingTail);
-    if (wraps)
+    if (wraps) {
         label->setMaximumNumberOfLines(0);
+    }
     return label;
 }
 
@@ -76,8 +77,9 @@ public:
     double magnification = 1;
 
     QRectF displayedImageRect() const {
-        if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+        if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
             return QRectF(rect());
+        }
         const double scale = std::min(width() / double(image.width()), height() / double(image.height()));
         QRectF shown(0, 0, image.width() * scale, image.height() * scale);
         shown.moveCenter(QRectF(rect()).center());
@@ -86,22 +88,26 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (image.isNull())
+        if (image.isNull()) {
             return;
+        }
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(displayedImageRect(), image);
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() != Qt::LeftButton)
+        if (event->button() != Qt::LeftButton) {
             return;
-        if (std::exchange(afterDoubleClick_, false))
+        }
+        if (std::exchange(afterDoubleClick_, false)) {
             return;
+        }
         owner_.rules().canvasClicked();
     }
     void mouseDoubleClickEvent(QMouseEvent* event) override {
-        if (event->button() != Qt::LeftButton)
+        if (event->button() != Qt::LeftButton) {
             return;
+        }
         afterDoubleClick_ = true;
         // The rules think in the canvas's coordinates at magnification 1.
         owner_.rules().canvasDoubleClicked(event->position() / magnification);
@@ -187,10 +193,11 @@ public:
     void setSpinner(bool shown) {
         spinner_ = shown;
         const bool turns = shown && motionAllowed(this);
-        if (turns && !turn_.isActive())
+        if (turns && !turn_.isActive()) {
             turn_.start();
-        else if (!turns)
+        } else if (!turns) {
             turn_.stop();
+        }
         update();
     }
     bool spinner() const { return spinner_; }
@@ -280,8 +287,9 @@ LocalPhotoDetailView::LocalPhotoDetailView(std::shared_ptr<LocalPhotoDetail> rul
         new PillButton("Preview", "eye", PillButton::Tone::secondary, PillButton::Size::regular, this);
     addButton_ = new PillButton("Add to Upload", "arrow.up", PillButton::Tone::primary,
                                 PillButton::Size::regular, this);
-    for (auto* button : {previewButton_, addButton_})
+    for (auto* button : {previewButton_, addButton_}) {
         button->setFocusPolicy(Qt::NoFocus);
+    }
     connect(previewButton_, &QAbstractButton::clicked, this, [this] { rules_->showPreviewWindow(false); });
     connect(addButton_, &QAbstractButton::clicked, this, [this] { rules_->queueForUpload(); });
 
@@ -366,16 +374,19 @@ LocalPhotoDetailView::LocalPhotoDetailView(std::shared_ptr<LocalPhotoDetail> rul
 
     QPointer<LocalPhotoDetailView> self(this);
     rules_->onRender = [self] {
-        if (self)
+        if (self) {
             self->render();
+        }
     };
     rules_->onZoom = [self](const LocalDetailZoom& zoom) {
-        if (self)
+        if (self) {
             self->applyZoom(zoom);
+        }
     };
     rules_->sourceFrame = [self]() -> std::optional<QRect> {
-        if (!self || !self->window()->isVisible())
+        if (!self || !self->window()->isVisible()) {
             return std::nullopt;
+        }
         auto* shown = self->zoom_->canvas();
         const QRect local = self->displayedImageRect().toAlignedRect();
         return QRect(shown->mapToGlobal(local.topLeft()), local.size());
@@ -422,24 +433,29 @@ void LocalPhotoDetailView::render() {
     stepper_->setEnabled(look.previousEnabled, 0);
     stepper_->setEnabled(look.nextEnabled, 1);
 
-    if (previewButton_->title() != look.previewTitle)
+    if (previewButton_->title() != look.previewTitle) {
         previewButton_->setTitle(look.previewTitle);
+    }
     previewButton_->setEnabled(look.previewEnabled);
-    if (addButton_->title() != look.addTitle)
+    if (addButton_->title() != look.addTitle) {
         addButton_->setTitle(look.addTitle);
+    }
     addButton_->setToolTip(look.addTooltip ? QString::fromStdString(*look.addTooltip) : QString());
     addButton_->setEnabled(look.addEnabled);
-    if (addButton_->symbol() != std::optional<std::string>(look.addSymbol))
+    if (addButton_->symbol() != std::optional<std::string>(look.addSymbol)) {
         addButton_->setSymbol(look.addSymbol);
+    }
     const auto tone = look.addTone == LocalPhotoDetail::Look::AddTone::secondary ? PillButton::Tone::secondary
                                                                                  : PillButton::Tone::primary;
-    if (addButton_->tone() != tone)
+    if (addButton_->tone() != tone) {
         addButton_->setTone(tone);
+    }
 
     panel_->findChild<QWidget*>(QStringLiteral("rawBadge"))->setVisible(look.rawBadge);
     panel_->findChild<QWidget*>(QStringLiteral("failure"))->setVisible(look.failure);
-    if (auto* reason = dynamic_cast<Label*>(panel_->findChild<QWidget*>(QStringLiteral("failureReason"))))
+    if (auto* reason = dynamic_cast<Label*>(panel_->findChild<QWidget*>(QStringLiteral("failureReason")))) {
         reason->setText(look.failureReason);
+    }
     panel_->setSpinner(look.spinner && !failed);
     zoom_->setAccessibleName(QString::fromStdString(look.zoomLabel));
     Canvas* shown = zoom_->canvas();
@@ -464,8 +480,9 @@ void LocalPhotoDetailView::render() {
 }
 
 void LocalPhotoDetailView::rebuildInspector(const LocalImageDetail& detail) {
-    if (renderedDetail_ == detail)
+    if (renderedDetail_ == detail) {
         return;
+    }
     renderedDetail_ = detail;
     while (QLayoutItem* item = inspectorStack_->takeAt(0)) {
         delete item->widget();
@@ -611,11 +628,14 @@ void LocalPhotoDetailView::rebuildInspector(const LocalImageDetail& detail) {
 std::vector<std::string> LocalPhotoDetailView::inspectorTexts() const {
     std::vector<std::string> texts;
     // Label has no meta-object of its own: find widgets and keep the labels.
-    for (const QWidget* widget : inspectorContent_->findChildren<QWidget*>())
-        if (const auto* label = dynamic_cast<const Label*>(widget))
+    for (const QWidget* widget : inspectorContent_->findChildren<QWidget*>()) {
+        if (const auto* label = dynamic_cast<const Label*>(widget)) {
             texts.push_back(label->text());
-    if (exifTable_)
+        }
+    }
+    if (exifTable_) {
         texts.push_back(exifTable_->text().toStdString());
+    }
     return texts;
 }
 
@@ -635,8 +655,9 @@ void LocalPhotoDetailView::applyZoom(const LocalDetailZoom& zoom) {
     QPointer<ZoomArea> area(zoom_);
     connect(animation, &QVariantAnimation::valueChanged, this,
             [area, centre = zoom.centre](const QVariant& value) {
-                if (area)
+                if (area) {
                     area->apply(value.toDouble(), centre);
+                }
             });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
@@ -645,8 +666,9 @@ void LocalPhotoDetailView::keyPressEvent(QKeyEvent* event) {
     const bool handled = (event->modifiers() & Qt::ControlModifier)
                              ? rules_->handleKeyEquivalent(event->key(), event->modifiers())
                              : rules_->handleKey(event->key());
-    if (!handled)
+    if (!handled) {
         QWidget::keyPressEvent(event);
+    }
 }
 
 bool LocalPhotoDetailView::event(QEvent* event) {
@@ -666,8 +688,9 @@ bool LocalPhotoDetailView::event(QEvent* event) {
         QMetaObject::invokeMethod(
             this,
             [self] {
-                if (!self || !self->renderedDetail_)
+                if (!self || !self->renderedDetail_) {
                     return;
+                }
                 const LocalImageDetail detail = *self->renderedDetail_;
                 self->renderedDetail_.reset();
                 self->rebuildInspector(detail);

@@ -85,8 +85,9 @@ public:
         failed_ = picture.isNull();
         picture_ = std::move(picture);
         scaledFor_ = QSize();
-        if (animated && !failed_ && !AccessibilitySettings::reduceMotion())
+        if (animated && !failed_ && !AccessibilitySettings::reduceMotion()) {
             fades_.add("opacity", Animation{"opacity", {0}, {1}, 0.2, TimingCurve::easeOut()});
+        }
         QWidget::update();
     }
     void setFailed() {
@@ -94,16 +95,18 @@ public:
         QWidget::update();
     }
     void setSelected(bool selected) {
-        if (selected_ == selected)
+        if (selected_ == selected) {
             return;
+        }
         selected_ = selected;
         updateRing();
         QWidget::update();
     }
     // Under a drag selection that will select it: the ring shows before the tile is selected.
     void setHighlighted(bool highlighted) {
-        if (highlighted_ == highlighted)
+        if (highlighted_ == highlighted) {
             return;
+        }
         highlighted_ = highlighted;
         updateRing();
         QWidget::update();
@@ -145,8 +148,9 @@ protected:
         const QRectF photo = photoRect();
         QPainterPath clip;
         clip.addRoundedRect(photo, photoCornerRadius, photoCornerRadius);
-        if (picture_.isNull())
+        if (picture_.isNull()) {
             painter.fillPath(clip, Brand::surfaceMuted().resolve(this));
+        }
         if (!picture_.isNull()) {
             // The picture cut to the tile's rounded area once per picture and size; a paint is
             // then a blit.
@@ -184,10 +188,12 @@ protected:
             painter.drawText(rect, Qt::AlignCenter, text);
             right -= w + 4;
         };
-        if (image_.remoteStatus == LocalRemoteStatus::present)
+        if (image_.remoteStatus == LocalRemoteStatus::present) {
             badge("\u2601 Korvane", Brand::accent().resolve(this), Brand::onAccent().resolve(this));
-        if (image_.isRaw)
+        }
+        if (image_.isRaw) {
             badge("RAW", QColor(0, 0, 0, 150), Qt::white);
+        }
         if (selected_) {
             const QRectF check(photo.left() + 8, photo.top() + 8, 20, 20);
             painter.setBrush(Brand::accent().resolve(this));
@@ -215,14 +221,17 @@ private:
         QWidget* parent = parentWidget();
         const bool shown = parent && (selected_ || highlighted_) && isVisible();
         if (!shown) {
-            if (ring_)
+            if (ring_) {
                 ring_->hide();
+            }
             return;
         }
-        if (!ring_)
+        if (!ring_) {
             ring_ = new LocalTileRing;
-        if (ring_->parentWidget() != parent)
+        }
+        if (ring_->parentWidget() != parent) {
             ring_->setParent(parent);
+        }
         ring_->setGeometry(photoRect().translated(pos()).adjusted(-2, -2, 2, 2));
         ring_->show();
         ring_->raise();
@@ -281,18 +290,20 @@ public:
         setAccessibleName(QString::fromStdString(text));
         spinner_->setVisible(loadingMore);
         // Still under reduce motion, as the kit's spinner keeps itself.
-        if (loadingMore)
+        if (loadingMore) {
             spinner_->start();
-        else
+        } else {
             spinner_->stop();
+        }
     }
 
 protected:
     void showEvent(QShowEvent* event) override {
         QWidget::showEvent(event);
         // A hidden spinner stops; a footer scrolled back into view turns it again.
-        if (spinner_->isVisibleTo(this))
+        if (spinner_->isVisibleTo(this)) {
             spinner_->start();
+        }
     }
 
 private:
@@ -302,8 +313,9 @@ private:
 
 std::string tileCaption(const LocalImageSummary& image) {
     const auto camera = composeCameraName(image.cameraMake, image.cameraModel);
-    if (camera && !camera->empty())
+    if (camera && !camera->empty()) {
         return *camera;
+    }
     return LocalPhotosText::tileCaption(image, std::chrono::system_clock::now(), Text::Locale::current(),
                                         Text::TimeZone::current());
 }
@@ -312,8 +324,9 @@ std::string tileCaption(const LocalImageSummary& image) {
 
 QImage LocalTileCuts::cut(const QImage& picture, QSize device, double radius, double ratio) {
     const Key key{picture.cacheKey(), device.width(), device.height()};
-    if (const QImage* found = cuts_.find(key))
+    if (const QImage* found = cuts_.find(key)) {
         return *found;
+    }
     QImage cut(device, QImage::Format_ARGB32_Premultiplied);
     cut.fill(Qt::transparent);
     QPainter painter(&cut);
@@ -361,33 +374,39 @@ void LocalPhotoGridView::update(std::vector<LocalImageSummary> images,
     if (changes.listChanged) {
         captions_.clear();
         std::set<QString> reloaded;
-        for (const std::string& id : changes.reloaded)
+        for (const std::string& id : changes.reloaded) {
             reloaded.insert(QString::fromStdString(id));
+        }
         grid_->reloadData(reloaded);
         grid_->setSelectedItems(model_.selection());
     }
-    if (changes.scrollToTop)
+    if (changes.scrollToTop) {
         grid_->scrollToOffset(0);
+    }
     updateFooter();
 }
 
 void LocalPhotoGridView::select(const std::string& imageId) {
     const auto position = model_.select(imageId);
-    if (!position)
+    if (!position) {
         return;
+    }
     grid_->setSelectedItems(model_.selection());
     grid_->scrollItemToVisible(*position);
-    if (onSelectionChange)
+    if (onSelectionChange) {
         onSelectionChange();
+    }
 }
 
 std::optional<QRect> LocalPhotoGridView::screenFrame(const std::string& imageId) const {
     for (int i = 0; i < static_cast<int>(model_.images().size()); ++i) {
-        if (model_.images()[static_cast<std::size_t>(i)].id != imageId)
+        if (model_.images()[static_cast<std::size_t>(i)].id != imageId) {
             continue;
+        }
         auto* tile = static_cast<LocalPhotoTile*>(grid_->cellOfItem(i));
-        if (!tile || !tile->isVisible() || !window())
+        if (!tile || !tile->isVisible() || !window()) {
             return std::nullopt;
+        }
         const QRect photo = tile->photoRect();
         return QRect(tile->mapToGlobal(photo.topLeft()), photo.size());
     }
@@ -396,8 +415,9 @@ std::optional<QRect> LocalPhotoGridView::screenFrame(const std::string& imageId)
 
 void LocalPhotoGridView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (model_.noteColumns(LocalGridMetrics::columns(windowWidth())))
+    if (model_.noteColumns(LocalGridMetrics::columns(windowWidth()))) {
         grid_->invalidateLayout();
+    }
 }
 
 int LocalPhotoGridView::itemCount() const {
@@ -429,29 +449,34 @@ void LocalPhotoGridView::configureCell(QWidget* cell, int item) {
     // Captions are kept per photo while the list stays: a date format is costly to build and a
     // scroll-through configures every tile. Assistive technology reads the grid's own text.
     auto caption = captions_.find(image.id);
-    if (caption == captions_.end())
+    if (caption == captions_.end()) {
         caption = captions_.emplace(image.id, tileCaption(image)).first;
+    }
     tile->apply(image, caption->second);
     const std::string key = localPreviewKey(image);
-    if (tile->key() == key && tile->state() != LocalTileState::loading)
+    if (tile->key() == key && tile->state() != LocalTileState::loading) {
         return;
+    }
     tile->showKey(key);
-    if (images_.cached)
+    if (images_.cached) {
         if (auto picture = images_.cached(image)) {
             tile->setPicture(*picture, false);
             return;
         }
+    }
     if (images_.failed && images_.failed(image)) {
         tile->setFailed();
         return;
     }
-    if (!images_.load)
+    if (!images_.load) {
         return;
+    }
     const int generation = tile->generation();
     images_.load(image, [tile = QPointer<LocalPhotoTile>(tile), key, generation](QImage picture) {
         // A late answer for a tile that meanwhile shows another photo is dropped.
-        if (!tile || tile->key() != key || tile->generation() != generation)
+        if (!tile || tile->key() != key || tile->generation() != generation) {
             return;
+        }
         tile->setPicture(std::move(picture), true);
     });
 }
@@ -469,14 +494,16 @@ void LocalPhotoGridView::cellRecycled(QWidget* cell) {
 }
 
 void LocalPhotoGridView::willDisplayItem(int item) {
-    if (model_.wantsMore(item) && onLoadMore)
+    if (model_.wantsMore(item) && onLoadMore) {
         onLoadMore();
+    }
 }
 
 void LocalPhotoGridView::selectionChanged(const std::set<int>& added) {
     model_.userSelected(grid_->selectedItems(), added);
-    if (onSelectionChange)
+    if (onSelectionChange) {
         onSelectionChange();
+    }
 }
 
 void LocalPhotoGridView::pressed(int item) {
@@ -484,39 +511,48 @@ void LocalPhotoGridView::pressed(int item) {
 }
 
 void LocalPhotoGridView::doubleClicked(int item) {
-    if (item >= 0 && item < itemCount() && onOpen)
+    if (item >= 0 && item < itemCount() && onOpen) {
         onOpen(model_.images()[static_cast<std::size_t>(item)]);
+    }
 }
 
 QMenu* LocalPhotoGridView::makeContextMenu(int item) {
     const auto menu = model_.contextMenu(item);
-    if (!menu.shown)
+    if (!menu.shown) {
         return nullptr;
+    }
     if (menu.selectionChanged) {
         grid_->setSelectedItems(model_.selection());
-        if (onSelectionChange)
+        if (onSelectionChange) {
             onSelectionChange();
+        }
     }
     auto* popup = new QMenu(this);
     QPointer<LocalPhotoGridView> self(this);
     popup->addAction("Open", [self] {
-        if (self && self->onOpen)
-            if (auto image = self->currentImage())
+        if (self && self->onOpen) {
+            if (auto image = self->currentImage()) {
                 self->onOpen(*image);
+            }
+        }
     });
     popup->addAction("Quick Look", [self] {
-        if (self && self->onPreviewWindow)
-            if (auto image = self->currentImage())
+        if (self && self->onPreviewWindow) {
+            if (auto image = self->currentImage()) {
                 self->onPreviewWindow(*image, false);
+            }
+        }
     });
     popup->addSeparator();
     popup->addAction("Add to Upload", [self] {
-        if (self && self->onAddToUpload)
+        if (self && self->onAddToUpload) {
             self->onAddToUpload(self->selectedImages());
+        }
     });
     popup->addAction("Show in Files", [self] {
-        if (self && self->onShowInFiles)
+        if (self && self->onShowInFiles) {
             self->onShowInFiles(self->selectedImages());
+        }
     });
     return popup;
 }
@@ -534,12 +570,14 @@ bool LocalPhotoGridView::keyPressed(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (auto image = currentImage(); image && onOpen)
+        if (auto image = currentImage(); image && onOpen) {
             onOpen(*image);
+        }
         return true;
     case Qt::Key_Space:
-        if (auto image = currentImage(); image && onPreviewWindow)
+        if (auto image = currentImage(); image && onPreviewWindow) {
             onPreviewWindow(*image, true);
+        }
         return true;
     default:
         return false;
@@ -547,8 +585,9 @@ bool LocalPhotoGridView::keyPressed(QKeyEvent* event) {
 }
 
 QWidget* LocalPhotoGridView::footer() {
-    if (!footer_)
+    if (!footer_) {
         footer_ = new LocalGridFooterView;
+    }
     return footer_;
 }
 
@@ -561,25 +600,28 @@ bool LocalPhotoGridView::event(QEvent* event) {
         const int item = grid_->itemAtPoint(inViewport);
         auto* tile = item >= 0 ? static_cast<LocalPhotoTile*>(grid_->cellOfItem(item)) : nullptr;
         const QPoint inTile = tile ? tile->mapFrom(this, help->pos()) : QPoint();
-        if (tile && tile->nameRect().contains(inTile) && !tile->toolTip().isEmpty())
+        if (tile && tile->nameRect().contains(inTile) && !tile->toolTip().isEmpty()) {
             QToolTip::showText(help->globalPos(), tile->toolTip(), tile, tile->nameRect());
-        else
+        } else {
             QToolTip::hideText();
+        }
         return true;
     }
     return QWidget::event(event);
 }
 
 void LocalPhotoGridView::updateFooter() {
-    if (!footer_)
+    if (!footer_) {
         return;
+    }
     static_cast<LocalGridFooterView*>(footer_)->update(
         localGridFooterText(model_.footer(), Text::Locale::current()), model_.footer().loadingMore);
 }
 
 QString LocalPhotoGridView::accessibleText(int item) const {
-    if (item < 0 || item >= itemCount())
+    if (item < 0 || item >= itemCount()) {
         return {};
+    }
     return QString::fromStdString(LocalPhotosText::tileAccessibilityLabel(
         model_.images()[static_cast<std::size_t>(item)], std::chrono::system_clock::now(),
         Text::Locale::current(), Text::TimeZone::current()));

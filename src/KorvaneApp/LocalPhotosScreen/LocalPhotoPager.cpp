@@ -16,8 +16,9 @@ LocalPhotoPager::LocalPhotoPager(const std::shared_ptr<LocalCatalogService>& ser
     : pages_([weak = std::weak_ptr<LocalCatalogService>(service)](
                  std::string folderId, int offset, int limit) -> Async<LocalCatalogStore::Page> {
         auto catalog = weak.lock();
-        if (!catalog)
+        if (!catalog) {
             throw Error("The local photo action failed");
+        }
         co_return co_await catalog->page(std::move(folderId), offset, limit);
     }) {}
 
@@ -48,8 +49,9 @@ Async<void> LocalPhotoPager::load(std::optional<std::string> folderId) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (generation != generation_)
+    if (generation != generation_) {
         co_return;
+    }
     if (page) {
         images_.set(std::move(page->images));
         totalCount_.set(page->total);
@@ -62,8 +64,9 @@ Async<void> LocalPhotoPager::load(std::optional<std::string> folderId) {
 }
 
 Async<void> LocalPhotoPager::loadMore() {
-    if (!folderId_.get() || isPending_.get() || loadingMore_.get() || !hasNextPage())
+    if (!folderId_.get() || isPending_.get() || loadingMore_.get() || !hasNextPage()) {
         co_return;
+    }
     loadingMore_.set(true);
     const std::uint64_t generation = generation_;
     std::optional<LocalCatalogStore::Page> page;
@@ -73,17 +76,21 @@ Async<void> LocalPhotoPager::loadMore() {
         // Silent: the footer falls back to "Scroll to load more" and the next tile near the
         // end asks again.
     }
-    if (generation != generation_)
+    if (generation != generation_) {
         co_return;
+    }
     if (page) {
         std::set<std::string> listed;
-        for (const LocalImageSummary& image : images_.get())
+        for (const LocalImageSummary& image : images_.get()) {
             listed.insert(image.id);
+        }
         // Always tells, also when nothing new came: the footer's state follows the answer.
         images_.modify([&](std::vector<LocalImageSummary>& images) {
-            for (LocalImageSummary& image : page->images)
-                if (listed.insert(image.id).second)
+            for (LocalImageSummary& image : page->images) {
+                if (listed.insert(image.id).second) {
                     images.push_back(std::move(image));
+                }
+            }
         });
         totalCount_.set(page->total);
     }
@@ -92,20 +99,24 @@ Async<void> LocalPhotoPager::loadMore() {
 
 std::optional<std::size_t> LocalPhotoPager::index(const std::string& imageId) const {
     const auto& list = images_.get();
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (list[i].id == imageId)
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].id == imageId) {
             return i;
+        }
+    }
     return std::nullopt;
 }
 
 std::optional<LocalImageSummary> LocalPhotoPager::neighbor(const std::string& imageId, int offset) const {
     const auto position = index(imageId);
-    if (!position)
+    if (!position) {
         return std::nullopt;
+    }
     const auto target = static_cast<long long>(*position) + offset;
     const auto& list = images_.get();
-    if (target < 0 || target >= static_cast<long long>(list.size()))
+    if (target < 0 || target >= static_cast<long long>(list.size())) {
         return std::nullopt;
+    }
     return list[static_cast<std::size_t>(target)];
 }
 

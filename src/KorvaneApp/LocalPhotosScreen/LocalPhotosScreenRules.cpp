@@ -21,11 +21,13 @@ LocalStateContent retryState(const std::string& body, LocalStateContent::Action 
 } // namespace
 
 LocalPhotosContentChoice chooseLocalPhotosContent(const LocalPhotosContentInputs& in) {
-    if (in.catalogError)
+    if (in.catalogError) {
         return {LocalPhotosContent::state,
                 retryState(*in.catalogError, LocalStateContent::Action::retryOpen)};
-    if (!in.isLoaded)
+    }
+    if (!in.isLoaded) {
         return {LocalPhotosContent::blank, {}};
+    }
     if (!in.selectedFolderId) {
         LocalStateContent state;
         state.symbol = "folder.badge.questionmark";
@@ -39,16 +41,20 @@ LocalPhotosContentChoice chooseLocalPhotosContent(const LocalPhotosContentInputs
         state.action = LocalStateContent::Action::chooseFolder;
         return {LocalPhotosContent::state, state};
     }
-    if (in.pagerError && in.pagerEmpty)
+    if (in.pagerError && in.pagerEmpty) {
         return {LocalPhotosContent::state,
                 retryState(*in.pagerError, LocalStateContent::Action::reloadPager)};
-    if (in.pagerPending || in.pagerFolderId != in.selectedFolderId)
+    }
+    if (in.pagerPending || in.pagerFolderId != in.selectedFolderId) {
         return {LocalPhotosContent::skeleton, {}};
-    if (!in.pagerEmpty)
+    }
+    if (!in.pagerEmpty) {
         return {LocalPhotosContent::grid, {}};
+    }
     // Its photos show as the scan writes them; until the first, the folder is not yet empty.
-    if (in.scanningSelected)
+    if (in.scanningSelected) {
         return {LocalPhotosContent::skeleton, {}};
+    }
     LocalStateContent state;
     state.symbol = "folder.badge.questionmark";
     state.title = "No supported photos found";
@@ -57,10 +63,12 @@ LocalPhotosContentChoice chooseLocalPhotosContent(const LocalPhotosContentInputs
 }
 
 std::optional<std::string> localAddAllTooltip(const LocalFolderSummary& folder) {
-    if (folder.eligibleCount > 0)
+    if (folder.eligibleCount > 0) {
         return std::nullopt;
-    if (folder.imageCount > 0)
+    }
+    if (folder.imageCount > 0) {
         return "Every indexed photo is already in Korvane";
+    }
     return "No local photos are available";
 }
 
@@ -87,10 +95,12 @@ std::optional<std::string> localScanNoticeTitle(LocalScanPhase phase) {
 
 std::optional<std::string> localErrorNoticeText(const std::optional<std::string>& actionError,
                                                 const LocalScanState& scan) {
-    if (actionError && !actionError->empty())
+    if (actionError && !actionError->empty()) {
         return actionError;
-    if (scan.message && !scan.message->empty())
+    }
+    if (scan.message && !scan.message->empty()) {
         return scan.message;
+    }
     return std::nullopt;
 }
 
@@ -116,20 +126,23 @@ Task<void> LocalPhotosCommands::runAction(std::string label, std::string failure
                      } catch (...) {
                          failure = std::current_exception();
                      }
-                     if (!*alive)
+                     if (!*alive) {
                          co_return;
+                     }
                      if (failure) {
                          actionError_.set(errorMessageOrFallback(failure, "The local photo action failed"));
-                         if (shell_.report)
+                         if (shell_.report) {
                              shell_.report(failure, failureText);
+                         }
                      }
                      busy_.set(std::nullopt);
                  });
 }
 
 std::optional<Task<void>> LocalPhotosCommands::chooseFolder() {
-    if (busy_.get() || !prompts_.chooseFolder)
+    if (busy_.get() || !prompts_.chooseFolder) {
         return std::nullopt;
+    }
     busy_.set("choose");
     return spawn(MainActor::executor(), [this, alive = alive_]() -> Async<void> {
         std::optional<std::string> path;
@@ -137,108 +150,128 @@ std::optional<Task<void>> LocalPhotosCommands::chooseFolder() {
             path = co_await prompts_.chooseFolder();
         } catch (...) {
         }
-        if (!*alive)
+        if (!*alive) {
             co_return;
+        }
         busy_.set(std::nullopt);
-        if (!path)
+        if (!path) {
             co_return;
+        }
         co_await runAction("choose", "Unable to update local photos",
                            [add = operations_.addFolder, path = *path]() { return add(path); });
     });
 }
 
 std::optional<Task<void>> LocalPhotosCommands::addFolders(std::vector<std::string> paths) {
-    if (busy_.get() || paths.empty())
+    if (busy_.get() || paths.empty()) {
         return std::nullopt;
+    }
     // In order; the first failure ends the drop, the folders added before it stay.
     return runAction("choose", "Unable to update local photos",
                      [this, paths = std::move(paths)]() -> Async<void> {
-                         for (const std::string& path : paths)
+                         for (const std::string& path : paths) {
                              co_await operations_.addFolder(path);
+                         }
                      });
 }
 
 std::optional<Task<void>> LocalPhotosCommands::selectFolder(std::string folderId) {
-    if (operations_.selectedFolderId && operations_.selectedFolderId() == folderId)
+    if (operations_.selectedFolderId && operations_.selectedFolderId() == folderId) {
         return std::nullopt;
-    if (!busy_.get())
+    }
+    if (!busy_.get()) {
         return runAction("select", "Unable to update local photos",
                          [this, folderId]() { return operations_.selectFolder(folderId); });
+    }
     // Another action runs: the selection goes through without the busy state.
     return spawn(MainActor::executor(), [this, alive = alive_, folderId]() -> Async<void> {
         try {
             co_await operations_.selectFolder(folderId);
         } catch (...) {
-            if (*alive && shell_.report)
+            if (*alive && shell_.report) {
                 shell_.report(std::current_exception(), "Unable to update local photos");
+            }
         }
     });
 }
 
 std::optional<Task<void>> LocalPhotosCommands::rescan() {
-    if (blocked())
+    if (blocked()) {
         return std::nullopt;
+    }
     const auto folderId = operations_.selectedFolderId ? operations_.selectedFolderId() : std::nullopt;
-    if (!folderId)
+    if (!folderId) {
         return std::nullopt;
+    }
     return runAction("scan", "Unable to update local photos",
                      [this, id = *folderId]() { return operations_.scanFolder(id); });
 }
 
 std::optional<Task<void>> LocalPhotosCommands::uploadAll() {
-    if (busy_.get())
+    if (busy_.get()) {
         return std::nullopt;
+    }
     const auto folderId = operations_.selectedFolderId ? operations_.selectedFolderId() : std::nullopt;
-    if (!folderId)
+    if (!folderId) {
         return std::nullopt;
+    }
     return runAction("upload", "Couldn\u2019t add these photos to Upload",
                      [this, id = *folderId]() -> Async<void> {
                          co_await operations_.queueFolder(id);
-                         if (shell_.showUploads)
+                         if (shell_.showUploads) {
                              shell_.showUploads();
+                         }
                      });
 }
 
 std::optional<Task<void>> LocalPhotosCommands::addToUpload(const std::vector<LocalImageSummary>& images) {
-    if (busy_.get() || images.empty())
+    if (busy_.get() || images.empty()) {
         return std::nullopt;
+    }
     std::vector<std::string> ids;
-    for (const LocalImageSummary& image : images)
+    for (const LocalImageSummary& image : images) {
         ids.push_back(image.id);
+    }
     const std::string failure = ids.size() == 1 ? "Couldn\u2019t add this photo to Upload"
                                                 : "Couldn\u2019t add these photos to Upload";
     return runAction("upload", failure,
                      [queue = operations_.queueImages, show = shell_.showUploads, alive = alive_,
                       ids = std::move(ids)]() -> Async<void> {
                          co_await queue(ids);
-                         if (*alive && show)
+                         if (*alive && show) {
                              show();
+                         }
                      });
 }
 
 std::optional<Task<void>> LocalPhotosCommands::forget(const LocalFolderSummary& folder) {
-    if (blocked() || !prompts_.confirmForget)
+    if (blocked() || !prompts_.confirmForget) {
         return std::nullopt;
+    }
     return spawn(MainActor::executor(),
                  [this, alive = alive_, id = folder.id, name = folder.name]() -> Async<void> {
                      const bool confirmed = co_await prompts_.confirmForget(name);
-                     if (!*alive || !confirmed)
+                     if (!*alive || !confirmed) {
                          co_return;
+                     }
                      try {
                          co_await operations_.forgetFolder(id);
                      } catch (...) {
-                         if (*alive && shell_.report)
+                         if (*alive && shell_.report) {
                              shell_.report(std::current_exception(), "The action failed. Please try again.");
+                         }
                      }
                  });
 }
 
 void LocalPhotosCommands::showInFiles(const std::vector<LocalImageSummary>& images) const {
     std::vector<std::string> paths;
-    for (const LocalImageSummary& image : images)
+    for (const LocalImageSummary& image : images) {
         paths.push_back(image.canonicalPath);
-    if (!paths.empty() && prompts_.showInFiles)
+    }
+    if (!paths.empty() && prompts_.showInFiles) {
         prompts_.showInFiles(paths);
+    }
 }
 
 } // namespace korvane

@@ -22,26 +22,31 @@ constexpr const char* dash = "\u2014";
 namespace LocalPhotosText {
 
 std::optional<std::string> uploadBlockReason(const LocalImageDetail& detail) {
-    if (detail.image.remoteStatus == LocalRemoteStatus::present)
+    if (detail.image.remoteStatus == LocalRemoteStatus::present) {
         return "Already in Korvane";
-    if (!detail.fileAvailable)
+    }
+    if (!detail.fileAvailable) {
         return "The source file is unavailable. Rescan the folder to update the catalog.";
+    }
     return std::nullopt;
 }
 
 std::string uploadButtonTitle(const LocalImageDetail& detail, bool adding) {
-    if (auto reason = uploadBlockReason(detail))
+    if (auto reason = uploadBlockReason(detail)) {
         return *reason;
+    }
     return adding ? "Adding\u2026" : "Add to Upload";
 }
 
 std::string captureDate(const std::optional<std::string>& timestamp, Instant now, const Text::Locale& locale,
                         const Text::TimeZone& zone) {
-    if (!timestamp || timestamp->empty())
+    if (!timestamp || timestamp->empty()) {
         return "Recently";
+    }
     const auto milliseconds = parseCatalogTimestamp(timestamp);
-    if (!milliseconds || !std::isfinite(*milliseconds))
+    if (!milliseconds || !std::isfinite(*milliseconds)) {
         return "Recently";
+    }
     const Instant date{std::chrono::milliseconds(static_cast<std::int64_t>(*milliseconds))};
     const auto dateFields = zone.gregorianFields(date);
     const auto nowFields = zone.gregorianFields(now);
@@ -62,25 +67,32 @@ std::vector<Fact> facts(const LocalImageDetail& detail, Instant now, const Text:
     const auto camera = composeCameraName(image.cameraMake, image.cameraModel);
     out.push_back({"Camera", camera && !camera->empty() ? *camera : "Unknown camera", "camera"});
     std::vector<std::string> lens;
-    for (const auto& part : {detail.lensMake, detail.lensModel})
-        if (part && !part->empty())
+    for (const auto& part : {detail.lensMake, detail.lensModel}) {
+        if (part && !part->empty()) {
             lens.push_back(*part);
+        }
+    }
     std::vector<std::string> exposure;
-    if (detail.focalLength)
+    if (detail.focalLength) {
         exposure.push_back(*detail.focalLength);
-    if (detail.exposureTime)
+    }
+    if (detail.exposureTime) {
         exposure.push_back(*detail.exposureTime);
-    if (detail.aperture)
+    }
+    if (detail.aperture) {
         exposure.push_back("f/" + *detail.aperture);
-    if (detail.iso)
+    }
+    if (detail.iso) {
         exposure.push_back("ISO " + *detail.iso);
+    }
     const std::string lensAndExposure = Text::joinedNonEmpty(
         {Text::joinedNonEmpty(lens, " "), Text::joinedNonEmpty(exposure, " \u00b7 ")}, " \u00b7 ");
     out.push_back({"Lens & exposure", lensAndExposure.empty() ? dash : lensAndExposure, "camera.aperture"});
     if (detail.latitude || detail.longitude) {
         const auto degrees = [](const std::optional<double>& value) -> std::string {
-            if (!value)
+            if (!value) {
                 return dash;
+            }
             char buffer[64];
             std::snprintf(buffer, sizeof buffer, "%.5f", *value);
             return buffer;
@@ -105,18 +117,21 @@ std::string tileAccessibilityLabel(const LocalImageSummary& image, Instant now, 
     std::vector<std::string> parts{image.filename};
     const auto camera = composeCameraName(image.cameraMake, image.cameraModel);
     parts.push_back(camera && !camera->empty() ? *camera : tileCaption(image, now, locale, zone));
-    if (image.isRaw)
+    if (image.isRaw) {
         parts.push_back("RAW");
-    if (image.remoteStatus == LocalRemoteStatus::present)
+    }
+    if (image.remoteStatus == LocalRemoteStatus::present) {
         parts.push_back("Already in Korvane");
+    }
     return Text::joinedNonEmpty(parts, ", ");
 }
 
 std::string scanProgress(const LocalScanState& state, const Text::Locale& locale) {
     std::string text = state.total < 1 ? "Looking through folders\u2026"
                                        : count(state.processed, locale) + " of " + count(state.total, locale);
-    if (state.failed >= 1)
+    if (state.failed >= 1) {
         text += " \u00b7 " + std::to_string(state.failed) + " metadata errors";
+    }
     return text;
 }
 

@@ -66,28 +66,34 @@ LocalPhotosView::LocalPhotosView(LocalPhotosShell shell, std::shared_ptr<LocalCa
     std::weak_ptr<LocalCatalogService> weakService = service_;
     LocalPhotosCommands::Operations operations;
     operations.addFolder = [weakService](std::string path) -> Async<void> {
-        if (auto catalog = weakService.lock())
+        if (auto catalog = weakService.lock()) {
             co_await catalog->addFolder(std::move(path));
+        }
     };
     operations.selectFolder = [weakService](std::string id) -> Async<void> {
-        if (auto catalog = weakService.lock())
+        if (auto catalog = weakService.lock()) {
             co_await catalog->selectFolder(std::move(id));
+        }
     };
     operations.scanFolder = [weakService](std::string id) -> Async<void> {
-        if (auto catalog = weakService.lock())
+        if (auto catalog = weakService.lock()) {
             co_await catalog->scanFolder(std::move(id));
+        }
     };
     operations.forgetFolder = [weakService](std::string id) -> Async<void> {
-        if (auto catalog = weakService.lock())
+        if (auto catalog = weakService.lock()) {
             co_await catalog->forgetFolder(std::move(id));
+        }
     };
     operations.queueFolder = [weakService](std::string id) -> Async<void> {
-        if (auto catalog = weakService.lock())
+        if (auto catalog = weakService.lock()) {
             co_await catalog->queueFolder(std::move(id));
+        }
     };
     operations.queueImages = [weakService](std::vector<std::string> ids) -> Async<void> {
-        if (auto catalog = weakService.lock())
+        if (auto catalog = weakService.lock()) {
             co_await catalog->queueSelection(std::move(ids));
+        }
     };
     operations.scanRunning = [weakService] {
         auto catalog = weakService.lock();
@@ -100,21 +106,24 @@ LocalPhotosView::LocalPhotosView(LocalPhotosShell shell, std::shared_ptr<LocalCa
     LocalPhotosCommands::Prompts prompts;
     QPointer<LocalPhotosView> self(this);
     prompts.chooseFolder = [self]() -> Async<std::optional<std::string>> {
-        if (!self || !self->window())
+        if (!self || !self->window()) {
             co_return std::nullopt;
+        }
         FileChooserOptions options;
         options.title = QStringLiteral("Choose a photo folder");
         options.canChooseFiles = false;
         options.canChooseFolders = true;
         options.allowsMultipleSelection = false;
         auto chosen = co_await runFileChooser(std::move(options), self ? self->window() : nullptr);
-        if (!chosen || chosen->isEmpty())
+        if (!chosen || chosen->isEmpty()) {
             co_return std::nullopt;
+        }
         co_return chosen->front().toStdString();
     };
     prompts.confirmForget = [self](std::string name) -> Async<bool> {
-        if (!self)
+        if (!self) {
             co_return false;
+        }
         AlertOptions alert;
         alert.style = AlertOptions::Style::warning;
         alert.message = QStringLiteral("Forget folder?");
@@ -173,8 +182,9 @@ LocalPhotosView::LocalPhotosView(LocalPhotosShell shell, std::shared_ptr<LocalCa
     connect(forgetButton_, &QAbstractButton::clicked, this, [this] { forget(); });
     connect(folderPopUp_, &QComboBox::activated, this, [this](int index) {
         const QString id = folderPopUp_->itemData(index).toString();
-        if (!id.isEmpty())
+        if (!id.isEmpty()) {
             commands_->selectFolder(id.toStdString());
+        }
     });
 
     scanNotice_ = new LocalNoticeView(list_);
@@ -222,42 +232,50 @@ LocalPhotosView::LocalPhotosView(LocalPhotosShell shell, std::shared_ptr<LocalCa
     dropOverlay_ = new LocalDropOverlayView(this);
 
     grid_->onOpen = [self](const LocalImageSummary& image) {
-        if (self)
+        if (self) {
             self->openDetail(image);
+        }
     };
     grid_->onPreviewWindow = [self](const LocalImageSummary& image, bool toggle) {
-        if (self)
+        if (self) {
             self->presentPreview(image, toggle);
+        }
     };
     grid_->onSelectionChange = [self] {
-        if (self)
+        if (self) {
             self->followSelection();
+        }
     };
     grid_->onAddToUpload = [self](const std::vector<LocalImageSummary>& images) {
-        if (self)
+        if (self) {
             self->commands_->addToUpload(images);
+        }
     };
     grid_->onShowInFiles = [self](const std::vector<LocalImageSummary>& images) {
-        if (self)
+        if (self) {
             self->commands_->showInFiles(images);
+        }
     };
     grid_->onLoadMore = [self] {
-        if (!self)
+        if (!self) {
             return;
+        }
         spawn(MainActor::executor(), [pager = self->pager_]() -> Async<void> { co_await pager->loadMore(); });
     };
 
     applyColours();
     observing_ = std::make_unique<Observing>([self] {
-        if (self)
+        if (self) {
             self->sync();
+        }
     });
 }
 
 LocalPhotosView::~LocalPhotosView() {
     *alive_ = false;
-    if (observing_)
+    if (observing_) {
         observing_->cancel();
+    }
 }
 
 std::vector<ToolbarItem*> LocalPhotosView::toolbarItems() {
@@ -304,20 +322,23 @@ void LocalPhotosView::sync() {
 
 void LocalPhotosView::refreshPresenceOnce() {
     const auto folder = service_->selectedFolder();
-    if (detail_ || !folder || !folder->lastScannedAt || service_->scan().isActive())
+    if (detail_ || !folder || !folder->lastScannedAt || service_->scan().isActive()) {
         return;
+    }
     const auto& scan = service_->scan();
     if (scan.phase == LocalScanPhase::complete && scan.folderId == folder->id) {
         refreshedFolders_.insert(folder->id);
         return;
     }
-    if (!refreshedFolders_.insert(folder->id).second)
+    if (!refreshedFolders_.insert(folder->id).second) {
         return;
+    }
     std::weak_ptr<LocalCatalogService> weak = service_;
     spawn(MainActor::executor(), [weak, id = folder->id]() -> Async<void> {
         try {
-            if (auto catalog = weak.lock())
+            if (auto catalog = weak.lock()) {
                 co_await catalog->refreshPresence(id, true);
+            }
         } catch (...) {
             // The catalog logs it; the screen shows nothing.
         }
@@ -339,8 +360,9 @@ void LocalPhotosView::render() {
         addAllButton_->setToolTip(QString::fromStdString(localAddAllTooltip(*folder).value_or("")));
     }
     std::optional<QString> subtitle;
-    if (folder)
+    if (folder) {
         subtitle = QString::fromStdString(localPhotosSubtitle(*folder, locale));
+    }
     if (subtitle != subtitle_) {
         subtitle_ = subtitle;
         chromeChanged();
@@ -367,11 +389,12 @@ void LocalPhotosView::render() {
     {
         const QSignalBlocker blocker(folderPopUp_);
         int index = -1;
-        for (int i = 0; folder && i < static_cast<int>(folders.size()); ++i)
+        for (int i = 0; folder && i < static_cast<int>(folders.size()); ++i) {
             if (folders[static_cast<std::size_t>(i)].id == folder->id) {
                 index = i;
                 break;
             }
+        }
         folderPopUp_->setCurrentIndex(index);
     }
     pathLabel_->setText(folder ? QString::fromStdString(folder->path) : QString());
@@ -440,19 +463,22 @@ void LocalPhotosView::renderContent() {
         stateView_->setObjectName("LocalStateView");
         stateHolder_->layout()->addWidget(stateView_);
     }
-    if (stateView_ && stateView_->button() && shownState_.buttonIsDefault)
+    if (stateView_ && stateView_->button() && shownState_.buttonIsDefault) {
         stateView_->button()->setEnabled(!commands_->busy());
-    if (choice.content == LocalPhotosContent::grid)
+    }
+    if (choice.content == LocalPhotosContent::grid) {
         grid_->update(pager_->images(), pager_->folderId(), pager_->totalCount(), pager_->hasNextPage(),
                       pager_->loadingMore());
+    }
     const bool gridAppears =
         choice.content == LocalPhotosContent::grid && shownContent_ != LocalPhotosContent::grid;
     shownContent_ = choice.content;
     content_->setCurrentIndex(static_cast<int>(choice.content));
     QWidget* focused = window() ? window()->focusWidget() : nullptr;
     const bool focusIsOurs = !focused || focused == this || isAncestorOf(focused);
-    if (gridAppears && !detail_ && window() && focusIsOurs)
+    if (gridAppears && !detail_ && window() && focusIsOurs) {
         grid_->grid()->setFocus();
+    }
 }
 
 void LocalPhotosView::paintEvent(QPaintEvent*) {
@@ -462,13 +488,15 @@ void LocalPhotosView::paintEvent(QPaintEvent*) {
 
 void LocalPhotosView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
         applyColours();
+    }
 }
 
 bool LocalPhotosView::event(QEvent* event) {
-    if (event->type() == static_cast<QEvent::Type>(Appearance::changeEventType()))
+    if (event->type() == static_cast<QEvent::Type>(Appearance::changeEventType())) {
         applyColours();
+    }
     return QWidget::event(event);
 }
 
@@ -490,12 +518,13 @@ void LocalPhotosView::showEvent(QShowEvent* event) {
     sync();
     // The screen takes the keys when it appears: the grid's, the detail's, or its own (Return
     // on the no-folder state's button).
-    if (detail_)
+    if (detail_) {
         detail_->setFocus();
-    else if (shownContent_ == LocalPhotosContent::grid)
+    } else if (shownContent_ == LocalPhotosContent::grid) {
         grid_->grid()->setFocus();
-    else
+    } else {
         setFocus();
+    }
 }
 
 void LocalPhotosView::keyPressEvent(QKeyEvent* event) {
@@ -510,15 +539,17 @@ void LocalPhotosView::keyPressEvent(QKeyEvent* event) {
 }
 
 bool LocalPhotosView::validate(const Command&) const {
-    if (detail_)
+    if (detail_) {
         return true;
+    }
     return !commands_->blocked() && service_->selectedFolderId().has_value();
 }
 
 void LocalPhotosView::perform(const Command&) {
     if (detail_) {
-        if (hooks_.reloadDetail)
+        if (hooks_.reloadDetail) {
             hooks_.reloadDetail(detail_);
+        }
         return;
     }
     commands_->rescan();
@@ -528,15 +559,17 @@ void LocalPhotosView::chooseFolder() {
     commands_->chooseFolder();
 }
 void LocalPhotosView::rescan() {
-    if (!detail_)
+    if (!detail_) {
         commands_->rescan();
+    }
 }
 void LocalPhotosView::uploadAll() {
     commands_->uploadAll();
 }
 void LocalPhotosView::forget() {
-    if (auto folder = service_->selectedFolder(); folder && window())
+    if (auto folder = service_->selectedFolder(); folder && window()) {
         commands_->forget(*folder);
+    }
 }
 void LocalPhotosView::addDroppedFolders(const std::vector<std::string>& paths) {
     commands_->addFolders(paths);
@@ -544,11 +577,14 @@ void LocalPhotosView::addDroppedFolders(const std::vector<std::string>& paths) {
 
 std::vector<std::string> LocalPhotosView::droppedFolders(const QMimeData* data) const {
     std::vector<std::string> paths;
-    if (!data)
+    if (!data) {
         return paths;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile())
+    }
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) {
             paths.push_back(url.toLocalFile().toStdString());
+        }
+    }
     return localDroppedFolders(paths);
 }
 
@@ -566,8 +602,9 @@ void LocalPhotosView::dragEnterEvent(QDragEnterEvent* event) {
     // Taken either way: a drag this screen refuses is not the window's to upload either.
     event->setDropAction(operation == LocalDropOperation::copy ? Qt::CopyAction : Qt::IgnoreAction);
     event->accept();
-    if (drop_.overlayShown())
+    if (drop_.overlayShown()) {
         dropOverlay_->showOver();
+    }
 }
 
 void LocalPhotosView::dragMoveEvent(QDragMoveEvent* event) {
@@ -601,13 +638,15 @@ void LocalPhotosView::dropEvent(QDropEvent* event) {
 
 void LocalPhotosView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (detail_)
+    if (detail_) {
         detail_->setGeometry(rect());
+    }
 }
 
 void LocalPhotosView::openDetail(const LocalImageSummary& image) {
-    if (!hooks_.makeDetail || detail_)
+    if (!hooks_.makeDetail || detail_) {
         return;
+    }
     QPointer<LocalPhotosView> self(this);
     LocalPhotoDetailContext context;
     context.image = image;
@@ -622,20 +661,24 @@ void LocalPhotosView::openDetail(const LocalImageSummary& image) {
         return self && pagerHasNeighbor(*self->pager_, id, offset);
     };
     context.close = [self](const std::string& shown) {
-        if (self)
+        if (self) {
             self->closeDetail(shown);
+        }
     };
     context.addToUpload = [self](const std::vector<LocalImageSummary>& images) {
-        if (self)
+        if (self) {
             self->commands_->addToUpload(images);
+        }
     };
     context.showInFiles = [self](const std::vector<LocalImageSummary>& images) {
-        if (self)
+        if (self) {
             self->commands_->showInFiles(images);
+        }
     };
     QWidget* detail = hooks_.makeDetail(std::move(context));
-    if (!detail)
+    if (!detail) {
         return;
+    }
     detail_ = detail;
     // Over the list, which stays live beneath it; the drop overlay stays above both.
     detail->hide();
@@ -643,28 +686,32 @@ void LocalPhotosView::openDetail(const LocalImageSummary& image) {
     detail->setGeometry(rect());
     detail->stackUnder(dropOverlay_);
     crossfade(detail, list_, {});
-    if (window())
+    if (window()) {
         detail->setFocus();
+    }
     render();
 }
 
 void LocalPhotosView::closeDetail(const std::string& shownImageId) {
-    if (!detail_)
+    if (!detail_) {
         return;
+    }
     QPointer<QWidget> closed = detail_.data();
     detail_ = nullptr;
     // The detail may be inside its own back action: it goes once the fade has ended.
     crossfade(list_, closed, [closed] {
-        if (closed)
+        if (closed) {
             closed->deleteLater();
+        }
     });
     // The toolbar items come back, and what is already in the service is asked once more: the
     // detail may have sent its photo meanwhile.
     refreshedFolders_.clear();
     sync();
     grid_->select(shownImageId);
-    if (window())
+    if (window()) {
         grid_->grid()->setFocus();
+    }
 }
 
 void LocalPhotosView::crossfade(QWidget* shown, QWidget* hidden, std::function<void()> done) {
@@ -673,10 +720,12 @@ void LocalPhotosView::crossfade(QWidget* shown, QWidget* hidden, std::function<v
     if (hidden == list_) {
         fadeWidget(shown, FadeDirection::in, crossfadeDuration,
                    [hidden = QPointer<QWidget>(hidden), done = std::move(done)] {
-                       if (hidden)
+                       if (hidden) {
                            hidden->hide();
-                       if (done)
+                       }
+                       if (done) {
                            done();
+                       }
                    });
         return;
     }
@@ -685,15 +734,18 @@ void LocalPhotosView::crossfade(QWidget* shown, QWidget* hidden, std::function<v
 }
 
 void LocalPhotosView::presentPreview(const LocalImageSummary& image, bool toggle) {
-    if (hooks_.presentPreview)
+    if (hooks_.presentPreview) {
         hooks_.presentPreview(image, toggle, grid_->screenFrame(image.id));
+    }
 }
 
 void LocalPhotosView::followSelection() {
-    if (!hooks_.previewIsVisible || !hooks_.previewIsVisible() || !hooks_.presentPreview)
+    if (!hooks_.previewIsVisible || !hooks_.previewIsVisible() || !hooks_.presentPreview) {
         return;
-    if (auto image = grid_->currentImage())
+    }
+    if (auto image = grid_->currentImage()) {
         hooks_.presentPreview(*image, false, grid_->screenFrame(image->id));
+    }
 }
 
 } // namespace korvane

@@ -40,8 +40,9 @@ LocalNoticeView::LocalNoticeView(QWidget* parent)
     icon_->hide();
     spinner_->hide();
     // The notice speaks for its parts.
-    for (QWidget* part : std::initializer_list<QWidget*>{spinner_, icon_, title_, detail_})
+    for (QWidget* part : std::initializer_list<QWidget*>{spinner_, icon_, title_, detail_}) {
         Accessibility::setElement(part, false);
+    }
 
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
@@ -70,8 +71,9 @@ void LocalNoticeView::setRole(bool readsAsProgress) {
 void LocalNoticeView::showEvent(QShowEvent* event) {
     SurfaceView::showEvent(event);
     // A hidden spinner stops; a notice shown again with the same progress turns it again.
-    if (look_.spinnerAnimates)
+    if (look_.spinnerAnimates) {
         spinner_->start();
+    }
 }
 
 void LocalNoticeView::showProgress(const std::string& title, const std::string& detail) {
@@ -87,8 +89,9 @@ void LocalNoticeView::showError(const std::string& message) {
 void LocalNoticeView::apply(LocalNoticeLook look) {
     // Every render of the screen shows its notices again: an unchanged one keeps its spinner
     // turning and its layout.
-    if (applied_ && look == look_)
+    if (applied_ && look == look_) {
         return;
+    }
     applied_ = true;
     const bool roleChanged = look.readsAsProgress != look_.readsAsProgress;
     look_ = std::move(look);
@@ -97,12 +100,14 @@ void LocalNoticeView::apply(LocalNoticeLook look) {
     detail_->setVisible(look_.detailVisible);
     spinner_->setVisible(look_.spinnerVisible);
     icon_->setVisible(look_.iconVisible);
-    if (look_.spinnerAnimates)
+    if (look_.spinnerAnimates) {
         spinner_->start();
-    else
+    } else {
         spinner_->stop();
-    if (roleChanged)
+    }
+    if (roleChanged) {
         setRole(look_.readsAsProgress);
+    }
     setAccessibleName(QString::fromStdString(look_.accessibleLabel));
     applyTone();
 }
@@ -128,8 +133,9 @@ LocalSkeletonView::LocalSkeletonView(QWidget* parent)
 }
 
 bool LocalSkeletonView::event(QEvent* event) {
-    if (Appearance::affects(event))
+    if (Appearance::affects(event)) {
         update();
+    }
     return QWidget::event(event);
 }
 
@@ -138,8 +144,9 @@ void LocalSkeletonView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(SystemColor::quaternaryFill().resolve(this));
-    for (const LocalSkeletonTile& tile : localSkeletonTiles(width()))
+    for (const LocalSkeletonTile& tile : localSkeletonTiles(width())) {
         painter.drawRoundedRect(QRectF(tile.x, tile.y, tile.width, tile.height), 8, 8);
+    }
 }
 
 LocalDropOverlayView::LocalDropOverlayView(QWidget* parent)
@@ -162,8 +169,9 @@ LocalDropOverlayView::LocalDropOverlayView(QWidget* parent)
     body->setAlignment(Label::Alignment::center);
     body->setLineBreakMode(Label::LineBreakMode::byWordWrapping);
     body->setMaximumNumberOfLines(0);
-    for (QWidget* part : std::initializer_list<QWidget*>{symbol, title, body})
+    for (QWidget* part : std::initializer_list<QWidget*>{symbol, title, body}) {
         Accessibility::setElement(part, false);
+    }
     auto* stack = new QWidget;
     auto* column = new QVBoxLayout(stack);
     column->setContentsMargins(0, 0, 0, 0);
@@ -179,29 +187,33 @@ LocalDropOverlayView::LocalDropOverlayView(QWidget* parent)
     Accessibility::setTraits(this, std::move(traits));
     setAccessibleName(QStringLiteral("Add to Local Photos"));
     hide();
-    if (parent)
+    if (parent) {
         parent->installEventFilter(this);
+    }
 }
 
 bool LocalDropOverlayView::eventFilter(QObject* watched, QEvent* event) {
     // It keeps 12 points inside the screen however the window is resized under the drag.
-    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
+    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible()) {
         setGeometry(parentWidget()->rect().adjusted(12, 12, -12, -12));
+    }
     return QWidget::eventFilter(watched, event);
 }
 
 void LocalDropOverlayView::showOver() {
     MainActor::assertIsolated("LocalDropOverlayView::showOver");
-    if (QWidget* parent = parentWidget())
+    if (QWidget* parent = parentWidget()) {
         setGeometry(parent->rect().adjusted(12, 12, -12, -12));
+    }
     // Above whatever the screen shows now, the detail view included.
     raise();
     show();
 }
 
 bool LocalDropOverlayView::event(QEvent* event) {
-    if (Appearance::affects(event))
+    if (Appearance::affects(event)) {
         update();
+    }
     return QWidget::event(event);
 }
 

@@ -31,14 +31,17 @@ LocalNoticeLook localErrorNotice(std::string message) {
 std::vector<LocalSkeletonTile> localSkeletonTiles(double width) {
     constexpr double gap = 12;
     const double tileWidth = (width - 2 * gap) / 3;
-    if (tileWidth <= 0)
+    if (tileWidth <= 0) {
         return {};
+    }
     const double tileHeight = 0.75 * tileWidth;
     std::vector<LocalSkeletonTile> tiles;
     tiles.reserve(12);
-    for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 3; ++column)
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 3; ++column) {
             tiles.push_back({column * (tileWidth + gap), row * (tileHeight + gap), tileWidth, tileHeight});
+        }
+    }
     return tiles;
 }
 
@@ -46,8 +49,9 @@ LocalDropOperation LocalFolderDrop::entered(bool fromInside, bool accepts, std::
     // A refused drag leaves nothing behind: an earlier drag's folders are never dropped for it.
     dropping_.clear();
     overlayShown_ = false;
-    if (fromInside || !accepts || folders.empty())
+    if (fromInside || !accepts || folders.empty()) {
         return LocalDropOperation::none;
+    }
     dropping_ = std::move(folders);
     overlayShown_ = true;
     return LocalDropOperation::copy;
@@ -63,8 +67,9 @@ void LocalFolderDrop::exited() {
 
 std::vector<std::string> LocalFolderDrop::perform(std::vector<std::string> folders) {
     overlayShown_ = false;
-    if (dropping_.empty())
+    if (dropping_.empty()) {
         return {};
+    }
     return folders;
 }
 
@@ -77,8 +82,9 @@ std::vector<std::string> localDroppedFolders(const std::vector<std::string>& pat
     std::vector<std::string> folders;
     for (const std::string& path : paths) {
         std::error_code error;
-        if (std::filesystem::is_directory(path, error) && !error)
+        if (std::filesystem::is_directory(path, error) && !error) {
             folders.push_back(path);
+        }
     }
     return folders;
 }

@@ -13,8 +13,9 @@ LocalThumbnailLoader::LocalThumbnailLoader(const std::shared_ptr<LocalCatalogSer
                                                            std::optional<int> width,
                                                            std::optional<int> height) -> Async<QImage> {
         auto catalog = weak.lock();
-        if (!catalog)
+        if (!catalog) {
             throw LocalCatalogError("The local catalog is closed");
+        }
         const Bitmap bitmap = co_await catalog->previewImage(std::move(url), orientation, width, height);
         // A copy of its own: the bitmap's pixels end with this call.
         co_return imageOfBitmap(bitmap).copy();
@@ -25,11 +26,13 @@ LocalThumbnailLoader::LocalThumbnailLoader(Source source)
 
 std::string LocalThumbnailLoader::previewURL(const LocalImageSummary& image, bool detail) {
     std::string url = image.gridPreviewURL();
-    if (!detail)
+    if (!detail) {
         return url;
+    }
     const std::string grid = "size=grid";
-    for (std::size_t at = url.find(grid); at != std::string::npos; at = url.find(grid, at + 1))
+    for (std::size_t at = url.find(grid); at != std::string::npos; at = url.find(grid, at + 1)) {
         url.replace(at, grid.size(), "size=detail");
+    }
     return url;
 }
 
@@ -41,15 +44,18 @@ Async<std::optional<QImage>> LocalThumbnailLoader::thumbnail(LocalImageSummary i
     MainActor::assertIsolated("LocalThumbnailLoader.thumbnail");
     const std::string url = previewURL(image, detail);
     const std::string entry = url + "#" + std::to_string(image.orientation);
-    if (const QImage* hit = cache_.find(entry))
+    if (const QImage* hit = cache_.find(entry)) {
         co_return *hit;
-    if (failed_.contains(entry))
+    }
+    if (failed_.contains(entry)) {
         co_return std::nullopt;
+    }
     std::exception_ptr failure;
     try {
         QImage loaded = co_await source_(url, image.orientation, image.width, image.height);
-        if (loaded.isNull())
+        if (loaded.isNull()) {
             throw LocalCatalogError("The preview could not be decoded");
+        }
         const auto cost =
             static_cast<std::size_t>(loaded.bytesPerLine()) * static_cast<std::size_t>(loaded.height());
         cache_.insert(entry, loaded, cost);
@@ -58,8 +64,9 @@ Async<std::optional<QImage>> LocalThumbnailLoader::thumbnail(LocalImageSummary i
         failure = std::current_exception();
     }
     // A cancelled load is tried again on the next request; any other failure is remembered.
-    if (!isCancellation(failure) && !isCancelled())
+    if (!isCancellation(failure) && !isCancelled()) {
         failed_.insert(entry);
+    }
     co_return std::nullopt;
 }
 

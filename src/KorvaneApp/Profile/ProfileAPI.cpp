@@ -21,10 +21,12 @@ using namespace RecordCoding;
 template <> struct JSONCoder<ProfileImageUploadResponse> {
     static JSONValue encode(const ProfileImageUploadResponse& value) {
         JSONValue::Object out;
-        if (value.avatarUrl)
+        if (value.avatarUrl) {
             put(out, "avatarUrl", *value.avatarUrl);
-        if (value.bannerUrl)
+        }
+        if (value.bannerUrl) {
             put(out, "bannerUrl", *value.bannerUrl);
+        }
         return out;
     }
     static ProfileImageUploadResponse decode(const JSONValue& value) {
@@ -66,12 +68,14 @@ Async<ProfileDownload> downloadPhoto(std::shared_ptr<HTTPClient> http, std::stri
     try {
         download.data = co_await response.readAll();
     } catch (const URLError& error) {
-        if (error.code() != URLError::Code::dataLengthExceedsMaximum)
+        if (error.code() != URLError::Code::dataLengthExceedsMaximum) {
             throw;
+        }
         refused = true;
     }
-    if (refused)
+    if (refused) {
         throw UploadErrorText(tooLarge);
+    }
     co_return download;
 }
 
@@ -90,8 +94,9 @@ Async<std::optional<std::string>> uploadImage(std::shared_ptr<const Authenticate
         refusal = error.kind();
     }
     if (refusal) {
-        if (*refusal == AuthenticatedRESTError::Kind::server)
+        if (*refusal == AuthenticatedRESTError::Kind::server) {
             throw UploadErrorText("Unable to upload the image. Please try again.");
+        }
         throw UploadErrorText("The server returned an invalid profile image");
     }
     co_return kind == ProfileImageKind::avatar ? answer->avatarUrl : answer->bannerUrl;
@@ -102,11 +107,13 @@ Async<std::optional<std::string>> uploadImage(std::shared_ptr<const Authenticate
 ProfileAPI ProfileAPI::live(std::shared_ptr<NetworkService> network,
                             std::shared_ptr<const AuthenticatedRESTClient> rest,
                             std::shared_ptr<HTTPClient> http) {
-    if (!rest)
+    if (!rest) {
         rest = std::shared_ptr<const AuthenticatedRESTClient>(&AuthenticatedRESTClient::shared(),
                                                               [](const AuthenticatedRESTClient*) {});
-    if (!http)
+    }
+    if (!http) {
         http = std::shared_ptr<HTTPClient>(&HTTPClient::shared(), [](HTTPClient*) {});
+    }
     ProfileAPI api;
     api.currentUser = [network]() -> Async<SignedInUser> {
         const auto data = co_await ask(network, DesktopCurrentUserQuery());
@@ -115,11 +122,13 @@ ProfileAPI ProfileAPI::live(std::shared_ptr<NetworkService> network,
     api.banner = [network](std::string slug) -> Async<std::optional<ProfileBanner>> {
         const auto data = co_await ask(network, DesktopProfileBannerQuery(std::move(slug)));
         const auto profile = data.userProfile();
-        if (!profile)
+        if (!profile) {
             co_return std::nullopt;
+        }
         ProfileBanner banner{profile->id(), profile->bannerUrl(), std::nullopt};
-        if (const auto image = profile->bannerImage())
+        if (const auto image = profile->bannerImage()) {
             banner.bannerImageUrl = image->url();
+        }
         co_return banner;
     };
     api.library = [network](std::int64_t page, std::int64_t pageSize,
@@ -136,8 +145,9 @@ ProfileAPI ProfileAPI::live(std::shared_ptr<NetworkService> network,
                                        std::move(filter)));
         const auto images = data.images();
         PageResult<PhotoSummary> result;
-        for (const auto& edge : images.edges())
+        for (const auto& edge : images.edges()) {
             result.items.push_back(PhotoSummary::fromProfileEdge(edge));
+        }
         const auto info = images.pageInfo();
         result.page = info.page();
         result.totalCount = info.totalCount();
@@ -148,11 +158,13 @@ ProfileAPI ProfileAPI::live(std::shared_ptr<NetworkService> network,
     api.image = [network](std::int64_t id) -> Async<std::optional<ProfileSourcePhoto>> {
         const auto data = co_await ask(network, DesktopProfileSourceQuery(int32(id)));
         const auto image = data.image();
-        if (!image)
+        if (!image) {
             co_return std::nullopt;
+        }
         ProfileSourcePhoto photo{image->id(), image->url(), static_cast<int>(image->rotation() % 360), {}};
-        for (const auto& edit : image->editedImages())
+        for (const auto& edit : image->editedImages()) {
             photo.editedImages.push_back({edit.url(), edit.createdAt()});
+        }
         co_return photo;
     };
     api.download = [http](std::string url) { return downloadPhoto(http, std::move(url)); };

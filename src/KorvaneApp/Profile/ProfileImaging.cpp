@@ -48,8 +48,9 @@ double longestSide(ProfileImageKind kind) {
 Bitmap overWhite(Bitmap image) {
     for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
         const std::uint8_t clear = static_cast<std::uint8_t>(255 - image.pixels[i + 3]);
-        for (std::size_t c = 0; c < 3; ++c)
+        for (std::size_t c = 0; c < 3; ++c) {
             image.pixels[i + c] = static_cast<std::uint8_t>(std::min(255, image.pixels[i + c] + clear));
+        }
         image.pixels[i + 3] = 255;
     }
     return image;
@@ -63,12 +64,14 @@ const std::vector<std::string>& supportedTypes() {
 }
 
 void validateFile(const std::optional<std::string>& typeIdentifier, std::optional<std::uint64_t> byteCount) {
-    if (!typeIdentifier)
+    if (!typeIdentifier) {
         fail("Choose a JPEG, PNG, or WebP image");
+    }
     for (const std::string& type : supportedTypes()) {
         if (*typeIdentifier == type) {
-            if (byteCount && *byteCount > maximumFileSize)
+            if (byteCount && *byteCount > maximumFileSize) {
                 fail("Choose an image smaller than 100 MB");
+            }
             return;
         }
     }
@@ -77,10 +80,12 @@ void validateFile(const std::optional<std::string>& typeIdentifier, std::optiona
 
 Bitmap decode(std::string_view bytes, int rotation) {
     LimitedPicture picture = ImageFile::orientedPicture(bytes, sourceLimits);
-    if (picture.tooLarge)
+    if (picture.tooLarge) {
         fail("This image is too large to edit");
-    if (!picture.bitmap)
+    }
+    if (!picture.bitmap) {
         fail("This image could not be decoded");
+    }
     return upright(std::move(*picture.bitmap), rotation);
 }
 
@@ -93,36 +98,42 @@ Bitmap decodeFile(const std::string& path) {
     const auto size = std::filesystem::file_size(path, failed);
     validateFile(typeOfFile(path), failed ? std::nullopt : std::optional<std::uint64_t>(size));
     std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (!in) {
         fail("This image could not be decoded");
+    }
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     return decode(bytes, 0);
 }
 
 Bitmap upright(const Bitmap& image, int rotation) {
     const int degrees = ((rotation % 360) + 360) % 360;
-    if (degrees == 0)
+    if (degrees == 0) {
         return image;
+    }
     // The service keeps rotations in quarter turns; any other angle has no upright picture.
-    if (degrees % 90 != 0 || image.width <= 0 || image.height <= 0)
+    if (degrees % 90 != 0 || image.width <= 0 || image.height <= 0) {
         fail("Image editing is unavailable");
+    }
     auto turned = ImageFile::turnedClockwise(image, degrees / 90);
-    if (!turned)
+    if (!turned) {
         fail("Image editing is unavailable");
+    }
     return std::move(*turned);
 }
 
 Bitmap upright(Bitmap&& image, int rotation) {
-    if (((rotation % 360) + 360) % 360 == 0)
+    if (((rotation % 360) + 360) % 360 == 0) {
         return std::move(image);
+    }
     const Bitmap& kept = image;
     return upright(kept, rotation);
 }
 
 Bitmap preview(const Bitmap& image, int largestSide) {
     const int longer = std::max(image.width, image.height);
-    if (largestSide >= longer || longer <= 0)
+    if (largestSide >= longer || longer <= 0) {
         return image;
+    }
     const double scale = static_cast<double>(largestSide) / longer;
     const int width = std::max(1, static_cast<int>(std::round(image.width * scale)));
     const int height = std::max(1, static_cast<int>(std::round(image.height * scale)));
@@ -150,11 +161,13 @@ CropGeometry cropGeometry(ProfileImageKind kind, double width, double height, do
 }
 
 std::string exportJPEG(const Bitmap& image, ProfileImageKind kind, double x, double y, double zoom) {
-    if (!image.isWellFormed())
+    if (!image.isWellFormed()) {
         fail("Image editing is unavailable");
+    }
     const CropGeometry geometry = cropGeometry(kind, image.width, image.height, x, y, zoom);
-    if (geometry.outputWidth <= 0 || geometry.outputHeight <= 0)
+    if (geometry.outputWidth <= 0 || geometry.outputHeight <= 0) {
         fail("Image editing is unavailable");
+    }
     // The crop in whole pixels, kept inside the picture: a fraction of a pixel at an edge is not
     // worth a second resampling.
     const int width = std::clamp(static_cast<int>(std::lround(geometry.width)), 1, image.width);
@@ -164,40 +177,46 @@ std::string exportJPEG(const Bitmap& image, ProfileImageKind kind, double x, dou
     // Drawn from the picture where it lies: a crop of a 24-megapixel photo is tens of megabytes.
     auto drawn =
         ImageFile::drawnPart(image, left, top, width, height, geometry.outputWidth, geometry.outputHeight);
-    if (!drawn)
+    if (!drawn) {
         fail("Unable to export the image");
+    }
     return jpegData(overWhite(std::move(*drawn)), 0.95);
 }
 
 std::string jpegData(const Bitmap& image, double quality) {
     const int scaled = std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100);
     auto bytes = ImageFile::jpegData(image, scaled);
-    if (!bytes)
+    if (!bytes) {
         fail("Unable to export the image");
+    }
     return std::move(*bytes);
 }
 
 std::optional<std::pair<int, int>> pixelSize(std::string_view bytes) {
     auto image = ImageSource::decode(bytes);
-    if (!image || image->width <= 0 || image->height <= 0)
+    if (!image || image->width <= 0 || image->height <= 0) {
         return std::nullopt;
+    }
     return std::pair{image->width, image->height};
 }
 
 std::pair<int, int> validateExport(std::string_view bytes, ProfileImageKind kind) {
     if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
-        static_cast<unsigned char>(bytes[1]) != 0xD8)
+        static_cast<unsigned char>(bytes[1]) != 0xD8) {
         fail("The exported image must be JPEG");
+    }
     const auto size = pixelSize(bytes);
-    if (!size)
+    if (!size) {
         fail("The image could not be decoded");
+    }
     const auto [width, height] = *size;
     const bool fits =
         kind == ProfileImageKind::avatar
             ? std::max(width, height) <= 1024 && std::abs(width - height) <= 2
             : std::max(width, height) <= 2048 && std::abs(static_cast<double>(width) - 3.2 * height) <= 2;
-    if (!fits)
+    if (!fits) {
         fail("The crop dimensions are invalid");
+    }
     return *size;
 }
 

@@ -30,8 +30,9 @@ ProfileModel::ProfileModel(std::shared_ptr<ProfileService> service, Clock& clock
         policy, fallbackText,
         [weak]() -> Async<SignedInUser> {
             auto service = weak.lock();
-            if (!service)
+            if (!service) {
                 throw UploadErrorText("Sign in to edit your profile");
+            }
             co_return co_await service->loadProfile();
         },
         clock);
@@ -39,8 +40,9 @@ ProfileModel::ProfileModel(std::shared_ptr<ProfileService> service, Clock& clock
 
 void ProfileModel::accountChanged() {
     query_->reset();
-    if (active_.get())
+    if (active_.get()) {
         (void)query_->refetch();
+    }
 }
 
 std::shared_ptr<ProfileLibraryModel> ProfileLibraryModel::make(QueryPolicy policy, Clock::Duration delay,
@@ -58,11 +60,13 @@ ProfileLibraryModel::ProfileLibraryModel(QueryPolicy policy, Clock::Duration del
 }
 
 ProfileLibraryModel::~ProfileLibraryModel() {
-    if (pending_)
+    if (pending_) {
         pending_->cancel();
+    }
     // The queries are the picker's own: with it gone, nobody waits for their answers.
-    for (auto& [key, query] : queries_)
+    for (auto& [key, query] : queries_) {
         query->abandon();
+    }
 }
 
 std::string ProfileLibraryModel::keyOf(std::string_view text) {
@@ -71,31 +75,37 @@ std::string ProfileLibraryModel::keyOf(std::string_view text) {
 
 std::optional<std::string> ProfileLibraryModel::normalisedSearch(std::string_view key) {
     const std::string_view trimmed = trimWhiteSpaceAndNewlines(key);
-    if (Text::utf16Length(trimmed) > searchLimit)
+    if (Text::utf16Length(trimmed) > searchLimit) {
         throw UploadErrorText("The search is too long");
-    if (trimmed.empty())
+    }
+    if (trimmed.empty()) {
         return std::nullopt;
+    }
     return std::string(trimmed);
 }
 
 void ProfileLibraryModel::search(std::string_view text) {
-    if (pending_)
+    if (pending_) {
         pending_->cancel();
+    }
     std::string key = keyOf(text);
     std::weak_ptr<ProfileLibraryModel> weak = weak_from_this();
     Clock& clock = clock_;
     const Clock::Duration delay = delay_;
     pending_ = spawn(MainActor::executor(), [weak, key = std::move(key), &clock, delay]() -> Async<void> {
-        if (co_await clock.sleepReporting(delay) == SleepEnd::cancelled || isCancelled())
+        if (co_await clock.sleepReporting(delay) == SleepEnd::cancelled || isCancelled()) {
             co_return;
-        if (auto self = weak.lock())
+        }
+        if (auto self = weak.lock()) {
             self->apply(key);
+        }
     });
 }
 
 void ProfileLibraryModel::apply(const std::string& key) {
-    if (key == applied_.get())
+    if (key == applied_.get()) {
         return;
+    }
     applied_.set(key);
     auto query = queryFor(key);
     query_.set(query);
@@ -103,8 +113,9 @@ void ProfileLibraryModel::apply(const std::string& key) {
 }
 
 std::shared_ptr<ProfileLibraryModel::Query> ProfileLibraryModel::queryFor(const std::string& key) {
-    if (auto found = queries_.find(key); found != queries_.end())
+    if (auto found = queries_.find(key); found != queries_.end()) {
         return found->second;
+    }
     Loader load = load_;
     auto query = Query::make(
         policy_, fallbackText,
@@ -119,10 +130,12 @@ std::shared_ptr<ProfileLibraryModel::Query> ProfileLibraryModel::queryFor(const 
 
 std::optional<std::string> ProfileLibraryModel::emptyMessage() const {
     const auto& pages = query_.get()->pages();
-    if (!pages || pages->empty() || !pages->front().items.empty())
+    if (!pages || pages->empty() || !pages->front().items.empty()) {
         return std::nullopt;
-    if (!applied_.get().empty())
+    }
+    if (!applied_.get().empty()) {
         return "No matching photos.";
+    }
     return "Your library is empty. Upload an image from your computer.";
 }
 

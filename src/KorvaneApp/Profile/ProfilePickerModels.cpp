@@ -69,12 +69,14 @@ Task<void> ProfileImagePickerModel::choosePhoto(std::int64_t id) {
             failure = std::current_exception();
         }
         auto self = weak.lock();
-        if (!self || self->request_ != request)
+        if (!self || self->request_ != request) {
             co_return;
-        if (image && !self->closed_.get())
+        }
+        if (image && !self->closed_.get()) {
             self->source_.set(ProfilePickerSource::ofImage(std::move(*image)));
-        else if (failure)
+        } else if (failure) {
             self->error_.set(describeError(failure, "Unable to prepare photo"));
+        }
         self->preparing_.set(false);
     });
 }
@@ -94,8 +96,9 @@ void ProfileImagePickerModel::chooseFile(std::string path, std::optional<std::st
 }
 
 Async<bool> ProfileImagePickerModel::uploadCrop(std::string jpeg) {
-    if (busy_.get() || closed_.get())
+    if (busy_.get() || closed_.get()) {
         co_return false;
+    }
     auto self = shared_from_this();
     busy_.set(true);
     const std::int64_t request = request_;
@@ -131,8 +134,9 @@ Task<void> CropEditorModel::prepare() {
     const Working current = working_.get();
     const int from = current ? workingRotation_ : 0;
     std::shared_ptr<const Bitmap> image;
-    if (!current && source_.kind() == ProfilePickerSource::Kind::image)
+    if (!current && source_.kind() == ProfilePickerSource::Kind::image) {
         image = source_.image();
+    }
     const std::string path = source_.path();
     std::weak_ptr<CropEditorModel> weak = weak_from_this();
     return spawn(
@@ -153,8 +157,9 @@ Task<void> CropEditorModel::prepare() {
                 failure = std::current_exception();
             }
             auto self = weak.lock();
-            if (!self || self->generation_ != generation)
+            if (!self || self->generation_ != generation) {
                 co_return;
+            }
             if (prepared) {
                 self->workingRotation_ = rotation;
                 self->working_.set(prepared);
@@ -167,8 +172,9 @@ Task<void> CropEditorModel::prepare() {
 }
 
 void CropEditorModel::setValue(double value, CropAxis axis) {
-    if (isWorking())
+    if (isWorking()) {
         return;
+    }
     const double rounded = roundedToHundredths(value);
     CropPosition position = position_.get();
     switch (axis) {
@@ -187,8 +193,9 @@ void CropEditorModel::setValue(double value, CropAxis axis) {
 
 void CropEditorModel::drag(CropPosition start, double dx, double dy, double canvasWidth) {
     const Working& working = working_.get();
-    if (!working || isWorking())
+    if (!working || isWorking()) {
         return;
+    }
     if (!(canvasWidth > 0)) {
         position_.set(start);
         return;
@@ -204,8 +211,9 @@ void CropEditorModel::drag(CropPosition start, double dx, double dy, double canv
 }
 
 std::optional<Task<void>> CropEditorModel::rotate() {
-    if (isWorking())
+    if (isWorking()) {
         return std::nullopt;
+    }
     preparing_.set(true);
     rotation_.set((rotation_.get() + 90) % 360);
     position_.set(CropPosition{});
@@ -213,23 +221,26 @@ std::optional<Task<void>> CropEditorModel::rotate() {
 }
 
 std::optional<Task<void>> CropEditorModel::reset() {
-    if (isWorking())
+    if (isWorking()) {
         return std::nullopt;
+    }
     const bool turned = rotation_.get() != 0;
     if (turned) {
         preparing_.set(true);
         rotation_.set(0);
     }
     position_.set(CropPosition{});
-    if (turned)
+    if (turned) {
         return prepare();
+    }
     return std::nullopt;
 }
 
 std::optional<Task<void>> CropEditorModel::saveCrop() {
     const Working working = working_.get();
-    if (!working || isWorking() || running_)
+    if (!working || isWorking() || running_) {
         return std::nullopt;
+    }
     running_ = true;
     exporting_.set(true);
     error_.set("");
@@ -243,19 +254,22 @@ std::optional<Task<void>> CropEditorModel::saveCrop() {
             std::string jpeg = co_await WorkerPool::shared().run([working, position, kind] {
                 return ProfileImaging::exportJPEG(working->full, kind, position.x, position.y, position.zoom);
             });
-            if (weak.expired())
+            if (weak.expired()) {
                 co_return;
+            }
             co_await save(std::move(jpeg));
         } catch (...) {
             failure = std::current_exception();
         }
         auto self = weak.lock();
-        if (!self)
+        if (!self) {
             co_return;
+        }
         self->running_ = false;
         self->exporting_.set(false);
-        if (failure)
+        if (failure) {
             self->error_.set(describeError(failure, "Unable to save the crop"));
+        }
     });
 }
 

@@ -18,18 +18,22 @@ constexpr const char* accountChanged = "The account changed. Please reopen Profi
 // The first edit with the greatest creation time.
 const ProfileSourcePhoto::Edit* newestEdit(const std::vector<ProfileSourcePhoto::Edit>& edits) {
     const ProfileSourcePhoto::Edit* newest = nullptr;
-    for (const auto& edit : edits)
-        if (!newest || edit.createdAt > newest->createdAt)
+    for (const auto& edit : edits) {
+        if (!newest || edit.createdAt > newest->createdAt) {
             newest = &edit;
+        }
+    }
     return newest;
 }
 
 bool isAcceptedSource(const std::string& text) {
     auto url = URLComponents::parse(text);
-    if (!url || url->scheme.empty())
+    if (!url || url->scheme.empty()) {
         return false;
-    if (url->scheme != "https" && url->scheme != "http")
+    }
+    if (url->scheme != "https" && url->scheme != "http") {
         return false;
+    }
     return url->user.empty() && url->password.empty();
 }
 
@@ -55,17 +59,20 @@ std::shared_ptr<ProfileService> ProfileService::make(ProfileAccount account, Pro
 
 ProfileService::Pinned ProfileService::pin() const {
     auto user = disposed_ ? std::nullopt : account_.user();
-    if (!user)
+    if (!user) {
         fail("Sign in to edit your profile");
+    }
     return Pinned{std::move(*user), account_.generation()};
 }
 
 void ProfileService::verify(const Pinned& pinned) const {
-    if (disposed_ || account_.generation() != pinned.generation)
+    if (disposed_ || account_.generation() != pinned.generation) {
         fail(accountChanged);
+    }
     const auto user = account_.user();
-    if (!user || user->id != pinned.user.id)
+    if (!user || user->id != pinned.user.id) {
         fail(accountChanged);
+    }
 }
 
 Async<SignedInUser> ProfileService::loadProfile() {
@@ -75,14 +82,16 @@ Async<SignedInUser> ProfileService::loadProfile() {
     SignedInUser fetched = co_await api_.currentUser();
     const auto banner = co_await api_.banner(fetched.slug ? *fetched.slug : fetched.id);
     if (banner) {
-        if (std::to_string(banner->id) != fetched.id)
+        if (std::to_string(banner->id) != fetched.id) {
             fail("The profile does not match this account");
-        if (banner->bannerUrl && !banner->bannerUrl->empty())
+        }
+        if (banner->bannerUrl && !banner->bannerUrl->empty()) {
             fetched.banner = banner->bannerUrl;
-        else if (banner->bannerImageUrl && !banner->bannerImageUrl->empty())
+        } else if (banner->bannerImageUrl && !banner->bannerImageUrl->empty()) {
             fetched.banner = banner->bannerImageUrl;
-        else
+        } else {
             fetched.banner.reset();
+        }
     } else {
         fetched.banner.reset();
     }
@@ -92,8 +101,9 @@ Async<SignedInUser> ProfileService::loadProfile() {
         co_return fetched;
     }
     // A later load or an upload began meanwhile: its user is the newer one.
-    if (auto current = account_.user())
+    if (auto current = account_.user()) {
         co_return std::move(*current);
+    }
     co_return fetched;
 }
 
@@ -110,33 +120,40 @@ Async<ProfileSource> ProfileService::source(std::int64_t photoID) {
     auto keep = shared_from_this();
     const Pinned pinned = pin();
     const auto photo = co_await api_.image(photoID);
-    if (!photo)
+    if (!photo) {
         fail("This photo is unavailable");
+    }
     verify(pinned);
     const auto* edit = newestEdit(photo->editedImages);
     const std::string& address = edit && !edit->url.empty() ? edit->url : photo->url;
-    if (!isAcceptedSource(address))
+    if (!isAcceptedSource(address)) {
         fail("Unsupported photo source");
+    }
     ProfileDownload download = co_await api_.download(address);
     const std::string contentType = download.contentType.value_or("");
     std::string mimeType = contentType.substr(0, contentType.find(';'));
-    if (mimeType != "image/jpeg" && mimeType != "image/png" && mimeType != "image/webp")
+    if (mimeType != "image/jpeg" && mimeType != "image/png" && mimeType != "image/webp") {
         fail("Choose a JPEG, PNG, or WebP photo");
+    }
     verify(pinned);
-    if (download.data.empty() || download.data.size() > maximumSourceSize)
+    if (download.data.empty() || download.data.size() > maximumSourceSize) {
         fail("The source photo must be smaller than 100 MB");
+    }
     co_return ProfileSource{std::move(download.data), std::move(mimeType), edit ? 0 : photo->rotation};
 }
 
 Async<SignedInUser> ProfileService::upload(ProfileImageKind kind, std::string accountID, std::string jpeg) {
     auto keep = shared_from_this();
-    if (jpeg.empty() || jpeg.size() > maximumUploadSize)
+    if (jpeg.empty() || jpeg.size() > maximumUploadSize) {
         fail("The image must be smaller than 20 MB");
+    }
     const Pinned pinned = pin();
-    if (accountID != pinned.user.id)
+    if (accountID != pinned.user.id) {
         fail(accountChanged);
-    if (uploading_)
+    }
+    if (uploading_) {
         fail("A profile image is already uploading");
+    }
     ProfileImaging::validateExport(jpeg, kind);
     uploading_ = true;
     ++revision_;
@@ -145,8 +162,9 @@ Async<SignedInUser> ProfileService::upload(ProfileImageKind kind, std::string ac
     try {
         verify(pinned);
         url = co_await api_.upload(kind, std::move(jpeg));
-        if (!url || url->empty())
+        if (!url || url->empty()) {
             fail("The server returned an invalid profile image");
+        }
         verify(pinned);
     } catch (...) {
         failure = std::current_exception();

@@ -32,8 +32,9 @@ constexpr double bannerHeightRatio = 0.3125;
 
 QIcon symbolIcon(const char* name, const QWidget* tintFrom) {
     auto image = SymbolImage::named(name, 13, FontWeight::medium());
-    if (!image)
+    if (!image) {
         return {};
+    }
     QPixmap pixmap = QPixmap::fromImage(image->render(2, Brand::textPrimary().resolve(tintFrom)));
     pixmap.setDevicePixelRatio(2);
     return QIcon(pixmap);
@@ -72,8 +73,9 @@ protected:
         SurfaceView::resizeEvent(event);
         const QSize size = canvasSize(width());
         const int wanted = heightForWidth(width());
-        if (height() != wanted)
+        if (height() != wanted) {
             setFixedHeight(wanted);
+        }
         canvas_->setGeometry((width() - size.width()) / 2, int(canvasInset), size.width(), size.height());
     }
 
@@ -94,15 +96,17 @@ CropCanvasView::CropCanvasView(ProfileImageKind kind, QWidget* parent)
 }
 
 void CropCanvasView::setInteractive(bool interactive) {
-    if (interactive_ == interactive)
+    if (interactive_ == interactive) {
         return;
+    }
     interactive_ = interactive;
     updateCursor();
 }
 
 void CropCanvasView::setContent(CropEditorModel::Working working, CropPosition position) {
-    if (working == working_ && position == position_)
+    if (working == working_ && position == position_) {
         return;
+    }
     working_ = std::move(working);
     position_ = position;
     updateCursor();
@@ -110,8 +114,9 @@ void CropCanvasView::setContent(CropEditorModel::Working working, CropPosition p
 }
 
 QRectF CropCanvasView::previewRect() const {
-    if (!working_)
+    if (!working_) {
         return {};
+    }
     return cropPreviewRect(kind_, QSizeF(working_->full.width, working_->full.height),
                            QSizeF(working_->preview.width, working_->preview.height), position_,
                            QRectF(rect()));
@@ -119,10 +124,11 @@ QRectF CropCanvasView::previewRect() const {
 
 QPainterPath CropCanvasView::clipPath() const {
     QPainterPath path;
-    if (kind_ == ProfileImageKind::avatar)
+    if (kind_ == ProfileImageKind::avatar) {
         path.addEllipse(QRectF(rect()));
-    else
+    } else {
         path.addRoundedRect(QRectF(rect()), 14, 14);
+    }
     return path;
 }
 
@@ -132,8 +138,9 @@ void CropCanvasView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setClipPath(clipPath());
     painter.fillRect(rect(), Qt::white);
-    if (working_)
+    if (working_) {
         painter.drawImage(previewRect(), imageOfBitmap(working_->preview));
+    }
 }
 
 void CropCanvasView::mousePressEvent(QMouseEvent* event) {
@@ -151,8 +158,9 @@ void CropCanvasView::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     const QPointF moved = event->position() - dragStart_->point;
-    if (onDrag)
+    if (onDrag) {
         onDrag(dragStart_->position, moved.x(), moved.y(), width());
+    }
 }
 
 void CropCanvasView::mouseReleaseEvent(QMouseEvent* event) {
@@ -170,8 +178,9 @@ void CropCanvasView::wheelEvent(QWheelEvent* event) {
         event->ignore();
         return;
     }
-    if (onZoom)
+    if (onZoom) {
         onZoom(wheelZoom(position_.zoom, delta));
+    }
     event->accept();
 }
 
@@ -180,8 +189,9 @@ bool CropCanvasView::event(QEvent* event) {
         auto* gestures = static_cast<QGestureEvent*>(event);
         if (auto* pinch = static_cast<QPinchGesture*>(gestures->gesture(Qt::PinchGesture))) {
             if (interactive_ && working_ && onZoom &&
-                (pinch->changeFlags() & QPinchGesture::ScaleFactorChanged))
+                (pinch->changeFlags() & QPinchGesture::ScaleFactorChanged)) {
                 onZoom(pinchZoom(position_.zoom, pinch->scaleFactor() - 1));
+            }
             gestures->accept(pinch);
             return true;
         }
@@ -189,8 +199,9 @@ bool CropCanvasView::event(QEvent* event) {
     if (event->type() == QEvent::NativeGesture) {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         if (gesture->gestureType() == Qt::ZoomNativeGesture && interactive_ && working_) {
-            if (onZoom)
+            if (onZoom) {
                 onZoom(pinchZoom(position_.zoom, gesture->value()));
+            }
             event->accept();
             return true;
         }
@@ -222,12 +233,14 @@ CropEditorView::CropEditorView(std::shared_ptr<CropEditorModel> model, QWidget* 
     canvas_ = new CropCanvasView(model_->kind());
     std::weak_ptr<CropEditorModel> weak = model_;
     canvas_->onDrag = [weak](CropPosition start, double dx, double dy, double width) {
-        if (auto model = weak.lock())
+        if (auto model = weak.lock()) {
             model->drag(start, dx, dy, width);
+        }
     };
     canvas_->onZoom = [weak](double zoom) {
-        if (auto model = weak.lock())
+        if (auto model = weak.lock()) {
             model->setValue(zoom, CropAxis::zoom);
+        }
     };
     canvas_->setAccessibleName(QString::fromUtf8(rawValue(model_->kind()).data()) +
                                QStringLiteral(" crop preview"));
@@ -292,8 +305,9 @@ void CropEditorView::updateIcons() {
 }
 
 bool CropEditorView::event(QEvent* event) {
-    if (Appearance::affects(event))
+    if (Appearance::affects(event)) {
         updateIcons();
+    }
     return QWidget::event(event);
 }
 
@@ -325,16 +339,18 @@ void CropEditorView::render() {
     resetButton_->setEnabled(!disabled);
     const bool preparing = model_->preparing();
     preparing_->setVisible(preparing);
-    if (preparing && !wasPreparing_)
+    if (preparing && !wasPreparing_) {
         postAccessibilityAnnouncement("Preparing image…", false);
+    }
     wasPreparing_ = preparing;
     const std::string& error = model_->error();
     errorLabel_->setText(error);
     errorLabel_->setVisible(!error.empty());
     if (error != shownError_) {
         shownError_ = error;
-        if (!error.empty())
+        if (!error.empty()) {
             postAccessibilityAnnouncement(error, true);
+        }
     }
 }
 

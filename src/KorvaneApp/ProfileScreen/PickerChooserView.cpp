@@ -63,8 +63,9 @@ PickerPhotoButton::PickerPhotoButton(QWidget* parent)
     traits.role = QAccessible::Button;
     traits.label = [this] { return accessibility_; };
     traits.press = [this] {
-        if (onPress)
+        if (onPress) {
             onPress();
+        }
         return true;
     };
     Accessibility::setTraits(this, std::move(traits));
@@ -76,8 +77,9 @@ void PickerPhotoButton::configure(const PhotoSummary& photo) {
         RemoteImageView::Source made;
         made.url = remoteImageAddress(shown->url);
         made.rotation = photo.rotationForDisplay(*shown);
-        if (shown->width && shown->height && *shown->width >= 1 && *shown->height >= 1)
+        if (shown->width && shown->height && *shown->width >= 1 && *shown->height >= 1) {
             made.aspect = double(*shown->width) / double(*shown->height);
+        }
         source = made;
     }
     image_->setSource(source);
@@ -100,15 +102,17 @@ void PickerPhotoButton::mousePressEvent(QMouseEvent* event) {
 
 void PickerPhotoButton::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onPress)
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onPress) {
         onPress();
+    }
 }
 
 void PickerPhotoButton::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
-        if (onPress)
+        if (onPress) {
             onPress();
+        }
         return;
     }
     SurfaceView::keyPressEvent(event);
@@ -123,8 +127,9 @@ PickerChooserView::PickerChooserView(std::shared_ptr<ProfileImagePickerModel> mo
     uploadButton_ = new PillButton("Upload from computer", std::string("square.and.arrow.up"),
                                    PillButton::Tone::primary, PillButton::Size::regular, this);
     connect(uploadButton_, &QAbstractButton::clicked, this, [this] {
-        if (onUploadFromComputer)
+        if (onUploadFromComputer) {
             onUploadFromComputer();
+        }
     });
 
     auto* headerIcon = new ImageView(this);
@@ -203,8 +208,9 @@ PickerChooserView::PickerChooserView(std::shared_ptr<ProfileImagePickerModel> mo
     root->addStretch(1);
 
     observing_.emplace([this, alive] {
-        if (!alive.expired())
+        if (!alive.expired()) {
             render();
+        }
     });
 }
 
@@ -241,10 +247,12 @@ void PickerChooserView::configureCell(QWidget* cell, int item) {
     QPointer<PickerPhotoButton> pressed = tile;
     tile->onPress = [weak, id, pressed, this, alive = std::weak_ptr<bool>(alive_)] {
         // A dimmed tile (a photo is being prepared) takes no choice.
-        if (alive.expired() || !pressed || dimmed_)
+        if (alive.expired() || !pressed || dimmed_) {
             return;
-        if (auto model = weak.lock())
+        }
+        if (auto model = weak.lock()) {
             (void)model->choosePhoto(id);
+        }
     };
 }
 
@@ -271,8 +279,9 @@ void PickerChooserView::render() {
     const std::string& error = model_->error();
     if (error != shownError_) {
         shownError_ = error;
-        if (!error.empty())
+        if (!error.empty()) {
             postAccessibilityAnnouncement(error, true);
+        }
     }
     errorLabel_->setText(error);
     errorLabel_->setVisible(!error.empty());
@@ -287,18 +296,21 @@ void PickerChooserView::render() {
         photos_ = std::move(items);
         // A photo whose record changed keeps its key: every tile is filled again.
         std::set<QString> changed;
-        for (int item = 0; item < int(photos_.size()); ++item)
+        for (int item = 0; item < int(photos_.size()); ++item) {
             changed.insert(keyOfItem(item));
+        }
         grid_->reloadData(changed);
     }
     if (preparing != dimmed_) {
         dimmed_ = preparing;
-        for (const auto& [index, cell] : grid_->liveCells())
+        for (const auto& [index, cell] : grid_->liveCells()) {
             dim(static_cast<PickerPhotoCell*>(cell)->tile(), preparing);
+        }
     }
     const int height = int(std::lround(chooserGridHeight(width(), photos_.size())));
-    if (grid_->height() != height || grid_->minimumHeight() != height)
+    if (grid_->height() != height || grid_->minimumHeight() != height) {
         grid_->setFixedHeight(height);
+    }
     grid_->setVerticalScrollBarPolicy(height >= chooserGridLimit ? Qt::ScrollBarAsNeeded
                                                                  : Qt::ScrollBarAlwaysOff);
     grid_->setVisible(!photos_.empty());

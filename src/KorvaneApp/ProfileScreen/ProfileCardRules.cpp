@@ -17,12 +17,14 @@ QRectF badgeFrame(const QRectF& avatarBounds) {
 }
 
 bool avatarTakesPoint(const QPointF& point, const QRectF& avatarBounds) {
-    if (badgeFrame(avatarBounds).contains(point))
+    if (badgeFrame(avatarBounds).contains(point)) {
         return true;
+    }
     const double rx = avatarBounds.width() / 2;
     const double ry = avatarBounds.height() / 2;
-    if (rx <= 0 || ry <= 0)
+    if (rx <= 0 || ry <= 0) {
         return false;
+    }
     const double dx = (point.x() - avatarBounds.center().x()) / rx;
     const double dy = (point.y() - avatarBounds.center().y()) / ry;
     return dx * dx + dy * dy <= 1;
@@ -34,8 +36,9 @@ std::string planPillText(const std::optional<std::string>& tier) {
 
 std::optional<std::string> memoryDateText(const std::optional<std::chrono::system_clock::time_point>& date,
                                           const Text::TimeZone& zone, const Text::Locale& locale) {
-    if (!date)
+    if (!date) {
         return std::nullopt;
+    }
     return "Updated " + DisplayFormat::formatNumericDate(*date, zone, locale);
 }
 

@@ -31,11 +31,13 @@ using namespace ProfileCardRules;
 
 // A picture address the views load: absent, empty or unparsable ones show the placeholder.
 std::optional<std::string> validURL(const std::optional<std::string>& text) {
-    if (!text || text->empty())
+    if (!text || text->empty()) {
         return std::nullopt;
+    }
     const QUrl url(QString::fromStdString(*text), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty())
+    if (!url.isValid() || url.scheme().isEmpty()) {
         return std::nullopt;
+    }
     return text;
 }
 
@@ -103,15 +105,18 @@ BannerView::BannerView(const std::optional<std::string>& banner, QWidget* parent
 }
 
 void BannerView::resizeEvent(QResizeEvent*) {
-    if (image_)
+    if (image_) {
         image_->setGeometry(rect());
-    if (symbol_)
+    }
+    if (symbol_) {
         centre(symbol_, rect());
+    }
 }
 
 void BannerView::paintEvent(QPaintEvent*) {
-    if (image_)
+    if (image_) {
         return;
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = rect();
@@ -136,8 +141,9 @@ OverlayButton::OverlayButton(const std::string& title, const std::string& symbol
     setFixedHeight(30);
     symbol_ = SymbolImage::named(symbol, 13, FontWeight::medium());
     connect(this, &QPushButton::clicked, this, [this] {
-        if (onPress)
+        if (onPress) {
             onPress();
+        }
     });
 }
 
@@ -269,10 +275,12 @@ bool AvatarButton::takesPoint(const QPointF& point) const {
 
 void AvatarButton::resizeEvent(QResizeEvent*) {
     disc_->setGeometry(rect());
-    if (image_)
+    if (image_) {
         image_->setGeometry(disc_->rect());
-    if (symbol_)
+    }
+    if (symbol_) {
         centre(symbol_, disc_->rect());
+    }
     scrim_->setGeometry(disc_->rect());
     ring_->setGeometry(disc_->rect());
     badge_->setGeometry(badgeFrame(QRectF(rect())).toRect());
@@ -303,8 +311,9 @@ void AvatarButton::mouseMoveEvent(QMouseEvent* event) {
 void AvatarButton::mouseReleaseEvent(QMouseEvent* event) {
     const bool wasPressed = pressedInside_;
     pressedInside_ = false;
-    if (wasPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    if (wasPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         press();
+    }
 }
 
 void AvatarButton::keyPressEvent(QKeyEvent* event) {
@@ -327,22 +336,25 @@ void AvatarButton::leaveEvent(QEvent* event) {
 }
 
 void AvatarButton::setHovering(bool hovering) {
-    if (hovering_ == hovering)
+    if (hovering_ == hovering) {
         return;
+    }
     const double from = scrimAlpha();
     hovering_ = hovering;
-    if (motionAllowed(this))
+    if (motionAllowed(this)) {
         animations_.add(
             "scrim",
             Animation{.keyPath = "scrim", .from = {from}, .to = {hovering ? 1.0 : 0.0}, .duration = 0.15});
-    else
+    } else {
         animations_.remove("scrim");
+    }
     scrim_->update();
 }
 
 void AvatarButton::press() {
-    if (onPress)
+    if (onPress) {
         onPress();
+    }
 }
 
 // ---- Plan pill ----
@@ -395,12 +407,14 @@ ProfileCardView::ProfileCardView(const SignedInUser& user, QWidget* parent)
     email_->setSelectable(true);
     QPointer<ProfileCardView> self = this;
     changeBanner_->onPress = [self] {
-        if (self && self->onChangeBanner)
+        if (self && self->onChangeBanner) {
             self->onChangeBanner();
+        }
     };
     avatar_->onPress = [self] {
-        if (self && self->onChangeAvatar)
+        if (self && self->onChangeAvatar) {
             self->onChangeAvatar();
+        }
     };
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

@@ -29,8 +29,9 @@ constexpr std::int64_t libraryPageSize = 30;
 // A cloud photo's bytes from the service, decoded upright with the turn it still needs.
 Async<Bitmap> preparedPhoto(std::weak_ptr<ProfileService> weak, std::int64_t id) {
     auto service = weak.lock();
-    if (!service)
+    if (!service) {
         throw UploadErrorText("Sign in to edit your profile");
+    }
     ProfileSource source = co_await service->source(id);
     co_return co_await WorkerPool::shared().run(
         [source = std::move(source)] { return ProfileImaging::decode(source.bytes, source.rotation); });
@@ -61,8 +62,9 @@ ProfileImagePickerController::ProfileImagePickerController(ProfileImageKind kind
         QueryPolicy{std::chrono::seconds(30), 1, std::chrono::seconds(1)}, std::chrono::milliseconds(300),
         [weak](std::int64_t page, std::optional<std::string> search) -> Async<PageResult<PhotoSummary>> {
             auto service = weak.lock();
-            if (!service)
+            if (!service) {
                 throw UploadErrorText("Sign in to edit your profile");
+            }
             co_return co_await service->library(page, libraryPageSize, std::move(search));
         },
         clock);
@@ -70,8 +72,9 @@ ProfileImagePickerController::ProfileImagePickerController(ProfileImageKind kind
         kind, accountID, std::move(library), [weak](std::int64_t id) { return preparedPhoto(weak, id); },
         [weak, kind, accountID](std::string jpeg) -> Async<void> {
             auto service = weak.lock();
-            if (!service)
+            if (!service) {
                 throw UploadErrorText("Sign in to edit your profile");
+            }
             (void)co_await service->upload(kind, accountID, std::move(jpeg));
         });
     const std::string title = kind == ProfileImageKind::avatar ? "Change avatar" : "Change banner";
@@ -110,8 +113,9 @@ ProfileImagePickerController::ProfileImagePickerController(ProfileImageKind kind
 
     std::weak_ptr<bool> alive = alive_;
     observing_.emplace([this, alive] {
-        if (!alive.expired())
+        if (!alive.expired()) {
             render();
+        }
     });
 }
 
@@ -122,13 +126,15 @@ ProfileImagePickerController::~ProfileImagePickerController() {
 }
 
 Task<int> ProfileImagePickerController::present(QWidget* window) {
-    if (window)
+    if (window) {
         content_->setFixedWidth(int(pickerSheetWidth(window->window()->frameGeometry().width())) - 48);
+    }
     model_->library()->query()->refetchIfStale();
     QPointer<ProfileImagePickerController> self = this;
     return spawn(MainActor::executor(), [self, window]() -> Async<int> {
-        if (!self)
+        if (!self) {
             co_return QDialog::Rejected;
+        }
         co_return co_await runSheet(self, window);
     });
 }
@@ -152,32 +158,38 @@ void ProfileImagePickerController::reject() {
 }
 
 void ProfileImagePickerController::cancel() {
-    if (model_->busy())
+    if (model_->busy()) {
         return;
-    if (onClose)
+    }
+    if (onClose) {
         onClose();
+    }
 }
 
 void ProfileImagePickerController::chooseAnother() {
-    if (editorModel_ && editorModel_->isWorking())
+    if (editorModel_ && editorModel_->isWorking()) {
         return;
+    }
     model_->setSource(std::nullopt);
 }
 
 void ProfileImagePickerController::save() {
-    if (editorModel_)
+    if (editorModel_) {
         (void)editorModel_->saveCrop();
+    }
 }
 
 std::optional<Task<void>> ProfileImagePickerController::openFilePanel() {
-    if (!isVisible())
+    if (!isVisible()) {
         return std::nullopt;
+    }
     QPointer<ProfileImagePickerController> self = this;
     std::weak_ptr<ProfileImagePickerModel> weak = model_;
     return spawn(MainActor::executor(), [self, weak]() -> Async<void> {
         const auto chosen = co_await runFileChooser(imageFileOptions(), self);
-        if (!self || !chosen || chosen->isEmpty())
+        if (!self || !chosen || chosen->isEmpty()) {
             co_return;
+        }
         const std::string path = chosen->front().toStdString();
         struct Facts {
             std::optional<std::string> type;
@@ -190,8 +202,9 @@ std::optional<Task<void>> ProfileImagePickerController::openFilePanel() {
                          failed ? std::nullopt : std::optional<std::uint64_t>(size)};
         });
         auto model = weak.lock();
-        if (!self || !model)
+        if (!self || !model) {
             co_return;
+        }
         model->chooseFile(path, facts.type, facts.size);
     });
 }
@@ -213,8 +226,9 @@ void ProfileImagePickerController::render() {
             chooser_ = new PickerChooserView(model_, content_);
             std::weak_ptr<bool> alive = alive_;
             chooser_->onUploadFromComputer = [this, alive] {
-                if (!alive.expired())
+                if (!alive.expired()) {
                     (void)openFilePanel();
+                }
             };
             content_->layout()->addWidget(chooser_);
         } else {
@@ -222,13 +236,15 @@ void ProfileImagePickerController::render() {
         }
     }
     const bool busy = model_->busy();
-    if (editorModel_ && editorModel_->busy() != busy)
+    if (editorModel_ && editorModel_->busy() != busy) {
         editorModel_->setBusy(busy);
+    }
     cancelButton_->setEnabled(!busy);
     backButton_->setVisible(source.has_value());
     saveButton_->setVisible(source.has_value());
-    if (chooser_)
+    if (chooser_) {
         chooser_->render();
+    }
 }
 
 void ProfileImagePickerController::buildEditor(const ProfilePickerSource& source) {
@@ -238,25 +254,29 @@ void ProfileImagePickerController::buildEditor(const ProfilePickerSource& source
     editorModel_ =
         CropEditorModel::make(model_->kind(), source, [self, alive, picker](std::string jpeg) -> Async<void> {
             auto model = picker.lock();
-            if (alive.expired() || !self || !model)
+            if (alive.expired() || !self || !model) {
                 co_return;
+            }
             const bool finished = co_await model->uploadCrop(std::move(jpeg));
-            if (finished && !alive.expired() && self && self->onClose)
+            if (finished && !alive.expired() && self && self->onClose) {
                 self->onClose();
+            }
         });
     editorModel_->setBusy(model_->busy());
     editor_ = new CropEditorView(editorModel_, content_);
     content_->layout()->addWidget(editor_);
     (void)editorModel_->prepare();
     editorObserving_.emplace([this, alive] {
-        if (!alive.expired())
+        if (!alive.expired()) {
             renderEditorState();
+        }
     });
 }
 
 void ProfileImagePickerController::renderEditorState() {
-    if (!editorModel_)
+    if (!editorModel_) {
         return;
+    }
     const bool working = editorModel_->isWorking();
     saveButton_->setText(editorModel_->busy() || editorModel_->exporting() ? QStringLiteral("Saving…")
                                                                            : QStringLiteral("Save image"));

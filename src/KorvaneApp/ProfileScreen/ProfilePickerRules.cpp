@@ -7,8 +7,9 @@ namespace korvane {
 
 double pickerSheetWidth(std::optional<double> windowWidth) {
     constexpr double widest = 760;
-    if (!windowWidth)
+    if (!windowWidth) {
         return widest;
+    }
     return std::min(*windowWidth - 32, widest);
 }
 
@@ -27,8 +28,9 @@ QRectF cropPreviewRect(ProfileImageKind kind, const QSizeF& full, const QSizeF& 
                        CropPosition position, const QRectF& bounds) {
     const CropGeometry crop = ProfileImaging::cropGeometry(kind, full.width(), full.height(), position.x,
                                                            position.y, position.zoom);
-    if (full.width() <= 0 || crop.width <= 0 || crop.height <= 0)
+    if (full.width() <= 0 || crop.width <= 0 || crop.height <= 0) {
         return {};
+    }
     const double s = preview.width() / full.width();
     const double kx = bounds.width() / (s * crop.width);
     const double ky = bounds.height() / (s * crop.height);

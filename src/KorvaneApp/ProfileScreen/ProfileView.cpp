@@ -39,8 +39,9 @@ RefreshNotice::RefreshNotice(std::function<void()> tryAgain, QWidget* parent)
     button_->setFlat(true);
     button_->setCursor(Qt::PointingHandCursor);
     QObject::connect(button_, &QPushButton::clicked, this, [tryAgain = std::move(tryAgain)] {
-        if (tryAgain)
+        if (tryAgain) {
             tryAgain();
+        }
     });
     auto* stack = new QHBoxLayout(this);
     stack->setContentsMargins(12, 8, 12, 8);
@@ -68,15 +69,17 @@ ProfileView::ProfileView(ProfileScreenHooks hooks, QWidget* parent)
     CommandRouting::attach(this, this);
     QPointer<ProfileView> self = this;
     observing_.emplace([self] {
-        if (self)
+        if (self) {
             self->render();
+        }
     });
 }
 
 ProfileView::~ProfileView() {
     observing_.reset();
-    if (watchedWindow_)
+    if (watchedWindow_) {
         watchedWindow_->removeEventFilter(this);
+    }
 }
 
 ProfileCardView* ProfileView::card() const {
@@ -91,12 +94,14 @@ void ProfileView::render() {
     MainActor::assertIsolated("ProfileView");
     Shown next{.user = hooks_.user ? hooks_.user() : std::nullopt,
                .refreshFailed = hooks_.query && hooks_.query->status() == QueryStatus::error};
-    if (shown_ && *shown_ == next)
+    if (shown_ && *shown_ == next) {
         return;
+    }
     const std::optional<Shown> previous = shown_;
     shown_ = next;
-    if (hooks_.accountShown)
+    if (hooks_.accountShown) {
         hooks_.accountShown(next.user);
+    }
     column_->removeAll();
     card_ = nullptr;
     notice_ = nullptr;
@@ -119,33 +124,39 @@ void ProfileView::render() {
     if (next.refreshFailed) {
         notice_ = new RefreshNotice(
             [self] {
-                if (self)
+                if (self) {
                     self->tryAgain();
+                }
             },
             stack);
         column_->append(notice_, 28);
-        if (announcesRefreshFailure(previous, next))
+        if (announcesRefreshFailure(previous, next)) {
             postAccessibilityAnnouncement(refreshFailedText, true);
+        }
         cardGap = 16;
     }
     auto* card = new ProfileCardView(*next.user, stack);
     card_ = card;
     card->onChangeBanner = [self] {
-        if (self)
+        if (self) {
             self->openPicker(ProfileImageKind::banner);
+        }
     };
     card->onChangeAvatar = [self] {
-        if (self)
+        if (self) {
             self->openPicker(ProfileImageKind::avatar);
+        }
     };
     column_->append(card, cardGap);
-    if (next.user->memory)
+    if (next.user->memory) {
         column_->append(new MemoryCardView(*next.user->memory, next.user->memoryGeneratedAt, stack), 24);
+    }
 }
 
 void ProfileView::openPicker(ProfileImageKind kind) {
-    if (!hooks_.openPicker || !hooks_.user || !hooks_.user())
+    if (!hooks_.openPicker || !hooks_.user || !hooks_.user()) {
         return;
+    }
     hooks_.openPicker(kind);
 }
 
@@ -154,8 +165,9 @@ void ProfileView::tryAgain() {
 }
 
 void ProfileView::refetch() {
-    if (hooks_.query)
+    if (hooks_.query) {
         hooks_.query->refetch();
+    }
 }
 
 bool ProfileView::respondsTo(const QString& name) const {
@@ -163,14 +175,16 @@ bool ProfileView::respondsTo(const QString& name) const {
 }
 
 void ProfileView::perform(const Command& command) {
-    if (command.name == QStringLiteral("refresh:"))
+    if (command.name == QStringLiteral("refresh:")) {
         refetch();
+    }
 }
 
 void ProfileView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (hooks_.setActive)
+    if (hooks_.setActive) {
         hooks_.setActive(true);
+    }
     refetch();
     // While on screen, the window's activation refetches too.
     if (!watchedWindow_ && window() != this) {
@@ -182,16 +196,19 @@ void ProfileView::showEvent(QShowEvent* event) {
 
 void ProfileView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (hooks_.setActive)
+    if (hooks_.setActive) {
         hooks_.setActive(false);
-    if (watchedWindow_)
+    }
+    if (watchedWindow_) {
         watchedWindow_->removeEventFilter(this);
+    }
     watchedWindow_ = nullptr;
 }
 
 bool ProfileView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == watchedWindow_ && event->type() == QEvent::WindowActivate && isVisible())
+    if (watched == watchedWindow_ && event->type() == QEvent::WindowActivate && isVisible()) {
         refetch();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

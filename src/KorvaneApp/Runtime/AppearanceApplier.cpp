@@ -10,8 +10,9 @@ namespace korvane {
 
 void installAppearanceApplier() {
     Preferences::setAppearanceApplier([](AppearancePreference preference) {
-        if (!QCoreApplication::instance())
+        if (!QCoreApplication::instance()) {
             return;
+        }
         switch (preference) {
         case AppearancePreference::system:
             Appearance::setApplication(std::nullopt);
@@ -27,8 +28,9 @@ void installAppearanceApplier() {
 }
 
 void followDesktopAppearance() {
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance()) {
         return;
+    }
     Appearance::followDesktop();
     Desktop::watchColorScheme(QCoreApplication::instance(), [](Desktop::ColorScheme scheme) {
         switch (scheme) {

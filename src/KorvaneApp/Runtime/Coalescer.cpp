@@ -28,8 +28,9 @@ struct Coalescer::Core : std::enable_shared_from_this<Coalescer::Core> {
             return;
         }
         action();
-        if (released)
+        if (released) {
             return;
+        }
         waiting = true;
         // The previous window's handle is released, not cancelled.
         task = spawn(MainActor::executor(),
@@ -37,8 +38,9 @@ struct Coalescer::Core : std::enable_shared_from_this<Coalescer::Core> {
                          // Hold the coalescer only after the sleep: while it waits it must not keep it alive.
                          co_await clock->sleepReporting(interval);
                          auto self = weak.lock();
-                         if (!self || isCancelled())
+                         if (!self || isCancelled()) {
                              co_return;
+                         }
                          self->waiting = false;
                          if (self->pending) {
                              auto next = std::move(*self->pending);
@@ -67,8 +69,9 @@ void Coalescer::schedule(std::function<void()> action) {
 
 void Coalescer::runPending() {
     MainActor::assertIsolated("Coalescer");
-    if (!core_->pending)
+    if (!core_->pending) {
         return;
+    }
     auto action = std::move(*core_->pending);
     core_->pending.reset();
     action();

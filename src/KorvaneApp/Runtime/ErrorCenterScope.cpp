@@ -30,8 +30,9 @@ std::string_view rawValue(ErrorCenterScope scope) {
 
 std::optional<ErrorCenterScope> errorCenterScopeFromRawValue(std::string_view raw) {
     for (ErrorCenterScope scope : errorCenterScopeAllCases) {
-        if (rawValue(scope) == raw)
+        if (rawValue(scope) == raw) {
             return scope;
+        }
     }
     return std::nullopt;
 }

@@ -80,16 +80,19 @@ public:
         task_ =
             spawn(MainActor::executor(), [weak = this->weak_from_this(), generation, count]() -> Async<void> {
                 auto self = weak.lock();
-                if (!self)
+                if (!self) {
                     co_return;
+                }
                 std::optional<Pages> reloaded;
                 auto loaded = co_await attempt(loadWithRetries<Pages>(
                     self->policy_, self->clock_, [self, count]() { return self->loadPages(count); }));
                 const std::exception_ptr failure = loaded.error();
-                if (loaded.ok())
+                if (loaded.ok()) {
                     reloaded.emplace(std::move(loaded).value());
-                if (generation != self->generation_)
+                }
+                if (generation != self->generation_) {
                     co_return; // superseded
+                }
                 if (reloaded) {
                     self->pages_.set(std::move(reloaded));
                     self->settleSuccess(true);
@@ -116,16 +119,19 @@ public:
         task_ =
             spawn(MainActor::executor(), [weak = this->weak_from_this(), generation, next]() -> Async<void> {
                 auto self = weak.lock();
-                if (!self)
+                if (!self) {
                     co_return;
+                }
                 std::optional<Page> page;
                 auto loaded = co_await attempt(loadWithRetries<Page>(
                     self->policy_, self->clock_, [self, next]() { return self->load_(next); }));
                 const std::exception_ptr failure = loaded.error();
-                if (loaded.ok())
+                if (loaded.ok()) {
                     page.emplace(std::move(loaded).value());
-                if (generation != self->generation_)
+                }
+                if (generation != self->generation_) {
                     co_return; // superseded by a refetch or a reset
+                }
                 if (page) {
                     Pages grown = self->pages_.get().value_or(Pages{});
                     grown.push_back(std::move(*page));
@@ -166,8 +172,9 @@ private:
     // Pages 1 to `count` in order, ending early at a page that says no page follows.
     Async<Pages> loadPages(std::size_t count) {
         Pages loaded;
-        if (count == 0)
+        if (count == 0) {
             co_return loaded;
+        }
         loaded.push_back(co_await load_(1));
         while (loaded.back().hasNextPage && loaded.size() < count) {
             const std::int64_t next = loaded.back().page + 1;

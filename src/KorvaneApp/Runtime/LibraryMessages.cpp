@@ -17,13 +17,16 @@ bool installed = false;
 // Qt's own rules (QT_LOGGING_RULES among them) first; then, unless debugging, no debug messages
 // from the libraries' plain qDebug() ("default") nor from Qt Multimedia's categories.
 void filterLibraryMessages(QLoggingCategory* category) {
-    if (qtFilter)
+    if (qtFilter) {
         qtFilter(category);
-    if (debugging)
+    }
+    if (debugging) {
         return;
+    }
     const char* name = category->categoryName();
-    if (std::strcmp(name, "default") == 0 || std::strncmp(name, "qt.multimedia", 13) == 0)
+    if (std::strcmp(name, "default") == 0 || std::strncmp(name, "qt.multimedia", 13) == 0) {
         category->setEnabled(QtDebugMsg, false);
+    }
 }
 
 } // namespace

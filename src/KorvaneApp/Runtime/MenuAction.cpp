@@ -10,16 +10,18 @@ MenuAction::MenuAction(const QString& title, const QString& keyEquivalent, std::
                        QObject* parent)
     : QAction(title, parent)
     , run_(std::move(run)) {
-    if (!keyEquivalent.isEmpty())
+    if (!keyEquivalent.isEmpty()) {
         setShortcut(QKeySequence(QStringLiteral("Ctrl+") + keyEquivalent));
+    }
     setEnabled(true);
     connect(this, &QAction::triggered, this, [this] { fire(); });
 }
 
 void MenuAction::fire() {
     MainActor::assertIsolated("MenuAction::fire");
-    if (run_)
+    if (run_) {
         run_();
+    }
 }
 
 } // namespace korvane

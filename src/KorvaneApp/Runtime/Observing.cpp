@@ -26,8 +26,9 @@ struct Observing::Core : std::enable_shared_from_this<Observing::Core> {
 
     static void rearm(const std::weak_ptr<Core>& weak) {
         auto core = weak.lock();
-        if (core && core->active)
+        if (core && core->active) {
             core->track();
+        }
     }
 };
 
@@ -42,8 +43,9 @@ Observing::Observing(Observing&&) noexcept = default;
 Observing& Observing::operator=(Observing&&) noexcept = default;
 
 void Observing::cancel() {
-    if (core_)
+    if (core_) {
         core_->active = false;
+    }
 }
 
 bool Observing::active() const {

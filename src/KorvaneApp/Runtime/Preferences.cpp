@@ -16,8 +16,9 @@ Preferences::AppearanceApplier& applier() {
 Preferences::Preferences(DesktopDataPaths paths)
     : paths_(std::move(paths)) {
     appearance_.set(readAppearancePreference(paths_.appearanceFile()));
-    if (auto stored = readLoggingPreference(paths_.loggingFile()))
+    if (auto stored = readLoggingPreference(paths_.loggingFile())) {
         setLogLevel(korvane::logLevel(*stored));
+    }
 }
 
 void Preferences::setAppearance(AppearancePreference appearance) {
@@ -32,8 +33,9 @@ void Preferences::setAppearance(AppearancePreference appearance) {
 
 void Preferences::setLogLevel(std::optional<LogLevel> level) {
     logLevel_.set(level);
-    if (!level)
+    if (!level) {
         return;
+    }
     try {
         writeLoggingPreference(paths_.loggingFile(), desktopLogLevel(*level));
     } catch (...) {
@@ -42,8 +44,9 @@ void Preferences::setLogLevel(std::optional<LogLevel> level) {
 }
 
 void Preferences::applyAppearance() const {
-    if (applier())
+    if (applier()) {
         applier()(appearance_.get());
+    }
 }
 
 void Preferences::setAppearanceApplier(AppearanceApplier newApplier) {

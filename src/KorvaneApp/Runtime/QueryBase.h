@@ -33,10 +33,12 @@ public:
     // Loads only when stale and no load is running.
     void refetchIfStale() {
         MainActor::assertIsolated("query");
-        if (!freshness_.isStale(clock_.now(), policy_.staleAfter))
+        if (!freshness_.isStale(clock_.now(), policy_.staleAfter)) {
             return;
-        if (isFetching_.get())
+        }
+        if (isFetching_.get()) {
             return;
+        }
         static_cast<Query*>(this)->refetch();
     }
 
@@ -64,8 +66,9 @@ protected:
     void settleSuccess(bool fresh) {
         status_.set(QueryStatus::success);
         errorMessage_.set(std::nullopt);
-        if (fresh)
+        if (fresh) {
             freshness_ = {clock_.now(), false};
+        }
         isFetching_.set(false);
     }
 

@@ -21,11 +21,13 @@ Async<T> loadWithRetries(const QueryPolicy& policy, Clock& clock, std::function<
     const auto retryDelay = policy.retryDelay;
     for (int attempt = 0;; ++attempt) {
         auto loaded = co_await korvane::attempt(load());
-        if (loaded.ok())
+        if (loaded.ok()) {
             co_return std::move(loaded).value();
+        }
         const std::exception_ptr failure = loaded.error();
-        if (isCancellation(failure) || isCancelled() || attempt == retries)
+        if (isCancellation(failure) || isCancelled() || attempt == retries) {
             std::rethrow_exception(failure);
+        }
         co_await clock.sleepUntil(clock.now() + queryRetryDelay(retryDelay, attempt));
     }
 }

@@ -6,8 +6,9 @@ namespace korvane {
 
 std::function<void()> logSlowDisposer(std::shared_ptr<const KorvaneLogger> logger) {
     return [logger = std::move(logger)] {
-        if (logger)
+        if (logger) {
             logger->warn("stopped waiting for a feature area to stop");
+        }
     };
 }
 

@@ -41,29 +41,34 @@ public:
     template <class C, class Make> std::shared_ptr<C> component(Make&& make) {
         MainActor::assertIsolated("RuntimeHooks");
         auto key = std::type_index(typeid(C));
-        if (auto found = components_.find(key); found != components_.end())
+        if (auto found = components_.find(key); found != components_.end()) {
             return std::static_pointer_cast<C>(found->second);
+        }
         std::shared_ptr<C> made = std::forward<Make>(make)();
-        if (!disposal_)
+        if (!disposal_) {
             components_[key] = made;
+        }
         return made;
     }
 
     // Dropped without a word once the take-down has begun.
     void observeAccount(AccountObserver observer) {
         MainActor::assertIsolated("RuntimeHooks");
-        if (disposal_)
+        if (disposal_) {
             return;
+        }
         accountObservers_.push_back(std::move(observer));
     }
     // Tells the observers in the order they were added; nobody once the take-down has begun.
     void tellAccountObservers(const std::optional<User>& user) {
         MainActor::assertIsolated("RuntimeHooks");
-        if (disposal_)
+        if (disposal_) {
             return;
+        }
         auto observers = accountObservers_;
-        for (auto& observer : observers)
+        for (auto& observer : observers) {
             observer(user);
+        }
     }
 
     void addDisposer(Disposer disposer) {
@@ -132,14 +137,16 @@ private:
         });
         auto timer = spawn(main, [clock = &clock_, limit = disposerLimit_, ended]() -> Async<void> {
             co_await clock->sleepReporting(limit);
-            if (!isCancelled())
+            if (!isCancelled()) {
                 ended.send(false);
+            }
         });
         std::optional<bool> first = co_await ended.next();
         timer.cancel();
         ended.finish();
-        if (first == false && onSlowDisposer_)
+        if (first == false && onSlowDisposer_) {
             onSlowDisposer_();
+        }
     }
 
     std::map<std::type_index, std::shared_ptr<void>> components_;

@@ -15,12 +15,14 @@ namespace {
 long calendarDays(SidebarChatsModel::Date from, SidebarChatsModel::Date to, const Text::TimeZone& calendar) {
     const auto start = calendar.startOfDay(from);
     const auto end = calendar.startOfDay(to);
-    if (!start || !end)
+    if (!start || !end) {
         return 0;
+    }
     const auto a = calendar.gregorianFields(*start);
     const auto b = calendar.gregorianFields(*end);
-    if (!a || !b)
+    if (!a || !b) {
         return 0;
+    }
     using namespace std::chrono;
     const sys_days dayA =
         year(a->year) / month(static_cast<unsigned>(a->month)) / day(static_cast<unsigned>(a->day));
@@ -39,25 +41,28 @@ std::vector<SidebarChatsModel::Group> SidebarChatsModel::groups(std::string_view
     const Text::TimeZone zone = Text::TimeZone::current();
     std::vector<Group> out;
     for (const Entry& entry : entries_.get()) {
-        if (!needle.empty() && !Text::containsIgnoringCaseAndDiacritics(entry.title, needle))
+        if (!needle.empty() && !Text::containsIgnoringCaseAndDiacritics(entry.title, needle)) {
             continue;
+        }
         const long days = calendarDays(entry.updatedAt, now, calendar);
         std::string title;
-        if (days < 1)
+        if (days < 1) {
             title = "Today";
-        else if (days == 1)
+        } else if (days == 1) {
             title = "Yesterday";
-        else if (days <= 7)
+        } else if (days <= 7) {
             title = "Previous 7 Days";
-        else if (days <= 30)
+        } else if (days <= 30) {
             title = "Previous 30 Days";
-        else
+        } else {
             title = zone.monthAndYear(entry.updatedAt, locale).value_or("");
+        }
         auto group = std::find_if(out.begin(), out.end(), [&](const Group& g) { return g.title == title; });
-        if (group == out.end())
+        if (group == out.end()) {
             out.push_back({std::move(title), {entry}});
-        else
+        } else {
             group->entries.push_back(entry);
+        }
     }
     return out;
 }

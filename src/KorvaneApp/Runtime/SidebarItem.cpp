@@ -25,8 +25,9 @@ constexpr std::array<ItemFacts, sidebarItemAllCases.size()> facts{{
 
 constexpr bool factsFollowAllCases() {
     for (std::size_t i = 0; i < sidebarItemAllCases.size(); ++i) {
-        if (static_cast<std::size_t>(sidebarItemAllCases[i]) != i)
+        if (static_cast<std::size_t>(sidebarItemAllCases[i]) != i) {
             return false;
+        }
     }
     return true;
 }
@@ -44,8 +45,9 @@ std::string_view rawValue(SidebarItem item) {
 
 std::optional<SidebarItem> sidebarItemFromRawValue(std::string_view raw) {
     for (auto item : sidebarItemAllCases) {
-        if (factsOf(item).rawValue == raw)
+        if (factsOf(item).rawValue == raw) {
             return item;
+        }
     }
     return std::nullopt;
 }

@@ -55,15 +55,18 @@ public:
         // Weak until the task begins; once it runs it holds the query to its end.
         task_ = spawn(MainActor::executor(), [weak = this->weak_from_this(), generation]() -> Async<void> {
             auto self = weak.lock();
-            if (!self)
+            if (!self) {
                 co_return;
+            }
             std::optional<T> value;
             auto loaded = co_await attempt(loadWithRetries<T>(self->policy_, self->clock_, self->load_));
             const std::exception_ptr failure = loaded.error();
-            if (loaded.ok())
+            if (loaded.ok()) {
                 value.emplace(std::move(loaded).value());
-            if (generation != self->generation_)
+            }
+            if (generation != self->generation_) {
                 co_return; // superseded
+            }
             if (value) {
                 self->data_.set(std::move(value));
                 self->settleSuccess(true);

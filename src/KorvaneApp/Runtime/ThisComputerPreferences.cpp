@@ -51,8 +51,9 @@ void ThisComputerPreferences::setOpensAtLogin(bool enabled) {
     }
     // Whatever happened, the switch shows the real state.
     opensAtLogin_.set(loginItem_->isEnabled());
-    if (failure)
+    if (failure) {
         std::rethrow_exception(failure);
+    }
 }
 
 void ThisComputerPreferences::refreshOpensAtLogin() {

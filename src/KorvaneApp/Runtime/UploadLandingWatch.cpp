@@ -27,28 +27,33 @@ UploadLandingWatch::remember(std::weak_ptr<const UploadRevisions> transfers, std
 void UploadLandingWatch::check(const std::weak_ptr<Seen>& weak) {
     MainActor::assertIsolated("UploadLandingWatch");
     auto seen = weak.lock();
-    if (!seen)
+    if (!seen) {
         return;
+    }
     auto transfers = seen->transfers.lock();
-    if (!transfers)
+    if (!transfers) {
         return;
+    }
     const std::uint64_t photos = transfers->photoRevision();
     const std::uint64_t videos = transfers->videoRevision();
     const std::uint64_t batches = transfers->batchRevision();
     if (photos != seen->photoRevision) {
         seen->photoRevision = photos;
-        if (seen->onPhotos)
+        if (seen->onPhotos) {
             seen->onPhotos();
+        }
     }
     if (videos != seen->videoRevision) {
         seen->videoRevision = videos;
-        if (seen->onVideos)
+        if (seen->onVideos) {
             seen->onVideos();
+        }
     }
     if (batches != seen->batchRevision) {
         seen->batchRevision = batches;
-        if (seen->onBatch)
+        if (seen->onBatch) {
             seen->onBatch();
+        }
     }
 }
 

@@ -19,8 +19,9 @@ namespace {
 
 std::string firstCharacterUpperCased(const std::string& name) {
     const QString text = QString::fromStdString(name);
-    if (text.isEmpty())
+    if (text.isEmpty()) {
         return {};
+    }
     const int length = text[0].isHighSurrogate() && text.size() > 1 ? 2 : 1;
     return text.left(length).toUpper().toStdString();
 }
@@ -52,10 +53,12 @@ void AccountSettingsPane::build() {
     plan_->setTextColor(Brand::dynamicColor(0x433FBF, 0xC4C3FF));
     email_ = makeFootnoteLabel({});
     editProfile_ = new SettingsButton("Edit Profile…", false, [weak] {
-        if (!weak)
+        if (!weak) {
             return;
-        if (weak->host()->selection() != SidebarItem::profile)
+        }
+        if (weak->host()->selection() != SidebarItem::profile) {
             weak->host()->setSelection(SidebarItem::profile);
+        }
         weak->host()->showMainWindow();
     });
 
@@ -79,11 +82,13 @@ void AccountSettingsPane::build() {
 
     storageText_ = makeMonospacedLabel({}, Brand::dynamicColor(0x0A0A0A, 0xF5F5F5), 12);
     manageStorage_ = new SettingsButton("Manage Storage", false, [weak] {
-        if (!weak)
+        if (!weak) {
             return;
+        }
         const QUrl url(QString::fromStdString(weak->storageURL()), QUrl::StrictMode);
-        if (url.isValid() && !url.scheme().isEmpty())
+        if (url.isValid() && !url.scheme().isEmpty()) {
             openLink(url.toString().toStdString(), weak.data());
+        }
     });
     meter_ = new SettingsMeter;
     auto* storage = new QWidget;
@@ -100,8 +105,9 @@ void AccountSettingsPane::build() {
 
     // Asks only while uploads would be cut short; otherwise signs out at once.
     signOut_ = new SettingsButton("Sign Out", true, [weak] {
-        if (weak)
+        if (weak) {
             weak->host()->confirmSignOut(weak->window());
+        }
     });
     addCard("Security",
             {new SettingsRow("Sign-in on this computer",
@@ -109,8 +115,9 @@ void AccountSettingsPane::build() {
             std::nullopt);
 
     observing_.emplace([weak] {
-        if (weak)
+        if (weak) {
             weak->reload();
+        }
     });
 }
 
@@ -128,8 +135,9 @@ void AccountSettingsPane::apply(const std::optional<SignedInUser>& user) {
         plan_->show();
         initial_->setText(firstCharacterUpperCased(user->name));
         std::optional<RemoteImageSource> source;
-        if (user->avatar && !user->avatar->empty() && QUrl(QString::fromStdString(*user->avatar)).isValid())
+        if (user->avatar && !user->avatar->empty() && QUrl(QString::fromStdString(*user->avatar)).isValid()) {
             source = RemoteImageSource{*user->avatar, std::nullopt, 0, std::nullopt};
+        }
         avatar_->setSource(source);
         initial_->setVisible(!source);
         const StorageUsage usage = formatStorageUsage(user->storageUsedBytes, user->storageQuotaBytes);
@@ -149,16 +157,19 @@ void AccountSettingsPane::apply(const std::optional<SignedInUser>& user) {
         meter_->setFraction(0);
         meter_->setAccessibleName(QString::fromStdString(formatStorageUsage(0, 0).text));
     }
-    for (SettingsButton* button : {manageStorage_, editProfile_, signOut_})
+    for (SettingsButton* button : {manageStorage_, editProfile_, signOut_}) {
         button->setEnabled(user.has_value());
+    }
 }
 
 std::string AccountSettingsPane::storageURL() const {
     std::optional<std::string> webHost;
-    if (auto configuration = host()->configuration())
+    if (auto configuration = host()->configuration()) {
         webHost = configuration->webHost;
-    if (webHost && webHost->empty())
+    }
+    if (webHost && webHost->empty()) {
         webHost.reset();
+    }
     std::optional<std::string> slug = shown_ ? shown_->slug : std::nullopt;
     return UploadPresenter::Commands::userWebURL(webHost, slug, "/usage");
 }

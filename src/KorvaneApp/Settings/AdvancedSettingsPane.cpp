@@ -103,8 +103,9 @@ std::string AdvancedSettingsPane::configPath() const {
 }
 
 std::optional<std::string> AdvancedSettingsPane::currentHost() const {
-    if (auto configuration = host()->configuration())
+    if (auto configuration = host()->configuration()) {
         return configuration->apiHost;
+    }
     return std::nullopt;
 }
 
@@ -147,12 +148,14 @@ void AdvancedSettingsPane::build() {
     viewerLayout->addWidget(path_);
     viewerLayout->addWidget(bordered);
     auto* open = new SettingsButton("Open Config File", false, [weak] {
-        if (weak)
+        if (weak) {
             weak->openConfigFile();
+        }
     });
     auto* reload = new SettingsButton("Reload", false, [weak] {
-        if (weak)
+        if (weak) {
             weak->reloadConfig();
+        }
     });
     reload->setAccessibleName(QStringLiteral("Reload config file"));
     auto* buttons = new QWidget;
@@ -166,20 +169,23 @@ void AdvancedSettingsPane::build() {
             "restart Korvane to apply changes.");
 
     // Logs.
-    for (const auto& [level, title] : logLevels())
+    for (const auto& [level, title] : logLevels()) {
         level_->addItem(QString::fromStdString(title));
+    }
     level_->setFont(Brand::font(13, FontWeight::medium()).qfont());
     level_->setAccessibleName(QStringLiteral("Log detail"));
     QObject::connect(level_, qOverload<int>(&QComboBox::activated), this, [weak](int index) {
-        if (weak)
+        if (weak) {
             weak->levelChanged(index);
+        }
     });
     auto* showFolder = new SettingsButton("Show Folder", false, [] {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(resolvedLogDirectory())));
     });
     auto* deleteLogs = new SettingsButton("Delete Logs…", true, [weak] {
-        if (weak)
+        if (weak) {
             weak->confirmDeleteLogs();
+        }
     });
     auto* folderLine = new QWidget;
     auto* folderLayout = row(folderLine, 10);
@@ -201,12 +207,14 @@ void AdvancedSettingsPane::build() {
     diagnostics_->setFont(Brand::monoFont(11.5, FontWeight::regular()));
     diagnostics_->setTextColor(SettingsColors::primaryText());
     auto* checkAgain = new SettingsButton("Check Server Again", false, [weak] {
-        if (weak)
+        if (weak) {
             weak->checkServer();
+        }
     });
     auto* copy = new SettingsButton("Copy Diagnostics", false, [weak] {
-        if (weak)
+        if (weak) {
             weak->copyDiagnostics();
+        }
     });
     auto* diagnosticsColumn = new QWidget;
     auto* columnLayout = new QVBoxLayout(diagnosticsColumn);
@@ -223,31 +231,35 @@ void AdvancedSettingsPane::build() {
 
     refreshLogs();
     observing_.emplace([weak] {
-        if (weak)
+        if (weak) {
             weak->stateChanged();
+        }
     });
 }
 
 void AdvancedSettingsPane::aboutToShow() {
-    if (isBuilt())
+    if (isBuilt()) {
         refreshLogs();
+    }
 }
 
 bool AdvancedSettingsPane::event(QEvent* event) {
     // The viewer's colours are resolved for the appearance it is drawn in.
-    if (Appearance::affects(event) && sourceHighlighted_)
+    if (Appearance::affects(event) && sourceHighlighted_) {
         showSource(sourceText_, true);
+    }
     return SettingsPage::event(event);
 }
 
-// MARK: environments and the config file
+// ---- environments and the config file ----
 
 void AdvancedSettingsPane::reloadConfig() {
     const std::string file = configPath();
     path_->setText(file);
     std::optional<std::string> inUse;
-    if (auto configuration = host()->configuration())
+    if (auto configuration = host()->configuration()) {
         inUse = configuration->environmentName;
+    }
     useButtons_.clear();
     const ConfigStore store(file);
     std::vector<EnvironmentSummary> summaries;
@@ -257,21 +269,24 @@ void AdvancedSettingsPane::reloadConfig() {
         // An unreadable config lists no environments; the pane still opens.
     }
     std::vector<QWidget*> rows;
-    for (const auto& summary : summaries)
+    for (const auto& summary : summaries) {
         rows.push_back(environmentRow(summary, inUse));
+    }
     if (environments_) {
-        if (rows.empty())
+        if (rows.empty()) {
             rows.push_back(new SettingsRow("No environments", "Korvane uses the default server", nullptr));
+        }
         environments_->setRows(std::move(rows));
     }
     try {
         const ConfigStore::View view = store.view();
         std::string text;
-        if (!view.exists)
+        if (!view.exists) {
             text = "No config file found. Create " + view.path +
                    " manually with a text editor when you need custom hosts or SFTP settings.";
-        else
+        } else {
             text = view.contents.empty() ? std::string("{}") : view.contents;
+        }
         showSource(QString::fromStdString(text), true);
     } catch (...) {
         showSource(
@@ -298,8 +313,9 @@ void AdvancedSettingsPane::showSource(const QString& text, bool highlighted) {
     while (start < text.size()) {
         int end = start + 1;
         while (end < text.size() &&
-               kinds[static_cast<std::size_t>(end)] == kinds[static_cast<std::size_t>(start)])
+               kinds[static_cast<std::size_t>(end)] == kinds[static_cast<std::size_t>(start)]) {
             ++end;
+        }
         format.setForeground(colorOf(kinds[static_cast<std::size_t>(start)]).resolve(source_));
         cursor.insertText(text.mid(start, end - start), format);
         start = end;
@@ -318,23 +334,26 @@ QWidget* AdvancedSettingsPane::environmentRow(const EnvironmentSummary& summary,
     } else {
         QPointer<AdvancedSettingsPane> weak(this);
         auto* use = new SettingsButton("Use", false, [weak, name = summary.name] {
-            if (weak)
+            if (weak) {
                 weak->useEnvironment(name);
+            }
         });
         use->setAccessibleName(QString::fromStdString("Use " + summary.name));
         useButtons_.push_back(use);
         control = use;
     }
     std::optional<std::string> subtitle;
-    if (summary.apiHost && !summary.apiHost->empty())
+    if (summary.apiHost && !summary.apiHost->empty()) {
         subtitle = summary.apiHost;
+    }
     return new SettingsRow(summary.name, subtitle, control);
 }
 
 void AdvancedSettingsPane::useEnvironment(const std::string& name) {
     // One switch at a time: the rows of the next reload carry new, enabled buttons.
-    for (SettingsButton* button : useButtons_)
+    for (SettingsButton* button : useButtons_) {
         button->setEnabled(false);
+    }
     QPointer<AdvancedSettingsPane> weak(this);
     lastSwitch_ = perform(ErrorCenter::Scope::config, "Unable to switch environment",
                           [weak, host = host(), name]() -> Async<void> {
@@ -342,10 +361,12 @@ void AdvancedSettingsPane::useEnvironment(const std::string& name) {
                               if (weak) {
                                   failure = (co_await attempt(host->switchEnvironment(name))).error();
                               }
-                              if (weak)
+                              if (weak) {
                                   weak->reloadConfig();
-                              if (failure)
+                              }
+                              if (failure) {
                                   std::rethrow_exception(failure);
+                              }
                           });
 }
 
@@ -367,13 +388,14 @@ void AdvancedSettingsPane::stateChanged() {
     // Read under observation: every start-up change runs this again.
     (void)host()->ready();
     reloadConfig();
-    if (Diagnostics::needsProbe(checkedHost_, currentHost()))
+    if (Diagnostics::needsProbe(checkedHost_, currentHost())) {
         checkServer();
-    else
+    } else {
         renderDiagnostics();
+    }
 }
 
-// MARK: logs
+// ---- logs ----
 
 void AdvancedSettingsPane::refreshLogs() {
     const std::string directory = resolvedLogDirectory();
@@ -381,8 +403,9 @@ void AdvancedSettingsPane::refreshLogs() {
     const LogLevel level = host()->preferences().logLevel().value_or(LogLevel::info);
     int index = 2;
     for (std::size_t i = 0; i < logLevels().size(); ++i) {
-        if (logLevels()[i].first == level)
+        if (logLevels()[i].first == level) {
             index = static_cast<int>(i);
+        }
     }
     level_->setCurrentIndex(index);
     std::size_t count = 0;
@@ -398,18 +421,21 @@ void AdvancedSettingsPane::refreshLogs() {
 }
 
 void AdvancedSettingsPane::levelChanged(int index) {
-    if (index < 0 || index >= static_cast<int>(logLevels().size()))
+    if (index < 0 || index >= static_cast<int>(logLevels().size())) {
         return;
+    }
     const LogLevel level = logLevels()[static_cast<std::size_t>(index)].first;
     host()->preferences().setLogLevel(level);
-    if (const auto logger = host()->logger())
+    if (const auto logger = host()->logger()) {
         logger->setLevel(level);
+    }
 }
 
 void AdvancedSettingsPane::confirmDeleteLogs() {
     QWidget* sheetWindow = window();
-    if (!sheetWindow || sheetWindow == this)
+    if (!sheetWindow || sheetWindow == this) {
         return;
+    }
     AlertOptions options;
     options.style = AlertOptions::Style::warning;
     options.message = QStringLiteral("Delete logs?");
@@ -423,14 +449,16 @@ void AdvancedSettingsPane::confirmDeleteLogs() {
     QPointer<QWidget> target(sheetWindow);
     lastDeletion_ = spawn(MainActor::executor(), [weak, target, options, host = host()]() -> Async<void> {
         const int answer = co_await runAlert(options, target.data());
-        if (answer != 0 || !weak)
+        if (answer != 0 || !weak) {
             co_return;
+        }
         try {
             const LogFiles::PurgeResult result = LogFiles::purge(resolvedLogDirectory());
             if (!result.failed.empty()) {
                 std::string names;
-                for (const auto& failed : result.failed)
+                for (const auto& failed : result.failed) {
                     names += (names.empty() ? "" : ", ") + failed.name;
+                }
                 const auto error =
                     std::make_exception_ptr(UploadErrorText("Could not delete " + names + "."));
                 host->errors().report(error, describeError(error, "The action did not complete"),
@@ -441,12 +469,13 @@ void AdvancedSettingsPane::confirmDeleteLogs() {
             host->errors().report(error, describeError(error, "Unable to read the log files"),
                                   ErrorCenter::Scope::logs);
         }
-        if (weak)
+        if (weak) {
             weak->refreshLogs();
+        }
     });
 }
 
-// MARK: diagnostics
+// ---- diagnostics ----
 
 std::string AdvancedSettingsPane::diagnosticsText() const {
     Diagnostics::Facts facts;
@@ -485,8 +514,9 @@ void AdvancedSettingsPane::checkServer() {
     lastProbe_ = spawn(MainActor::executor(), [weak, host = *host]() -> Async<void> {
         ServerVersionProbe::Row row = co_await ServerVersionProbe::fetch(host);
         // An answer for a host that is no longer current is dropped.
-        if (!weak || !weak->checkedHost_.asked || weak->checkedHost_.host != host)
+        if (!weak || !weak->checkedHost_.asked || weak->checkedHost_.host != host) {
             co_return;
+        }
         weak->server_ = std::move(row);
         weak->renderDiagnostics();
     });

@@ -28,14 +28,16 @@ const QRegularExpression& commentStartRule() {
 }
 
 template <class F> void forEachGroup(const QRegularExpression& rule, const QString& text, F&& visit) {
-    if (!rule.isValid())
+    if (!rule.isValid()) {
         return;
+    }
     auto matches = rule.globalMatch(text);
     while (matches.hasNext()) {
         auto match = matches.next();
-        if (match.capturedStart(1) >= 0)
+        if (match.capturedStart(1) >= 0) {
             visit(ConfigTextRange{static_cast<int>(match.capturedStart(1)),
                                   static_cast<int>(match.capturedLength(1))});
+        }
     }
 }
 
@@ -46,22 +48,26 @@ bool inside(int location, const ConfigTextRange& range) {
 } // namespace
 
 std::vector<ConfigTextRange> yamlCommentRanges(const QString& text) {
-    if (!quotedRule().isValid() || !commentStartRule().isValid())
+    if (!quotedRule().isValid() || !commentStartRule().isValid()) {
         return {};
+    }
     std::vector<ConfigTextRange> quoted;
     forEachGroup(quotedRule(), text, [&](ConfigTextRange range) { quoted.push_back(range); });
     std::vector<ConfigTextRange> comments;
     auto starts = commentStartRule().globalMatch(text);
     while (starts.hasNext()) {
         const int location = static_cast<int>(starts.next().capturedStart());
-        if (!comments.empty() && inside(location, comments.back()))
+        if (!comments.empty() && inside(location, comments.back())) {
             continue;
+        }
         if (std::any_of(quoted.begin(), quoted.end(),
-                        [&](const auto& range) { return inside(location, range); }))
+                        [&](const auto& range) { return inside(location, range); })) {
             continue;
+        }
         int end = location;
-        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r') {
             ++end;
+        }
         comments.push_back({location, end - location});
     }
     return comments;
@@ -70,14 +76,16 @@ std::vector<ConfigTextRange> yamlCommentRanges(const QString& text) {
 std::vector<ConfigTokenKind> configTokenKinds(const QString& text) {
     std::vector<ConfigTokenKind> kinds(static_cast<std::size_t>(text.size()), ConfigTokenKind::plain);
     auto paint = [&](ConfigTextRange range, ConfigTokenKind kind) {
-        for (int i = range.location; i < range.location + range.length; ++i)
+        for (int i = range.location; i < range.location + range.length; ++i) {
             kinds[static_cast<std::size_t>(i)] = kind;
+        }
     };
     forEachGroup(scalarRule(), text, [&](ConfigTextRange range) { paint(range, ConfigTokenKind::scalar); });
     forEachGroup(quotedRule(), text, [&](ConfigTextRange range) { paint(range, ConfigTokenKind::quoted); });
     forEachGroup(keyRule(), text, [&](ConfigTextRange range) { paint(range, ConfigTokenKind::key); });
-    for (const auto& range : yamlCommentRanges(text))
+    for (const auto& range : yamlCommentRanges(text)) {
         paint(range, ConfigTokenKind::comment);
+    }
     return kinds;
 }
 

@@ -16,10 +16,12 @@ std::string runtimeText() {
 }
 
 std::string platformText(std::string_view machine) {
-    if (machine == "x86_64")
+    if (machine == "x86_64") {
         return "linux · x64";
-    if (machine == "aarch64")
+    }
+    if (machine == "aarch64") {
         return "linux · arm64";
+    }
     return "linux · " + std::string(machine);
 }
 
@@ -31,8 +33,9 @@ std::string platformText() {
 
 std::string text(const Facts& facts) {
     std::string server = facts.server.value;
-    if (facts.server.detail)
+    if (facts.server.detail) {
         server += " (" + *facts.server.detail + ")";
+    }
     const std::string none = "—";
     return "Desktop: v" + facts.appVersion + " (" + facts.buildNumber + ")\n" + "Server: " + server + "\n" +
            "Runtime: " + facts.runtime + "\n" + "Platform: " + facts.platform + "\n" +

@@ -33,8 +33,9 @@ GeneralSettingsPane::GeneralSettingsPane(std::shared_ptr<SettingsHost> host,
 
 std::string GeneralSettingsPane::updateStatusText(const UpdateController::Status& status) {
     std::string text = status.text();
-    if (status.kind == UpdateController::Status::Kind::failed)
+    if (status.kind == UpdateController::Status::Kind::failed) {
         text += " — " + status.payload;
+    }
     return text;
 }
 
@@ -47,8 +48,9 @@ void GeneralSettingsPane::build() {
     theme_ = new SegmentedPicker({"System", "Light", "Dark"}, SegmentedPicker::TrackingMode::selectOne,
                                  [weak](SegmentedPicker& picker) {
                                      const int index = picker.selectedSegment();
-                                     if (weak && index >= 0 && index < static_cast<int>(appearances.size()))
+                                     if (weak && index >= 0 && index < static_cast<int>(appearances.size())) {
                                          weak->host()->preferences().setAppearance(appearances[index]);
+                                     }
                                  });
     theme_->setAccessibleName(QStringLiteral("Theme"));
     addCard("Appearance",
@@ -57,13 +59,15 @@ void GeneralSettingsPane::build() {
 
     auto preferenceSwitch = [&](const std::string& title, void (ThisComputerPreferences::*set)(bool)) {
         return new SettingsSwitch(title, [weak, set](bool on) {
-            if (weak)
+            if (weak) {
                 (weak->thisComputer_.*set)(on);
+            }
         });
     };
     openAtLogin_ = new SettingsSwitch("Open at login", [weak](bool on) {
-        if (weak)
+        if (weak) {
             weak->setOpensAtLogin(on);
+        }
     });
     menuBar_ = preferenceSwitch("Show in the system tray", &ThisComputerPreferences::setShowsTrayIcon);
     notch_ = preferenceSwitch("Show progress at the top of the screen",
@@ -86,8 +90,9 @@ void GeneralSettingsPane::build() {
     updateStatus_ = makeFootnoteLabel({});
     updateStatus_->setAlignment(Label::Alignment::trailing);
     checkForUpdates_ = new SettingsButton("Check for Updates…", false, [weak] {
-        if (weak && weak->updates_)
+        if (weak && weak->updates_) {
             weak->updates_->checkForUpdates();
+        }
     });
     auto* line = new QWidget;
     auto* layout = new QHBoxLayout(line);
@@ -100,8 +105,9 @@ void GeneralSettingsPane::build() {
     stack()->addWidget(line);
 
     observing_.emplace([weak] {
-        if (weak)
+        if (weak) {
             weak->refresh();
+        }
     });
 }
 
@@ -109,11 +115,13 @@ void GeneralSettingsPane::refresh() {
     const AppearancePreference appearance = host()->preferences().appearance();
     int index = 0;
     for (std::size_t i = 0; i < appearances.size(); ++i) {
-        if (appearances[i] == appearance)
+        if (appearances[i] == appearance) {
             index = static_cast<int>(i);
+        }
     }
-    if (theme_->selectedSegment() != index)
+    if (theme_->selectedSegment() != index) {
         theme_->setSelectedSegment(index);
+    }
     openAtLogin_->setOn(thisComputer_.opensAtLogin());
     menuBar_->setOn(thisComputer_.showsTrayIcon());
     notch_->setOn(thisComputer_.showsUploadIsland());

@@ -19,15 +19,18 @@ ServerVersionProbe::Row unreachable(std::string detail) {
 }
 
 std::string buildText(const std::string& buildTime) {
-    if (buildTime.empty() || buildTime == "unknown")
+    if (buildTime.empty() || buildTime == "unknown") {
         return {};
+    }
     const QString text = QString::fromStdString(buildTime);
     QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!date.isValid())
+    if (!date.isValid()) {
         date = QDateTime::fromString(text, Qt::ISODate);
+    }
     // An internet date-time names its offset; a bare local time is no such date.
-    if (!date.isValid() || date.timeSpec() == Qt::LocalTime)
+    if (!date.isValid() || date.timeSpec() == Qt::LocalTime) {
         return "Built " + buildTime;
+    }
     const QDateTime local = date.toLocalTime();
     const QLocale locale = QLocale::system();
     // The medium date style: the abbreviated month, the day and the year, in the locale's words.
@@ -51,8 +54,9 @@ ServerVersionProbe::Row ServerVersionProbe::rowForBody(const std::string& host, 
     const OrderedJSON* dataValue = top ? top->value("data") : nullptr;
     const OrderedJSON::Object* data = dataValue ? dataValue->objectValue() : nullptr;
     const OrderedJSON* version = data ? data->value("version") : nullptr;
-    if (!version || !version->stringValue())
+    if (!version || !version->stringValue()) {
         return unexpected;
+    }
     auto text = [&](std::string_view key) {
         const OrderedJSON* value = data->value(key);
         return value && value->stringValue() ? *value->stringValue() : std::string();
@@ -67,25 +71,30 @@ ServerVersionProbe::Row ServerVersionProbe::rowForBody(const std::string& host, 
 
     Row row;
     row.value = *version->stringValue();
-    if (!shortCommit.empty())
+    if (!shortCommit.empty()) {
         row.value += " (" + shortCommit + ")";
+    }
     std::string detail;
     for (const std::string& part : {built, toolchain}) {
-        if (part.empty() || part == "unknown")
+        if (part.empty() || part == "unknown") {
             continue;
-        if (!detail.empty())
+        }
+        if (!detail.empty()) {
             detail += " · ";
+        }
         detail += part;
     }
-    if (!detail.empty())
+    if (!detail.empty()) {
         row.detail = detail;
+    }
     return row;
 }
 
 Async<ServerVersionProbe::Row> ServerVersionProbe::fetch(std::string host, std::chrono::milliseconds limit) {
     const std::string url = host + "/api/v1/app/version";
-    if (!URLComponents::parse(url))
+    if (!URLComponents::parse(url)) {
         co_return unreachable("Unable to reach " + host);
+    }
     HTTPRequest request;
     request.url = url;
     request.totalTimeout = limit;
@@ -97,15 +106,17 @@ Async<ServerVersionProbe::Row> ServerVersionProbe::fetch(std::string host, std::
     try {
         answer = co_await HTTPClient::shared().data(std::move(request));
     } catch (const URLError& error) {
-        if (error.code() == URLError::Code::timedOut)
+        if (error.code() == URLError::Code::timedOut) {
             co_return unreachable("No answer from " + host + " within 5s");
+        }
         co_return unreachable("Unable to reach " + host);
     } catch (...) {
         // Any other failure is reported as unreachable on the row.
         co_return unreachable("Unable to reach " + host);
     }
-    if (!answer.head.isSuccess())
+    if (!answer.head.isSuccess()) {
         co_return unreachable(host + " answered HTTP " + std::to_string(answer.head.status));
+    }
     co_return rowForBody(host, answer.body);
 }
 

@@ -98,7 +98,7 @@ Label* makeMonospacedLabel(const std::string& text, const DynamicColor& color, d
     return label;
 }
 
-// MARK: button
+// ---- button ----
 
 SettingsButton::SettingsButton(const std::string& title, bool destructive, std::function<void()> run,
                                QWidget* parent)
@@ -106,12 +106,13 @@ SettingsButton::SettingsButton(const std::string& title, bool destructive, std::
                  parent)
     , run(std::move(run)) {
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (this->run)
+        if (this->run) {
             this->run();
+        }
     });
 }
 
-// MARK: meter
+// ---- meter ----
 
 SettingsMeter::SettingsMeter(QWidget* parent)
     : QWidget(parent) {
@@ -131,8 +132,9 @@ std::string SettingsMeter::accessibilityValue() const {
 }
 
 std::optional<QColor> SettingsMeter::fillColor() const {
-    if (!SettingsRules::meterDrawnFraction(fraction_))
+    if (!SettingsRules::meterDrawnFraction(fraction_)) {
         return std::nullopt;
+    }
     return SettingsRules::meterWarns(fraction_) ? SystemColor::orange().resolve(this)
                                                 : SettingsColors::meterFill().resolve(this);
 }
@@ -153,12 +155,13 @@ void SettingsMeter::paintEvent(QPaintEvent*) {
 }
 
 bool SettingsMeter::event(QEvent* event) {
-    if (Appearance::affects(event))
+    if (Appearance::affects(event)) {
         update();
+    }
     return QWidget::event(event);
 }
 
-// MARK: row
+// ---- row ----
 
 SettingsRow::SettingsRow(const std::string& title, const std::optional<std::string>& subtitle,
                          QWidget* control)
@@ -182,8 +185,9 @@ SettingsRow::SettingsRow(const std::string& title, const std::optional<std::stri
     if (control) {
         control->setSizePolicy(QSizePolicy::Fixed, control->sizePolicy().verticalPolicy());
         layout->addWidget(control, 0, Qt::AlignVCenter);
-        if (control->accessibleName().isEmpty())
+        if (control->accessibleName().isEmpty()) {
             control->setAccessibleName(QString::fromStdString(title));
+        }
     }
 }
 
@@ -205,7 +209,7 @@ QSize SettingsRow::sizeHint() const {
     return size;
 }
 
-// MARK: card
+// ---- card ----
 
 SettingsCard::SettingsCard(std::vector<QWidget*> rows)
     : rows_(new QVBoxLayout(this)) {
@@ -227,8 +231,9 @@ void SettingsCard::setRows(std::vector<QWidget*> rows) {
         delete item;
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i > 0)
+        if (i > 0) {
             rows_->addWidget(new SettingsSeparator);
+        }
         rows_->addWidget(rows[i]);
     }
     updateGeometry();
@@ -237,13 +242,14 @@ void SettingsCard::setRows(std::vector<QWidget*> rows) {
 int SettingsCard::separatorCount() const {
     int count = 0;
     for (int i = 0; i < rows_->count(); ++i) {
-        if (dynamic_cast<SettingsSeparator*>(rows_->itemAt(i)->widget()))
+        if (dynamic_cast<SettingsSeparator*>(rows_->itemAt(i)->widget())) {
             ++count;
+        }
     }
     return count;
 }
 
-// MARK: page
+// ---- page ----
 
 SettingsPage::SettingsPage(std::shared_ptr<SettingsHost> host, QWidget* parent)
     : QWidget(parent)
@@ -289,8 +295,9 @@ SettingsPage::~SettingsPage() = default;
 
 void SettingsPage::ensureBuilt() {
     MainActor::assertIsolated("SettingsPage::ensureBuilt");
-    if (built_)
+    if (built_) {
         return;
+    }
     built_ = true;
     build();
     fitToContent();
@@ -302,8 +309,9 @@ void SettingsPage::paintEvent(QPaintEvent*) {
 }
 
 bool SettingsPage::event(QEvent* event) {
-    if (Appearance::affects(event))
+    if (Appearance::affects(event)) {
         update();
+    }
     return QWidget::event(event);
 }
 
@@ -313,8 +321,9 @@ SettingsCard* SettingsPage::addCard(const std::optional<std::string>& title, std
     auto* layout = new QVBoxLayout(group);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    if (title)
+    if (title) {
         layout->addWidget(makeCardHeadingLabel(*title));
+    }
     auto* card = new SettingsCard(std::move(rows));
     layout->addWidget(card);
     if (footer) {
@@ -340,10 +349,12 @@ void SettingsPage::fitToContent() {
     // invalidated, and a label whose text changes on a page not yet shown invalidates none of
     // them; measured through those, the column came out short of its new text and squeezed the
     // cards above it. Each is measured afresh.
-    for (QWidget* widget : column_->findChildren<QWidget*>())
+    for (QWidget* widget : column_->findChildren<QWidget*>()) {
         widget->updateGeometry();
-    for (QLayout* layout : column_->findChildren<QLayout*>())
+    }
+    for (QLayout* layout : column_->findChildren<QLayout*>()) {
         layout->invalidate();
+    }
     stack_->invalidate();
     stack_->activate();
     const int width = static_cast<int>(SettingsRules::columnWidth);
@@ -355,12 +366,14 @@ void SettingsPage::fitToContent() {
     column_->setFixedHeight(static_cast<int>(std::ceil(fitting)));
     const QSize size(static_cast<int>(SettingsRules::pageWidth),
                      static_cast<int>(SettingsRules::pageHeight(fitting)));
-    if (size == preferredSize_)
+    if (size == preferredSize_) {
         return;
+    }
     preferredSize_ = size;
     holdSize();
-    if (preferredSizeChanged)
+    if (preferredSizeChanged) {
         preferredSizeChanged();
+    }
 }
 
 Task<void> SettingsPage::perform(ErrorCenter::Scope scope, std::string failure,
@@ -369,8 +382,9 @@ Task<void> SettingsPage::perform(ErrorCenter::Scope scope, std::string failure,
                  [host = host_, scope, failure = std::move(failure),
                   operation = std::move(operation)]() -> Async<void> {
                      const auto done = co_await attempt(operation());
-                     if (const std::exception_ptr& error = done.error())
+                     if (const std::exception_ptr& error = done.error()) {
                          host->errors().report(error, describeError(error, failure), scope);
+                     }
                  });
 }
 

@@ -13,8 +13,9 @@ double pageHeight(double columnFittingHeight) {
 }
 
 std::optional<double> meterDrawnFraction(double fraction) {
-    if (!(fraction > 0))
+    if (!(fraction > 0)) {
         return std::nullopt;
+    }
     return std::min(fraction, 1.0);
 }
 
@@ -24,8 +25,9 @@ bool meterWarns(double fraction) {
 
 double meterFillWidth(double fraction, double width, double height) {
     auto drawn = meterDrawnFraction(fraction);
-    if (!drawn)
+    if (!drawn) {
         return 0;
+    }
     return std::max(*drawn * width, height);
 }
 
@@ -35,8 +37,9 @@ std::string meterAccessibilityValue(double fraction) {
 }
 
 std::string logFilesSummary(std::size_t count, std::int64_t totalBytes) {
-    if (count == 0)
+    if (count == 0) {
         return "No log files yet.";
+    }
     return std::to_string(count) + (count == 1 ? " file, " : " files, ") +
            Text::byteCount(static_cast<double>(totalBytes)) + " total.";
 }

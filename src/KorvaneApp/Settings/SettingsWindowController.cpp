@@ -48,10 +48,11 @@ QPainterPath polyline(std::initializer_list<QPointF> points) {
     QPainterPath path;
     bool first = true;
     for (const QPointF& point : points) {
-        if (first)
+        if (first) {
             path.moveTo(point);
-        else
+        } else {
             path.lineTo(point);
+        }
         first = false;
     }
     return path;
@@ -64,16 +65,18 @@ void SettingsWindowController::arcTo(QPainterPath& path, QPointF to, double radi
     const double dx = (from.x() - to.x()) / 2;
     const double dy = (from.y() - to.y()) / 2;
     const double h = std::sqrt(dx * dx + dy * dy);
-    if (h == 0)
+    if (h == 0) {
         return;
+    }
     const double r = std::max(radius, h);
     const double k = std::sqrt(std::max(r * r - h * h, 0.0)) / h;
     const QPointF centre = (from + to) / 2 + k * QPointF(dy, -dx);
     const double start = std::atan2(from.y() - centre.y(), from.x() - centre.x());
     const double end = std::atan2(to.y() - centre.y(), to.x() - centre.x());
     double sweep = end - start;
-    while (sweep < 0)
+    while (sweep < 0) {
         sweep += 2 * std::numbers::pi;
+    }
     // Qt counts angles against its downward y axis, so the path's own angles change sign.
     const double degrees = 180 / std::numbers::pi;
     path.arcTo(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r), -start * degrees, -sweep * degrees);
@@ -203,8 +206,9 @@ public:
             barLayout->addWidget(button);
             stacked_->addWidget(panes_[i]);
             panes_[i]->preferredSizeChanged = [this, pane = panes_[i]] {
-                if (stacked_->currentWidget() == pane)
+                if (stacked_->currentWidget() == pane) {
                     fitToPane();
+                }
             };
         }
         barLayout->addStretch(1);
@@ -231,8 +235,9 @@ public:
     }
 
     void select(int index) {
-        if (index < 0 || index >= static_cast<int>(panes_.size()))
+        if (index < 0 || index >= static_cast<int>(panes_.size())) {
             return;
+        }
         SettingsPage* pane = panes_[static_cast<std::size_t>(index)];
         buttons_[static_cast<std::size_t>(index)]->setChecked(true);
         pane->ensureBuilt();
@@ -255,10 +260,12 @@ public:
         const QRect fitted =
             WindowFit::fitKeepingTop(wanted, toolbarHeight + shortestPane, WindowFit::availableArea(*this),
                                      WindowFit::frameMargins(*this));
-        if (size() != fitted.size() || minimumSize() != maximumSize())
+        if (size() != fitted.size() || minimumSize() != maximumSize()) {
             setFixedSize(fitted.size());
-        if (geometry().topLeft() != fitted.topLeft())
+        }
+        if (geometry().topLeft() != fitted.topLeft()) {
             setGeometry(fitted);
+        }
     }
 
     int selected() const { return stacked_->currentIndex(); }
@@ -355,14 +362,16 @@ int SettingsWindowController::selectedTab() const {
 }
 
 SettingsPage* SettingsWindowController::pane(int index) const {
-    if (index < 0 || index >= static_cast<int>(window_->panes_.size()))
+    if (index < 0 || index >= static_cast<int>(window_->panes_.size())) {
         return nullptr;
+    }
     return window_->panes_[static_cast<std::size_t>(index)];
 }
 
 QAbstractButton* SettingsWindowController::tabButton(int index) const {
-    if (index < 0 || index >= static_cast<int>(window_->buttons_.size()))
+    if (index < 0 || index >= static_cast<int>(window_->buttons_.size())) {
         return nullptr;
+    }
     return window_->buttons_[static_cast<std::size_t>(index)];
 }
 

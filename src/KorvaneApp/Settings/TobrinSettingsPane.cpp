@@ -32,8 +32,9 @@ const DynamicColor& dangerColor() {
 void openWebPage(const std::optional<std::string>& webHost, std::string_view path, QWidget* from) {
     std::optional<std::string> host = webHost && !webHost->empty() ? webHost : std::nullopt;
     const QUrl url(QString::fromStdString(UploadPresenter::Commands::webURL(host, path)), QUrl::StrictMode);
-    if (url.isValid() && !url.scheme().isEmpty())
+    if (url.isValid() && !url.scheme().isEmpty()) {
         openLink(url.toString().toStdString(), from);
+    }
 }
 
 // A borderless text link in the accent text colour.
@@ -62,8 +63,9 @@ protected:
         painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
     bool event(QEvent* event) override {
-        if (Appearance::affects(event))
+        if (Appearance::affects(event)) {
             update();
+        }
         return QAbstractButton::event(event);
     }
 
@@ -76,8 +78,9 @@ QAbstractButton* linkButton(const std::string& title, double size, std::function
 }
 
 std::optional<std::string> webHostOf(const SettingsHost& host) {
-    if (auto configuration = host.configuration())
+    if (auto configuration = host.configuration()) {
         return configuration->webHost;
+    }
     return std::nullopt;
 }
 
@@ -95,7 +98,7 @@ TobrinSettingsClients TobrinSettingsClients::network() {
     return clients;
 }
 
-// MARK: consent sheet
+// ---- consent sheet ----
 
 AIConsentSheet::AIConsentSheet(std::shared_ptr<AIPreferenceClient> client, AIPreferences& preferences,
                                std::optional<std::string> provider, std::optional<std::string> webHost,
@@ -183,38 +186,45 @@ AIConsentSheet::AIConsentSheet(std::shared_ptr<AIPreferenceClient> client, AIPre
 
     QPointer<AIConsentSheet> weak(this);
     auto* terms = linkButton("AI processing and data-sharing terms", 11.5, [weak] {
-        if (weak)
+        if (weak) {
             openWebPage(weak->webHost_, "/legal/terms-ai", weak.data());
+        }
     });
     auto* privacy = linkButton("AI privacy details", 11.5, [weak] {
-        if (weak)
+        if (weak) {
             openWebPage(weak->webHost_, "/legal/privacy", weak.data());
+        }
     });
     decline_ = new SettingsButton("Not now", false, [weak] {
-        if (weak)
+        if (weak) {
             weak->dismiss();
+        }
     });
     enable_ = new SettingsButton("Enable AI", false, [weak] {
-        if (!weak || !weak->enable_->isEnabled())
+        if (!weak || !weak->enable_->isEnabled()) {
             return;
+        }
         weak->lastSave_ = spawn(MainActor::executor(),
                                 [weak, client = weak->client_, provider = weak->provider_,
                                  &preferences = weak->preferences_]() -> Async<void> {
                                     co_await preferences.save(true, *client, provider);
-                                    if (preferences.isEnabled() && weak)
+                                    if (preferences.isEnabled() && weak) {
                                         weak->dismiss();
+                                    }
                                 });
     });
     enable_->setTone(PillButton::Tone::primary);
     auto* returnKey = new QShortcut(QKeySequence(Qt::Key_Return), this);
     connect(returnKey, &QShortcut::activated, enable_, [this] {
-        if (enable_->isEnabled())
+        if (enable_->isEnabled()) {
             enable_->click();
+        }
     });
     auto* escapeKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escapeKey, &QShortcut::activated, decline_, [this] {
-        if (decline_->isEnabled())
+        if (decline_->isEnabled()) {
             decline_->click();
+        }
     });
 
     auto* buttons = new QHBoxLayout;
@@ -231,8 +241,9 @@ AIConsentSheet::AIConsentSheet(std::shared_ptr<AIPreferenceClient> client, AIPre
     const int wanted = terms->sizeHint().width() + links->spacing() + privacy->sizeHint().width() +
                        3 * buttons->spacing() + decline_->sizeHint().width() + enable_->sizeHint().width();
     const bool linksBesideButtons = wanted <= rowWidth;
-    if (linksBesideButtons)
+    if (linksBesideButtons) {
         buttons->addLayout(links);
+    }
     buttons->addStretch(1);
     buttons->addWidget(decline_);
     buttons->addWidget(enable_);
@@ -246,13 +257,15 @@ AIConsentSheet::AIConsentSheet(std::shared_ptr<AIPreferenceClient> client, AIPre
     column->addWidget(title);
     column->addWidget(scroll);
     column->addWidget(error_);
-    if (!linksBesideButtons)
+    if (!linksBesideButtons) {
         column->addLayout(links);
+    }
     column->addLayout(buttons);
 
     observing_.emplace([weak] {
-        if (!weak)
+        if (!weak) {
             return;
+        }
         AIPreferences& preferences = weak->preferences_;
         weak->enable_->setEnabled(preferences.isLoaded() && !preferences.isSaving());
         weak->decline_->setEnabled(!preferences.isSaving());
@@ -263,10 +276,12 @@ AIConsentSheet::AIConsentSheet(std::shared_ptr<AIPreferenceClient> client, AIPre
 }
 
 std::string AIConsentSheet::paragraphText(const QWidget* paragraph) {
-    if (auto* label = dynamic_cast<const Label*>(paragraph))
+    if (auto* label = dynamic_cast<const Label*>(paragraph)) {
         return label->text();
-    if (auto* text = dynamic_cast<const QLabel*>(paragraph))
+    }
+    if (auto* text = dynamic_cast<const QLabel*>(paragraph)) {
         return text->text().toStdString();
+    }
     return {};
 }
 
@@ -280,7 +295,7 @@ void AIConsentSheet::dismiss() {
     close();
 }
 
-// MARK: pane
+// ---- pane ----
 
 TobrinSettingsPane::TobrinSettingsPane(std::shared_ptr<SettingsHost> host, TobrinSettingsClients clients,
                                        AIPreferences& preferences)
@@ -298,13 +313,15 @@ void TobrinSettingsPane::build() {
     QPointer<TobrinSettingsPane> weak(this);
     auto settingSwitch = [&](const std::string& label, TobrinSettings::Switch which) {
         return new SettingsSwitch(label, [weak, which](bool on) {
-            if (weak)
+            if (weak) {
                 weak->change(which, on);
+            }
         });
     };
     aiSwitch_ = new SettingsSwitch("AI features", [weak](bool on) {
-        if (weak)
+        if (weak) {
             weak->aiSwitched(on);
+        }
     });
     ratings_ = settingSwitch("Star Ratings", TobrinSettings::Switch::starRatings);
     comments_ = settingSwitch("Comments", TobrinSettings::Switch::comments);
@@ -317,8 +334,9 @@ void TobrinSettingsPane::build() {
     aiNotice_->setPreferredMaxLayoutWidth(560);
     aiNotice_->setTextColor(dangerColor());
     tryAgain_ = new SettingsButton("Try Again", false, [weak] {
-        if (weak)
+        if (weak) {
             weak->reload();
+        }
     });
     aiNoticeRow_ = new QWidget;
     auto* noticeLayout = new QHBoxLayout(aiNoticeRow_);
@@ -333,12 +351,14 @@ void TobrinSettingsPane::build() {
     linksLayout->setContentsMargins(0, 0, 0, 0);
     linksLayout->setSpacing(16);
     linksLayout->addWidget(linkButton("AI privacy details", 12, [weak] {
-        if (weak)
+        if (weak) {
             openWebPage(webHostOf(*weak->host()), "/legal/privacy", weak.data());
+        }
     }));
     linksLayout->addWidget(linkButton("AI processing and data-sharing terms", 12, [weak] {
-        if (weak)
+        if (weak) {
             openWebPage(webHostOf(*weak->host()), "/legal/terms-ai", weak.data());
+        }
     }));
     linksLayout->addStretch(1);
     stack()->addWidget(links);
@@ -357,8 +377,9 @@ void TobrinSettingsPane::build() {
     saveNotice_->setTextColor(dangerColor());
 
     observing_.emplace([weak] {
-        if (weak)
+        if (weak) {
             weak->refreshView();
+        }
     });
 }
 
@@ -372,8 +393,9 @@ void TobrinSettingsPane::reload() {
         return;
     }
     std::shared_ptr<const void> run = host()->run();
-    if (loadedRun_.lock() != run)
+    if (loadedRun_.lock() != run) {
         settings_->reset();
+    }
     loadedRun_ = run;
     const std::shared_ptr<NetworkService> network = host()->network();
     auto ai = clients_.ai(network);
@@ -384,34 +406,40 @@ void TobrinSettingsPane::reload() {
     lastTask_ = spawn(MainActor::executor(),
                       [weak, values = settings_, ai, settings, &preferences = preferences_]() -> Async<void> {
                           co_await preferences.load(*ai);
-                          if (weak)
+                          if (weak) {
                               co_await values->load(*settings);
+                          }
                       });
 }
 
 void TobrinSettingsPane::change(TobrinSettings::Switch which, bool on) {
-    if (!host()->run())
+    if (!host()->run()) {
         return;
+    }
     auto client = clients_.settings(host()->network());
     QPointer<TobrinSettingsPane> weak(this);
     lastTask_ = spawn(MainActor::executor(), [weak, values = settings_, client, which, on]() -> Async<void> {
-        if (weak)
+        if (weak) {
             co_await values->set(which, on, *client);
+        }
     });
 }
 
 void TobrinSettingsPane::aiSwitched(bool on) {
-    if (!host()->run())
+    if (!host()->run()) {
         return;
+    }
     auto client = clients_.ai(host()->network());
     if (on) {
         // AI is on only once the service has the consent: the switch goes straight back.
         aiSwitch_->setOn(false);
         std::optional<std::string> provider;
-        if (settings_->values())
+        if (settings_->values()) {
             provider = settings_->values()->consentProvider;
-        if (sheet_)
+        }
+        if (sheet_) {
             sheet_->close();
+        }
         sheet_ = new AIConsentSheet(client, preferences_, provider, webHostOf(*host()), window());
         sheet_->show();
         return;

@@ -32,8 +32,9 @@ using namespace std::chrono_literals;
 
 std::string trimmedText(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
+    if (first == std::string_view::npos) {
         return {};
+    }
     const auto last = text.find_last_not_of(" \t\r\n");
     return std::string(text.substr(first, last - first + 1));
 }
@@ -46,8 +47,9 @@ std::string safeName(std::string_view text) {
                           c == '.' || c == '-' || c == '_';
         out.push_back(safe ? c : '_');
     }
-    while (!out.empty() && out.front() == '.')
+    while (!out.empty() && out.front() == '.') {
         out.erase(out.begin());
+    }
     return out.empty() ? std::string("update") : out;
 }
 
@@ -56,8 +58,9 @@ std::string extensionOf(const std::string& url) {
     const std::string_view path = std::string_view(url).substr(0, url.find_first_of("?#"));
     const auto extension = Text::pathExtension(path);
     if (!extension || extension->empty() || extension->size() > 11 ||
-        !std::all_of(extension->begin(), extension->end(), Text::isASCIIAlphanumeric))
+        !std::all_of(extension->begin(), extension->end(), Text::isASCIIAlphanumeric)) {
         return {};
+    }
     return "." + std::string(*extension);
 }
 
@@ -137,46 +140,56 @@ UpdateController::UpdateController(Dependencies dependencies)
     : dependencies_(std::move(dependencies))
     , clock_(dependencies_.clock ? *dependencies_.clock : ContinuousClock::shared()) {
     Questions defaults = alertQuestions();
-    if (!dependencies_.questions.download)
+    if (!dependencies_.questions.download) {
         dependencies_.questions.download = defaults.download;
-    if (!dependencies_.questions.install)
+    }
+    if (!dependencies_.questions.install) {
         dependencies_.questions.install = defaults.install;
-    if (!dependencies_.questions.upToDate)
+    }
+    if (!dependencies_.questions.upToDate) {
         dependencies_.questions.upToDate = defaults.upToDate;
+    }
     if (!dependencies_.install) {
         dependencies_.install = [](const std::string& path) {
             // An argument vector, never a shell line: the path is one argument whatever it holds.
             return QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(path)});
         };
     }
-    if (dependencies_.downloadDirectory.empty())
+    if (dependencies_.downloadDirectory.empty()) {
         dependencies_.downloadDirectory = DesktopDataPaths::cacheDirectory() + "/Updates";
-    if (dependencies_.buildNumber.empty())
+    }
+    if (dependencies_.buildNumber.empty()) {
         dependencies_.buildNumber = appBuildNumber();
+    }
 }
 
 UpdateController::~UpdateController() {
-    if (firstCheck_)
+    if (firstCheck_) {
         firstCheck_->cancel();
+    }
 }
 
 std::optional<std::string> UpdateController::publicSigningKey(const InformationDictionary& information) {
     auto found = information.find(publicKeyKey);
-    if (found == information.end())
+    if (found == information.end()) {
         return std::nullopt;
+    }
     std::string key = trimmedText(found->second);
-    if (key.empty() || key.starts_with("$("))
+    if (key.empty() || key.starts_with("$(")) {
         return std::nullopt;
+    }
     return key;
 }
 
 std::optional<std::string> UpdateController::feedURLString() {
     const char* value = std::getenv("KORVANE_UPDATE_URL");
-    if (!value || !*value)
+    if (!value || !*value) {
         return std::nullopt;
+    }
     std::string base = value;
-    if (base.ends_with('/'))
+    if (base.ends_with('/')) {
         base.pop_back();
+    }
     return base + "/appcast.xml";
 }
 
@@ -194,23 +207,26 @@ void UpdateController::configure(const std::optional<InformationDictionary>& inf
         auto found = information->find(feedURLKey);
         if (found != information->end()) {
             std::string url = trimmedText(found->second);
-            if (!url.empty() && !url.starts_with("$("))
+            if (!url.empty() && !url.starts_with("$(")) {
                 feedURL_ = url;
+            }
         }
     }
     configured_ = true;
     setCanCheck();
     firstCheck_ = spawn(MainActor::executor(), [weak = weak_from_this(), &clock = clock_]() -> Async<void> {
         co_await clock.sleep(15s);
-        if (auto self = weak.lock(); self && !self->sessionInProgress())
+        if (auto self = weak.lock(); self && !self->sessionInProgress()) {
             self->startSession(false);
+        }
     });
 }
 
 void UpdateController::checkForUpdates() {
     MainActor::assertIsolated("UpdateController::checkForUpdates");
-    if (!configured_ || !canCheck())
+    if (!configured_ || !canCheck()) {
         return;
+    }
     if (!sessionInProgress()) {
         status_.set({Status::Kind::checking, {}});
         startSession(true);
@@ -253,8 +269,9 @@ void UpdateController::aborted(const std::string& message) {
 
 Async<void> UpdateController::runSession(bool userInitiated) {
     auto finishCycle = [this] {
-        if (status().kind == Status::Kind::checking)
+        if (status().kind == Status::Kind::checking) {
             status_.set({Status::Kind::idle, {}});
+        }
     };
     if (!feedURL_) {
         aborted("This build names no update feed.");
@@ -267,8 +284,9 @@ Async<void> UpdateController::runSession(bool userInitiated) {
         request.url = *feedURL_;
         request.totalTimeout = std::chrono::seconds(60);
         HTTPData feed = co_await HTTPClient::shared().data(std::move(request));
-        if (!feed.head.isSuccess())
+        if (!feed.head.isSuccess()) {
             throw Error("The update feed answered HTTP " + std::to_string(feed.head.status) + ".");
+        }
         update = newestUpdate(parseUpdateFeed(feed.body), dependencies_.buildNumber);
     } catch (const CancellationError&) {
         throw;
@@ -279,13 +297,15 @@ Async<void> UpdateController::runSession(bool userInitiated) {
     }
     if (!update) {
         status_.set({Status::Kind::upToDate, {}});
-        if (userInitiated)
+        if (userInitiated) {
             co_await dependencies_.questions.upToDate();
+        }
         co_return;
     }
     status_.set({Status::Kind::available, update->displayVersion});
-    if (!co_await dependencies_.questions.download(*update))
+    if (!co_await dependencies_.questions.download(*update)) {
         co_return;
+    }
     status_.set({Status::Kind::downloading, update->displayVersion});
     std::string path;
     try {
@@ -297,10 +317,12 @@ Async<void> UpdateController::runSession(bool userInitiated) {
         co_return;
     }
     status_.set({Status::Kind::readyToInstall, update->displayVersion});
-    if (!co_await dependencies_.questions.install(*update))
+    if (!co_await dependencies_.questions.install(*update)) {
         co_return;
-    if (!dependencies_.install(path))
+    }
+    if (!dependencies_.install(path)) {
         aborted("The package installer could not be opened.");
+    }
 }
 
 Async<std::string> UpdateController::download(const UpdateItem& item) {
@@ -335,8 +357,9 @@ Async<std::string> UpdateController::download(const UpdateItem& item) {
         fs::remove(partial, ignored);
         throw Error(message);
     };
-    if (!head.isSuccess())
+    if (!head.isSuccess()) {
         refuse("The update download answered HTTP " + std::to_string(head.status) + ".");
+    }
     std::string contents;
     {
         std::ifstream in(partial, std::ios::binary);
@@ -344,11 +367,13 @@ Async<std::string> UpdateController::download(const UpdateItem& item) {
         buffer << in.rdbuf();
         contents = buffer.str();
     }
-    if (item.length && static_cast<std::int64_t>(contents.size()) != *item.length)
+    if (item.length && static_cast<std::int64_t>(contents.size()) != *item.length) {
         refuse("The downloaded update is not the size the feed announced.");
+    }
     const std::optional<std::string> signature = Crypto::base64Decoded(item.signature);
-    if (!signature || !Crypto::verifyEd25519(publicKey_, contents, *signature))
+    if (!signature || !Crypto::verifyEd25519(publicKey_, contents, *signature)) {
         refuse("The update is improperly signed and could not be validated.");
+    }
     fs::rename(partial, final);
     co_return final.string();
 }

@@ -42,19 +42,23 @@ std::vector<UpdateItem> parseUpdateFeed(std::string_view xml) {
                     attributes.value(QLatin1String("length")).toString().trimmed().toStdString();
                 std::int64_t value = 0;
                 auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), value);
-                if (error == std::errc() && end == length.data() + length.size() && value > 0)
+                if (error == std::errc() && end == length.data() + length.size() && value > 0) {
                     item->length = value;
+                }
             }
         } else if (reader.isEndElement() && reader.name() == QLatin1String("item") && item) {
-            if (item->displayVersion.empty())
+            if (item->displayVersion.empty()) {
                 item->displayVersion = item->version;
-            if (!item->version.empty() && !item->url.empty() && !item->signature.empty())
+            }
+            if (!item->version.empty() && !item->url.empty() && !item->signature.empty()) {
                 items.push_back(*item);
+            }
             item.reset();
         }
     }
-    if (reader.hasError() || !sawRSS)
+    if (reader.hasError() || !sawRSS) {
         throw Error("The update feed could not be read.");
+    }
     return items;
 }
 
@@ -70,8 +74,9 @@ int compareVersions(std::string_view a, std::string_view b) {
     while (!a.empty() || !b.empty()) {
         const std::uint64_t left = next(a);
         const std::uint64_t right = next(b);
-        if (left != right)
+        if (left != right) {
             return left < right ? -1 : 1;
+        }
     }
     return 0;
 }
@@ -79,10 +84,12 @@ int compareVersions(std::string_view a, std::string_view b) {
 std::optional<UpdateItem> newestUpdate(const std::vector<UpdateItem>& items, std::string_view buildNumber) {
     std::optional<UpdateItem> best;
     for (const auto& item : items) {
-        if (compareVersions(item.version, buildNumber) <= 0)
+        if (compareVersions(item.version, buildNumber) <= 0) {
             continue;
-        if (!best || compareVersions(item.version, best->version) > 0)
+        }
+        if (!best || compareVersions(item.version, best->version) > 0) {
             best = item;
+        }
     }
     return best;
 }

@@ -12,21 +12,24 @@
 namespace korvane {
 
 std::optional<long long> UploadsSettingsPane::parseConcurrency(std::string_view title) {
-    if (title.empty())
+    if (title.empty()) {
         return std::nullopt;
+    }
     std::string_view digits = title;
     bool negative = false;
     if (digits.front() == '+' || digits.front() == '-') {
         negative = digits.front() == '-';
         digits.remove_prefix(1);
     }
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
         return std::nullopt;
+    }
     const std::string text = (negative ? "-" : "") + std::string(digits);
     long long value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
+    if (error != std::errc() || end != text.data() + text.size()) {
         return std::nullopt;
+    }
     return value;
 }
 
@@ -42,17 +45,20 @@ std::shared_ptr<UploadsSource> UploadsSettingsPane::source() const {
 void UploadsSettingsPane::build() {
     QPointer<UploadsSettingsPane> weak(this);
     concurrency_ = new ChipPopUpButton(false);
-    for (int choice : concurrencyChoices)
+    for (int choice : concurrencyChoices) {
         concurrency_->addItem(QString::number(choice));
+    }
     concurrency_->setFont(Brand::tabularFont(13, FontWeight::medium()).qfont());
     concurrency_->setAccessibleName(QStringLiteral("Photos at a time"));
     QObject::connect(concurrency_, qOverload<int>(&QComboBox::activated), this, [weak](int index) {
-        if (weak)
+        if (weak) {
             weak->concurrencyChanged(index);
+        }
     });
     autoStart_ = new SettingsSwitch("Start uploading after checking", [weak](bool on) {
-        if (weak)
+        if (weak) {
             weak->setAutoStart(on);
+        }
     });
     addCard("Uploading",
             {new SettingsRow("Photos at a time", "8 is the default", concurrency_),
@@ -66,8 +72,9 @@ void UploadsSettingsPane::build() {
             "it can’t upload.");
     addNote("Saved on this computer only — the CLI keeps its own --concurrency.");
     observing_.emplace([weak] {
-        if (weak)
+        if (weak) {
             weak->refresh();
+        }
     });
 }
 
@@ -88,25 +95,30 @@ void UploadsSettingsPane::refresh() {
 }
 
 void UploadsSettingsPane::concurrencyChanged(int index) {
-    if (index < 0)
+    if (index < 0) {
         return;
+    }
     const auto value = parseConcurrency(concurrency_->itemText(index).toStdString());
-    if (!value || !host()->ready())
+    if (!value || !host()->ready()) {
         return;
+    }
     auto model = source();
-    if (!model)
+    if (!model) {
         return;
+    }
     const int count = static_cast<int>(*value);
     lastChange_ = perform(ErrorCenter::Scope::uploads, "Couldn’t change how many photos upload at a time",
                           [model, count]() -> Async<void> { co_await model->setConcurrency(count); });
 }
 
 void UploadsSettingsPane::setAutoStart(bool on) {
-    if (!host()->ready())
+    if (!host()->ready()) {
         return;
+    }
     auto model = source();
-    if (!model)
+    if (!model) {
         return;
+    }
     lastChange_ = perform(ErrorCenter::Scope::uploads, "Couldn’t save your upload settings",
                           [model, on]() -> Async<void> { co_await model->setAutoStart(on); });
 }

@@ -94,8 +94,9 @@ void AccountAvatarView::paintEvent(QPaintEvent*) {
     painter.setBrush(Brand::accent().withAlpha(0.16).resolve(this));
     painter.setPen(QPen(SystemColor::label().withAlpha(0.1).resolve(this), 0.5));
     painter.drawEllipse(circle);
-    if (initial_.isEmpty())
+    if (initial_.isEmpty()) {
         return;
+    }
     QFont font = Brand::font(std::round(diameter_ * 0.42), FontWeight::semibold()).qfont();
     painter.setFont(font);
     painter.setPen(Brand::accentText().resolve(this));
@@ -121,11 +122,13 @@ AccountRowView::AccountRowView(QWidget* parent)
     ImageView* chevron = makeChevron(this);
     row->addWidget(chevron, 0, Qt::AlignVCenter);
     // One element for assistive technology: a button that opens a menu, pressed as a click is.
-    for (QWidget* part : std::initializer_list<QWidget*>{avatar_, name_, plan_, chevron})
+    for (QWidget* part : std::initializer_list<QWidget*>{avatar_, name_, plan_, chevron}) {
         Accessibility::setElement(part, false);
+    }
     Accessibility::setTraits(this, {.role = QAccessible::ButtonMenu, .press = [this] {
-                                        if (onClick)
+                                        if (onClick) {
                                             onClick();
+                                        }
                                         return true;
                                     }});
     setFocusPolicy(Qt::StrongFocus);
@@ -155,15 +158,17 @@ void AccountRowView::setOpen(bool open) {
 }
 
 double AccountRowView::backgroundAlpha() const {
-    if (open_ || pressed_)
+    if (open_ || pressed_) {
         return 0.1;
+    }
     return hovering_ ? 0.06 : 0;
 }
 
 void AccountRowView::paintEvent(QPaintEvent*) {
     const double alpha = backgroundAlpha();
-    if (alpha <= 0)
+    if (alpha <= 0) {
         return;
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -187,13 +192,15 @@ void AccountRowView::mousePressEvent(QMouseEvent* event) {
 void AccountRowView::mouseReleaseEvent(QMouseEvent* event) {
     pressed_ = false;
     QWidget::update();
-    if (rect().contains(event->position().toPoint()) && onClick)
+    if (rect().contains(event->position().toPoint()) && onClick) {
         onClick();
+    }
 }
 void AccountRowView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (onClick)
+        if (onClick) {
             onClick();
+        }
         event->accept();
         return;
     }
@@ -211,8 +218,9 @@ void AccountMeterView::setFraction(double fraction) {
 }
 
 QRectF AccountMeterView::fillRect() const {
-    if (!(fraction_ > 0))
+    if (!(fraction_ > 0)) {
         return {};
+    }
     const double fraction = std::min(fraction_, 1.0);
     const QRectF bounds(rect());
     return QRectF(bounds.topLeft(),
@@ -231,8 +239,9 @@ void AccountMeterView::paintEvent(QPaintEvent*) {
     painter.setBrush(SystemColor::quaternaryLabel().resolve(this));
     painter.drawRoundedRect(QRectF(rect()), radius, radius);
     const QRectF fill = fillRect();
-    if (fill.isEmpty())
+    if (fill.isEmpty()) {
         return;
+    }
     painter.setBrush(fillColor());
     painter.drawRoundedRect(fill, radius, radius);
 }
@@ -278,9 +287,11 @@ AccountMenuHeaderView::AccountMenuHeaderView(const SignedInUser& user, int width
     adjustSize();
 
     QStringList parts;
-    for (const std::string& part : {user.name, user.planName() + " plan", user.email, usage.text})
-        if (!part.empty())
+    for (const std::string& part : {user.name, user.planName() + " plan", user.email, usage.text}) {
+        if (!part.empty()) {
             parts << QString::fromStdString(part);
+        }
+    }
     setAccessibleName(parts.join(QStringLiteral(", ")));
 }
 

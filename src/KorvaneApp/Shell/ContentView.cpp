@@ -21,14 +21,16 @@ ContentView::ContentView(std::shared_ptr<AppController> app, std::shared_ptr<Ses
     MainActor::assertIsolated("ContentView");
     setObjectName(QStringLiteral("KorvaneContent"));
     stack_->setContentsMargins(0, 0, 0, 0);
-    if (!maker_)
+    if (!maker_) {
         maker_ = [app = app_.get(), runtime = runtime_.get()](SidebarItem item) -> QWidget* {
             return makeScreen(item, app->shared_from_this(), runtime->shared_from_this());
         };
+    }
     observing_.emplace([this] {
         const SidebarItem selection = app_->selection();
-        if (!shown_ || *shown_ != selection)
+        if (!shown_ || *shown_ != selection) {
             show(selection);
+        }
     });
 }
 
@@ -51,8 +53,9 @@ void ContentView::show(SidebarItem item) {
     QWidget* screen = make(item);
     stack_->setCurrentWidget(screen);
     bindChrome();
-    if (isVisible())
+    if (isVisible()) {
         screen->setFocus();
+    }
 }
 
 QWidget* ContentView::make(SidebarItem item) {
@@ -76,26 +79,31 @@ void ContentView::showEvent(QShowEvent* event) {
     QWidget* screen = currentScreen();
     QWidget* phase = parentWidget() ? parentWidget() : this;
     QWidget* held = window()->focusWidget();
-    if (screen && (!held || !(held == phase || phase->isAncestorOf(held))))
+    if (screen && (!held || !(held == phase || phase->isAncestorOf(held)))) {
         screen->setFocus();
+    }
 }
 
 void ContentView::bindChrome() {
     auto* controller = MainWindowController::of(this);
     QWidget* screen = currentScreen();
-    if (!controller || !screen)
+    if (!controller || !screen) {
         return;
+    }
     // Only the screen on show may change the toolbar and the title.
-    for (const auto& [item, made] : screens_)
-        if (auto* chrome = dynamic_cast<ScreenChrome*>(made.data()))
+    for (const auto& [item, made] : screens_) {
+        if (auto* chrome = dynamic_cast<ScreenChrome*>(made.data())) {
             chrome->setChromeChangedHandler(nullptr);
+        }
+    }
     if (auto* chrome = dynamic_cast<ScreenChrome*>(screen)) {
         QPointer<QWidget> shown(screen);
         QPointer<ContentView> self(this);
         chrome->setChromeChangedHandler([self, shown] {
             auto* controller = self ? MainWindowController::of(self) : nullptr;
-            if (controller && shown && controller->chrome().screen() == shown)
+            if (controller && shown && controller->chrome().screen() == shown) {
                 controller->chrome().refreshScreenItems();
+            }
         });
     }
     controller->chrome().setScreen(screen);

@@ -50,26 +50,31 @@ MainSplitter::MainSplitter(std::shared_ptr<AppController> app, std::shared_ptr<S
     // The row of the screen on show clicked again takes the screen back to its start, where the
     // screen has somewhere to go back from (an open journey); elsewhere it changes nothing.
     sidebar_->onItemReselected = [this](SidebarItem item) {
-        if (content_->shown() != item)
+        if (content_->shown() != item) {
             return;
+        }
         auto* screen = dynamic_cast<CommandResponder*>(content_->currentScreen());
         const Command back{QStringLiteral("goBack:"), {}, sidebar_};
-        if (screen && screen->respondsTo(back.name) && screen->validate(back))
+        if (screen && screen->respondsTo(back.name) && screen->validate(back)) {
             screen->perform(back);
+        }
     };
     // The assistant's store fills the sidebar's chats from the start; the assistant screen asks
     // for the confirmations of the sidebar's renames and deletes. A rename or delete asked for
     // from the sidebar before that screen was ever shown makes it, hidden, so that it answers.
-    if (std::shared_ptr<TobrinStore> store = app_->tobrinStore())
+    if (std::shared_ptr<TobrinStore> store = app_->tobrinStore()) {
         chatRequests_.emplace([this, weakStore = std::weak_ptr<TobrinStore>(store)] {
             const std::shared_ptr<TobrinStore> store = weakStore.lock();
-            if (!store)
+            if (!store) {
                 return;
+            }
             const bool asked = store->renameRequest().has_value() || store->deleteRequest().has_value();
-            if (asked && !content_->screen(SidebarItem::tobrin))
+            if (asked && !content_->screen(SidebarItem::tobrin)) {
                 QMetaObject::invokeMethod(
                     this, [this] { content_->make(SidebarItem::tobrin); }, Qt::QueuedConnection);
+            }
         });
+    }
 }
 
 MainSplitter::~MainSplitter() {
@@ -87,8 +92,9 @@ int MainSplitter::sidebarWidth() const {
 
 void MainSplitter::setStageSidebarCollapsed(bool collapsed, bool /*animated*/) {
     // The sidebar folds at once, as the toggle does.
-    if (collapsed != sidebarCollapsed())
+    if (collapsed != sidebarCollapsed()) {
         toggleSidebar();
+    }
 }
 
 void MainSplitter::toggleSidebar() {
@@ -116,8 +122,9 @@ void MainSplitter::resizeEvent(QResizeEvent* event) {
 
 void MainSplitter::saveDivider() {
     const int width = sidebarWidth();
-    if (width > 0)
+    if (width > 0) {
         lastOpenWidth_ = width;
+    }
     try {
         UserDefaults(UserDefaults::standardSuite).setString(autosaveName, std::to_string(width));
     } catch (const std::exception&) {
@@ -144,8 +151,9 @@ void MainSplitter::restoreDivider() {
 }
 
 void MainSplitter::tellWidth() {
-    if (onSidebarWidth)
+    if (onSidebarWidth) {
         onSidebarWidth(sidebarWidth());
+    }
 }
 
 bool MainSplitter::respondsTo(const QString& name) const {
@@ -154,22 +162,26 @@ bool MainSplitter::respondsTo(const QString& name) const {
 
 bool MainSplitter::validate(const Command& command) const {
     // The item names what choosing it will do, asked each time its menu opens.
-    if (auto* action = qobject_cast<QAction*>(command.sender))
+    if (auto* action = qobject_cast<QAction*>(command.sender)) {
         action->setText(sidebarCollapsed() ? QStringLiteral("Show Sidebar") : QStringLiteral("Hide Sidebar"));
+    }
     return true;
 }
 
 void MainSplitter::perform(const Command& command) {
-    if (command.name == u"toggleSidebar:")
+    if (command.name == u"toggleSidebar:") {
         toggleSidebar();
+    }
 }
 
 CommandResponder* MainSplitter::supplementalTarget(const QString& name) {
-    if (!routedScreenActions().contains(name))
+    if (!routedScreenActions().contains(name)) {
         return nullptr;
+    }
     auto* screen = dynamic_cast<CommandResponder*>(content_->currentScreen());
-    if (!screen || !screen->respondsTo(name))
+    if (!screen || !screen->respondsTo(name)) {
         return nullptr;
+    }
     return screen;
 }
 

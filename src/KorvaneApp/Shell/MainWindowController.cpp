@@ -72,10 +72,12 @@ public:
     // none at all (a window just shown, or come back from its start screen).
     CommandResponder* supplementalTarget(const QString& name) override {
         MainSplitter* shown = split ? split() : nullptr;
-        if (!shown)
+        if (!shown) {
             return nullptr;
-        if (name == u"toggleSidebar:")
+        }
+        if (name == u"toggleSidebar:") {
             return shown;
+        }
         return shown->supplementalTarget(name);
     }
 
@@ -92,8 +94,9 @@ protected:
         return moveFocusInReadingOrder(*this, regions, next);
     }
     bool event(QEvent* event) override {
-        if (Appearance::affects(event))
+        if (Appearance::affects(event)) {
             setPalette(windowPalette(this));
+        }
         return QMainWindow::event(event);
     }
     void closeEvent(QCloseEvent* event) override {
@@ -107,8 +110,9 @@ MainWindowController::MainWindowController(std::shared_ptr<AppController> app)
     : app_(std::move(app)) {
     MainActor::assertIsolated("MainWindowController");
     chrome_ = std::make_unique<WindowChromeController>([weak = std::weak_ptr(app_)] {
-        if (auto app = weak.lock())
+        if (auto app = weak.lock()) {
             app->openChat(std::nullopt);
+        }
     });
 
     auto* window = new Window;
@@ -136,16 +140,19 @@ MainWindowController::MainWindowController(std::shared_ptr<AppController> app)
 
     QPointer<MainWindowController> self(this);
     chrome_->onChange = [self] {
-        if (self)
+        if (self) {
             self->refreshTitle();
+        }
     };
     observing_.emplace([self] {
-        if (self)
+        if (self) {
             self->refreshTitle();
+        }
     });
     errorObserving_.emplace([self] {
-        if (self)
+        if (self) {
             self->presentNextNotice();
+        }
     });
 }
 
@@ -157,17 +164,20 @@ MainWindowController::~MainWindowController() {
 }
 
 MainWindowController* MainWindowController::of(const QWidget* widget) {
-    if (!widget)
+    if (!widget) {
         return nullptr;
+    }
     const QWidget* top = widget->window();
-    if (!top)
+    if (!top) {
         return nullptr;
+    }
     return dynamic_cast<MainWindowController*>(top->property(controllerProperty).value<QObject*>());
 }
 
 void MainWindowController::showWindow() {
-    if (!window_)
+    if (!window_) {
         return;
+    }
     window_->show();
     window_->raise();
     window_->activateWindow();
@@ -175,8 +185,9 @@ void MainWindowController::showWindow() {
 
 void MainWindowController::refreshTitle() {
     MainActor::assertIsolated("refreshTitle");
-    if (!window_)
+    if (!window_) {
         return;
+    }
     const auto& startup = app_->startup();
     WindowTitleInput input;
     input.ready = startup.kind == AppController::Startup::Kind::ready && startup.runtime;
@@ -198,16 +209,20 @@ void MainWindowController::refreshTitle() {
 void MainWindowController::presentNextNotice() {
     MainActor::assertIsolated("presentNextNotice");
     const auto& notices = app_->errors().notices();
-    if (notices.empty())
+    if (notices.empty()) {
         return;
+    }
     const ErrorCenter::Notice notice = notices.front();
-    if (presentedError_ == notice.id)
+    if (presentedError_ == notice.id) {
         return;
-    if (!window_)
+    }
+    if (!window_) {
         return;
+    }
     presentedError_ = notice.id;
-    if (!window_->isVisible())
+    if (!window_->isVisible()) {
         showWindow();
+    }
     AlertOptions options;
     options.style = AlertOptions::Style::warning;
     options.message = noticeAlertMessage(notice.scope);
@@ -217,8 +232,9 @@ void MainWindowController::presentNextNotice() {
     QPointer<MainWindowController> self(this);
     spawn(MainActor::executor(), [self, options, id = notice.id, window = window_]() -> Async<void> {
         co_await runAlert(options, window.data());
-        if (self)
+        if (self) {
             self->app_->errors().dismiss(id);
+        }
     });
 }
 
@@ -238,15 +254,18 @@ void MainWindowController::restoreFrame() {
 }
 
 void MainWindowController::keepOnScreen() {
-    if (!window_ || window_->isMaximized() || window_->isFullScreen())
+    if (!window_ || window_->isMaximized() || window_->isFullScreen()) {
         return;
+    }
     const WindowFit::Result fitted =
         WindowFit::fit(window_->size(), window_->geometry().topLeft(), minimumSize,
                        WindowFit::availableArea(*window_), WindowFit::frameMargins(*window_));
-    if (window_->minimumSize() != fitted.minimum)
+    if (window_->minimumSize() != fitted.minimum) {
         window_->setMinimumSize(fitted.minimum);
-    if (window_->geometry() != fitted.geometry)
+    }
+    if (window_->geometry() != fitted.geometry) {
         window_->setGeometry(fitted.geometry);
+    }
 }
 
 } // namespace korvane

@@ -14,8 +14,9 @@ std::function<bool(const QUrl&)>& opener() {
 } // namespace
 
 bool openWithDesktop(const QUrl& url) {
-    if (opener())
+    if (opener()) {
         return opener()(url);
+    }
     return QDesktopServices::openUrl(url);
 }
 

@@ -25,8 +25,9 @@ constexpr std::string_view dropFallback = "Couldn’t add these files";
 constexpr double fadeSeconds = 0.2;
 
 void setOpacity(QWidget* widget, double opacity) {
-    if (!widget)
+    if (!widget) {
         return;
+    }
     if (opacity >= 1) {
         widget->setGraphicsEffect(nullptr);
         return;
@@ -80,8 +81,9 @@ void RootView::syncPhase() {
         status = runtime->auth()->status();
     }
     const RootPhase wanted = wantedPhase(startup, status, status && app_->landing());
-    if (phase_ && *phase_ == wanted)
+    if (phase_ && *phase_ == wanted) {
         return;
+    }
     phase_ = wanted;
 
     QWidget* next = nullptr;
@@ -99,8 +101,9 @@ void RootView::syncPhase() {
         auto* content = new ContentView(app_, runtime, screenMaker);
         auto* split = new MainSplitter(app_, runtime, content);
         split->onSidebarWidth = [this](int width) {
-            if (onSidebarWidth)
+            if (onSidebarWidth) {
                 onSidebarWidth(width);
+            }
         };
         next = split;
         break;
@@ -132,8 +135,9 @@ void RootView::transition(QWidget* next) {
     QPointer<QWidget> old = child_;
     // A change during a cross-fade drops the child still fading out at once.
     animations_.remove("fade");
-    if (fading_ && fading_ != old)
+    if (fading_ && fading_ != old) {
         delete fading_.data();
+    }
     fading_ = nullptr;
 
     next->setParent(view_);
@@ -141,8 +145,9 @@ void RootView::transition(QWidget* next) {
     next->setGeometry(view_->rect());
     next->show();
     view_->overlay()->raise();
-    if (!old)
+    if (!old) {
         return;
+    }
     if (AccessibilitySettings::reduceMotion() || !isInWindow(view_)) {
         setOpacity(old, 1);
         delete old.data();
@@ -160,15 +165,17 @@ void RootView::finishFade() {
 }
 
 void RootView::toggleSidebar() {
-    if (auto* split = this->split())
+    if (auto* split = this->split()) {
         split->toggleSidebar();
+    }
 }
 
 QString RootView::dropTitle(const std::shared_ptr<SessionRuntime>& runtime) const {
     const UploadQueueState* state = &UploadQueueState::empty();
     std::shared_ptr<UploadsSource> uploads = runtime ? runtime->transfers()->uploads() : nullptr;
-    if (uploads)
+    if (uploads) {
         state = &uploads->state();
+    }
     return QString::fromStdString(UploadPresenter::Page::dropHint(*state));
 }
 
@@ -178,20 +185,25 @@ void RootView::handleDrop(const std::shared_ptr<SessionRuntime>& runtime, const 
     std::vector<std::string> paths;
     paths.reserve(std::size_t(urls.size()));
     // As bytes: a name that is not UTF-8 still names its file.
-    for (const QUrl& url : urls)
-        if (std::optional<std::string> path = Desktop::localPath(url))
+    for (const QUrl& url : urls) {
+        if (std::optional<std::string> path = Desktop::localPath(url)) {
             paths.push_back(std::move(*path));
+        }
+    }
     std::shared_ptr<UploadsSource> uploads = runtime ? runtime->transfers()->uploads() : nullptr;
-    if (!uploads)
+    if (!uploads) {
         return;
+    }
     spawn(MainActor::executor(),
           [uploads, paths = std::move(paths), app = std::weak_ptr(app_)]() mutable -> Async<void> {
               std::exception_ptr failure = (co_await attempt(uploads->add(std::move(paths)))).error();
-              if (!failure || isCancellation(failure))
+              if (!failure || isCancellation(failure)) {
                   co_return;
-              if (auto controller = app.lock())
+              }
+              if (auto controller = app.lock()) {
                   controller->errors().report(failure, describeError(failure, dropFallback),
                                               ErrorCenterScope::uploads);
+              }
           });
 }
 

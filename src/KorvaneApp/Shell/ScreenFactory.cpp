@@ -105,14 +105,16 @@ std::function<std::optional<ScreenRoute>()> pendingRouteOf(std::weak_ptr<AppCont
 }
 std::function<void()> clearPendingRouteOf(std::weak_ptr<AppController> weakApp) {
     return [weakApp] {
-        if (auto app = weakApp.lock(); app && app->pendingRoute())
+        if (auto app = weakApp.lock(); app && app->pendingRoute()) {
             app->setPendingRoute(std::nullopt);
+        }
     };
 }
 std::function<void(ScreenRoute)> showRouteOf(std::weak_ptr<AppController> weakApp) {
     return [weakApp](ScreenRoute route) {
-        if (auto app = weakApp.lock())
+        if (auto app = weakApp.lock()) {
             app->showRoute(std::move(route));
+        }
     };
 }
 std::function<void(TobrinHandoff)> askTobrinOf(std::weak_ptr<AppController> weakApp) {
@@ -127,15 +129,17 @@ std::function<void(TobrinHandoff)> askTobrinOf(std::weak_ptr<AppController> weak
 // A journey made outside the journeys screen: the screen's list asks again when next shown.
 Async<std::int64_t> createJourneyOfRun(std::weak_ptr<SessionRuntime> weakRuntime, JourneyDraft draft) {
     auto runtime = weakRuntime.lock();
-    if (!runtime)
+    if (!runtime) {
         throw Error("Journeys can't be made now");
+    }
     auto client = runtime->journeyClient();
     auto list = runtime->journeysList();
     runtime.reset();
     const std::int64_t id = co_await client->createJourney(draft.createInput());
     list->query()->invalidate();
-    if (list->active)
+    if (list->active) {
         (void)list->query()->refetch();
+    }
     co_return id;
 }
 
@@ -152,8 +156,9 @@ std::shared_ptr<ProfileModel> runProfile(SessionRuntime& runtime) {
             ProfileAccount::of(run.auth()), ProfileAPI::live(run.network()), MainActor::executor()));
         std::weak_ptr<ProfileModel> weak = model;
         run.observeAccount([weak](const auto&...) {
-            if (auto model = weak.lock())
+            if (auto model = weak.lock()) {
                 model->accountChanged();
+            }
         });
         run.hooks()->addDisposer([weak]() -> Async<void> {
             if (auto model = weak.lock()) {
@@ -171,8 +176,9 @@ std::shared_ptr<ProfileModel> runProfile(SessionRuntime& runtime) {
 QWidget* makeTobrinScreen(const std::shared_ptr<AppController>& app,
                           const std::shared_ptr<SessionRuntime>& runtime) {
     std::shared_ptr<TobrinStore> store = app->tobrinStore();
-    if (!store)
+    if (!store) {
         return placeholder(SidebarItem::tobrin);
+    }
     std::weak_ptr<AppController> weakApp = app;
     std::weak_ptr<SessionRuntime> weakRuntime = runtime;
     TobrinScreenHooks hooks;
@@ -183,8 +189,9 @@ QWidget* makeTobrinScreen(const std::shared_ptr<AppController>& app,
     };
     hooks.chat.viewerSlug = [weakRuntime]() -> std::optional<std::string> {
         auto runtime = weakRuntime.lock();
-        if (!runtime || !runtime->auth())
+        if (!runtime || !runtime->auth()) {
             return std::nullopt;
+        }
         const auto& user = runtime->auth()->user();
         return user ? user->slug : std::nullopt;
     };
@@ -202,8 +209,9 @@ public:
     explicit WeakAppErrors(std::weak_ptr<AppController> app)
         : app_(std::move(app)) {}
     void report(std::exception_ptr error, std::string message, ErrorCenterScope scope) override {
-        if (auto app = app_.lock())
+        if (auto app = app_.lock()) {
             app->errors().report(std::move(error), std::move(message), scope);
+        }
     }
 
 private:
@@ -223,8 +231,9 @@ QWidget* makeLibraryScreen(const std::shared_ptr<AppController>& app,
     hooks.clearPendingRoute = clearPendingRouteOf(weakApp);
     hooks.showRoute = showRouteOf(weakApp);
     hooks.reportFailure = [weakApp](std::string text) {
-        if (auto app = weakApp.lock())
+        if (auto app = weakApp.lock()) {
             app->errors().report(nullptr, std::move(text), ErrorCenterScope::data);
+        }
     };
     hooks.viewer.askTobrin = askTobrinOf(weakApp);
     hooks.viewer.showRoute = hooks.showRoute;
@@ -232,18 +241,21 @@ QWidget* makeLibraryScreen(const std::shared_ptr<AppController>& app,
     std::weak_ptr<UploadsSource> weakUploads =
         runtime->transfers() ? runtime->transfers()->uploads() : std::shared_ptr<UploadsSource>();
     hooks.addFiles = [weakApp, weakUploads] {
-        if (auto uploads = weakUploads.lock())
+        if (auto uploads = weakUploads.lock()) {
             spawn(MainActor::executor(),
                   [uploads, weakApp]() -> Async<void> { co_await runAddPanel(false, uploads, weakApp); });
+        }
     };
     LibrarySelectionHooks selection;
     selection.setTobrinHandoff = [weakApp](TobrinHandoff handoff) {
-        if (auto app = weakApp.lock())
+        if (auto app = weakApp.lock()) {
             app->setTobrinHandoff(std::move(handoff));
+        }
     };
     selection.openChat = [weakApp] {
-        if (auto app = weakApp.lock())
+        if (auto app = weakApp.lock()) {
             app->openChat(std::nullopt);
+        }
     };
     std::weak_ptr<SessionRuntime> weakRuntime = runtime;
     selection.makePicker = [weakRuntime]() -> std::shared_ptr<JourneyPickerModel> {
@@ -283,8 +295,9 @@ QWidget* makeJourneysScreen(const std::shared_ptr<AppController>& app,
                                                     std::function<void(bool)> changed) -> QWidget* {
         JourneyPageHooks page;
         page.showRoute = [weakApp](ScreenRoute route) {
-            if (auto app = weakApp.lock())
+            if (auto app = weakApp.lock()) {
                 app->showRoute(std::move(route));
+            }
         };
         page.askTobrin = [weakApp](std::string id) {
             if (auto app = weakApp.lock()) {
@@ -293,13 +306,15 @@ QWidget* makeJourneysScreen(const std::shared_ptr<AppController>& app,
             }
         };
         page.report = [weakApp](std::exception_ptr error, std::string fallback) {
-            if (auto app = weakApp.lock())
+            if (auto app = weakApp.lock()) {
                 app->errors().report(error, describeError(error, fallback), ErrorCenterScope::data);
+            }
         };
         page.shareLink = [weakRuntime](std::int64_t id) -> std::optional<std::string> {
             auto runtime = weakRuntime.lock();
-            if (!runtime || !runtime->auth())
+            if (!runtime || !runtime->auth()) {
                 return std::nullopt;
+            }
             const auto& user = runtime->auth()->user();
             return journeyShareLink(runtime->configuration().webHost, user ? user->slug : std::nullopt, id);
         };
@@ -327,10 +342,11 @@ QWidget* makeVideosScreen(const std::shared_ptr<AppController>& app,
         return uploads ? &uploads->state() : nullptr;
     };
     hooks.addFiles = [weakApp, weakUploads](bool folders) {
-        if (auto uploads = weakUploads.lock())
+        if (auto uploads = weakUploads.lock()) {
             spawn(MainActor::executor(), [folders, uploads, weakApp]() -> Async<void> {
                 co_await runAddPanel(folders, uploads, weakApp);
             });
+        }
     };
     hooks.beep = [] { QApplication::beep(); };
     return new VideosScreen(*app, runtime->videosModel(), std::move(hooks));
@@ -347,8 +363,9 @@ QWidget* makeSpotsScreen(const std::shared_ptr<AppController>& app,
                                             std::chrono::milliseconds(250), describeError);
         std::weak_ptr<SpotsMapModel> weak = model;
         run.observeAccount([weak](const std::optional<SignedInUser>& user) {
-            if (auto model = weak.lock())
+            if (auto model = weak.lock()) {
                 model->reset(user.has_value());
+            }
         });
         return model;
     });
@@ -356,8 +373,9 @@ QWidget* makeSpotsScreen(const std::shared_ptr<AppController>& app,
     auto inspector = runtime->component<SpotInspectorModel>([places, weakRuntime](SessionRuntime& run) {
         SlugProvider slug = [weakRuntime]() -> std::optional<std::string> {
             auto runtime = weakRuntime.lock();
-            if (!runtime || !runtime->auth())
+            if (!runtime || !runtime->auth()) {
                 return std::nullopt;
+            }
             const auto& user = runtime->auth()->user();
             return user ? user->slug : std::nullopt;
         };
@@ -366,8 +384,9 @@ QWidget* makeSpotsScreen(const std::shared_ptr<AppController>& app,
             [] { return std::chrono::system_clock::now(); }, describeError);
         std::weak_ptr<SpotInspectorModel> weak = model;
         run.observeAccount([weak](const auto&...) {
-            if (auto model = weak.lock())
+            if (auto model = weak.lock()) {
                 model->select(std::nullopt);
+            }
         });
         return model;
     });
@@ -391,25 +410,29 @@ QWidget* makeSpotsScreen(const std::shared_ptr<AppController>& app,
 QWidget* makeUploadScreen(const std::shared_ptr<AppController>& app,
                           const std::shared_ptr<SessionRuntime>& runtime) {
     std::shared_ptr<UploadsSource> uploads = runtime->transfers()->uploads();
-    if (!uploads)
+    if (!uploads) {
         return placeholder(SidebarItem::upload);
+    }
     return new UploadsView(uploads, makeUploadShell(app, runtime, uploads), runUploadThumbnails(*runtime));
 }
 QWidget* makeLocalPhotosScreen(const std::shared_ptr<AppController>& app,
                                const std::shared_ptr<SessionRuntime>& runtime) {
     auto transfers = std::dynamic_pointer_cast<TransfersModel>(runtime->transfers()->uploads());
-    if (!transfers)
+    if (!transfers) {
         return placeholder(SidebarItem::localPhotos);
+    }
     auto service = runLocalCatalog(*runtime, transfers, presentLocalPreview, closeLocalPreview);
     std::weak_ptr<AppController> weakApp = app;
     LocalPhotosShell shell;
     shell.report = [weakApp](std::exception_ptr error, std::string fallback) {
-        if (auto app = weakApp.lock())
+        if (auto app = weakApp.lock()) {
             app->errors().report(error, describeError(error, fallback), ErrorCenterScope::localCatalog);
+        }
     };
     shell.showUploads = [weakApp] {
-        if (auto app = weakApp.lock(); app && app->selection() != SidebarItem::upload)
+        if (auto app = weakApp.lock(); app && app->selection() != SidebarItem::upload) {
             app->setSelection(SidebarItem::upload);
+        }
     };
     // One loader for the grid and the detail: one cache of previews, one set of failed ones.
     auto loader = std::make_shared<LocalThumbnailLoader>(service);
@@ -423,10 +446,12 @@ QWidget* makeLocalPhotosScreen(const std::shared_ptr<AppController>& app,
     return controller;
 }
 QWidget* visibleMainWindow() {
-    for (QWidget* window : QApplication::topLevelWidgets())
+    for (QWidget* window : QApplication::topLevelWidgets()) {
         if (auto* controller = MainWindowController::of(window);
-            controller && controller->window() == window && window->isVisible())
+            controller && controller->window() == window && window->isVisible()) {
             return window;
+        }
+    }
     return nullptr;
 }
 std::shared_ptr<CameraModel> runCameraModel(SessionRuntime& runtime) {
@@ -494,34 +519,39 @@ QWidget* makeProfileScreen(const std::shared_ptr<AppController>&,
     };
     hooks.query = profile->query();
     hooks.setActive = [weak](bool active) {
-        if (auto profile = weak.lock())
+        if (auto profile = weak.lock()) {
             profile->setActive(active);
+        }
     };
     hooks.openPicker = [auth, weak, picker, screen](ProfileImageKind kind) {
         auto live = auth.lock();
         auto profile = weak.lock();
         std::optional<SignedInUser> user = live ? live->user() : std::nullopt;
-        if (picker->sheet || !*screen || !profile || !user)
+        if (picker->sheet || !*screen || !profile || !user) {
             return;
+        }
         picker->accountID = user->id;
         std::weak_ptr<Picker> weakPicker = picker;
         picker->sheet =
             openProfileImagePicker((*screen)->window(), kind, user->id, profile->service(), [weakPicker] {
-                if (auto picker = weakPicker.lock(); picker && picker->sheet)
+                if (auto picker = weakPicker.lock(); picker && picker->sheet) {
                     picker->sheet->dismiss();
+                }
             });
     };
     hooks.accountShown = [picker](const std::optional<SignedInUser>& user) {
-        if (picker->sheet && (!user || user->id != picker->accountID))
+        if (picker->sheet && (!user || user->id != picker->accountID)) {
             picker->sheet->dismiss();
+        }
     };
     auto* controller = new ProfileView(std::move(hooks));
     *screen = controller;
     // The screen goes with the main phase (a sign-out among others) before its page may be
     // rebuilt: its picker goes with it rather than stay over the next phase.
     QObject::connect(controller, &QObject::destroyed, [picker] {
-        if (picker->sheet)
+        if (picker->sheet) {
             picker->sheet->dismiss();
+        }
     });
     return controller;
 }

@@ -23,10 +23,11 @@ WindowTitleState windowTitleState(const WindowTitleInput& input) {
                                       : QString::fromUtf8(title(input.selection).data(),
                                                           qsizetype(title(input.selection).size()));
     }
-    if (input.ready && input.environmentName != "default")
+    if (input.ready && input.environmentName != "default") {
         out.subtitle = QString::fromStdString(input.environmentName);
-    else
+    } else {
         out.subtitle = input.screenSubtitle.value_or(QString());
+    }
     out.title = thisComputerWording(out.title);
     out.subtitle = thisComputerWording(out.subtitle);
     return out;
@@ -58,10 +59,12 @@ QString noticeAlertMessage(ErrorCenterScope scope) {
 QString noticeAlertText(const ErrorCenter::Notice& notice) {
     QStringList parts;
     parts << QString::fromStdString(notice.message);
-    if (notice.detail)
+    if (notice.detail) {
         parts << QString::fromStdString(*notice.detail);
-    if (notice.traceID)
+    }
+    if (notice.traceID) {
         parts << QStringLiteral("Trace ID: ") + QString::fromStdString(*notice.traceID);
+    }
     return thisComputerWording(parts.join(QStringLiteral("\n\n")));
 }
 
@@ -105,11 +108,13 @@ RootPhase wantedPhase(const AppController::Startup& startup, std::optional<SignI
     case Kind::ready:
         break;
     }
-    if (!status || *status == SignInService::Status::loading)
+    if (!status || *status == SignInService::Status::loading) {
         return {RootPhase::Kind::booting, openingLibraryText, false};
-    if (*status == SignInService::Status::authenticated)
+    }
+    if (*status == SignInService::Status::authenticated) {
         return landing ? RootPhase{RootPhase::Kind::booting, openingLibraryText, false}
                        : RootPhase{RootPhase::Kind::main, {}, false};
+    }
     return {RootPhase::Kind::signIn, {}, false};
 }
 
@@ -118,30 +123,35 @@ std::vector<SidebarNode> sidebarChatRows(const SidebarChatsModel& chats, const s
     std::vector<SidebarNode> rows;
     for (const auto& group : chats.groups(filter, now, calendar)) {
         rows.push_back(SidebarNode::chatGroup(group.title));
-        for (const auto& entry : group.entries)
+        for (const auto& entry : group.entries) {
             rows.push_back(SidebarNode::chat(entry.id));
+        }
     }
-    if (chats.canLoadMore() && filter.empty())
+    if (chats.canLoadMore() && filter.empty()) {
         rows.push_back(SidebarNode::loadMore());
+    }
     return rows;
 }
 
 std::vector<SidebarNode> sidebarRows(const std::vector<SidebarNode>& chatRows) {
     std::vector<SidebarNode> rows;
     for (SidebarItem item : {SidebarItem::tobrin, SidebarItem::library, SidebarItem::journeys,
-                             SidebarItem::videos, SidebarItem::spots})
+                             SidebarItem::videos, SidebarItem::spots}) {
         rows.push_back(SidebarNode::ofItem(item));
+    }
     rows.push_back(SidebarNode::section(thisComputerSection));
-    for (SidebarItem item : {SidebarItem::upload, SidebarItem::localPhotos, SidebarItem::camera})
+    for (SidebarItem item : {SidebarItem::upload, SidebarItem::localPhotos, SidebarItem::camera}) {
         rows.push_back(SidebarNode::ofItem(item));
+    }
     rows.push_back(SidebarNode::section(chatsSection));
     rows.insert(rows.end(), chatRows.begin(), chatRows.end());
     return rows;
 }
 
 SidebarNode wantedSidebarNode(SidebarItem selection, const std::optional<std::string>& openChatID) {
-    if (selection == SidebarItem::tobrin && openChatID)
+    if (selection == SidebarItem::tobrin && openChatID) {
         return SidebarNode::chat(*openChatID);
+    }
     return SidebarNode::ofItem(selection);
 }
 
@@ -161,37 +171,46 @@ int sidebarRowHeight(const SidebarNode& node) {
 }
 
 const SidebarChatsModel::Entry* sidebarChatEntry(const SidebarChatsModel& chats, const SidebarNode& node) {
-    if (node.kind != SidebarNode::Kind::chat)
+    if (node.kind != SidebarNode::Kind::chat) {
         return nullptr;
-    for (const auto& entry : chats.entries())
-        if (entry.id == node.text)
+    }
+    for (const auto& entry : chats.entries()) {
+        if (entry.id == node.text) {
             return &entry;
+        }
+    }
     return nullptr;
 }
 
 std::string sidebarChatTitle(const SidebarChatsModel& chats, const std::string& id) {
     const auto* entry = sidebarChatEntry(chats, SidebarNode::chat(id));
-    if (!entry)
+    if (!entry) {
         return untitledChatText;
+    }
     const QString trimmed = QString::fromStdString(entry->title).trimmed();
     return trimmed.isEmpty() ? std::string(untitledChatText) : trimmed.toStdString();
 }
 
 SidebarChoice sidebarChoice(const SidebarNode& node, SidebarItem selection) {
-    if (node.kind == SidebarNode::Kind::chat)
+    if (node.kind == SidebarNode::Kind::chat) {
         return {SidebarChoice::Kind::openChat, node.text, {}};
-    if (node.kind != SidebarNode::Kind::item)
+    }
+    if (node.kind != SidebarNode::Kind::item) {
         return {};
-    if (node.item == SidebarItem::tobrin)
+    }
+    if (node.item == SidebarItem::tobrin) {
         return {SidebarChoice::Kind::openChat, std::nullopt, {}};
-    if (node.item == selection)
+    }
+    if (node.item == selection) {
         return {};
+    }
     return {SidebarChoice::Kind::select, std::nullopt, node.item};
 }
 
 std::optional<SidebarItem> sidebarReselection(const SidebarNode& node, SidebarItem selection) {
-    if (node.kind != SidebarNode::Kind::item || node.item == SidebarItem::tobrin || node.item != selection)
+    if (node.kind != SidebarNode::Kind::item || node.item == SidebarItem::tobrin || node.item != selection) {
         return std::nullopt;
+    }
     return node.item;
 }
 

@@ -10,12 +10,14 @@
 namespace korvane {
 
 std::optional<Image> shellSymbol(std::string_view name, double pointSize) {
-    if (auto image = SymbolImage::named(name, pointSize))
+    if (auto image = SymbolImage::named(name, pointSize)) {
         return image;
+    }
     if (name == "sidebar.left") {
         auto trailing = SymbolImage::named("sidebar.trailing", pointSize);
-        if (!trailing)
+        if (!trailing) {
             return std::nullopt;
+        }
         return Image::drawn(trailing->size(), true,
                             [trailing = *trailing](QPainter& painter, const QRectF& rect) {
                                 painter.save();
@@ -33,16 +35,19 @@ std::optional<Image> shellSymbol(std::string_view name, double pointSize) {
         {"rectangle.portrait.and.arrow.right", "arrow.up.right"},
         {"doc.badge.gearshape", "gearshape"},
     }};
-    for (const auto& [wanted, drawn] : nearest)
-        if (wanted == name)
+    for (const auto& [wanted, drawn] : nearest) {
+        if (wanted == name) {
             return SymbolImage::named(drawn, pointSize);
+        }
+    }
     return std::nullopt;
 }
 
 QIcon shellSymbolIcon(std::string_view name, const QColor& tint, double pointSize) {
     auto image = shellSymbol(name, pointSize);
-    if (!image)
+    if (!image) {
         return {};
+    }
     return QIcon(QPixmap::fromImage(image->render(2, tint)));
 }
 

@@ -49,16 +49,18 @@ void ProgressRingView::setProgress(double progress) {
     const double before = std::clamp(progress_, 0.0, 1.0);
     progress_ = progress;
     const double to = std::clamp(progress, 0.0, 1.0);
-    if (to == before && !animations_.contains("strokeEnd"))
+    if (to == before && !animations_.contains("strokeEnd")) {
         return;
+    }
     // A large batch moves the ring by a fraction of a pixel a few times a second; sweeping each
     // such step would repaint the window at the frame rate for as long as the batch runs, for
     // nothing anyone can see. Such a step, under a pixel of the ring's length, is drawn at once.
     constexpr double largestStepDrawnAtOnce = 0.02;
-    if (motionAllowed(this) && std::abs(to - from) > largestStepDrawnAtOnce)
+    if (motionAllowed(this) && std::abs(to - from) > largestStepDrawnAtOnce) {
         animations_.add("strokeEnd", Animation{"strokeEnd", {from}, {to}, 0.32, TimingCurve::easeOut()});
-    else
+    } else {
         animations_.remove("strokeEnd");
+    }
     update();
 }
 
@@ -82,8 +84,9 @@ void ProgressRingView::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(SystemColor::quaternaryLabel().resolve(this), 2.4, Qt::SolidLine, Qt::RoundCap));
     painter.drawEllipse(ring);
     const double fraction = shownFraction();
-    if (fraction <= 0)
+    if (fraction <= 0) {
         return;
+    }
     painter.setPen(QPen(valueColor(), 2.4, Qt::SolidLine, Qt::RoundCap));
     // From the top, clockwise (Qt counts angles anticlockwise in sixteenths of a degree).
     painter.drawArc(ring, 90 * 16, -int(std::lround(fraction * 360 * 16)));
@@ -176,8 +179,9 @@ bool SidebarBadgeView::spinning() const {
 
 void SidebarBadgeView::apply(const UploadPresenter::SidebarBadge& badge) {
     MainActor::assertIsolated("SidebarBadgeView::apply");
-    for (QWidget* view : std::initializer_list<QWidget*>{percent_, spinner_, ring_, dot_, count_})
+    for (QWidget* view : std::initializer_list<QWidget*>{percent_, spinner_, ring_, dot_, count_}) {
         view->hide();
+    }
     spinner_->stop();
     setVisible(true);
     using Badge = UploadPresenter::SidebarBadge;
@@ -216,8 +220,9 @@ void SidebarBadgeView::apply(const UploadPresenter::SidebarBadge& badge) {
 }
 
 bool SidebarBadgeView::event(QEvent* event) {
-    if (Appearance::affects(event))
+    if (Appearance::affects(event)) {
         update();
+    }
     return QWidget::event(event);
 }
 
@@ -247,8 +252,9 @@ QColor SidebarCell::iconColor() const {
 }
 
 void SidebarCell::paintEvent(QPaintEvent*) {
-    if (!icon_)
+    if (!icon_) {
         return;
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     // 18 × 16 points, the image scaled down proportionally to fit.
@@ -263,8 +269,9 @@ void SidebarCell::paintEvent(QPaintEvent*) {
 }
 
 bool SidebarCell::event(QEvent* event) {
-    if (Appearance::affects(event))
+    if (Appearance::affects(event)) {
         update();
+    }
     return QWidget::event(event);
 }
 

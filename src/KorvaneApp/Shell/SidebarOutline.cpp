@@ -28,8 +28,9 @@ SidebarOutline::SidebarOutline(QWidget* parent)
 
 void SidebarOutline::setRows(std::vector<SidebarNode> nodes,
                              const std::function<QWidget*(const SidebarNode&)>& makeCell) {
-    for (QWidget* cell : cells_)
+    for (QWidget* cell : cells_) {
         delete cell;
+    }
     cells_.clear();
     nodes_ = std::move(nodes);
     selected_ = -1;
@@ -45,9 +46,11 @@ void SidebarOutline::setRows(std::vector<SidebarNode> nodes,
 }
 
 int SidebarOutline::rowOf(const SidebarNode& node) const {
-    for (std::size_t i = 0; i < nodes_.size(); ++i)
-        if (nodes_[i] == node)
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        if (nodes_[i] == node) {
             return int(i);
+        }
+    }
     return -1;
 }
 
@@ -56,31 +59,38 @@ QWidget* SidebarOutline::cellAt(int row) const {
 }
 
 QRect SidebarOutline::rowRect(int row) const {
-    if (row < 0 || row >= int(nodes_.size()))
+    if (row < 0 || row >= int(nodes_.size())) {
         return {};
+    }
     return QRect(0, tops_[std::size_t(row)], width(), sidebarRowHeight(nodes_[std::size_t(row)]));
 }
 
 void SidebarOutline::selectRow(int row) {
     MainActor::assertIsolated("SidebarOutline::selectRow");
-    if (row >= int(nodes_.size()))
+    if (row >= int(nodes_.size())) {
         row = -1;
-    if (row == selected_)
+    }
+    if (row == selected_) {
         return;
+    }
     selected_ = row;
     update();
-    if (onSelectionChanged)
+    if (onSelectionChanged) {
         onSelectionChanged();
+    }
 }
 
 void SidebarOutline::clickRow(int row) {
-    if (row < 0 || row >= int(nodes_.size()))
+    if (row < 0 || row >= int(nodes_.size())) {
         return;
-    if (shouldSelect && !shouldSelect(nodes_[std::size_t(row)]))
+    }
+    if (shouldSelect && !shouldSelect(nodes_[std::size_t(row)])) {
         return;
+    }
     if (row == selected_) {
-        if (onReselect)
+        if (onReselect) {
             onReselect(row);
+        }
         return;
     }
     selectRow(row);
@@ -112,9 +122,11 @@ void SidebarOutline::resizeEvent(QResizeEvent* event) {
 }
 
 int SidebarOutline::rowAt(QPoint point) const {
-    for (std::size_t i = 0; i < nodes_.size(); ++i)
-        if (rowRect(int(i)).contains(point))
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        if (rowRect(int(i)).contains(point)) {
             return int(i);
+        }
+    }
     return -1;
 }
 
@@ -138,8 +150,9 @@ void SidebarOutline::paintEvent(QPaintEvent*) {
 
 void SidebarOutline::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         clickRow(rowAt(event->position().toPoint()));
+    }
     event->accept();
 }
 
@@ -151,10 +164,12 @@ void SidebarOutline::keyPressEvent(QKeyEvent* event) {
     }
     for (int row = selected_ + step; row >= 0 && row < int(nodes_.size()); row += step) {
         const auto& node = nodes_[std::size_t(row)];
-        if (!sidebarNodeSelectable(node) && node.kind != SidebarNode::Kind::loadMore)
+        if (!sidebarNodeSelectable(node) && node.kind != SidebarNode::Kind::loadMore) {
             continue;
-        if (shouldSelect && !shouldSelect(node))
+        }
+        if (shouldSelect && !shouldSelect(node)) {
             continue;
+        }
         selectRow(row);
         break;
     }
@@ -163,8 +178,9 @@ void SidebarOutline::keyPressEvent(QKeyEvent* event) {
 
 void SidebarOutline::contextMenuEvent(QContextMenuEvent* event) {
     const int row = rowAt(event->pos());
-    if (row < 0 || !onContextMenu)
+    if (row < 0 || !onContextMenu) {
         return;
+    }
     onContextMenu(nodes_[std::size_t(row)], event->globalPos());
 }
 

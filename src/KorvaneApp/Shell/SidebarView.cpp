@@ -77,8 +77,9 @@ SidebarView::SidebarView(std::shared_ptr<AppController> app, std::shared_ptr<Ses
     account_->setFixedHeight(46);
     QPointer<SidebarView> self(this);
     account_->onClick = [self] {
-        if (self)
+        if (self) {
             self->showAccountMenu();
+        }
     };
 
     auto* column = new QVBoxLayout(this);
@@ -95,30 +96,36 @@ SidebarView::SidebarView(std::shared_ptr<AppController> app, std::shared_ptr<Ses
     column->addLayout(accountRow);
 
     outline_->shouldSelect = [self](const SidebarNode& node) {
-        if (!self)
+        if (!self) {
             return false;
+        }
         if (node.kind == SidebarNode::Kind::loadMore) {
-            if (self->chats_->loadMore)
+            if (self->chats_->loadMore) {
                 self->chats_->loadMore();
+            }
             return false;
         }
         return sidebarNodeSelectable(node);
     };
     outline_->onSelectionChanged = [self] {
-        if (self)
+        if (self) {
             self->selectionChanged();
+        }
     };
     outline_->onReselect = [self](int row) {
-        if (!self)
+        if (!self) {
             return;
+        }
         const auto item =
             sidebarReselection(self->outline_->nodes()[std::size_t(row)], self->app_->selection());
-        if (item && self->onItemReselected)
+        if (item && self->onItemReselected) {
             self->onItemReselected(*item);
+        }
     };
     outline_->onContextMenu = [self](const SidebarNode& node, QPoint at) {
-        if (!self)
+        if (!self) {
             return;
+        }
         QMenu* menu = self->makeContextMenu(node);
         if (menu->isEmpty()) {
             delete menu;
@@ -138,25 +145,29 @@ SidebarView::SidebarView(std::shared_ptr<AppController> app, std::shared_ptr<Ses
     rebuildChatRows();
     reloadOutline();
     observing_.emplace([self] {
-        if (!self)
+        if (!self) {
             return;
+        }
         self->syncSelection();
         self->account_->update(self->runtime_->auth()->user());
     });
     chatsObserving_.emplace([self] {
-        if (!self)
+        if (!self) {
             return;
+        }
         (void)self->chats_->entries();
         (void)self->chats_->canLoadMore();
         self->reloadChats();
     });
     badgeObserving_.emplace([self] {
-        if (self)
+        if (self) {
             self->refreshUploadBadge();
+        }
     });
     cameraObserving_.emplace([self] {
-        if (self)
+        if (self) {
             self->refreshCameraBadge();
+        }
     });
 }
 
@@ -175,10 +186,11 @@ QWidget* SidebarView::makeCell(const SidebarNode& node) {
     switch (node.kind) {
     case SidebarNode::Kind::item: {
         auto* cell = new SidebarCell(node.item);
-        if (node.item == SidebarItem::upload)
+        if (node.item == SidebarItem::upload) {
             cell->badge()->apply(uploadBadge_);
-        else if (node.item == SidebarItem::camera)
+        } else if (node.item == SidebarItem::camera) {
             cell->badge()->apply(cameraBadge_);
+        }
         return cell;
     }
     case SidebarNode::Kind::section:
@@ -216,10 +228,13 @@ void SidebarView::reloadChats() {
     rebuildChatRows();
     if (old == chatRows_) {
         // The same rows: titles change in place, the selection and the scroll position stay.
-        for (const auto& node : chatRows_)
-            if (node.kind == SidebarNode::Kind::chat)
-                if (auto* cell = dynamic_cast<SidebarChatCell*>(outline_->cellAt(outline_->rowOf(node))))
+        for (const auto& node : chatRows_) {
+            if (node.kind == SidebarNode::Kind::chat) {
+                if (auto* cell = dynamic_cast<SidebarChatCell*>(outline_->cellAt(outline_->rowOf(node)))) {
                     cell->setTitle(sidebarChatTitle(*chats_, node.text));
+                }
+            }
+        }
     } else {
         reloadOutline();
     }
@@ -238,47 +253,57 @@ void SidebarView::syncSelection() {
 
 void SidebarView::selectionChanged() {
     updateRowStates();
-    if (updatingSelection_)
+    if (updatingSelection_) {
         return;
+    }
     const int row = outline_->selectedRow();
-    if (row < 0)
+    if (row < 0) {
         return;
+    }
     applySidebarChoice(sidebarChoice(outline_->nodes()[std::size_t(row)], app_->selection()), *app_);
 }
 
 void SidebarView::updateRowStates() {
     const int selected = outline_->selectedRow();
-    for (int row = 0; row < int(outline_->nodes().size()); ++row)
-        if (auto* cell = dynamic_cast<SidebarCell*>(outline_->cellAt(row)))
+    for (int row = 0; row < int(outline_->nodes().size()); ++row) {
+        if (auto* cell = dynamic_cast<SidebarCell*>(outline_->cellAt(row))) {
             cell->setActive(row == selected);
+        }
+    }
 }
 
 void SidebarView::refreshUploadBadge() {
     auto uploads = runtime_->transfers()->uploads();
     const SidebarItem selection = app_->selection();
-    if (!uploads)
+    if (!uploads) {
         return;
+    }
     auto badge = UploadPresenter::sidebarBadge(uploads->state(), uploads->review(),
                                                selection == SidebarItem::upload, UploadText::locale());
-    if (badge == uploadBadge_)
+    if (badge == uploadBadge_) {
         return;
+    }
     uploadBadge_ = std::move(badge);
-    if (auto* cell = itemCell(SidebarItem::upload))
+    if (auto* cell = itemCell(SidebarItem::upload)) {
         cell->badge()->apply(uploadBadge_);
+    }
 }
 
 void SidebarView::refreshCameraBadge() {
     // Read on every run, so the loop keeps following the camera whether or not the row exists.
     const bool connected = runCameraModel(*runtime_)->state().phase == CameraPhase::connected;
     UploadPresenter::SidebarBadge badge;
-    if (connected)
+    if (connected) {
         badge.value =
             UploadPresenter::SidebarBadge::Dot{UploadPresenter::DotTone::accent, "Camera connected"};
-    if (badge == cameraBadge_)
+    }
+    if (badge == cameraBadge_) {
         return;
+    }
     cameraBadge_ = std::move(badge);
-    if (auto* cell = itemCell(SidebarItem::camera))
+    if (auto* cell = itemCell(SidebarItem::camera)) {
         cell->badge()->apply(cameraBadge_);
+    }
 }
 
 bool SidebarView::eventFilter(QObject* watched, QEvent* event) {
@@ -299,35 +324,40 @@ bool SidebarView::eventFilter(QObject* watched, QEvent* event) {
 QMenu* SidebarView::makeContextMenu(const SidebarNode& node) {
     auto* menu = new QMenu(this);
     const auto* entry = sidebarChatEntry(*chats_, node);
-    if (!entry)
+    if (!entry) {
         return menu;
+    }
     const std::string id = entry->id;
     QAction* rename = menu->addAction(QStringLiteral("Rename…"));
     rename->setData(QString::fromStdString(id));
     rename->setEnabled(bool(chats_->rename));
     QPointer<SidebarView> self(this);
     connect(rename, &QAction::triggered, this, [self, id] {
-        if (self)
+        if (self) {
             self->renameChat(id);
+        }
     });
     QAction* remove = menu->addAction(QStringLiteral("Delete…"));
     remove->setData(QString::fromStdString(id));
     remove->setEnabled(bool(chats_->delete_));
     connect(remove, &QAction::triggered, this, [self, id] {
-        if (self)
+        if (self) {
             self->deleteChat(id);
+        }
     });
     return menu;
 }
 
 void SidebarView::renameChat(const std::string& id) {
-    if (const auto* entry = sidebarChatEntry(*chats_, SidebarNode::chat(id)); entry && chats_->rename)
+    if (const auto* entry = sidebarChatEntry(*chats_, SidebarNode::chat(id)); entry && chats_->rename) {
         chats_->rename(*entry);
+    }
 }
 
 void SidebarView::deleteChat(const std::string& id) {
-    if (const auto* entry = sidebarChatEntry(*chats_, SidebarNode::chat(id)); entry && chats_->delete_)
+    if (const auto* entry = sidebarChatEntry(*chats_, SidebarNode::chat(id)); entry && chats_->delete_) {
         chats_->delete_(*entry);
+    }
 }
 
 void SidebarView::showAccountMenu() {
@@ -349,8 +379,9 @@ void SidebarView::showAccountMenu() {
     auto add = [&](const QString& title, std::string_view symbol, std::function<void()> run) {
         QAction* action = menu->addAction(menuIcon(symbol, this), title);
         connect(action, &QAction::triggered, this, [self, run = std::move(run)] {
-            if (self)
+            if (self) {
                 run();
+            }
         });
         return action;
     };
@@ -371,8 +402,9 @@ void SidebarView::showAccountMenu() {
 
     account_->setOpen(true);
     connect(menu, &QMenu::aboutToHide, this, [self] {
-        if (self)
+        if (self) {
             self->account_->setOpen(false);
+        }
     });
     connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     // Above the row, left-aligned with it, its bottom 6 points over the row's top.
@@ -381,8 +413,9 @@ void SidebarView::showAccountMenu() {
 }
 
 void SidebarView::openProfile() {
-    if (app_->selection() != SidebarItem::profile)
+    if (app_->selection() != SidebarItem::profile) {
         app_->setSelection(SidebarItem::profile);
+    }
 }
 
 void SidebarView::openStorage() {
@@ -391,8 +424,9 @@ void SidebarView::openStorage() {
     const std::string address =
         UploadPresenter::Commands::userWebURL(runtime_->configuration().webHost, slug, "/usage");
     const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
-    if (url.isValid() && !url.scheme().isEmpty())
+    if (url.isValid() && !url.scheme().isEmpty()) {
         openLink(url.toString().toStdString(), this);
+    }
 }
 
 void SidebarView::signOut() {

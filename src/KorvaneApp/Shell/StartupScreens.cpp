@@ -44,8 +44,9 @@ Label* makeLabel(const std::string& text, const Font& font, const DynamicColor& 
 // A column of rows centred in `host`, at most `maxWidth` wide.
 QVBoxLayout* centredColumn(QWidget* host, int maxWidth, int spacing) {
     auto* column = new QWidget(host);
-    if (maxWidth > 0)
+    if (maxWidth > 0) {
         column->setMaximumWidth(maxWidth);
+    }
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(spacing);
@@ -149,23 +150,27 @@ RecoveryView::RecoveryView(std::shared_ptr<AppController> app, std::string messa
 
 void RecoveryView::retryStartup() {
     MainActor::assertIsolated("retryStartup");
-    if (!tryAgain_ || !tryAgain_->isEnabled())
+    if (!tryAgain_ || !tryAgain_->isEnabled()) {
         return;
+    }
     tryAgain_->setEnabled(false);
     QPointer<QPushButton> button = tryAgain_;
     spawn(MainActor::executor(), [app = app_, button]() -> Async<void> {
-        if (app->startup().kind != AppController::Startup::Kind::ready)
+        if (app->startup().kind != AppController::Startup::Kind::ready) {
             co_await app->start();
-        if (button)
+        }
+        if (button) {
             button->setEnabled(true);
+        }
     });
 }
 
 void RecoveryView::openConfig() {
     MainActor::assertIsolated("openConfig");
     const QUrl file = QUrl::fromLocalFile(QString::fromStdString(KorvaneHomePaths{}.configPath()));
-    if (openWithDesktop(file))
+    if (openWithDesktop(file)) {
         return;
+    }
     auto error = std::make_exception_ptr(UploadErrorText("Unable to open the configuration file"));
     app_->errors().report(error, describeError(error, "The action did not complete"),
                           ErrorCenterScope::config);
@@ -183,8 +188,9 @@ void RecoveryView::keyPressEvent(QKeyEvent* event) {
 void RecoveryView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Return answers "Try Again" from the moment the screen shows.
-    if (tryAgain_)
+    if (tryAgain_) {
         tryAgain_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void RecoveryView::paintEvent(QPaintEvent*) {

@@ -27,34 +27,40 @@ UploadShell makeUploadShell(const std::shared_ptr<AppController>& app,
     shell.report = [weakApp](std::exception_ptr error, std::string message) {
         if (error) {
             const auto text = describeError(error, "");
-            if (!text.empty())
+            if (!text.empty()) {
                 message += " — " + text;
+            }
         }
-        if (auto app = weakApp.lock())
+        if (auto app = weakApp.lock()) {
             app->errors().report(error, std::move(message), ErrorCenterScope::uploads);
+        }
     };
     shell.openURL = [](std::string url) { openLink(url, nullptr); };
     shell.webHost = [weakRuntime]() -> std::optional<std::string> {
-        if (auto runtime = weakRuntime.lock())
+        if (auto runtime = weakRuntime.lock()) {
             return runtime->configuration().webHost;
+        }
         return std::nullopt;
     };
     shell.slug = [weakRuntime]() -> std::optional<std::string> {
         auto runtime = weakRuntime.lock();
-        if (!runtime || !runtime->auth())
+        if (!runtime || !runtime->auth()) {
             return std::nullopt;
+        }
         const auto& user = runtime->auth()->user();
         return user ? user->slug : std::nullopt;
     };
     shell.showLibrary = [weakApp] {
-        if (auto app = weakApp.lock(); app && app->selection() != SidebarItem::library)
+        if (auto app = weakApp.lock(); app && app->selection() != SidebarItem::library) {
             app->setSelection(SidebarItem::library);
+        }
     };
     shell.showUploadSettings = [] { CommandRouting::send(Command{"showUploadSettings:", {}, nullptr}); };
     shell.copy = [](std::string text) {
         auto* clipboard = QGuiApplication::clipboard();
-        if (!clipboard)
+        if (!clipboard) {
             return false;
+        }
         clipboard->clear();
         const auto wanted = QString::fromStdString(text);
         clipboard->setText(wanted);
@@ -63,35 +69,41 @@ UploadShell makeUploadShell(const std::shared_ptr<AppController>& app,
     shell.setup = [weakApp, weakRuntime]() -> UploadPresenter::Setup {
         auto app = weakApp.lock();
         auto runtime = weakRuntime.lock();
-        if (!app || !runtime)
+        if (!app || !runtime) {
             return UploadPresenter::Setup::none;
+        }
         auto setup = runtime->accountSetup();
         std::optional<std::string> account;
         if (runtime->auth()) {
-            if (const auto& user = runtime->auth()->user())
+            if (const auto& user = runtime->auth()->user()) {
                 account = user->id;
+            }
         }
         const auto& cards = runtime->memoryCards()->cards();
         std::optional<std::string> card;
-        if (!cards.empty())
+        if (!cards.empty()) {
             card = cards.back().name;
-        if (!setup)
+        }
+        if (!setup) {
             return UploadPresenter::Setup{std::nullopt, false, card};
+        }
         return setup->uploadSetup(account, card);
     };
     shell.resendEmail = [weakApp, weakRuntime]() -> Async<std::string> {
         auto app = weakApp.lock();
         auto runtime = weakRuntime.lock();
-        if (!app || !runtime)
+        if (!app || !runtime) {
             co_return std::string();
+        }
         auto setup = runtime->accountSetup();
         co_return setup ? co_await setup->resendConfirmationEmail() : std::string();
     };
     shell.checkEmail = [weakApp, weakRuntime]() -> Async<std::string> {
         auto app = weakApp.lock();
         auto runtime = weakRuntime.lock();
-        if (!app || !runtime)
+        if (!app || !runtime) {
             co_return std::string();
+        }
         auto setup = runtime->accountSetup();
         co_return setup ? co_await setup->checkConfirmation() : std::string();
     };
@@ -99,11 +111,13 @@ UploadShell makeUploadShell(const std::shared_ptr<AppController>& app,
         auto app = weakApp.lock();
         auto runtime = weakRuntime.lock();
         auto uploads = weakUploads.lock();
-        if (!app || !runtime || !uploads)
+        if (!app || !runtime || !uploads) {
             co_return;
+        }
         const auto cards = runtime->memoryCards()->cards();
-        if (cards.empty())
+        if (cards.empty()) {
             throw UploadErrorText("The card was removed");
+        }
         co_await uploads->add({cards.back().url});
     };
     return shell;

@@ -39,8 +39,9 @@ WindowChromeController::WindowChromeController(std::function<void()> newChatActi
     toggle_->setObjectName(QString::fromLatin1(sidebarToggleIdentifier));
     toggle_->setToolTip(QStringLiteral("Toggle Sidebar"));
     connect(toggle_, &QAction::triggered, this, [this] {
-        if (toggleSidebar)
+        if (toggleSidebar) {
             toggleSidebar();
+        }
     });
 
     newChat_ = toolbar_->addAction(QStringLiteral("New Chat"));
@@ -48,8 +49,9 @@ WindowChromeController::WindowChromeController(std::function<void()> newChatActi
     newChat_->setToolTip(QStringLiteral("New Chat (Ctrl+N)"));
     connect(newChat_, &QAction::triggered, this, [this] {
         MainActor::assertIsolated("newChat");
-        if (newChatAction_)
+        if (newChatAction_) {
             newChatAction_();
+        }
     });
 
     spacer_ = new QWidget;
@@ -64,24 +66,28 @@ WindowChromeController::WindowChromeController(std::function<void()> newChatActi
     subtitleItem_ = toolbar_->addWidget(subtitle_);
     fixedCount_ = int(toolbar_->actions().size());
     // Tab reaches the toolbar's buttons as it reaches every other control.
-    for (QAction* action : {toggle_, newChat_})
-        if (QWidget* button = toolbar_->widgetForAction(action))
+    for (QAction* action : {toggle_, newChat_}) {
+        if (QWidget* button = toolbar_->widgetForAction(action)) {
             button->setFocusPolicy(Qt::TabFocus);
+        }
+    }
     tintIcons();
     appearance_ = Appearance::observe([this] { tintIcons(); });
 }
 
 void WindowChromeController::tintIcons() {
-    if (!toolbar_)
+    if (!toolbar_) {
         return;
+    }
     toggle_->setIcon(symbolIcon("sidebar.left", toolbar_));
     newChat_->setIcon(symbolIcon("square.and.pencil", toolbar_));
 }
 
 WindowChromeController::~WindowChromeController() {
     // The window owns the toolbar once it holds it.
-    if (toolbar_ && !toolbar_->parent())
+    if (toolbar_ && !toolbar_->parent()) {
         delete toolbar_.data();
+    }
 }
 
 void WindowChromeController::setScreen(QWidget* screen) {
@@ -90,49 +96,60 @@ void WindowChromeController::setScreen(QWidget* screen) {
 
 std::vector<ToolbarItem*> WindowChromeController::screenItems() const {
     std::vector<ToolbarItem*> out;
-    for (const auto& item : screenItems_)
-        if (item)
+    for (const auto& item : screenItems_) {
+        if (item) {
             out.push_back(item.data());
+        }
+    }
     return out;
 }
 
 void WindowChromeController::refreshScreenItems() {
     MainActor::assertIsolated("refreshScreenItems");
     std::vector<ToolbarItem*> items;
-    if (auto* chrome = dynamic_cast<ScreenChrome*>(screen_.data()))
+    if (auto* chrome = dynamic_cast<ScreenChrome*>(screen_.data())) {
         items = chrome->toolbarItems();
+    }
 
     bool same = items.size() == screenItems_.size();
-    for (std::size_t i = 0; same && i < items.size(); ++i)
+    for (std::size_t i = 0; same && i < items.size(); ++i) {
         same = screenItems_[i] == items[i];
+    }
     if (!same) {
-        for (const auto& item : screenItems_)
-            if (item)
+        for (const auto& item : screenItems_) {
+            if (item) {
                 toolbar_->removeAction(item);
+            }
+        }
         auto actions = toolbar_->actions();
-        for (qsizetype i = actions.size() - 1; i >= fixedCount_; --i)
+        for (qsizetype i = actions.size() - 1; i >= fixedCount_; --i) {
             toolbar_->removeAction(actions[i]);
+        }
         screenItems_.clear();
         for (ToolbarItem* item : items) {
             screenItems_.emplace_back(item);
             // A way back leads the screen's items, before the subtitle it takes the user from.
-            if (item->isNavigational())
+            if (item->isNavigational()) {
                 toolbar_->insertAction(subtitleItem_, item);
-            else
+            } else {
                 toolbar_->addAction(item);
+            }
         }
     }
-    if (onChange)
+    if (onChange) {
         onChange();
+    }
 }
 
 void WindowChromeController::setSidebarWidth(int width) {
     // The fixed buttons take their own room: the spacer makes up the rest of the sidebar's width,
     // so the screen's items start over the screen.
     int buttons = 0;
-    for (QAction* action : {toggle_, newChat_})
-        if (QWidget* widget = toolbar_->widgetForAction(action))
+    for (QAction* action : {toggle_, newChat_}) {
+        if (QWidget* widget = toolbar_->widgetForAction(action)) {
             buttons += widget->sizeHint().width() + toolbar_->layout()->spacing();
+        }
+    }
     spacer_->setFixedWidth(std::max(0, width - buttons - toolbar_->contentsMargins().left()));
 }
 

@@ -78,15 +78,17 @@ void DropOverlayView::show(const QString& title, const QString& subtitle, bool w
     title_->setText(title.toStdString());
     subtitle_->setText(subtitle.toStdString());
     warning_ = warning;
-    if (warning)
+    if (warning) {
         arrow_->setImage(SymbolImage::named("exclamationmark.triangle", 30));
-    else
+    } else {
         arrow_->setImage(uploadArrowImage(QSizeF(36, 36), 2.4));
+    }
     arrow_->setTint(warning ? SystemColor::orange() : SystemColor::controlAccent());
     setAccessibleName(title + QStringLiteral(". ") + subtitle);
     update();
-    if (isVisible())
+    if (isVisible()) {
         return;
+    }
     QWidget::show();
     raise();
     if (motionAllowed(this)) {
@@ -122,10 +124,11 @@ void DropOverlayView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     // The frosted backdrop: the window's background, mostly opaque.
     QColor backdrop = palette().color(QPalette::Window);
-    if (Brand::isDark(Appearance::effective(this)))
+    if (Brand::isDark(Appearance::effective(this))) {
         backdrop = QColor(0x1e, 0x1e, 0x1e);
-    else
+    } else {
         backdrop = QColor(0xf6, 0xf6, 0xf6);
+    }
     backdrop.setAlphaF(0.92);
     painter.fillRect(rect(), backdrop);
     QPen pen(tint(), 2);
@@ -137,8 +140,9 @@ void DropOverlayView::paintEvent(QPaintEvent*) {
 
 bool DropOverlayView::event(QEvent* event) {
     // The arrow resolves its own tint; the frame is drawn here.
-    if (Appearance::affects(event))
+    if (Appearance::affects(event)) {
         update();
+    }
     return QWidget::event(event);
 }
 
@@ -150,11 +154,14 @@ WindowDropView::WindowDropView(QWidget* parent)
 
 QList<QUrl> WindowDropView::fileURLs(const QMimeData* data) {
     QList<QUrl> out;
-    if (!data || !data->hasUrls())
+    if (!data || !data->hasUrls()) {
         return out;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile())
+    }
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) {
             out.append(url);
+        }
+    }
     return out;
 }
 
@@ -166,12 +173,13 @@ void WindowDropView::dragEnterEvent(QDragEnterEvent* event) {
         return;
     }
     const auto urls = fileURLs(event->mimeData());
-    if (urls.size() <= itemLimit)
+    if (urls.size() <= itemLimit) {
         overlay_->show(actions_->title ? actions_->title() : QString(),
                        text(UploadPresenter::Page::checksLibraryFirst), false);
-    else
+    } else {
         overlay_->show(text(UploadPresenter::Page::tooManyItems),
                        text(UploadPresenter::Page::dropFolderInstead), true);
+    }
     event->setDropAction(Qt::CopyAction);
     event->accept();
 }
@@ -203,8 +211,9 @@ void WindowDropView::dropEvent(QDropEvent* event) {
         return;
     }
     if (urls.size() > itemLimit) {
-        if (actions_->refuse)
+        if (actions_->refuse) {
             actions_->refuse(text(UploadPresenter::Page::tooManyItemsNotice));
+        }
         event->ignore();
         return;
     }
@@ -212,8 +221,9 @@ void WindowDropView::dropEvent(QDropEvent* event) {
     auto drop = actions_->drop;
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    if (drop)
+    if (drop) {
         drop(urls);
+    }
 }
 
 void WindowDropView::childEvent(QChildEvent* event) {
@@ -231,9 +241,11 @@ void WindowDropView::resizeEvent(QResizeEvent* event) {
 }
 
 void WindowDropView::layoutChildren() {
-    for (QObject* child : children())
-        if (auto* widget = qobject_cast<QWidget*>(child); widget && !widget->isWindow())
+    for (QObject* child : children()) {
+        if (auto* widget = qobject_cast<QWidget*>(child); widget && !widget->isWindow()) {
             widget->setGeometry(rect());
+        }
+    }
 }
 
 } // namespace korvane

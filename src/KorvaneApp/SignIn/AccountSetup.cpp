@@ -51,8 +51,9 @@ Async<std::optional<AccountSetup::Status>> AccountSetup::refresh(std::string acc
     std::exception_ptr failure;
     auto loadedResult = co_await attempt(load_());
     failure = loadedResult.error();
-    if (loadedResult.ok())
+    if (loadedResult.ok()) {
         loaded = std::move(loadedResult).value();
+    }
     if (failure) {
         // A failed load never reaches the caller; a cancellation still ends the caller's task.
         if (isCancellation(failure)) {

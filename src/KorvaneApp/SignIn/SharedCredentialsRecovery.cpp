@@ -57,8 +57,9 @@ Async<std::string> SharedCredentialsRecovery::tokenAfterRefusal(std::string refu
     // refresh and came back after it. The current pair answers it; refreshing again would
     // renew (and, at a service that revokes the old pair, revoke) a pair that is still good.
     if (std::optional<StoredCredentials> current = session_->current();
-        current && current->token != refusedToken)
+        current && current->token != refusedToken) {
         co_return current->token;
+    }
     co_return co_await refresh();
 }
 

@@ -35,8 +35,9 @@ constexpr const char* invalidSessionText = "The server returned an invalid sessi
 constexpr const char* browserExpiredText = "The browser sign-in request expired. Please try again.";
 
 std::optional<AuthError::Case> authCase(const std::exception_ptr& error) {
-    if (const auto* e = findError<AuthError>(error))
+    if (const auto* e = findError<AuthError>(error)) {
         return e->kind();
+    }
     return std::nullopt;
 }
 
@@ -206,8 +207,9 @@ Async<SignedInUser> SignInService::loadCurrentUser() {
     std::optional<SignedInUser> user;
     {
         CancellationCallback onCancel(currentTask(), [load] {
-            if (--load->waiters == 0)
+            if (--load->waiters == 0) {
                 load->task.cancel();
+            }
         });
         user = co_await load->task;
     }
@@ -324,8 +326,9 @@ Async<void> SignInService::completeSignIn(std::string accessToken, std::string r
     std::exception_ptr failure;
     auto userResult = co_await korvane::attempt(loadCurrentUser());
     failure = userResult.error();
-    if (userResult.ok())
+    if (userResult.ok()) {
         user = std::move(userResult).value();
+    }
     if (failure && isCancellation(failure)) {
         std::rethrow_exception(failure);
     }
@@ -353,8 +356,9 @@ Async<void> SignInService::startBrowserSignIn(std::string webHost) {
     auto startedResult =
         co_await korvane::attempt(deviceLogin_->startSession(deviceArchitecture(), deviceOperatingSystem));
     failure = startedResult.error();
-    if (startedResult.ok())
+    if (startedResult.ok()) {
         started = std::move(startedResult).value();
+    }
     if (attempt != browserAttempt_.get()) {
         // Overtaken by a cancel or another sign-in: the answer, whatever it is, opens nothing.
         co_return;
@@ -456,8 +460,9 @@ void SignInService::openApprovalPage(const std::string& url) {
     openURL_(url, [weak = weak_from_this(), attempt = browserAttempt_.get(), url] {
         auto self = weak.lock();
         if (self && self->browserAttempt_.get() == attempt && self->status_.get() == Status::devicePending &&
-            self->deviceApprovalURL_.get() == url)
+            self->deviceApprovalURL_.get() == url) {
             self->browserOpenFailed_.set(true);
+        }
     });
 }
 
@@ -502,27 +507,31 @@ void SignInService::updateUser(SignedInUser user, std::int64_t generation) {
 Async<std::optional<SignedInUser>> SignInService::refreshUser() {
     auto keep = shared_from_this();
     const std::optional<SignedInUser>& current = user_.get();
-    if (!current || status_.get() != Status::authenticated)
+    if (!current || status_.get() != Status::authenticated) {
         co_return std::nullopt;
+    }
     const std::int64_t generation = generation_.get();
     const std::string id = current->id;
     auto loaded = co_await korvane::attempt(loadCurrentUser());
     if (!loaded.ok()) {
         const std::exception_ptr failure = loaded.error();
-        if (isCancellation(failure))
+        if (isCancellation(failure)) {
             std::rethrow_exception(failure);
+        }
         logger_->warn("the account could not be read again",
                       {{"event", "auth.user.refresh_failed"},
                        {"err", describeError(failure, "the account could not be read")}});
         co_return std::nullopt;
     }
     SignedInUser user = std::move(loaded).value();
-    if (user.id != id)
+    if (user.id != id) {
         co_return std::nullopt;
+    }
     updateUser(user, generation);
     const std::optional<SignedInUser>& now = user_.get();
-    if (generation != generation_.get() || !now || now->id != id)
+    if (generation != generation_.get() || !now || now->id != id) {
         co_return std::nullopt;
+    }
     co_return now;
 }
 

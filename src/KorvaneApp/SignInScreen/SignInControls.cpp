@@ -43,7 +43,7 @@ QString htmlEscaped(const std::string& text) {
 
 } // namespace
 
-// MARK: SignInButton
+// ---- SignInButton ----
 
 SignInButton::SignInButton(std::string text, Tone tone, std::optional<std::string> symbol, bool symbolTrails,
                            QWidget* parent)
@@ -139,7 +139,7 @@ void SignInButton::paintEvent(QPaintEvent*) {
     }
 }
 
-// MARK: SignInIconButton
+// ---- SignInIconButton ----
 
 SignInIconButton::SignInIconButton(QWidget* parent)
     : QAbstractButton(parent) {
@@ -171,7 +171,7 @@ bool SignInIconButton::event(QEvent* event) {
     return QAbstractButton::event(event);
 }
 
-// MARK: Fields
+// ---- Fields ----
 
 SignInTextField::SignInTextField(QWidget* parent)
     : QLineEdit(parent) {
@@ -223,7 +223,7 @@ SignInSecureField::SignInSecureField(QWidget* parent)
     setEchoMode(QLineEdit::Password);
 }
 
-// MARK: Outline
+// ---- Outline ----
 
 SignInOutlineView::SignInOutlineView(QWidget* parent)
     : QWidget(parent) {
@@ -270,7 +270,7 @@ bool SignInOutlineView::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-// MARK: Field group
+// ---- Field group ----
 
 SignInFieldGroup::SignInFieldGroup(QWidget* parent)
     : SignInOutlineView(parent)
@@ -329,7 +329,7 @@ void SignInFieldGroup::addRow(const std::string& title, QWidget* content,
     }
 }
 
-// MARK: Texts
+// ---- Texts ----
 
 SignInText::SignInText(double size, int width, QWidget* parent)
     : QLabel(parent)
@@ -383,7 +383,7 @@ bool SignInText::event(QEvent* event) {
     return QLabel::event(event);
 }
 
-// MARK: Inline error
+// ---- Inline error ----
 
 SignInInlineError::SignInInlineError(QWidget* parent)
     : QWidget(parent)
@@ -419,7 +419,7 @@ void SignInInlineError::show(const std::optional<std::string>& text) {
     shown_ = text;
 }
 
-// MARK: Notice
+// ---- Notice ----
 
 SignInNotice::SignInNotice(QWidget* parent)
     : QWidget(parent)
@@ -534,7 +534,7 @@ bool SignInNotice::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-// MARK: Mark, ring, background
+// ---- Mark, ring, background ----
 
 KorvaneMarkView::KorvaneMarkView(std::optional<std::string> label, int side, QWidget* parent)
     : QWidget(parent) {

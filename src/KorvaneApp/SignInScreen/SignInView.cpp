@@ -311,8 +311,9 @@ QWidget* SignInView::makeWaitingStep(const std::string& host) {
     v_.waitingNotice->action()->setTitle("Copy Link");
     v_.waitingNotice->action()->setSymbol("doc.on.doc");
     connect(v_.waitingNotice->action(), &QAbstractButton::clicked, this, [this] {
-        if (const std::optional<std::string>& url = auth_->deviceApprovalURL())
+        if (const std::optional<std::string>& url = auth_->deviceApprovalURL()) {
             QGuiApplication::clipboard()->setText(QString::fromStdString(*url));
+        }
     });
     setWidth(v_.reopenButton, 360);
     connect(v_.reopenButton, &QAbstractButton::clicked, this, [this] { reopenBrowser(); });
@@ -359,7 +360,7 @@ SignInStepLayout* SignInView::stepLayout(SignInStep step) const {
     return waitingLayout_;
 }
 
-// MARK: Layout
+// ---- Layout ----
 
 void SignInView::relayout() {
     const QSize footer = v_.footer->sizeHint();
@@ -386,7 +387,7 @@ bool SignInView::event(QEvent* event) {
     return handled;
 }
 
-// MARK: Render
+// ---- Render ----
 
 SignInStep SignInView::currentStep() const {
     return SignInRender::currentStep(auth_->status(), auth_->isVerifyingCode(), screen_.showsEmailForm);
@@ -553,7 +554,7 @@ void SignInView::hideEvent(QHideEvent* event) {
     stopCountdown();
 }
 
-// MARK: Actions
+// ---- Actions ----
 
 void SignInView::continueInBrowser() {
     if (screen_.startingBrowser || screen_.signingIn || auth_->status() == Status::authenticating) {
@@ -733,7 +734,7 @@ void SignInView::edited(bool codeField) {
     }
 }
 
-// MARK: Countdown
+// ---- Countdown ----
 
 void SignInView::startCountdown() {
     if (countdownRunning()) {

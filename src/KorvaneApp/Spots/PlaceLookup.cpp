@@ -20,10 +20,12 @@ std::pair<int, int> cellOf(GeoPoint at) {
 
 std::optional<std::string> areaOf(const Places::City& city) {
     std::string area = city.state;
-    if (!city.country.empty() && city.country != city.state)
+    if (!city.country.empty() && city.country != city.state) {
         area += (area.empty() ? "" : ", ") + city.country;
-    if (area.empty())
+    }
+    if (area.empty()) {
         return std::nullopt;
+    }
     return area;
 }
 
@@ -52,8 +54,9 @@ void OfflinePlaces::buildGrid() {
 }
 
 PlaceName OfflinePlaces::nearest(GeoPoint at) {
-    if (!std::isfinite(at.latitude) || !std::isfinite(at.longitude) || std::fabs(at.latitude) > 90)
+    if (!std::isfinite(at.latitude) || !std::isfinite(at.longitude) || std::fabs(at.latitude) > 90) {
         return {};
+    }
     buildGrid();
     // 50 km is under half a degree of latitude; a degree of longitude shrinks towards the poles.
     const double reachDegrees = reachKilometres / 111.0;
@@ -68,8 +71,9 @@ PlaceName OfflinePlaces::nearest(GeoPoint at) {
             // Longitude cells wrap across 180.
             const int wrapped = ((column + dx + 180) % 360 + 360) % 360 - 180;
             const auto found = grid_.find({row + dy, wrapped});
-            if (found == grid_.end())
+            if (found == grid_.end()) {
                 continue;
+            }
             for (const auto& entry : found->second) {
                 const double distance = kilometresBetween(at, entry.at);
                 if (distance <= bestDistance) {
@@ -79,11 +83,13 @@ PlaceName OfflinePlaces::nearest(GeoPoint at) {
             }
         }
     }
-    if (!best)
+    if (!best) {
         return {};
+    }
     const auto city = Places::city(best->index);
-    if (!city)
+    if (!city) {
         return {};
+    }
     return PlaceName{city->name, areaOf(*city)};
 }
 
@@ -92,11 +98,13 @@ std::vector<PlaceResult> OfflinePlaces::find(std::string_view text, const GeoBou
     std::vector<PlaceResult> results;
     const auto indices = Places::search(text, stop);
     for (const auto index : indices) {
-        if (stop.stop_requested())
+        if (stop.stop_requested()) {
             return {};
-        if (const auto city = Places::city(index))
+        }
+        if (const auto city = Places::city(index)) {
             results.push_back(
                 PlaceResult{city->name, areaOf(*city), {city->latitude, city->longitude}, city->timeZone});
+        }
     }
     const GeoPoint centre = region.center();
     std::stable_sort(results.begin(), results.end(), [&](const PlaceResult& a, const PlaceResult& b) {
@@ -113,8 +121,9 @@ Async<std::vector<PlaceResult>> OfflinePlaces::search(std::string text, GeoBound
     const auto stop = currentTask().stopToken();
     auto found =
         co_await WorkerPool::shared().run([this, text, region, stop] { return find(text, region, stop); });
-    if (isCancelled())
+    if (isCancelled()) {
         co_return std::vector<PlaceResult>{};
+    }
     co_return found;
 }
 

@@ -24,15 +24,18 @@ SpotInspectorModel::SpotInspectorModel(SpotInspectorLoaders loaders, std::functi
     , describe_(std::move(describe)) {}
 
 SpotInspectorModel::~SpotInspectorModel() {
-    if (detailTask_)
+    if (detailTask_) {
         detailTask_->cancel();
-    if (zoneTask_)
+    }
+    if (zoneTask_) {
         zoneTask_->cancel();
+    }
 }
 
 std::string SpotInspectorModel::zoneKey(const SpotPin& pin) {
-    if (!std::holds_alternative<SpotPin::Dropped>(pin.kind))
+    if (!std::holds_alternative<SpotPin::Dropped>(pin.kind)) {
         return pin.id;
+    }
     // The key is an identifier, not a text for the user: always a point, whatever LC_NUMERIC says.
     const auto thousandths = [](double degrees) {
         const long long value = std::llround(degrees * 1000);
@@ -48,8 +51,9 @@ std::string SpotInspectorModel::zoneKey(const SpotPin& pin) {
 Text::TimeZone SpotInspectorModel::estimatedZone(double longitude) {
     const double hours = std::round(longitude / 15);
     if (std::isfinite(hours)) {
-        if (auto zone = Text::TimeZone::fixedOffset(static_cast<int>(hours) * 3600))
+        if (auto zone = Text::TimeZone::fixedOffset(static_cast<int>(hours) * 3600)) {
             return *zone;
+        }
     }
     return *Text::TimeZone::fixedOffset(0);
 }
@@ -59,17 +63,21 @@ void SpotInspectorModel::select(const std::optional<SpotPin>& next) {
     if (next && current && samePlace(*next, *current)) {
         // Fresh data for the same place (a cover, a count, the same spot merged otherwise at
         // another zoom) neither reloads nor resets anything.
-        if (*next != *current)
+        if (*next != *current) {
             pin.set(next);
+        }
         return;
     }
-    if (!next && !current)
+    if (!next && !current) {
         return;
+    }
     ++generation_;
-    if (detailTask_)
+    if (detailTask_) {
         detailTask_->cancel();
-    if (zoneTask_)
+    }
+    if (zoneTask_) {
         zoneTask_->cancel();
+    }
     pin.set(next);
     detail.set(std::nullopt);
     detailFailure.set(std::nullopt);
@@ -82,14 +90,16 @@ void SpotInspectorModel::select(const std::optional<SpotPin>& next) {
     const auto cached = zones_.find(zoneKey(*next));
     timeZone.set(cached == zones_.end() ? std::nullopt : std::optional<Text::TimeZone>(cached->second));
     loadDetail(*next);
-    if (!timeZone.get())
+    if (!timeZone.get()) {
         resolveZone(*next);
+    }
 }
 
 void SpotInspectorModel::loadDetail(const SpotPin& shown) {
     const int number = generation_;
-    if (detailTask_)
+    if (detailTask_) {
         detailTask_->cancel();
+    }
     isLoadingDetail.set(true);
     detailFailure.set(std::nullopt);
     std::weak_ptr<SpotInspectorModel> weak = weak_from_this();
@@ -111,17 +121,20 @@ void SpotInspectorModel::loadDetail(const SpotPin& shown) {
             error = std::current_exception();
         }
         auto model = weak.lock();
-        if (!model || model->generation_ != number)
+        if (!model || model->generation_ != number) {
             co_return;
+        }
         if (error) {
-            if (isCancellation(error))
+            if (isCancellation(error)) {
                 co_return;
+            }
             model->detailFailure.set(model->describe_(error, "Couldn’t load this place"));
             model->isLoadingDetail.set(false);
             co_return;
         }
-        if (isCancelled())
+        if (isCancelled()) {
             co_return;
+        }
         model->detail.set(std::move(loaded));
         model->isLoadingDetail.set(false);
     });
@@ -129,8 +142,9 @@ void SpotInspectorModel::loadDetail(const SpotPin& shown) {
 
 void SpotInspectorModel::resolveZone(const SpotPin& shown) {
     const int number = generation_;
-    if (zoneTask_)
+    if (zoneTask_) {
         zoneTask_->cancel();
+    }
     const std::string key = zoneKey(shown);
     // The device's today: the place's zone is what is being looked up.
     const std::string day = SunPlanFormat::dayKey(now_(), Text::TimeZone::current());
@@ -144,8 +158,9 @@ void SpotInspectorModel::resolveZone(const SpotPin& shown) {
             // No answer: the estimate from the longitude stands in.
         }
         auto model = weak.lock();
-        if (!model || model->generation_ != number || isCancelled())
+        if (!model || model->generation_ != number || isCancelled()) {
             co_return;
+        }
         if (zone) {
             model->zones_.insert_or_assign(key, *zone);
             model->timeZone.set(zone);
@@ -159,11 +174,13 @@ void SpotInspectorModel::resolveZone(const SpotPin& shown) {
 
 void SpotInspectorModel::retry() {
     const auto shown = pin.get();
-    if (!shown)
+    if (!shown) {
         return;
+    }
     loadDetail(*shown);
-    if (!timeZone.get() || zoneIsEstimate.get())
+    if (!timeZone.get() || zoneIsEstimate.get()) {
         resolveZone(*shown);
+    }
 }
 
 void SpotInspectorModel::shiftDay(int delta) {
@@ -172,47 +189,56 @@ void SpotInspectorModel::shiftDay(int delta) {
 }
 
 std::string SpotInspectorModel::title() const {
-    if (const auto& loaded = detail.get())
+    if (const auto& loaded = detail.get()) {
         return loaded->title;
-    if (const auto& shown = pin.get())
+    }
+    if (const auto& shown = pin.get()) {
         return shown->title;
+    }
     return "";
 }
 
 std::string SpotInspectorModel::subtitle(const Text::Locale& locale) const {
     const auto& shown = pin.get();
-    if (!shown)
+    if (!shown) {
         return "";
+    }
     const auto& loaded = detail.get();
     std::vector<std::string> parts;
     const std::optional<std::string> place = loaded && loaded->place ? loaded->place : shown->place;
-    if (place && *place != title())
+    if (place && *place != title()) {
         parts.push_back(*place);
+    }
     if (std::holds_alternative<SpotPin::Dropped>(shown->kind)) {
         parts.push_back(SpotPin::coordinateText(shown->coordinate.latitude, shown->coordinate.longitude));
     } else {
         const std::int64_t count = loaded ? loaded->photoCount : shown->photoCount;
-        if (count > 0)
+        if (count > 0) {
             parts.push_back(DisplayFormat::formatPhotoCount(count, locale) + " here");
+        }
     }
     std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i)
+    for (std::size_t i = 0; i < parts.size(); ++i) {
         text += (i ? " · " : "") + parts[i];
+    }
     return text;
 }
 
 std::optional<SpotCover> SpotInspectorModel::cover() const {
-    if (const auto& loaded = detail.get(); loaded && loaded->cover)
+    if (const auto& loaded = detail.get(); loaded && loaded->cover) {
         return loaded->cover;
-    if (const auto& shown = pin.get())
+    }
+    if (const auto& shown = pin.get()) {
         return shown->cover;
+    }
     return std::nullopt;
 }
 
 std::vector<SpotPhotoItem> SpotInspectorModel::photos() const {
     const auto& loaded = detail.get();
-    if (!loaded)
+    if (!loaded) {
         return {};
+    }
     const auto end =
         loaded->photos.begin() + static_cast<std::ptrdiff_t>(std::min(loaded->photos.size(), photosShown));
     return std::vector<SpotPhotoItem>(loaded->photos.begin(), end);
@@ -220,47 +246,58 @@ std::vector<SpotPhotoItem> SpotInspectorModel::photos() const {
 
 std::optional<std::string> SpotInspectorModel::todayKey() const {
     const auto& zone = timeZone.get();
-    if (!zone)
+    if (!zone) {
         return std::nullopt;
+    }
     return SunPlanFormat::dayKey(now_(), *zone);
 }
 
 std::optional<std::string> SpotInspectorModel::shownDayKey() const {
     const auto& zone = timeZone.get();
     const auto today = todayKey();
-    if (!zone || !today)
+    if (!zone || !today) {
         return std::nullopt;
+    }
     const auto start = SunPlanFormat::startOfDay(*today, *zone);
-    if (!start)
+    if (!start) {
         return std::nullopt;
+    }
     const auto shifted = zone->addingDays(*start, dayOffset.get());
-    if (!shifted)
+    if (!shifted) {
         return std::nullopt;
+    }
     return SunPlanFormat::dayKey(*shifted, *zone);
 }
 
 bool SpotInspectorModel::samePlace(const SpotPin& a, const SpotPin& b) {
-    if (a.id != b.id)
+    if (a.id != b.id) {
         return false;
-    if (std::holds_alternative<SpotPin::Spot>(a.kind) && std::holds_alternative<SpotPin::Spot>(b.kind))
+    }
+    if (std::holds_alternative<SpotPin::Spot>(a.kind) && std::holds_alternative<SpotPin::Spot>(b.kind)) {
         return std::get<SpotPin::Spot>(a.kind).id == std::get<SpotPin::Spot>(b.kind).id;
+    }
     return a.coordinate == b.coordinate;
 }
 
 std::optional<GeoPoint> SpotInspectorModel::placeCoordinate() const {
     const auto& shown = pin.get();
-    if (!shown)
+    if (!shown) {
         return std::nullopt;
+    }
     const auto* spot = std::get_if<SpotPin::Spot>(&shown->kind);
-    if (!spot)
+    if (!spot) {
         return shown->coordinate;
-    if (const auto& loaded = detail.get(); loaded && loaded->coordinate)
+    }
+    if (const auto& loaded = detail.get(); loaded && loaded->coordinate) {
         return loaded->coordinate;
+    }
     // A spot is named by the zoom-18 tile it lies in: a few metres from it, where the middle of
     // a merged pin can be a hundred kilometres off.
-    if (spot->spotCount > 1)
-        if (const auto tile = SpotTile::fromKey(spot->id))
+    if (spot->spotCount > 1) {
+        if (const auto tile = SpotTile::fromKey(spot->id)) {
             return tile->center();
+        }
+    }
     return shown->coordinate;
 }
 
@@ -268,8 +305,9 @@ std::optional<SunDay> SpotInspectorModel::sunDay() const {
     const auto at = placeCoordinate();
     const auto& zone = timeZone.get();
     const auto key = shownDayKey();
-    if (!at || !zone || !key)
+    if (!at || !zone || !key) {
         return std::nullopt;
+    }
     return SunPlanner::plan(*key, *zone, at->latitude, at->longitude);
 }
 

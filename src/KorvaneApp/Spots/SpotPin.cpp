@@ -10,10 +10,12 @@
 namespace korvane {
 
 std::int64_t SpotPin::tally() const {
-    if (const auto* spot = std::get_if<Spot>(&kind))
+    if (const auto* spot = std::get_if<Spot>(&kind)) {
         return spot->spotCount;
-    if (std::holds_alternative<Shots>(kind))
+    }
+    if (std::holds_alternative<Shots>(kind)) {
         return photoCount;
+    }
     return 0;
 }
 

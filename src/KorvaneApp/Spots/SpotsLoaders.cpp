@@ -45,28 +45,34 @@ template <class Bounds> GeoBounds geoBounds(const Bounds& bounds) {
 // The latest edit: the greatest creation time, the earliest in the list among equal ones.
 template <class Edit> std::optional<Edit> latestEdit(const std::vector<Edit>& edits) {
     std::optional<Edit> latest;
-    for (const Edit& edit : edits)
-        if (!latest || edit.createdAt() > latest->createdAt())
+    for (const Edit& edit : edits) {
+        if (!latest || edit.createdAt() > latest->createdAt()) {
             latest = edit;
+        }
+    }
     return latest;
 }
 
 // The edit's own thumbnail, else its full image, when either names an address.
 template <class Edit> std::optional<std::string> editAddress(const Edit& edit) {
-    if (auto thumbnail = trimmedNonEmpty(edit.thumbnailUrl()))
+    if (auto thumbnail = trimmedNonEmpty(edit.thumbnailUrl())) {
         return thumbnail;
+    }
     return trimmedNonEmpty(edit.url());
 }
 
 std::optional<SpotCover> coverFromSpotPhoto(const SpotPhotoFields& photo) {
     if (const auto edit = latestEdit(photo.editedImages())) {
-        if (auto address = editAddress(*edit))
+        if (auto address = editAddress(*edit)) {
             return SpotCover{*address, edit->blurhash(), 0, std::nullopt};
+        }
     }
-    if (auto thumbnail = trimmedNonEmpty(photo.thumbnailUrl()))
+    if (auto thumbnail = trimmedNonEmpty(photo.thumbnailUrl())) {
         return SpotCover{*thumbnail, std::nullopt, normalisedRotation(photo.rotation()), std::nullopt};
-    if (auto url = trimmedNonEmpty(photo.url()))
+    }
+    if (auto url = trimmedNonEmpty(photo.url())) {
         return SpotCover{*url, std::nullopt, normalisedRotation(photo.originalRotation()), std::nullopt};
+    }
     return std::nullopt;
 }
 
@@ -74,16 +80,20 @@ SpotCover coverFromMapPhoto(const DesktopPhotoMapPhotosQuery::Data::Images::Edge
     std::optional<double> aspect;
     const auto width = photo.width();
     const auto height = photo.height();
-    if (width && height && *width >= 1 && *height >= 1)
+    if (width && height && *width >= 1 && *height >= 1) {
         aspect = static_cast<double>(*width) / static_cast<double>(*height);
-    if (const auto edit = latestEdit(photo.editedImages())) {
-        if (auto address = editAddress(*edit))
-            return SpotCover{*address, edit->blurhash(), 0, std::nullopt};
     }
-    if (auto thumbnail = trimmedNonEmpty(photo.thumbnailUrl()))
+    if (const auto edit = latestEdit(photo.editedImages())) {
+        if (auto address = editAddress(*edit)) {
+            return SpotCover{*address, edit->blurhash(), 0, std::nullopt};
+        }
+    }
+    if (auto thumbnail = trimmedNonEmpty(photo.thumbnailUrl())) {
         return SpotCover{*thumbnail, photo.blurhash(), normalisedRotation(photo.rotation()), aspect};
-    if (auto url = trimmedNonEmpty(photo.url()))
+    }
+    if (auto url = trimmedNonEmpty(photo.url())) {
         return SpotCover{*url, photo.blurhash(), normalisedRotation(photo.originalRotation()), aspect};
+    }
     return SpotCover{photo.url(), photo.blurhash(), 0, aspect};
 }
 
@@ -104,31 +114,39 @@ SpotPin pinFromSpotsMapEntry(const SpotsMapQuery::Data::SpotsMap& entry) {
 
 std::string shotsDetailTitle(const std::optional<DesktopPhotoMapPhotosQuery::Data::Images::Edge>& lead) {
     if (lead) {
-        if (const auto place = lead->place())
-            if (auto name = trimmedNonEmpty(place->name()))
+        if (const auto place = lead->place()) {
+            if (auto name = trimmedNonEmpty(place->name())) {
                 return *name;
-        if (auto city = trimmedNonEmpty(lead->city()))
+            }
+        }
+        if (auto city = trimmedNonEmpty(lead->city())) {
             return *city;
+        }
     }
     return "Photos here";
 }
 
 std::optional<std::string>
 shotsDetailPlace(const std::optional<DesktopPhotoMapPhotosQuery::Data::Images::Edge>& lead) {
-    if (!lead)
+    if (!lead) {
         return std::nullopt;
+    }
     // A city field that is present but blank says there is no city; the place's is only for
     // photos that carry no city field at all.
     std::optional<std::string> city = lead->city();
-    if (!city)
-        if (const auto place = lead->place())
+    if (!city) {
+        if (const auto place = lead->place()) {
             city = place->city();
+        }
+    }
     std::string joined;
     for (const auto& part : {trimmedNonEmpty(city), trimmedNonEmpty(lead->country())}) {
-        if (!part)
+        if (!part) {
             continue;
-        if (!joined.empty())
+        }
+        if (!joined.empty()) {
             joined += ", ";
+        }
         joined += *part;
     }
     return trimmedNonEmpty(joined);
@@ -151,8 +169,9 @@ Async<std::vector<SpotPin>> loadSpotsMapPins(std::shared_ptr<NetworkService> net
     const auto data =
         co_await ask(network, SpotsMapQuery(boundsInput(bounds), static_cast<std::int32_t>(zoom)));
     std::vector<SpotPin> pins;
-    for (const auto& entry : data.spotsMap())
+    for (const auto& entry : data.spotsMap()) {
         pins.push_back(pinFromSpotsMapEntry(entry));
+    }
     co_return pins;
 }
 
@@ -177,8 +196,9 @@ Async<std::vector<SpotPin>> loadShotCells(std::shared_ptr<NetworkService> networ
 Async<std::optional<SpotCover>> loadShotsCover(std::shared_ptr<NetworkService> network, std::string cell) {
     const auto data = co_await ask(network, DesktopPhotoMapPhotosQuery(std::move(cell), 1));
     const auto edges = data.images().edges();
-    if (edges.empty())
+    if (edges.empty()) {
         co_return std::nullopt;
+    }
     co_return coverFromMapPhoto(edges.front());
 }
 
@@ -186,8 +206,9 @@ Async<std::optional<GeoBounds>> loadHomeBounds(std::shared_ptr<NetworkService> n
     const auto data = co_await ask(network, DesktopPhotoMapSummaryQuery());
     const auto summary = data.photoMapSummary();
     const auto bounds = summary.bounds();
-    if (summary.photoCount() <= 0 || !bounds)
+    if (summary.photoCount() <= 0 || !bounds) {
         co_return std::nullopt;
+    }
     co_return geoBounds(*bounds);
 }
 
@@ -195,8 +216,9 @@ Async<SpotDetail> loadSpotDetail(std::shared_ptr<NetworkService> network, SlugPr
                                  std::string spotId, std::optional<std::string> place) {
     const auto data = co_await ask(network, SpotQuery(std::move(spotId), std::int32_t{1}));
     const auto spot = data.spot();
-    if (!spot)
+    if (!spot) {
         throw SpotsLoadError(SpotsLoadError::Kind::notFound);
+    }
     const std::optional<std::string> mine = slug ? slug() : std::nullopt;
     SpotDetail detail;
     detail.title = spot->name();
@@ -209,8 +231,9 @@ Async<SpotDetail> loadSpotDetail(std::shared_ptr<NetworkService> network, SlugPr
     for (std::size_t i = 0; i < std::min(photos.size(), detailPhotos); ++i) {
         const auto photo = photos[i].fragments().spotPhotoFields();
         auto cover = coverFromSpotPhoto(photo);
-        if (!cover)
+        if (!cover) {
             continue;
+        }
         detail.photos.push_back(SpotPhotoItem{photo.id(), photo.title(), std::move(*cover),
                                               mine && *mine == photo.photographerSlug()});
     }
@@ -223,32 +246,37 @@ Async<SpotDetail> loadShotsDetail(std::shared_ptr<NetworkService> network, std::
     const auto images = data.images();
     const auto edges = images.edges();
     std::optional<DesktopPhotoMapPhotosQuery::Data::Images::Edge> lead;
-    if (!edges.empty())
+    if (!edges.empty()) {
         lead = edges.front();
+    }
     SpotDetail detail;
     detail.title = shotsDetailTitle(lead);
     detail.place = shotsDetailPlace(lead);
     detail.photoCount = images.pageInfo().totalCount();
-    if (lead)
+    if (lead) {
         detail.cover = coverFromMapPhoto(*lead);
+    }
     // The photo map holds only the user's own photos.
-    for (const auto& edge : edges)
+    for (const auto& edge : edges) {
         detail.photos.push_back(SpotPhotoItem{edge.id(), edge.displayName(), coverFromMapPhoto(edge), true});
+    }
     co_return detail;
 }
 
 Async<PlaceName> lookUpPlace(std::shared_ptr<Geocoder> geocoder, GeoPoint at) {
     PlaceName found;
-    if (!geocoder)
+    if (!geocoder) {
         co_return found;
+    }
     try {
         found = co_await geocoder->reverse(at);
     } catch (...) {
         co_return PlaceName{};
     }
     PlaceName out{trimmedNonEmpty(found.name), trimmedNonEmpty(found.area)};
-    if (out.area && out.area == out.name)
+    if (out.area && out.area == out.name) {
         out.area.reset();
+    }
     co_return out;
 }
 
@@ -270,8 +298,9 @@ Async<std::optional<Text::TimeZone>> loadSpotTimeZone(std::shared_ptr<NetworkSer
 
 std::optional<std::string> SpotNames::name(const std::string& spotId) const {
     const auto found = names_.find(spotId);
-    if (found == names_.end())
+    if (found == names_.end()) {
         return std::nullopt;
+    }
     return found->second;
 }
 
@@ -282,8 +311,9 @@ void SpotNames::remember(const std::string& spotId, std::string name) {
     }
     if (names_.size() >= capacity) {
         const auto half = order_.begin() + static_cast<std::ptrdiff_t>(order_.size() / 2);
-        for (auto it = order_.begin(); it != half; ++it)
+        for (auto it = order_.begin(); it != half; ++it) {
             names_.erase(*it);
+        }
         order_.erase(order_.begin(), half);
     }
     names_.emplace(spotId, std::move(name));
@@ -297,23 +327,27 @@ Async<std::vector<SpotPin>> namedSpots(std::shared_ptr<NetworkService> network,
         return spot && spot->spotCount <= 1 ? spot : nullptr;
     };
     std::vector<std::size_t> unnamed;
-    for (std::size_t i = 0; i < pins.size(); ++i)
+    for (std::size_t i = 0; i < pins.size(); ++i) {
         if (const auto* spot = singleSpot(pins[i])) {
-            if (auto name = names->name(spot->id))
+            if (auto name = names->name(spot->id)) {
                 pins[i].title = *name;
-            else
+            } else {
                 unnamed.push_back(i);
+            }
         }
+    }
     std::stable_sort(unnamed.begin(), unnamed.end(),
                      [&](std::size_t a, std::size_t b) { return pins[a].photoCount > pins[b].photoCount; });
     std::vector<std::string> asked;
     for (std::size_t index : unnamed) {
         const std::string& id = singleSpot(pins[index])->id;
-        if (asked.size() < namesPerLoad && std::find(asked.begin(), asked.end(), id) == asked.end())
+        if (asked.size() < namesPerLoad && std::find(asked.begin(), asked.end(), id) == asked.end()) {
             asked.push_back(id);
+        }
     }
-    if (asked.empty())
+    if (asked.empty()) {
         co_return pins;
+    }
     using Answer = std::pair<std::string, std::optional<std::string>>;
     TaskGroup<Answer> group(&MainActor::executor());
     std::size_t started = 0;
@@ -333,17 +367,22 @@ Async<std::vector<SpotPin>> namedSpots(std::shared_ptr<NetworkService> network,
             }
         });
     };
-    while (started < asked.size() && started < namesAtOnce)
+    while (started < asked.size() && started < namesAtOnce) {
         startNext();
-    while (auto answer = co_await group.next()) {
-        if (answer->second)
-            names->remember(answer->first, *answer->second);
-        if (started < asked.size())
-            startNext();
     }
-    for (std::size_t index : unnamed)
-        if (auto name = names->name(singleSpot(pins[index])->id))
+    while (auto answer = co_await group.next()) {
+        if (answer->second) {
+            names->remember(answer->first, *answer->second);
+        }
+        if (started < asked.size()) {
+            startNext();
+        }
+    }
+    for (std::size_t index : unnamed) {
+        if (auto name = names->name(singleSpot(pins[index])->id)) {
             pins[index].title = *name;
+        }
+    }
     co_return pins;
 }
 

@@ -42,22 +42,26 @@ SpotPin SpotsMapModel::droppedPin(GeoPoint at) {
 
 SpotPin SpotsMapModel::withCachedCover(const SpotPin& pin) const {
     const auto* shots = std::get_if<SpotPin::Shots>(&pin.kind);
-    if (!shots || pin.cover)
+    if (!shots || pin.cover) {
         return pin;
+    }
     const auto& cached = covers.get();
     const auto found = cached.find(shots->cell);
-    if (found == cached.end())
+    if (found == cached.end()) {
         return pin;
+    }
     SpotPin covered = pin;
     covered.cover = found->second;
     return covered;
 }
 
 bool SpotsMapModel::belongsToSource(const SpotPin& pin) const {
-    if (std::holds_alternative<SpotPin::Spot>(pin.kind))
+    if (std::holds_alternative<SpotPin::Spot>(pin.kind)) {
         return source.get() == SpotsMapSource::spots;
-    if (std::holds_alternative<SpotPin::Shots>(pin.kind))
+    }
+    if (std::holds_alternative<SpotPin::Shots>(pin.kind)) {
         return source.get() == SpotsMapSource::shots;
+    }
     return true;
 }
 
@@ -65,54 +69,63 @@ std::vector<SpotPin> SpotsMapModel::shownPins() const {
     const std::string search = std::string(Text::trimmingBytes(filter.get(), Text::asciiWhiteSpace));
     std::vector<SpotPin> shown;
     for (const auto& pin : pins.get()) {
-        if (search.empty() || matches(pin, search))
+        if (search.empty() || matches(pin, search)) {
             shown.push_back(withCachedCover(pin));
+        }
     }
     const auto& selected = selection.get();
     if (selected && !std::holds_alternative<SpotPin::Dropped>(selected->kind) && belongsToSource(*selected)) {
         // Against the shown list, so a selection the filter hides stays on the map.
         const bool listed = std::any_of(shown.begin(), shown.end(),
                                         [&](const SpotPin& pin) { return pin.id == selected->id; });
-        if (!listed)
+        if (!listed) {
             shown.push_back(withCachedCover(*selected));
+        }
     }
-    if (const auto& pin = dropped.get())
+    if (const auto& pin = dropped.get()) {
         shown.push_back(*pin);
+    }
     return shown;
 }
 
 std::vector<SpotPin> SpotsMapModel::suggestions(std::string_view text, std::size_t limit) const {
     const std::string search(Text::trimmingBytes(text, Text::asciiWhiteSpace));
-    if (search.empty())
+    if (search.empty()) {
         return {};
+    }
     std::vector<SpotPin> found;
     for (const auto& pin : pins.get()) {
-        if (matches(pin, search))
+        if (matches(pin, search)) {
             found.push_back(pin);
+        }
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const SpotPin& a, const SpotPin& b) { return a.photoCount > b.photoCount; });
-    if (found.size() > limit)
+    if (found.size() > limit) {
         found.resize(limit);
+    }
     return found;
 }
 
 void SpotsMapModel::updateViewport(double centerLatitude, double centerLongitude, double latitudeDelta,
                                    double longitudeDelta) {
     const SpotsViewport next{{centerLatitude, centerLongitude}, latitudeDelta, longitudeDelta};
-    if (viewport.get() == next && !awaitingRegion_)
+    if (viewport.get() == next && !awaitingRegion_) {
         return;
+    }
     viewport.set(next);
     scheduleReload(debounce_);
 }
 
 void SpotsMapModel::scheduleReload(Clock::Duration after) {
     const auto region = viewport.get();
-    if (!region)
+    if (!region) {
         return;
+    }
     const int number = ++generation_;
-    if (request_)
+    if (request_) {
         request_->cancel();
+    }
     awaitingRegion_ = false;
     const SpotsMapSource from = source.get();
     auto loader = from == SpotsMapSource::spots ? loaders_.spots : loaders_.shots;
@@ -122,12 +135,14 @@ void SpotsMapModel::scheduleReload(Clock::Duration after) {
     request_ = work_.spawn(
         MainActor::executor(), [weak, number, region, from, loader, after, &clock]() -> Async<void> {
             if (after > Clock::Duration::zero() &&
-                co_await clock.sleepReporting(after) == SleepEnd::cancelled)
+                co_await clock.sleepReporting(after) == SleepEnd::cancelled) {
                 co_return;
+            }
             {
                 auto model = weak.lock();
-                if (isCancelled() || !model || model->generation_ != number)
+                if (isCancelled() || !model || model->generation_ != number) {
                     co_return;
+                }
                 // The first region shown is seldom the one the map settles on when it has a home
                 // area to go to: its pins would be counted and drawn, then replaced. The load waits
                 // for the answer, still loading.
@@ -148,12 +163,14 @@ void SpotsMapModel::scheduleReload(Clock::Duration after) {
             }
             auto model = weak.lock();
             // An older generation's answer or error is dropped without touching the model.
-            if (!model || model->generation_ != number)
+            if (!model || model->generation_ != number) {
                 co_return;
+            }
             if (error) {
                 model->isLoading.set(false);
-                if (isCancellation(error))
+                if (isCancellation(error)) {
                     co_return;
+                }
                 model->failure.set(model->describe_(error, "Couldn’t load the map"));
                 co_return;
             }
@@ -161,19 +178,22 @@ void SpotsMapModel::scheduleReload(Clock::Duration after) {
             model->failure.set(std::nullopt);
             model->isLoading.set(false);
             model->refreshSelection();
-            if (from == SpotsMapSource::shots)
+            if (from == SpotsMapSource::shots) {
                 model->loadCovers(answer);
+            }
         });
 }
 
 void SpotsMapModel::refreshSelection() {
     const auto& selected = selection.get();
-    if (!selected)
+    if (!selected) {
         return;
+    }
     for (const auto& pin : pins.get()) {
         if (pin.id == selected->id) {
-            if (pin != *selected)
+            if (pin != *selected) {
                 selection.set(pin);
+            }
             return;
         }
     }
@@ -182,8 +202,9 @@ void SpotsMapModel::refreshSelection() {
 void SpotsMapModel::loadCovers(const std::vector<SpotPin>& loaded) {
     std::vector<const SpotPin*> uncovered;
     for (const auto& pin : loaded) {
-        if (!pin.cover)
+        if (!pin.cover) {
             uncovered.push_back(&pin);
+        }
     }
     std::stable_sort(uncovered.begin(), uncovered.end(),
                      [](const SpotPin* a, const SpotPin* b) { return a->photoCount > b->photoCount; });
@@ -191,17 +212,22 @@ void SpotsMapModel::loadCovers(const std::vector<SpotPin>& loaded) {
     for (const auto* pin : uncovered) {
         const auto* shots = std::get_if<SpotPin::Shots>(&pin->kind);
         if (shots && !coversAsked_.contains(shots->cell) &&
-            std::find(keys.begin(), keys.end(), shots->cell) == keys.end())
+            std::find(keys.begin(), keys.end(), shots->cell) == keys.end()) {
             keys.push_back(shots->cell);
+        }
     }
-    if (keys.empty())
+    if (keys.empty()) {
         return;
-    if (keys.size() > coversPerLoad)
+    }
+    if (keys.size() > coversPerLoad) {
         keys.resize(coversPerLoad);
-    for (const auto& key : keys)
+    }
+    for (const auto& key : keys) {
         coversAsked_.insert(key);
-    if (coverTask_)
+    }
+    if (coverTask_) {
         coverTask_->cancel();
+    }
     std::weak_ptr<SpotsMapModel> weak = weak_from_this();
     auto fetch = loaders_.shotsCover;
     const int resets = resets_;
@@ -229,8 +255,9 @@ void SpotsMapModel::loadCovers(const std::vector<SpotPin>& loaded) {
                 }
             }
             auto model = weak.lock();
-            if (!model || model->resets_ != resets)
+            if (!model || model->resets_ != resets) {
                 co_return;
+            }
             for (std::size_t i = 0; i < results.size(); ++i) {
                 const auto& key = keys[from + i];
                 if (results[i]) {
@@ -242,8 +269,9 @@ void SpotsMapModel::loadCovers(const std::vector<SpotPin>& loaded) {
             if (isCancelled()) {
                 const auto& stored = model->covers.get();
                 for (const auto& key : keys) {
-                    if (!stored.contains(key))
+                    if (!stored.contains(key)) {
                         model->coversAsked_.erase(key);
+                    }
                 }
                 co_return;
             }
@@ -252,23 +280,27 @@ void SpotsMapModel::loadCovers(const std::vector<SpotPin>& loaded) {
 }
 
 void SpotsMapModel::setSource(SpotsMapSource next) {
-    if (source.get() == next)
+    if (source.get() == next) {
         return;
+    }
     source.set(next);
     pins.set({});
     failure.set(std::nullopt);
     if (const auto& selected = selection.get();
-        selected && !std::holds_alternative<SpotPin::Dropped>(selected->kind))
+        selected && !std::holds_alternative<SpotPin::Dropped>(selected->kind)) {
         selection.set(std::nullopt);
+    }
     scheduleReload(Clock::Duration::zero());
 }
 
 void SpotsMapModel::requestHome() {
-    if (homeAsked_)
+    if (homeAsked_) {
         return;
+    }
     homeAsked_ = true;
-    if (focus.get())
+    if (focus.get()) {
         return;
+    }
     homePending_ = true;
     std::weak_ptr<SpotsMapModel> weak = weak_from_this();
     auto home = loaders_.home;
@@ -281,29 +313,33 @@ void SpotsMapModel::requestHome() {
             // The map simply stays where it is.
         }
         auto model = weak.lock();
-        if (!model || model->resets_ != resets)
+        if (!model || model->resets_ != resets) {
             co_return;
+        }
         model->homePending_ = false;
         const bool waited = std::exchange(model->reloadAfterHome_, false);
         if (area && !model->focus.get()) {
             // A load of the region left behind is of no use any more: the map's report of where
             // it went loads.
             ++model->generation_;
-            if (model->request_)
+            if (model->request_) {
                 model->request_->cancel();
+            }
             model->awaitingRegion_ = true;
             model->isLoading.set(true);
             model->focus.set(SpotsFocus{*area, ++model->focusSerial});
             co_return;
         }
-        if (waited)
+        if (waited) {
             model->scheduleReload(Clock::Duration::zero());
+        }
     });
 }
 
 void SpotsMapModel::select(const std::optional<SpotPin>& pin) {
-    if (selection.get() == pin)
+    if (selection.get() == pin) {
         return;
+    }
     selection.set(pin);
 }
 
@@ -322,18 +358,21 @@ void SpotsMapModel::focusOn(const SpotPin& pin) {
 }
 
 void SpotsMapModel::moveDroppedPin(GeoPoint to) {
-    if (!dropped.get())
+    if (!dropped.get()) {
         return;
+    }
     const auto moved = droppedPin(to);
     dropped.set(moved);
     if (const auto& selected = selection.get();
-        selected && std::holds_alternative<SpotPin::Dropped>(selected->kind))
+        selected && std::holds_alternative<SpotPin::Dropped>(selected->kind)) {
         selection.set(moved);
+    }
 }
 
 Async<std::vector<SpotPin>> SpotsMapModel::spotsUnder(SpotPin merged) {
-    if (!merged.bounds)
+    if (!merged.bounds) {
         co_return std::vector<SpotPin>{};
+    }
     // A little around the spots' own box: the ones on its edge stay inside whatever the rounding.
     const GeoBounds& box = *merged.bounds;
     const double margin = std::max({box.latitudeSpan() * 0.1, box.longitudeSpan() * 0.1, 0.0005});
@@ -345,14 +384,17 @@ Async<std::vector<SpotPin>> SpotsMapModel::spotsUnder(SpotPin merged) {
 }
 
 bool SpotsMapModel::open(const ScreenRoute& route) {
-    if (route.kind != ScreenRoute::Kind::spot)
+    if (route.kind != ScreenRoute::Kind::spot) {
         return false;
+    }
     const auto tile = SpotTile::fromKey(route.id);
-    if (!tile)
+    if (!tile) {
         return true;
+    }
     homeAsked_ = true;
-    if (source.get() != SpotsMapSource::spots)
+    if (source.get() != SpotsMapSource::spots) {
         setSource(SpotsMapSource::spots);
+    }
     std::optional<SpotPin> found;
     for (const auto& pin : pins.get()) {
         const auto* spot = std::get_if<SpotPin::Spot>(&pin.kind);
@@ -381,10 +423,12 @@ bool SpotsMapModel::open(const ScreenRoute& route) {
 void SpotsMapModel::reset(bool signedIn) {
     ++generation_;
     ++resets_;
-    if (request_)
+    if (request_) {
         request_->cancel();
-    if (coverTask_)
+    }
+    if (coverTask_) {
         coverTask_->cancel();
+    }
     pins.set({});
     covers.set({});
     coversAsked_.clear();
@@ -396,8 +440,9 @@ void SpotsMapModel::reset(bool signedIn) {
     homePending_ = false;
     reloadAfterHome_ = false;
     awaitingRegion_ = false;
-    if (signedIn && viewport.get())
+    if (signedIn && viewport.get()) {
         scheduleReload(Clock::Duration::zero());
+    }
 }
 
 } // namespace korvane

@@ -99,11 +99,13 @@ private:
 };
 
 std::optional<RemoteImageSource> spotCoverSource(const SpotPin& pin) {
-    if (!pin.cover)
+    if (!pin.cover) {
         return std::nullopt;
+    }
     RemoteImageSource source;
-    if (!pin.cover->url.empty())
+    if (!pin.cover->url.empty()) {
         source.url = pin.cover->url;
+    }
     source.blurhash = pin.cover->blurhash;
     source.rotation = pin.cover->rotation;
     source.aspect = pin.cover->aspect;
@@ -143,15 +145,17 @@ void SpotAnnotationView::setSelected(bool selected, bool animated) {
 
 void SpotAnnotationView::configure() {
     auto* spot = dynamic_cast<SpotAnnotation*>(annotation());
-    if (!spot)
+    if (!spot) {
         return;
+    }
     pin_ = spot->pin;
     photo_->setSource(spotCoverSource(*pin_));
     std::optional<std::int64_t> count;
-    if (const auto* kind = std::get_if<SpotPin::Spot>(&pin_->kind); kind && kind->spotCount > 1)
+    if (const auto* kind = std::get_if<SpotPin::Spot>(&pin_->kind); kind && kind->spotCount > 1) {
         count = kind->spotCount;
-    else if (std::holds_alternative<SpotPin::Shots>(pin_->kind))
+    } else if (std::holds_alternative<SpotPin::Shots>(pin_->kind)) {
         count = pin_->photoCount;
+    }
     const QString text = count ? grouped(*count) : QString();
     countText_ = pin_->cover ? QString() : text;
     badgeText_ = pin_->cover ? std::optional<QString>(text) : std::nullopt;
@@ -162,14 +166,16 @@ void SpotAnnotationView::configure() {
 }
 
 void SpotAnnotationView::applySelectionStyle() {
-    if (!pin_)
+    if (!pin_) {
         return;
+    }
     const bool selected = isSelected();
     const auto* spot = std::get_if<SpotPin::Spot>(&pin_->kind);
     setDisplayPriority(selected ? 1000 : (spot && spot->spotCount > 1 ? 750 : 250));
     const std::string identifier = selected ? std::string() : std::string("spots");
-    if (clusteringIdentifier() != identifier)
+    if (clusteringIdentifier() != identifier) {
         setClusteringIdentifier(identifier);
+    }
     setZPriority(selected ? 1000 : 500);
     setAccessibleName(QString::fromStdString(pin_->accessibilityLabel(selected, Text::Locale::current())));
     layoutParts();
@@ -204,31 +210,35 @@ void SpotAnnotationView::layoutParts() {
     } else {
         badge_.reset();
     }
-    if (hasTitle)
+    if (hasTitle) {
         title_ = QRectF((width - labelWidth) / 2, h + band + 4, labelWidth, 18);
-    else
+    } else {
         title_.reset();
+    }
     update();
 }
 
 QString SpotAnnotationView::shownTitle() const {
-    if (!titleText_ || !title_)
+    if (!titleText_ || !title_) {
         return {};
+    }
     return QFontMetricsF(titleFont(isSelected()))
         .elidedText(*titleText_, Qt::ElideRight, title_->width() - 14);
 }
 
 bool SpotAnnotationView::hits(const QPoint& point) const {
     const QPointF at(point);
-    if (halo_.contains(at))
+    if (halo_.contains(at)) {
         return true;
+    }
     return title_ && title_->contains(at);
 }
 
 void SpotAnnotationView::changeEvent(QEvent* event) {
     MapAnnotationView::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
         update();
+    }
 }
 
 void SpotAnnotationView::paintEvent(QPaintEvent*) {
@@ -247,10 +257,12 @@ void SpotAnnotationView::paintOver(QPainter& painter) {
             QRectF(photoFrame_.left(), photoFrame_.top() + (d - 16) / 2, photoFrame_.width(), 16),
             Qt::AlignCenter, countText_);
     }
-    if (badge_ && badgeText_)
+    if (badge_ && badgeText_) {
         paintPill(painter, this, *badge_, *badgeText_, badgeFont(), true);
-    if (title_ && titleText_)
+    }
+    if (title_ && titleText_) {
         paintPill(painter, this, *title_, *titleText_, titleFont(isSelected()), isSelected());
+    }
 }
 
 SpotClusterAnnotationView::SpotClusterAnnotationView(MapAnnotation* annotation, std::string cellKind)
@@ -279,18 +291,21 @@ void SpotClusterAnnotationView::prepareForDisplay() {
 
 void SpotClusterAnnotationView::configure() {
     auto* cluster = dynamic_cast<MapClusterAnnotation*>(annotation());
-    if (!cluster)
+    if (!cluster) {
         return;
+    }
     const SpotPin* coverPin = nullptr;
     std::int64_t total = 0;
     // A cluster of the user's own photo cells counts photos, as its cells and the window do.
     bool photos = !cluster->members().empty();
     for (MapAnnotation* member : cluster->members()) {
         auto* spot = dynamic_cast<SpotAnnotation*>(member);
-        if (!spot)
+        if (!spot) {
             continue;
-        if (!coverPin || spot->pin.photoCount > coverPin->photoCount)
+        }
+        if (!coverPin || spot->pin.photoCount > coverPin->photoCount) {
             coverPin = &spot->pin;
+        }
         total += spot->pin.tally();
         photos = photos && std::holds_alternative<SpotPin::Shots>(spot->pin.kind);
     }

@@ -46,8 +46,9 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::MouseButtonRelease) {
             auto* widget = static_cast<QWidget*>(watched);
-            if (widget->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
+            if (widget->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
                 pressed_();
+            }
             return true;
         }
         return false;
@@ -70,15 +71,17 @@ QLabel* SpotInspectorView::label(QWidget* parent, const QFont& font, const Dynam
 
 void SpotInspectorView::restyle() {
     std::erase_if(tinted_, [](const auto& entry) { return entry.first.isNull(); });
-    for (const auto& [text, colour] : tinted_)
+    for (const auto& [text, colour] : tinted_) {
         tint(text, colour);
+    }
     update();
 }
 
 bool SpotInspectorView::event(QEvent* event) {
     const bool handled = QWidget::event(event);
-    if (Appearance::affects(event))
+    if (Appearance::affects(event)) {
         restyle();
+    }
     return handled;
 }
 
@@ -188,11 +191,13 @@ SpotInspectorView::SpotInspectorView(std::shared_ptr<SpotInspectorModel> model, 
         tile->setFixedSize(60, 60);
         tile->setCursor(Qt::PointingHandCursor);
         tile->installEventFilter(new PhotoTileFilter(tile, [weak, i] {
-            if (!weak || i >= static_cast<int>(weak->tilePhotos_.size()))
+            if (!weak || i >= static_cast<int>(weak->tilePhotos_.size())) {
                 return;
+            }
             const auto& pin = weak->model_->pin.get();
-            if (pin && weak->actions_.openPhoto)
+            if (pin && weak->actions_.openPhoto) {
                 weak->actions_.openPhoto(weak->tilePhotos_[i], *pin);
+            }
         }));
         grid->addWidget(tile, i / 4, i % 4);
         tiles_.push_back(tile);
@@ -231,23 +236,27 @@ SpotInspectorView::SpotInspectorView(std::shared_ptr<SpotInspectorModel> model, 
         announceDay();
     });
     connect(today_, &QAbstractButton::clicked, this, [this] {
-        if (model_->dayOffset.get() != 0)
+        if (model_->dayOffset.get() != 0) {
             model_->dayOffset.set(0);
+        }
         announceDay();
     });
     connect(photoRetry_, &QAbstractButton::clicked, this, [this] { model_->retry(); });
     connect(tobrin_, &QAbstractButton::clicked, this, [this] {
-        if (const auto& pin = model_->pin.get(); pin && actions_.askTobrin)
+        if (const auto& pin = model_->pin.get(); pin && actions_.askTobrin) {
             actions_.askTobrin(*pin, model_->photos());
+        }
     });
     connect(maps_, &QAbstractButton::clicked, this, [this] {
-        if (const auto& pin = model_->pin.get(); pin && actions_.openInMaps)
+        if (const auto& pin = model_->pin.get(); pin && actions_.openInMaps) {
             actions_.openInMaps(*pin, model_->title());
+        }
     });
 
     observing_ = std::make_unique<Observing>([weak] {
-        if (weak)
+        if (weak) {
             weak->render();
+        }
     });
 }
 
@@ -269,8 +278,9 @@ QString SpotInspectorView::dayText() const {
 void SpotInspectorView::announceDay() {
     const auto day = model_->sunDay();
     const auto today = model_->todayKey();
-    if (day && today)
+    if (day && today) {
         postAccessibilityAnnouncement(sunDayTitle(*day, *today, Text::Locale::current()), false);
+    }
 }
 
 void SpotInspectorView::render() {
@@ -278,8 +288,9 @@ void SpotInspectorView::render() {
     empty_->setVisible(!pin);
     scroll_->setVisible(pin.has_value());
     setAccessibleName(pin ? QString::fromStdString(model_->title()) : QString("Inspector"));
-    if (!pin)
+    if (!pin) {
         return;
+    }
     const auto cover = model_->cover();
     if (cover) {
         SpotPin withCover = *pin;
@@ -311,8 +322,9 @@ void SpotInspectorView::render() {
     } else {
         tobrinShown = false;
     }
-    if (!tobrinTitle.isEmpty() && tobrin_->text() != tobrinTitle)
+    if (!tobrinTitle.isEmpty() && tobrin_->text() != tobrinTitle) {
         tobrin_->setText(tobrinTitle);
+    }
     tobrin_->setVisible(tobrinShown);
 }
 
@@ -334,17 +346,21 @@ void SpotInspectorView::renderPlan() {
         arc_->update();
         showRows(sunPlanRows(*day, locale));
         std::vector<std::string> parts;
-        if (day->state == SunDay::State::polarDay)
+        if (day->state == SunDay::State::polarDay) {
             parts.push_back("The sun stays up all day.");
-        else if (day->state == SunDay::State::polarNight)
+        } else if (day->state == SunDay::State::polarNight) {
             parts.push_back("The sun stays below the horizon all day.");
-        if (const auto& zone = model_->timeZone.get())
+        }
+        if (const auto& zone = model_->timeZone.get()) {
             if (auto note = timeZoneNote(*zone, model_->zoneIsEstimate.get(), Text::TimeZone::current(),
-                                         std::chrono::system_clock::now()))
+                                         std::chrono::system_clock::now())) {
                 parts.push_back(*note);
+            }
+        }
         std::string joined;
-        for (const auto& part : parts)
+        for (const auto& part : parts) {
             joined += (joined.empty() ? "" : " ") + part;
+        }
         note_->setText(QString::fromStdString(joined));
         note_->setVisible(!joined.empty());
     } else {
@@ -357,8 +373,9 @@ void SpotInspectorView::renderPlan() {
 }
 
 void SpotInspectorView::showRows(const std::vector<SunPlanRow>& rows) {
-    if (rows == shownRows_ && times_->count() > 0)
+    if (rows == shownRows_ && times_->count() > 0) {
         return;
+    }
     shownRows_ = rows;
     while (times_->count() > 0) {
         QLayoutItem* item = times_->takeAt(times_->count() - 1);

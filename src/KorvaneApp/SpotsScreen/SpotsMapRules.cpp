@@ -15,8 +15,9 @@ namespace {
 // Spaces and tabs only: a filter of newlines still counts as typed.
 std::string_view trimmedBlanks(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
+    if (first == std::string_view::npos) {
         return {};
+    }
     const auto last = text.find_last_not_of(" \t");
     return text.substr(first, last - first + 1);
 }
@@ -24,22 +25,26 @@ std::string_view trimmedBlanks(std::string_view text) {
 } // namespace
 
 std::optional<SpotsMapStatus> spotsMapStatus(const SpotsMapModel& model) {
-    if (const auto& failure = model.failure.get())
+    if (const auto& failure = model.failure.get()) {
         return SpotsMapStatus{SpotsMapStatus::Kind::failed, *failure};
-    if (model.isLoading.get())
+    }
+    if (model.isLoading.get()) {
         return SpotsMapStatus{SpotsMapStatus::Kind::loading, "Loading…"};
-    if (model.viewport.get() && model.pins.get().empty())
+    }
+    if (model.viewport.get() && model.pins.get().empty()) {
         return SpotsMapStatus{SpotsMapStatus::Kind::message, model.source.get() == SpotsMapSource::shots
                                                                  ? "No photos taken in this part of the map"
                                                                  : "No spots in this part of the map"};
+    }
     const std::string& filter = model.filter.get();
     if (!trimmedBlanks(filter).empty()) {
         const auto shown = model.shownPins();
         const bool any = std::any_of(shown.begin(), shown.end(), [](const SpotPin& pin) {
             return !std::holds_alternative<SpotPin::Dropped>(pin.kind);
         });
-        if (!any)
+        if (!any) {
             return SpotsMapStatus{SpotsMapStatus::Kind::message, "No spots in view match “" + filter + "”"};
+        }
     }
     return std::nullopt;
 }
@@ -66,8 +71,9 @@ std::vector<SpotsMemberItem> spotsMemberItems(const std::vector<SpotPin>& pins, 
 }
 
 MapRegion focusRegion(const SpotsFocus& focus) {
-    if (const auto* point = std::get_if<SpotsFocus::Point>(&focus.target))
+    if (const auto* point = std::get_if<SpotsFocus::Point>(&focus.target)) {
         return MapRegion{point->point, point->span, point->span};
+    }
     const auto& bounds = std::get<GeoBounds>(focus.target);
     return MapRegion{bounds.center(), std::min(std::max(bounds.latitudeSpan() * 1.3, 0.005), 170.0),
                      std::min(std::max(bounds.longitudeSpan() * 1.3, 0.005), 360.0)};
@@ -76,8 +82,9 @@ MapRegion focusRegion(const SpotsFocus& focus) {
 std::optional<SunDay> selectedSunDay(const std::optional<SpotPin>& selection,
                                      const SpotInspectorModel& inspector) {
     const auto& shown = inspector.pin.get();
-    if (!selection || !shown || selection->id != shown->id)
+    if (!selection || !shown || selection->id != shown->id) {
         return std::nullopt;
+    }
     return inspector.sunDay();
 }
 
@@ -88,19 +95,22 @@ std::vector<std::shared_ptr<MapOverlay>> sunOverlays(GeoPoint at, const SunDay& 
         const double from = day.position(*day.eveningGoldenHourStart).azimuth;
         const double to = *day.sunsetAzimuth;
         std::vector<GeoPoint> wedge{at};
-        for (int i = 0; i <= 12; ++i)
+        for (int i = 0; i <= 12; ++i) {
             wedge.push_back(at.offset(from + (to - from) * i / 12.0, reach));
+        }
         overlays.push_back(
             std::make_shared<MapOverlay>(MapOverlay::Kind::polygon, std::move(wedge), "golden"));
     }
-    if (day.sunriseAzimuth)
+    if (day.sunriseAzimuth) {
         overlays.push_back(std::make_shared<MapOverlay>(
             MapOverlay::Kind::polyline, std::vector<GeoPoint>{at, at.offset(*day.sunriseAzimuth, reach)},
             "sunrise"));
-    if (day.sunsetAzimuth)
+    }
+    if (day.sunsetAzimuth) {
         overlays.push_back(std::make_shared<MapOverlay>(
             MapOverlay::Kind::polyline, std::vector<GeoPoint>{at, at.offset(*day.sunsetAzimuth, reach)},
             "sunset"));
+    }
     return overlays;
 }
 

@@ -86,21 +86,24 @@ SpotsMapStatusView::SpotsMapStatusView(QWidget* parent)
     stack->addWidget(label_, 1, Qt::AlignVCenter);
     stack->addWidget(retry_, 0, Qt::AlignVCenter);
     QObject::connect(retry_, &QAbstractButton::clicked, this, [this] {
-        if (onRetry)
+        if (onRetry) {
             onRetry();
+        }
     });
     setAttribute(Qt::WA_TranslucentBackground);
     hide();
 }
 
 void SpotsMapStatusView::show(const std::optional<SpotsMapStatus>& state) {
-    if (state == shown_)
+    if (state == shown_) {
         return;
+    }
     shown_ = state;
     setVisible(state.has_value());
     spinner_->setVisible(false);
-    if (!state)
+    if (!state) {
         return;
+    }
     switch (state->kind) {
     case SpotsMapStatus::Kind::failed:
         label_->setText(QString::fromStdString(state->text));
@@ -135,15 +138,17 @@ bool SpotsMapStatusView::spinnerShown() const {
 void SpotsMapStatusView::followAppearance() {
     QPalette palette = label_->palette();
     const QColor secondary = SystemColor::secondaryLabel().resolve(this);
-    if (palette.color(QPalette::WindowText) == secondary)
+    if (palette.color(QPalette::WindowText) == secondary) {
         return;
+    }
     palette.setColor(QPalette::WindowText, secondary);
     label_->setPalette(palette);
 }
 
 bool SpotsMapStatusView::event(QEvent* event) {
-    if (Appearance::affects(event) || event->type() == QEvent::Show)
+    if (Appearance::affects(event) || event->type() == QEvent::Show) {
         followAppearance();
+    }
     return QWidget::event(event);
 }
 
@@ -184,8 +189,9 @@ SpotsMapView::SpotsMapView(std::shared_ptr<SpotsMapModel> model,
     QPointer<SpotsMapView> weak(this);
     mapView_->onMenu = [weak](GeoPoint at) -> QMenu* { return weak ? weak->pinMenu(at) : nullptr; };
     status_->onRetry = [weak] {
-        if (weak)
+        if (weak) {
             weak->model_->scheduleReload(Clock::Duration::zero());
+        }
     };
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -195,8 +201,9 @@ SpotsMapView::SpotsMapView(std::shared_ptr<SpotsMapModel> model,
     mapView_->setRegion(firstRegion(), false);
     const auto loop = [&](void (SpotsMapView::*step)()) {
         observers_.push_back(std::make_unique<Observing>([weak, step] {
-            if (weak)
+            if (weak) {
                 (weak.data()->*step)();
+            }
         }));
     };
     loop(&SpotsMapView::syncAnnotations);
@@ -207,8 +214,9 @@ SpotsMapView::SpotsMapView(std::shared_ptr<SpotsMapModel> model,
 }
 
 SpotsMapView::~SpotsMapView() {
-    if (listing_)
+    if (listing_) {
         listing_->cancel();
+    }
     observers_.clear();
     mapView_->setClient(nullptr);
     mapView_->onMenu = nullptr;
@@ -220,8 +228,9 @@ SpotAnnotation* SpotsMapView::annotation(const std::string& pinId) const {
 }
 
 MapRegion SpotsMapView::firstRegion() const {
-    if (const auto& viewport = model_->viewport.get())
+    if (const auto& viewport = model_->viewport.get()) {
         return MapRegion{viewport->center, viewport->latitudeDelta, viewport->longitudeDelta};
+    }
     return spotsOpeningRegion();
 }
 
@@ -240,8 +249,9 @@ void SpotsMapView::reportRegion() {
 void SpotsMapView::syncAnnotations() {
     const auto pins = model_->shownPins();
     std::set<std::string> ids;
-    for (const auto& pin : pins)
+    for (const auto& pin : pins) {
         ids.insert(pin.id);
+    }
     std::vector<MapAnnotation*> stale;
     for (auto entry = annotations_.begin(); entry != annotations_.end();) {
         if (ids.count(entry->first)) {
@@ -263,59 +273,75 @@ void SpotsMapView::syncAnnotations() {
             continue;
         }
         SpotAnnotation& annotation = *found->second;
-        if (annotation.pin == pin)
+        if (annotation.pin == pin) {
             continue;
+        }
         changed = true;
         annotation.pin = pin;
         const GeoPoint at = annotation.coordinate();
-        if (at.latitude != pin.coordinate.latitude || at.longitude != pin.coordinate.longitude)
+        if (at.latitude != pin.coordinate.latitude || at.longitude != pin.coordinate.longitude) {
             annotation.setCoordinate(pin.coordinate);
-        if (auto* view = dynamic_cast<SpotAnnotationView*>(mapView_->viewFor(&annotation)))
+        }
+        if (auto* view = dynamic_cast<SpotAnnotationView*>(mapView_->viewFor(&annotation))) {
             view->configure();
+        }
         // One drawn inside a cluster has no view: the map asks a new one how it collides now (a
         // pin of several spots leads its cluster).
         annotation.changed();
     }
-    if (!stale.empty())
+    if (!stale.empty()) {
         mapView_->removeAnnotations(stale);
-    if (!added.empty())
+    }
+    if (!added.empty()) {
         mapView_->addAnnotations(added);
+    }
     // A cluster draws its members' pins (the busiest one's cover, their counts): a cover that came
     // in for a member, or a new count, shows on the cluster as it does on the pin.
-    if (changed)
-        for (MapClusterAnnotation* cluster : mapView_->clusterAnnotations())
-            if (auto* view = dynamic_cast<SpotClusterAnnotationView*>(mapView_->viewFor(cluster)))
+    if (changed) {
+        for (MapClusterAnnotation* cluster : mapView_->clusterAnnotations()) {
+            if (auto* view = dynamic_cast<SpotClusterAnnotationView*>(mapView_->viewFor(cluster))) {
                 view->configure();
+            }
+        }
+    }
     applySelection();
 }
 
 void SpotsMapView::applySelection() {
     std::vector<std::string> wanted;
-    if (const auto& selection = model_->selection.get())
+    if (const auto& selection = model_->selection.get()) {
         wanted.push_back(selection->id);
+    }
     std::vector<SpotAnnotation*> selected;
     std::vector<std::string> current;
-    for (MapAnnotation* annotation : mapView_->selectedAnnotations())
+    for (MapAnnotation* annotation : mapView_->selectedAnnotations()) {
         if (auto* spot = dynamic_cast<SpotAnnotation*>(annotation)) {
             selected.push_back(spot);
             current.push_back(spot->pin.id);
         }
-    if (current == wanted)
+    }
+    if (current == wanted) {
         return;
+    }
     applyingSelection_ = true;
-    for (SpotAnnotation* spot : selected)
-        if (wanted.empty() || spot->pin.id != wanted.front())
+    for (SpotAnnotation* spot : selected) {
+        if (wanted.empty() || spot->pin.id != wanted.front()) {
             mapView_->deselectAnnotation(spot, animate());
-    if (!wanted.empty())
-        if (auto* annotation = this->annotation(wanted.front()))
+        }
+    }
+    if (!wanted.empty()) {
+        if (auto* annotation = this->annotation(wanted.front())) {
             mapView_->selectAnnotation(annotation, animate());
+        }
+    }
     applyingSelection_ = false;
 }
 
 void SpotsMapView::applyFocus() {
     const auto& focus = model_->focus.get();
-    if (!focus || focus->serial == appliedFocus_)
+    if (!focus || focus->serial == appliedFocus_) {
         return;
+    }
     appliedFocus_ = focus->serial;
     const MapRegion region = mapView_->regionThatFits(focusRegion(*focus));
     mapView_->setRegion(region, animate() && window() && isVisible());
@@ -327,8 +353,9 @@ void SpotsMapView::updateStatus() {
 }
 
 void SpotsMapView::placeStatus() {
-    if (status_->isHidden())
+    if (status_->isHidden()) {
         return;
+    }
     status_->adjustSize();
     const int width = std::min(status_->sizeHint().width(), std::max(this->width() - 32, 0));
     status_->resize(width, status_->sizeHint().height());
@@ -340,8 +367,9 @@ void SpotsMapView::refreshSunOverlays() {
     const auto& selection = model_->selection.get();
     const auto day = selectedSunDay(selection, *inspector_);
     mapView_->removeOverlays(mapView_->overlays());
-    if (!selection || !day)
+    if (!selection || !day) {
         return;
+    }
     // From the place the day was planned for, which a pin merging several spots does not stand on.
     const GeoPoint at = inspector_->placeCoordinate().value_or(selection->coordinate);
     mapView_->addOverlays(sunOverlays(at, *day, mapView_->region().latitudeDelta));
@@ -354,11 +382,13 @@ void SpotsMapView::regionChanged(TileMapView&, bool) {
 }
 
 MapAnnotationView* SpotsMapView::makeAnnotationView(TileMapView& map, MapAnnotation& annotation) {
-    if (dynamic_cast<MapClusterAnnotation*>(&annotation))
+    if (dynamic_cast<MapClusterAnnotation*>(&annotation)) {
         return map.reusableView(MapClusterAnnotationView::cellKindDefault, &annotation);
+    }
     auto* spot = dynamic_cast<SpotAnnotation*>(&annotation);
-    if (!spot)
+    if (!spot) {
         return nullptr;
+    }
     if (std::holds_alternative<SpotPin::Dropped>(spot->pin.kind)) {
         MapAnnotationView* view = map.reusableView(droppedReuseIdentifier, &annotation);
         if (view) {
@@ -396,8 +426,9 @@ void SpotsMapView::didSelect(TileMapView& map, MapAnnotationView& view) {
         return;
     }
     auto* spot = dynamic_cast<SpotAnnotation*>(view.annotation());
-    if (!spot || applyingSelection_)
+    if (!spot || applyingSelection_) {
         return;
+    }
     const SpotPin pin = spot->pin;
     // A pin of several spots is no place of its own to plan: picking one for the user (the
     // service's lead) would hide the others. It opens instead, as a cluster does.
@@ -411,8 +442,9 @@ void SpotsMapView::didSelect(TileMapView& map, MapAnnotationView& view) {
 
 void SpotsMapView::selectedClicked(TileMapView&, MapAnnotationView& view) {
     // A merged pin selected from the search's results still opens when clicked.
-    if (auto* spot = dynamic_cast<SpotAnnotation*>(view.annotation()); spot && isMerged(spot->pin))
+    if (auto* spot = dynamic_cast<SpotAnnotation*>(view.annotation()); spot && isMerged(spot->pin)) {
         openMerged(spot->pin, under(view));
+    }
 }
 
 void SpotsMapView::openCluster(const std::vector<MapAnnotation*>& members, QPoint anchor) {
@@ -423,17 +455,21 @@ void SpotsMapView::openCluster(const std::vector<MapAnnotation*>& members, QPoin
     }
     // As close as the map goes, or all but on one spot: a list parts them.
     std::vector<SpotPin> pins;
-    for (MapAnnotation* member : members)
-        if (auto* spot = dynamic_cast<SpotAnnotation*>(member))
+    for (MapAnnotation* member : members) {
+        if (auto* spot = dynamic_cast<SpotAnnotation*>(member)) {
             pins.push_back(spot->pin);
+        }
+    }
     listMembers(pins, anchor, false);
 }
 
 void SpotsMapView::openMerged(const SpotPin& pin, QPoint anchor) {
-    if (!isMerged(pin))
+    if (!isMerged(pin)) {
         return;
-    if (listing_)
+    }
+    if (listing_) {
         listing_->cancel();
+    }
     listing_.reset();
     const SpotsFocus focus{*pin.bounds, model_->focusSerial + 1};
     if (zoomsIn(mapView_->camera(), mapView_->regionThatFits(focusRegion(focus)))) {
@@ -463,8 +499,9 @@ void SpotsMapView::openMerged(const SpotPin& pin, QPoint anchor) {
             co_return;
         } catch (...) {
         }
-        if (!weak || isCancelled())
+        if (!weak || isCancelled()) {
             co_return;
+        }
         if (spots.size() < 2) {
             model->select(spots.empty() ? pin : spots.front());
             co_return;
@@ -478,41 +515,49 @@ QMenu* SpotsMapView::memberMenu() const {
 }
 
 void SpotsMapView::listMembers(const std::vector<SpotPin>& pins, QPoint anchor, bool deepest) {
-    if (pins.empty())
+    if (pins.empty()) {
         return;
-    if (memberMenu_)
+    }
+    if (memberMenu_) {
         memberMenu_->deleteLater();
+    }
     memberMenu_ = new QMenu(this);
     memberMenu_->setAttribute(Qt::WA_DeleteOnClose);
     memberMenu_->setFont(Brand::font(13, FontWeight::regular()).qfont());
     QPointer<SpotsMapView> weak(this);
     const auto items = spotsMemberItems(pins, Text::Locale::current());
     // However many the service answers, the list stays a list.
-    for (std::size_t i = 0; i < pins.size() && i < spotsListedAtMost; ++i)
+    for (std::size_t i = 0; i < pins.size() && i < spotsListedAtMost; ++i) {
         memberMenu_->addAction(QString::fromStdString(items[i].title + "\t" + items[i].subtitle), this,
                                [weak, pin = pins[i], anchor, deepest] {
-                                   if (!weak)
+                                   if (!weak) {
                                        return;
-                                   if (!deepest && isMerged(pin))
+                                   }
+                                   if (!deepest && isMerged(pin)) {
                                        weak->openMerged(pin, anchor);
-                                   else
+                                   } else {
                                        weak->model_->select(pin);
+                                   }
                                });
+    }
     memberMenu_->popup(anchor);
 }
 
 void SpotsMapView::didDeselect(TileMapView&, MapAnnotationView& view) {
     auto* spot = dynamic_cast<SpotAnnotation*>(view.annotation());
-    if (!spot || applyingSelection_)
+    if (!spot || applyingSelection_) {
         return;
+    }
     const auto& selection = model_->selection.get();
-    if (selection && selection->id == spot->pin.id)
+    if (selection && selection->id == spot->pin.id) {
         model_->select(std::nullopt);
+    }
 }
 
 bool SpotsMapView::cancelSelection() {
-    if (!model_->selection.get())
+    if (!model_->selection.get()) {
         return false;
+    }
     model_->select(std::nullopt);
     return true;
 }
@@ -526,11 +571,13 @@ void SpotsMapView::keyPressEvent(QKeyEvent* event) {
 }
 
 void SpotsMapView::dragStateChanged(TileMapView&, MapAnnotationView& view, MapDragState now, MapDragState) {
-    if (now != MapDragState::canceling && now != MapDragState::ending)
+    if (now != MapDragState::canceling && now != MapDragState::ending) {
         return;
+    }
     auto* spot = dynamic_cast<SpotAnnotation*>(view.annotation());
-    if (!spot || !std::holds_alternative<SpotPin::Dropped>(spot->pin.kind))
+    if (!spot || !std::holds_alternative<SpotPin::Dropped>(spot->pin.kind)) {
         return;
+    }
     view.setDragState(MapDragState::none);
     model_->moveDroppedPin(spot->coordinate());
 }
@@ -544,14 +591,17 @@ QMenu* SpotsMapView::pinMenu(GeoPoint at) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<SpotsMapView> weak(this);
     menu->addAction("Drop Pin Here", menu, [weak, at] {
-        if (weak)
+        if (weak) {
             weak->dropPin(at);
+        }
     });
-    if (model_->dropped.get())
+    if (model_->dropped.get()) {
         menu->addAction("Remove Pin", menu, [weak] {
-            if (weak)
+            if (weak) {
                 weak->removeDroppedPin();
+            }
         });
+    }
     return menu;
 }
 
@@ -563,8 +613,9 @@ void SpotsMapView::dropPin(GeoPoint at) {
 
 void SpotsMapView::removeDroppedPin() {
     const auto& selection = model_->selection.get();
-    if (selection && std::holds_alternative<SpotPin::Dropped>(selection->kind))
+    if (selection && std::holds_alternative<SpotPin::Dropped>(selection->kind)) {
         model_->selection.set(std::nullopt);
+    }
     model_->dropped.set(std::nullopt);
 }
 

@@ -34,18 +34,22 @@ SpotsScreen::SpotsScreen(std::shared_ptr<SpotsMapModel> model, std::shared_ptr<S
     QPointer<SpotsScreen> weak(this);
     SpotInspectorView::Actions actions;
     actions.openPhoto = [weak](const SpotPhotoItem& photo, const SpotPin& pin) {
-        if (weak)
+        if (weak) {
             weak->openPhoto(photo, pin);
+        }
     };
     actions.askTobrin = [weak](const SpotPin& pin, const std::vector<SpotPhotoItem>& photos) {
-        if (!weak)
+        if (!weak) {
             return;
-        if (auto handoff = spotsTobrinHandoff(pin, photos))
+        }
+        if (auto handoff = spotsTobrinHandoff(pin, photos)) {
             weak->hooks_.askTobrin(*handoff);
+        }
     };
     actions.openInMaps = [weak](const SpotPin& pin, const std::string& name) {
-        if (weak)
+        if (weak) {
             weak->openInMaps(pin, name);
+        }
     };
     inspectorView_ = new SpotInspectorView(inspector_, std::move(actions));
     map_->setMinimumWidth(360);
@@ -63,8 +67,9 @@ SpotsScreen::SpotsScreen(std::shared_ptr<SpotsMapModel> model, std::shared_ptr<S
     layout->addWidget(split_);
     restoreSplit();
     connect(split_, &QSplitter::splitterMoved, this, [this] {
-        if (split_->sizes().size() > 1 && split_->sizes()[1] > 0)
+        if (split_->sizes().size() > 1 && split_->sizes()[1] > 0) {
             inspectorWidth_ = split_->sizes()[1];
+        }
         saveSplit();
     });
 
@@ -77,29 +82,33 @@ SpotsScreen::SpotsScreen(std::shared_ptr<SpotsMapModel> model, std::shared_ptr<S
             [this](const QString& text) { model_->filter.set(text.toStdString()); });
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         // The clear button empties the field without an edit.
-        if (text.isEmpty())
+        if (text.isEmpty()) {
             model_->filter.set("");
+        }
     });
     connect(search_, &QLineEdit::returnPressed, this, [this] { submitSearch(); });
     searching_ = std::make_unique<SpotsSearch>(
         model_, hooks_.places,
         [weak]() { return weak ? weak->search_->text().toStdString() : std::string(); },
         [weak]() -> GeoBounds {
-            if (!weak)
+            if (!weak) {
                 return GeoBounds{};
+            }
             const MapRegion region = weak->map_->mapView()->region();
             return GeoBounds::around(region.center.latitude, region.center.longitude, region.latitudeDelta,
                                      region.longitudeDelta);
         },
         [weak](std::vector<SpotPin> spots, std::vector<PlaceResult> places) {
-            if (weak)
+            if (weak) {
                 weak->showResults(std::move(spots), std::move(places));
+            }
         });
 
     const auto loop = [&](void (SpotsScreen::*step)()) {
         observers_.push_back(std::make_unique<Observing>([weak, step] {
-            if (weak)
+            if (weak) {
                 (weak.data()->*step)();
+            }
         }));
     };
     loop(&SpotsScreen::syncSelection);
@@ -112,18 +121,21 @@ SpotsScreen::~SpotsScreen() {
 }
 
 std::vector<ToolbarItem*> SpotsScreen::toolbarItems() {
-    if (!items_.empty())
+    if (!items_.empty()) {
         return items_;
+    }
     QPointer<SpotsScreen> weak(this);
     source_ = new SegmentedPicker({"Spots", "Where I shot"}, SegmentedPicker::TrackingMode::selectOne,
                                   [weak](SegmentedPicker& picker) {
-                                      if (!weak)
+                                      if (!weak) {
                                           return;
+                                      }
                                       const int index = picker.selectedSegment();
-                                      if (index == 0)
+                                      if (index == 0) {
                                           weak->model_->setSource(SpotsMapSource::spots);
-                                      else if (index == 1)
+                                      } else if (index == 1) {
                                           weak->model_->setSource(SpotsMapSource::shots);
+                                      }
                                   });
     source_->setToolTip("Public spots, or the places you took your photos");
     source_->setAccessibleName("Show");
@@ -149,8 +161,9 @@ std::optional<QString> SpotsScreen::chromeSubtitle() const {
 
 void SpotsScreen::refreshChrome() {
     auto text = spotsSubtitle(*model_, Text::Locale::current());
-    if (source_)
+    if (source_) {
         source_->setSelectedSegment(model_->source.get() == SpotsMapSource::shots ? 1 : 0);
+    }
     if (text != subtitle_) {
         subtitle_ = std::move(text);
         chromeChanged();
@@ -168,15 +181,17 @@ void SpotsScreen::syncSelection() {
 }
 
 void SpotsScreen::takePendingRoute() {
-    if (auto route = hooks_.pendingRoute(); route && model_->open(*route))
+    if (auto route = hooks_.pendingRoute(); route && model_->open(*route)) {
         hooks_.clearPendingRoute();
+    }
 }
 
 void SpotsScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // The map takes whatever the inspector leaves; the inspector keeps its width.
-    if (inspectorView_->isHidden())
+    if (inspectorView_->isHidden()) {
         return;
+    }
     const int inspector = std::clamp(inspectorWidth_, 300, 380);
     split_->setSizes({std::max(width() - inspector - split_->handleWidth(), 0), inspector});
 }
@@ -207,8 +222,9 @@ void SpotsScreen::submitSearch() {
 void SpotsScreen::showResults(std::vector<SpotPin> spots, std::vector<PlaceResult> places) {
     const auto items =
         spotsResultItems(spots, places, search_->text().toStdString(), Text::Locale::current());
-    if (menu_)
+    if (menu_) {
         menu_->deleteLater();
+    }
     menu_ = new QMenu(this);
     menu_->setFont(Brand::font(13, FontWeight::regular()).qfont());
     QPointer<SpotsScreen> weak(this);
@@ -222,21 +238,25 @@ void SpotsScreen::showResults(std::vector<SpotPin> spots, std::vector<PlaceResul
             break;
         case SpotsResultItem::Kind::spot: {
             QString title = QString::fromStdString(item.title);
-            if (item.subtitle)
+            if (item.subtitle) {
                 title += "\t" + QString::fromStdString(*item.subtitle);
+            }
             menu_->addAction(title, this, [weak, id = item.spotId] {
-                if (weak)
+                if (weak) {
                     weak->revealSpot(id);
+                }
             });
             break;
         }
         case SpotsResultItem::Kind::place: {
             QString title = QString::fromStdString(item.title);
-            if (item.subtitle)
+            if (item.subtitle) {
                 title += "\t" + QString::fromStdString(*item.subtitle);
+            }
             menu_->addAction(title, this, [weak, at = item.coordinate] {
-                if (weak)
+                if (weak) {
                     weak->revealPlace(at);
+                }
             });
             break;
         }
@@ -250,18 +270,20 @@ void SpotsScreen::showResults(std::vector<SpotPin> spots, std::vector<PlaceResul
 }
 
 void SpotsScreen::perform(const Command& command) {
-    if (command.name != QStringLiteral("focusSearch:"))
+    if (command.name != QStringLiteral("focusSearch:")) {
         return;
+    }
     search_->setFocus(Qt::ShortcutFocusReason);
     search_->selectAll();
 }
 
 void SpotsScreen::revealSpot(const std::string& pinId) {
-    for (const auto& pin : model_->shownPins())
+    for (const auto& pin : model_->shownPins()) {
         if (pin.id == pinId) {
             model_->focusOn(pin);
             return;
         }
+    }
 }
 
 void SpotsScreen::revealPlace(GeoPoint at) {
@@ -276,8 +298,9 @@ bool SpotsScreen::canAskTobrin() const {
 }
 
 void SpotsScreen::askTobrin() {
-    if (auto handoff = spotsTobrinHandoff(model_->selection.get(), inspector_->photos()))
+    if (auto handoff = spotsTobrinHandoff(model_->selection.get(), inspector_->photos())) {
         hooks_.askTobrin(*handoff);
+    }
 }
 
 void SpotsScreen::refresh() {
@@ -291,10 +314,12 @@ void SpotsScreen::openPhoto(const SpotPhotoItem& photo, const SpotPin& pin) {
         return;
     }
     const auto* spot = std::get_if<SpotPin::Spot>(&pin.kind);
-    if (!spot)
+    if (!spot) {
         return;
-    if (auto link = spotWebLink(hooks_.webHost(), spot->id))
+    }
+    if (auto link = spotWebLink(hooks_.webHost(), spot->id)) {
         hooks_.openURL(*link);
+    }
 }
 
 void SpotsScreen::openInMaps(const SpotPin& pin, const std::string& name) {
@@ -302,8 +327,9 @@ void SpotsScreen::openInMaps(const SpotPin& pin, const std::string& name) {
     const auto& shown = inspector_->pin.get();
     const GeoPoint at = shown && shown->id == pin.id ? inspector_->placeCoordinate().value_or(pin.coordinate)
                                                      : pin.coordinate;
-    if (auto link = mapsLink(hooks_.mapsWebLink, at, name))
+    if (auto link = mapsLink(hooks_.mapsWebLink, at, name)) {
         hooks_.openURL(*link);
+    }
 }
 
 void SpotsScreen::saveSplit() {
@@ -316,8 +342,9 @@ void SpotsScreen::saveSplit() {
 
 void SpotsScreen::restoreSplit() {
     const auto saved = UserDefaults(UserDefaults::standardSuite).stringValue(splitAutosaveName);
-    if (!saved)
+    if (!saved) {
         return;
+    }
     if (*saved == "collapsed") {
         inspectorView_->hide();
         return;

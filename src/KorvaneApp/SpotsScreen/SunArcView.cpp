@@ -51,33 +51,38 @@ QRectF SunArcView::plotRect() const {
 
 void SunArcView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
         update();
+    }
 }
 
 void SunArcView::paintEvent(QPaintEvent*) {
     curveAbove_ = 0;
     golden_ = 0;
     horizon_ = false;
-    if (!day_)
+    if (!day_) {
         return;
+    }
     const SunDay& day = *day_;
     const Window window = timeWindow(day);
     const double length = seconds(window.lower, window.upper);
-    if (length <= 0)
+    if (length <= 0) {
         return;
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF plot = plotRect();
     const double baseline = plot.bottom();
     const double step = std::max(length / 144, 60.0);
     std::vector<SunPosition> samples;
-    for (double t = 0; t <= length; t += step)
+    for (double t = 0; t <= length; t += step) {
         samples.push_back(day.position(plus(window.lower, t)));
+    }
     samples.push_back(day.position(window.upper));
     double highest = 10;
-    for (const auto& sample : samples)
+    for (const auto& sample : samples) {
         highest = std::max(highest, sample.elevation);
+    }
     const auto point = [&](const SunPosition& p) {
         return QPointF(plot.left() + seconds(window.lower, p.at) / length * plot.width(),
                        baseline - p.elevation / highest * (plot.height() - 7));
@@ -86,21 +91,25 @@ void SunArcView::paintEvent(QPaintEvent*) {
         QPainterPath path;
         bool first = true;
         for (const auto& sample : samples) {
-            if (sample.at < lo || sample.at > hi)
+            if (sample.at < lo || sample.at > hi) {
                 continue;
-            if (first)
+            }
+            if (first) {
                 path.moveTo(point(sample));
-            else
+            } else {
                 path.lineTo(point(sample));
+            }
             first = false;
-            if (sample.elevation > 0)
+            if (sample.elevation > 0) {
                 ++curveAbove_;
+            }
         }
         const QPointF end = point(day.position(hi));
-        if (first)
+        if (first) {
             path.moveTo(end);
-        else
+        } else {
             path.lineTo(end);
+        }
         painter.drawPath(path);
     };
 
@@ -113,8 +122,9 @@ void SunArcView::paintEvent(QPaintEvent*) {
     const int above = curveAbove_;
     painter.setPen(QPen(Brand::accent().resolve(this), 3, Qt::SolidLine, Qt::RoundCap));
     for (const auto& range : {day.morningGoldenHour(), day.eveningGoldenHour()}) {
-        if (!range)
+        if (!range) {
             continue;
+        }
         const SunInstant lo = std::max(window.lower, range->lower);
         const SunInstant hi = std::min(window.upper, range->upper);
         if (lo < hi) {

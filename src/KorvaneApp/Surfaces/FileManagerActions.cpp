@@ -15,8 +15,9 @@ FileManagerActions::FileManagerActions(IncomingFiles& incoming, std::function<vo
 std::optional<std::string> FileManagerActions::receive(Destination destination, const QList<QUrl>& files) {
     if (IncomingFiles::filterFiles(files, destination).isEmpty()) {
         std::string text(emptySelectionText(destination));
-        if (warn_)
+        if (warn_) {
             warn_(text);
+        }
         return text;
     }
     // The incoming files filter again and refuse batches that are too large.
@@ -30,10 +31,12 @@ std::string_view FileManagerActions::emptySelectionText(Destination destination)
 }
 
 std::optional<FileManagerActions::Destination> FileManagerActions::destination(std::string_view argument) {
-    if (argument == uploadArgument)
+    if (argument == uploadArgument) {
         return Destination::upload;
-    if (argument == askTobrinArgument)
+    }
+    if (argument == askTobrinArgument) {
         return Destination::askTobrin;
+    }
     return std::nullopt;
 }
 
@@ -43,8 +46,9 @@ FileManagerActions::parseArguments(const QStringList& arguments) {
     QList<QUrl> files;
     for (const QString& argument : arguments) {
         if (auto d = destination(argument.toStdString())) {
-            if (!chosen)
+            if (!chosen) {
                 chosen = d;
+            }
             continue;
         }
         const QUrl url(argument);
@@ -54,8 +58,9 @@ FileManagerActions::parseArguments(const QStringList& arguments) {
                          ? url
                          : QUrl::fromLocalFile(QFileInfo(argument).absoluteFilePath()));
     }
-    if (!chosen)
+    if (!chosen) {
         return std::nullopt;
+    }
     return std::pair{*chosen, files};
 }
 

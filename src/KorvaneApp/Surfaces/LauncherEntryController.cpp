@@ -22,21 +22,24 @@ LauncherEntryController::LauncherEntryController(Hooks hooks, Clock& clock)
 void LauncherEntryController::start() {
     observing_.emplace([weak = weak_from_this()] {
         auto self = weak.lock();
-        if (!self)
+        if (!self) {
             return;
+        }
         // Read here, so that a change of any of them runs the loop again.
         readUploads(self->hooks_.source);
         (void)self->hooks_.showsProgress();
         self->coalescer_.schedule([weak] {
-            if (auto self = weak.lock())
+            if (auto self = weak.lock()) {
                 self->update();
+            }
         });
     });
 }
 
 void LauncherEntryController::stop() {
-    if (observing_)
+    if (observing_) {
         observing_->cancel();
+    }
     observing_.reset();
     coalescer_.cancel();
     // Sent even when the entry was already clear: a launcher that restarted may still hold the
@@ -54,19 +57,22 @@ void LauncherEntryController::update() {
 }
 
 void LauncherEntryController::show(const LauncherProgress::State& state) {
-    if (state == shown_)
+    if (state == shown_) {
         return;
+    }
     const bool entryChanges =
         state.progress != shown_.progress || badgeCount(state.badge) != badgeCount(shown_.badge);
     shown_ = state;
     // Muted alone changes nothing the launcher draws.
-    if (entryChanges)
+    if (entryChanges) {
         Desktop::updateLauncherEntry({state.progress, badgeCount(state.badge)});
+    }
 }
 
 std::optional<long long> LauncherEntryController::badgeCount(const std::optional<std::string>& badge) {
-    if (!badge)
+    if (!badge) {
         return std::nullopt;
+    }
     long long count = 0;
     bool any = false;
     for (char c : *badge) {
@@ -75,8 +81,9 @@ std::optional<long long> LauncherEntryController::badgeCount(const std::optional
             any = true;
         }
     }
-    if (!any)
+    if (!any) {
         return std::nullopt;
+    }
     return count;
 }
 

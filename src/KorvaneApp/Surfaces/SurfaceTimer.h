@@ -16,8 +16,9 @@ Task<void> surfaceTimer(Clock& clock, Clock::Duration wait, std::weak_ptr<Owner>
                  [clock = &clock, wait, owner = std::move(owner), fire = std::move(fire)]() -> Async<void> {
                      const SleepEnd end = co_await clock->sleepReporting(wait);
                      auto self = owner.lock();
-                     if (!self || end == SleepEnd::cancelled || isCancelled())
+                     if (!self || end == SleepEnd::cancelled || isCancelled()) {
                          co_return;
+                     }
                      fire(*self);
                  });
 }

@@ -47,9 +47,11 @@ QColor TrayIconController::panelInk(const QImage& around, AppearanceName desktop
         // The median lightness, so that a neighbouring icon or two do not decide it.
         std::vector<int> lightness;
         const QImage image = around.convertToFormat(QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
                 lightness.push_back(QColor(image.pixel(x, y)).lightness());
+            }
+        }
         std::nth_element(lightness.begin(),
                          lightness.begin() + static_cast<std::ptrdiff_t>(lightness.size() / 2),
                          lightness.end());
@@ -60,8 +62,9 @@ QColor TrayIconController::panelInk(const QImage& around, AppearanceName desktop
 
 QImage TrayIconController::iconImage(const QColor& ink, bool paused) {
     // At twice its size for sharp trays.
-    if (!paused)
+    if (!paused) {
         return uploadArrowImage(QSizeF(18, 18), 2.4).render(2, ink);
+    }
     // Held: the arrow greyed, and the pause bars in full ink over its lower right corner, on a
     // clear patch so that they read apart from it.
     QColor faded = ink;
@@ -100,8 +103,9 @@ std::vector<Desktop::TrayMenuEntry> TrayIconController::menuEntries(const QMenu&
             entry.toggle = Desktop::TrayMenuEntry::Toggle::checkmark;
             entry.checked = action->isChecked();
         }
-        if (const QMenu* submenu = action->menu())
+        if (const QMenu* submenu = action->menu()) {
             entry.children = menuEntries(*submenu);
+        }
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -113,19 +117,22 @@ namespace {
 // tray does not say where the icon is or the screen cannot be read (Wayland).
 QImage aroundIcon(const QSystemTrayIcon& tray) {
     const QRect icon = tray.geometry();
-    if (!icon.isValid() || !tray.isVisible())
+    if (!icon.isValid() || !tray.isVisible()) {
         return {};
+    }
     QScreen* screen = QGuiApplication::screenAt(icon.center());
-    if (!screen)
+    if (!screen) {
         return {};
+    }
     constexpr int band = 3;
     const QRect outer = icon.adjusted(-band, -band, band, band);
     const QImage shot = screen
                             ->grabWindow(0, outer.x() - screen->geometry().x(),
                                          outer.y() - screen->geometry().y(), outer.width(), outer.height())
                             .toImage();
-    if (shot.isNull())
+    if (shot.isNull()) {
         return {};
+    }
     // The band only: the icon's own pixels are not the panel.
     QImage ring(2 * outer.width() + 2 * icon.height(), band, QImage::Format_RGB32);
     int column = 0;
@@ -153,12 +160,14 @@ Desktop::TrayPixmap trayPixmap(const QImage& picture, int size) {
                              .convertToFormat(QImage::Format_ARGB32);
     Desktop::TrayPixmap pixmap{image.width(), image.height(), {}};
     pixmap.argb.reserve(static_cast<std::size_t>(image.width() * image.height() * 4));
-    for (int y = 0; y < image.height(); ++y)
+    for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QRgb pixel = image.pixel(x, y);
-            for (int byte : {qAlpha(pixel), qRed(pixel), qGreen(pixel), qBlue(pixel)})
+            for (int byte : {qAlpha(pixel), qRed(pixel), qGreen(pixel), qBlue(pixel)}) {
                 pixmap.argb.push_back(static_cast<std::uint8_t>(byte));
+            }
         }
+    }
     return pixmap;
 }
 
@@ -169,8 +178,9 @@ void TrayIconController::tint() {
     // desktop's appearance stands for its panel.
     const QColor ink = panelInk(aroundIcon(*tray_), Appearance::system());
     const QColor itemInk = panelInk(QImage(), Appearance::system());
-    if (ink == ink_ && itemInk == panelItemInk_ && drawnPaused_ == paused_)
+    if (ink == ink_ && itemInk == panelItemInk_ && drawnPaused_ == paused_) {
         return;
+    }
     ink_ = ink;
     panelItemInk_ = itemInk;
     drawnPaused_ = paused_;
@@ -178,30 +188,35 @@ void TrayIconController::tint() {
     if (item_) {
         const QImage picture = iconImage(itemInk, paused_);
         std::vector<Desktop::TrayPixmap> sizes;
-        for (int size : {16, 22, 24, 32, 44})
+        for (int size : {16, 22, 24, 32, 44}) {
             sizes.push_back(trayPixmap(picture, size));
+        }
         item_->setIcon(std::move(sizes));
     }
 }
 
 void TrayIconController::showWhereShown() {
     const bool fallback = visible_ && item_ && item_->watcherRunning() == false;
-    if (tray_->isVisible() != fallback)
+    if (tray_->isVisible() != fallback) {
         tray_->setVisible(fallback);
-    if (fallback)
+    }
+    if (fallback) {
         scheduleTint();
+    }
 }
 
 void TrayIconController::choose(const std::vector<int>& path) {
     const QMenu* level = &menu_->menu();
     for (std::size_t depth = 0; depth < path.size() && level; ++depth) {
         const QList<QAction*> actions = level->actions();
-        if (path[depth] < 0 || path[depth] >= actions.size())
+        if (path[depth] < 0 || path[depth] >= actions.size()) {
             return;
+        }
         QAction* action = actions[path[depth]];
         if (depth + 1 == path.size()) {
-            if (action->isEnabled())
+            if (action->isEnabled()) {
                 action->trigger();
+            }
             return;
         }
         level = action->menu();
@@ -209,15 +224,17 @@ void TrayIconController::choose(const std::vector<int>& path) {
 }
 
 void TrayIconController::publishMenu() {
-    if (item_)
+    if (item_) {
         item_->setMenu(menuEntries(menu_->menu()));
+    }
 }
 
 void TrayIconController::scheduleTint() {
     for (int delay : {250, 1000}) {
         QTimer::singleShot(delay, tray_.get(), [weak = weak_from_this()] {
-            if (auto self = weak.lock())
+            if (auto self = weak.lock()) {
                 self->tint();
+            }
         });
     }
 }
@@ -226,65 +243,76 @@ void TrayIconController::install() {
     std::weak_ptr<TrayIconController> weak = weak_from_this();
     Desktop::StatusNotifierItem::Hooks itemHooks;
     itemHooks.activate = [weak](int, int) {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->activated(QSystemTrayIcon::Trigger);
+        }
     };
     itemHooks.secondaryActivate = [weak](int, int) {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->activated(QSystemTrayIcon::DoubleClick);
+        }
     };
     itemHooks.chosen = [weak](const std::vector<int>& path) {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->choose(path);
+        }
     };
     // The panel draws the menu; it stays still for as long as the panel shows it.
     itemHooks.menuOpened = [weak] {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->menu_->menuAboutToShow();
+        }
     };
     itemHooks.menuClosed = [weak] {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->menu_->menuClosed();
+        }
     };
     itemHooks.watcherChanged = [weak](bool) {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->showWhereShown();
+        }
     };
     item_ = std::make_unique<Desktop::StatusNotifierItem>("korvane", "Korvane", std::move(itemHooks));
     item_->setToolTip("Korvane", "Korvane");
     item_->setVisible(visible_);
     menu_->onBuilt = [weak] {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->publishMenu();
+        }
     };
     publishMenu();
     // The panel is not the application's window: its colour decides, or the desktop's
     // appearance where the panel cannot be seen, never the application's own appearance.
     tint();
     appearance_ = Appearance::observe([weak = weak_from_this()] {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->tint();
+        }
     });
     tray_->setToolTip(QStringLiteral("Korvane"));
     tray_->setContextMenu(&menu_->menu());
 
     QObject::connect(tray_.get(), &QSystemTrayIcon::activated, tray_.get(),
                      [weak](QSystemTrayIcon::ActivationReason reason) {
-                         if (auto self = weak.lock())
+                         if (auto self = weak.lock()) {
                              self->activated(reason);
+                         }
                      });
     menu_->onStatus = [weak](const std::string& title, const std::string& tooltip) {
         auto self = weak.lock();
-        if (!self)
+        if (!self) {
             return;
+        }
         self->tray_->setToolTip(QString::fromStdString(tooltip));
         self->item_->setToolTip("Korvane", tooltip);
         self->item_->setLabel(title, title.empty() ? std::string() : std::string(titleGuide));
     };
     observing_.emplace([weak] {
         auto self = weak.lock();
-        if (!self)
+        if (!self) {
             return;
+        }
         readUploads(self->hooks_.source);
         UploadsSource* source = self->hooks_.source ? self->hooks_.source() : nullptr;
         // Held: the presenter's bar is the muted one.
@@ -301,8 +329,9 @@ void TrayIconController::install() {
 
 void TrayIconController::setVisible(bool visible) {
     visible_ = visible;
-    if (item_)
+    if (item_) {
         item_->setVisible(visible);
+    }
     showWhereShown();
 }
 

@@ -38,8 +38,9 @@ public:
 
 protected:
     bool event(QEvent* event) override {
-        if (Appearance::affects(event))
+        if (Appearance::affects(event)) {
             restyle();
+        }
         return QLabel::event(event);
     }
 
@@ -47,8 +48,9 @@ private:
     void restyle() {
         QPalette colors = palette();
         const QColor color = color_.resolve(this);
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
             colors.setColor(group, QPalette::WindowText, color);
+        }
         setPalette(colors);
     }
 
@@ -100,12 +102,14 @@ std::shared_ptr<TrayMenu> TrayMenu::make(Hooks hooks, Clock& clock, Clock::Durat
     auto menu = std::make_shared<TrayMenu>(std::move(hooks), clock, menuInterval, openLimit);
     std::weak_ptr<TrayMenu> weak = menu;
     QObject::connect(menu->menu_.get(), &QMenu::aboutToShow, menu->menu_.get(), [weak] {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->menuAboutToShow();
+        }
     });
     QObject::connect(menu->menu_.get(), &QMenu::aboutToHide, menu->menu_.get(), [weak] {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->menuClosed();
+        }
     });
     return menu;
 }
@@ -122,16 +126,19 @@ TrayMenu::TrayMenu(Hooks hooks, Clock& clock, Clock::Duration menuInterval, Cloc
 }
 
 TrayMenu::~TrayMenu() {
-    if (openLimit_)
+    if (openLimit_) {
         openLimit_->cancel();
-    if (catchUp_)
+    }
+    if (catchUp_) {
         catchUp_->cancel();
+    }
 }
 
 void TrayMenu::refresh() {
     coalescer_.schedule([weak = weak_from_this()] {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->rebuild();
+        }
     });
 }
 
@@ -141,19 +148,23 @@ void TrayMenu::rebuild() {
     TrayMenuModel::Model next =
         source ? TrayMenuModel::model(source->state(), source->review(), UploadText::locale())
                : TrayMenuModel::model(UploadQueueState::empty(), std::nullopt, UploadText::locale());
-    if (!model_ || model_->title != next.title || model_->tooltip != next.tooltip)
+    if (!model_ || model_->title != next.title || model_->tooltip != next.tooltip) {
         onStatus(next.title, next.tooltip);
+    }
     model_ = next;
     // The open menu never changes under the pointer.
-    if (menuOpen_)
+    if (menuOpen_) {
         return;
-    if (builtMenu_ == model_->menu)
+    }
+    if (builtMenu_ == model_->menu) {
         return;
+    }
     builtMenu_ = model_->menu;
     ++rebuilds_;
     build(*builtMenu_);
-    if (onBuilt)
+    if (onBuilt) {
         onBuilt();
+    }
 }
 
 void TrayMenu::build(const std::vector<TrayMenuModel::Entry>& entries) {
@@ -186,15 +197,18 @@ void TrayMenu::build(const std::vector<TrayMenuModel::Entry>& entries) {
             auto* action = new MenuAction(
                 QString::fromStdString(command->label), QString(),
                 [weak, id] {
-                    if (auto self = weak.lock())
+                    if (auto self = weak.lock()) {
                         self->perform(id);
+                    }
                 },
                 menu_.get());
             action->setEnabled(command->enabled);
-            if (command->toolTip)
+            if (command->toolTip) {
                 action->setToolTip(QString::fromStdString(*command->toolTip));
-            if (command->accelerator)
+            }
+            if (command->accelerator) {
                 action->setShortcut(keySequence(*command->accelerator));
+            }
             menu_->addAction(action);
         } else if (const auto* concurrency = std::get_if<TrayMenuModel::Concurrency>(&entry)) {
             QMenu* submenu = menu_->addMenu(QString::fromStdString(concurrency->label));
@@ -202,8 +216,9 @@ void TrayMenu::build(const std::vector<TrayMenuModel::Entry>& entries) {
                 auto* action = new MenuAction(
                     QString::number(option), QString(),
                     [weak, option] {
-                        if (auto self = weak.lock())
+                        if (auto self = weak.lock()) {
                             self->pickConcurrency(option);
+                        }
                     },
                     submenu);
                 action->setCheckable(true);
@@ -218,11 +233,13 @@ void TrayMenu::build(const std::vector<TrayMenuModel::Entry>& entries) {
 
 void TrayMenu::menuAboutToShow() {
     menuOpen_ = true;
-    if (catchUp_)
+    if (catchUp_) {
         catchUp_->cancel();
+    }
     catchUp_.reset();
-    if (openLimit_)
+    if (openLimit_) {
         openLimit_->cancel();
+    }
     // Some trays never report the menu closing; after the limit it counts as closed.
     openLimit_ =
         surfaceTimer(clock_, menuOpenLimit_, weak_from_this(), [](TrayMenu& self) { self.closing(); });
@@ -233,11 +250,13 @@ void TrayMenu::menuClosed() {
 }
 
 void TrayMenu::closing() {
-    if (openLimit_)
+    if (openLimit_) {
         openLimit_->cancel();
+    }
     openLimit_.reset();
-    if (catchUp_)
+    if (catchUp_) {
         catchUp_->cancel();
+    }
     catchUp_ = surfaceTimer(clock_, menuInterval_, weak_from_this(), [](TrayMenu& self) {
         self.menuOpen_ = false;
         self.rebuild();
@@ -280,8 +299,9 @@ void TrayMenu::perform(CommandID id) {
     case CommandID::pauseNow:
         operation = [confirm = hooks_.confirm](UploadsSource& s) -> Async<void> {
             if (auto prompt = UploadPresenter::pauseNowPrompt(s.state())) {
-                if (!co_await confirm(*prompt))
+                if (!co_await confirm(*prompt)) {
                     co_return;
+                }
             }
             co_await s.pauseNow();
         };
@@ -303,8 +323,9 @@ void TrayMenu::perform(CommandID id) {
 
 void TrayMenu::pickConcurrency(int value) {
     UploadsSource* source = hooks_.source();
-    if (!source || source->state().preferences.concurrency == value)
+    if (!source || source->state().preferences.concurrency == value) {
         return;
+    }
     run([value](UploadsSource& s) { return s.setConcurrency(value); },
         std::string(UploadPresenter::Commands::concurrencyFailure));
 }
@@ -316,20 +337,24 @@ void TrayMenu::run(std::function<Async<void>(UploadsSource&)> operation, std::st
               std::exception_ptr failure;
               {
                   auto self = weak.lock();
-                  if (!self)
+                  if (!self) {
                       co_return;
+                  }
                   UploadsSource* source = self->hooks_.source();
-                  if (!source)
+                  if (!source) {
                       co_return;
+                  }
                   auto work = operation(*source);
                   self.reset(); // not held while the operation runs
                   failure = (co_await attempt(std::move(work))).error();
               }
-              if (!failure)
+              if (!failure) {
                   co_return;
+              }
               auto self = weak.lock();
-              if (!self)
+              if (!self) {
                   co_return;
+              }
               // The failed command may have left items that no longer match what was shown.
               self->builtMenu_.reset();
               self->rebuild();

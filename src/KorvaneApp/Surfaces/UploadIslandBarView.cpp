@@ -23,8 +23,9 @@ void UploadIslandBarView::setBar(const UploadIslandModel::Bar& bar) {
     const bool modeChanged = bar.mode != bar_.mode;
     bar_ = bar;
     relayout();
-    if (modeChanged)
+    if (modeChanged) {
         updateSweep();
+    }
 }
 
 void UploadIslandBarView::setCornerRadius(double radius) {
@@ -45,12 +46,14 @@ void UploadIslandBarView::relayout() {
     if (motionAllowed(this)) {
         const double shownFill = animations_.presentation("fill", fillWidth_);
         const double shownTail = animations_.presentation("tail", tailWidth_);
-        if (shownFill != fill)
+        if (shownFill != fill) {
             animations_.add(
                 "fill", Animation{"bounds.width", {shownFill}, {fill}, 0.18, TimingCurve::easeInEaseOut()});
-        if (shownTail != tail)
+        }
+        if (shownTail != tail) {
             animations_.add(
                 "tail", Animation{"bounds.width", {shownTail}, {tail}, 0.18, TimingCurve::easeInEaseOut()});
+        }
     } else {
         animations_.remove("fill");
         animations_.remove("tail");
@@ -67,8 +70,9 @@ void UploadIslandBarView::updateSweep() {
         update();
         return;
     }
-    if (animations_.contains("sweep"))
+    if (animations_.contains("sweep")) {
         return;
+    }
     const double s = 0.3 * width();
     Animation sweep{"position.x", {-0.5 * s}, {3.9 * s}, 1.4, islandCurve};
     sweep.repeatCount = Animation::repeatsForever;
@@ -86,21 +90,24 @@ void UploadIslandBarView::showEvent(QShowEvent*) {
 }
 
 QRectF UploadIslandBarView::fillRect() const {
-    if (bar_.mode == Mode::indeterminate)
+    if (bar_.mode == Mode::indeterminate) {
         return {};
+    }
     return QRectF(0, 0, animations_.presentation("fill", fillWidth_), height());
 }
 
 QRectF UploadIslandBarView::tailRect() const {
     const double tail = animations_.presentation("tail", tailWidth_);
-    if (tail <= 0)
+    if (tail <= 0) {
         return {};
+    }
     return QRectF(width() - tail, 0, tail, height());
 }
 
 QRectF UploadIslandBarView::sweepRect() const {
-    if (bar_.mode != Mode::indeterminate)
+    if (bar_.mode != Mode::indeterminate) {
         return {};
+    }
     const double s = 0.3 * width();
     const double centre = animations_.presentation("sweep", 0.15 * width());
     return QRectF(centre - s / 2, 0, s, height());
@@ -117,12 +124,15 @@ void UploadIslandBarView::paintEvent(QPaintEvent*) {
     clip.addRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
     painter.setClipPath(clip);
     painter.fillRect(rect(), UploadIslandPalette::track());
-    if (QRectF fill = fillRect(); !fill.isEmpty())
+    if (QRectF fill = fillRect(); !fill.isEmpty()) {
         painter.fillRect(fill, fillColor());
-    if (QRectF tail = tailRect(); !tail.isEmpty())
+    }
+    if (QRectF tail = tailRect(); !tail.isEmpty()) {
         painter.fillRect(tail, UploadIslandPalette::warning());
-    if (QRectF sweep = sweepRect(); !sweep.isEmpty())
+    }
+    if (QRectF sweep = sweepRect(); !sweep.isEmpty()) {
         painter.fillRect(sweep, UploadIslandPalette::accent());
+    }
 }
 
 } // namespace korvane

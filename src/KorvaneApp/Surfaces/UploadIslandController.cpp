@@ -35,13 +35,15 @@ UploadIslandController::~UploadIslandController() {
 
 UploadIslandThumbnailView::Loader
 UploadIslandController::thumbnailLoader(std::shared_ptr<UploadThumbnails> thumbnails) {
-    if (!thumbnails)
+    if (!thumbnails) {
         return {};
+    }
     return [thumbnails](UploadIslandModel::Item item,
                         std::function<bool()> wanted) -> Async<std::optional<Image>> {
         UploadThumbnails::Image bitmap = co_await thumbnails->thumbnail(item.id, std::move(wanted));
-        if (!bitmap || bitmap->width <= 0 || bitmap->height <= 0)
+        if (!bitmap || bitmap->width <= 0 || bitmap->height <= 0) {
             co_return std::nullopt;
+        }
         const QImage::Format format = bitmap->layout == Bitmap::Layout::bgraPremultiplied
                                           ? QImage::Format_ARGB32_Premultiplied
                                       : bitmap->layout == Bitmap::Layout::rgba ? QImage::Format_RGBA8888
@@ -56,13 +58,15 @@ UploadIslandController::thumbnailLoader(std::shared_ptr<UploadThumbnails> thumbn
 
 std::vector<QRectF> UploadIslandController::windowControls() {
     std::vector<QRectF> controls;
-    if (const std::optional<ActiveWindowArea> area = activeWindowArea())
+    if (const std::optional<ActiveWindowArea> area = activeWindowArea()) {
         controls.push_back(UploadIslandGeometry::windowControls(QRectF(area->frame), QRectF(area->client)));
+    }
     // The application's own windows, focused or not: their places are known here exactly.
     for (const QWidget* top : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = top->windowType();
-        if (!top->isVisible() || top->isMinimized() || (type != Qt::Window && type != Qt::Dialog))
+        if (!top->isVisible() || top->isMinimized() || (type != Qt::Window && type != Qt::Dialog)) {
             continue;
+        }
         controls.push_back(
             UploadIslandGeometry::windowControls(QRectF(top->frameGeometry()), QRectF(top->geometry())));
     }
@@ -73,48 +77,56 @@ void UploadIslandController::start() {
     watchScreens();
     std::weak_ptr<UploadIslandController> focusWatch = weak_from_this();
     activeWindow_ = std::make_unique<ActiveWindowWatch>([focusWatch] {
-        if (auto self = focusWatch.lock())
+        if (auto self = focusWatch.lock()) {
             self->focusedWindowChanged();
+        }
     });
     std::weak_ptr<UploadIslandController> weak = weak_from_this();
     feed_->present = [weak](const UploadIslandModel::Summary& summary) {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->present(summary);
+        }
     };
     feed_->dismiss = [weak] {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->dismiss();
+        }
     };
     stateObserving_.emplace([weak] {
         auto self = weak.lock();
-        if (!self)
+        if (!self) {
             return;
+        }
         UploadsSource* source = self->hooks_.source();
         // Before start-up is ready the island shows nothing, whatever the uploads hold.
         self->feed_->updateQueue(source ? source->state() : UploadQueueState{});
     });
     reviewObserving_.emplace([weak] {
         auto self = weak.lock();
-        if (!self)
+        if (!self) {
             return;
+        }
         UploadsSource* source = self->hooks_.source();
         self->feed_->updateReview(source ? source->review() : std::nullopt);
     });
 }
 
 void UploadIslandController::stop() {
-    if (stateObserving_)
+    if (stateObserving_) {
         stateObserving_->cancel();
+    }
     stateObserving_.reset();
-    if (reviewObserving_)
+    if (reviewObserving_) {
         reviewObserving_->cancel();
+    }
     reviewObserving_.reset();
     feed_->stop();
     screenObserver_.reset();
     activeWindow_.reset();
     island_ = nullptr;
-    if (panel_)
+    if (panel_) {
         panel_->hide();
+    }
     panel_.reset();
 }
 
@@ -132,8 +144,9 @@ void UploadIslandController::watchScreens() {
         QObject::connect(screen, &QScreen::geometryChanged, context, changed);
         QObject::connect(screen, &QScreen::availableGeometryChanged, context, changed);
     };
-    for (QScreen* screen : QGuiApplication::screens())
+    for (QScreen* screen : QGuiApplication::screens()) {
         follow(screen);
+    }
     auto* app = qGuiApp;
     QObject::connect(app, &QGuiApplication::screenAdded, context, [follow, changed](QScreen* screen) {
         follow(screen);
@@ -147,30 +160,35 @@ void UploadIslandController::present(const UploadIslandModel::Summary& summary) 
     summary_ = summary;
     auto geometry = UploadIslandPanel::placementSupported() ? lookUpGeometry() : std::nullopt;
     if (!geometry) {
-        if (panel_)
+        if (panel_) {
             panel_->hide();
+        }
         return;
     }
     makePanelAndIsland(*geometry);
     // The island measures the summary's texts first; the panel then takes the size they need.
     island_->apply(summary, *geometry, expanded_);
     placePanel(*geometry, expanded_);
-    if (!panel_->isVisible())
+    if (!panel_->isVisible()) {
         panel_->show();
+    }
 }
 
 void UploadIslandController::dismiss() {
     summary_.reset();
     expanded_ = false;
-    if (island_)
+    if (island_) {
         island_->reset();
-    if (panel_)
+    }
+    if (panel_) {
         panel_->hide();
+    }
 }
 
 std::optional<UploadIslandGeometry> UploadIslandController::lookUpGeometry() {
-    if (geometry_)
+    if (geometry_) {
         return geometry_;
+    }
     auto geometry = UploadIslandGeometry::resolve(hooks_.screens(), hooks_.keepClear ? hooks_.keepClear()
                                                                                      : std::vector<QRectF>());
     if (geometry && panel_ && island_) {
@@ -183,19 +201,23 @@ std::optional<UploadIslandGeometry> UploadIslandController::lookUpGeometry() {
 }
 
 void UploadIslandController::makePanelAndIsland(const UploadIslandGeometry& geometry) {
-    if (!panel_)
+    if (!panel_) {
         panel_ = std::make_unique<UploadIslandPanel>();
-    if (island_)
+    }
+    if (island_) {
         return;
+    }
     std::weak_ptr<UploadIslandController> weak = weak_from_this();
     UploadIslandView::Actions actions;
     actions.setExpanded = [weak](bool expanded) {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->setExpanded(expanded);
+        }
     };
     actions.open = [weak] {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->openUploads();
+        }
     };
     actions.thumbnail = hooks_.thumbnails ? hooks_.thumbnails() : UploadIslandThumbnailView::Loader();
     island_ = new UploadIslandView(geometry, std::move(actions), clock_, panel_.get());
@@ -204,11 +226,13 @@ void UploadIslandController::makePanelAndIsland(const UploadIslandGeometry& geom
 }
 
 void UploadIslandController::setExpanded(bool expanded) {
-    if (expanded == expanded_ || !summary_ || !panel_)
+    if (expanded == expanded_ || !summary_ || !panel_) {
         return;
+    }
     auto geometry = lookUpGeometry();
-    if (!geometry || !island_)
+    if (!geometry || !island_) {
         return;
+    }
     expanded_ = expanded;
     // The panel is always large enough for what the island draws: it grows before the island
     // opens and shrinks after it has closed.
@@ -230,8 +254,9 @@ void UploadIslandController::placePanel(const UploadIslandGeometry& geometry, bo
 
 void UploadIslandController::openUploads() {
     setExpanded(false);
-    if (hooks_.showUploads)
+    if (hooks_.showUploads) {
         hooks_.showUploads();
+    }
 }
 
 void UploadIslandController::focusedWindowChanged() {
@@ -242,8 +267,9 @@ void UploadIslandController::focusedWindowChanged() {
     }
     const auto next = UploadIslandGeometry::resolve(
         hooks_.screens(), hooks_.keepClear ? hooks_.keepClear() : std::vector<QRectF>());
-    if (next == geometry_)
+    if (next == geometry_) {
         return;
+    }
     geometry_.reset();
     feed_->republish();
 }

@@ -21,10 +21,12 @@ UploadIslandFeed::UploadIslandFeed(Clock::Duration completionVisible, Clock::Dur
     , reviewInterval_(reviewInterval) {}
 
 UploadIslandFeed::~UploadIslandFeed() {
-    if (reviewTimer_)
+    if (reviewTimer_) {
         reviewTimer_->cancel();
-    if (completionTimer_)
+    }
+    if (completionTimer_) {
         completionTimer_->cancel();
+    }
 }
 
 void UploadIslandFeed::updateQueue(UploadQueueState state) {
@@ -36,8 +38,9 @@ void UploadIslandFeed::updateQueue(UploadQueueState state) {
 void UploadIslandFeed::updateReview(std::optional<UploadReviewProgress> review) {
     MainActor::assertIsolated("UploadIslandFeed");
     review_ = std::move(review);
-    if (reviewTimer_)
+    if (reviewTimer_) {
         return;
+    }
     recompute();
     reviewTimer_ = surfaceTimer(clock_, reviewInterval_, weak_from_this(), [](UploadIslandFeed& self) {
         self.reviewTimer_.reset();
@@ -46,39 +49,45 @@ void UploadIslandFeed::updateReview(std::optional<UploadReviewProgress> review) 
 }
 
 void UploadIslandFeed::republish() {
-    if (!summary_)
+    if (!summary_) {
         return;
+    }
     lastPresented_ = summary_;
     present(*summary_);
 }
 
 void UploadIslandFeed::stop() {
     pushes_.cancel();
-    if (reviewTimer_)
+    if (reviewTimer_) {
         reviewTimer_->cancel();
+    }
     reviewTimer_.reset();
-    if (completionTimer_)
+    if (completionTimer_) {
         completionTimer_->cancel();
+    }
     completionTimer_.reset();
     queue_.reset();
 }
 
 void UploadIslandFeed::recompute() {
-    if (!queue_)
+    if (!queue_) {
         return;
+    }
     ++recomputations_;
     auto next = UploadIslandModel::summary(*queue_, review_, locale_);
     if (!next) {
         trackedBatchID_.reset();
-        if (completionTimer_)
+        if (completionTimer_) {
             completionTimer_->cancel();
+        }
         completionTimer_.reset();
         hide();
         return;
     }
     if (next->phase != UploadIslandModel::Phase::completed) {
-        if (completionTimer_)
+        if (completionTimer_) {
             completionTimer_->cancel();
+        }
         completionTimer_.reset();
         trackedBatchID_ = next->batchId;
         summary_ = std::move(next);
@@ -90,8 +99,9 @@ void UploadIslandFeed::recompute() {
         schedulePush();
         // A second completed state of the same batch updates the island but never extends the
         // time it stays.
-        if (!completionTimer_)
+        if (!completionTimer_) {
             startCompletionTimer();
+        }
         return;
     }
     // A batch that finished while nobody watched it (restored at launch, or started and ended
@@ -116,14 +126,16 @@ void UploadIslandFeed::startCompletionTimer() {
 
 void UploadIslandFeed::schedulePush() {
     pushes_.schedule([weak = weak_from_this()] {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->push();
+        }
     });
 }
 
 void UploadIslandFeed::push() {
-    if (!summary_ || summary_ == lastPresented_)
+    if (!summary_ || summary_ == lastPresented_) {
         return;
+    }
     lastPresented_ = summary_;
     present(*summary_);
 }

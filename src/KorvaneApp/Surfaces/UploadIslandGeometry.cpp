@@ -17,8 +17,9 @@ UploadIslandGeometry::Screen UploadIslandGeometry::Screen::from(const QScreen& s
 
 std::vector<UploadIslandGeometry::Screen> UploadIslandGeometry::currentScreens() {
     std::vector<Screen> screens;
-    for (const QScreen* screen : QGuiApplication::screens())
+    for (const QScreen* screen : QGuiApplication::screens()) {
         screens.push_back(Screen::from(*screen));
+    }
     return screens;
 }
 
@@ -29,8 +30,9 @@ QRectF UploadIslandGeometry::windowControls(const QRectF& frame, const QRectF& c
 
 std::optional<UploadIslandGeometry> UploadIslandGeometry::resolve(const std::vector<Screen>& screens,
                                                                   const std::vector<QRectF>& keepClear) {
-    if (screens.empty())
+    if (screens.empty()) {
         return std::nullopt;
+    }
     for (const Screen& s : screens) {
         if (s.safeTop > 0 && s.auxiliaryLeft && s.auxiliaryRight) {
             UploadIslandGeometry g;
@@ -63,11 +65,14 @@ std::optional<UploadIslandGeometry> UploadIslandGeometry::resolve(const std::vec
     g.top = s.frame.top() + std::max(strip, 24.0) + 6;
     const double margin = 6;
     std::vector<QRectF> clear;
-    for (const QRectF& controls : keepClear)
-        if (!controls.isEmpty())
+    for (const QRectF& controls : keepClear) {
+        if (!controls.isEmpty()) {
             clear.push_back(controls.adjusted(-margin, -margin, margin, margin));
-    if (clear.empty())
+        }
+    }
+    if (clear.empty()) {
         return g;
+    }
     const double width = g.islandWidth();
     const double height = g.collapsedHeight();
     const auto onDisplay = [&](const QRectF& at) {
@@ -75,9 +80,11 @@ std::optional<UploadIslandGeometry> UploadIslandGeometry::resolve(const std::vec
                at.bottom() <= s.visibleFrame.bottom() - margin;
     };
     const auto clearOf = [&](const QRectF& at, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i)
-            if (at.intersects(clear[i]))
+        for (std::size_t i = 0; i < count; ++i) {
+            if (at.intersects(clear[i])) {
                 return false;
+            }
+        }
         return true;
     };
     // The spots in the order tried: where it rests; beside a window's controls at the same height,
@@ -99,7 +106,7 @@ std::optional<UploadIslandGeometry> UploadIslandGeometry::resolve(const std::vec
     spots.insert(spots.end(), beside.begin(), beside.end());
     spots.insert(spots.end(), below.begin(), below.end());
     // Clear of every window's controls, or else of the focused window's at least.
-    for (std::size_t count : {clear.size(), std::size_t(1)})
+    for (std::size_t count : {clear.size(), std::size_t(1)}) {
         for (const Spot& spot : spots) {
             const QRectF at(spot.centre - width / 2, spot.top, width, height);
             if (onDisplay(at) && clearOf(at, count)) {
@@ -108,6 +115,7 @@ std::optional<UploadIslandGeometry> UploadIslandGeometry::resolve(const std::vec
                 return g;
             }
         }
+    }
     // Nowhere near the top: just below the focused window's controls.
     g.top = std::min(clear.front().bottom(), s.visibleFrame.bottom() - height - margin);
     return g;

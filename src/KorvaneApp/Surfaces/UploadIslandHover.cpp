@@ -25,8 +25,9 @@ void UploadIslandHover::pointerExited() {
 }
 
 void UploadIslandHover::pointerEvent(bool entered) {
-    if (hoverTask_)
+    if (hoverTask_) {
         hoverTask_->cancel();
+    }
     hoverTask_ = surfaceTimer(clock_, entered ? enterDelay : exitDelay, weak_from_this(),
                               [entered](UploadIslandHover& self) {
                                   self.hovering_ = entered;
@@ -35,32 +36,38 @@ void UploadIslandHover::pointerEvent(bool entered) {
 }
 
 void UploadIslandHover::apply() {
-    if (collapseTask_)
+    if (collapseTask_) {
         collapseTask_->cancel();
+    }
     collapseTask_.reset();
     if (hovering_) {
-        if (callbacks_.viewportExpanded())
+        if (callbacks_.viewportExpanded()) {
             callbacks_.show(true, true);
-        else
+        } else {
             callbacks_.setExpanded(true);
+        }
         return;
     }
     callbacks_.show(false, true);
-    if (!callbacks_.viewportExpanded())
+    if (!callbacks_.viewportExpanded()) {
         return;
+    }
     collapseTask_ = surfaceTimer(clock_, collapseDelay, weak_from_this(), [](UploadIslandHover& self) {
         // Only when the pointer has not come back meanwhile.
-        if (!self.hovering_)
+        if (!self.hovering_) {
             self.callbacks_.setExpanded(false);
+        }
     });
 }
 
 void UploadIslandHover::reset() {
-    if (hoverTask_)
+    if (hoverTask_) {
         hoverTask_->cancel();
+    }
     hoverTask_.reset();
-    if (collapseTask_)
+    if (collapseTask_) {
         collapseTask_->cancel();
+    }
     collapseTask_.reset();
     hovering_ = false;
 }

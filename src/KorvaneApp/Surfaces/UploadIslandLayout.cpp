@@ -35,24 +35,27 @@ UploadIslandLayout UploadIslandLayout::compute(const UploadIslandGeometry& geome
     l.detailText = QRectF(16, top, d, std::max(45.0, fit.detailHeight ? fit.detailHeight(d) : 0.0));
     const double g = (d - 16) / 3;
     const double statHeight = std::max(37.0, fit.statHeight);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         l.stats[static_cast<std::size_t>(i)] = QRectF(16 + i * (g + 8), top, g, statHeight);
+    }
     const double e = (checking ? l.detailText.bottom() : top + statHeight) + 8;
     l.bodyBar = QRectF(16, e, d, 3);
     l.speed = QRectF(16, e + 11, d, std::max(14.0, fit.speedLine));
     l.nowHeader = QRectF(16, std::max(113.0, l.speed.bottom() + 3), d, std::max(12.0, fit.nowHeaderLine));
     const double tilesTop = l.nowHeader.bottom() + 5;
-    for (int i = 0; i < tiles; ++i)
+    for (int i = 0; i < tiles; ++i) {
         l.thumbnails.emplace_back(16 + 46 * i, tilesTop, 38, 38);
+    }
     const double hintLine = std::max(13.0, fit.hintLine);
     l.hint = QRectF(w - 16 - hintWidth, tilesTop + 38 - hintLine, hintWidth, hintLine);
     const double x0 = tiles > 0 ? 16 + 46 * tiles : 16;
     const double idleLine = std::max(14.0, fit.idleLine);
     const double beside = std::max(0.0, l.hint.left() - 10 - x0);
-    if (fit.idle <= beside || tiles > 0)
+    if (fit.idle <= beside || tiles > 0) {
         l.idle = QRectF(x0, tilesTop + (38 - idleLine) / 2, beside, idleLine);
-    else // too long to stand beside the hint: the line above it, across the details
+    } else { // too long to stand beside the hint: the line above it, across the details
         l.idle = QRectF(16, l.hint.top() - 1 - idleLine, d, idleLine);
+    }
     l.detailsHeight = std::max(180.0, tilesTop + 38 + 12);
 
     // Opening, the island grows from its collapsed to its open width as it grows in height.

@@ -68,10 +68,12 @@ std::optional<std::string_view> glyphSymbol(UploadPresenter::Glyph glyph) {
 }
 
 std::optional<Image> glyphImage(UploadPresenter::Glyph glyph) {
-    if (glyph == UploadPresenter::Glyph::spinner)
+    if (glyph == UploadPresenter::Glyph::spinner) {
         return std::nullopt;
-    if (auto symbol = glyphSymbol(glyph))
+    }
+    if (auto symbol = glyphSymbol(glyph)) {
         return SymbolImage::named(*symbol, 12, FontWeight::semibold());
+    }
     return uploadArrowImage(QSizeF(14, 14), 2.2);
 }
 

@@ -21,8 +21,9 @@ UploadIslandPanel::UploadIslandPanel()
 }
 
 void UploadIslandPanel::shapeTo(const QRegion& island) {
-    if (!blends_ && mask() != island)
+    if (!blends_ && mask() != island) {
         setMask(island);
+    }
 }
 
 bool UploadIslandPanel::placementSupported() {

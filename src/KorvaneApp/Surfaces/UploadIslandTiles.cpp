@@ -72,16 +72,18 @@ void UploadIslandStatView::relayout() {
 }
 
 QRectF UploadIslandStatView::dotRect() const {
-    if (!dotShown_)
+    if (!dotShown_) {
         return {};
+    }
     // Beside the number, at its mid-height.
     const double middle = height() - value_->height() / 2.0;
     return QRectF(value_->geometry().right() + 1 + 6, middle - 3, 6, 6);
 }
 
 void UploadIslandStatView::paintEvent(QPaintEvent*) {
-    if (!dotShown_)
+    if (!dotShown_) {
         return;
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -100,14 +102,16 @@ UploadIslandThumbnailView::UploadIslandThumbnailView(const UploadIslandModel::It
     image_->setTint(DynamicColor(UploadIslandPalette::secondaryText()));
     setAccessibleName(QString::fromStdString(UploadIslandModel::itemLine(item)));
     setToolTip(accessibleName());
-    if (!loader)
+    if (!loader) {
         return;
+    }
     spawn(MainActor::executor(),
           [weak = std::weak_ptr<UploadIslandThumbnailView*>(alive_), loader, item]() -> Async<void> {
               std::optional<Image> image = co_await loader(item, [weak] { return !weak.expired(); });
               auto tile = weak.lock();
-              if (!tile || !image || image->isNull())
+              if (!tile || !image || image->isNull()) {
                   co_return;
+              }
               (*tile)->loaded_ = true;
               (*tile)->image_->setImage(*image);
               (*tile)->image_->setTint(std::nullopt);

@@ -62,8 +62,9 @@ IslandShapeView::IslandShapeView(bool roundsTop, QWidget* parent)
     traits.role = QAccessible::Button;
     // Succeeds only when someone listens.
     traits.press = [this] {
-        if (!onPress)
+        if (!onPress) {
             return false;
+        }
         onPress();
         return true;
     };
@@ -78,10 +79,11 @@ double IslandShapeView::cornerRadius() const {
 void IslandShapeView::setCornerRadius(double radius, bool animated) {
     const double from = cornerRadius();
     radius_ = radius;
-    if (animated && from != radius)
+    if (animated && from != radius) {
         animations_.add("cornerRadius", Animation{"cornerRadius", {from}, {radius}, 0.3, islandCurve});
-    else
+    } else {
         animations_.remove("cornerRadius");
+    }
     updateMask();
 }
 
@@ -97,12 +99,14 @@ void IslandShapeView::updateMask() {
     const double r = cornerRadius();
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), r, r);
-    if (!roundsTop_) // the upper edge meets the top of the display: square upper corners
+    if (!roundsTop_) { // the upper edge meets the top of the display: square upper corners
         path.addRect(QRectF(0, 0, width(), std::min<double>(height(), r + 1)));
+    }
     const QRegion shape(path.simplified().toFillPolygon().toPolygon());
     setMask(shape);
-    if (auto* panel = dynamic_cast<UploadIslandPanel*>(window()))
+    if (auto* panel = dynamic_cast<UploadIslandPanel*>(window())) {
         panel->shapeTo(shape.translated(mapTo(panel, QPoint(0, 0))));
+    }
     update();
 }
 
@@ -154,8 +158,9 @@ UploadIslandView::UploadIslandView(const UploadIslandGeometry& geometry, Actions
     hover_ =
         UploadIslandHover::make({[this] { return viewportExpanded_; },
                                  [this](bool expanded) {
-                                     if (actions_.setExpanded)
+                                     if (actions_.setExpanded) {
                                          actions_.setExpanded(expanded);
+                                     }
                                  },
                                  [this](bool expanded, bool animated) { showExpanded(expanded, animated); }},
                                 clock);
@@ -163,8 +168,9 @@ UploadIslandView::UploadIslandView(const UploadIslandGeometry& geometry, Actions
     island_ = new IslandShapeView(geometry.style == UploadIslandGeometry::Style::pill, this);
     island_->setMouseTracking(true);
     island_->onPress = [this] {
-        if (actions_.open)
+        if (actions_.open) {
             actions_.open();
+        }
     };
     content_ = new FlippedView(island_);
     content_->setMouseTracking(true);
@@ -210,8 +216,9 @@ UploadIslandView::UploadIslandView(const UploadIslandGeometry& geometry, Actions
     const std::array<std::string_view, 3> captions{UploadIslandModel::Words::uploaded,
                                                    UploadIslandModel::Words::toGo,
                                                    UploadIslandModel::Words::needAttention};
-    for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t i = 0; i < 3; ++i) {
         stats_[i] = new UploadIslandStatView(std::string(captions[i]), details_);
+    }
 
     auto frame = [this] { applyFrameValues(); };
     heightAnimations_.onFrame = [this] { relayout(); };
@@ -244,8 +251,9 @@ void UploadIslandView::apply(const UploadIslandModel::Summary& summary, const Up
     viewportExpanded_ = expanded;
     render();
     relayout();
-    if (was != viewportExpanded_)
+    if (was != viewportExpanded_) {
         showExpanded(hover_->hovering() && viewportExpanded_, true);
+    }
 }
 
 void UploadIslandView::reset() {
@@ -281,8 +289,9 @@ void UploadIslandView::render() {
     const bool checking = s.phase == UploadIslandModel::Phase::checking;
     detailText_->setVisible(checking);
     detailText_->setText(QString::fromStdString(s.detail));
-    for (auto* stat : stats_)
+    for (auto* stat : stats_) {
         stat->setVisible(!checking);
+    }
     speed_->setVisible(!checking);
     stats_[0]->setValue(s.uploaded, false);
     stats_[1]->setValue(s.toGo, false);
@@ -293,20 +302,24 @@ void UploadIslandView::render() {
     idle_->setVisible(!checking && s.activeItems.empty());
     updateTiles();
     const QString spoken = QString::fromStdString(UploadIslandModel::spokenSummary(s));
-    if (island_->accessibleName() != spoken)
+    if (island_->accessibleName() != spoken) {
         island_->setAccessibleName(spoken);
+    }
 }
 
 void UploadIslandView::updateTiles() {
     const std::vector<UploadIslandModel::Item>& items = summary_->activeItems;
     bool same = items.size() == thumbnails_.size();
-    for (std::size_t i = 0; same && i < items.size(); ++i)
+    for (std::size_t i = 0; same && i < items.size(); ++i) {
         same = thumbnails_[i]->itemID() == items[i].id && thumbnails_[i]->status() == items[i].status;
-    if (same)
+    }
+    if (same) {
         return;
+    }
     std::map<std::string, UploadIslandThumbnailView*> pool;
-    for (auto* tile : thumbnails_)
+    for (auto* tile : thumbnails_) {
         pool[tile->itemID()] = tile;
+    }
     std::vector<UploadIslandThumbnailView*> next;
     for (const auto& item : items) {
         UploadIslandThumbnailView* tile = nullptr;
@@ -321,14 +334,16 @@ void UploadIslandView::updateTiles() {
         tile->setLabel(UploadIslandModel::itemLine(item));
         next.push_back(tile);
     }
-    for (auto& [id, tile] : pool)
+    for (auto& [id, tile] : pool) {
         delete tile;
+    }
     thumbnails_ = std::move(next);
 }
 
 void UploadIslandView::showExpanded(bool expanded, bool animated) {
-    if (expanded == shownExpanded_)
+    if (expanded == shownExpanded_) {
         return;
+    }
     animated = animated && motionAllowed(this);
     const double fromHeight = island_->height();
     const double fromTrack = shownTrackOpacity();
@@ -370,8 +385,9 @@ void UploadIslandView::resizeEvent(QResizeEvent*) {
 
 UploadIslandLayout::Fit UploadIslandView::measure() const {
     UploadIslandLayout::Fit fit;
-    if (!summary_)
+    if (!summary_) {
         return fit;
+    }
     const UploadIslandModel::Summary& s = *summary_;
     auto width = [](const QLabel& label, const std::string& text) {
         return UploadIslandPalette::textWidth(label, QString::fromStdString(text));
@@ -430,13 +446,15 @@ void UploadIslandView::relayout() {
     track_->setGeometry(layout_.track.toRect());
     eyebrow_->setGeometry(layout_.eyebrow.toRect());
     detailText_->setGeometry(layout_.detailText.toRect());
-    for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t i = 0; i < 3; ++i) {
         stats_[i]->setGeometry(layout_.stats[i].toRect());
+    }
     bodyBar_->setGeometry(layout_.bodyBar.toRect());
     speed_->setGeometry(layout_.speed.toRect());
     nowHeader_->setGeometry(layout_.nowHeader.toRect());
-    for (std::size_t i = 0; i < thumbnails_.size(); ++i)
+    for (std::size_t i = 0; i < thumbnails_.size(); ++i) {
         thumbnails_[i]->setGeometry(layout_.thumbnails[i].toRect());
+    }
     hint_->setGeometry(layout_.hint.toRect());
     idle_->setGeometry(layout_.idle.toRect());
     if (summary_) {
@@ -460,8 +478,9 @@ void UploadIslandView::applyFrameValues() {
 
 void UploadIslandView::paintEvent(QPaintEvent*) {
     const double opacity = shadowOpacity();
-    if (opacity <= 0)
+    if (opacity <= 0) {
         return;
+    }
     // The island's own soft shadow, below it (radius 30, 22 down), in the panel's margin.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -482,10 +501,11 @@ void UploadIslandView::mouseMoveEvent(QMouseEvent* event) {
     const bool inside = layout_.island.contains(event->position());
     if (inside != pointerInside_) {
         pointerInside_ = inside;
-        if (inside)
+        if (inside) {
             pointerEntered();
-        else
+        } else {
             pointerExited();
+        }
     }
     QWidget::mouseMoveEvent(event);
 }
@@ -499,8 +519,9 @@ void UploadIslandView::leaveEvent(QEvent*) {
 
 void UploadIslandView::mouseReleaseEvent(QMouseEvent* event) {
     // A click in the panel's transparent margin is no click on the island.
-    if (layout_.island.contains(event->position()) && actions_.open)
+    if (layout_.island.contains(event->position()) && actions_.open) {
         actions_.open();
+    }
 }
 
 void UploadIslandView::pointerEntered() {

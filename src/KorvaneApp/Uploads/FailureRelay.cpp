@@ -16,8 +16,9 @@ void FailureRelay::relay(std::exception_ptr error, const std::string& text) cons
         std::lock_guard guard(lock_);
         handler = handler_;
     }
-    if (!handler)
+    if (!handler) {
         return;
+    }
     spawn(MainActor::executor(), [handler = std::move(handler), error, text]() -> Async<void> {
         handler(error, text);
         co_return;

@@ -38,8 +38,9 @@ ImageIOIdentityExtractor::ImageIOIdentityExtractor(Reader reader, WorkerPool& po
 
 ImageIOIdentityExtractor::CaptureTime ImageIOIdentityExtractor::captureTime(const std::string& path) {
     auto texts = ImageMetadata::captureTexts(path);
-    if (!texts)
+    if (!texts) {
         return {std::nullopt, false};
+    }
     ExifCaptureFields fields{std::move(texts->dateTimeOriginal), std::move(texts->subsecTimeOriginal),
                              std::move(texts->offsetTimeOriginal), std::move(texts->offsetTime)};
     return {fields.captureDate(true), true};
@@ -49,8 +50,9 @@ Async<UploadIdentityExtraction> ImageIOIdentityExtractor::extract(std::vector<Up
                                                                   std::optional<int> concurrency,
                                                                   Progress progress) {
     UploadIdentityExtraction result;
-    if (inputs.empty())
+    if (inputs.empty()) {
         co_return result;
+    }
     const int width = std::clamp(concurrency.value_or(processors_), 1, maximumReadsAtOnce);
     const std::size_t total = inputs.size();
     // A trip to the pool and back per file cost more than reading the file's metadata: each run
@@ -73,31 +75,37 @@ Async<UploadIdentityExtraction> ImageIOIdentityExtractor::extract(std::vector<Up
                 std::vector<Read> reads;
                 for (std::size_t taken = 0; taken < perTrip; ++taken) {
                     const std::size_t at = work->cursor.fetch_add(1);
-                    if (at >= work->inputs.size())
+                    if (at >= work->inputs.size()) {
                         break;
+                    }
                     reads.push_back(Read{at, reader_(work->inputs[at].path)});
                 }
                 return reads;
             });
         });
     };
-    for (int run = 0; run < width && std::size_t(run) < total; ++run)
+    for (int run = 0; run < width && std::size_t(run) < total; ++run) {
         startRun();
+    }
 
     result.capturedAt.resize(total);
     int finished = 0;
     while (auto reads = co_await group.next()) {
         for (auto& read : *reads) {
-            if (!read.time.readable)
+            if (!read.time.readable) {
                 result.failedClientKeys.push_back(read.at);
-            if (read.time.capturedAt)
+            }
+            if (read.time.capturedAt) {
                 result.capturedAt[read.at] = std::move(*read.time.capturedAt);
+            }
             ++finished;
-            if (progress)
+            if (progress) {
                 progress(finished, int(total));
+            }
         }
-        if (work->cursor.load() < total)
+        if (work->cursor.load() < total) {
             startRun();
+        }
     }
     co_return result;
 }

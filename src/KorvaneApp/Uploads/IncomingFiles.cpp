@@ -11,14 +11,17 @@ constexpr const char* tooManyItems =
     "Too many items — Drop the folder instead — up to 5,000 items at a time.";
 
 bool isImageType(const QMimeType& type) {
-    if (!type.isValid())
+    if (!type.isValid()) {
         return false;
-    if (type.name().startsWith(QLatin1String("image/")))
+    }
+    if (type.name().startsWith(QLatin1String("image/"))) {
         return true;
+    }
     const auto ancestors = type.allAncestors();
     for (const auto& ancestor : ancestors) {
-        if (ancestor.startsWith(QLatin1String("image/")))
+        if (ancestor.startsWith(QLatin1String("image/"))) {
             return true;
+        }
     }
     return false;
 }
@@ -29,8 +32,9 @@ bool isImage(const QUrl& url) {
     static const QMimeDatabase types;
     const QString path = url.toLocalFile();
     QMimeType type = types.mimeTypeForFile(path, QMimeDatabase::MatchDefault);
-    if (!type.isValid() || type.isDefault())
+    if (!type.isValid() || type.isDefault()) {
         type = types.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    }
     return isImageType(type);
 }
 
@@ -41,8 +45,9 @@ IncomingFiles::IncomingFiles(Hooks hooks)
 
 void IncomingFiles::receive(const QList<QUrl>& urls, Destination destination) {
     auto kept = filterFiles(urls, destination);
-    if (kept.isEmpty())
+    if (kept.isEmpty()) {
         return;
+    }
     if (kept.size() > maximumBatch) {
         hooks_.refuse(tooManyItems);
         return;
@@ -55,28 +60,33 @@ void IncomingFiles::receive(const QList<QUrl>& urls, Destination destination) {
 }
 
 void IncomingFiles::flush() {
-    if (!hooks_.isReady() || waiting_.empty())
+    if (!hooks_.isReady() || waiting_.empty()) {
         return;
+    }
     auto batches = std::exchange(waiting_, {});
-    for (auto& [destination, urls] : batches)
+    for (auto& [destination, urls] : batches) {
         handOn(destination, std::move(urls));
+    }
 }
 
 void IncomingFiles::handOn(Destination destination, QList<QUrl> urls) {
-    if (destination == Destination::askTobrin)
+    if (destination == Destination::askTobrin) {
         hooks_.askTobrin(std::move(urls));
-    else
+    } else {
         hooks_.upload(std::move(urls));
+    }
 }
 
 QList<QUrl> IncomingFiles::filterFiles(const QList<QUrl>& urls, Destination destination) {
     QList<QUrl> files;
     for (const auto& url : urls) {
-        if (!url.isLocalFile())
+        if (!url.isLocalFile()) {
             continue;
+        }
         // The uploads take folders and decide for themselves what of a batch they can use.
-        if (destination == Destination::askTobrin && !isImage(url))
+        if (destination == Destination::askTobrin && !isImage(url)) {
             continue;
+        }
         files.append(url);
     }
     return files;
@@ -84,12 +94,14 @@ QList<QUrl> IncomingFiles::filterFiles(const QList<QUrl>& urls, Destination dest
 
 QList<QUrl> IncomingFiles::readFileURLs(const QMimeData& data) {
     QList<QUrl> files;
-    if (!data.hasUrls())
+    if (!data.hasUrls()) {
         return files;
+    }
     const auto urls = data.urls();
     for (const auto& url : urls) {
-        if (url.isLocalFile())
+        if (url.isLocalFile()) {
             files.append(url);
+        }
     }
     return files;
 }

@@ -11,8 +11,9 @@ namespace korvane::LauncherProgress {
 
 State make(const UploadQueueState& state, const std::optional<UploadReviewProgress>& review, bool shows,
            const Text::Locale& locale) {
-    if (!shows)
+    if (!shows) {
         return {};
+    }
     const UploadPresenter::PresentOptions options{
         std::chrono::system_clock::now(), false, false, locale, Text::TimeZone::current(),
         UploadPresenter::Setup::none};
@@ -43,8 +44,9 @@ State fromPage(const UploadPresenter::Presentation& page, UploadPhase queuePhase
         }
         }
     }
-    if (page.view != UploadQueueView::empty && page.attention >= 1)
+    if (page.view != UploadQueueView::empty && page.attention >= 1) {
         tile.badge = locale.groupedInteger(page.attention);
+    }
     return tile;
 }
 

@@ -41,16 +41,18 @@ std::vector<std::string> mountPoints(const std::string& path) {
         std::istringstream fields(line);
         std::string field;
         for (int i = 0; i < 5 && fields >> field; ++i) {
-            if (i == 4)
+            if (i == 4) {
                 out.push_back(decodeMountPath(field));
+            }
         }
     }
     return out;
 }
 
 bool isUnder(const std::string& path, const std::string& root) {
-    if (root.empty())
+    if (root.empty()) {
         return false;
+    }
     std::string prefix = root.back() == '/' ? root : root + "/";
     return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
 }
@@ -61,15 +63,17 @@ bool isFolder(const std::string& path) {
 }
 
 std::string lastComponent(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
+    while (path.size() > 1 && path.back() == '/') {
         path.pop_back();
+    }
     auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string userName() {
-    if (auto* entry = ::getpwuid(::getuid()); entry && entry->pw_name && *entry->pw_name)
+    if (auto* entry = ::getpwuid(::getuid()); entry && entry->pw_name && *entry->pw_name) {
         return entry->pw_name;
+    }
     const char* user = std::getenv("USER");
     return user ? user : "";
 }
@@ -78,30 +82,36 @@ std::string userName() {
 
 VolumeTable VolumeTable::system() {
     auto user = userName();
-    if (user.empty())
+    if (user.empty()) {
         return {"/proc/self/mountinfo", {}};
+    }
     return {"/proc/self/mountinfo", {"/media/" + user, "/run/media/" + user}};
 }
 
 std::vector<MemoryCards::Card> MemoryCards::scan(const VolumeTable& table) {
     std::vector<Card> cards;
     for (const auto& point : mountPoints(table.mountInfoPath)) {
-        if (point == "/")
+        if (point == "/") {
             continue;
+        }
         bool removable = std::any_of(table.roots.begin(), table.roots.end(),
                                      [&](const std::string& root) { return isUnder(point, root); });
-        if (!removable)
+        if (!removable) {
             continue;
+        }
         auto name = lastComponent(point);
         // A hidden mount is the desktop's own business, not a volume the user plugged in.
-        if (name.empty() || name.front() == '.')
+        if (name.empty() || name.front() == '.') {
             continue;
-        if (!isFolder(point + "/DCIM"))
+        }
+        if (!isFolder(point + "/DCIM")) {
             continue;
+        }
         Card card{point, name};
         // A volume mounted twice at one place is one card.
-        if (std::find(cards.begin(), cards.end(), card) == cards.end())
+        if (std::find(cards.begin(), cards.end(), card) == cards.end()) {
             cards.push_back(std::move(card));
+        }
     }
     return cards;
 }
@@ -115,14 +125,16 @@ MemoryCards::~MemoryCards() {
 }
 
 void MemoryCards::start() {
-    if (notifier_)
+    if (notifier_) {
         return;
+    }
     rescan();
     // The kernel marks the mount table with an exceptional condition whenever a mount, an
     // unmount or a move changes it; reading it afresh is then up to us.
     watchedFile_ = ::open(watched_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (watchedFile_ < 0)
+    if (watchedFile_ < 0) {
         return;
+    }
     notifier_ = std::make_unique<QSocketNotifier>(watchedFile_, QSocketNotifier::Exception);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { rescan(); });
 }
@@ -140,12 +152,14 @@ void MemoryCards::rescan() {
     const auto& current = cards_.get();
     std::vector<Card> next;
     for (const auto& card : current) {
-        if (std::find(fresh.begin(), fresh.end(), card) != fresh.end())
+        if (std::find(fresh.begin(), fresh.end(), card) != fresh.end()) {
             next.push_back(card);
+        }
     }
     for (auto& card : fresh) {
-        if (std::find(next.begin(), next.end(), card) == next.end())
+        if (std::find(next.begin(), next.end(), card) == next.end()) {
             next.push_back(std::move(card));
+        }
     }
     cards_.set(std::move(next));
 }

@@ -26,14 +26,16 @@ void postUploadNotification(UploadNotificationEvent event, const UploadQueueStat
         return;
     }
     const UploadNotificationHandling& now = handling();
-    if (now.shouldPost && !now.shouldPost())
+    if (now.shouldPost && !now.shouldPost()) {
         return;
+    }
     Desktop::DesktopNotification notification{words->title, words->body, "upload.batch"};
     if (now.activated) {
         // The handling in force when the notification is chosen, not when it was posted.
         Desktop::postNotification(notification, [] {
-            if (handling().activated)
+            if (handling().activated) {
                 handling().activated();
+            }
         });
     } else {
         Desktop::postNotification(notification);

@@ -41,13 +41,16 @@ std::shared_ptr<TransfersModel> TransfersModel::make(Engine engine) {
 
 TransfersModel::TransfersModel(Engine engine)
     : engine_(std::move(engine)) {
-    if (!engine_.describe)
+    if (!engine_.describe) {
         engine_.describe = describeError;
-    if (!engine_.account)
+    }
+    if (!engine_.account) {
         engine_.account = std::make_shared<HubAccountBox>();
+    }
     auto first = UploadQueueState::empty();
-    if (engine_.preferences)
+    if (engine_.preferences) {
         first.preferences = engine_.preferences->get();
+    }
     state_.set(std::move(first));
 }
 
@@ -65,8 +68,9 @@ Async<void> TransfersModel::start() {
     events_ = work_.spawn(MainActor::executor(), [weak, events]() -> Async<void> {
         while (auto event = co_await events.next()) {
             auto model = weak.lock();
-            if (!model || model->shutDown_)
+            if (!model || model->shutDown_) {
                 co_return;
+            }
             switch (event->kind) {
             case TransferEvent::Kind::changed:
                 model->applyState(std::move(event->state));
@@ -86,10 +90,12 @@ Async<void> TransfersModel::start() {
     notices_ = work_.spawn(MainActor::executor(), [weak, notices]() -> Async<void> {
         while (auto notice = co_await notices.next()) {
             auto model = weak.lock();
-            if (!model || model->shutDown_)
+            if (!model || model->shutDown_) {
                 co_return;
-            if (model->onNotify)
+            }
+            if (model->onNotify) {
                 model->onNotify(notice->event, notice->state);
+            }
         }
     });
 }
@@ -110,21 +116,24 @@ Async<void> TransfersModel::restore() {
 }
 
 Async<void> TransfersModel::resumeRestored() {
-    if (const auto resumed = co_await attempt(engine_.hub->resumeRestored()); !resumed.ok())
+    if (const auto resumed = co_await attempt(engine_.hub->resumeRestored()); !resumed.ok()) {
         reportBackgroundFailure(resumed.error(), "Unable to resume restored uploads");
+    }
     co_await publishHubState();
 }
 
 Async<void> TransfersModel::applyAccount() {
-    if (const auto applied = co_await attempt(engine_.hub->handleAuthChange()); !applied.ok())
+    if (const auto applied = co_await attempt(engine_.hub->handleAuthChange()); !applied.ok()) {
         reportBackgroundFailure(applied.error(), "Unable to apply account change");
+    }
     co_await publishHubState();
 }
 
 Async<void> TransfersModel::accountRefreshed(const SignedInUser& user) {
     setAccount(user);
-    if (const auto taken = co_await attempt(engine_.hub->preferAccountStorage()); !taken.ok())
+    if (const auto taken = co_await attempt(engine_.hub->preferAccountStorage()); !taken.ok()) {
         reportBackgroundFailure(taken.error(), "Unable to show the account's storage");
+    }
     co_await publishHubState();
 }
 
@@ -141,24 +150,30 @@ Async<void> TransfersModel::shutdown() {
     notices_ = {};
     co_await engine_.hub->stop();
     // Written now: the debounce would outlive the process.
-    if (engine_.labels)
+    if (engine_.labels) {
         co_await engine_.labels->flush();
-    if (engine_.unconfirmed)
+    }
+    if (engine_.unconfirmed) {
         co_await engine_.unconfirmed->flush();
-    if (engine_.closeVideos)
+    }
+    if (engine_.closeVideos) {
         co_await engine_.closeVideos();
-    if (engine_.closePhotos)
+    }
+    if (engine_.closePhotos) {
         co_await engine_.closePhotos();
+    }
     // An add in the background and the event loops end before the model's shutdown does.
     co_await work_.shutdown();
 }
 
 void TransfersModel::reportBackgroundFailure(std::exception_ptr error, const std::string& text) {
     const std::string message = engine_.describe(error, text);
-    if (engine_.logger)
+    if (engine_.logger) {
         engine_.logger->warn(text, {{"event", "upload.background_failed"}, {"err", message}});
-    if (onError)
+    }
+    if (onError) {
         onError(error, text);
+    }
 }
 
 void TransfersModel::applyState(UploadQueueState state) {
@@ -166,10 +181,12 @@ void TransfersModel::applyState(UploadQueueState state) {
     const std::size_t videos = successes(state, UploadMediaKind::video);
     state_.set(std::move(state));
     // One step however many more arrived: readers only compare with the value they saw last.
-    if (photoSuccesses_ < photos)
+    if (photoSuccesses_ < photos) {
         photoRevision_.set(photoRevision_.get() + 1);
-    if (videoSuccesses_ < videos)
+    }
+    if (videoSuccesses_ < videos) {
         videoRevision_.set(videoRevision_.get() + 1);
+    }
     // Kept when they fall too (a cleared list), so that the next rise counts again.
     photoSuccesses_ = photos;
     videoSuccesses_ = videos;
@@ -186,8 +203,9 @@ Async<void> TransfersModel::publishHubState() {
 // ---- commands ----
 
 Async<void> TransfersModel::add(std::vector<std::string> paths) {
-    if (paths.size() > maxUploadSelection)
+    if (paths.size() > maxUploadSelection) {
         throw UploadErrorText(std::string(uploadSelectionTooLarge));
+    }
     ++addsInFlight_;
     struct Done {
         std::size_t& count;
@@ -296,11 +314,13 @@ Async<void> TransfersModel::markAutoStartOffered() {
 void TransfersModel::addInBackground(std::vector<std::string> paths) {
     work_.spawn(MainActor::executor(), [weak = weak_from_this(), paths = std::move(paths)]() -> Async<void> {
         auto model = weak.lock();
-        if (!model)
+        if (!model) {
             co_return;
+        }
         std::exception_ptr failure = (co_await attempt(model->add(paths))).error();
-        if (failure && !isCancellation(failure))
+        if (failure && !isCancellation(failure)) {
             model->reportBackgroundFailure(failure, "Couldn’t add these files");
+        }
     });
 }
 
@@ -316,8 +336,9 @@ void TransfersModel::fillHubOptions(TransferHubOptions& options, std::shared_ptr
     options.reportError = [relay = std::move(relay)](std::exception_ptr error, const std::string& text) {
         relay->relay(std::move(error), text);
     };
-    if (isOnline)
+    if (isOnline) {
         options.isOnline = std::move(isOnline);
+    }
     options.showItemInFolder = [](const std::string& path) {
         spawn(MainActor::executor(), [path]() -> Async<void> {
             (void)Desktop::showInFileManager({path});
@@ -329,8 +350,9 @@ void TransfersModel::fillHubOptions(TransferHubOptions& options, std::shared_ptr
 std::function<std::optional<std::string>()> TransfersModel::lastCard(std::weak_ptr<const MemoryCards> cards) {
     return [cards = std::move(cards)]() -> std::optional<std::string> {
         auto alive = cards.lock();
-        if (!alive || alive->cards().empty())
+        if (!alive || alive->cards().empty()) {
             return std::nullopt;
+        }
         return alive->cards().back().url;
     };
 }
@@ -338,8 +360,9 @@ std::function<std::optional<std::string>()> TransfersModel::lastCard(std::weak_p
 std::function<void(std::exception_ptr, std::string)>
 TransfersModel::failureHandler(const std::weak_ptr<TransfersModel>& model) {
     return [model](std::exception_ptr error, std::string text) {
-        if (auto alive = model.lock())
+        if (auto alive = model.lock()) {
             alive->reportBackgroundFailure(std::move(error), text);
+        }
     };
 }
 

@@ -26,8 +26,9 @@ constexpr const char* autoStartNotice = "Korvane will start uploads after checki
 std::vector<std::string> failedIds(const UploadQueueState& state) {
     std::vector<std::string> ids;
     for (const auto& item : state.items) {
-        if (item.status == UploadItemStatus::failed || item.status == UploadItemStatus::interrupted)
+        if (item.status == UploadItemStatus::failed || item.status == UploadItemStatus::interrupted) {
             ids.push_back(item.id);
+        }
     }
     return ids;
 }
@@ -38,8 +39,9 @@ std::vector<std::string> itemsToSendAgain(const UploadQueueState& state) {
     const bool completed = state.phase == UploadPhase::completed;
     std::vector<std::string> ids;
     for (const auto& item : state.items) {
-        if (itemNeedsAttention(item, completed))
+        if (itemNeedsAttention(item, completed)) {
             ids.push_back(item.id);
+        }
     }
     return ids;
 }
@@ -60,18 +62,21 @@ Async<bool> UploadCommands::guarded(std::string title, std::function<Async<void>
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!isCancellation(failure) && shell_.report)
+    if (!isCancellation(failure) && shell_.report) {
         shell_.report(failure, title);
+    }
     co_return false;
 }
 
 void UploadCommands::open(const std::string& url) {
     // Only a link that reads as one leaves the application.
     const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
-    if (!parsed.isValid() || parsed.scheme().isEmpty())
+    if (!parsed.isValid() || parsed.scheme().isEmpty()) {
         return;
-    if (shell_.openURL)
+    }
+    if (shell_.openURL) {
         shell_.openURL(url);
+    }
 }
 
 Async<void> UploadCommands::perform(ActionID action) {
@@ -91,8 +96,9 @@ Async<void> UploadCommands::perform(ActionID action) {
         co_await guarded(title, [source] { return source->discard(std::nullopt); });
         co_return;
     case ActionID::viewLibrary:
-        if (shell_.showLibrary)
+        if (shell_.showLibrary) {
             shell_.showLibrary();
+        }
         co_return;
     case ActionID::manageStorage:
         co_await openStorage();
@@ -130,21 +136,25 @@ Async<void> UploadCommands::perform(ActionID action) {
         onCredentialsVisited();
         co_return;
     case ActionID::autoStart:
-        if (co_await guarded(title, [source] { return source->setAutoStart(true); }))
+        if (co_await guarded(title, [source] { return source->setAutoStart(true); })) {
             onNotice(autoStartNotice);
+        }
         co_return;
     case ActionID::resendEmail:
-        if (shell_.resendEmail)
+        if (shell_.resendEmail) {
             onNotice(co_await shell_.resendEmail());
+        }
         co_return;
     case ActionID::checkEmail:
-        if (shell_.checkEmail)
+        if (shell_.checkEmail) {
             onNotice(co_await shell_.checkEmail());
+        }
         co_return;
     case ActionID::backUpCard: {
         auto backUp = shell_.backUpCard;
-        if (backUp)
+        if (backUp) {
             co_await guarded(title, [backUp] { return backUp(); });
+        }
         co_return;
     }
     }
@@ -163,8 +173,9 @@ Async<void> UploadCommands::perform(RowCommand command, UploadItem item) {
         co_return;
     case RowCommand::cancel:
         if (auto prompt = UploadPresenter::Commands::cancelVideoPrompt(item);
-            prompt && !co_await confirm_(*prompt))
+            prompt && !co_await confirm_(*prompt)) {
             co_return;
+        }
         co_await guarded(title, [source, id] { return source->cancel(id); });
         co_return;
     case RowCommand::reveal:
@@ -173,25 +184,29 @@ Async<void> UploadCommands::perform(RowCommand command, UploadItem item) {
     case RowCommand::open:
         if (auto url =
                 UploadPresenter::Commands::itemWebURL(item, shell_.webHost ? shell_.webHost() : std::nullopt,
-                                                      shell_.slug ? shell_.slug() : std::nullopt))
+                                                      shell_.slug ? shell_.slug() : std::nullopt)) {
             open(*url);
+        }
         co_return;
     case RowCommand::copyError:
-        if ((!shell_.copy || !shell_.copy(item.error.value_or(""))) && shell_.report)
+        if ((!shell_.copy || !shell_.copy(item.error.value_or(""))) && shell_.report) {
             shell_.report(nullptr, title);
+        }
         co_return;
     case RowCommand::remove:
         if (auto prompt = UploadPresenter::Commands::removePrompt(item);
-            prompt && !co_await confirm_(*prompt))
+            prompt && !co_await confirm_(*prompt)) {
             co_return;
+        }
         co_await guarded(title, [source, id] { return source->remove(id); });
         co_return;
     }
 }
 
 Async<void> UploadCommands::performAction(UploadPresenter::AttentionGroup group) {
-    if (!group.action)
+    if (!group.action) {
         co_return;
+    }
     switch (group.action->id) {
     case UploadPresenter::AttentionActionID::retry:
         co_await retry(group.ids, "Couldn’t retry these files");
@@ -206,19 +221,23 @@ Async<void> UploadCommands::performAction(UploadPresenter::AttentionGroup group)
 }
 
 Async<void> UploadCommands::forgetEarlier(std::string id, std::string label) {
-    if (!co_await confirm_(UploadPresenter::Commands::forgetEarlierPrompt(label)))
+    if (!co_await confirm_(UploadPresenter::Commands::forgetEarlierPrompt(label))) {
         co_return;
+    }
     const int kept = co_await source_->forgetEarlier(std::move(id));
-    if (kept > 0)
+    if (kept > 0) {
         onNotice(UploadPresenter::stillSendingNotice(kept));
+    }
 }
 
 Async<void> UploadCommands::clearHistory() {
-    if (!co_await confirm_(UploadPresenter::Commands::clearHistoryPrompt()))
+    if (!co_await confirm_(UploadPresenter::Commands::clearHistoryPrompt())) {
         co_return;
+    }
     const int kept = co_await source_->forgetAllEarlier();
-    if (kept > 0)
+    if (kept > 0) {
         onNotice(UploadPresenter::stillSendingNotice(kept));
+    }
 }
 
 Async<bool> UploadCommands::setConcurrency(int concurrency) {
@@ -236,8 +255,9 @@ Async<void> UploadCommands::uploadAgainChunks(std::vector<std::string> ids) {
 }
 
 Async<void> UploadCommands::uploadAgain(std::vector<std::string> ids, std::string failureTitle) {
-    if (ids.empty())
+    if (ids.empty()) {
         co_return;
+    }
     co_await guarded(std::move(failureTitle),
                      [this, ids = std::move(ids)]() -> Async<void> { co_await uploadAgainChunks(ids); });
 }
@@ -252,8 +272,9 @@ Async<void> UploadCommands::retryBody(std::vector<std::string> ids) {
         co_await source_->retryFailed();
         co_return;
     }
-    for (const auto& id : ids)
+    for (const auto& id : ids) {
         co_await source_->retry(id);
+    }
 }
 
 Async<void> UploadCommands::retry(std::vector<std::string> ids, std::string failureTitle) {
@@ -272,8 +293,9 @@ Async<void> UploadCommands::openStorage() {
 
 Async<void> UploadCommands::pauseNow() {
     if (auto prompt = UploadPresenter::pauseNowPrompt(source_->state())) {
-        if (!co_await confirm_(Prompt{prompt->message, prompt->detail, prompt->confirm, prompt->cancel}))
+        if (!co_await confirm_(Prompt{prompt->message, prompt->detail, prompt->confirm, prompt->cancel})) {
             co_return;
+        }
     }
     auto source = source_;
     co_await guarded(UploadPresenter::failureTitle(ActionID::pauseNow).value_or(""),

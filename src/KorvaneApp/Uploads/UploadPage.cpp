@@ -16,16 +16,19 @@ std::shared_ptr<UploadPage> UploadPage::make(std::shared_ptr<UploadsSource> sour
     std::shared_ptr<UploadPage> page(new UploadPage(std::move(source), commands));
     std::weak_ptr<UploadPage> weak = page;
     commands->onStorageVisited = [weak] {
-        if (auto page = weak.lock())
+        if (auto page = weak.lock()) {
             page->markStorageVisited();
+        }
     };
     commands->onCredentialsVisited = [weak] {
-        if (auto page = weak.lock())
+        if (auto page = weak.lock()) {
             page->markCredentialsVisited();
+        }
     };
     commands->onNotice = [weak](std::string text) {
-        if (auto page = weak.lock())
+        if (auto page = weak.lock()) {
             page->showNotice(std::move(text));
+        }
     };
     page->refresh();
     return page;
@@ -115,8 +118,9 @@ void UploadPage::showNotice(std::string text) {
 }
 
 UploadEntries::Scope UploadPage::scope() const {
-    if (presentation.view == UploadQueueView::empty && source_->state().earlier.empty())
+    if (presentation.view == UploadQueueView::empty && source_->state().earlier.empty()) {
         return UploadEntries::Scope::this_;
+    }
     return chosenScope;
 }
 
@@ -142,8 +146,9 @@ const UploadEntries::SharedEntries& UploadPage::entries() {
     const auto shownScope = scope();
     const auto shownPanel = panel();
     if (entriesInput_ && sameInput(*entriesInput_, shownScope, filter, search, expanded, shownPanel, items,
-                                   now, locale, timeZone, state))
+                                   now, locale, timeZone, state)) {
         return entries_;
+    }
     entriesInput_ = UploadEntries::Input{state,      shownScope,       filter, search, expanded,
                                          shownPanel, std::move(items), now,    locale, timeZone};
     // The view may still hold the entries before: they go once it is handed these.
@@ -155,13 +160,15 @@ const UploadEntries::SharedEntries& UploadPage::entries() {
 
 std::map<std::string, UploadEntries::EarlierItems> UploadPage::earlierItems() {
     std::map<std::string, UploadEntries::EarlierItems> result;
-    if (scope() != UploadEntries::Scope::earlier)
+    if (scope() != UploadEntries::Scope::earlier) {
         return result;
+    }
     const bool searching = !UploadEntries::normalizedSearch(search).empty();
     const auto shown = panel();
     for (const auto& group : source_->state().earlier) {
-        if (!searching && !UploadEntries::isExpanded(expanded, shown, UploadEntries::earlierKey(group.id)))
+        if (!searching && !UploadEntries::isExpanded(expanded, shown, UploadEntries::earlierKey(group.id))) {
             continue;
+        }
         const std::string key = loadKey(group);
         if (auto found = earlierLoads.find(group.id);
             found != earlierLoads.end() && found->second.key == key) {
@@ -175,12 +182,14 @@ std::map<std::string, UploadEntries::EarlierItems> UploadPage::earlierItems() {
         spawn(MainActor::executor(), [weak, source, id = group.id, key]() -> Async<void> {
             auto items = co_await source->earlierItems(id);
             auto page = weak.lock();
-            if (!page)
+            if (!page) {
                 co_return;
+            }
             auto found = page->earlierLoads.find(id);
             // An answer for counts that have changed since is dropped; the newer load decides.
-            if (found == page->earlierLoads.end() || found->second.key != key)
+            if (found == page->earlierLoads.end() || found->second.key != key) {
                 co_return;
+            }
             found->second.items =
                 UploadEntries::EarlierItems{UploadEntries::EarlierItems::Kind::loaded, std::move(items)};
             page->onChange();
@@ -216,8 +225,9 @@ void UploadPage::setScope(UploadEntries::Scope newScope) {
     selected.reset();
     const auto options = UploadEntries::filterOptions(source_->state(), newScope);
     if (std::none_of(options.begin(), options.end(),
-                     [&](const UploadEntries::FilterOption& option) { return option.id == filter; }))
+                     [&](const UploadEntries::FilterOption& option) { return option.id == filter; })) {
         filter = UploadEntries::Filter::all;
+    }
 }
 
 void UploadPage::toggle(const std::string& key) {
@@ -227,8 +237,9 @@ void UploadPage::toggle(const std::string& key) {
 Async<std::vector<UploadItem>> UploadPage::earlierItems(UploadHistoryGroup group) {
     if (auto found = earlierLoads.find(group.id);
         found != earlierLoads.end() && found->second.key == loadKey(group) &&
-        found->second.items.kind == UploadEntries::EarlierItems::Kind::loaded)
+        found->second.items.kind == UploadEntries::EarlierItems::Kind::loaded) {
         co_return found->second.items.items;
+    }
     co_return co_await source_->earlierItems(group.id);
 }
 
@@ -236,15 +247,17 @@ Async<void> UploadPage::uploadAgain(UploadHistoryGroup group) {
     auto commands = commands_;
     auto items = co_await earlierItems(group);
     auto ids = UploadEntries::attentionIds(items);
-    if (!ids.empty())
+    if (!ids.empty()) {
         co_await commands->uploadAgain(std::move(ids), "Couldn’t upload these files again");
+    }
 }
 
 std::string UploadPage::loadKey(const UploadHistoryGroup& group) {
     const std::string separator = "\x1f";
     std::string key = group.id;
-    for (const int count : {group.uploaded, group.alreadyInKorvane, group.attention, group.notUploaded})
+    for (const int count : {group.uploaded, group.alreadyInKorvane, group.attention, group.notUploaded}) {
         key += separator + Text::groupedInteger(count, "");
+    }
     return key + separator + group.finishedAt.value_or("");
 }
 

@@ -43,16 +43,18 @@ DesktopVideoTools makeTools() {
         } catch (...) {
             // No poster, no placeholder: the upload goes on without one.
         }
-        if (!frame)
+        if (!frame) {
             co_return std::nullopt;
+        }
         co_return BlurHashEncoder::encodeData(*frame, blurhashPixels);
     };
     tools.extractAudio = [](std::string video,
                             std::string folder) -> Async<std::vector<DesktopVideoAudioFile>> {
         std::vector<DesktopVideoAudioFile> files;
         for (const VideoAudioSegment& segment :
-             co_await VideoAudioExtractor::extract(std::move(video), std::move(folder)))
+             co_await VideoAudioExtractor::extract(std::move(video), std::move(folder))) {
             files.push_back({segment.index, segment.path, segment.startSeconds, segment.endSeconds});
+        }
         co_return files;
     };
     tools.audioMimeType = std::string(VideoAudioExtractor::mimeType);
@@ -63,10 +65,12 @@ DesktopVideoTools makeTools() {
 
 Async<VideoMetadata> probeFile(std::string path) {
     auto probed = co_await attempt(VideoAPIService::probeVideoFile(path));
-    if (probed.ok())
+    if (probed.ok()) {
         co_return std::move(probed).value();
-    if (hasUnsupportedExtension(path))
+    }
+    if (hasUnsupportedExtension(path)) {
         throw VideoProbeError(VideoProbeError::Kind::unsupportedFormat);
+    }
     std::rethrow_exception(probed.error());
 }
 
@@ -84,8 +88,9 @@ Async<DesktopVideoAPIResponse> post(std::string path, std::string body, std::opt
                 co_return signedIn ? signedIn() : std::nullopt;
             });
         // A request made for one account must never reach the service under another.
-        if (!current || *current != *pinned)
+        if (!current || *current != *pinned) {
             throw UploadFailure(accountChangedText);
+        }
     }
     auto posted = co_await attempt(service.postRaw(std::move(path), std::move(body)));
     if (posted.ok()) {
@@ -109,8 +114,9 @@ Async<DesktopVideoStorageResponse> put(std::string url, std::shared_ptr<const st
 SignedInAccount signedInAccount(std::weak_ptr<SignInService> auth) {
     return [auth = std::move(auth)]() -> std::optional<VideoAccount> {
         auto service = auth.lock();
-        if (!service || !service->user())
+        if (!service || !service->user()) {
             return std::nullopt;
+        }
         return VideoAccount{service->user()->id, service->generation()};
     };
 }

@@ -50,8 +50,9 @@ UploadCardView::UploadCardView(QWidget* parent)
 }
 
 void UploadCardView::setShadow(bool shadow) {
-    if (shadow_ == shadow)
+    if (shadow_ == shadow) {
         return;
+    }
     shadow_ = shadow;
     update();
 }
@@ -78,8 +79,9 @@ namespace {
 
 // The labels and tiles inside a card that is read as one element are not read on their own.
 void hideFromReaders(std::initializer_list<QWidget*> views) {
-    for (QWidget* view : views)
+    for (QWidget* view : views) {
         Accessibility::setElement(view, false);
+    }
 }
 
 // A column of content centred in its card, never wider than `maxWidth`.
@@ -242,8 +244,9 @@ void UploadNoticeView::show(const std::optional<UploadPage::Notice>& notice) {
         setVisible(false);
         return;
     }
-    if (!rule_.show(notice))
+    if (!rule_.show(notice)) {
         return;
+    }
     text_->setText(notice->text);
     setVisible(true);
     adjustSize();
@@ -251,8 +254,9 @@ void UploadNoticeView::show(const std::optional<UploadPage::Notice>& notice) {
     timer_->cancel();
     *timer_ = spawn(MainActor::executor(), [this, alive = alive_, clock = &clock_]() -> Async<void> {
         const auto ended = co_await clock->sleepReporting(Texts::noticeDuration);
-        if (ended != SleepEnd::elapsed || isCancelled() || !*alive)
+        if (ended != SleepEnd::elapsed || isCancelled() || !*alive) {
             co_return;
+        }
         onDismiss();
     });
 }
@@ -309,8 +313,9 @@ UploadEarlierStrip::UploadEarlierStrip(QWidget* parent)
     content->addWidget(outcomeIcon_);
     content->addSpacing(4 - 8);
     content->addWidget(outcome_);
-    for (QWidget* label : std::initializer_list<QWidget*>{rowTitle_, rowSummary_, outcome_, outcomeIcon_})
+    for (QWidget* label : std::initializer_list<QWidget*>{rowTitle_, rowSummary_, outcome_, outcomeIcon_}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
     QObject::connect(row, &QPushButton::clicked, this, [this] { onOpen(); });
     row_ = row;
     column->addWidget(row);
@@ -323,17 +328,20 @@ void UploadEarlierStrip::show(const std::vector<UploadHistoryGroup>& groups) {
     }
     const UploadHistoryGroup* newest = &groups.front();
     for (const auto& group : groups) {
-        if (group.startedAt > newest->startedAt)
+        if (group.startedAt > newest->startedAt) {
             newest = &group;
+        }
     }
     auto presentation = UploadPresenter::earlier(*newest, UploadText::locale(), Text::TimeZone::current());
-    if (shown_ == presentation)
+    if (shown_ == presentation) {
         return;
+    }
     shown_ = presentation;
     rowTitle_->setText(presentation.title);
     std::string summary = presentation.time;
-    if (!presentation.summary.empty())
+    if (!presentation.summary.empty()) {
         summary += (summary.empty() ? "" : " · ") + presentation.summary;
+    }
     rowSummary_->setText(summary);
     outcome_->setText(presentation.outcome);
     using T = UploadPresenter::StatusTone;
@@ -396,10 +404,11 @@ UploadDetailsSheet::UploadDetailsSheet(std::string heading, std::string text,
     buttons->addWidget(doneButton_);
     column->addLayout(buttons);
     QObject::connect(copyButton_, &QPushButton::clicked, this, [this] {
-        if (copy_(text_))
+        if (copy_(text_)) {
             copyButton_->setText(QString::fromUtf8(Texts::copied.data(), Texts::copied.size()));
-        else
+        } else {
             onCopyFailed_();
+        }
     });
     // Done and Escape both close the sheet; the screen hears of it through `finished`.
     QObject::connect(doneButton_, &QPushButton::clicked, this, &QDialog::accept);

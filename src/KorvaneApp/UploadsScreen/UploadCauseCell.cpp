@@ -17,21 +17,24 @@ UploadCauseCell::UploadCauseCell() {
     setObjectName("upload-cause");
     button_ = new PillButton("", std::nullopt, PillButton::Tone::secondary, PillButton::Size::small, this);
     QObject::connect(button_, &QAbstractButton::clicked, this, [this] {
-        if (group_)
+        if (group_) {
             onAction(*group_);
+        }
     });
 }
 
 void UploadCauseCell::configure(const Entry& entry) {
     const auto* cause = UploadEntries::causeOf(entry);
-    if (!cause)
+    if (!cause) {
         return;
+    }
     ++configurations_;
     group_ = cause->group;
     if (group_->action) {
         button_->show();
-        if (button_->title() != group_->action->label)
+        if (button_->title() != group_->action->label) {
             button_->setTitle(group_->action->label);
+        }
     } else {
         button_->hide();
     }
@@ -40,8 +43,9 @@ void UploadCauseCell::configure(const Entry& entry) {
 }
 
 void UploadCauseCell::paintEvent(QPaintEvent*) {
-    if (!group_)
+    if (!group_) {
         return;
+    }
     QPainter painter(this);
     const double titleWidth =
         QFontMetrics(qfontOf(UploadStyle::smallMediumFont())).horizontalAdvance(qs(group_->title));
@@ -49,10 +53,11 @@ void UploadCauseCell::paintEvent(QPaintEvent*) {
              Brand::textPrimary().resolve(this));
     drawText(painter, QRectF(30 + titleWidth + 8, 0, 120, height()), "· " + group_->count,
              Brand::tabularFont(12, FontWeight::regular()), Brand::textSecondary().resolve(this));
-    if (!group_->action && group_->note)
+    if (!group_->action && group_->note) {
         drawText(painter, QRectF(width() / 2.0, 0, width() / 2.0 - 38, height()), *group_->note,
                  UploadStyle::smallFont(), Brand::textSecondary().resolve(this), Qt::ElideRight,
                  Qt::AlignRight | Qt::AlignVCenter);
+    }
 }
 
 void UploadCauseCell::place() {

@@ -25,8 +25,9 @@ const QFont& qfontOf(const Font& font) {
     const auto key = std::tuple(font.postScriptName(), font.pointSize(), font.weight().value,
                                 font.tabularDigits(), static_cast<int>(font.face()));
     auto found = fonts.find(key);
-    if (found == fonts.end())
+    if (found == fonts.end()) {
         found = fonts.emplace(key, font.qfont()).first;
+    }
     return found->second;
 }
 
@@ -76,8 +77,9 @@ const DynamicColor& symbolTone(StatusTone tone) {
 
 void drawSymbol(QPainter& painter, const char* name, const QPointF& centre, double size, const QColor& tint,
                 FontWeight weight) {
-    if (!name)
+    if (!name) {
         return;
+    }
     static std::map<std::tuple<std::string, double, double, QRgb, double>, QImage> rendered;
     const double scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const auto key = std::tuple(std::string(name), size, weight.value, tint.rgba(), scale);
@@ -91,8 +93,9 @@ void drawSymbol(QPainter& painter, const char* name, const QPointF& centre, doub
         found = rendered.emplace(key, std::move(image)).first;
     }
     const QImage& image = found->second;
-    if (image.isNull())
+    if (image.isNull()) {
         return;
+    }
     const QSizeF s = image.deviceIndependentSize();
     painter.drawImage(QRectF(centre.x() - s.width() / 2, centre.y() - s.height() / 2, s.width(), s.height()),
                       image);

@@ -24,8 +24,9 @@ UploadEarlierCell::UploadEarlierCell() {
     setObjectName("upload-earlier");
     again_ = new PillButton("", std::nullopt, PillButton::Tone::secondary, PillButton::Size::small, this);
     QObject::connect(again_, &QAbstractButton::clicked, this, [this] {
-        if (entry_)
+        if (entry_) {
             onAgain(*entry_);
+        }
     });
     Accessibility::setTraits(this, {.role = QAccessible::Cell, .label = [this] {
                                         return entry_
@@ -36,21 +37,24 @@ UploadEarlierCell::UploadEarlierCell() {
 
 void UploadEarlierCell::configure(const Entry& entry) {
     const auto* earlier = UploadEntries::earlierOf(entry);
-    if (!earlier)
+    if (!earlier) {
         return;
+    }
     ++configurations_;
     entry_ = *earlier;
     again_->setVisible(earlier->againLabel.has_value());
     const std::string label = earlier->againLabel.value_or("");
-    if (again_->title() != label)
+    if (again_->title() != label) {
         again_->setTitle(label);
+    }
     place();
     update();
 }
 
 void UploadEarlierCell::paintEvent(QPaintEvent*) {
-    if (!entry_)
+    if (!entry_) {
         return;
+    }
     const auto& p = entry_->presentation;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -6,15 +6,17 @@ UploadEntryCell::UploadEntryCell(QWidget* parent)
     : QWidget(parent) {}
 
 void UploadEntryCell::setSelected(bool selected) {
-    if (selected_ == selected)
+    if (selected_ == selected) {
         return;
+    }
     selected_ = selected;
     update();
 }
 
 bool UploadEntryCell::setCompact(bool compact) {
-    if (compact_ == compact)
+    if (compact_ == compact) {
         return false;
+    }
     compact_ = compact;
     compactChanged();
     update();

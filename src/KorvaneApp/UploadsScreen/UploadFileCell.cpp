@@ -35,12 +35,14 @@ UploadFileCell::UploadFileCell()
     more_->setToolTip(qs(std::string(UploadPresenter::Page::moreActions)));
     setMoreShown();
     QObject::connect(action_, &QAbstractButton::clicked, this, [this] {
-        if (entry_)
+        if (entry_) {
             onAction(*entry_);
+        }
     });
     QObject::connect(more_, &QAbstractButton::clicked, this, [this] {
-        if (entry_)
+        if (entry_) {
             onMore(*entry_, more_);
+        }
     });
     spinner_ = new SpinnerView(12, 2.5, 5, 1.4, 8, this);
     spinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -51,8 +53,9 @@ UploadFileCell::UploadFileCell()
                .help = [this] { return entry_ ? entry_->status->tip.value_or("") : std::string(); },
                .showMenu =
                    [this] {
-                       if (!entry_)
+                       if (!entry_) {
                            return false;
+                       }
                        onMore(*entry_, this);
                        return true;
                    }});
@@ -60,18 +63,21 @@ UploadFileCell::UploadFileCell()
 
 void UploadFileCell::configure(const Entry& entry) {
     const auto* row = std::get_if<RowEntry>(&entry);
-    if (!row)
+    if (!row) {
         return;
+    }
     ++configurations_;
     const bool sameItem = entry_ && entry_->item->id == row->item->id;
     animateBar(sameItem ? barValue(*entry_) : std::nullopt, barValue(*row));
     entry_ = *row;
-    if (!sameItem || loading_ != row->item->id)
+    if (!sameItem || loading_ != row->item->id) {
         showThumbnail();
+    }
     if (row->status->action) {
         action_->show();
-        if (action_->title() != row->status->action->label)
+        if (action_->title() != row->status->action->label) {
             action_->setTitle(row->status->action->label);
+        }
     } else {
         action_->hide();
     }
@@ -87,11 +93,13 @@ void UploadFileCell::setSelected(bool selected) {
 }
 
 QString UploadFileCell::toolTipAt(QPoint point) const {
-    if (!entry_)
+    if (!entry_) {
         return {};
+    }
     const double x = statusX();
-    if (point.x() >= x && point.x() < x + statusWidth())
+    if (point.x() >= x && point.x() < x + statusWidth()) {
         return entry_->status->tip ? qs(*entry_->status->tip) : QString();
+    }
     return qs(entry_->item->name);
 }
 
@@ -99,10 +107,11 @@ bool UploadFileCell::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QString tip = toolTipAt(help->pos());
-        if (tip.isEmpty())
+        if (tip.isEmpty()) {
             QToolTip::hideText();
-        else
+        } else {
             QToolTip::showText(help->globalPos(), tip, this);
+        }
         return true;
     }
     return UploadEntryCell::event(event);
@@ -119,8 +128,9 @@ void UploadFileCell::leaveEvent(QEvent*) {
 }
 
 void UploadFileCell::paintEvent(QPaintEvent*) {
-    if (!entry_)
+    if (!entry_) {
         return;
+    }
     const auto& row = *entry_;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -159,8 +169,9 @@ void UploadFileCell::paintEvent(QPaintEvent*) {
     const QColor primary =
         selectedLook ? palette().color(QPalette::HighlightedText) : Brand::textPrimary().resolve(this);
     QColor secondary = selectedLook ? primary : Brand::textSecondary().resolve(this);
-    if (selectedLook)
+    if (selectedLook) {
         secondary.setAlphaF(0.75);
+    }
 
     const bool hasCause = row.status->cause.has_value();
     const double lineHeight = 16;
@@ -171,9 +182,10 @@ void UploadFileCell::paintEvent(QPaintEvent*) {
     drawText(painter, QRectF(textX, y, textWidth, lineHeight), UploadPresenter::Page::fileDetail(*row.item),
              Brand::monoFont(11.5, FontWeight::regular()), secondary);
     y += lineHeight;
-    if (hasCause)
+    if (hasCause) {
         drawText(painter, QRectF(textX, y, textWidth, lineHeight), *row.status->cause,
                  UploadStyle::causeFont(), primary);
+    }
 
     // The status column: the symbol, or the row bar, then the status text.
     double x = statusLeft;
@@ -190,9 +202,10 @@ void UploadFileCell::paintEvent(QPaintEvent*) {
         x += 72 + 7;
     } else {
         // A spinning row shows the spinner in the symbol's place.
-        if (!spinner_->isVisibleTo(this))
+        if (!spinner_->isVisibleTo(this)) {
             drawSymbol(painter, symbolOf(row.status->icon), QPointF(x + 7, mid), 12,
                        symbolTone(row.status->tone).resolve(this));
+        }
         x += 14 + 7;
     }
     const Font statusFont = row.status->icon == RowIcon::bar ? Brand::monoFont(12, FontWeight::medium())
@@ -210,10 +223,11 @@ void UploadFileCell::showIndicator() {
     const bool spins =
         entry_ && entry_->status->icon == RowIcon::spinner && !AccessibilitySettings::reduceMotion();
     spinner_->setVisible(spins);
-    if (spins)
+    if (spins) {
         spinner_->start();
-    else
+    } else {
         spinner_->stop();
+    }
 }
 
 void UploadFileCell::placeButtons() {
@@ -234,8 +248,9 @@ void UploadFileCell::setMoreShown() {
 void UploadFileCell::showThumbnail() {
     picture_ = QImage();
     bitmap_.reset();
-    if (!thumbnails || !entry_)
+    if (!thumbnails || !entry_) {
         return;
+    }
     const auto id = entry_->item->id;
     loading_ = id;
     if (auto cached = thumbnails->cachedImage(id)) {
@@ -252,13 +267,15 @@ void UploadFileCell::showThumbnail() {
     spawn(MainActor::executor(),
           [cache = thumbnails, id, stillShown, weak = QPointer<UploadFileCell>(this)]() -> Async<void> {
               auto image = co_await cache->thumbnail(id, stillShown);
-              if (!weak || weak->loading_ != id || !weak->entry_ || weak->entry_->item->id != id)
+              if (!weak || weak->loading_ != id || !weak->entry_ || weak->entry_->item->id != id) {
                   co_return;
+              }
               if (!image) {
                   // Left unmade while the cell was out of view: asked for again when the cell
                   // shows the file once more. A file that gives no picture is not asked again.
-                  if (weak->isHidden())
+                  if (weak->isHidden()) {
                       weak->loading_.clear();
+                  }
                   co_return;
               }
               weak->bitmap_ = image;
@@ -268,8 +285,9 @@ void UploadFileCell::showThumbnail() {
 }
 
 std::optional<double> UploadFileCell::barValue(const RowEntry& row) {
-    if (row.status->icon != RowIcon::bar)
+    if (row.status->icon != RowIcon::bar) {
         return std::nullopt;
+    }
     return std::clamp(row.status->progress.value_or(0), 0, 100) / 100.0;
 }
 
@@ -278,8 +296,9 @@ void UploadFileCell::animateBar(std::optional<double> before, std::optional<doub
         animations_.remove("fill");
         return;
     }
-    if (*before == *after)
+    if (*before == *after) {
         return;
+    }
     animations_.add("fill", {.keyPath = "bounds.size.width",
                              .from = {animations_.presentation("fill", *before)},
                              .to = {*after},

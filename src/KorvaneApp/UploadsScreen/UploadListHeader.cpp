@@ -44,8 +44,9 @@ const Image& attentionDot() {
 std::optional<Filter> filterNamed(const QString& raw) {
     for (auto filter : {Filter::all, Filter::attention, Filter::waiting, Filter::uploaded,
                         Filter::notUploaded, Filter::photo, Filter::video}) {
-        if (QString::fromStdString(std::string(rawValue(filter))) == raw)
+        if (QString::fromStdString(std::string(rawValue(filter))) == raw) {
             return filter;
+        }
     }
     return std::nullopt;
 }
@@ -96,8 +97,9 @@ UploadListHeader::UploadListHeader(QWidget* parent)
     tabs_->setAccessibleName("Filter");
     tabs_->setAction([this](SegmentedPicker& picker) {
         const int index = picker.selectedSegment();
-        if (index >= 0 && index < static_cast<int>(tabFilters_.size()))
+        if (index >= 0 && index < static_cast<int>(tabFilters_.size())) {
             onFilter(tabFilters_[static_cast<std::size_t>(index)]);
+        }
     });
     // The chip sits 4 points after the tabs, and takes their place alone when they are hidden.
     auto* filters = new QHBoxLayout;
@@ -108,10 +110,12 @@ UploadListHeader::UploadListHeader(QWidget* parent)
     chip_->setFont(UploadStyle::smallMediumFont().qfont());
     chip_->setImage(SymbolImage::named("line.3.horizontal.decrease", 12));
     QObject::connect(chip_, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
-        if (index <= 0)
+        if (index <= 0) {
             return;
-        if (auto filter = filterNamed(chip_->itemData(index).toString()))
+        }
+        if (auto filter = filterNamed(chip_->itemData(index).toString())) {
             onFilter(*filter);
+        }
     });
     filters->addWidget(chip_);
     filterRow->addStretch(1);
@@ -140,14 +144,16 @@ UploadListHeader::UploadListHeader(QWidget* parent)
 // take the screen's appearance, which may differ from the application's palette.
 void UploadListHeader::followAppearance() {
     QPalette palette = applicationPalette(Appearance::effective(this));
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         palette.setColor(group, QPalette::Window, Brand::background().resolve(this));
+    }
     setPalette(palette);
 }
 
 bool UploadListHeader::event(QEvent* event) {
-    if (Appearance::affects(event))
+    if (Appearance::affects(event)) {
         followAppearance();
+    }
     return QWidget::event(event);
 }
 
@@ -179,22 +185,26 @@ void UploadListHeader::configureTabs(const std::vector<UploadEntries::FilterOpti
         filters.push_back(option.id);
         labels.push_back(UploadScreenRules::tabLabel(option));
     }
-    if (filters == tabFilters_ && labels == tabLabels_)
+    if (filters == tabFilters_ && labels == tabLabels_) {
         return;
+    }
     tabFilters_ = filters;
     tabLabels_ = labels;
     tabs_->setSegmentCount(static_cast<int>(labels.size()));
-    for (std::size_t i = 0; i < labels.size(); ++i)
+    for (std::size_t i = 0; i < labels.size(); ++i) {
         tabs_->setLabel(labels[i], static_cast<int>(i));
+    }
     tabs_->updateGeometry();
 }
 
 bool UploadListHeader::measureFit(const UploadScreenRules::HeaderModel& model) {
-    if (width() <= 0)
+    if (width() <= 0) {
         return true;
+    }
     const auto options = UploadScreenRules::tabOptions(model);
-    if (options.size() < 2)
+    if (options.size() < 2) {
         return false;
+    }
     configureTabs(options);
     const bool jumpShown = model.showsTools && model.showsJump;
     return UploadScreenRules::tabsFit(model, width(), tabs_->fittingSize().width(),
@@ -211,11 +221,13 @@ void UploadListHeader::applyTabsAndChip(const UploadScreenRules::HeaderModel& mo
         int selected = -1;
         for (std::size_t i = 0; i < options.size(); ++i) {
             tabs_->setEnabled(options[i].isAvailable(), static_cast<int>(i));
-            if (options[i].id == model.filter)
+            if (options[i].id == model.filter) {
                 selected = static_cast<int>(i);
+            }
         }
-        if (tabs_->selectedSegment() != selected)
+        if (tabs_->selectedSegment() != selected) {
             tabs_->setSelectedSegment(selected);
+        }
     }
     const auto chip = UploadScreenRules::chip(model, show);
     chip_->setVisible(chip.visible);
@@ -230,8 +242,9 @@ void UploadListHeader::applyTabsAndChip(const UploadScreenRules::HeaderModel& mo
         for (const auto& option : model.options) {
             chip_->addItem(QString::fromStdString(UploadScreenRules::menuTitle(option)),
                            QString::fromStdString(std::string(rawValue(option.id))));
-            if (!option.isAvailable())
+            if (!option.isAvailable()) {
                 chip_->setItemData(chip_->count() - 1, 0, Qt::UserRole - 1);
+            }
         }
         chip_->setCurrentIndex(0);
     }
@@ -250,8 +263,9 @@ void UploadListHeader::setModel(const UploadScreenRules::HeaderModel& model) {
     model_ = model;
     scope_->setVisible(model.showsScope);
     const int scopeIndex = model.scope == Scope::earlier ? 1 : 0;
-    if (scope_->selectedSegment() != scopeIndex)
+    if (scope_->selectedSegment() != scopeIndex) {
         scope_->setSelectedSegment(scopeIndex);
+    }
     scope_->setLabel(Texts::thisUploadTitle(model.thisCount, UploadText::locale()), 0);
     scope_->setImage(model.earlierAttention ? std::optional<Image>(attentionDot()) : std::nullopt, 1);
     scope_->setToolTip(model.earlierAttention ? text(Texts::earlierNeedsAttention) : QString());
@@ -272,18 +286,21 @@ void UploadListHeader::showSearch(const UploadScreenRules::HeaderModel& model) {
     const auto wanted = QString::fromStdString(model.search);
     if (search_->text() != wanted) {
         // While the user types, older models do not take the text back; an empty one still clears.
-        if (!(editing_ || search_->hasFocus()) || model.search.empty())
+        if (!(editing_ || search_->hasFocus()) || model.search.empty()) {
             search_->setText(wanted);
+        }
     }
 }
 
 void UploadListHeader::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (!model_ || width() <= 0)
+    if (!model_ || width() <= 0) {
         return;
+    }
     const bool fit = measureFit(*model_);
-    if (!tabsFit_ || *tabsFit_ != fit)
+    if (!tabsFit_ || *tabsFit_ != fit) {
         applyTabsAndChip(*model_, fit);
+    }
 }
 
 } // namespace korvane

@@ -109,8 +109,9 @@ int UploadListView::rowCount() const {
 }
 
 int UploadListView::rowHeight(int row) const {
-    if (row < 0 || row >= rowCount())
+    if (row < 0 || row >= rowCount()) {
         return 30;
+    }
     return UploadScreenRules::rowHeight(entries()[static_cast<std::size_t>(row)]);
 }
 
@@ -121,32 +122,35 @@ QString UploadListView::cellKind(int row) const {
 // What a row's cell says as an accessibility element, for readers that reach the row while it
 // has no live cell; a divider says nothing.
 QString UploadListView::accessibleText(int row) const {
-    if (row < 0 || row >= rowCount())
+    if (row < 0 || row >= rowCount()) {
         return {};
+    }
     return std::visit(
         [](const auto& entry) -> QString {
             using T = std::decay_t<decltype(entry)>;
-            if constexpr (std::is_same_v<T, RowEntry>)
+            if constexpr (std::is_same_v<T, RowEntry>) {
                 return qs(UploadPresenter::Page::rowLabel(entry));
-            else if constexpr (std::is_same_v<T, SharedEarlierEntry>)
+            } else if constexpr (std::is_same_v<T, SharedEarlierEntry>) {
                 return qs(UploadPresenter::Page::earlierLabel(entry->presentation));
-            else if constexpr (std::is_same_v<T, Heading> || std::is_same_v<T, Toggle> ||
-                               std::is_same_v<T, Day>)
+            } else if constexpr (std::is_same_v<T, Heading> || std::is_same_v<T, Toggle> ||
+                                 std::is_same_v<T, Day>) {
                 return qs(entry.title);
-            else if constexpr (std::is_same_v<T, SharedCause>)
+            } else if constexpr (std::is_same_v<T, SharedCause>) {
                 return qs(entry->group.title);
-            else if constexpr (std::is_same_v<T, Note> || std::is_same_v<T, Empty>)
+            } else if constexpr (std::is_same_v<T, Note> || std::is_same_v<T, Empty>) {
                 return qs(entry.text);
-            else
+            } else {
                 return {};
+            }
         },
         entries()[static_cast<std::size_t>(row)]);
 }
 
 // A file row's status tip, as its cell gives it.
 QString UploadListView::accessibleHelp(int row) const {
-    if (row < 0 || row >= rowCount())
+    if (row < 0 || row >= rowCount()) {
         return {};
+    }
     const auto* file = std::get_if<RowEntry>(&entries()[static_cast<std::size_t>(row)]);
     return file && file->status->tip ? qs(*file->status->tip) : QString();
 }
@@ -157,20 +161,21 @@ bool UploadListView::accessibleShowMenu(int row) {
 
 QWidget* UploadListView::makeCell(const QString& identifier) {
     UploadEntryCell* cell = nullptr;
-    if (identifier == "upload-file")
+    if (identifier == "upload-file") {
         cell = new UploadFileCell;
-    else if (identifier == "upload-earlier")
+    } else if (identifier == "upload-earlier") {
         cell = new UploadEarlierCell;
-    else if (identifier == "upload-heading")
+    } else if (identifier == "upload-heading") {
         cell = new UploadHeadingCell;
-    else if (identifier == "upload-cause")
+    } else if (identifier == "upload-cause") {
         cell = new UploadCauseCell;
-    else if (identifier == "upload-toggle")
+    } else if (identifier == "upload-toggle") {
         cell = new UploadToggleCell;
-    else if (identifier == "upload-text")
+    } else if (identifier == "upload-text") {
         cell = new UploadTextCell;
-    else
+    } else {
         cell = new UploadDividerCell;
+    }
     wire(cell);
     return cell;
 }
@@ -184,10 +189,12 @@ void UploadListView::wire(UploadEntryCell* cell) {
             applySelection(row.key);
             onSelect(row.key);
             const auto index = UploadScreenRules::indexOf(entries(), row.key);
-            if (!index)
+            if (!index) {
                 return;
-            if (auto* menu = menuForRow(static_cast<int>(*index)))
+            }
+            if (auto* menu = menuForRow(static_cast<int>(*index))) {
                 popUp(menu, at);
+            }
         };
     } else if (auto* cause = dynamic_cast<UploadCauseCell*>(cell)) {
         cause->onAction = [this](const UploadPresenter::AttentionGroup& group) { onCauseAction(group); };
@@ -210,14 +217,16 @@ bool UploadListView::shouldSelectRow(int row) const {
 }
 
 void UploadListView::refreshCellSelection() {
-    for (const auto& [row, cell] : table_->liveCells())
+    for (const auto& [row, cell] : table_->liveCells()) {
         static_cast<UploadEntryCell*>(cell)->setSelected(row == table_->selectedRow());
+    }
 }
 
 void UploadListView::selectionChanged() {
     refreshCellSelection();
-    if (applyingSelection_)
+    if (applyingSelection_) {
         return;
+    }
     const int row = table_->selectedRow();
     selected_ = row >= 0 && row < rowCount()
                     ? std::optional<std::string>(UploadEntries::key(entries()[static_cast<std::size_t>(row)]))
@@ -226,16 +235,20 @@ void UploadListView::selectionChanged() {
 }
 
 void UploadListView::paintRowBackground(QPainter& painter, int row, const QRect& rect) {
-    if (row < 0 || row >= static_cast<int>(parts_.size()))
+    if (row < 0 || row >= static_cast<int>(parts_.size())) {
         return;
+    }
     const auto part = parts_[static_cast<std::size_t>(row)];
-    if (part == GroupPart::none)
+    if (part == GroupPart::none) {
         return;
+    }
     QRectF card = QRectF(rect).adjusted(RecyclingTable::rowInset, 0, -RecyclingTable::rowInset, 0);
-    if (part == GroupPart::top || part == GroupPart::middle)
+    if (part == GroupPart::top || part == GroupPart::middle) {
         card.setBottom(card.bottom() + 12);
-    if (part == GroupPart::bottom || part == GroupPart::middle)
+    }
+    if (part == GroupPart::bottom || part == GroupPart::middle) {
         card.setTop(card.top() - 12);
+    }
     painter.save();
     painter.setClipRect(rect);
     QPainterPath path;
@@ -249,8 +262,9 @@ void UploadListView::applySelection(const std::optional<std::string>& key) {
     selected_ = index ? key : std::nullopt;
     applyingSelection_ = true;
     if (!index) {
-        if (table_->selectedRow() >= 0)
+        if (table_->selectedRow() >= 0) {
             table_->selectRow(-1);
+        }
     } else if (table_->selectedRow() != static_cast<int>(*index)) {
         table_->selectRow(static_cast<int>(*index));
     }
@@ -263,8 +277,9 @@ void UploadListView::apply(std::vector<Entry> entries, std::optional<std::string
 }
 
 void UploadListView::apply(UploadEntries::SharedEntries entries, std::optional<std::string> selected) {
-    if (!entries)
+    if (!entries) {
         entries = std::make_shared<const std::vector<Entry>>();
+    }
     const UploadEntries::SharedEntries before = std::exchange(entries_, std::move(entries));
     const std::vector<Entry>& old = *before;
     const std::vector<Entry>& now = *entries_;
@@ -279,20 +294,24 @@ void UploadListView::apply(UploadEntries::SharedEntries entries, std::optional<s
         // the rows that have a cell, which keeps a tick of thousands of rows cheap.
         std::vector<int> resized;
         for (std::size_t i = 0; i < now.size(); ++i) {
-            if (UploadScreenRules::rowHeight(old[i]) != UploadScreenRules::rowHeight(now[i]))
+            if (UploadScreenRules::rowHeight(old[i]) != UploadScreenRules::rowHeight(now[i])) {
                 resized.push_back(static_cast<int>(i));
+            }
         }
         for (const auto& [row, cell] : table_->liveCells()) {
             const auto index = static_cast<std::size_t>(row);
-            if (index < now.size() && !(old[index] == now[index]))
+            if (index < now.size() && !(old[index] == now[index])) {
                 static_cast<UploadEntryCell*>(cell)->configure(now[index]);
+            }
         }
-        if (!resized.empty())
+        if (!resized.empty()) {
             table_->noteHeightOfRowsChanged(resized);
+        }
         // A cell filled again repaints itself; the whole list is painted again only when the
         // group cards behind the rows changed, not on every tick of one row's bar.
-        if (parts_ != oldParts)
+        if (parts_ != oldParts) {
             table_->viewport()->update();
+        }
     } else {
         ++reloads_;
         applyingSelection_ = true;
@@ -304,11 +323,13 @@ void UploadListView::apply(UploadEntries::SharedEntries entries, std::optional<s
 }
 
 void UploadListView::setCompact(bool compact) {
-    if (compact_ == compact)
+    if (compact_ == compact) {
         return;
+    }
     compact_ = compact;
-    for (const auto& [row, cell] : table_->liveCells())
+    for (const auto& [row, cell] : table_->liveCells()) {
         static_cast<UploadEntryCell*>(cell)->setCompact(compact);
+    }
 }
 
 const Entry* UploadListView::entry(const std::string& key) const {
@@ -323,8 +344,9 @@ void UploadListView::updateCurrentHidden() {
     if (visible.height() > 0) {
         hidden = true;
         for (std::size_t i = 0; i < entries().size(); ++i) {
-            if (!UploadScreenRules::isUploadingRow(entries()[i]))
+            if (!UploadScreenRules::isUploadingRow(entries()[i])) {
                 continue;
+            }
             any = true;
             if (table_->rectOfRow(static_cast<int>(i)).intersects(visible)) {
                 hidden = false;
@@ -355,8 +377,9 @@ void UploadListView::jumpToCurrent() {
 
 bool UploadListView::activateSelection() {
     const auto* entry = selected_ ? this->entry(*selected_) : nullptr;
-    if (!entry)
+    if (!entry) {
         return false;
+    }
     if (const auto* toggle = std::get_if<Toggle>(entry)) {
         onToggle(toggle->key);
         return true;
@@ -375,27 +398,32 @@ bool UploadListView::activateSelection() {
 bool UploadListView::removeSelection() {
     const auto* entry = selected_ ? this->entry(*selected_) : nullptr;
     const auto* row = entry ? std::get_if<RowEntry>(entry) : nullptr;
-    if (!row || row->item->status == UploadItemStatus::uploading)
+    if (!row || row->item->status == UploadItemStatus::uploading) {
         return false;
+    }
     onRowCommand(*row, UploadPresenter::Commands::RowCommand::remove);
     return true;
 }
 
 void UploadListView::showMenuOfSelection() {
     const auto index = UploadScreenRules::indexOf(entries(), selected_);
-    if (!index)
+    if (!index) {
         return;
+    }
     QWidget* view = table_->viewAtRow(static_cast<int>(*index), true);
-    if (auto* menu = menuForRow(static_cast<int>(*index)))
+    if (auto* menu = menuForRow(static_cast<int>(*index))) {
         popUp(menu, view);
+    }
 }
 
 bool UploadListView::showMenuOfRow(int row) {
-    if (row < 0 || row >= rowCount())
+    if (row < 0 || row >= rowCount()) {
         return false;
+    }
     auto* menu = menuForRow(row);
-    if (!menu)
+    if (!menu) {
         return false;
+    }
     const auto key = UploadEntries::key(entries()[static_cast<std::size_t>(row)]);
     applySelection(key);
     onSelect(key);
@@ -405,8 +433,9 @@ bool UploadListView::showMenuOfRow(int row) {
 
 void UploadListView::move(UploadScreenRules::Move move) {
     const auto target = UploadScreenRules::moveTarget(entries(), selected_, move);
-    if (!target)
+    if (!target) {
         return;
+    }
     const auto key = UploadEntries::key(entries()[*target]);
     applySelection(key);
     table_->scrollRowToVisible(static_cast<int>(*target));
@@ -427,8 +456,9 @@ bool UploadListView::keyPressed(QKeyEvent* event) {
         return activateSelection();
     case ListKey::activateUnlessFileRow: {
         const auto* entry = selected_ ? this->entry(*selected_) : nullptr;
-        if (entry && std::holds_alternative<RowEntry>(*entry))
+        if (entry && std::holds_alternative<RowEntry>(*entry)) {
             return false;
+        }
         return activateSelection();
     }
     case ListKey::remove:
@@ -455,8 +485,9 @@ bool UploadListView::keyPressed(QKeyEvent* event) {
 }
 
 void UploadListView::clicked(int row) {
-    if (row < 0 || row >= rowCount())
+    if (row < 0 || row >= rowCount()) {
         return;
+    }
     const auto& entry = entries()[static_cast<std::size_t>(row)];
     if (UploadEntries::earlierOf(entry) || std::holds_alternative<Toggle>(entry)) {
         const auto key = UploadEntries::key(entry);
@@ -466,16 +497,18 @@ void UploadListView::clicked(int row) {
 }
 
 QMenu* UploadListView::menuForRow(int row) {
-    if (row < 0 || row >= rowCount())
+    if (row < 0 || row >= rowCount()) {
         return nullptr;
+    }
     const auto& entry = entries()[static_cast<std::size_t>(row)];
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (const auto* file = std::get_if<RowEntry>(&entry)) {
         const auto items = UploadPresenter::Commands::rowMenu(*file, webHost(), slug());
         for (const auto& item : items) {
-            if (item.separatorBefore)
+            if (item.separatorBefore) {
                 menu->addSeparator();
+            }
             menu->addAction(new MenuAction(
                 qs(item.label), "",
                 [this, row = *file, command = item.command] { onRowCommand(row, command); }, menu));
@@ -483,8 +516,9 @@ QMenu* UploadListView::menuForRow(int row) {
     } else if (const auto* earlier = UploadEntries::earlierOf(entry)) {
         for (const auto& item :
              UploadPresenter::Commands::earlierMenu(earlier->group, UploadText::locale())) {
-            if (item.separatorBefore)
+            if (item.separatorBefore) {
                 menu->addSeparator();
+            }
             menu->addAction(new MenuAction(
                 qs(item.label), "",
                 [this, e = *earlier, command = item.command] { onEarlierCommand(e, command); }, menu));
@@ -504,8 +538,9 @@ void UploadListView::popUp(QMenu* menu, QWidget* at) {
 
 void UploadListView::contextMenuRequested(int row, QPoint global) {
     auto* menu = menuForRow(row);
-    if (!menu)
+    if (!menu) {
         return;
+    }
     const auto key = UploadEntries::key(entries()[static_cast<std::size_t>(row)]);
     applySelection(key);
     onSelect(key);

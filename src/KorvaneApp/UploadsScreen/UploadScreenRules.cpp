@@ -15,12 +15,15 @@ using UploadEntries::FilterOption;
 using UploadEntries::Scope;
 
 Visibility visibility(Scope scope, UploadQueueView view, bool hasEarlier) {
-    if (scope == Scope::earlier)
+    if (scope == Scope::earlier) {
         return {.listCard = true, .listHeader = true};
-    if (view == UploadQueueView::empty)
+    }
+    if (view == UploadQueueView::empty) {
         return {.dropZone = true, .listHeader = hasEarlier};
-    if (view == UploadQueueView::checking)
+    }
+    if (view == UploadQueueView::checking) {
         return {.checkingCard = true};
+    }
     return {.listCard = true, .listHeader = true, .earlierStrip = hasEarlier};
 }
 
@@ -46,14 +49,16 @@ std::vector<GroupPart> groupParts(const std::vector<Entry>& entries) {
     std::vector<GroupPart> parts(entries.size(), GroupPart::none);
     std::optional<std::size_t> start;
     auto close = [&](std::size_t end) { // one past the last member
-        if (!start)
+        if (!start) {
             return;
+        }
         if (end - *start == 1) {
             parts[*start] = GroupPart::whole;
         } else {
             parts[*start] = GroupPart::top;
-            for (auto i = *start + 1; i + 1 < end; ++i)
+            for (auto i = *start + 1; i + 1 < end; ++i) {
                 parts[i] = GroupPart::middle;
+            }
             parts[end - 1] = GroupPart::bottom;
         }
         start.reset();
@@ -63,12 +68,14 @@ std::vector<GroupPart> groupParts(const std::vector<Entry>& entries) {
         if (start) {
             const auto* row = std::get_if<UploadEntries::RowEntry>(&entry);
             const auto* note = std::get_if<UploadEntries::Note>(&entry);
-            if ((row && row->earlier) || (note && note->level > 0))
+            if ((row && row->earlier) || (note && note->level > 0)) {
                 continue;
+            }
             close(i);
         }
-        if (const auto* earlier = UploadEntries::earlierOf(entry); earlier && earlier->expanded)
+        if (const auto* earlier = UploadEntries::earlierOf(entry); earlier && earlier->expanded) {
             start = i;
+        }
     }
     close(entries.size());
     return parts;
@@ -127,11 +134,13 @@ ListKey listKey(const KeyPress& press) {
 }
 
 std::optional<std::size_t> indexOf(const std::vector<Entry>& entries, const std::optional<std::string>& key) {
-    if (!key)
+    if (!key) {
         return std::nullopt;
+    }
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (UploadEntries::key(entries[i]) == *key)
+        if (UploadEntries::key(entries[i]) == *key) {
             return i;
+        }
     }
     return std::nullopt;
 }
@@ -141,14 +150,17 @@ std::optional<std::size_t> moveTarget(const std::vector<Entry>& entries,
     std::vector<std::size_t> focusable;
     std::optional<std::size_t> current;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (!isFocusable(entries[i]))
+        if (!isFocusable(entries[i])) {
             continue;
-        if (selected && UploadEntries::key(entries[i]) == *selected)
+        }
+        if (selected && UploadEntries::key(entries[i]) == *selected) {
             current = focusable.size();
+        }
         focusable.push_back(i);
     }
-    if (focusable.empty())
+    if (focusable.empty()) {
         return std::nullopt;
+    }
     const std::size_t last = focusable.size() - 1;
     std::size_t position = 0;
     switch (move) {
@@ -180,8 +192,9 @@ HeaderModel headerModel(UploadPage& page, const UploadQueueState& state, bool cu
     model.options = UploadEntries::filterOptions(state, scope);
     model.filterLabel = "All Files";
     for (const auto& option : model.options) {
-        if (option.id == page.filter)
+        if (option.id == page.filter) {
             model.filterLabel = option.label;
+        }
     }
     model.search = page.search;
     model.showsTools = page.showsListTools();
@@ -200,15 +213,17 @@ bool isTabFilter(Filter filter) {
 std::vector<FilterOption> tabOptions(const HeaderModel& model) {
     std::vector<FilterOption> tabs;
     for (const auto& option : model.options) {
-        if (isTabFilter(option.id) && (!option.count || *option.count >= 1 || option.id == model.filter))
+        if (isTabFilter(option.id) && (!option.count || *option.count >= 1 || option.id == model.filter)) {
             tabs.push_back(option);
+        }
     }
     return tabs;
 }
 
 std::string tabLabel(const FilterOption& option) {
-    if (option.count && *option.count >= 1)
+    if (option.count && *option.count >= 1) {
         return option.label + " · " + UploadText::locale().groupedInteger(*option.count);
+    }
     return option.label;
 }
 
@@ -222,13 +237,16 @@ double searchWidth(bool narrow) {
 
 bool tabsFit(const HeaderModel& model, double headerWidth, double tabsFittingWidth, double jumpWidth,
              double spacing) {
-    if (headerWidth <= 0)
+    if (headerWidth <= 0) {
         return true;
-    if (tabOptions(model).size() < 2)
+    }
+    if (tabOptions(model).size() < 2) {
         return false;
+    }
     double needed = tabsFittingWidth + 76 + searchWidth(model.narrow);
-    if (jumpWidth > 0)
+    if (jumpWidth > 0) {
         needed += jumpWidth + spacing;
+    }
     return needed <= headerWidth;
 }
 
@@ -240,27 +258,31 @@ Chip chip(const HeaderModel& model, bool tabsShown) {
     Chip chip;
     const bool allTabs = std::all_of(model.options.begin(), model.options.end(),
                                      [](const auto& o) { return isTabFilter(o.id); });
-    if (!model.showsTools)
+    if (!model.showsTools) {
         chip.visible = false;
-    else if (tabsShown)
+    } else if (tabsShown) {
         chip.visible = !(allTabs && isTabFilter(model.filter));
-    else
+    } else {
         chip.visible = true;
+    }
     chip.title = tabsShown && isTabFilter(model.filter) ? std::string() : model.filterLabel;
     chip.accessibilityLabel = "Filter: " + model.filterLabel;
-    if (chip.title.empty())
+    if (chip.title.empty()) {
         chip.tooltip = chip.accessibilityLabel;
+    }
     return chip;
 }
 
 // ---- The status panel
 
 CountFigures countFigures(const UploadQueueState& state, UploadQueueView view) {
-    if (view == UploadQueueView::empty)
+    if (view == UploadQueueView::empty) {
         return {};
+    }
     const auto summary = UploadSummary(state);
-    if (summary.files > 0 || summary.attention >= 1)
+    if (summary.files > 0 || summary.attention >= 1) {
         return {summary.uploaded, std::max(0, summary.files - summary.uploaded), summary.attention, false};
+    }
     return {};
 }
 
@@ -268,8 +290,9 @@ std::string countsLabel(const CountFigures& figures) {
     const auto& locale = UploadText::locale();
     std::string label = locale.groupedInteger(figures.uploaded) + " Uploaded, " +
                         locale.groupedInteger(figures.toGo) + " To go";
-    if (figures.attention > 0)
+    if (figures.attention > 0) {
         label += ", " + locale.groupedInteger(figures.attention) + " Need attention";
+    }
     return label;
 }
 
@@ -279,8 +302,9 @@ void QuietFold::reset() {
 }
 
 bool QuietFold::measure(double columnWidth, double quietFittingWidth) {
-    if (columnWidth <= 0)
+    if (columnWidth <= 0) {
         return false;
+    }
     if (folded_) {
         if (columnWidth - quietWidth_ + 28 >= minimumText) {
             folded_ = false;
@@ -302,16 +326,18 @@ AnnouncementGate::next(const UploadPresenter::Presentation& presentation, bool i
     const bool speak = !first_ && inWindow && !(announced_ && announced_->key == announcement.key);
     first_ = false;
     announced_ = announcement;
-    if (!speak)
+    if (!speak) {
         return std::nullopt;
+    }
     return announcement;
 }
 
 // ---- The picker
 
 int ConcurrencyChoice::shown() const {
-    if (popoverShown && pending && pending->base == saved)
+    if (popoverShown && pending && pending->base == saved) {
         return pending->value;
+    }
     return saved;
 }
 
@@ -331,8 +357,9 @@ std::string ConcurrencyChoice::help() const {
 
 bool ConcurrencyChoice::choose(int value) {
     const int current = pending && pending->base == saved ? pending->value : saved;
-    if (value == current)
+    if (value == current) {
         return false;
+    }
     pending = Pending{value, saved};
     return true;
 }
@@ -340,8 +367,9 @@ bool ConcurrencyChoice::choose(int value) {
 void ConcurrencyChoice::settle(int newSaved, std::optional<bool> newLive) {
     saved = newSaved;
     live = newLive;
-    if (pending && pending->base != saved)
+    if (pending && pending->base != saved) {
         pending.reset();
+    }
 }
 
 void ConcurrencyChoice::opened() {
@@ -356,8 +384,9 @@ bool NoticeTimer::show(const std::optional<UploadPage::Notice>& notice) {
         shownID_.reset();
         return false;
     }
-    if (shownID_ == notice->id)
+    if (shownID_ == notice->id) {
         return false;
+    }
     shownID_ = notice->id;
     return true;
 }

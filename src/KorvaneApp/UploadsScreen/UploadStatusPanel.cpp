@@ -33,8 +33,9 @@ namespace {
 // The fill's end as a fraction of the bar: the clamped value, none without a fill of that kind.
 std::optional<double> fillFraction(const UploadPresenter::Bar& bar) {
     using M = UploadPresenter::Bar::Mode;
-    if (bar.mode != M::value && bar.mode != M::muted)
+    if (bar.mode != M::value && bar.mode != M::muted) {
         return std::nullopt;
+    }
     return std::clamp(bar.value, 0, 100) / 100.0;
 }
 } // namespace
@@ -49,8 +50,9 @@ UploadBarView::UploadBarView(QWidget* parent)
                                     .label = [] { return std::string(UploadPresenter::Page::progressLabel); },
                                     .value = [this]() -> std::optional<int> {
                                         using M = UploadPresenter::Bar::Mode;
-                                        if (bar_.mode == M::value || bar_.mode == M::muted)
+                                        if (bar_.mode == M::value || bar_.mode == M::muted) {
                                             return bar_.value;
+                                        }
                                         return std::nullopt;
                                     }});
 }
@@ -58,8 +60,9 @@ UploadBarView::UploadBarView(QWidget* parent)
 UploadBarView::~UploadBarView() = default;
 
 void UploadBarView::apply(const UploadPresenter::Bar& bar, bool shimmer) {
-    if (bar == bar_ && shimmer == shimmer_)
+    if (bar == bar_ && shimmer == shimmer_) {
         return;
+    }
     const auto previousFill = fillFraction(bar_);
     bar_ = bar;
     shimmer_ = shimmer;
@@ -117,15 +120,17 @@ bool UploadBarView::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     // Motion starts once the bar is in a window and stops when it leaves.
     if (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
-        event->type() == QEvent::ParentChange)
+        event->type() == QEvent::ParentChange) {
         updateMotion(std::nullopt);
+    }
     return handled;
 }
 
 void UploadBarView::paintEvent(QPaintEvent*) {
     using M = UploadPresenter::Bar::Mode;
-    if (bar_.mode == M::none)
+    if (bar_.mode == M::none) {
         return;
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double w = width();
@@ -162,8 +167,9 @@ void UploadBarView::paintEvent(QPaintEvent*) {
     }
     if (bar_.mode == M::value || bar_.mode == M::muted) {
         const double tail = std::min(w * std::min(bar_.tail, 100) / 100.0, w - fillEnd);
-        if (tail > 0)
+        if (tail > 0) {
             painter.fillRect(QRectF(fillEnd, 0, tail, h), UploadStyle::warning().resolve(this));
+        }
     }
 }
 
@@ -225,8 +231,9 @@ UploadDetailLink::UploadDetailLink(QWidget* parent)
 }
 
 void UploadDetailLink::setTitle(const std::string& title) {
-    if (title == title_)
+    if (title == title_) {
         return;
+    }
     title_ = title;
     setText(QString::fromStdString(title));
     setAccessibleName(QString::fromStdString(title));
@@ -304,8 +311,9 @@ UploadStatusPanel::UploadStatusPanel(QWidget* parent)
     detailLink_ = new UploadDetailLink(textColumn_);
     detailLink_->hide();
     QObject::connect(detailLink_, &QAbstractButton::clicked, this, [this] {
-        if (presentation_ && presentation_->detailLink)
+        if (presentation_ && presentation_->detailLink) {
             onAction(*presentation_->detailLink);
+        }
     });
     detailRow->addWidget(detailLink_, 0, Qt::AlignTop);
     texts->addLayout(detailRow);
@@ -320,24 +328,28 @@ UploadStatusPanel::UploadStatusPanel(QWidget* parent)
     top->addWidget(overflow_);
     top->addWidget(primary_);
     QObject::connect(primary_, &QAbstractButton::clicked, this, [this] {
-        if (presentation_ && presentation_->primary)
+        if (presentation_ && presentation_->primary) {
             onAction(*presentation_->primary);
+        }
     });
     QObject::connect(quiet_, &QAbstractButton::clicked, this, [this] {
-        if (presentation_ && presentation_->quiet)
+        if (presentation_ && presentation_->quiet) {
             onAction(*presentation_->quiet);
+        }
     });
     QObject::connect(overflow_, &QAbstractButton::clicked, this, [this] {
-        if (!presentation_ || !presentation_->quiet)
+        if (!presentation_ || !presentation_->quiet) {
             return;
+        }
         auto* menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         overflowMenu_ = menu;
         auto* item = menu->addAction(QString::fromStdString(presentation_->quiet->label));
         item->setEnabled(!presentation_->quiet->disabled);
         QObject::connect(item, &QAction::triggered, this, [this] {
-            if (presentation_ && presentation_->quiet)
+            if (presentation_ && presentation_->quiet) {
                 onAction(*presentation_->quiet);
+            }
         });
         menu->popup(overflowMenuPosition());
     });
@@ -363,16 +375,19 @@ UploadStatusPanel::UploadStatusPanel(QWidget* parent)
 }
 
 void UploadStatusPanel::setNarrow(bool narrow) {
-    if (narrow_ == narrow)
+    if (narrow_ == narrow) {
         return;
+    }
     narrow_ = narrow;
-    if (!hugging_)
+    if (!hugging_) {
         setFixedHeight(narrow ? 164 : 146);
+    }
     detail_->setMaximumNumberOfLines(narrow ? 2 : 1);
-    if (narrow)
+    if (narrow) {
         detail_->setLineBreakMode(Label::LineBreakMode::byWordWrapping);
-    else
+    } else {
         detail_->setLineBreakMode(Label::LineBreakMode::byTruncatingTail);
+    }
 }
 
 void UploadStatusPanel::setButton(PillButton* button, const std::optional<UploadPresenter::Action>& action,
@@ -382,15 +397,17 @@ void UploadStatusPanel::setButton(PillButton* button, const std::optional<Upload
         return;
     }
     button->show();
-    if (button->title() != action->label)
+    if (button->title() != action->label) {
         button->setTitle(action->label);
+    }
     button->setEnabled(!action->disabled);
     const auto tip = primary ? action->tooltip() : action->title;
     button->setToolTip(tip ? QString::fromStdString(*tip) : QString());
     if (primary) {
         const auto tone = action->accent ? PillButton::Tone::primary : PillButton::Tone::secondary;
-        if (button->tone() != tone)
+        if (button->tone() != tone) {
             button->setTone(tone);
+        }
     }
     showImage(button, *action, primary);
 }
@@ -411,8 +428,9 @@ void UploadStatusPanel::showImage(PillButton* button, const UploadPresenter::Act
         wanted.color = ink.rgba();
     }
     ButtonImage& shown = button == primary_ ? primaryImage_ : quietImage_;
-    if (shown == wanted)
+    if (shown == wanted) {
         return;
+    }
     shown = wanted;
     if (wanted.symbol) {
         button->setGlyph(std::nullopt);
@@ -432,10 +450,12 @@ bool UploadStatusPanel::event(QEvent* event) {
     const bool handled = UploadCardView::event(event);
     // The keys' colour is the appearance's: the images are drawn again in the new one.
     if (Appearance::affects(event) && presentation_) {
-        if (presentation_->quiet)
+        if (presentation_->quiet) {
             showImage(quiet_, *presentation_->quiet, false);
-        if (presentation_->primary)
+        }
+        if (presentation_->primary) {
             showImage(primary_, *presentation_->primary, true);
+        }
     }
     return handled;
 }
@@ -450,10 +470,11 @@ void UploadStatusPanel::apply(const UploadPresenter::Presentation& presentation,
         presentation.glyph == UploadPresenter::Glyph::spinner && !AccessibilitySettings::reduceMotion();
     spinner_->setVisible(spins);
     glyph_->setVisible(!spins);
-    if (spins)
+    if (spins) {
         spinner_->start();
-    else
+    } else {
         spinner_->stop();
+    }
     glyph_->setImage(UploadStyle::glyphImage(presentation.glyph, 18));
     using T = UploadPresenter::Tone;
     glyph_->setTint(presentation.tone == T::accent    ? UploadStyle::accent()
@@ -466,15 +487,17 @@ void UploadStatusPanel::apply(const UploadPresenter::Presentation& presentation,
     detailsButton_->setVisible(presentation.details.has_value());
     detail_->setText(presentation.detail);
     detail_->setToolTip(QString::fromStdString(presentation.spokenDetail()));
-    if (presentation.detailLink)
+    if (presentation.detailLink) {
         detailLink_->setTitle(presentation.detailLink->label);
+    }
     detailLink_->setVisible(presentation.detailLink.has_value());
 
     const auto label = [](const std::optional<UploadPresenter::Presentation>& p) {
         return p && p->quiet ? std::optional<std::string>(p->quiet->label) : std::nullopt;
     };
-    if (label(previous) != label(presentation_))
+    if (label(previous) != label(presentation_)) {
         fold_.reset();
+    }
     setButton(quiet_, presentation.quiet, false);
     setButton(primary_, presentation.primary, true);
     if (presentation.quiet) {
@@ -488,8 +511,9 @@ void UploadStatusPanel::apply(const UploadPresenter::Presentation& presentation,
     counts_->setVisible(!counts.hidden || !hugging_);
     if (counts.hidden) {
         counts_->setProperty("transparent", true);
-        for (auto* figure : {uploaded_, toGo_, attention_})
+        for (auto* figure : {uploaded_, toGo_, attention_}) {
             figure->parentWidget()->setVisible(false);
+        }
         Accessibility::setElement(counts_, false);
     } else {
         const auto& locale = UploadText::locale();
@@ -518,8 +542,9 @@ void UploadStatusPanel::apply(const UploadPresenter::Presentation& presentation,
     }
     setAccessibleDescription(QString::fromStdString(presentation.short_));
 
-    if (auto announcement = announcements_.next(presentation, isInWindow(this)))
+    if (auto announcement = announcements_.next(presentation, isInWindow(this))) {
         announce(announcement->text, announcement->alert);
+    }
     measure();
 }
 
@@ -542,16 +567,19 @@ double UploadStatusPanel::textColumnWidth() const {
 }
 
 void UploadStatusPanel::measure() {
-    if (!presentation_ || !presentation_->quiet)
+    if (!presentation_ || !presentation_->quiet) {
         return;
+    }
     // The column as it would be with the quiet button out: the panel less the tile, the buttons
     // shown and the spacings.
-    if (auto* box = layout())
+    if (auto* box = layout()) {
         box->activate();
+    }
     if (fold_.measure(textColumn_->width(), quiet_->sizeHint().width())) {
         showFold();
-        if (auto* box = layout())
+        if (auto* box = layout()) {
             box->activate();
+        }
     }
 }
 

@@ -68,8 +68,9 @@ ConcurrencyPopover::ConcurrencyPopover(QWidget* parent)
     choices_->setAccessibleName(text(Texts::concurrencyLabel));
     choices_->setAction([this](SegmentedPicker& picker) {
         const int index = picker.selectedSegment();
-        if (index >= 0 && index < static_cast<int>(Texts::concurrencyChoices.size()))
+        if (index >= 0 && index < static_cast<int>(Texts::concurrencyChoices.size())) {
             onChoose(Texts::concurrencyChoices[static_cast<std::size_t>(index)]);
+        }
     });
     column->addWidget(choices_);
     help_ = wrapping("", this);
@@ -87,8 +88,9 @@ ConcurrencyPopover::ConcurrencyPopover(QWidget* parent)
 
 void ConcurrencyPopover::show(int value, const std::string& helpText) {
     const int segment = UploadScreenRules::ConcurrencyChoice::segment(value);
-    if (choices_->selectedSegment() != segment)
+    if (choices_->selectedSegment() != segment) {
         choices_->setSelectedSegment(segment);
+    }
     help_->setText(helpText);
 }
 
@@ -131,14 +133,16 @@ ConcurrencyPicker::ConcurrencyPicker(QObject* parent)
 
 ConcurrencyPicker::~ConcurrencyPicker() {
     popover_->onClosed = [] {};
-    if (!button_->parent())
+    if (!button_->parent()) {
         delete button_;
+    }
 }
 
 void ConcurrencyPicker::refresh() {
     const auto label = choice.label();
-    if (button_->title() != label)
+    if (button_->title() != label) {
         button_->setTitle(label);
+    }
     button_->setAccessibleName(QString::fromStdString(label));
     popover_->show(choice.shown(), choice.help());
 }
@@ -157,8 +161,9 @@ void ConcurrencyPicker::toggle() {
 }
 
 void ConcurrencyPicker::choose(int value) {
-    if (!choice.choose(value))
+    if (!choice.choose(value)) {
         return;
+    }
     refresh();
     spawn(MainActor::executor(), [change = onChange, value]() -> Async<void> { co_await change(value); });
 }
@@ -187,8 +192,9 @@ UploadTitleRow::~UploadTitleRow() {
     // Controls the toolbar never took are still ours.
     for (auto* control : {static_cast<QWidget*>(storage_), static_cast<QWidget*>(addFolder_),
                           static_cast<QWidget*>(addFiles_)}) {
-        if (!control->parent())
+        if (!control->parent()) {
             delete control;
+        }
     }
 }
 
@@ -202,8 +208,9 @@ const std::vector<ToolbarItem*>& UploadTitleRow::toolbarItems() {
         items_[1]->setText(text(Texts::concurrencyLabel));
         items_[2]->setText(text(Texts::addFolder));
         items_[3]->setText(text(Texts::addFiles));
-        for (auto* item : items_)
+        for (auto* item : items_) {
             item->setToolTip(item->defaultWidget()->toolTip());
+        }
         showItems();
     }
     return items_;
@@ -222,8 +229,9 @@ void UploadTitleRow::update(const std::optional<UploadPresenter::StoragePresenta
                             const std::string& host, bool showsAddButtons) {
     storageShown_ = storage.has_value();
     if (storage) {
-        if (storage_->title() != storage->label)
+        if (storage_->title() != storage->label) {
             storage_->setTitle(storage->label);
+        }
         storage_->setSymbol(storage->tight ? std::optional<std::string>("internaldrive") : std::nullopt);
         storage_->setTone(storage->tight ? PillButton::Tone::destructive : PillButton::Tone::plain);
         storage_->setToolTip(QString::fromStdString(UploadPresenter::Commands::manageStorageLabel(host)));

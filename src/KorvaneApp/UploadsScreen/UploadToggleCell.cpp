@@ -32,9 +32,10 @@ void UploadToggleCell::paintEvent(QPaintEvent*) {
     const double titleWidth = QFontMetrics(qfontOf(font)).horizontalAdvance(qs(toggle_.title)) + 1;
     drawText(painter, QRectF(left + 22, 0, titleWidth, height()), toggle_.title, font,
              Brand::textPrimary().resolve(this));
-    if (!toggle_.sub.empty())
+    if (!toggle_.sub.empty()) {
         drawText(painter, QRectF(left + 22 + titleWidth + 8, 0, width() - titleWidth - left - 40, height()),
                  toggle_.sub, UploadStyle::smallFont(), Brand::textSecondary().resolve(this));
+    }
 }
 
 } // namespace korvane

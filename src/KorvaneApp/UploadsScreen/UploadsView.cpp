@@ -73,21 +73,24 @@ UploadsView::UploadsView(std::shared_ptr<UploadsSource> source, UploadShell shel
     // The commands ask this screen to confirm, and answer no once it is gone.
     commands_ = std::make_shared<UploadCommands>(
         source_, shell_, [weak = QPointer<UploadsView>(this)](UploadCommands::Prompt prompt) -> Async<bool> {
-            if (!weak)
+            if (!weak) {
                 co_return false;
+            }
             co_return co_await weak->confirm(std::move(prompt));
         });
     page_ = UploadPage::make(source_, commands_);
     page_->onChange = [weak = QPointer<UploadsView>(this)] {
-        if (weak)
+        if (weak) {
             weak->render();
+        }
     };
     connectSubviews();
 
     // The first render happens here, through the coalescer's first push.
     observing_ = std::make_unique<Observing>([weak = QPointer<UploadsView>(this)] {
-        if (weak)
+        if (weak) {
             weak->scheduleRender();
+        }
     });
     startClock();
 }
@@ -95,21 +98,25 @@ UploadsView::UploadsView(std::shared_ptr<UploadsSource> source, UploadShell shel
 UploadsView::~UploadsView() {
     *alive_ = false;
     minuteTask_->cancel();
-    if (observing_)
+    if (observing_) {
         observing_->cancel();
-    if (details_)
+    }
+    if (details_) {
         delete details_.data();
+    }
 }
 
 void UploadsView::scheduleRender() {
     // Read for the tracking only: a change to any of these renders again.
     (void)source_->state();
     (void)source_->review();
-    if (shell_.setup)
+    if (shell_.setup) {
         (void)shell_.setup();
+    }
     coalescer_->schedule([weak = QPointer<UploadsView>(this)] {
-        if (weak)
+        if (weak) {
             weak->render();
+        }
     });
 }
 
@@ -119,8 +126,9 @@ void UploadsView::startClock() {
               [weak = QPointer<UploadsView>(this), alive = alive_, clock = &clock_]() -> Async<void> {
                   while (true) {
                       co_await clock->sleepReporting(std::chrono::seconds(60));
-                      if (isCancelled() || !*alive || !weak)
+                      if (isCancelled() || !*alive || !weak) {
                           co_return;
+                      }
                       weak->page_->now = std::chrono::system_clock::now();
                       weak->render();
                   }
@@ -151,8 +159,9 @@ void UploadsView::connectSubviews() {
         }
     };
     titleRow_->concurrency().onOpenSettings = [shell = shell_] {
-        if (shell.showUploadSettings)
+        if (shell.showUploadSettings) {
             shell.showUploadSettings();
+        }
     };
     panel_->onAction = [this](const UploadPresenter::Action& action) { performAction(action.id); };
     panel_->onDetails = [this] { showDetails(); };
@@ -171,17 +180,20 @@ void UploadsView::connectSubviews() {
     header_->onJump = [this] { list_->jumpToCurrent(); };
     header_->onClearHistory = [this] { clearEarlier(); };
     header_->onLeaveSearch = [this] {
-        if (window())
+        if (window()) {
             list_->table()->setFocus(Qt::OtherFocusReason);
+        }
     };
     list_->onSelect = [this](std::optional<std::string> key) { page_->selected = std::move(key); };
     list_->onRowAction = [this](const UploadEntries::RowEntry& row) {
-        if (!row.status->action)
+        if (!row.status->action) {
             return;
-        if (auto command = UploadPresenter::Commands::actionCommand(*row.status))
+        }
+        if (auto command = UploadPresenter::Commands::actionCommand(*row.status)) {
             run([commands = commands_, command = *command, item = row.item]() {
                 return commands->perform(command, *item);
             });
+        }
     };
     list_->onRowCommand = [this](const UploadEntries::RowEntry& row,
                                  UploadPresenter::Commands::RowCommand command) {
@@ -199,16 +211,18 @@ void UploadsView::connectSubviews() {
     };
     list_->onEarlierCommand = [this](const UploadEntries::EarlierEntry& entry,
                                      UploadPresenter::Commands::EarlierCommand command) {
-        if (command == UploadPresenter::Commands::EarlierCommand::forget)
+        if (command == UploadPresenter::Commands::EarlierCommand::forget) {
             run([commands = commands_, id = entry.group.id, label = entry.group.label]() {
                 return commands->forgetEarlier(id, label);
             });
-        else
+        } else {
             run([page = page_, group = entry.group]() { return page->uploadAgain(group); });
+        }
     };
     list_->onEscape = [this] {
-        if (page_->search.empty())
+        if (page_->search.empty()) {
             return false;
+        }
         page_->search.clear();
         render();
         return true;
@@ -255,8 +269,9 @@ void UploadsView::render() {
     checkingCard_->setVisible(shown.checkingCard);
     listCard_->setVisible(shown.listCard);
     strip_->setVisible(shown.earlierStrip);
-    if (shown.earlierStrip)
+    if (shown.earlierStrip) {
         strip_->show(state.earlier);
+    }
     stripShown_ = shown.earlierStrip;
 
     if (shown.listCard) {
@@ -319,8 +334,9 @@ void UploadsView::updateNarrow() {
     const QWidget* top = window();
     const double width = top && top != this ? top->width() : this->width();
     const bool narrow = UploadScreenRules::isNarrow(width);
-    if (narrow == narrow_)
+    if (narrow == narrow_) {
         return;
+    }
     narrow_ = narrow;
     panel_->setNarrow(narrow);
     list_->setCompact(narrow);
@@ -331,8 +347,9 @@ void UploadsView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const bool before = narrow_;
     updateNarrow();
-    if (before == narrow_)
+    if (before == narrow_) {
         layoutViews();
+    }
 }
 
 UploadDetailsSheet* UploadsView::details() const {
@@ -353,17 +370,20 @@ std::vector<ToolbarItem*> UploadsView::toolbarItems() {
 std::optional<UploadPresenter::Action> UploadsView::panelAction(std::initializer_list<ActionID> ids) const {
     const auto& presentation = page_->presentation;
     for (const auto& action : {presentation.primary, presentation.quiet}) {
-        if (!action || action->disabled)
+        if (!action || action->disabled) {
             continue;
-        if (std::find(ids.begin(), ids.end(), action->id) != ids.end())
+        }
+        if (std::find(ids.begin(), ids.end(), action->id) != ids.end()) {
             return action;
+        }
     }
     return std::nullopt;
 }
 
 const UploadEntries::RowEntry* UploadsView::selectedRow() const {
-    if (!list_->selected())
+    if (!list_->selected()) {
         return nullptr;
+    }
     const auto* entry = list_->entry(*list_->selected());
     return entry ? std::get_if<UploadEntries::RowEntry>(entry) : nullptr;
 }
@@ -378,12 +398,14 @@ bool UploadsView::validate(const Command& command) const {
     coalescer_->runPending();
     auto* item = qobject_cast<QAction*>(command.sender);
     auto title = [item](std::string_view text) {
-        if (item)
+        if (item) {
             item->setText(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+        }
     };
     const auto& name = command.name;
-    if (name == "startUpload:")
+    if (name == "startUpload:") {
         return panelAction({ActionID::start}).has_value();
+    }
     if (name == "pauseOrResume:") {
         const auto action = panelAction({ActionID::pause, ActionID::resume});
         title(action ? std::string_view(action->label) : UploadPresenter::MenuTitles::pause);
@@ -399,12 +421,15 @@ bool UploadsView::validate(const Command& command) const {
         title(action ? std::string_view(action->label) : UploadPresenter::MenuTitles::retry);
         return action.has_value();
     }
-    if (name == "clearHistory:")
+    if (name == "clearHistory:") {
         return !source_->state().earlier.empty();
-    if (name == "focusSearch:")
+    }
+    if (name == "focusSearch:") {
         return page_->showsListTools();
-    if (name == "refresh:")
+    }
+    if (name == "refresh:") {
         return false;
+    }
     return true;
 }
 
@@ -416,18 +441,21 @@ void UploadsView::perform(const Command& command) {
         clearEarlier();
         return;
     }
-    if (name == "refresh:" || guarded())
+    if (name == "refresh:" || guarded()) {
         return;
+    }
     if (name == "addFiles:") {
         performAction(ActionID::addFiles);
     } else if (name == "addFolder:") {
         performAction(ActionID::addFolder);
     } else if (name == "startUpload:") {
-        if (auto action = panelAction({ActionID::start}))
+        if (auto action = panelAction({ActionID::start})) {
             performAction(action->id);
+        }
     } else if (name == "pauseOrResume:") {
-        if (auto action = panelAction({ActionID::pause, ActionID::resume}))
+        if (auto action = panelAction({ActionID::pause, ActionID::resume})) {
             performAction(action->id);
+        }
     } else if (name == "retryFailed:") {
         if (const auto* row = selectedRow();
             row && row->status->action && row->status->action->id == UploadPresenter::RowActionID::retry) {
@@ -443,16 +471,19 @@ void UploadsView::perform(const Command& command) {
 }
 
 void UploadsView::clearEarlier() {
-    if (guarded())
+    if (guarded()) {
         return;
-    if (source_->state().earlier.empty())
+    }
+    if (source_->state().earlier.empty()) {
         return;
+    }
     run([commands = commands_]() { return commands->clearHistory(); });
 }
 
 Async<bool> UploadsView::confirm(UploadPresenter::Commands::Prompt prompt) {
-    if (shell_.confirm)
+    if (shell_.confirm) {
         co_return co_await shell_.confirm(std::move(prompt));
+    }
     AlertOptions options;
     options.style = AlertOptions::Style::warning;
     options.message = QString::fromStdString(prompt.title);
@@ -466,21 +497,24 @@ Async<bool> UploadsView::confirm(UploadPresenter::Commands::Prompt prompt) {
 
 void UploadsView::showDetails() {
     const auto& presentation = page_->presentation;
-    if (!presentation.details || details_)
+    if (!presentation.details || details_) {
         return;
+    }
     auto* sheet = new UploadDetailsSheet(
         presentation.headline, *presentation.details,
         [shell = shell_](std::string text) { return shell.copy ? shell.copy(std::move(text)) : false; },
         [shell = shell_] {
-            if (shell.report)
+            if (shell.report) {
                 shell.report(nullptr, std::string(UploadPresenter::Page::copyFailed));
+            }
         },
         this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     details_ = sheet;
     QObject::connect(sheet, &QDialog::finished, this, [this, sheet] {
-        if (details_ == sheet)
+        if (details_ == sheet) {
             details_ = nullptr;
+        }
     });
     sheet->open();
 }

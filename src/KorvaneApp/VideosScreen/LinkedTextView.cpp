@@ -31,8 +31,9 @@ LinkedTextView::LinkedTextView(const std::string& prefix, const std::string& lin
     setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
     document()->setDocumentMargin(0);
     QObject::connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl&) {
-        if (action_)
+        if (action_) {
             action_();
+        }
     });
     build();
 }
@@ -68,8 +69,9 @@ void LinkedTextView::build() {
 }
 
 bool LinkedTextView::event(QEvent* event) {
-    if (Appearance::affects(event))
+    if (Appearance::affects(event)) {
         build();
+    }
     return QTextBrowser::event(event);
 }
 

@@ -80,10 +80,11 @@ void UploadingVideosChip::setVisible(bool visible) {
 }
 
 void UploadingVideosChip::refreshSpinner() {
-    if (!isVisible() || !window() || !window()->isVisible() || AccessibilitySettings::reduceMotion())
+    if (!isVisible() || !window() || !window()->isVisible() || AccessibilitySettings::reduceMotion()) {
         spinner_->stop();
-    else
+    } else {
         spinner_->start();
+    }
 }
 
 void UploadingVideosChip::updateFocusPolicy() {
@@ -92,8 +93,9 @@ void UploadingVideosChip::updateFocusPolicy() {
 }
 
 void UploadingVideosChip::press() {
-    if (onPress)
+    if (onPress) {
         onPress();
+    }
 }
 
 void UploadingVideosChip::paintEvent(QPaintEvent*) {
@@ -121,28 +123,32 @@ bool UploadingVideosChip::event(QEvent* event) {
         refreshSpinner();
         break;
     default:
-        if (Appearance::affects(event))
+        if (Appearance::affects(event)) {
             update();
+        }
         break;
     }
     return QWidget::event(event);
 }
 
 void UploadingVideosChip::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton) {
         return QWidget::mousePressEvent(event);
+    }
     pressed_ = true;
     update();
 }
 
 void UploadingVideosChip::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !pressed_)
+    if (event->button() != Qt::LeftButton || !pressed_) {
         return QWidget::mouseReleaseEvent(event);
+    }
     pressed_ = false;
     update();
     // Released outside, the press is given up.
-    if (rect().contains(event->position().toPoint()))
+    if (rect().contains(event->position().toPoint())) {
         press();
+    }
 }
 
 void UploadingVideosChip::keyPressEvent(QKeyEvent* event) {

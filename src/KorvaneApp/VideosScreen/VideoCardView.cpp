@@ -73,8 +73,9 @@ void RevealingButton::setAlpha(double alpha, bool animated) {
 
 void RevealingButton::paintEvent(QPaintEvent*) {
     const double alpha = alphaValue();
-    if (alpha <= 0)
+    if (alpha <= 0) {
         return;
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(alpha);
@@ -93,15 +94,17 @@ void RevealingButton::paintEvent(QPaintEvent*) {
 void RevealingButton::focusInEvent(QFocusEvent* event) {
     QAbstractButton::focusInEvent(event);
     hasKeyboardFocus_ = true;
-    if (onFocusChange)
+    if (onFocusChange) {
         onFocusChange(true);
+    }
 }
 
 void RevealingButton::focusOutEvent(QFocusEvent* event) {
     QAbstractButton::focusOutEvent(event);
     hasKeyboardFocus_ = false;
-    if (onFocusChange)
+    if (onFocusChange) {
         onFocusChange(false);
+    }
 }
 
 // --- VideoCardView ---
@@ -136,12 +139,14 @@ VideoCardView::VideoCardView(QWidget* parent, RemoteImagePipeline* pipeline)
 
     QPointer<VideoCardView> self(this);
     QObject::connect(deleteButton_, &QAbstractButton::clicked, this, [self] {
-        if (self && self->onDelete_)
+        if (self && self->onDelete_) {
             self->onDelete_();
+        }
     });
     deleteButton_->onFocusChange = [self](bool) {
-        if (self)
+        if (self) {
             self->updateReveal();
+        }
     };
     // Stacking from the bottom: poster, glyph, badge, texts, delete button, then the outline
     // above the poster's picture.
@@ -181,8 +186,9 @@ void VideoCardView::apply(const VideoSummary& video) {
 }
 
 void VideoCardView::setSelected(bool selected) {
-    if (selected == isSelected_)
+    if (selected == isSelected_) {
         return;
+    }
     isSelected_ = selected;
     outline_->setOn(selected);
     outline_->update();
@@ -206,8 +212,9 @@ void VideoCardView::setHovering(bool hovering) {
 
 void VideoCardView::updateReveal() {
     const double target = hovering_ || deleteButton_->hasKeyboardFocus() ? 1 : 0;
-    if (deleteButton_->targetAlpha() == target)
+    if (deleteButton_->targetAlpha() == target) {
         return;
+    }
     deleteButton_->setAlpha(target, !AccessibilitySettings::reduceMotion());
 }
 

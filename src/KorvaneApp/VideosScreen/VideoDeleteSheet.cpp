@@ -34,8 +34,9 @@ public:
     std::function<bool()> isBusy;
 
     void reject() override {
-        if (isBusy && isBusy())
+        if (isBusy && isBusy()) {
             return;
+        }
         QDialog::reject();
     }
 
@@ -165,20 +166,24 @@ void VideoDeleteSheet::present(QWidget* window, std::function<void()> onEnd) {
     QPointer<QDialog> alert = alert_;
     (void)spawn(MainActor::executor(),
                 [alert, window = QPointer<QWidget>(window), onEnd = std::move(onEnd)]() -> Async<void> {
-                    if (alert)
+                    if (alert) {
                         (void)co_await runSheet(alert, window);
+                    }
                     MainActor::assertIsolated();
-                    if (onEnd)
+                    if (onEnd) {
                         onEnd();
+                    }
                 });
-    if (cancelButton_)
+    if (cancelButton_) {
         cancelButton_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void VideoDeleteSheet::confirm() {
     MainActor::assertIsolated();
-    if (*busy_ || !alert_)
+    if (*busy_ || !alert_) {
         return;
+    }
     setBusy(true);
     errorLabel_->setText({});
     errorLabel_->hide();
@@ -193,12 +198,14 @@ void VideoDeleteSheet::confirm() {
         self->setBusy(false);
         if (!failure) {
             // With its window gone the sheet went with it; nothing is left to end.
-            if (self->window_ && self->alert_)
+            if (self->window_ && self->alert_) {
                 self->alert_->done(1000);
+            }
             co_return;
         }
-        if (!self->alert_)
+        if (!self->alert_) {
             co_return;
+        }
         const std::string text = describeError(failure, videoDeleteFailureFallback);
         self->errorLabel_->setText(text);
         self->errorLabel_->show();
@@ -209,29 +216,35 @@ void VideoDeleteSheet::confirm() {
 
 void VideoDeleteSheet::setBusy(bool busy) {
     *busy_ = busy;
-    if (deleteButton_)
+    if (deleteButton_) {
         deleteButton_->setEnabled(!busy);
-    if (cancelButton_)
+    }
+    if (cancelButton_) {
         cancelButton_->setEnabled(!busy);
+    }
     if (spinner_) {
         spinner_->setVisible(busy);
-        if (busy && !AccessibilitySettings::reduceMotion())
+        if (busy && !AccessibilitySettings::reduceMotion()) {
             spinner_->start();
-        else
+        } else {
             spinner_->stop();
+        }
     }
     resizeAccessory();
 }
 
 void VideoDeleteSheet::resizeAccessory() {
-    if (!accessory_ || !alert_)
+    if (!accessory_ || !alert_) {
         return;
-    if (QLayout* layout = accessory_->layout())
+    }
+    if (QLayout* layout = accessory_->layout()) {
         layout->activate();
+    }
     const int height = std::max(accessory_->sizeHint().height(), 1);
     accessory_->setFixedSize(accessoryWidth, height);
-    if (QLayout* layout = alert_->layout())
+    if (QLayout* layout = alert_->layout()) {
         layout->activate();
+    }
     alert_->adjustSize();
 }
 

@@ -18,16 +18,19 @@ std::vector<VideoInspectorBlock> videoInspectorBlocks(const VideoInspectorConten
     }
     blocks.push_back(B::facts);
     blocks.push_back(B::details);
-    if (content.video.description)
+    if (content.video.description) {
         blocks.push_back(B::description);
-    if (!content.detail) {
-        if (content.loading)
-            blocks.push_back(B::spinner);
-        else if (content.error)
-            blocks.push_back(B::error);
     }
-    if (browser)
+    if (!content.detail) {
+        if (content.loading) {
+            blocks.push_back(B::spinner);
+        } else if (content.error) {
+            blocks.push_back(B::error);
+        }
+    }
+    if (browser) {
         blocks.push_back(B::actions);
+    }
     return blocks;
 }
 
@@ -44,8 +47,9 @@ std::vector<VideoInspectorFact> videoInspectorFacts(const VideoInspectorContent&
     facts.push_back(
         {"Size", video.sizeBytes > 0 ? std::optional(Text::byteCount(video.sizeBytes)) : std::nullopt});
     std::optional<std::string> resolution;
-    if (video.width && video.height && *video.width > 0 && *video.height > 0)
+    if (video.width && video.height && *video.width > 0 && *video.height > 0) {
         resolution = std::to_string(*video.width) + "\u00D7" + std::to_string(*video.height);
+    }
     facts.push_back({"Resolution", resolution});
     facts.push_back({"Frame rate", content.detail ? frameRateText(content.detail->frameRate) : std::nullopt});
     return facts;
@@ -66,23 +70,31 @@ std::vector<VideoInspectorRow> videoInspectorRows(const VideoInspectorContent& c
     const VideoSummary& video = content.video;
     const std::optional<VideoDetail>& detail = content.detail;
     std::vector<VideoInspectorRow> rows;
-    if (detail)
-        if (auto recorded = formatTimestamp(detail->recordedAt, zone, locale))
-            rows.push_back({"Recorded", K::text, *recorded, {}});
-    if (auto uploaded = formatTimestamp(video.createdAt, zone, locale))
-        rows.push_back({"Uploaded", K::text, *uploaded, {}});
-    if (mode == VideoInspectorMode::player)
-        rows.push_back({"File", K::mono, video.fileSummary(), {}});
     if (detail) {
-        if (auto format = detail->formatSummary())
-            rows.push_back({"Format", K::mono, *format, {}});
-        if (auto bitrate = detail->bitrateText())
-            rows.push_back({"Bitrate", K::mono, *bitrate, {}});
+        if (auto recorded = formatTimestamp(detail->recordedAt, zone, locale)) {
+            rows.push_back({"Recorded", K::text, *recorded, {}});
+        }
     }
-    if (!videoInspectorShowsPlay(video))
+    if (auto uploaded = formatTimestamp(video.createdAt, zone, locale)) {
+        rows.push_back({"Uploaded", K::text, *uploaded, {}});
+    }
+    if (mode == VideoInspectorMode::player) {
+        rows.push_back({"File", K::mono, video.fileSummary(), {}});
+    }
+    if (detail) {
+        if (auto format = detail->formatSummary()) {
+            rows.push_back({"Format", K::mono, *format, {}});
+        }
+        if (auto bitrate = detail->bitrateText()) {
+            rows.push_back({"Bitrate", K::mono, *bitrate, {}});
+        }
+    }
+    if (!videoInspectorShowsPlay(video)) {
         rows.push_back({"Status", K::text, videoProcessingStatusText(video.status), {}});
-    if (detail && !detail->journeys.empty())
+    }
+    if (detail && !detail->journeys.empty()) {
         rows.push_back({"Journey", K::journeys, {}, detail->journeys});
+    }
     return rows;
 }
 

@@ -112,8 +112,9 @@ VideoInspectorView::~VideoInspectorView() = default;
 
 void VideoInspectorView::show(std::optional<Content> content) {
     MainActor::assertIsolated();
-    if (content == content_ && shown_)
+    if (content == content_ && shown_) {
         return;
+    }
     const std::optional<std::int64_t> before = content_ ? std::optional(content_->video.id) : std::nullopt;
     content_ = std::move(content);
     shown_ = true;
@@ -126,10 +127,11 @@ void VideoInspectorView::show(std::optional<Content> content) {
     }
     build();
     document_->adjustSize();
-    if (before && *before == content_->video.id)
+    if (before && *before == content_->video.id) {
         scrollArea_->verticalScrollBar()->setValue(scroll);
-    else
+    } else {
         scrollArea_->verticalScrollBar()->setValue(0);
+    }
 }
 
 void VideoInspectorView::clearColumn() {
@@ -140,8 +142,9 @@ void VideoInspectorView::clearColumn() {
     posterBox_->hide();
     posterBox_->setParent(this);
     while (QLayoutItem* item = stack_->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+        if (QWidget* widget = item->widget()) {
             delete widget;
+        }
         delete item;
     }
 }
@@ -153,9 +156,11 @@ void VideoInspectorView::showEmpty() {
 }
 
 QWidget* VideoInspectorView::block(VideoInspectorBlock kind) const {
-    for (const auto& [k, view] : blockViews_)
-        if (k == kind)
+    for (const auto& [k, view] : blockViews_) {
+        if (k == kind) {
             return view;
+        }
+    }
     return nullptr;
 }
 
@@ -176,8 +181,9 @@ QWidget* VideoInspectorView::factsCard() {
     const VideoInspectorColors colors = colorsFor(mode_);
     const InspectorFactStyle style{mode_ == Mode::player ? 15.0 : 13.0, colors.main, colors.quiet};
     std::vector<QWidget*> tiles;
-    for (const auto& fact : videoInspectorFacts(*content_))
+    for (const auto& fact : videoInspectorFacts(*content_)) {
         tiles.push_back(inspectorFactTile(fact.label, fact.value, style));
+    }
     return inspectorFactsCard({{tiles[0], tiles[1]}, {tiles[2], tiles[3]}}, 12, colors.card);
 }
 
@@ -253,9 +259,10 @@ void VideoInspectorView::build() {
         switch (kind) {
         case VideoInspectorBlock::poster: {
             std::optional<RemoteImageSource> source;
-            if (content.video.thumbnailUrl)
+            if (content.video.thumbnailUrl) {
                 source = RemoteImageSource{remoteImageAddress(content.video.thumbnailUrl), std::nullopt, 0,
                                            16.0 / 9.0};
+            }
             poster_->setSource(source);
             playButton_->setVisible(videoInspectorShowsPlay(content.video));
             view = posterBox_;
@@ -279,8 +286,9 @@ void VideoInspectorView::build() {
             break;
         case VideoInspectorBlock::spinner: {
             auto* spinner = new SpinnerView(16, 3.5, 7, 1.6, 12);
-            if (!AccessibilitySettings::reduceMotion())
+            if (!AccessibilitySettings::reduceMotion()) {
                 spinner->start();
+            }
             view = spinner;
             break;
         }
@@ -298,28 +306,33 @@ void VideoInspectorView::build() {
 }
 
 void VideoInspectorView::play() {
-    if (content_ && onPlay)
+    if (content_ && onPlay) {
         onPlay(content_->video.id);
+    }
 }
 
 void VideoInspectorView::askTobrin() {
-    if (content_ && onAskTobrin)
+    if (content_ && onAskTobrin) {
         onAskTobrin(content_->video.id);
+    }
 }
 
 void VideoInspectorView::deleteVideo() {
-    if (content_ && onDelete)
+    if (content_ && onDelete) {
         onDelete(content_->video);
+    }
 }
 
 void VideoInspectorView::retry() {
-    if (content_ && onRetry)
+    if (content_ && onRetry) {
         onRetry(content_->video.id);
+    }
 }
 
 void VideoInspectorView::openJourney(std::int64_t journeyID) {
-    if (onOpenJourney)
+    if (onOpenJourney) {
         onOpenJourney(journeyID);
+    }
 }
 
 bool VideoInspectorView::event(QEvent* event) {
@@ -333,8 +346,9 @@ bool VideoInspectorView::event(QEvent* event) {
         restylePending_ = true;
         QTimer::singleShot(0, this, [this] {
             restylePending_ = false;
-            if (!shown_)
+            if (!shown_) {
                 return;
+            }
             shown_ = false;
             show(content_);
         });
@@ -346,8 +360,9 @@ VideosInspectorController::VideosInspectorController(RemoteImagePipeline& pipeli
     : inspector_(new VideoInspectorView(VideoInspectorMode::browser, nullptr, pipeline)) {}
 
 VideosInspectorController::~VideosInspectorController() {
-    if (inspector_ && !inspector_->parent())
+    if (inspector_ && !inspector_->parent()) {
         delete inspector_.data();
+    }
 }
 
 } // namespace korvane

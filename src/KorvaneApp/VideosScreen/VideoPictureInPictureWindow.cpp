@@ -44,14 +44,16 @@ VideoPictureInPictureWindow::VideoPictureInPictureWindow()
     setMinimumSize(160, 90);
     pause_->hide();
     const auto toggle = [this] {
-        if (onTogglePlayback)
+        if (onTogglePlayback) {
             onTogglePlayback();
+        }
     };
     QObject::connect(play_, &QPushButton::clicked, this, toggle);
     QObject::connect(pause_, &QPushButton::clicked, this, toggle);
     QObject::connect(return_, &QPushButton::clicked, this, [this] {
-        if (onReturn)
+        if (onReturn) {
             onReturn();
+        }
     });
 }
 
@@ -59,8 +61,9 @@ void VideoPictureInPictureWindow::open(QWidget* picture, QSize frameSize, const 
     picture_ = picture;
     picture->setParent(this);
     picture->show();
-    if (frameSize.isEmpty())
+    if (frameSize.isEmpty()) {
         frameSize = QSize(16, 9);
+    }
     // The longer side opens at the set width; a portrait clip stands as tall as a landscape one is
     // wide, within the screen.
     QSize size = frameSize.scaled(openingWidth, openingWidth, Qt::KeepAspectRatio);
@@ -86,20 +89,23 @@ void VideoPictureInPictureWindow::setPlaying(bool playing) {
 void VideoPictureInPictureWindow::closeEvent(QCloseEvent* event) {
     // The window goes only through its owner, which takes the picture back first.
     event->ignore();
-    if (onClose)
+    if (onClose) {
         onClose();
+    }
 }
 
 void VideoPictureInPictureWindow::keyPressEvent(QKeyEvent* event) {
     if (event->modifiers() == Qt::NoModifier) {
         if (event->key() == Qt::Key_Escape) {
-            if (onReturn)
+            if (onReturn) {
                 onReturn();
+            }
             return;
         }
         if (event->key() == Qt::Key_Space) {
-            if (onTogglePlayback)
+            if (onTogglePlayback) {
                 onTogglePlayback();
+            }
             return;
         }
     }
@@ -112,8 +118,9 @@ void VideoPictureInPictureWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void VideoPictureInPictureWindow::layoutViews() {
-    if (picture_)
+    if (picture_) {
         picture_->setGeometry(rect());
+    }
     // The controls lie over the picture's bottom leading corner.
     const int top = std::max(0, height() - 8 - 36);
     backdrop_->setGeometry(4, top - 4, 4 + 36 + 8 + 36 + 4, 36 + 8);

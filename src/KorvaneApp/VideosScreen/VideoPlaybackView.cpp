@@ -27,8 +27,9 @@ VideoFrameView::VideoFrameView(QWidget* parent)
 }
 
 void VideoFrameView::take(const QVideoFrame& frame) {
-    if (!frame.isValid())
+    if (!frame.isValid()) {
         return;
+    }
     frame_ = frame.toImage();
     update();
 }
@@ -41,8 +42,9 @@ void VideoFrameView::clear() {
 void VideoFrameView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
-    if (frame_.isNull())
+    if (frame_.isNull()) {
         return;
+    }
     QSizeF fitted = QSizeF(frame_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
     const QRectF at((width() - fitted.width()) / 2, (height() - fitted.height()) / 2, fitted.width(),
                     fitted.height());
@@ -88,17 +90,20 @@ VideoPlaybackView::VideoPlaybackView(QWidget* parent)
     elsewhere_->setWordWrap(true);
     elsewhere_->hide();
     QObject::connect(mute_, &QPushButton::clicked, this, [this] {
-        if (sound_ && sound_->available())
+        if (sound_ && sound_->available()) {
             sound_->setMuted(true);
+        }
     });
     QObject::connect(unmute_, &QPushButton::clicked, this, [this] {
-        if (sound_ && sound_->available())
+        if (sound_ && sound_->available()) {
             sound_->setMuted(false);
+        }
     });
     // Moving the volume is asking to hear it.
     QObject::connect(volume_, &QSlider::valueChanged, this, [this](int value) {
-        if (!sound_ || !sound_->available() || std::lround(sound_->loudness() * 100) == value)
+        if (!sound_ || !sound_->available() || std::lround(sound_->loudness() * 100) == value) {
             return;
+        }
         sound_->setLoudness(value / 100.0);
         sound_->setMuted(false);
     });
@@ -111,12 +116,14 @@ VideoPlaybackView::VideoPlaybackView(QWidget* parent)
     QObject::connect(scrubber_, &QSlider::sliderPressed, this, [this] { scrubbing_ = true; });
     QObject::connect(scrubber_, &QSlider::sliderReleased, this, [this] {
         scrubbing_ = false;
-        if (player_)
+        if (player_) {
             player_->setPosition(scrubber_->value());
+        }
     });
     QObject::connect(scrubber_, &QSlider::sliderMoved, this, [this](int value) {
-        if (player_)
+        if (player_) {
             player_->setPosition(value);
+        }
     });
     syncSound();
     layoutViews();
@@ -130,11 +137,13 @@ VideoPlaybackView::~VideoPlaybackView() {
 
 void VideoPlaybackView::setSound(VideoSoundOutput* sound) {
     sound_ = sound;
-    if (sound)
+    if (sound) {
         sound->onChange = [weak = QPointer(this)] {
-            if (weak)
+            if (weak) {
                 weak->syncSound();
+            }
         };
+    }
     syncSound();
 }
 
@@ -169,19 +178,22 @@ bool VideoPlaybackView::isPictureInPictureShown() const {
 }
 
 void VideoPlaybackView::setPictureInPictureShown(bool on) {
-    if (on == isPictureInPictureShown() || (on && !player_))
+    if (on == isPictureInPictureShown() || (on && !player_)) {
         return;
+    }
     if (on) {
-        if (fullScreen_)
+        if (fullScreen_) {
             setFullScreenShown(false);
+        }
         if (!pip_) {
             pip_ = new VideoPictureInPictureWindow();
             pip_->onReturn = [this] { setPictureInPictureShown(false); };
             pip_->onTogglePlayback = [this] { togglePlayback(); };
             pip_->onClose = [this] {
                 setPictureInPictureShown(false);
-                if (player_)
+                if (player_) {
                     player_->pause();
+                }
             };
         }
         QScreen* screen = window()->screen() ? window()->screen() : QGuiApplication::primaryScreen();
@@ -203,11 +215,13 @@ void VideoPlaybackView::setPictureInPictureShown(bool on) {
 }
 
 void VideoPlaybackView::setPlayer(QMediaPlayer* player) {
-    for (const auto& connection : connections_)
+    for (const auto& connection : connections_) {
         QObject::disconnect(connection);
+    }
     connections_.clear();
-    if (player_ && player_ != player)
+    if (player_ && player_ != player) {
         player_->setVideoSink(nullptr);
+    }
     player_ = player;
     picture_->clear();
     if (player) {
@@ -221,8 +235,9 @@ void VideoPlaybackView::setPlayer(QMediaPlayer* player) {
         connections_ << QObject::connect(player, &QMediaPlayer::mediaStatusChanged, this,
                                          [this] { syncControls(); });
     } else {
-        if (fullScreen_)
+        if (fullScreen_) {
             setFullScreenShown(false);
+        }
         setPictureInPictureShown(false);
     }
     syncControls();
@@ -236,8 +251,9 @@ void VideoPlaybackView::syncControls() {
     const bool playing = player_ && player_->playbackState() == QMediaPlayer::PlayingState;
     play_->setVisible(!playing);
     pause_->setVisible(playing);
-    if (pip_)
+    if (pip_) {
         pip_->setPlaying(playing);
+    }
     pipButton_->setEnabled(player_ != nullptr);
     const qint64 duration = player_ ? player_->duration() : 0;
     // At the end the backend still reports the last frame's time, short of the duration, after it
@@ -246,25 +262,30 @@ void VideoPlaybackView::syncControls() {
                        player_->playbackState() == QMediaPlayer::StoppedState;
     const qint64 position = !player_ ? 0 : ended ? duration : player_->position();
     scrubber_->setRange(0, static_cast<int>(std::max<qint64>(0, duration)));
-    if (!scrubbing_)
+    if (!scrubbing_) {
         scrubber_->setValue(static_cast<int>(position));
+    }
     times_->setText(QString::fromStdString(videoPlaybackTimes(position / 1000.0, duration / 1000.0)));
 }
 
 void VideoPlaybackView::togglePlayback() {
-    if (!player_)
+    if (!player_) {
         return;
-    if (player_->playbackState() == QMediaPlayer::PlayingState)
+    }
+    if (player_->playbackState() == QMediaPlayer::PlayingState) {
         player_->pause();
-    else
+    } else {
         player_->play();
+    }
 }
 
 void VideoPlaybackView::setFullScreenShown(bool on) {
-    if (on == fullScreen_)
+    if (on == fullScreen_) {
         return;
-    if (on)
+    }
+    if (on) {
         setPictureInPictureShown(false);
+    }
     fullScreen_ = on;
     if (on) {
         homeParent_ = parentWidget();
@@ -305,8 +326,9 @@ void VideoPlaybackView::layoutViews() {
     const int w = width();
     const int h = height();
     const int barTop = std::max(0, h - controlBarHeight);
-    if (!isPictureInPictureShown())
+    if (!isPictureInPictureShown()) {
         picture_->setGeometry(0, 0, w, barTop);
+    }
     elsewhere_->setGeometry(24, 0, std::max(0, w - 48), barTop);
     bar_->setGeometry(0, barTop, w, controlBarHeight);
     const int middle = (controlBarHeight - 36) / 2;

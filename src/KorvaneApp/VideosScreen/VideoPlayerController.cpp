@@ -83,8 +83,9 @@ VideoPlayerController::VideoPlayerController(std::int64_t videoID, std::shared_p
 
     QPointer<VideoPlayerController> weak(this);
     root_->onKey = [weak](QKeyEvent* event) {
-        if (!weak)
+        if (!weak) {
             return false;
+        }
         VideoKeyPress press;
         press.modified = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
                                                 Qt::MetaModifier)) != 0;
@@ -94,8 +95,9 @@ VideoPlayerController::VideoPlayerController(std::int64_t videoID, std::shared_p
     };
     // Escape and Ctrl+. reach the root as the cancel command.
     root_->onCancel = [weak] {
-        if (weak)
+        if (weak) {
             weak->model_->close();
+        }
     };
     QObject::connect(previousButton_, &QPushButton::clicked, this, [this] { model_->previous(); });
     QObject::connect(nextButton_, &QPushButton::clicked, this, [this] { model_->next(); });
@@ -104,59 +106,72 @@ VideoPlayerController::VideoPlayerController(std::int64_t videoID, std::shared_p
 
     VideoPlayerModel::Surface surface;
     surface.startPlayer = [weak](const std::string& url) {
-        if (weak)
+        if (weak) {
             weak->startPlayer(url);
+        }
     };
     surface.dropPlayer = [weak] {
-        if (weak)
+        if (weak) {
             weak->dropPlayer();
+        }
     };
     surface.togglePlayback = [weak] {
-        if (weak)
+        if (weak) {
             weak->playerView_->togglePlayback();
+        }
     };
     surface.changed = [weak] {
-        if (weak)
+        if (weak) {
             weak->sync();
+        }
     };
     surface.focus = [weak] {
-        if (weak)
+        if (weak) {
             weak->focusPlayer();
+        }
     };
     surface.announce = [weak](const std::string& words) {
-        if (!weak)
+        if (!weak) {
             return;
-        if (weak->hooks_.announce)
+        }
+        if (weak->hooks_.announce) {
             weak->hooks_.announce(words);
-        else
+        } else {
             Announcements::post({words, 50});
+        }
     };
     // The inspector beside the stage opens journeys and loads a failed detail again; the rest of
     // its actions belong to the videos screen.
     inspector_->onOpenJourney = [weak](std::int64_t id) {
-        if (weak)
+        if (weak) {
             weak->model_->openJourney(id, weak->hooks_.showRoute);
+        }
     };
     inspector_->onRetry = [weak, store = std::weak_ptr(videos->details())](std::int64_t id) {
-        if (auto details = store.lock(); weak && details)
+        if (auto details = store.lock(); weak && details) {
             (void)details->load(id, true);
+        }
     };
     VideoPlayerModel::Probe probe = hooks_.probe;
-    if (!probe)
+    if (!probe) {
         probe = [](std::string url) { return PlayableProbe::playable(std::move(url)); };
+    }
     model_ = VideoPlayerModel::make(videoID, std::move(videos), std::move(probe),
                                     hooks_.defaults ? hooks_.defaults : &UserDefaults::standard(), surface);
     model_->onClose = [weak] {
-        if (weak && weak->onClose)
+        if (weak && weak->onClose) {
             weak->onClose();
+        }
     };
     model_->onChromeChange = [weak] {
-        if (weak && weak->onChromeChange)
+        if (weak && weak->onChromeChange) {
             weak->onChromeChange();
+        }
     };
     model_->askTobrinHook = [weak](TobrinHandoff handoff) {
-        if (weak)
+        if (weak) {
             weak->hooks_.askTobrin(std::move(handoff));
+        }
     };
     panelWidth_ = model_->inspectorShown() ? inspectorWidth : 0;
     panel_->setVisible(model_->inspectorShown());
@@ -182,8 +197,9 @@ void VideoPlayerController::startPlayer(const std::string& url) {
 }
 
 void VideoPlayerController::dropPlayer() {
-    if (!player_)
+    if (!player_) {
         return;
+    }
     QMediaPlayer* gone = std::exchange(player_, nullptr);
     gone->pause();
     sound_->attach(nullptr);
@@ -194,13 +210,15 @@ void VideoPlayerController::dropPlayer() {
 void VideoPlayerController::sync() {
     const VideoPlayerModel& m = *model_;
     std::optional<RemoteImageSource> source;
-    if (m.posterURL())
+    if (m.posterURL()) {
         source = RemoteImageSource{.url = remoteImageAddress(m.posterURL()),
                                    .blurhash = std::nullopt,
                                    .rotation = 0,
                                    .aspect = m.posterAspect()};
-    if (poster_->source() != source)
+    }
+    if (poster_->source() != source) {
         poster_->setSource(source);
+    }
     poster_->setVisible(m.posterVisible());
     playerView_->setVisible(m.playerVisible());
     const bool spin = m.spinning() && !AccessibilitySettings::reduceMotion();
@@ -223,12 +241,14 @@ void VideoPlayerController::sync() {
 }
 
 void VideoPlayerController::focusPlayer() {
-    if (!window() || !isVisible())
+    if (!window() || !isVisible()) {
         return;
-    if (!playerView_->isHidden())
+    }
+    if (!playerView_->isHidden()) {
         playerView_->setFocus(Qt::OtherFocusReason);
-    else
+    } else {
         root_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void VideoPlayerController::showEvent(QShowEvent* event) {
@@ -251,8 +271,9 @@ void VideoPlayerController::layoutViews() {
     divider_->setGeometry(0, 0, 1, h);
     inspector_->setGeometry(0, 0, panelWidth_, h);
     const QRect frame(64, 12, std::max(0, stageWidth - 128), std::max(0, h - 12 - 24));
-    if (!playerView_->isFullScreenShown())
+    if (!playerView_->isFullScreenShown()) {
         playerView_->setGeometry(frame);
+    }
     poster_->setGeometry(frame);
     spinner_->move(frame.center().x() - spinner_->width() / 2, frame.center().y() - spinner_->height() / 2);
     // The stack's height follows from the width it gets: the label wraps only when its text is
@@ -274,11 +295,13 @@ void VideoPlayerController::setPanelWidth(int width) {
 void VideoPlayerController::togglePanel() {
     const bool shown = model_->toggleInspector();
     const int target = shown ? inspectorWidth : 0;
-    if (shown)
+    if (shown) {
         panel_->setVisible(true);
+    }
     if (!motionAllowed(this)) {
-        if (panelAnimation_)
+        if (panelAnimation_) {
             panelAnimation_->stop();
+        }
         setPanelWidth(target);
         panel_->setVisible(shown);
         return;
@@ -296,8 +319,9 @@ void VideoPlayerController::togglePanel() {
     // opened it again.
     QPointer<VideoPlayerController> weak(this);
     QObject::connect(panelAnimation_, &QVariantAnimation::finished, this, [weak, shown] {
-        if (weak && weak->model_->inspectorShown() == shown)
+        if (weak && weak->model_->inspectorShown() == shown) {
             weak->panel_->setVisible(shown);
+        }
     });
     panelAnimation_->setStartValue(panelWidth_);
     panelAnimation_->setEndValue(target);
@@ -305,8 +329,9 @@ void VideoPlayerController::togglePanel() {
 }
 
 std::vector<ToolbarItem*> VideoPlayerController::toolbarItems() {
-    if (items_.empty())
+    if (items_.empty()) {
         makeToolbarItems();
+    }
     return items_;
 }
 
@@ -317,8 +342,9 @@ void VideoPlayerController::makeToolbarItems() {
         auto* control = new QToolButton();
         control->setText(title);
         // A symbol that cannot be made leaves the button without an image.
-        if (const auto image = SymbolImage::named(symbol, size, weight))
+        if (const auto image = SymbolImage::named(symbol, size, weight)) {
             control->setIcon(QIcon(QPixmap::fromImage(image->render(2, QColor(Qt::white)))));
+        }
         control->setToolButtonStyle(title.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
         control->setFont(font);
         control->setToolTip(tip);
@@ -346,8 +372,9 @@ std::optional<QString> VideoPlayerController::chromeTitle() const {
 
 std::optional<QString> VideoPlayerController::chromeSubtitle() const {
     const auto text = model_->subtitle();
-    if (!text)
+    if (!text) {
         return std::nullopt;
+    }
     return QString::fromStdString(*text);
 }
 
@@ -367,10 +394,11 @@ bool VideoPlayerController::validate(const Command& command) const {
 }
 
 void VideoPlayerController::perform(const Command& command) {
-    if (command.name == u"askTobrin:")
+    if (command.name == u"askTobrin:") {
         model_->askTobrin();
-    else if (command.name == u"toggleInspector:")
+    } else if (command.name == u"toggleInspector:") {
         togglePanel();
+    }
 }
 
 } // namespace korvane

@@ -18,12 +18,14 @@ std::shared_ptr<VideoPlayerModel> VideoPlayerModel::make(std::int64_t videoID,
 }
 
 void VideoPlayerModel::start() {
-    if (!observers_.empty())
+    if (!observers_.empty()) {
         return;
+    }
     std::weak_ptr<VideoPlayerModel> weak = weak_from_this();
     observers_.emplace_back([weak] {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->refresh();
+        }
     });
 }
 
@@ -35,22 +37,27 @@ VideoPlayerModel::VideoPlayerModel(std::int64_t videoID, std::shared_ptr<VideosM
     , defaults_(defaults)
     , surface_(std::move(surface)) {
     // A missing switch, or one of another type, leaves the panel open.
-    if (defaults_)
+    if (defaults_) {
         inspectorShown_ = defaults_->boolValue(inspectorShownKey).value_or(true);
+    }
 }
 
 VideoPlayerModel::~VideoPlayerModel() {
     observers_.clear();
-    if (preparation_)
+    if (preparation_) {
         preparation_->cancel();
+    }
 }
 
 std::optional<VideoSummary> VideoPlayerModel::currentVideo() const {
-    if (auto detail = videos_->details()->detail(videoID_))
+    if (auto detail = videos_->details()->detail(videoID_)) {
         return detail->video;
-    for (const VideoSummary& video : videos_->videos())
-        if (video.id == videoID_)
+    }
+    for (const VideoSummary& video : videos_->videos()) {
+        if (video.id == videoID_) {
             return video;
+        }
+    }
     return std::nullopt;
 }
 
@@ -75,8 +82,9 @@ void VideoPlayerModel::refresh() {
         // Asks for the video shown when the task runs, so a switch in between asks for the new one.
         std::weak_ptr<VideoPlayerModel> weak = weak_from_this();
         spawn(MainActor::executor(), [weak]() -> Async<void> {
-            if (auto self = weak.lock())
+            if (auto self = weak.lock()) {
                 self->videos_->details()->load(self->videoID_, false);
+            }
             co_return;
         });
     }
@@ -84,18 +92,20 @@ void VideoPlayerModel::refresh() {
     const std::optional<VideoSummary> video = currentVideo();
     posterURL_ = video ? video->thumbnailUrl : std::nullopt;
     posterAspect_ = std::nullopt;
-    if (video && video->width && video->height && *video->width >= 1 && *video->height >= 1)
+    if (video && video->width && video->height && *video->width >= 1 && *video->height >= 1) {
         posterAspect_ = static_cast<double>(*video->width) / static_cast<double>(*video->height);
+    }
 
     neighbours_ = videoNeighbours(videos_->videos(), videoID_);
 
-    if (video)
+    if (video) {
         inspectorContent_ = VideoInspectorContent{.video = *video,
                                                   .detail = detail,
                                                   .loading = !detail && !failure,
                                                   .error = detail ? std::nullopt : failure};
-    else
+    } else {
         inspectorContent_.reset();
+    }
 
     const VideoPlayerState state = videoPlayerState(detail, failure, unplayable_);
     phase_ = state.phase;
@@ -125,8 +135,9 @@ void VideoPlayerModel::refresh() {
         break;
     }
     changed();
-    if (onChromeChange)
+    if (onChromeChange) {
         onChromeChange();
+    }
 }
 
 void VideoPlayerModel::play(const std::string& url) {
@@ -160,27 +171,31 @@ void VideoPlayerModel::play(const std::string& url) {
         }
         auto self = weak.lock();
         if (!self || self->preparationGeneration_ != generation || self->videoID_ != videoID ||
-            self->playingURL_ != url)
+            self->playingURL_ != url) {
             co_return;
+        }
         self->preparation_.reset();
         self->spinning_ = false;
         if (playable) {
             self->hasPlayer_ = true;
             self->playerVisible_ = true;
             self->posterVisible_ = false;
-            if (self->surface_.startPlayer)
+            if (self->surface_.startPlayer) {
                 self->surface_.startPlayer(url);
+            }
             self->changed();
-            if (self->surface_.focus)
+            if (self->surface_.focus) {
                 self->surface_.focus();
+            }
             co_return;
         }
         self->unplayable_ = true;
         self->playingURL_.reset();
         self->refresh();
     });
-    if (preparation_ && preparation_->isFinished())
+    if (preparation_ && preparation_->isFinished()) {
         preparation_.reset();
+    }
 }
 
 void VideoPlayerModel::stopPlayback() {
@@ -192,8 +207,9 @@ void VideoPlayerModel::stopPlayback() {
     }
     if (hasPlayer_) {
         hasPlayer_ = false;
-        if (surface_.dropPlayer)
+        if (surface_.dropPlayer) {
             surface_.dropPlayer();
+        }
     }
     playingURL_.reset();
 }
@@ -203,38 +219,45 @@ void VideoPlayerModel::showMessage(const std::optional<std::string>& text, bool 
     messageVisible_ = text.has_value();
     messageText_ = text.value_or("");
     retryVisible_ = retry;
-    if (text && !unchanged && surface_.announce)
+    if (text && !unchanged && surface_.announce) {
         surface_.announce(*text);
+    }
 }
 
 void VideoPlayerModel::show(std::int64_t id) {
-    if (id == videoID_)
+    if (id == videoID_) {
         return;
+    }
     stopPlayback();
     videoID_ = id;
     unplayable_ = false;
-    for (const VideoSummary& video : videos_->videos())
+    for (const VideoSummary& video : videos_->videos()) {
         if (video.id == id) {
             videos_->setSelectedID(id);
             break;
         }
+    }
     refresh();
-    if (surface_.focus)
+    if (surface_.focus) {
         surface_.focus();
+    }
 }
 
 void VideoPlayerModel::previous() {
-    if (const auto id = previousVideoID(videos_->videos(), videoID_))
+    if (const auto id = previousVideoID(videos_->videos(), videoID_)) {
         show(*id);
+    }
 }
 
 void VideoPlayerModel::next() {
     const auto step = nextVideo(videos_->videos(), videoID_);
-    if (!step)
+    if (!step) {
         return;
+    }
     show(step->id);
-    if (step->fetchMore)
+    if (step->fetchMore) {
         videos_->query()->fetchNextPage();
+    }
 }
 
 void VideoPlayerModel::retry() {
@@ -245,18 +268,21 @@ void VideoPlayerModel::retry() {
 
 void VideoPlayerModel::close() {
     stopPlayback();
-    if (onClose)
+    if (onClose) {
         onClose();
+    }
 }
 
 void VideoPlayerModel::askTobrin() {
-    if (askTobrinHook)
+    if (askTobrinHook) {
         askTobrinHook(TobrinHandoff::video(std::to_string(videoID_)));
+    }
 }
 
 void VideoPlayerModel::openJourney(std::int64_t id, const std::function<void(ScreenRoute)>& showRoute) const {
-    if (showRoute)
+    if (showRoute) {
         showRoute(ScreenRoute::journey(std::to_string(id)));
+    }
 }
 
 bool VideoPlayerModel::handleKey(const VideoKeyPress& press) {
@@ -267,8 +293,9 @@ bool VideoPlayerModel::handleKey(const VideoKeyPress& press) {
         close();
         return true;
     case VideoPlayerKey::togglePlayback:
-        if (surface_.togglePlayback)
+        if (surface_.togglePlayback) {
             surface_.togglePlayback();
+        }
         return true;
     }
     return false;
@@ -276,15 +303,17 @@ bool VideoPlayerModel::handleKey(const VideoKeyPress& press) {
 
 bool VideoPlayerModel::toggleInspector() {
     inspectorShown_ = !inspectorShown_;
-    if (defaults_)
+    if (defaults_) {
         defaults_->set(inspectorShownKey, inspectorShown_);
+    }
     changed();
     return inspectorShown_;
 }
 
 void VideoPlayerModel::changed() {
-    if (surface_.changed)
+    if (surface_.changed) {
         surface_.changed();
+    }
 }
 
 } // namespace korvane

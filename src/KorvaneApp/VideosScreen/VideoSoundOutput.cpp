@@ -15,20 +15,23 @@ VideoSoundOutput::VideoSoundOutput(QObject* parent)
     , devices_(new QMediaDevices(this)) {
     QObject::connect(devices_, &QMediaDevices::audioOutputsChanged, this, [this] { follow(); });
     QObject::connect(output_, &QAudioOutput::volumeChanged, this, [this] {
-        if (onChange)
+        if (onChange) {
             onChange();
+        }
     });
     QObject::connect(output_, &QAudioOutput::mutedChanged, this, [this] {
-        if (onChange)
+        if (onChange) {
             onChange();
+        }
     });
     follow();
 }
 
 void VideoSoundOutput::attach(QMediaPlayer* player) {
     // One output plays for one player at a time.
-    if (player_ && player_ != player && player_->audioOutput() == output_)
+    if (player_ && player_ != player && player_->audioOutput() == output_) {
         player_->setAudioOutput(nullptr);
+    }
     player_ = player;
     follow();
 }
@@ -36,17 +39,20 @@ void VideoSoundOutput::attach(QMediaPlayer* player) {
 void VideoSoundOutput::follow() {
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     const bool available = !device.isNull();
-    if (available && output_->device() != device)
+    if (available && output_->device() != device) {
         output_->setDevice(device);
+    }
     if (player_) {
         QAudioOutput* wanted = available ? output_ : nullptr;
-        if (player_->audioOutput() != wanted)
+        if (player_->audioOutput() != wanted) {
             player_->setAudioOutput(wanted);
+        }
     }
     if (available != available_) {
         available_ = available;
-        if (onChange)
+        if (onChange) {
             onChange();
+        }
     }
 }
 

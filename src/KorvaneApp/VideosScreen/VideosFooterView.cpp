@@ -12,15 +12,17 @@ VideosFooterView::VideosFooterView(QWidget* parent)
     button_->hide();
     button_->setEnabled(false);
     QObject::connect(button_, &QAbstractButton::clicked, this, [this] {
-        if (action_)
+        if (action_) {
             action_();
+        }
     });
 }
 
 void VideosFooterView::configure(VideosScreenState::LoadMore loadMore, std::function<void()> loadMoreAction) {
     const VideosFooterLook look = videosFooterLook(loadMore);
-    if (button_->title() != look.title)
+    if (button_->title() != look.title) {
         button_->setTitle(look.title);
+    }
     button_->setEnabled(look.enabled);
     button_->setHidden(look.hidden);
     action_ = std::move(loadMoreAction);

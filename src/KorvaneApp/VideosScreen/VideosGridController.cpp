@@ -33,19 +33,22 @@ public:
     VideoCardView* card() const { return card_; }
     VideosMessageItem* message() const { return message_; }
     VideoCardView* showCard() {
-        if (!card_)
+        if (!card_) {
             card_ = new VideoCardView(this, pipeline_);
+        }
         show(card_);
         return card_;
     }
     void showSkeleton() {
-        if (!skeleton_)
+        if (!skeleton_) {
             skeleton_ = new SkeletonView(this);
+        }
         show(skeleton_);
     }
     VideosMessageItem* showMessage() {
-        if (!message_)
+        if (!message_) {
             message_ = new VideosMessageItem(this);
+        }
         show(message_);
         return message_;
     }
@@ -53,17 +56,21 @@ public:
 protected:
     void resizeEvent(QResizeEvent*) override {
         for (QWidget* child : {static_cast<QWidget*>(card_), static_cast<QWidget*>(skeleton_),
-                               static_cast<QWidget*>(message_)})
-            if (child)
+                               static_cast<QWidget*>(message_)}) {
+            if (child) {
                 child->setGeometry(rect());
+            }
+        }
     }
 
 private:
     void show(QWidget* shown) {
         for (QWidget* child : {static_cast<QWidget*>(card_), static_cast<QWidget*>(skeleton_),
-                               static_cast<QWidget*>(message_)})
-            if (child)
+                               static_cast<QWidget*>(message_)}) {
+            if (child) {
                 child->setVisible(child == shown);
+            }
+        }
         shown->setGeometry(rect());
     }
 
@@ -91,41 +98,50 @@ VideosGridController::VideosGridController(AppControlling& app, UploadsState upl
     chip_->hide();
     QPointer<VideosGridController> self(this);
     chip_->onPress = [self] {
-        if (self)
+        if (self) {
             self->openUploads();
+        }
     };
     grid_->onOpen = [self] {
-        if (self && self->onPlay)
-            if (const auto id = self->model_->selectedID())
+        if (self && self->onPlay) {
+            if (const auto id = self->model_->selectedID()) {
                 self->onPlay(*id);
+            }
+        }
     };
     grid_->onOpenItem = [self](int item) {
-        if (!self || !self->onPlay || item < 0 || item >= int(self->flat_.size()))
+        if (!self || !self->onPlay || item < 0 || item >= int(self->flat_.size())) {
             return;
+        }
         const VideosGridItem& at = self->itemAt(item);
-        if (at.kind == VideosGridItem::Kind::video)
+        if (at.kind == VideosGridItem::Kind::video) {
             self->onPlay(at.video.id);
+        }
     };
     grid_->onEscape = [self] {
-        if (self && self->model_->selectedID())
+        if (self && self->model_->selectedID()) {
             self->model_->setSelectedID(std::nullopt);
+        }
     };
     grid_->onContextMenu = [self]() -> QMenu* { return self ? self->contextMenu() : nullptr; };
     grid_->setDataSource(this);
 
     observers_.emplace_back([self] {
-        if (self)
+        if (self) {
             self->applyState();
+        }
     });
     observers_.emplace_back([self] {
-        if (!self)
+        if (!self) {
             return;
+        }
         (void)self->model_->selectedID();
         self->syncSelection();
     });
     observers_.emplace_back([self] {
-        if (self)
+        if (self) {
             self->updateChip();
+        }
     });
 }
 
@@ -152,30 +168,35 @@ VideoCardView* VideosGridController::cardOf(std::int64_t id) const {
 }
 
 VideosMessageItem* VideosGridController::messageItem() const {
-    if (flat_.size() != 1 || itemAt(0).kind != VideosGridItem::Kind::message)
+    if (flat_.size() != 1 || itemAt(0).kind != VideosGridItem::Kind::message) {
         return nullptr;
+    }
     auto* cell = static_cast<VideosGridCell*>(grid_->cellOfItem(0));
     return cell && cell->message() && !cell->message()->isHidden() ? cell->message() : nullptr;
 }
 
 void VideosGridController::applyState() {
     VideosScreenState next = model_->screenState(Text::Locale::current());
-    if (state_ && *state_ == next)
+    if (state_ && *state_ == next) {
         return;
+    }
     const std::optional<VideosScreenState> old = std::move(state_);
     state_ = std::move(next);
     QPointer<VideosGridController> self(this);
     footer_->configure(state_->loadMore, [self] {
-        if (self)
+        if (self) {
             self->loadMore();
+        }
     });
     // Subtitle and load-more changes never rebuild the grid.
-    if (old && old->content == state_->content)
+    if (old && old->content == state_->content) {
         return;
+    }
     applyContent(videosGridAnimates(old ? std::optional(old->content) : std::nullopt, state_->content,
                                     AccessibilitySettings::reduceMotion()));
-    if (const auto* failed = std::get_if<VideosScreenState::Failed>(&state_->content))
+    if (const auto* failed = std::get_if<VideosScreenState::Failed>(&state_->content)) {
         postAccessibilityAnnouncement(videosFailureAnnouncement(failed->message), true);
+    }
 }
 
 void VideosGridController::applyContent(bool animated) {
@@ -183,9 +204,11 @@ void VideosGridController::applyContent(bool animated) {
     // comparing: a video whose record changed in any field gets its card configured anew. The
     // message always is: the same item shows the empty or the failed state.
     std::vector<VideoSummary> shown;
-    for (const auto& [item, cell] : grid_->liveCells())
-        if (item < int(flat_.size()) && itemAt(item).kind == VideosGridItem::Kind::video)
+    for (const auto& [item, cell] : grid_->liveCells()) {
+        if (item < int(flat_.size()) && itemAt(item).kind == VideosGridItem::Kind::video) {
             shown.push_back(itemAt(item).video);
+        }
+    }
     snapshot_ = videosGridSnapshot(state_->content, columns_);
     ++snapshotsApplied_;
     flat_.clear();
@@ -193,49 +216,59 @@ void VideosGridController::applyContent(bool animated) {
     for (int s = 0; s < int(snapshot_.items.size()); ++s) {
         for (int i = 0; i < int(snapshot_.items[std::size_t(s)].size()); ++i) {
             const VideosGridItem& item = snapshot_.items[std::size_t(s)][std::size_t(i)];
-            if (item.kind == VideosGridItem::Kind::video)
+            if (item.kind == VideosGridItem::Kind::video) {
                 itemsByID_[item.video.id] = int(flat_.size());
+            }
             flat_.push_back({s, i});
         }
     }
     std::set<QString> changed{QStringLiteral("message")};
-    for (const VideoSummary& video : shown)
-        if (const int item = itemOf(video.id); item >= 0 && itemAt(item).video != video)
+    for (const VideoSummary& video : shown) {
+        if (const int item = itemOf(video.id); item >= 0 && itemAt(item).video != video) {
             changed.insert(QString::number(video.id));
+        }
+    }
     // A video that went away: the cards that stay slide to their new places.
-    if (animated)
+    if (animated) {
         grid_->reloadDataAnimated(changed, removalSlideDuration);
-    else
+    } else {
         grid_->reloadData(changed);
+    }
     syncSelection();
 }
 
 void VideosGridController::syncSelection() {
     std::set<int> wanted;
-    if (const auto id = model_->selectedID())
-        if (const int item = itemOf(*id); item >= 0)
+    if (const auto id = model_->selectedID()) {
+        if (const int item = itemOf(*id); item >= 0) {
             wanted.insert(item);
-    if (wanted == grid_->selectedItems())
+        }
+    }
+    if (wanted == grid_->selectedItems()) {
         return;
+    }
     applyingSelection_ = true;
     grid_->setSelectedItems(std::move(wanted));
     applyingSelection_ = false;
 }
 
 void VideosGridController::selectionChanged(const std::set<int>& added) {
-    if (applyingSelection_)
+    if (applyingSelection_) {
         return;
+    }
     // One video at most: the item the user just added wins over what stayed selected, and
     // placeholders and the message are never selected.
     const std::set<int>& selected = grid_->selectedItems();
     std::optional<int> chosen;
-    if (!added.empty())
+    if (!added.empty()) {
         chosen = *added.begin();
-    else if (!selected.empty())
+    } else if (!selected.empty()) {
         chosen = *selected.begin();
+    }
     std::optional<std::int64_t> id;
-    if (chosen && *chosen < int(flat_.size()) && itemAt(*chosen).kind == VideosGridItem::Kind::video)
+    if (chosen && *chosen < int(flat_.size()) && itemAt(*chosen).kind == VideosGridItem::Kind::video) {
         id = itemAt(*chosen).video.id;
+    }
     model_->setSelectedID(id);
     syncSelection();
 }
@@ -244,8 +277,9 @@ void VideosGridController::updateChip() {
     const UploadQueueState* uploads = uploads_ ? uploads_() : nullptr;
     std::optional<std::string> label =
         uploads ? UploadPresenter::sendingVideosCaption(*uploads, Text::Locale::current()) : std::nullopt;
-    if (chipLabel_ && *chipLabel_ == label)
+    if (chipLabel_ && *chipLabel_ == label) {
         return;
+    }
     chipLabel_ = label;
     const VideosChipLook look = videosChipLook(label);
     chip_->setText(look.text);
@@ -255,31 +289,39 @@ void VideosGridController::updateChip() {
 }
 
 void VideosGridController::openUploads() {
-    if (app_.selection() != SidebarItem::upload)
+    if (app_.selection() != SidebarItem::upload) {
         app_.setSelection(SidebarItem::upload);
+    }
 }
 
 void VideosGridController::scrollTo(std::int64_t videoID) {
-    if (const int item = itemOf(videoID); item >= 0)
+    if (const int item = itemOf(videoID); item >= 0) {
         grid_->scrollItemToVisible(item);
+    }
 }
 
 void VideosGridController::playSelected() {
-    if (onPlay)
-        if (const auto id = model_->selectedID())
+    if (onPlay) {
+        if (const auto id = model_->selectedID()) {
             onPlay(*id);
+        }
+    }
 }
 
 void VideosGridController::askTobrinSelected() {
-    if (onAskTobrin)
-        if (const auto id = model_->selectedID())
+    if (onAskTobrin) {
+        if (const auto id = model_->selectedID()) {
             onAskTobrin(*id);
+        }
+    }
 }
 
 void VideosGridController::deleteSelected() {
-    if (onDelete)
-        if (const auto video = model_->selectedVideo())
+    if (onDelete) {
+        if (const auto video = model_->selectedVideo()) {
             onDelete(*video);
+        }
+    }
 }
 
 void VideosGridController::tryAgain() {
@@ -291,22 +333,26 @@ void VideosGridController::loadMore() {
 }
 
 QMenu* VideosGridController::contextMenu() {
-    if (!model_->selectedVideo())
+    if (!model_->selectedVideo()) {
         return nullptr;
+    }
     auto* menu = new QMenu();
     QPointer<VideosGridController> self(this);
     QObject::connect(menu->addAction("Play"), &QAction::triggered, menu, [self] {
-        if (self)
+        if (self) {
             self->playSelected();
+        }
     });
     QObject::connect(menu->addAction("Ask Tobrin"), &QAction::triggered, menu, [self] {
-        if (self)
+        if (self) {
             self->askTobrinSelected();
+        }
     });
     menu->addSeparator();
     QObject::connect(menu->addAction("Delete…"), &QAction::triggered, menu, [self] {
-        if (self)
+        if (self) {
             self->deleteSelected();
+        }
     });
     return menu;
 }
@@ -327,8 +373,9 @@ QString VideosGridController::keyOfItem(int item) const {
 RecyclingGrid::Layout VideosGridController::layoutForWidth(int viewportWidth) const {
     // The columns follow the width from the first real layout on; the placeholders of the first
     // snapshot are counted before there is one.
-    if (laidOut_)
+    if (laidOut_) {
         columns_ = videosGridColumns(viewportWidth);
+    }
     RecyclingGrid::Layout layout;
     layout.columns = columns_;
     layout.spacing = static_cast<int>(videosGridSpacing);
@@ -343,8 +390,9 @@ RecyclingGrid::Layout VideosGridController::layoutForWidth(int viewportWidth) co
         layout.sections.push_back({count, 0, static_cast<int>(videosSectionTopInset), row.columns,
                                    std::max(1, static_cast<int>(std::lround(row.rowHeight)))});
     }
-    if (!layout.sections.empty())
+    if (!layout.sections.empty()) {
         layout.rowHeight = layout.sections.front().rowHeight;
+    }
     return layout;
 }
 
@@ -361,8 +409,9 @@ void VideosGridController::configureCell(QWidget* widget, int item) {
         VideoCardView* card = cell->showCard();
         const VideoSummary video = at.video;
         card->configure(video, [self, video] {
-            if (self && self->onDelete)
+            if (self && self->onDelete) {
                 self->onDelete(video);
+            }
         });
         card->setSelected(grid_->selectedItems().contains(item));
         return;
@@ -378,23 +427,27 @@ void VideosGridController::configureCell(QWidget* widget, int item) {
     cell->showMessage()->fill(
         content,
         [self] {
-            if (self)
+            if (self) {
                 self->tryAgain();
+            }
         },
         [self] {
-            if (self)
+            if (self) {
                 self->openUploads();
+            }
         });
 }
 
 void VideosGridController::setCellSelected(QWidget* widget, bool selected) {
-    if (VideoCardView* card = static_cast<VideosGridCell*>(widget)->card(); card && !card->isHidden())
+    if (VideoCardView* card = static_cast<VideosGridCell*>(widget)->card(); card && !card->isHidden()) {
         card->setSelected(selected);
+    }
 }
 
 void VideosGridController::cellRecycled(QWidget* widget) {
-    if (VideoCardView* card = static_cast<VideosGridCell*>(widget)->card())
+    if (VideoCardView* card = static_cast<VideosGridCell*>(widget)->card()) {
         card->prepareForReuse();
+    }
 }
 
 QWidget* VideosGridController::footer() {
@@ -403,8 +456,9 @@ QWidget* VideosGridController::footer() {
 
 QString VideosGridController::accessibleText(int item) const {
     const VideosGridItem& at = itemAt(item);
-    if (at.kind != VideosGridItem::Kind::video)
+    if (at.kind != VideosGridItem::Kind::video) {
         return {};
+    }
     return QString::fromStdString(videoCardTexts(at.video).posterLabel);
 }
 

@@ -18,14 +18,16 @@ VideosGridSnapshot videosGridSnapshot(const VideosScreenState::Content& content,
         snapshot.sections.push_back(VideosGridSection::Kind::videos);
         auto& items = snapshot.items.emplace_back();
         items.reserve(grid->videos.size());
-        for (const VideoSummary& video : grid->videos)
+        for (const VideoSummary& video : grid->videos) {
             items.push_back({VideosGridItem::Kind::video, 0, video});
+        }
     } else if (std::holds_alternative<VideosScreenState::Loading>(content)) {
         snapshot.sections.push_back(VideosGridSection::Kind::skeleton);
         auto& items = snapshot.items.emplace_back();
         const int count = std::max(1, columns) * videosSkeletonRows;
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             items.push_back({VideosGridItem::Kind::skeleton, i, {}});
+        }
     } else {
         snapshot.sections.push_back(VideosGridSection::Kind::message);
         snapshot.items.push_back({{VideosGridItem::Kind::message, 0, {}}});
@@ -35,8 +37,9 @@ VideosGridSnapshot videosGridSnapshot(const VideosScreenState::Content& content,
 
 VideosRowMetrics videosRowMetrics(VideosGridSection::Kind section, double contentWidth, int columns) {
     const double width = std::max(1.0, contentWidth - 2 * videosGridMargin);
-    if (section == VideosGridSection::Kind::message)
+    if (section == VideosGridSection::Kind::message) {
         return {1, width, videosMessageHeight, 0};
+    }
     const int n = std::max(1, columns);
     const double item = std::max(1.0, (width - videosGridSpacing * (n - 1)) / n);
     const double poster = item * 9 / 16;
@@ -48,8 +51,9 @@ VideosRowMetrics videosRowMetrics(VideosGridSection::Kind section, double conten
 std::vector<VideoCardFrame> cardFrames(int count, double width, double spacing, double height) {
     std::vector<VideoCardFrame> frames;
     frames.reserve(std::size_t(std::max(0, count)));
-    for (int k = 0; k < count; ++k)
+    for (int k = 0; k < count; ++k) {
         frames.push_back({videosGridMargin + k * (width + spacing), 0, width, height});
+    }
     return frames;
 }
 
@@ -66,14 +70,16 @@ VideosFooterLook videosFooterLook(VideosScreenState::LoadMore loadMore) {
 }
 
 VideosChipLook videosChipLook(const std::optional<std::string>& label) {
-    if (!label)
+    if (!label) {
         return {false, {}, 0};
+    }
     return {true, *label, videosChipBarHeight};
 }
 
 VideosMessageTexts videosMessageTexts(const VideosScreenState::Content& content) {
-    if (const auto* failed = std::get_if<VideosScreenState::Failed>(&content))
+    if (const auto* failed = std::get_if<VideosScreenState::Failed>(&content)) {
         return {"arrow.clockwise", "Couldn't load your videos", failed->message, "Try again", {}, {}, {}};
+    }
     return {"film",
             "No videos yet",
             {},
@@ -89,18 +95,21 @@ std::string videosFailureAnnouncement(const std::string& message) {
 
 bool videosGridAnimates(const std::optional<VideosScreenState::Content>& previous,
                         const VideosScreenState::Content& next, bool reduceMotion) {
-    if (!previous || reduceMotion)
+    if (!previous || reduceMotion) {
         return false;
+    }
     const auto* before = std::get_if<VideosScreenState::Grid>(&*previous);
     const auto* after = std::get_if<VideosScreenState::Grid>(&next);
     return before && after && after->videos.size() < before->videos.size();
 }
 
 std::optional<std::string> videoStatusText(const std::string& status) {
-    if (status == "completed")
+    if (status == "completed") {
         return std::nullopt;
-    if (status == "failed")
+    }
+    if (status == "failed") {
         return "Couldn't process";
+    }
     return "Processing";
 }
 
@@ -109,17 +118,20 @@ VideoCardTexts videoCardTexts(const VideoSummary& video) {
     if (video.thumbnailUrl) {
         RemoteImageSource source;
         source.url = remoteImageAddress(video.thumbnailUrl);
-        if (video.width && video.height && *video.width >= 1 && *video.height >= 1)
+        if (video.width && video.height && *video.width >= 1 && *video.height >= 1) {
             source.aspect = double(*video.width) / double(*video.height);
+        }
         texts.source = source;
     }
     texts.glyphHidden = video.thumbnailUrl.has_value();
-    if (video.durationSeconds)
+    if (video.durationSeconds) {
         texts.duration = DisplayFormat::formatClockDuration(*video.durationSeconds);
+    }
     texts.title = video.displayTitle();
     texts.detail = Text::byteCount(video.sizeBytes);
-    if (const auto status = videoStatusText(video.status))
+    if (const auto status = videoStatusText(video.status)) {
         texts.detail += " · " + *status;
+    }
     texts.deleteLabel = "Delete " + video.title;
     texts.posterLabel = texts.duration ? video.title + ", " + *texts.duration : video.title;
     return texts;

@@ -18,8 +18,9 @@ void VideosMessageItem::fill(const VideosScreenState::Content& content, std::fun
     if (texts.button) {
         button = new PillButton(*texts.button);
         QObject::connect(button, &QAbstractButton::clicked, button, [tryAgain = std::move(tryAgain)] {
-            if (tryAgain)
+            if (tryAgain) {
                 tryAgain();
+            }
         });
     }
     state_ = new StateMessageView(texts.symbol, texts.title, texts.message, button, this);
@@ -35,8 +36,9 @@ void VideosMessageItem::fill(const VideosScreenState::Content& content, std::fun
 
 void VideosMessageItem::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (state_)
+    if (state_) {
         state_->setGeometry(rect());
+    }
 }
 
 } // namespace korvane

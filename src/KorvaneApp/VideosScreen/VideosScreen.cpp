@@ -34,49 +34,59 @@ VideosScreen::VideosScreen(AppControlling& app, std::shared_ptr<VideosModel> mod
 
     grid_ = new VideosGridController(app, hooks_.uploads, model_, &pipeline);
     grid_->onPlay = [weak](std::int64_t id) {
-        if (weak)
+        if (weak) {
             weak->openPlayer(id);
+        }
     };
     grid_->onDelete = [weak](const VideoSummary& video) {
-        if (weak)
+        if (weak) {
             weak->presentDeleteSheet(video);
+        }
     };
     grid_->onAskTobrin = [weak](std::int64_t id) {
-        if (weak)
+        if (weak) {
             weak->handOffToTobrin(id);
+        }
     };
 
     inspector_ = std::make_unique<VideosInspectorController>(pipeline);
     VideoInspectorView* view = inspector_->inspector();
     view->onOpenJourney = [weak](std::int64_t id) {
-        if (weak)
+        if (weak) {
             weak->hooks_.showRoute(ScreenRoute::journey(std::to_string(id)));
+        }
     };
     view->onPlay = [weak](std::int64_t id) {
-        if (weak)
+        if (weak) {
             weak->openPlayer(id);
+        }
     };
     view->onAskTobrin = [weak](std::int64_t id) {
-        if (weak)
+        if (weak) {
             weak->handOffToTobrin(id);
+        }
     };
     view->onDelete = [weak](const VideoSummary& video) {
-        if (weak)
+        if (weak) {
             weak->presentDeleteSheet(video);
+        }
     };
     view->onRetry = [weak](std::int64_t id) {
-        if (weak)
+        if (weak) {
             (void)weak->model_->details()->load(id, true);
+        }
     };
 
     split_->setPanes(grid_, inspector_->view(), !model_->inspectorShown());
     split_->onToggleInspector = [weak] {
-        if (weak)
+        if (weak) {
             weak->toggleInspectorPanel();
+        }
     };
     root_->onFocus = [weak] {
-        if (weak)
+        if (weak) {
             weak->focusContent();
+        }
     };
     auto* layout = new QHBoxLayout(root_);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -84,8 +94,9 @@ VideosScreen::VideosScreen(AppControlling& app, std::shared_ptr<VideosModel> mod
 
     const auto observe = [&](void (VideosScreen::*step)()) {
         observers_.emplace_back([weak, step] {
-            if (weak)
+            if (weak) {
                 (weak.data()->*step)();
+            }
         });
     };
     observe(&VideosScreen::updateSubtitle);
@@ -103,40 +114,46 @@ bool VideosScreen::onScreen() const {
     return window() && window()->isVisible() && isVisible();
 }
 
-// MARK: Chrome
+// ---- Chrome ----
 
 std::vector<ToolbarItem*> VideosScreen::toolbarItems() {
-    if (player_)
+    if (player_) {
         return player_->toolbarItems();
+    }
     makeToolbarItems();
     return items_;
 }
 
 std::optional<QString> VideosScreen::chromeTitle() const {
-    if (!player_)
+    if (!player_) {
         return QStringLiteral("Videos");
-    if (const auto video = player_->currentVideo())
+    }
+    if (const auto video = player_->currentVideo()) {
         return QString::fromStdString(video->displayTitle());
+    }
     return QStringLiteral("Video");
 }
 
 std::optional<QString> VideosScreen::chromeSubtitle() const {
-    if (player_)
+    if (player_) {
         return player_->chromeSubtitle();
+    }
     return subtitle_ ? std::optional(QString::fromStdString(*subtitle_)) : std::nullopt;
 }
 
 void VideosScreen::makeToolbarItems() {
-    if (!items_.empty())
+    if (!items_.empty()) {
         return;
+    }
     // The flexible space puts the items at the window's trailing edge.
     auto* space = new QWidget;
     space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     const auto button = &ToolbarSymbolButton::bordered;
     auto* add = button("plus", "Add Files", "Add Files… (Ctrl+O)");
     connect(add, &QToolButton::clicked, this, [this] {
-        if (hooks_.addFiles)
+        if (hooks_.addFiles) {
             hooks_.addFiles(false);
+        }
     });
     auto* toggle = button("sidebar.trailing", "Inspector", "Show or Hide the Inspector (Ctrl+I)");
     connect(toggle, &QToolButton::clicked, this, [this] { toggleInspectorPanel(); });
@@ -147,7 +164,7 @@ void VideosScreen::makeToolbarItems() {
     items_[2]->setText("Inspector");
 }
 
-// MARK: Commands
+// ---- Commands ----
 
 bool VideosScreen::respondsTo(const QString& name) const {
     return name == u"askTobrin:" || name == u"toggleInspector:" || name == u"addFiles:" ||
@@ -155,8 +172,9 @@ bool VideosScreen::respondsTo(const QString& name) const {
 }
 
 bool VideosScreen::validate(const Command& command) const {
-    if (command.name == u"askTobrin:")
+    if (command.name == u"askTobrin:") {
         return player_ || model_->selectedVideo().has_value();
+    }
     if (command.name == u"toggleInspector:") {
         if (auto* action = qobject_cast<QAction*>(command.sender)) {
             action->setCheckable(true);
@@ -167,22 +185,25 @@ bool VideosScreen::validate(const Command& command) const {
 }
 
 void VideosScreen::perform(const Command& command) {
-    if (command.name == u"askTobrin:")
+    if (command.name == u"askTobrin:") {
         askTobrin();
-    else if (command.name == u"toggleInspector:")
+    } else if (command.name == u"toggleInspector:") {
         toggleInspectorPanel();
-    else if (command.name == u"addFiles:" || command.name == u"addFolder:") {
-        if (hooks_.addFiles)
+    } else if (command.name == u"addFiles:" || command.name == u"addFolder:") {
+        if (hooks_.addFiles) {
             hooks_.addFiles(command.name == u"addFolder:");
-    } else if (command.name == u"refresh:")
+        }
+    } else if (command.name == u"refresh:") {
         (void)model_->query()->refetch();
+    }
 }
 
 void VideosScreen::askTobrin() {
     const std::optional<std::int64_t> id = player_ ? std::optional(player_->videoID()) : model_->selectedID();
     if (!id) {
-        if (hooks_.beep)
+        if (hooks_.beep) {
             hooks_.beep();
+        }
         return;
     }
     handOffToTobrin(*id);
@@ -202,19 +223,22 @@ void VideosScreen::toggleInspectorPanel() {
     applyInspectorShown();
 }
 
-// MARK: Observations
+// ---- Observations ----
 
 void VideosScreen::updateSubtitle() {
     const VideosScreenState state = model_->screenState(Text::Locale::current());
     std::optional<std::string> subtitle;
     // "Loading…" never reaches the window: a subtitle once a page is there.
-    if (const auto& pages = model_->query()->pages(); pages && !pages->empty())
+    if (const auto& pages = model_->query()->pages(); pages && !pages->empty()) {
         subtitle = state.subtitle;
-    if (subtitle == subtitle_)
+    }
+    if (subtitle == subtitle_) {
         return;
+    }
     subtitle_ = std::move(subtitle);
-    if (!player_)
+    if (!player_) {
         chromeChanged();
+    }
 }
 
 void VideosScreen::updateInspector() {
@@ -231,28 +255,33 @@ void VideosScreen::updateInspector() {
     const bool stored = detail != details.end();
     const bool failed = failure != failures.end();
     // Nothing is fetched for a folded inspector: it loads when it opens.
-    if (!stored && !failed && !store->isLoading(video->id) && model_->inspectorShown())
+    if (!stored && !failed && !store->isLoading(video->id) && model_->inspectorShown()) {
         (void)store->load(video->id);
+    }
     VideoInspectorView::Content content;
     content.video = *video;
-    if (stored)
+    if (stored) {
         content.detail = detail->second;
+    }
     content.loading = !stored && !failed;
-    if (failed)
+    if (failed) {
         content.error = failure->second;
+    }
     inspector_->inspector()->show(std::move(content));
 }
 
 void VideosScreen::applyInspectorShown() {
     const bool shown = model_->inspectorShown();
-    if (split_->inspectorCollapsed() == shown)
+    if (split_->inspectorCollapsed() == shown) {
         split_->setInspectorCollapsed(!shown, motionAllowed(this));
+    }
 }
 
 void VideosScreen::consumePendingRoute() {
     const auto target = resolveVideoRoute(hooks_.pendingRoute(), dedupeVideosByID(model_->videos()));
-    if (!target)
+    if (!target) {
         return; // none, or another screen's
+    }
     hooks_.clearPendingRoute();
     switch (target->kind) {
     case VideoRouteTarget::Kind::loaded:
@@ -269,7 +298,7 @@ void VideosScreen::consumePendingRoute() {
     }
 }
 
-// MARK: Player
+// ---- Player ----
 
 void VideosScreen::openPlayer(std::int64_t videoID) {
     if (!onScreen()) {
@@ -278,27 +307,32 @@ void VideosScreen::openPlayer(std::int64_t videoID) {
     }
     const auto loaded = dedupeVideosByID(model_->videos());
     if (std::any_of(loaded.begin(), loaded.end(),
-                    [videoID](const VideoSummary& v) { return v.id == videoID; }))
+                    [videoID](const VideoSummary& v) { return v.id == videoID; })) {
         model_->setSelectedID(videoID);
+    }
     if (player_) {
         player_->showVideo(videoID);
         return;
     }
     VideoPlayerHooks hooks = hooks_.player;
-    if (!hooks.pipeline)
+    if (!hooks.pipeline) {
         hooks.pipeline = hooks_.pipeline;
-    if (!hooks.defaults)
+    }
+    if (!hooks.defaults) {
         hooks.defaults = hooks_.defaults;
+    }
     auto* controller = new VideoPlayerController(videoID, model_, std::move(hooks), this);
     QPointer<VideosScreen> weak(this);
     // A player already on its way out is no longer the one it could close.
     controller->onClose = [weak, self = QPointer<VideoPlayerController>(controller)] {
-        if (weak && self && weak->player_ == self)
+        if (weak && self && weak->player_ == self) {
             weak->closePlayer();
+        }
     };
     controller->onChromeChange = [weak] {
-        if (weak && weak->player_)
+        if (weak && weak->player_) {
             weak->chromeChanged();
+        }
     };
     controller->setGeometry(rect());
     controller->raise();
@@ -312,58 +346,67 @@ void VideosScreen::openPlayer(std::int64_t videoID) {
 }
 
 void VideosScreen::closePlayer() {
-    if (!player_)
+    if (!player_) {
         return;
+    }
     VideoPlayerController* old = player_.data();
     player_.clear();
-    if (QMediaPlayer* playing = old->player())
+    if (QMediaPlayer* playing = old->player()) {
         playing->pause();
+    }
     stageChrome_.restore(this);
     chromeChanged();
     // It may be inside its own close callback: it goes once that has returned. Hidden at once,
     // a fade-in still running ends with it.
     fadeWidget(old, FadeDirection::out, 0);
     old->deleteLater();
-    if (onScreen())
+    if (onScreen()) {
         grid_->collectionView()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void VideosScreen::focusContent() {
-    if (player_)
+    if (player_) {
         player_->focusPlayer();
-    else if (onScreen())
+    } else if (onScreen()) {
         grid_->collectionView()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
-// MARK: Deleting
+// ---- Deleting ----
 
 void VideosScreen::presentDeleteSheet(const VideoSummary& video) {
-    if (deleting_ || !onScreen())
+    if (deleting_ || !onScreen()) {
         return;
+    }
     std::weak_ptr<VideosModel> weakModel = model_;
     deleting_ = VideoDeleteSheet::make(video, [weakModel, id = video.id]() -> Async<void> {
         auto model = weakModel.lock();
-        if (!model)
+        if (!model) {
             co_return;
+        }
         co_await model->deleteVideo(id);
     });
     QPointer<VideosScreen> weak(this);
     deleting_->present(window(), [weak] {
-        if (weak)
+        if (weak) {
             weak->deleting_.reset();
+        }
     });
 }
 
-// MARK: Appearance
+// ---- Appearance ----
 
 void VideosScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     model_->active = true;
     model_->query()->refetchIfStale();
-    if (player_)
+    if (player_) {
         stageChrome_.enter(this);
-    if (const auto id = std::exchange(pendingPlay_, std::nullopt))
+    }
+    if (const auto id = std::exchange(pendingPlay_, std::nullopt)) {
         openPlayer(*id);
+    }
     consumePendingRoute();
 }
 
@@ -371,8 +414,9 @@ void VideosScreen::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     // The player stays open and shows again when the screen comes back; a picture floating in
     // picture in picture plays on, which is what it is for.
-    if (player_ && player_->player() && !player_->playerView()->isPictureInPictureShown())
+    if (player_ && player_->player() && !player_->playerView()->isPictureInPictureShown()) {
         player_->player()->pause();
+    }
     stageChrome_.restore(this);
     model_->active = false;
 }
@@ -380,8 +424,9 @@ void VideosScreen::hideEvent(QHideEvent* event) {
 void VideosScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     root_->setGeometry(rect());
-    if (player_)
+    if (player_) {
         player_->setGeometry(rect());
+    }
 }
 
 } // namespace korvane

@@ -34,19 +34,22 @@ Async<void> addOnMainActor(bool folder, std::shared_ptr<UploadsChooser> transfer
     // The panel may have been up for minutes: the window, and the controller with it, can be
     // gone by now, and then there is nobody left to tell.
     auto controller = app.lock();
-    if (!controller)
+    if (!controller) {
         co_return;
+    }
 
     if (failure) {
         // A cancelled wait is the task being torn down, not something the user needs to hear of.
-        if (isCancellation(failure))
+        if (isCancellation(failure)) {
             co_return;
+        }
         auto message = describe(failure, folder ? folderFallback : filesFallback);
         controller->errors().report(failure, std::move(message), ErrorCenterScope::uploads);
         co_return;
     }
-    if (chosen && controller->selection() != SidebarItem::upload)
+    if (chosen && controller->selection() != SidebarItem::upload) {
         controller->setSelection(SidebarItem::upload);
+    }
 }
 
 } // namespace

@@ -12,13 +12,14 @@ namespace korvane {
 
 QIcon Brand::applicationIcon() {
     QIcon drawn;
-    if (std::optional<Image> mark = ResourceImage::named("korvane-mark"); mark && mark->size().width() > 0)
+    if (std::optional<Image> mark = ResourceImage::named("korvane-mark"); mark && mark->size().width() > 0) {
         for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
             // One bitmap per size in pixels, as the desktop asks for them.
             QImage image = mark->render(size / mark->size().width());
             image.setDevicePixelRatio(1);
             drawn.addPixmap(QPixmap::fromImage(image));
         }
+    }
     return QIcon::fromTheme(QStringLiteral("korvane"), drawn);
 }
 

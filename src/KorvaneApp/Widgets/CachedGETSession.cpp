@@ -12,8 +12,9 @@ std::shared_ptr<URLSession> CachedGETSession::make() const {
     c.additionalHeaders.set("User-Agent", userAgent.empty() ? "korvane-desktop/" + appVersion() : userAgent);
     c.timeout = std::chrono::seconds(60);
     c.maxConnectionsPerHost = 6;
-    if (maximumAnswerSize)
+    if (maximumAnswerSize) {
         c.maximumBodySize = *maximumAnswerSize;
+    }
     return std::make_shared<URLSession>(std::move(c));
 }
 

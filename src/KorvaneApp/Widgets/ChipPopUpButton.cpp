@@ -89,8 +89,9 @@ void ChipPopUpButton::setImage(std::optional<Image> image) {
 }
 
 QRectF ChipPopUpButton::imageRect() const {
-    if (!image_)
+    if (!image_) {
         return {};
+    }
     const QRectF title = cell_.titleRect(QRectF(rect())).adjusted(kTitlePadding, 0, -kTitlePadding, 0);
     const QSizeF size = image_->size();
     return QRectF(QPointF(title.left(), (height() - size.height()) / 2), size);
@@ -107,8 +108,9 @@ QSize ChipPopUpButton::sizeHint() const {
         }
     }
     int height = (controlSize_ == ControlSize::small || controlSize_ == ControlSize::mini) ? 24 : 28;
-    if (image_)
+    if (image_) {
         natural += image_->size().width() + (displayedTitle().isEmpty() ? 0 : kImageGap);
+    }
     natural += 2 * kTitlePadding;
     return {static_cast<int>(std::ceil(natural) + cell_.insets.leading + cell_.insets.trailing), height};
 }
@@ -139,11 +141,13 @@ void ChipPopUpButton::showPopup() {
     // A pull-down's first item is its title, not a command: the menu leaves it out and opens
     // with no row highlighted.
     auto* list = qobject_cast<QListView*>(view());
-    if (pullsDown_ && list && count() > 0)
+    if (pullsDown_ && list && count() > 0) {
         list->setRowHidden(0, true);
+    }
     QComboBox::showPopup();
-    if (pullsDown_ && list)
+    if (pullsDown_ && list) {
         list->setCurrentIndex(QModelIndex());
+    }
 }
 
 void ChipPopUpButton::hidePopup() {

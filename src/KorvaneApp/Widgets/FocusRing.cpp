@@ -30,9 +30,11 @@ std::function<void(const KeyboardFocusReport&)>& reporter() {
 
 // The window's layer, when it has one.
 FocusRing::Overlay* existingOverlay(QWidget& window) {
-    for (QObject* child : window.children())
-        if (auto* overlay = dynamic_cast<FocusRing::Overlay*>(child))
+    for (QObject* child : window.children()) {
+        if (auto* overlay = dynamic_cast<FocusRing::Overlay*>(child)) {
             return overlay;
+        }
+    }
     return nullptr;
 }
 
@@ -45,39 +47,49 @@ QRectF outlineFrame(const QWidget& control, const FocusRingOutline& outline) {
 // its field asks for.
 std::string controlName(const QWidget& control) {
     QString name = control.accessibleName();
-    if (!name.isEmpty())
+    if (!name.isEmpty()) {
         return name.toStdString();
+    }
     // A button's text marks its mnemonic with "&" and writes a real one twice.
     name = control.property("text").toString().replace(QStringLiteral("&&"), QStringLiteral("\x01"));
     name.remove(u'&').replace(u'\x01', u'&');
-    if (name.isEmpty())
+    if (name.isEmpty()) {
         name = control.property("placeholderText").toString();
-    if (name.isEmpty())
+    }
+    if (name.isEmpty()) {
         name = control.toolTip();
+    }
     return name.toStdString();
 }
 
 } // namespace
 
 void setFocusRingOutline(QWidget& control, const FocusRingOutline& outline) {
-    if (focusRingOutline(control) == outline && control.property(kindProperty).isValid())
+    if (focusRingOutline(control) == outline && control.property(kindProperty).isValid()) {
         return;
+    }
     control.setProperty(kindProperty, static_cast<int>(outline.kind));
     control.setProperty(radiusProperty, outline.radius);
     control.setProperty(rectProperty, outline.rect ? QVariant(*outline.rect) : QVariant());
-    if (QWidget* window = control.window())
-        if (FocusRing::Overlay* overlay = existingOverlay(*window); overlay && overlay->ringed() == &control)
+    if (QWidget* window = control.window()) {
+        if (FocusRing::Overlay* overlay = existingOverlay(*window);
+            overlay && overlay->ringed() == &control) {
             overlay->refresh();
+        }
+    }
 }
 
 FocusRingOutline focusRingOutline(const QWidget& control) {
     FocusRingOutline outline;
-    if (const QVariant kind = control.property(kindProperty); kind.isValid())
+    if (const QVariant kind = control.property(kindProperty); kind.isValid()) {
         outline.kind = static_cast<FocusRingOutline::Kind>(kind.toInt());
-    if (const QVariant radius = control.property(radiusProperty); radius.isValid())
+    }
+    if (const QVariant radius = control.property(radiusProperty); radius.isValid()) {
         outline.radius = radius.toDouble();
-    if (const QVariant rect = control.property(rectProperty); rect.isValid())
+    }
+    if (const QVariant rect = control.property(rectProperty); rect.isValid()) {
         outline.rect = rect.toRectF();
+    }
     return outline;
 }
 
@@ -105,15 +117,18 @@ namespace FocusRing {
 
 void install() {
     static bool installed = false;
-    if (installed || !qApp)
+    if (installed || !qApp) {
         return;
+    }
     installed = true;
     QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
-        if (!now)
+        if (!now) {
             return;
+        }
         QWidget* window = now->window();
-        if (window && !qobject_cast<QMenu*>(window) && !existingOverlay(*window))
+        if (window && !qobject_cast<QMenu*>(window) && !existingOverlay(*window)) {
             new Overlay(window);
+        }
     });
 }
 
@@ -122,8 +137,9 @@ void setReporter(std::function<void(const KeyboardFocusReport&)> report) {
 }
 
 Overlay* overlayOf(QWidget& window) {
-    if (Overlay* overlay = existingOverlay(window))
+    if (Overlay* overlay = existingOverlay(window)) {
         return overlay;
+    }
     return new Overlay(&window);
 }
 
@@ -148,18 +164,21 @@ QWidget* Overlay::ringed() const {
     // Only a control Tab stops at: a screen that holds the keyboard for its commands is none,
     // also when a shortcut handed it the keyboard.
     if (!control_ || !control_->isVisible() || !keyboardFocused(*control_) ||
-        !(control_->focusPolicy() & Qt::TabFocus))
+        !(control_->focusPolicy() & Qt::TabFocus)) {
         return nullptr;
+    }
     return control_;
 }
 
 void Overlay::follow(QWidget* control) {
-    for (QWidget* w = control_; w && w != parentWidget(); w = w->parentWidget())
+    for (QWidget* w = control_; w && w != parentWidget(); w = w->parentWidget()) {
         w->removeEventFilter(this);
+    }
     control_ = control && control->window() == parentWidget() ? control : nullptr;
     // The control and what holds it: a scrolled page moves the control without telling it.
-    for (QWidget* w = control_; w && w != parentWidget(); w = w->parentWidget())
+    for (QWidget* w = control_; w && w != parentWidget(); w = w->parentWidget()) {
         w->installEventFilter(this);
+    }
     raise();
     refresh();
     report();
@@ -173,8 +192,9 @@ void Overlay::report() {
         reported_ = nullptr;
         return;
     }
-    if (control == reported_ || !reporter())
+    if (control == reported_ || !reporter()) {
         return;
+    }
     reported_ = control;
     const QRectF frame = outlineFrame(*control, focusRingOutline(*control))
                              .translated(QPointF(control->mapTo(parentWidget(), QPoint(0, 0))));
@@ -194,16 +214,18 @@ QRectF Overlay::clip(const QWidget& control) const {
     for (const QWidget* w = control.parentWidget(); w && w != parentWidget(); w = w->parentWidget()) {
         const auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
         const QRectF viewport = QRectF(QRect(w->mapTo(parentWidget(), QPoint(0, 0)), w->size()));
-        if (area && area->viewport() == w && !viewport.contains(frame))
+        if (area && area->viewport() == w && !viewport.contains(frame)) {
             clip &= viewport;
+        }
     }
     return clip;
 }
 
 QRect Overlay::ringRect() const {
     QWidget* control = ringed();
-    if (!control)
+    if (!control) {
         return {};
+    }
     const QRectF frame = outlineFrame(*control, focusRingOutline(*control))
                              .translated(QPointF(control->mapTo(parentWidget(), QPoint(0, 0))));
     const double out = FocusRingGeometry::gap + FocusRingGeometry::lineWidth + 1;
@@ -219,16 +241,18 @@ void Overlay::refresh() {
         update(now);
         shown_ = now;
     }
-    if (!now.isEmpty())
+    if (!now.isEmpty()) {
         update(now);
+    }
 }
 
 bool Overlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget()) {
-        if (event->type() == QEvent::Resize)
+        if (event->type() == QEvent::Resize) {
             setGeometry(parentWidget()->rect());
-        else if (event->type() == QEvent::ChildAdded)
+        } else if (event->type() == QEvent::ChildAdded) {
             raise(); // stays above what the window gains later
+        }
         return false;
     }
     switch (event->type()) {
@@ -247,8 +271,9 @@ bool Overlay::eventFilter(QObject* watched, QEvent* event) {
 
 void Overlay::paintEvent(QPaintEvent*) {
     QWidget* control = ringed();
-    if (!control)
+    if (!control) {
         return;
+    }
     const FocusRingOutline outline = focusRingOutline(*control);
     const QRectF frame =
         outlineFrame(*control, outline).translated(QPointF(control->mapTo(parentWidget(), QPoint(0, 0))));
@@ -303,50 +328,59 @@ bool isStop(QWidget& window, QWidget& control) {
 // what keeps a column's controls together: a side pane's come after the page beside it, and a
 // bar's after one another before the grid below.
 void collectStops(QWidget& window, QWidget& widget, std::vector<QWidget*>& out) {
-    if (isStop(window, widget))
+    if (isStop(window, widget)) {
         out.push_back(&widget);
+    }
     std::vector<ReadingPlace> children;
     for (QObject* object : widget.children()) {
         auto* child = qobject_cast<QWidget*>(object);
-        if (child && !child->isWindow() && child->isVisibleTo(&window))
+        if (child && !child->isWindow() && child->isVisibleTo(&window)) {
             children.push_back({child, QRect(child->mapTo(&window, QPoint(0, 0)), child->size())});
+        }
     }
     sortByReading(children);
-    for (const ReadingPlace& child : children)
+    for (const ReadingPlace& child : children) {
         collectStops(window, *child.widget, out);
+    }
 }
 
 // The Tab stops of each region, in reading order.
 std::vector<QWidget*> readingStops(QWidget& window, const std::vector<QWidget*>& regions) {
     std::vector<QWidget*> order;
-    for (QWidget* region : regions)
-        if (region && region->window() == &window && region->isVisibleTo(&window))
+    for (QWidget* region : regions) {
+        if (region && region->window() == &window && region->isVisibleTo(&window)) {
             collectStops(window, *region, order);
+        }
+    }
     return order;
 }
 
 // Brings a control of a scrolled page into view before it takes the keyboard, as Tab does in a
 // page of its own.
 void scrollIntoView(QWidget& control) {
-    for (QWidget* w = control.parentWidget(); w; w = w->parentWidget())
+    for (QWidget* w = control.parentWidget(); w; w = w->parentWidget()) {
         if (auto* area = qobject_cast<QScrollArea*>(w);
-            area && area->widget() && area->widget()->isAncestorOf(&control))
+            area && area->widget() && area->widget()->isAncestorOf(&control)) {
             area->ensureWidgetVisible(&control, 8, 8);
+        }
+    }
 }
 
 } // namespace
 
 bool moveFocusInReadingOrder(QWidget& window, const std::vector<QWidget*>& regions, bool forward) {
     const std::vector<QWidget*> order = readingStops(window, regions);
-    if (order.empty())
+    if (order.empty()) {
         return false;
+    }
     // The control holding the keyboard, or the control a focused part of it belongs to. Held by
     // no stop (a screen's root holds it so that its commands reach it), the round begins at the
     // top of the window, as one starts to read.
     auto at = order.end();
     for (QWidget* w = QApplication::focusWidget(); w && at == order.end() && w != &window;
-         w = w->parentWidget())
+         w = w->parentWidget()) {
         at = std::find(order.begin(), order.end(), w);
+    }
     std::size_t next = forward ? 0 : order.size() - 1;
     if (at != order.end()) {
         const auto index = static_cast<std::size_t>(at - order.begin());

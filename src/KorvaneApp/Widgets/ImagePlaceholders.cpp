@@ -20,15 +20,18 @@ ImagePlaceholders::ImagePlaceholders(Decoder decoder)
 
 std::shared_ptr<const Bitmap> ImagePlaceholders::blurredImage(const std::string& blurhash) {
     MainActor::assertIsolated("ImagePlaceholders");
-    if (auto found = blurred_.find(blurhash); found != blurred_.end())
+    if (auto found = blurred_.find(blurhash); found != blurred_.end()) {
         return found->second;
+    }
     auto decoded = decoder_(blurhash, blurredSide, blurredSide, 1);
-    if (!decoded)
+    if (!decoded) {
         return nullptr;
+    }
     if (blurred_.size() >= blurredLimit) {
         std::size_t dropped = std::min(blurredDropped, insertionOrder_.size());
-        for (std::size_t i = 0; i < dropped; ++i)
+        for (std::size_t i = 0; i < dropped; ++i) {
             blurred_.erase(insertionOrder_[i]);
+        }
         insertionOrder_.erase(insertionOrder_.begin(),
                               insertionOrder_.begin() + static_cast<std::ptrdiff_t>(dropped));
     }
@@ -40,11 +43,13 @@ std::shared_ptr<const Bitmap> ImagePlaceholders::blurredImage(const std::string&
 
 std::optional<PlaceholderColor> ImagePlaceholders::averageColor(const std::string& blurhash) {
     MainActor::assertIsolated("ImagePlaceholders");
-    if (auto found = colors_.find(blurhash); found != colors_.end())
+    if (auto found = colors_.find(blurhash); found != colors_.end()) {
         return found->second;
+    }
     std::optional<PlaceholderColor> color;
-    if (auto pixel = decoder_(blurhash, 1, 1, 1); pixel && pixel->pixels.size() >= 3)
+    if (auto pixel = decoder_(blurhash, 1, 1, 1); pixel && pixel->pixels.size() >= 3) {
         color = PlaceholderColor{pixel->pixels[0], pixel->pixels[1], pixel->pixels[2]};
+    }
     colors_[blurhash] = color;
     return color;
 }

@@ -26,18 +26,21 @@ std::optional<QRect> KeptWindowFrame::saved() const {
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    if (!text)
+    if (!text) {
         return std::nullopt;
+    }
     std::istringstream fields(*text);
     int x = 0, y = 0, width = 0, height = 0;
-    if (!(fields >> x >> y >> width >> height) || width <= 0 || height <= 0)
+    if (!(fields >> x >> y >> width >> height) || width <= 0 || height <= 0) {
         return std::nullopt;
+    }
     return QRect(x, y, width, height);
 }
 
 void KeptWindowFrame::save() const {
-    if (!window_)
+    if (!window_) {
         return;
+    }
     const QRect frame =
         window_->isMaximized() || window_->isFullScreen() ? window_->normalGeometry() : window_->geometry();
     std::ostringstream text;

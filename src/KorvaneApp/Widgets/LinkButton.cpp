@@ -35,8 +35,9 @@ LinkButton::LinkButton(const std::string& text, Look look, QWidget* parent)
         hovering_ = hovering;
         updateTitle();
     }) {
-    if (look_ == Look::accent)
+    if (look_ == Look::accent) {
         arrow_ = SymbolImage::named("arrow.up.right", 12, FontWeight::medium());
+    }
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setFocusRingOutline(*this, FocusRingOutline::rounded(3));

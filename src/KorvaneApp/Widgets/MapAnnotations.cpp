@@ -13,16 +13,19 @@
 namespace korvane {
 
 void MapAnnotation::setCoordinate(const GeoPoint& coordinate) {
-    if (coordinate == coordinate_)
+    if (coordinate == coordinate_) {
         return;
+    }
     coordinate_ = coordinate;
-    if (changed_)
+    if (changed_) {
         changed_(*this);
+    }
 }
 
 void MapAnnotation::changed() {
-    if (changed_)
+    if (changed_) {
         changed_(*this);
+    }
 }
 
 MapClusterAnnotation::MapClusterAnnotation(std::string clusteringIdentifier,
@@ -58,8 +61,9 @@ struct LookHash {
         std::size_t h = k.kind.hash_code();
         for (std::uint64_t part :
              {k.look, static_cast<std::uint64_t>(k.size.width()), static_cast<std::uint64_t>(k.size.height()),
-              static_cast<std::uint64_t>(k.scale * 1000)})
+              static_cast<std::uint64_t>(k.scale * 1000)}) {
             h = (h ^ std::hash<std::uint64_t>()(part)) * 0x100000001b3ULL;
+        }
         return h;
     }
 };
@@ -79,8 +83,9 @@ void MapAnnotationView::paintCached(QPainter& painter, std::uint64_t look,
     const LookKey key{std::type_index(typeid(*this)), look, size(), scale};
     auto found = pictures.find(key);
     if (found == pictures.end()) {
-        if (pictures.size() >= picturesAtMost)
+        if (pictures.size() >= picturesAtMost) {
             pictures.clear();
+        }
         QPixmap picture(QSize(static_cast<int>(std::ceil(width() * scale)),
                               static_cast<int>(std::ceil(height() * scale))));
         picture.setDevicePixelRatio(scale);
@@ -95,8 +100,9 @@ void MapAnnotationView::paintCached(QPainter& painter, std::uint64_t look,
 }
 
 double MapAnnotationView::collisionRadius() const {
-    if (collisionRadius_ > 0)
+    if (collisionRadius_ > 0) {
         return collisionRadius_;
+    }
     return std::min(width(), height()) / 2.0;
 }
 

@@ -75,8 +75,9 @@ MapCamera MapCamera::fitting(const MapRegion& region, QSizeF viewport) {
     const double width = std::max(viewport.width(), 1.0);
     const double height = std::max(viewport.height(), 1.0);
     double zoom = maxZoom;
-    if (region.longitudeDelta > 0)
+    if (region.longitudeDelta > 0) {
         zoom = std::min(zoom, std::log2(width * 360 / (tileSize * region.longitudeDelta)));
+    }
     if (region.latitudeDelta > 0) {
         const double north = std::min(region.center.latitude + region.latitudeDelta / 2, maxLatitude);
         const double south = std::max(region.center.latitude - region.latitudeDelta / 2, -maxLatitude);
@@ -85,8 +86,9 @@ MapCamera MapCamera::fitting(const MapRegion& region, QSizeF viewport) {
         const double middle = project(region.center, 0).y();
         const double spread =
             2 * std::max(middle - project({north, 0}, 0).y(), project({south, 0}, 0).y() - middle);
-        if (spread > 0)
+        if (spread > 0) {
             zoom = std::min(zoom, std::log2(height / spread));
+        }
     }
     camera.zoom = std::isfinite(zoom) ? zoom : minZoom;
     return camera.normalized();
@@ -119,10 +121,11 @@ MapCamera MapCamera::normalized() const {
     const double size = worldSize(camera.zoom);
     const double half = viewport.height() / 2;
     const double y = project({latitude, 0}, camera.zoom).y();
-    if (size >= viewport.height())
+    if (size >= viewport.height()) {
         latitude = unproject(QPointF(0, std::clamp(y, half, size - half)), camera.zoom).latitude;
-    else
+    } else {
         latitude = 0;
+    }
     camera.center.latitude = latitude;
     return camera;
 }

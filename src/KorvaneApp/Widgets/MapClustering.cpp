@@ -20,8 +20,9 @@ std::vector<std::size_t> priorityOrder(const std::vector<CollisionItem>& items) 
     constexpr std::size_t mostBuckets = 8;
     std::vector<float> priorities;
     for (const CollisionItem& item : items) {
-        if (std::find(priorities.begin(), priorities.end(), item.displayPriority) != priorities.end())
+        if (std::find(priorities.begin(), priorities.end(), item.displayPriority) != priorities.end()) {
             continue;
+        }
         if (priorities.size() == mostBuckets) {
             std::vector<std::size_t> order(items.size());
             std::iota(order.begin(), order.end(), 0);
@@ -42,8 +43,9 @@ std::vector<std::size_t> priorityOrder(const std::vector<CollisionItem>& items) 
     }
     std::partial_sum(starts.begin(), starts.end(), starts.begin());
     std::vector<std::size_t> order(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i)
+    for (std::size_t i = 0; i < items.size(); ++i) {
         order[starts[bucket[i]]++] = i;
+    }
     return order;
 }
 
@@ -78,8 +80,9 @@ public:
         bool any = false;
         for (const CollisionItem& item : items) {
             const QPointF& p = item.position;
-            if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+            if (!std::isfinite(p.x()) || !std::isfinite(p.y())) {
                 continue;
+            }
             minX = any ? std::min(minX, p.x()) : p.x();
             maxX = any ? std::max(maxX, p.x()) : p.x();
             minY = any ? std::min(minY, p.y()) : p.y();
@@ -89,11 +92,12 @@ public:
         // Too wide: the window is centred on the middle item, where the crowd is.
         if ((maxX - minX) * perCell_ >= most || (maxY - minY) * perCell_ >= most) {
             std::vector<double> xs, ys;
-            for (const CollisionItem& item : items)
+            for (const CollisionItem& item : items) {
                 if (std::isfinite(item.position.x()) && std::isfinite(item.position.y())) {
                     xs.push_back(item.position.x());
                     ys.push_back(item.position.y());
                 }
+            }
             auto middle = [](std::vector<double>& values) {
                 std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
                 return values[values.size() / 2];
@@ -128,11 +132,12 @@ public:
 
     void add(long column, long row, const Head& head) {
         Cell& cell = cells_[static_cast<std::size_t>((row + 1) * stride_ + column + 1)];
-        for (Head& place : cell.heads)
+        for (Head& place : cell.heads) {
             if (place.group == none) {
                 place = head;
                 return;
             }
+        }
         more_.push_back({head, cell.more});
         cell.more = static_cast<std::uint32_t>(more_.size() - 1);
     }
@@ -161,9 +166,11 @@ CollisionResult resolveCollisions(const std::vector<CollisionItem>& items) {
     CollisionResult result;
     const std::vector<std::size_t> order = priorityOrder(items);
     double largest = 1;
-    for (const auto& item : items)
-        if (std::isfinite(item.radius))
+    for (const auto& item : items) {
+        if (std::isfinite(item.radius)) {
             largest = std::max(largest, item.radius);
+        }
+    }
     Grid grid(items, 2 * largest);
     // Identifiers as numbers (0: none), so that a test against a group compares two integers.
     std::vector<std::string_view> identifiers{std::string_view()};
@@ -171,12 +178,15 @@ CollisionResult resolveCollisions(const std::vector<CollisionItem>& items) {
     int lastNumber = 0;
     auto numberOf = [&](std::string_view identifier) {
         // Items of one kind mostly come together, often with their text in one place.
-        if (identifier.data() == last.data() && identifier.size() == last.size())
+        if (identifier.data() == last.data() && identifier.size() == last.size()) {
             return lastNumber;
+        }
         last = identifier;
-        for (std::size_t i = 0; i < identifiers.size(); ++i)
-            if (identifiers[i] == identifier)
+        for (std::size_t i = 0; i < identifiers.size(); ++i) {
+            if (identifiers[i] == identifier) {
                 return lastNumber = static_cast<int>(i);
+            }
+        }
         identifiers.push_back(identifier);
         return lastNumber = static_cast<int>(identifiers.size() - 1);
     };
@@ -210,8 +220,9 @@ CollisionResult resolveCollisions(const std::vector<CollisionItem>& items) {
                  ++cell) {
                 test(cell->heads[0]);
                 test(cell->heads[1]);
-                for (std::uint32_t at = cell->more; at != none; at = grid.next(at))
+                for (std::uint32_t at = cell->more; at != none; at = grid.next(at)) {
                     test(grid.more(at));
+                }
             }
         }
         if (joinable != none) {
@@ -227,12 +238,15 @@ CollisionResult resolveCollisions(const std::vector<CollisionItem>& items) {
         }
     }
     result.groups.resize(sizes.size());
-    for (std::size_t g = 0; g < sizes.size(); ++g)
+    for (std::size_t g = 0; g < sizes.size(); ++g) {
         result.groups[g].members.reserve(sizes[g]);
+    }
     // In the order they were placed: the head first, then the members by priority.
-    for (std::size_t index : order)
-        if (groupOf[index] != none)
+    for (std::size_t index : order) {
+        if (groupOf[index] != none) {
             result.groups[groupOf[index]].members.push_back(index);
+        }
+    }
     return result;
 }
 

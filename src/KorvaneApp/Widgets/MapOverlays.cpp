@@ -22,8 +22,9 @@ QPolygonF overlayPoints(const MapOverlay& overlay, const MapCamera& camera) {
 void paintOverlay(QPainter& painter, const MapOverlay& overlay, const MapOverlayStyle& style,
                   const MapCamera& camera, const QWidget* widget) {
     const QPolygonF points = overlayPoints(overlay, camera);
-    if (points.size() < 2)
+    if (points.size() < 2) {
         return;
+    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (style.stroke && style.lineWidth > 0) {
@@ -33,8 +34,9 @@ void paintOverlay(QPainter& painter, const MapOverlay& overlay, const MapOverlay
         if (!style.dashPattern.empty()) {
             // Qt measures dashes in line widths.
             QList<qreal> dashes;
-            for (double length : style.dashPattern)
+            for (double length : style.dashPattern) {
                 dashes.push_back(length / style.lineWidth);
+            }
             pen.setDashPattern(dashes);
         }
         painter.setPen(pen);

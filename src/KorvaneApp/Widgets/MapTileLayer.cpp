@@ -28,8 +28,9 @@ constexpr std::uint64_t longestTile = std::uint64_t{4} << 20;
 
 std::optional<QImage> decodeTile(const std::string& bytes) {
     const auto bitmap = ImageFile::orientedPicture(bytes, tileLimits).bitmap;
-    if (!bitmap || !bitmap->isWellFormed())
+    if (!bitmap || !bitmap->isWellFormed()) {
         return std::nullopt;
+    }
     // A copy that owns its pixels, premultiplied as drawing takes them.
     return imageOfBitmap(*bitmap).copy();
 }
@@ -52,8 +53,9 @@ MapTileLayer::MapTileLayer(TileURLTemplate source, std::filesystem::path cacheDi
 
 MapTileLayer::~MapTileLayer() {
     *alive_ = false;
-    for (auto& [key, load] : loads_)
+    for (auto& [key, load] : loads_) {
         load.cancel();
+    }
 }
 
 void MapTileLayer::show(const std::vector<TileKey>& wanted) {
@@ -70,8 +72,10 @@ void MapTileLayer::show(const std::vector<TileKey>& wanted) {
         it = loads_.erase(it);
     }
     for (const TileKey& key : wanted) {
-        if (loads_.contains(key) || failed_.contains(key) || unreachable_.contains(key) || images_.peek(key))
+        if (loads_.contains(key) || failed_.contains(key) || unreachable_.contains(key) ||
+            images_.peek(key)) {
             continue;
+        }
         loads_.emplace(key,
                        spawn(MainActor::executor(),
                              [this, alive = std::weak_ptr<bool>(alive_), key, session = session_,
@@ -88,10 +92,11 @@ void MapTileLayer::show(const std::vector<TileKey>& wanted) {
                                              [answer = std::move(loaded.answer), fromCache = loaded.fromCache,
                                               cache = session->cache(), url] {
                                                  std::optional<QImage> tile = decodeTile(answer.body);
-                                                 if (tile && !fromCache)
+                                                 if (tile && !fromCache) {
                                                      cache->store(url, answer);
-                                                 else if (!tile && fromCache)
+                                                 } else if (!tile && fromCache) {
                                                      cache->remove(url);
+                                                 }
                                                  return tile;
                                              });
                                      }
@@ -101,8 +106,9 @@ void MapTileLayer::show(const std::vector<TileKey>& wanted) {
                                      // The background shows there for now.
                                      reached = false;
                                  }
-                                 if (!alive.lock() || isCancelled())
+                                 if (!alive.lock() || isCancelled()) {
                                      co_return;
+                                 }
                                  finished(key, std::move(image), reached);
                              }));
     }
@@ -113,12 +119,14 @@ void MapTileLayer::finished(const TileKey& key, std::optional<QImage> image, boo
     if (image) {
         const auto cost = static_cast<std::size_t>(image->sizeInBytes());
         images_.insert(key, std::move(*image), cost);
-    } else if (reached)
+    } else if (reached) {
         failed_.insert(key);
-    else
+    } else {
         unreachable_.insert(key);
-    if (changed_)
+    }
+    if (changed_) {
         changed_();
+    }
 }
 
 const QImage* MapTileLayer::image(const TileKey& key) {
@@ -130,8 +138,9 @@ std::optional<std::pair<QImage, QRectF>> MapTileLayer::standIn(const TileKey& ke
     double left = 0, top = 0, side = 1; // the key's part of its ancestor, in the ancestor's units
     for (int level = 0; level < levels; ++level) {
         auto parent = child.parent();
-        if (!parent)
+        if (!parent) {
             return std::nullopt;
+        }
         side /= 2;
         left = left / 2 + (child.x % 2) * 0.5;
         top = top / 2 + (child.y % 2) * 0.5;
@@ -150,8 +159,9 @@ std::size_t MapTileLayer::memoryCost() const {
 
 std::set<TileKey> MapTileLayer::loading() const {
     std::set<TileKey> keys;
-    for (const auto& [key, load] : loads_)
+    for (const auto& [key, load] : loads_) {
         keys.insert(key);
+    }
     return keys;
 }
 

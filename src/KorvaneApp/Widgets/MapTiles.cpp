@@ -8,8 +8,9 @@
 namespace korvane {
 
 std::optional<TileKey> TileKey::parent() const {
-    if (z <= 0)
+    if (z <= 0) {
         return std::nullopt;
+    }
     return TileKey{z - 1, x / 2, y / 2};
 }
 
@@ -19,13 +20,15 @@ namespace {
 // user information, so both are left out.
 std::string shownAddress(std::string_view text) {
     std::string shown(text.substr(0, text.find_first_of("?#")));
-    if (shown.size() < text.size())
+    if (shown.size() < text.size()) {
         shown += "?…";
+    }
     const std::size_t scheme = shown.find("://");
     const std::size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
     const std::size_t at = shown.find('@', hostStart);
-    if (at != std::string::npos && at < shown.find('/', hostStart))
+    if (at != std::string::npos && at < shown.find('/', hostStart)) {
         shown.replace(hostStart, at - hostStart, "…");
+    }
     return shown;
 }
 
@@ -33,39 +36,49 @@ std::string shownAddress(std::string_view text) {
 
 std::optional<TileURLTemplate> TileURLTemplate::parse(std::string_view text, std::string* error) {
     auto fail = [&](std::string reason) -> std::optional<TileURLTemplate> {
-        if (error)
+        if (error) {
             *error = std::string(variable) + " \"" + shownAddress(text) + "\": " + reason;
+        }
         return std::nullopt;
     };
     const std::string lower = Text::asciiLowercased(text);
     const bool https = lower.starts_with("https://");
-    if (!https && !lower.starts_with("http://"))
+    if (!https && !lower.starts_with("http://")) {
         return fail("a tile address starts with https:// or http://");
+    }
     const std::size_t hostStart = https ? 8 : 7;
-    if (hostStart >= text.size())
+    if (hostStart >= text.size()) {
         return fail("the address names no host");
+    }
     // An address without a path ends with its host.
     const std::string_view host = text.substr(hostStart, text.find_first_of("/?#", hostStart) - hostStart);
-    if (host.empty())
+    if (host.empty()) {
         return fail("the address names no host");
-    if (text.find(' ') != std::string_view::npos)
+    }
+    if (text.find(' ') != std::string_view::npos) {
         return fail("an address holds no spaces");
+    }
     if (std::any_of(text.begin(), text.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }))
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; })) {
         return fail("an address holds no control characters");
-    for (const char* field : {"{z}", "{x}", "{y}"})
-        if (text.find(field) == std::string_view::npos)
+    }
+    for (const char* field : {"{z}", "{x}", "{y}"}) {
+        if (text.find(field) == std::string_view::npos) {
             return fail(std::string("the address has no ") + field + " (as in https://host/{z}/{x}/{y}.png)");
-    if (host.find('{') != std::string_view::npos)
+        }
+    }
+    if (host.find('{') != std::string_view::npos) {
         return fail("the host of a tile address is fixed");
+    }
     return TileURLTemplate(std::string(text));
 }
 
 std::optional<TileURLTemplate>
 TileURLTemplate::configured(const std::map<std::string, std::string>& environment, std::string* error) {
     auto found = environment.find(variable);
-    if (found == environment.end() || found->second.empty())
+    if (found == environment.end() || found->second.empty()) {
         return std::nullopt;
+    }
     return parse(found->second, error);
 }
 
@@ -93,8 +106,9 @@ std::vector<TilePlacement> visibleTiles(const MapCamera& camera, int maxTileZoom
     std::vector<TilePlacement> tiles;
     const double width = camera.viewport.width();
     const double height = camera.viewport.height();
-    if (!(width > 0) || !(height > 0))
+    if (!(width > 0) || !(height > 0)) {
         return tiles;
+    }
     const int z = tileZoom(camera, maxTileZoom, pixelRatio);
     const int count = 1 << z;
     // Tiles of zoom z drawn at the camera's zoom.

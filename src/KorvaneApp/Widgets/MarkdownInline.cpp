@@ -31,8 +31,9 @@ struct Reader {
             text.remove_prefix(1);
             dropLead = false;
         }
-        if (text.empty())
+        if (text.empty()) {
             return;
+        }
         MarkdownInlineSpan span;
         span.emphasis = emphasis > 0;
         span.strong = strong > 0;
@@ -112,8 +113,9 @@ int leaveSpan(MD_SPANTYPE type, void*, void* user) {
         break;
     case MD_SPAN_A:
     case MD_SPAN_IMG:
-        if (!reader.links.empty())
+        if (!reader.links.empty()) {
             reader.links.pop_back();
+        }
         break;
     default:
         break;
@@ -122,8 +124,9 @@ int leaveSpan(MD_SPANTYPE type, void*, void* user) {
 }
 
 void appendUtf8(std::string& out, unsigned long code) {
-    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
         code = 0xFFFD;
+    }
     if (code < 0x80) {
         out += char(code);
     } else if (code < 0x800) {
@@ -147,8 +150,9 @@ std::string entity(std::string_view ref) {
         {"&amp;", "&"},   {"&lt;", "<"},   {"&gt;", ">"},
         {"&quot;", "\""}, {"&apos;", "'"}, {"&nbsp;", "\u00A0"}};
     for (const auto& [name, value] : named) {
-        if (ref == name)
+        if (ref == name) {
             return std::string(value);
+        }
     }
     if (ref.size() > 3 && ref[1] == '#') {
         const bool hex = ref[2] == 'x' || ref[2] == 'X';
@@ -185,16 +189,19 @@ int text(MD_TEXTTYPE type, const MD_CHAR* chars, MD_SIZE size, void* user) {
 std::vector<MarkdownInlineSpan> parseMarkdownInline(std::string_view line) {
     std::size_t begin = 0;
     std::size_t end = line.size();
-    while (begin < end && isEdgeSpace(line[begin]))
+    while (begin < end && isEdgeSpace(line[begin])) {
         ++begin;
-    while (end > begin && isEdgeSpace(line[end - 1]))
+    }
+    while (end > begin && isEdgeSpace(line[end - 1])) {
         --end;
+    }
 
     std::vector<MarkdownInlineSpan> spans;
     // Adjacent plain runs (edge whitespace and the text beside it) are one.
     auto add = [&spans](MarkdownInlineSpan span) {
-        if (span.text.empty())
+        if (span.text.empty()) {
             return;
+        }
         if (!spans.empty() && isPlain(spans.back()) && isPlain(span)) {
             spans.back().text.append(span.text);
             return;
@@ -223,8 +230,9 @@ std::vector<MarkdownInlineSpan> parseMarkdownInline(std::string_view line) {
         parser.leave_span = leaveSpan;
         parser.text = text;
         if (md_parse(source.data(), static_cast<MD_SIZE>(source.size()), &parser, &reader) == 0) {
-            for (auto& span : reader.spans)
+            for (auto& span : reader.spans) {
                 add(std::move(span));
+            }
         } else {
             plain(line.substr(begin, end - begin));
         }

@@ -6,8 +6,9 @@
 namespace korvane {
 
 void chooseMediaBackend() {
-    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) {
         qputenv("QT_MEDIA_BACKEND", QByteArray("ffmpeg"));
+    }
 }
 
 } // namespace korvane

@@ -24,8 +24,9 @@ LinkOpener& opener() {
 QString shownLink(const std::string& url) {
     constexpr qsizetype longest = 300;
     const QString link = QString::fromStdString(url);
-    if (link.size() <= longest)
+    if (link.size() <= longest) {
         return link;
+    }
     return link.left(longest / 2) + QStringLiteral("\u2026") + link.right(longest / 2);
 }
 
@@ -47,8 +48,9 @@ void openLink(const std::string& url, std::function<void(bool opened)> answer) {
 void openLink(const std::string& url, QWidget* from) {
     QPointer<QWidget> asked = from;
     openLink(url, [url, asked](bool opened) {
-        if (!opened)
+        if (!opened) {
             tellLinkNotOpened(url, asked.data());
+        }
     });
 }
 
@@ -62,8 +64,9 @@ void tellLinkNotOpened(const std::string& url, QWidget* from) {
         options.buttons = {QStringLiteral("Copy Link"), QStringLiteral("OK")};
         options.cancelIndex = 1;
         options.selectableText = true;
-        if (co_await runAlert(std::move(options), window.data()) == 0)
+        if (co_await runAlert(std::move(options), window.data()) == 0) {
             QApplication::clipboard()->setText(QString::fromStdString(url));
+        }
     });
 }
 

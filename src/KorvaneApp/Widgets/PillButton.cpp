@@ -79,8 +79,9 @@ void PillButton::setGlyph(std::optional<Image> glyph) {
 }
 
 void PillButton::setImageTrailing(bool trailing) {
-    if (imageTrailing_ == trailing)
+    if (imageTrailing_ == trailing) {
         return;
+    }
     imageTrailing_ = trailing;
     updateContent();
 }
@@ -129,8 +130,9 @@ void PillButton::updateContent() {
 }
 
 void PillButton::setOutlined(bool outlined) {
-    if (outlined_ == outlined)
+    if (outlined_ == outlined) {
         return;
+    }
     outlined_ = outlined;
     updateColors();
 }
@@ -236,8 +238,9 @@ void PillButton::paintEvent(QPaintEvent*) {
         image_->paint(p, QRectF(QPointF(x, (height() - s.height()) / 2), s), ink);
         x += s.width();
     };
-    if (image_ && imagePosition_ != ImagePosition::imageTrailing)
+    if (image_ && imagePosition_ != ImagePosition::imageTrailing) {
         paintImage();
+    }
     if (!displayedTitle_.empty()) {
         p.setFont(font);
         p.setPen(ink);
@@ -245,8 +248,9 @@ void PillButton::paintEvent(QPaintEvent*) {
         p.drawText(QPointF(x, baseline), QString::fromStdString(displayedTitle_));
         x += fm.horizontalAdvance(QString::fromStdString(displayedTitle_));
     }
-    if (image_ && imagePosition_ == ImagePosition::imageTrailing)
+    if (image_ && imagePosition_ == ImagePosition::imageTrailing) {
         paintImage();
+    }
 }
 
 } // namespace korvane

@@ -59,8 +59,9 @@ protected:
         const QRect titleRect(margin, 0, width() - 2 * margin, titleHeight);
         painter.drawText(titleRect, Qt::AlignCenter,
                          painter.fontMetrics().elidedText(title, Qt::ElideMiddle, titleRect.width()));
-        if (image.isNull())
+        if (image.isNull()) {
             return;
+        }
         const QRect area(margin, titleHeight, width() - 2 * margin, height() - titleHeight - margin);
         QSize fitted = image.size().scaled(area.size(), Qt::KeepAspectRatio);
         QRect target(QPoint(0, 0), fitted);
@@ -68,8 +69,9 @@ protected:
         painter.drawImage(target, image);
     }
     void keyPressEvent(QKeyEvent* event) override {
-        if (owner_.handleKey(*event))
+        if (owner_.handleKey(*event)) {
             return;
+        }
         // The panel's own keys: Escape and Space close it, as the desktop's preview does.
         if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Space) {
             owner_.close();
@@ -78,8 +80,9 @@ protected:
         QWidget::keyPressEvent(event);
     }
     void keyReleaseEvent(QKeyEvent* event) override {
-        if (!owner_.handleKey(*event))
+        if (!owner_.handleKey(*event)) {
             QWidget::keyReleaseEvent(event);
+        }
     }
 
 private:
@@ -89,8 +92,9 @@ private:
 PreviewWindow& PreviewWindow::shared() {
     MainActor::assertIsolated("PreviewWindow.shared");
     PreviewWindow*& window = sharedSlot();
-    if (!window)
+    if (!window) {
         window = new PreviewWindow;
+    }
     return *window;
 }
 
@@ -115,20 +119,24 @@ QWidget* PreviewWindow::widget() const {
 void PreviewWindow::present(const std::string& path, const std::string& title) {
     MainActor::assertIsolated("PreviewWindow.present");
     QWidget* owner = host ? host() : nullptr;
-    if (!owner || !owner->window()->isVisible())
+    if (!owner || !owner->window()->isVisible()) {
         throw PreviewWindowError(unavailableText);
+    }
     QImageReader reader(QString::fromStdString(path));
     reader.setAutoTransform(true);
     QImage image = reader.read();
-    if (image.isNull())
+    if (image.isNull()) {
         throw PreviewWindowError(unavailableText);
+    }
 
-    if (!view_)
+    if (!view_) {
         view_ = new View(*this);
+    }
     item_ = Item{path, title};
     shownId = requestedId;
-    if (prepare)
+    if (prepare) {
         prepare();
+    }
     view_->image = std::move(image);
     view_->title = QString::fromStdString(title);
 
@@ -141,8 +149,9 @@ void PreviewWindow::present(const std::string& path, const std::string& title) {
     const QSize most(std::max(320, room.width() * 4 / 5), std::max(240, room.height() * 4 / 5));
     QSize picture = view_->image.size();
     if (picture.width() > most.width() - 2 * margin ||
-        picture.height() > most.height() - titleHeight - margin)
+        picture.height() > most.height() - titleHeight - margin) {
         picture.scale(most.width() - 2 * margin, most.height() - titleHeight - margin, Qt::KeepAspectRatio);
+    }
     QRect target(QPoint(0, 0), QSize(std::max(320, picture.width() + 2 * margin),
                                      std::max(200, picture.height() + titleHeight + margin)));
     target.moveCenter(hostFrame.center());
@@ -154,8 +163,9 @@ void PreviewWindow::present(const std::string& path, const std::string& title) {
     }
     // A tool window stays above the window it belongs to.
     view_->winId();
-    if (QWindow* handle = view_->windowHandle())
+    if (QWindow* handle = view_->windowHandle()) {
         handle->setTransientParent(window->windowHandle());
+    }
     const QRect from = openingFrame();
     if (!from.isEmpty()) {
         view_->setGeometry(from);
@@ -176,24 +186,28 @@ void PreviewWindow::present(const std::string& path, const std::string& title) {
 
 void PreviewWindow::close() {
     MainActor::assertIsolated("PreviewWindow.close");
-    if (view_ && view_->isVisible())
+    if (view_ && view_->isVisible()) {
         view_->hide();
-    if (view_)
+    }
+    if (view_) {
         view_->image = QImage();
+    }
     item_.reset();
     shownId.reset();
     requestedId.reset();
 }
 
 QRect PreviewWindow::openingFrame() const {
-    if (AccessibilitySettings::reduceMotion() || !sourceFrame)
+    if (AccessibilitySettings::reduceMotion() || !sourceFrame) {
         return {};
+    }
     return sourceFrame().value_or(QRect());
 }
 
 bool PreviewWindow::handleKey(const QKeyEvent& event) {
-    if (event.type() != QEvent::KeyPress || !keyHandler)
+    if (event.type() != QEvent::KeyPress || !keyHandler) {
         return false;
+    }
     return keyHandler(event);
 }
 

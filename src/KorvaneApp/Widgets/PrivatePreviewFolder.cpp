@@ -16,15 +16,19 @@ namespace {
 // Makes `folder` 0700 unless it is there, then insists it is a real folder of this user (not a
 // link to one, not someone else's) reachable by this user alone.
 std::string madePrivate(const std::string& folder) {
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         throw PrivateFolderError(errno, "mkdir", folder);
+    }
     struct stat status {};
-    if (::lstat(folder.c_str(), &status) != 0)
+    if (::lstat(folder.c_str(), &status) != 0) {
         throw PrivateFolderError(errno, "lstat", folder);
-    if (S_ISLNK(status.st_mode) || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
+    }
+    if (S_ISLNK(status.st_mode) || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) {
         throw PrivateFolderError(EPERM, "lstat", folder);
-    if ((status.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
+    }
+    if ((status.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
         throw PrivateFolderError(errno, "chmod", folder);
+    }
     return folder;
 }
 

@@ -8,22 +8,26 @@
 namespace korvane {
 
 std::optional<std::string> remoteImageAddress(const std::optional<std::string>& text) {
-    if (!text)
+    if (!text) {
         return std::nullopt;
+    }
     const QUrl url(QString::fromStdString(*text), QUrl::StrictMode);
-    if (!url.isValid() || url.isRelative())
+    if (!url.isValid() || url.isRelative()) {
         return std::nullopt;
+    }
     return text;
 }
 
 std::optional<std::string> webImageAddress(const std::optional<std::string>& text) {
     const auto address = remoteImageAddress(text);
-    if (!address)
+    if (!address) {
         return std::nullopt;
+    }
     const QUrl url(QString::fromStdString(*address), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty()) {
         return std::nullopt;
+    }
     return address;
 }
 
@@ -32,14 +36,16 @@ std::shared_ptr<RemoteImageLoading> RemoteImageLoading::make(RemoteImagePipeline
 }
 
 RemoteImageLoading::~RemoteImageLoading() {
-    if (loadTask_)
+    if (loadTask_) {
         loadTask_->cancel();
+    }
 }
 
 double RemoteImageLoading::targetPixelSize(const std::optional<RemoteImageSource>& source, double width,
                                            double height, double scale) {
-    if (source && swapsSides(source->rotation))
+    if (source && swapsSides(source->rotation)) {
         std::swap(width, height);
+    }
     if (source && source->aspect && *source->aspect > 0) {
         double a = *source->aspect;
         return scale * std::max(a, 1.0) * std::max(height, width / a);
@@ -48,11 +54,13 @@ double RemoteImageLoading::targetPixelSize(const std::optional<RemoteImageSource
 }
 
 bool RemoteImageLoading::setSource(std::optional<RemoteImageSource> source) {
-    if (source == source_)
+    if (source == source_) {
         return false;
+    }
     source_ = std::move(source);
-    if (loadTask_)
+    if (loadTask_) {
         loadTask_->cancel();
+    }
     loadTask_.reset();
     loadingSize_.reset();
     loadedSize_.reset();
@@ -61,19 +69,22 @@ bool RemoteImageLoading::setSource(std::optional<RemoteImageSource> source) {
 
 void RemoteImageLoading::loadIfNeeded(const RemoteImageViewport& viewport) {
     MainActor::assertIsolated("RemoteImageLoading");
-    if (!source_ || !source_->url || !viewport.inWindow || !(viewport.width > 1) || !(viewport.height > 1))
+    if (!source_ || !source_->url || !viewport.inWindow || !(viewport.width > 1) || !(viewport.height > 1)) {
         return;
+    }
     const int bucket = RemoteImagePipeline::bucket(
         targetPixelSize(source_, viewport.width, viewport.height, viewport.scale));
-    if ((loadedSize_ && *loadedSize_ >= bucket) || (loadingSize_ && *loadingSize_ >= bucket))
+    if ((loadedSize_ && *loadedSize_ >= bucket) || (loadingSize_ && *loadingSize_ >= bucket)) {
         return;
+    }
     const std::string url = *source_->url;
     if (auto cached = pipeline_.cachedImage(url, bucket)) {
         apply(cached, bucket, false);
         return;
     }
-    if (loadTask_)
+    if (loadTask_) {
         loadTask_->cancel();
+    }
     loadingSize_ = bucket;
     std::weak_ptr<RemoteImageLoading> weak = weak_from_this();
     RemoteImagePipeline* pipeline = &pipeline_;
@@ -81,18 +92,21 @@ void RemoteImageLoading::loadIfNeeded(const RemoteImageViewport& viewport) {
         auto image = co_await pipeline->image(url, bucket);
         auto self = weak.lock();
         if (!self || isCancelled() || self->loadingSize_ != bucket || !self->source_ ||
-            self->source_->url != url)
+            self->source_->url != url) {
             co_return;
+        }
         self->loadingSize_.reset();
-        if (image)
+        if (image) {
             self->apply(image, bucket, true);
+        }
     });
 }
 
 void RemoteImageLoading::apply(const RemoteImagePipeline::Image& image, int bucket, bool fromLoad) {
     loadedSize_ = bucket;
-    if (apply_)
+    if (apply_) {
         apply_(image, bucket, fromLoad);
+    }
 }
 
 } // namespace korvane

@@ -25,8 +25,9 @@ namespace {
 
 std::optional<std::string> readText(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
-    if (!file)
+    if (!file) {
         return std::nullopt;
+    }
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
@@ -34,16 +35,19 @@ std::optional<std::string> readText(const std::filesystem::path& path) {
 // owner nobody can be.
 std::optional<RemoteImagePipeline::Owner> readOwner(const std::filesystem::path& path) {
     auto text = readText(path);
-    if (!text)
+    if (!text) {
         return std::nullopt;
+    }
     try {
         auto json = OrderedJSON::parse(*text);
         auto* object = json.objectValue();
-        if (!object)
+        if (!object) {
             return std::nullopt;
+        }
         auto environment = object->string("environment");
-        if (!environment)
+        if (!environment) {
             return std::nullopt;
+        }
         RemoteImagePipeline::Owner owner{object->string("account"), *environment};
         return owner;
     } catch (...) {
@@ -99,10 +103,12 @@ struct RemoteImagePipeline::State : std::enable_shared_from_this<State> {
         : configuration(std::move(c))
         , memory(configuration.memoryCostLimit)
         , bodies(std::make_shared<ByteBudget>(configuration.bodyBytesInFlight)) {
-        if (configuration.cacheDirectory.empty())
+        if (configuration.cacheDirectory.empty()) {
             configuration.cacheDirectory = defaultCacheDirectory();
-        if (configuration.userAgent.empty())
+        }
+        if (configuration.userAgent.empty()) {
             configuration.userAgent = "korvane-desktop/" + appVersion();
+        }
         session = makeSession();
     }
 
@@ -117,10 +123,12 @@ struct RemoteImagePipeline::State : std::enable_shared_from_this<State> {
 
     void removeWaiter(const std::string& key, std::uint64_t waiter) {
         auto found = waiters.find(key);
-        if (found == waiters.end() || !found->second.erase(waiter))
+        if (found == waiters.end() || !found->second.erase(waiter)) {
             return;
-        if (!found->second.empty())
+        }
+        if (!found->second.empty()) {
             return;
+        }
         waiters.erase(found);
         if (auto load = inflight.find(key); load != inflight.end()) {
             load->second.cancel();
@@ -130,8 +138,9 @@ struct RemoteImagePipeline::State : std::enable_shared_from_this<State> {
 
     // Forgets the key's load when it is still this task's own.
     void finishLoad(const std::string& key) {
-        if (auto load = inflight.find(key); load != inflight.end() && load->second.isCurrent())
+        if (auto load = inflight.find(key); load != inflight.end() && load->second.isCurrent()) {
             inflight.erase(load);
+        }
     }
 
     Task<Image> startLoad(std::string url, int maxPixel, std::string key) {
@@ -145,8 +154,9 @@ struct RemoteImagePipeline::State : std::enable_shared_from_this<State> {
                              ~Counted() { running->fetch_sub(1); }
                          } counted{running};
                          auto cleanUp = [&] {
-                             if (auto self = weak.lock(); self && !isCancelled())
+                             if (auto self = weak.lock(); self && !isCancelled()) {
                                  self->finishLoad(key);
+                             }
                          };
                          // Room for the longest body the place takes, waited for in turn, from
                          // before the first byte to the end of its decoding, and only the body's
@@ -173,8 +183,9 @@ struct RemoteImagePipeline::State : std::enable_shared_from_this<State> {
                              cleanUp();
                              co_return nullptr;
                          }
-                         if (isCancelled())
+                         if (isCancelled()) {
                              co_return nullptr;
+                         }
                          // Kept on disk only once it decoded, and whatever happens to the load
                          // meanwhile: bytes that are no picture (an error page with a 200) or a
                          // picture beyond its place's limits are fetched anew the next time rather
@@ -184,16 +195,18 @@ struct RemoteImagePipeline::State : std::enable_shared_from_this<State> {
                              [answer = std::move(loaded.answer), fromCache = loaded.fromCache,
                               cache = session->cache(), url, maxPixel]() -> std::optional<Bitmap> {
                                  std::optional<Bitmap> bitmap = decodeThumbnail(answer.body, maxPixel);
-                                 if (bitmap && !fromCache)
+                                 if (bitmap && !fromCache) {
                                      cache->store(url, answer);
-                                 else if (!bitmap && fromCache)
+                                 } else if (!bitmap && fromCache) {
                                      cache->remove(url);
+                                 }
                                  return bitmap;
                              });
                          held->release();
                          auto self = weak.lock();
-                         if (!self || isCancelled() || self->generation != generation)
+                         if (!self || isCancelled() || self->generation != generation) {
                              co_return nullptr;
+                         }
                          Image image;
                          if (decoded) {
                              image = std::make_shared<const Bitmap>(std::move(*decoded));
@@ -221,8 +234,9 @@ struct RemoteImagePipeline::State : std::enable_shared_from_this<State> {
         waiters.clear();
         auto loads = std::move(inflight);
         inflight.clear();
-        for (auto& [key, load] : loads)
+        for (auto& [key, load] : loads) {
             load.cancel();
+        }
         // The old session's cache refuses whatever its transfers still hand in.
         auto aside = session->cache()->retire();
         session = makeSession();
@@ -247,13 +261,15 @@ RemoteImagePipeline::RemoteImagePipeline(Configuration configuration)
     : state_(std::make_shared<State>(std::move(configuration))) {}
 
 RemoteImagePipeline::~RemoteImagePipeline() {
-    for (auto& [key, load] : state_->inflight)
+    for (auto& [key, load] : state_->inflight) {
         load.cancel();
+    }
 }
 
 int RemoteImagePipeline::bucket(double wanted) {
-    if (std::isnan(wanted))
+    if (std::isnan(wanted)) {
         return 256;
+    }
     double size = std::ceil(wanted);
     size = std::clamp(size, 256.0, 4096.0);
     int whole = static_cast<int>(size);
@@ -284,11 +300,13 @@ Async<RemoteImagePipeline::Image> RemoteImagePipeline::image(std::string url, in
     MainActor::assertIsolated("RemoteImagePipeline");
     std::shared_ptr<State> state = state_;
     const std::string k = key(url, maxPixel);
-    if (const Image* found = state->memory.find(k))
+    if (const Image* found = state->memory.find(k)) {
         co_return *found;
+    }
     auto load = state->inflight.find(k);
-    if (load == state->inflight.end())
+    if (load == state->inflight.end()) {
         load = state->inflight.emplace(k, state->startLoad(url, maxPixel, k)).first;
+    }
     Task<Image> task = load->second;
     const std::uint64_t waiter = ++state->nextWaiter;
     state->waiters[k].insert(waiter);
@@ -300,8 +318,9 @@ Async<RemoteImagePipeline::Image> RemoteImagePipeline::image(std::string url, in
         std::weak_ptr<State> weak = state;
         CancellationCallback onCancel(currentTask(), [main, weak, k, waiter] {
             main->post([weak, k, waiter] {
-                if (auto self = weak.lock())
+                if (auto self = weak.lock()) {
                     self->removeWaiter(k, waiter);
+                }
             });
         });
         try {
@@ -312,8 +331,9 @@ Async<RemoteImagePipeline::Image> RemoteImagePipeline::image(std::string url, in
         }
     }
     state->removeWaiter(k, waiter);
-    if (isCancelled())
+    if (isCancelled()) {
         co_return nullptr;
+    }
     co_return result;
 }
 
@@ -326,8 +346,9 @@ void RemoteImagePipeline::followOwner(const Owner& owner) {
         state.recordedOwner = readOwner(file);
         state.ownerRead = true;
     }
-    if (state.recordedOwner == owner)
+    if (state.recordedOwner == owner) {
         return;
+    }
     state.purge();
     state.recordedOwner = owner;
     writeOwner(file, owner);

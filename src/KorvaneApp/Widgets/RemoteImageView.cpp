@@ -29,8 +29,9 @@ constexpr qint64 composedLimit = 1024 * 1024;
 
 // Draws the image over the whole rectangle, cropped to keep its proportions (aspect fill).
 void drawAspectFill(QPainter& painter, const QImage& image, const QRectF& target) {
-    if (image.isNull() || target.isEmpty())
+    if (image.isNull() || target.isEmpty()) {
         return;
+    }
     const double scale = std::max(target.width() / image.width(), target.height() / image.height());
     const QSizeF shown(target.width() / scale, target.height() / scale);
     const QRectF from((image.width() - shown.width()) / 2, (image.height() - shown.height()) / 2,
@@ -49,11 +50,15 @@ const QImage& cornerMask(QSize pixels, double scale, double radius, RoundedCorne
         QImage image;
     };
     static std::vector<Mask> masks;
-    for (const Mask& mask : masks)
-        if (mask.pixels == pixels && mask.scale == scale && mask.radius == radius && mask.corners == corners)
+    for (const Mask& mask : masks) {
+        if (mask.pixels == pixels && mask.scale == scale && mask.radius == radius &&
+            mask.corners == corners) {
             return mask.image;
-    if (masks.size() >= 8)
+        }
+    }
+    if (masks.size() >= 8) {
         masks.erase(masks.begin());
+    }
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -69,17 +74,20 @@ const QImage& cornerMask(QSize pixels, double scale, double radius, RoundedCorne
 // Whether every pixel is opaque. The pipeline keeps its pictures with an alpha channel, opaque
 // or not; an opaque one needs no background under it.
 bool isOpaque(const QImage& image) {
-    if (!image.hasAlphaChannel())
+    if (!image.hasAlphaChannel()) {
         return true;
-    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+    }
+    if (image.format() != QImage::Format_ARGB32_Premultiplied) {
         return false;
+    }
     const int width = image.width();
     const int height = image.height();
     QRgb all = 0xff000000;
     for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < width; ++x)
+        for (int x = 0; x < width; ++x) {
             all &= row[x];
+        }
     }
     return (all & 0xff000000) == 0xff000000;
 }
@@ -93,8 +101,9 @@ bool isOpaque(const RemoteImagePipeline::Image& bitmap, const QImage& image) {
         bool opaque = false;
     };
     static LRUCache<const Bitmap*, Known> known(1024);
-    if (const Known* found = known.find(bitmap.get()); found && found->bitmap.lock() == bitmap)
+    if (const Known* found = known.find(bitmap.get()); found && found->bitmap.lock() == bitmap) {
         return found->opaque;
+    }
     const bool opaque = isOpaque(image);
     known.insert(bitmap.get(), Known{bitmap, opaque});
     return opaque;
@@ -109,12 +118,14 @@ RemoteImageView::RemoteImageView(QWidget* parent, RemoteImagePipeline& pipeline)
     QPointer<RemoteImageView> self(this);
     loading_ = RemoteImageLoading::make(pipeline,
                                         [self](const RemoteImagePipeline::Image& image, int, bool fromLoad) {
-                                            if (self)
+                                            if (self) {
                                                 self->apply(image, fromLoad);
+                                            }
                                         });
     animations_.onFrame = [this] {
-        if (fadingSource_ && !animations_.contains("fade"))
+        if (fadingSource_ && !animations_.contains("fade")) {
             fadeEnded();
+        }
     };
     // The views around it describe the picture.
     Accessibility::setElement(this, false);
@@ -124,8 +135,9 @@ RemoteImageView::RemoteImageView(QWidget* parent, RemoteImagePipeline& pipeline)
 RemoteImageView::~RemoteImageView() = default;
 
 void RemoteImageView::setSource(std::optional<Source> source) {
-    if (!loading_->setSource(std::move(source)))
+    if (!loading_->setSource(std::move(source))) {
         return;
+    }
     animations_.removeAll();
     // A fade cut short ends now; it hides nothing, because the source it belonged to is gone.
     fadeEnded();
@@ -158,8 +170,9 @@ void RemoteImageView::setRoundedCorners(RoundedCorners corners) {
 QColor RemoteImageView::backgroundColor() const {
     const auto& source = loading_->source();
     if (source && source->blurhash) {
-        if (auto average = cachedAverageColor(*source->blurhash))
+        if (auto average = cachedAverageColor(*source->blurhash)) {
             return QColor(average->red, average->green, average->blue);
+        }
     }
     return emptyColor_.resolve(this);
 }
@@ -167,8 +180,9 @@ QColor RemoteImageView::backgroundColor() const {
 QRectF RemoteImageView::imageLayerBounds() const {
     const int rotation = source() ? source()->rotation : 0;
     QSizeF size(width(), height());
-    if (RemoteImageLoading::swapsSides(rotation))
+    if (RemoteImageLoading::swapsSides(rotation)) {
         size.transpose();
+    }
     return QRectF(QPointF(width() / 2.0 - size.width() / 2, height() / 2.0 - size.height() / 2), size);
 }
 
@@ -248,8 +262,9 @@ void RemoteImageView::compose(const QSize& pixels, double scale, bool banded) {
         whole = from.toAlignedRect() & image_.rect();
         // Unscaled, the view shows the pixels nearest its part of the picture: a crop.
         const QRect crop(QPoint(int(std::lround(from.x())), int(std::lround(from.y()))), pixels);
-        if (std::abs(factor - 1) < 1e-9 && (crop & image_.rect()) == crop)
+        if (std::abs(factor - 1) < 1e-9 && (crop & image_.rect()) == crop) {
             whole = crop;
+        }
     }
     const int side =
         cornerRadius_ > 0
@@ -260,15 +275,17 @@ void RemoteImageView::compose(const QSize& pixels, double scale, bool banded) {
         const QImage& mask = cornerMask(pixels, scale, cornerRadius_, roundedCorners_);
         auto* pixel = reinterpret_cast<QRgb*>(composed_.scanLine(row));
         const auto* coverage = reinterpret_cast<const QRgb*>(mask.constScanLine(maskRow));
-        for (const int x0 : {0, pixels.width() - side})
+        for (const int x0 : {0, pixels.width() - side}) {
             for (int x = x0; x < x0 + side; ++x) {
                 const int a = qAlpha(coverage[x]);
-                if (a == 255)
+                if (a == 255) {
                     continue;
+                }
                 const QRgb p = pixel[x];
                 pixel[x] =
                     qRgba(qRed(p) * a / 255, qGreen(p) * a / 255, qBlue(p) * a / 255, qAlpha(p) * a / 255);
             }
+        }
     };
     if (!whole.isNull() && whole.size() == pixels && imageOpaque_ && banded && side > 0 &&
         pixels.height() > 2 * side && image_.format() == QImage::Format_ARGB32_Premultiplied) {
@@ -276,8 +293,9 @@ void RemoteImageView::compose(const QSize& pixels, double scale, bool banded) {
         // copied from the picture itself as it paints, and only the rows of the corners are
         // composed, the top ones over the bottom ones.
         if (composed_.size() != QSize(pixels.width(), 2 * side) ||
-            composed_.format() != QImage::Format_ARGB32_Premultiplied)
+            composed_.format() != QImage::Format_ARGB32_Premultiplied) {
             composed_ = QImage(pixels.width(), 2 * side, QImage::Format_ARGB32_Premultiplied);
+        }
         composed_.setDevicePixelRatio(1);
         const auto bytes = std::size_t(pixels.width()) * sizeof(QRgb);
         for (int y = 0; y < side; ++y) {
@@ -303,8 +321,9 @@ void RemoteImageView::compose(const QSize& pixels, double scale, bool banded) {
                               .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         composedOpaque_ = true;
     } else {
-        if (composed_.size() != pixels || composed_.format() != QImage::Format_ARGB32_Premultiplied)
+        if (composed_.size() != pixels || composed_.format() != QImage::Format_ARGB32_Premultiplied) {
             composed_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        }
         // Drawn in pixels; the scale is the image's again once it is composed.
         composed_.setDevicePixelRatio(1);
         const QColor background = backgroundColor();
@@ -333,9 +352,11 @@ void RemoteImageView::compose(const QSize& pixels, double scale, bool banded) {
         }
     }
     composedCorner_ = side;
-    for (const int y0 : {0, pixels.height() - side})
-        for (int y = y0; y < y0 + side; ++y)
+    for (const int y0 : {0, pixels.height() - side}) {
+        for (int y = y0; y < y0 + side; ++y) {
             applyCorners(y, y);
+        }
+    }
     composed_.setDevicePixelRatio(scale);
 }
 
@@ -343,11 +364,13 @@ void RemoteImageView::paintLayers(QPainter& painter, double opacity) const {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF bounds = rect();
-    if (cornerRadius_ > 0)
+    if (cornerRadius_ > 0) {
         painter.setClipPath(roundedRectPath(bounds, cornerRadius_, roundedCorners_));
+    }
     painter.fillRect(bounds, backgroundColor());
-    if (placeholderVisible_ && !placeholder_.isNull())
+    if (placeholderVisible_ && !placeholder_.isNull()) {
         painter.drawImage(bounds, placeholder_); // stretched, smoothly
+    }
     if (!image_.isNull()) {
         painter.save();
         painter.setOpacity(opacity);
@@ -378,8 +401,9 @@ bool RemoteImageView::event(QEvent* event) {
         loadIfNeeded();
         break;
     default:
-        if (Appearance::affects(event))
+        if (Appearance::affects(event)) {
             update();
+        }
         break;
     }
     return handled;
@@ -387,8 +411,9 @@ bool RemoteImageView::event(QEvent* event) {
 
 void RemoteImageView::followScreen() {
     QWindow* window = this->window() ? this->window()->windowHandle() : nullptr;
-    if (window == watchedWindow_)
+    if (window == watchedWindow_) {
         return;
+    }
     QObject::disconnect(screenWatch_);
     watchedWindow_ = window;
     if (window) {
@@ -406,10 +431,12 @@ void RemoteImageView::loadIfNeeded() {
     // pixels.
     if (QWindow* window = this->window() ? this->window()->windowHandle() : nullptr) {
         viewport.scale = window->devicePixelRatio();
-        if (QScreen* screen = window->screen())
+        if (QScreen* screen = window->screen()) {
             viewport.scale = std::max(viewport.scale, screen->devicePixelRatio());
-    } else if (QScreen* screen = QGuiApplication::primaryScreen())
+        }
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
         viewport.scale = screen->devicePixelRatio();
+    }
     loading_->loadIfNeeded(viewport);
 }
 
@@ -434,8 +461,9 @@ void RemoteImageView::apply(const RemoteImagePipeline::Image& image, bool fromLo
 }
 
 void RemoteImageView::fadeEnded() {
-    if (!fadingSource_)
+    if (!fadingSource_) {
         return;
+    }
     const bool same = *fadingSource_ == source();
     fadingSource_.reset();
     if (same) {

@@ -49,8 +49,9 @@ public:
         chromeChangedHandler_ = std::move(handler);
     }
     void chromeChanged() const {
-        if (chromeChangedHandler_)
+        if (chromeChangedHandler_) {
             chromeChangedHandler_();
+        }
     }
 
 private:

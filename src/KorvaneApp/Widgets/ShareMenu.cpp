@@ -12,8 +12,9 @@ namespace korvane {
 
 bool opensInBrowser(const std::string& text) {
     const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
+    if (!url.isValid() || url.host().isEmpty()) {
         return false;
+    }
     const QString scheme = url.scheme().toLower();
     return scheme == u"http" || scheme == u"https";
 }
@@ -21,34 +22,40 @@ bool opensInBrowser(const std::string& text) {
 void fillShareMenu(QMenu* menu, const std::vector<std::string>& links,
                    std::function<void(const std::string&)> openURL) {
     menu->clear();
-    if (links.empty())
+    if (links.empty()) {
         return;
+    }
     QStringList lines;
-    for (const std::string& link : links)
+    for (const std::string& link : links) {
         lines << QString::fromStdString(link);
+    }
     const QString text = lines.join(u'\n');
     QAction* copy =
         menu->addAction(links.size() == 1 ? QStringLiteral("Copy Link") : QStringLiteral("Copy Links"));
     QObject::connect(copy, &QAction::triggered, menu, [text] {
-        if (auto* clipboard = QGuiApplication::clipboard())
+        if (auto* clipboard = QGuiApplication::clipboard()) {
             clipboard->setText(text);
+        }
     });
-    if (links.size() != 1 || !opensInBrowser(links.front()))
+    if (links.size() != 1 || !opensInBrowser(links.front())) {
         return;
+    }
     QAction* open = menu->addAction(QStringLiteral("Open in Browser"));
     QObject::connect(open, &QAction::triggered, menu,
                      [menu, link = links.front(), openURL = std::move(openURL)] {
-                         if (openURL)
+                         if (openURL) {
                              openURL(link);
-                         else
+                         } else {
                              openLink(link, menu->parentWidget());
+                         }
                      });
 }
 
 QMenu* popUpShareMenu(const std::vector<std::string>& links, QWidget* anchor,
                       std::function<void(const std::string&)> openURL) {
-    if (links.empty() || !anchor)
+    if (links.empty() || !anchor) {
         return nullptr;
+    }
     auto* menu = new QMenu(anchor);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     fillShareMenu(menu, links, std::move(openURL));

@@ -21,14 +21,16 @@ void boxBlur(std::vector<std::uint8_t>& alpha, int width, int height, int radius
     const int window = 2 * radius + 1;
     for (int l = 0; l < lines; ++l) {
         std::uint8_t* at = alpha.data() + (rows ? l * width : l);
-        for (int i = 0; i < length; ++i)
+        for (int i = 0; i < length; ++i) {
             line[static_cast<std::size_t>(i)] = at[i * step];
+        }
         int sum = 0;
         const auto value = [&](int i) {
             return i < 0 || i >= length ? 0 : int(line[static_cast<std::size_t>(i)]);
         };
-        for (int i = -radius; i <= radius; ++i)
+        for (int i = -radius; i <= radius; ++i) {
             sum += value(i);
+        }
         for (int i = 0; i < length; ++i) {
             at[i * step] = static_cast<std::uint8_t>(sum / window);
             sum += value(i + radius + 1) - value(i - radius);
@@ -83,19 +85,23 @@ void SoftShadow::follow() {
     // Watched anew only when the way to the host changed: a filter installed again from inside
     // the event it filters would be asked twice.
     if (chain != watched_) {
-        for (const auto& widget : watched_)
-            if (widget && widget != card_)
+        for (const auto& widget : watched_) {
+            if (widget && widget != card_) {
                 widget->removeEventFilter(this);
+            }
+        }
         watched_ = std::move(chain);
-        for (const auto& widget : watched_)
+        for (const auto& widget : watched_) {
             widget->installEventFilter(this);
+        }
     }
     if (!host) {
         hide();
         return;
     }
-    if (parentWidget() != host)
+    if (parentWidget() != host) {
         setParent(host);
+    }
     place();
 }
 
@@ -110,24 +116,27 @@ void SoftShadow::place() {
     setGeometry(card.adjusted(-extent, -extent, extent, extent).intersected(host->rect()));
     // Just over the card's own branch of the host, under whatever stands over it.
     QWidget* branch = card_;
-    while (branch->parentWidget() && branch->parentWidget() != host)
+    while (branch->parentWidget() && branch->parentWidget() != host) {
         branch = branch->parentWidget();
+    }
     QWidget* above = nullptr;
     bool passed = false;
     for (QObject* child : host->children()) {
         auto* widget = qobject_cast<QWidget*>(child);
-        if (!widget || widget == this || widget->isWindow())
+        if (!widget || widget == this || widget->isWindow()) {
             continue;
+        }
         if (passed) {
             above = widget;
             break;
         }
         passed = widget == branch;
     }
-    if (above)
+    if (above) {
         stackUnder(above);
-    else
+    } else {
         raise();
+    }
     show();
     update();
 }
@@ -142,8 +151,9 @@ bool SoftShadow::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Move:
     case QEvent::Show:
     case QEvent::Hide:
-        if (watched != parentWidget())
+        if (watched != parentWidget()) {
             place();
+        }
         break;
     default:
         break;
@@ -152,8 +162,9 @@ bool SoftShadow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 const QImage& SoftShadow::shadowImage(QSize cardSize) {
-    if (imageFor_ == cardSize && !image_.isNull())
+    if (imageFor_ == cardSize && !image_.isNull()) {
         return image_;
+    }
     imageFor_ = cardSize;
     const int pad = static_cast<int>(std::ceil(style_.blur)) + 1;
     const int width = cardSize.width() + 2 * pad;
@@ -169,8 +180,9 @@ const QImage& SoftShadow::shadowImage(QSize cardSize) {
         painter.fillPath(path, Qt::black);
     }
     std::vector<std::uint8_t> alpha(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
+    for (int y = 0; y < height; ++y) {
         std::copy_n(mask.constScanLine(y), width, alpha.data() + static_cast<std::size_t>(y) * width);
+    }
     const int radius = std::max(1, static_cast<int>(std::lround(style_.blur / 3)));
     for (int pass = 0; pass < 3; ++pass) {
         boxBlur(alpha, width, height, radius, true);
@@ -191,8 +203,9 @@ const QImage& SoftShadow::shadowImage(QSize cardSize) {
 }
 
 void SoftShadow::paintEvent(QPaintEvent*) {
-    if (!card_ || !parentWidget())
+    if (!card_ || !parentWidget()) {
         return;
+    }
     const QRect card(card_->mapTo(parentWidget(), QPoint(0, 0)) - pos(), card_->size());
     const QImage& image = shadowImage(card.size());
     const int pad = (image.width() - card.width()) / 2;

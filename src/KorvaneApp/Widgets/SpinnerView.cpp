@@ -22,8 +22,9 @@ SpinnerView::SpinnerView(int side, double inner, double outer, double lineWidth,
 }
 
 void SpinnerView::start() {
-    if (!AccessibilitySettings::reduceMotion())
+    if (!AccessibilitySettings::reduceMotion()) {
         timer_.start();
+    }
 }
 
 void SpinnerView::stop() {

@@ -12,8 +12,9 @@ QPainterPath roundedRectPath(const QRectF& rect, double radius, RoundedCorners c
     QPainterPath path;
     path.addRoundedRect(rect, radius, radius);
     const double side = std::min({radius, rect.width() / 2, rect.height() / 2});
-    if (corners == RoundedCorners::all || side <= 0)
+    if (corners == RoundedCorners::all || side <= 0) {
         return path;
+    }
     // The bottom corners' quarters filled back in.
     QPainterPath square;
     square.addRect(QRectF(rect.left(), rect.bottom() - side, rect.width(), side));

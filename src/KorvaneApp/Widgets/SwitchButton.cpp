@@ -48,8 +48,9 @@ void SwitchButton::setOn(bool on) {
 
 void SwitchButton::nextCheckState() {
     QAbstractButton::nextCheckState();
-    if (changed)
+    if (changed) {
         changed(isChecked());
+    }
 }
 
 void SwitchButton::paintEvent(QPaintEvent*) {
@@ -87,8 +88,9 @@ void SwitchButton::paintEvent(QPaintEvent*) {
 }
 
 bool SwitchButton::event(QEvent* event) {
-    if (Appearance::affects(event))
+    if (Appearance::affects(event)) {
         update();
+    }
     return QAbstractButton::event(event);
 }
 

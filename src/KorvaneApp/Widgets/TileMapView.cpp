@@ -45,9 +45,11 @@ const DynamicColor& graticuleColour() {
 double graticuleStep(double degreesPerPoint) {
     static const double steps[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5,
                                    1,     2,     5,     10,   15,   30,   45,  90};
-    for (double step : steps)
-        if (step / degreesPerPoint >= 80)
+    for (double step : steps) {
+        if (step / degreesPerPoint >= 80) {
             return step;
+        }
+    }
     return 90;
 }
 
@@ -69,8 +71,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QColor fill = Brand::surface().resolve(this);
-        if (isDown())
+        if (isDown()) {
             fill = blendColor(fill, Brand::textPrimary().resolve(this), 0.12);
+        }
         painter.setPen(QPen(Brand::border().resolve(this), 1));
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
@@ -154,13 +157,15 @@ TileMapView::TileMapView(Options options, QWidget* parent)
 
 TileMapView::~TileMapView() {
     // The annotations may outlive the map: they stop telling it of their moves.
-    for (const auto& entry : entries_)
+    for (const auto& entry : entries_) {
         entry->annotation->setChanged(nullptr);
+    }
 }
 
 MapRegion TileMapView::region() const {
-    if (pendingRegion_)
+    if (pendingRegion_) {
         return *pendingRegion_;
+    }
     return camera_.region();
 }
 
@@ -169,8 +174,9 @@ MapRegion TileMapView::regionThatFits(const MapRegion& region) const {
 }
 
 void TileMapView::setRegion(const MapRegion& region, bool animated) {
-    if (!drawn_)
+    if (!drawn_) {
         undrawnRegion_ = region;
+    }
     if (camera_.viewport.isEmpty()) {
         // Fitted once the map has a size.
         pendingRegion_ = region;
@@ -210,8 +216,9 @@ void TileMapView::stopAnimation() {
 }
 
 void TileMapView::animationFrame() {
-    if (!flight_)
+    if (!flight_) {
         return;
+    }
     if (!motion_.contains("region")) {
         const MapCamera target = flight_->to;
         flight_.reset();
@@ -227,13 +234,15 @@ void TileMapView::animationFrame() {
 }
 
 void TileMapView::showAnnotations(const std::vector<MapAnnotation*>& annotations, bool animated) {
-    if (auto region = regionShowing(annotations))
+    if (auto region = regionShowing(annotations)) {
         setRegion(*region, animated);
+    }
 }
 
 std::optional<MapRegion> TileMapView::regionShowing(const std::vector<MapAnnotation*>& annotations) const {
-    if (annotations.empty())
+    if (annotations.empty()) {
         return std::nullopt;
+    }
     double south = 90, north = -90;
     // Longitudes gathered around the first, so a group across longitude 180 stays together.
     const double base = annotations.front()->coordinate().longitude;
@@ -282,8 +291,9 @@ void TileMapView::applyCamera(const MapCamera& camera) {
 }
 
 void TileMapView::settle(bool animated) {
-    if (client_)
+    if (client_) {
         client_->regionChanged(*this, animated);
+    }
 }
 
 void TileMapView::registerViewFactory(const std::string& cellKind, ViewFactory factory) {
@@ -292,16 +302,18 @@ void TileMapView::registerViewFactory(const std::string& cellKind, ViewFactory f
 
 MapAnnotationView* TileMapView::reusableView(const std::string& cellKind, MapAnnotation* annotation) {
     for (auto* views : {reuseShown_ ? &released_[cellKind] : nullptr, &pool_[cellKind]}) {
-        if (!views || views->empty())
+        if (!views || views->empty()) {
             continue;
+        }
         MapAnnotationView* view = views->back();
         views->pop_back();
         view->setAnnotation(annotation);
         return view;
     }
     auto factory = factories_.find(cellKind);
-    if (factory == factories_.end())
+    if (factory == factories_.end()) {
         return nullptr;
+    }
     MapAnnotationView* view = factory->second(annotation, cellKind);
     if (view) {
         view->setParent(this);
@@ -311,13 +323,16 @@ MapAnnotationView* TileMapView::reusableView(const std::string& cellKind, MapAnn
 }
 
 void TileMapView::release(MapAnnotationView* view) {
-    if (!view)
+    if (!view) {
         return;
-    if (view->isSelected())
+    }
+    if (view->isSelected()) {
         view->setSelected(false, false);
+    }
     view->prepareForReuse();
-    if (pressedView_ == view)
+    if (pressedView_ == view) {
         pressedView_ = nullptr;
+    }
     (view->isHidden() ? pool_ : released_)[view->cellKind()].push_back(view);
 }
 
@@ -333,11 +348,13 @@ bool TileMapView::finishReleases() {
         views.clear();
     }
     for (auto& [identifier, views] : pool_) {
-        if (views.size() <= pooledAtMost)
+        if (views.size() <= pooledAtMost) {
             continue;
+        }
         const auto surplus = views.begin() + static_cast<std::ptrdiff_t>(views.size() - pooledAtMost);
-        for (auto it = views.begin(); it != surplus; ++it)
+        for (auto it = views.begin(); it != surplus; ++it) {
             (*it)->deleteLater();
+        }
         views.erase(views.begin(), surplus);
     }
     return hid;
@@ -353,26 +370,30 @@ MapAnnotationView* TileMapView::makeView(MapAnnotation* annotation) {
         view->setParent(this);
         view->hide();
     }
-    if (view->annotation() != annotation)
+    if (view->annotation() != annotation) {
         view->setAnnotation(annotation);
+    }
     const bool selected = annotation == selected_;
-    if (view->isSelected() != selected)
+    if (view->isSelected() != selected) {
         view->setSelected(selected, false);
+    }
     view->prepareForDisplay();
     return view;
 }
 
 void TileMapView::addAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& annotations) {
     for (const auto& annotation : annotations) {
-        if (!annotation || byAnnotation_.contains(annotation.get()))
+        if (!annotation || byAnnotation_.contains(annotation.get())) {
             continue;
+        }
         auto entry = std::make_unique<Entry>();
         entry->annotation = annotation;
         annotation->setChanged([this, at = entry.get()](MapAnnotation&) {
             at->projected = false;
             // Without a view, how it collides is asked of a new one.
-            if (!at->view)
+            if (!at->view) {
                 at->traits.reset();
+            }
             scheduleLayout();
         });
         byAnnotation_[annotation.get()] = entry.get();
@@ -383,8 +404,9 @@ void TileMapView::addAnnotations(const std::vector<std::shared_ptr<MapAnnotation
 
 void TileMapView::removeAnnotations(const std::vector<MapAnnotation*>& annotations) {
     const std::set<const MapAnnotation*> gone(annotations.begin(), annotations.end());
-    if (selected_ && gone.contains(selected_))
+    if (selected_ && gone.contains(selected_)) {
         deselectAnnotation(selected_, false);
+    }
     std::vector<std::shared_ptr<MapAnnotation>> keepAlive;
     for (auto it = entries_.begin(); it != entries_.end();) {
         Entry& entry = **it;
@@ -392,10 +414,12 @@ void TileMapView::removeAnnotations(const std::vector<MapAnnotation*>& annotatio
             ++it;
             continue;
         }
-        if (dragging_ && dragging_ == entry.view)
+        if (dragging_ && dragging_ == entry.view) {
             dragging_ = nullptr;
-        if (pressedView_ == entry.view)
+        }
+        if (pressedView_ == entry.view) {
             pressedView_ = nullptr;
+        }
         release(entry.view);
         entry.annotation->setChanged(nullptr);
         byAnnotation_.erase(entry.annotation.get());
@@ -408,43 +432,52 @@ void TileMapView::removeAnnotations(const std::vector<MapAnnotation*>& annotatio
 std::vector<MapAnnotation*> TileMapView::annotations() const {
     std::vector<MapAnnotation*> all;
     all.reserve(entries_.size());
-    for (const auto& entry : entries_)
+    for (const auto& entry : entries_) {
         all.push_back(entry->annotation.get());
+    }
     return all;
 }
 
 MapAnnotationView* TileMapView::viewFor(const MapAnnotation* annotation) const {
-    if (auto found = byAnnotation_.find(annotation); found != byAnnotation_.end())
+    if (auto found = byAnnotation_.find(annotation); found != byAnnotation_.end()) {
         return found->second->view;
-    for (const auto& cluster : clusters_)
-        if (cluster->annotation.get() == annotation)
+    }
+    for (const auto& cluster : clusters_) {
+        if (cluster->annotation.get() == annotation) {
             return cluster->view;
+        }
+    }
     return nullptr;
 }
 
 std::vector<MapClusterAnnotation*> TileMapView::clusterAnnotations() const {
     std::vector<MapClusterAnnotation*> all;
-    for (const auto& cluster : clusters_)
+    for (const auto& cluster : clusters_) {
         all.push_back(cluster->annotation.get());
+    }
     return all;
 }
 
 std::vector<MapAnnotation*> TileMapView::selectedAnnotations() const {
-    if (!selected_)
+    if (!selected_) {
         return {};
+    }
     return {selected_};
 }
 
 void TileMapView::selectAnnotation(MapAnnotation* annotation, bool animated) {
-    if (!annotation || annotation == selected_)
+    if (!annotation || annotation == selected_) {
         return;
-    if (selected_)
+    }
+    if (selected_) {
         deselectAnnotation(selected_, animated);
+    }
     const bool known = byAnnotation_.contains(annotation) ||
                        std::any_of(clusters_.begin(), clusters_.end(),
                                    [&](const auto& c) { return c->annotation.get() == annotation; });
-    if (!known)
+    if (!known) {
         return;
+    }
     selected_ = annotation;
     // The selected view may need to stand on its own (out of its cluster) before it is told.
     layoutAnnotations();
@@ -455,34 +488,41 @@ void TileMapView::selectAnnotation(MapAnnotation* annotation, bool animated) {
             view = found->second->view;
         }
     }
-    if (!view)
+    if (!view) {
         return;
+    }
     view->setSelected(true, animated);
     layoutAnnotations();
-    if (client_ && selected_ == annotation)
+    if (client_ && selected_ == annotation) {
         client_->didSelect(*this, *view);
+    }
 }
 
 void TileMapView::deselectAnnotation(MapAnnotation* annotation, bool animated) {
-    if (!annotation || annotation != selected_)
+    if (!annotation || annotation != selected_) {
         return;
+    }
     selected_ = nullptr;
     MapAnnotationView* view = viewFor(annotation);
-    if (view)
+    if (view) {
         view->setSelected(false, animated);
+    }
     // The view stays its annotation's until the client has been told, even when the annotation
     // now joins a cluster.
     MapAnnotationView* const kept = std::exchange(keeping_, view);
     layoutAnnotations();
-    if (client_ && view)
+    if (client_ && view) {
         client_->didDeselect(*this, *view);
+    }
     keeping_ = kept;
 }
 
 void TileMapView::addOverlays(const std::vector<std::shared_ptr<MapOverlay>>& overlays) {
-    for (const auto& overlay : overlays)
-        if (overlay)
+    for (const auto& overlay : overlays) {
+        if (overlay) {
             overlays_.push_back(overlay);
+        }
+    }
     update();
 }
 
@@ -494,14 +534,16 @@ void TileMapView::removeOverlays(const std::vector<MapOverlay*>& overlays) {
 
 std::vector<MapOverlay*> TileMapView::overlays() const {
     std::vector<MapOverlay*> all;
-    for (const auto& overlay : overlays_)
+    for (const auto& overlay : overlays_) {
         all.push_back(overlay.get());
+    }
     return all;
 }
 
 void TileMapView::scheduleLayout() {
-    if (layoutScheduled_)
+    if (layoutScheduled_) {
         return;
+    }
     layoutScheduled_ = true;
     QTimer::singleShot(0, this, [this] {
         layoutScheduled_ = false;
@@ -514,13 +556,15 @@ void TileMapView::layoutAnnotations() {
         placements_ = visibleTiles(camera_, options_.maxTileZoom, devicePixelRatioF());
         std::vector<TileKey> keys;
         keys.reserve(placements_.size());
-        for (const auto& placement : placements_)
+        for (const auto& placement : placements_) {
             keys.push_back(placement.key);
+        }
         tiles_->show(keys);
     }
     if (camera_.viewport.isEmpty()) {
-        if (finishReleases())
+        if (finishReleases()) {
             update();
+        }
         return;
     }
     const QRectF keep =
@@ -549,8 +593,9 @@ void TileMapView::layoutAnnotations() {
             }
             continue;
         }
-        if (held && !entry->view)
+        if (held && !entry->view) {
             entry->view = makeView(entry->annotation.get());
+        }
         if (entry->view) {
             entry->traits = traitsOf(*entry->view);
         } else if (!entry->traits) {
@@ -576,8 +621,9 @@ void TileMapView::layoutAnnotations() {
     std::unordered_map<const MapAnnotation*, Cluster*> byHead;
     for (auto& cluster : clusters_) {
         cluster->used = false;
-        if (!cluster->annotation->members().empty())
+        if (!cluster->annotation->members().empty()) {
             byHead.emplace(cluster->annotation->members().front(), cluster.get());
+        }
     }
     struct Placed {
         Entry* single = nullptr;
@@ -603,9 +649,10 @@ void TileMapView::layoutAnnotations() {
             away.push_back(onScreen[index]);
         }
         Cluster* cluster = nullptr;
-        if (auto found = byHead.find(members.front());
-            found != byHead.end() && !found->second->used && found->second->annotation->members() == members)
+        if (auto found = byHead.find(members.front()); found != byHead.end() && !found->second->used &&
+                                                       found->second->annotation->members() == members) {
             cluster = found->second;
+        }
         if (cluster) {
             cluster->used = true;
             placed.push_back({nullptr, cluster, {}, group.members.front(), at});
@@ -613,12 +660,14 @@ void TileMapView::layoutAnnotations() {
             placed.push_back({nullptr, nullptr, std::move(members), group.members.front(), at});
         }
     }
-    for (std::size_t index : result.hidden)
+    for (std::size_t index : result.hidden) {
         away.push_back(onScreen[index]);
+    }
     // What is no longer drawn puts its view back first, so the views shown next take those.
     for (Entry* entry : away) {
-        if (!entry->view)
+        if (!entry->view) {
             continue;
+        }
         if (entry->annotation.get() == selected_ || entry->view == dragging_ || entry->view == keeping_) {
             entry->view->hide();
             continue;
@@ -627,10 +676,12 @@ void TileMapView::layoutAnnotations() {
         entry->view = nullptr;
     }
     std::erase_if(clusters_, [this](const std::unique_ptr<Cluster>& cluster) {
-        if (cluster->used)
+        if (cluster->used) {
             return false;
-        if (selected_ == cluster->annotation.get())
+        }
+        if (selected_ == cluster->annotation.get()) {
             selected_ = nullptr;
+        }
         release(cluster->view);
         return true;
     });
@@ -676,8 +727,9 @@ void TileMapView::layoutAnnotations() {
     }
     reuseShown_ = false;
     changed = finishReleases() || changed;
-    if (changed)
+    if (changed) {
         update();
+    }
     restack(std::move(shown));
 }
 
@@ -709,21 +761,25 @@ void TileMapView::restack(std::vector<MapAnnotationView*> shown) {
     if (!oneLevel) {
         std::unordered_map<const QObject*, int> place;
         place.reserve(static_cast<std::size_t>(children.size()));
-        for (int i = 0; i < children.size(); ++i)
+        for (int i = 0; i < children.size(); ++i) {
             place.emplace(children[i], i);
+        }
         std::sort(shown.begin(), shown.end(), [&](MapAnnotationView* a, MapAnnotationView* b) {
-            if (a->zPriority() != b->zPriority())
+            if (a->zPriority() != b->zPriority()) {
                 return a->zPriority() < b->zPriority();
+            }
             return place[a] < place[b];
         });
         std::size_t first = shown.size();
-        for (std::size_t i = 1; i < shown.size(); ++i)
+        for (std::size_t i = 1; i < shown.size(); ++i) {
             if (place[shown[i]] < place[shown[i - 1]]) {
                 first = i;
                 break;
             }
-        for (std::size_t i = first; i < shown.size(); ++i)
+        }
+        for (std::size_t i = first; i < shown.size(); ++i) {
             shown[i]->raise();
+        }
     }
     if (children.size() < 2 || children[children.size() - 2] != zoomInButton_ ||
         children.back() != zoomOutButton_) {
@@ -736,8 +792,9 @@ MapAnnotationView* TileMapView::viewAt(const QPointF& point) const {
     const QObjectList& children = this->children();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         auto* view = dynamic_cast<MapAnnotationView*>(*it);
-        if (view && view->isVisible() && view->hits((point - QPointF(view->pos())).toPoint()))
+        if (view && view->isVisible() && view->hits((point - QPointF(view->pos())).toPoint())) {
             return view;
+        }
     }
     return nullptr;
 }
@@ -745,8 +802,9 @@ MapAnnotationView* TileMapView::viewAt(const QPointF& point) const {
 void TileMapView::setDrag(MapAnnotationView& view, MapDragState state) {
     const MapDragState before = view.dragState();
     view.setDragState(state);
-    if (client_)
+    if (client_) {
         client_->dragStateChanged(*this, view, state, before);
+    }
 }
 
 void TileMapView::paintEvent(QPaintEvent*) {
@@ -772,13 +830,15 @@ void TileMapView::paintEvent(QPaintEvent*) {
         // overlays legible.
         painter.fillRect(rect(), QColor(0, 0, 0, 96));
     }
-    if (!tiles_ || !anyTile)
+    if (!tiles_ || !anyTile) {
         paintGraticule(painter);
+    }
     for (const auto& overlay : overlays_) {
         std::optional<MapOverlayStyle> style =
             client_ ? client_->styleForOverlay(*this, *overlay) : std::nullopt;
-        if (!style)
+        if (!style) {
             style = MapOverlayStyle{.stroke = Brand::accent(), .lineWidth = 2};
+        }
         paintOverlay(painter, *overlay, *style, camera_, this);
     }
     paintScale(painter);
@@ -813,16 +873,18 @@ void TileMapView::paintGraticule(QPainter& painter) {
 
 void TileMapView::paintScale(QPainter& painter) {
     const double metresPerPoint = camera_.metresPerPoint();
-    if (!(metresPerPoint > 0) || !std::isfinite(metresPerPoint))
+    if (!(metresPerPoint > 0) || !std::isfinite(metresPerPoint)) {
         return;
+    }
     // The longest round length (1, 2 or 5 times a power of ten) within 100 points.
     const double most = metresPerPoint * 100;
     double length = std::pow(10, std::floor(std::log10(most)));
-    for (double factor : {5.0, 2.0})
+    for (double factor : {5.0, 2.0}) {
         if (length * factor <= most) {
             length *= factor;
             break;
         }
+    }
     const double bar = length / metresPerPoint;
     const QString text = length >= 1000 ? QString::number(length / 1000) + QStringLiteral(" km")
                                         : QString::number(length) + QStringLiteral(" m");
@@ -867,8 +929,9 @@ void TileMapView::resizeEvent(QResizeEvent*) {
         return;
     }
     applyCamera(camera_);
-    if (first)
+    if (first) {
         settle(false);
+    }
 }
 
 void TileMapView::mousePressEvent(QMouseEvent* event) {
@@ -889,19 +952,22 @@ void TileMapView::mousePressEvent(QMouseEvent* event) {
 }
 
 void TileMapView::mouseMoveEvent(QMouseEvent* event) {
-    if (!pressAt_)
+    if (!pressAt_) {
         return;
+    }
     const QPointF at = event->position();
     if (dragging_) {
         dragging_->annotation()->setCoordinate(camera_.coordinateFor(at - dragGrab_));
-        if (dragging_->dragState() == MapDragState::starting)
+        if (dragging_->dragState() == MapDragState::starting) {
             setDrag(*dragging_, MapDragState::dragging);
+        }
         layoutAnnotations();
         lastAt_ = at;
         return;
     }
-    if (!panning_ && (at - *pressAt_).manhattanLength() < clickSlop)
+    if (!panning_ && (at - *pressAt_).manhattanLength() < clickSlop) {
         return;
+    }
     if (!panning_ && pressedView_ && pressedView_->isDraggable() && pressedView_->annotation() == selected_) {
         dragging_ = pressedView_;
         dragGrab_ = *pressAt_ - camera_.pointFor(dragging_->annotation()->coordinate());
@@ -914,15 +980,17 @@ void TileMapView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TileMapView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !pressAt_)
+    if (event->button() != Qt::LeftButton || !pressAt_) {
         return;
+    }
     pressAt_.reset();
     if (dragging_) {
         MapAnnotationView* view = dragging_;
         dragging_ = nullptr;
         setDrag(*view, MapDragState::ending);
-        if (view->dragState() == MapDragState::ending)
+        if (view->dragState() == MapDragState::ending) {
             view->setDragState(MapDragState::none);
+        }
         layoutAnnotations();
         return;
     }
@@ -934,10 +1002,11 @@ void TileMapView::mouseReleaseEvent(QMouseEvent* event) {
     MapAnnotationView* view = pressedView_;
     pressedView_ = nullptr;
     if (view && view->annotation()) {
-        if (view->annotation() != selected_)
+        if (view->annotation() != selected_) {
             selectAnnotation(view->annotation(), true);
-        else if (client_)
+        } else if (client_) {
             client_->selectedClicked(*this, *view);
+        }
     } else if (selected_) {
         deselectAnnotation(selected_, true);
     }
@@ -973,8 +1042,9 @@ void TileMapView::keyPressEvent(QKeyEvent* event) {
         dragging_ = nullptr;
         pressAt_.reset();
         setDrag(*view, MapDragState::canceling);
-        if (view->dragState() == MapDragState::canceling)
+        if (view->dragState() == MapDragState::canceling) {
             view->setDragState(MapDragState::none);
+        }
         return;
     }
     switch (event->key()) {
@@ -1012,8 +1082,9 @@ void TileMapView::contextMenuEvent(QContextMenuEvent* event) {
         QWidget::contextMenuEvent(event);
         return;
     }
-    if (!menu->parent())
+    if (!menu->parent()) {
         menu->setParent(this, Qt::Popup);
+    }
     connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     menu->popup(event->globalPos());
     event->accept();
@@ -1039,8 +1110,9 @@ bool TileMapView::event(QEvent* event) {
                 const QPointF at = mapFromGlobal(pinch->centerPoint().toPoint());
                 applyCamera(camera_.zoomedAbout(camera_.zoom + std::log2(pinch->scaleFactor()), at));
             }
-            if (pinch->state() == Qt::GestureFinished || pinch->state() == Qt::GestureCanceled)
+            if (pinch->state() == Qt::GestureFinished || pinch->state() == Qt::GestureCanceled) {
                 settle(false);
+            }
             return true;
         }
     }

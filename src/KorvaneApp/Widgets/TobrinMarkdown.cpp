@@ -23,16 +23,19 @@ bool isSpaceOrTab(QChar c) {
 QString trimmedLine(const QString& line) {
     qsizetype begin = 0;
     qsizetype end = line.size();
-    while (begin < end && isSpaceOrTab(line[begin]))
+    while (begin < end && isSpaceOrTab(line[begin])) {
         ++begin;
-    while (end > begin && isSpaceOrTab(line[end - 1]))
+    }
+    while (end > begin && isSpaceOrTab(line[end - 1])) {
         --end;
+    }
     return line.mid(begin, end - begin);
 }
 
 bool isRule(const QString& trimmed) {
-    if (trimmed.size() < 3)
+    if (trimmed.size() < 3) {
         return false;
+    }
     return std::all_of(trimmed.begin(), trimmed.end(),
                        [](QChar c) { return c == u'-' || c == u'*' || c == u'_'; });
 }
@@ -47,8 +50,9 @@ TobrinMarkdown::ParagraphStyle plainParagraph(double lineHeight, double spacing)
 // How much of `text` from `at` goes into a piece of `room` units: never half of a surrogate pair.
 qsizetype pieceLength(const QString& text, qsizetype at, qsizetype room) {
     qsizetype length = std::min(room, text.size() - at);
-    if (length > 1 && at + length < text.size() && text[at + length - 1].isHighSurrogate())
+    if (length > 1 && at + length < text.size() && text[at + length - 1].isHighSurrogate()) {
         --length;
+    }
     return length;
 }
 
@@ -69,8 +73,9 @@ struct Writer {
         const bool hasText = std::any_of(block.runs.begin(), block.runs.end(),
                                          [](const TobrinMarkdown::Run& r) { return !r.text.isEmpty(); });
         // An empty block written first leaves the output empty; later it is the separator alone.
-        if (!written && !hasText)
+        if (!written && !hasText) {
             return;
+        }
         written = true;
         out.blocks.push_back(std::move(block));
     }
@@ -82,8 +87,9 @@ struct Writer {
         QStringList piece;
         qsizetype pieceSize = 0;
         auto endPiece = [&] {
-            if (!piece.isEmpty())
+            if (!piece.isEmpty()) {
                 pieces << piece.join(u'\n');
+            }
             piece.clear();
             pieceSize = 0;
         };
@@ -92,15 +98,17 @@ struct Writer {
                 length = std::max<qsizetype>(1, pieceLength(line, at, TobrinMarkdown::pieceCharacters));
                 const QString part = line.mid(at, length);
                 if (piece.size() >= TobrinMarkdown::pieceLines ||
-                    pieceSize + part.size() > TobrinMarkdown::pieceCharacters)
+                    pieceSize + part.size() > TobrinMarkdown::pieceCharacters) {
                     endPiece();
+                }
                 piece << part;
                 pieceSize += part.size() + 1;
             }
         }
         endPiece();
-        if (pieces.isEmpty()) // an empty block still separates what stands around it
+        if (pieces.isEmpty()) { // an empty block still separates what stands around it
             pieces << QString();
+        }
         bool firstPiece = true;
         for (const QString& text : std::as_const(pieces)) {
             TobrinMarkdown::Block block;
@@ -120,8 +128,9 @@ struct Writer {
     // A paragraph longer than a piece goes on in further paragraphs of the same look.
     void addInPieces(TobrinMarkdown::Block block) {
         qsizetype size = 0;
-        for (const auto& run : block.runs)
+        for (const auto& run : block.runs) {
             size += run.text.size();
+        }
         if (size <= TobrinMarkdown::pieceCharacters) {
             add(std::move(block));
             return;
@@ -145,8 +154,9 @@ struct Writer {
                 }
             }
         }
-        if (!piece.runs.empty())
+        if (!piece.runs.empty()) {
             add(std::move(piece));
+        }
     }
 
     void writeLine(const QString& raw, const QString& trimmed) {
@@ -166,8 +176,9 @@ struct Writer {
             marker.font = font;
             marker.color = style.secondary;
             block.runs.push_back(std::move(marker));
-            for (auto& run : TobrinMarkdown::inlineRuns(item->text, font, style.text))
+            for (auto& run : TobrinMarkdown::inlineRuns(item->text, font, style.text)) {
                 block.runs.push_back(std::move(run));
+            }
             block.paragraph = TobrinMarkdown::paragraphStyle(first, indent, spacing, style.lineHeight);
             block.paragraph.firstLineHeadIndent = indent - 16;
             block.paragraph.tabStops = {indent};
@@ -195,15 +206,17 @@ struct Writer {
 
 QString TobrinMarkdown::Block::text() const {
     QString s;
-    for (const Run& run : runs)
+    for (const Run& run : runs) {
         s += run.text;
+    }
     return s;
 }
 
 QString TobrinMarkdown::Rendered::plainText() const {
     QStringList parts;
-    for (const Block& block : blocks)
+    for (const Block& block : blocks) {
         parts << block.text();
+    }
     return parts.join(u'\n');
 }
 
@@ -214,18 +227,22 @@ void readLines(Writer& writer, const QString& text, qsizetype from) {
     qsizetype lineStart = from;
     while (lineStart <= text.size()) {
         qsizetype lineEnd = text.indexOf(u'\n', lineStart);
-        if (lineEnd < 0)
+        if (lineEnd < 0) {
             lineEnd = text.size();
-        if (!writer.inCode)
+        }
+        if (!writer.inCode) {
             writer.out.resume = {lineStart, writer.out.blocks.size(), writer.afterBlank, writer.written};
+        }
         QString raw = text.mid(lineStart, lineEnd - lineStart);
-        if (lineEnd < text.size() && raw.endsWith(u'\r'))
+        if (lineEnd < text.size() && raw.endsWith(u'\r')) {
             raw.chop(1);
+        }
         lineStart = lineEnd + 1;
         const QString trimmed = trimmedLine(raw);
         if (trimmed.startsWith(QStringLiteral("```"))) {
-            if (writer.inCode)
+            if (writer.inCode) {
                 writer.writeCode();
+            }
             writer.inCode = !writer.inCode;
             writer.afterBlank = false;
         } else if (writer.inCode) {
@@ -236,8 +253,9 @@ void readLines(Writer& writer, const QString& text, qsizetype from) {
             writer.writeLine(raw, trimmed);
         }
     }
-    if (writer.inCode && !writer.codeLines.isEmpty())
+    if (writer.inCode && !writer.codeLines.isEmpty()) {
         writer.writeCode();
+    }
 }
 
 } // namespace
@@ -251,8 +269,9 @@ TobrinMarkdown::Rendered TobrinMarkdown::render(const QString& text, const Style
 TobrinMarkdown::Rendered TobrinMarkdown::extend(const Rendered& before, const QString& text,
                                                 const Style& style) {
     const ResumePoint& resume = before.resume;
-    if (resume.offset > text.size() || resume.blocks > before.blocks.size())
+    if (resume.offset > text.size() || resume.blocks > before.blocks.size()) {
         return render(text, style);
+    }
     Writer writer(style);
     writer.out.blocks.assign(before.blocks.begin(), before.blocks.begin() + qsizetype(resume.blocks));
     writer.afterBlank = resume.afterBlank;
@@ -286,8 +305,9 @@ std::vector<TobrinMarkdown::Run> TobrinMarkdown::inlineRuns(const QString& text,
             run.italic = span.emphasis;
             run.strikethrough = span.strikethrough;
         }
-        if (span.link)
+        if (span.link) {
             run.link = QString::fromStdString(*span.link);
+        }
         runs.push_back(std::move(run));
     }
     return runs;
@@ -295,10 +315,12 @@ std::vector<TobrinMarkdown::Run> TobrinMarkdown::inlineRuns(const QString& text,
 
 std::optional<TobrinMarkdown::Heading> TobrinMarkdown::heading(const QString& trimmed) {
     qsizetype hashes = 0;
-    while (hashes < trimmed.size() && trimmed[hashes] == u'#')
+    while (hashes < trimmed.size() && trimmed[hashes] == u'#') {
         ++hashes;
-    if (hashes < 1 || hashes > 6 || hashes >= trimmed.size() || trimmed[hashes] != u' ')
+    }
+    if (hashes < 1 || hashes > 6 || hashes >= trimmed.size() || trimmed[hashes] != u' ') {
         return std::nullopt;
+    }
     return Heading{int(hashes), trimmed.mid(hashes + 1)};
 }
 
@@ -311,8 +333,9 @@ std::optional<TobrinMarkdown::ListItem> TobrinMarkdown::listItem(const QString& 
     }
     const int level = std::min(width / 2, 3);
     const QString rest = raw.mid(at);
-    if (rest.size() >= 2 && (rest[0] == u'-' || rest[0] == u'*' || rest[0] == u'+') && rest[1] == u' ')
+    if (rest.size() >= 2 && (rest[0] == u'-' || rest[0] == u'*' || rest[0] == u'+') && rest[1] == u' ') {
         return ListItem{level, QStringLiteral("\u2022"), rest.mid(2)};
+    }
     // Numbers are counted as characters, not as UTF-16 units: a digit beyond the Basic
     // Multilingual Plane (mathematical digits, for one) is a surrogate pair, neither half of which
     // is a number on its own.
@@ -325,8 +348,9 @@ std::optional<TobrinMarkdown::ListItem> TobrinMarkdown::listItem(const QString& 
             scalar = QChar::surrogateToUcs4(rest[end], rest[end + 1]);
             width = 2;
         }
-        if (!QChar::isNumber(scalar))
+        if (!QChar::isNumber(scalar)) {
             break;
+        }
         end += width;
         ++numbers;
     }
@@ -374,8 +398,9 @@ void TobrinMarkdown::append(const Block* blocks, std::size_t count, std::size_t 
         // The document measures tab stops from where the first line starts.
         QList<QTextOption::Tab> tabs;
         for (double stop : p.tabStops) {
-            if (stop > p.firstLineHeadIndent)
+            if (stop > p.firstLineHeadIndent) {
                 tabs << QTextOption::Tab(stop - p.firstLineHeadIndent, QTextOption::LeftTab);
+            }
         }
         format.setTabPositions(tabs);
         if (first) {
@@ -392,8 +417,9 @@ void TobrinMarkdown::append(const Block* blocks, std::size_t count, std::size_t 
             font.setStrikeOut(run.strikethrough);
             chars.setFont(font, QTextCharFormat::FontPropertiesAll);
             chars.setForeground(run.color.resolve(appearance));
-            if (run.background)
+            if (run.background) {
                 chars.setBackground(run.background->resolve(appearance));
+            }
             if (run.link) {
                 chars.setAnchor(true);
                 chars.setAnchorHref(*run.link);

@@ -36,8 +36,9 @@ ToolbarSymbolButton* ToolbarSymbolButton::bordered(const char* symbol, const QSt
 
 bool ToolbarSymbolButton::event(QEvent* event) {
     const bool handled = QToolButton::event(event);
-    if (Appearance::affects(event))
+    if (Appearance::affects(event)) {
         renderIcon();
+    }
     return handled;
 }
 

@@ -63,10 +63,12 @@ UploadThumbnails::Image UploadThumbnails::cachedImage(const std::string& itemID)
 
 Async<UploadThumbnails::Image> UploadThumbnails::thumbnail(std::string itemID, Wanted wanted) {
     MainActor::assertIsolated("UploadThumbnails");
-    if (Image cached = cachedImage(itemID))
+    if (Image cached = cachedImage(itemID)) {
         co_return cached;
-    if (work_.isClosed())
+    }
+    if (work_.isClosed()) {
         co_return nullptr;
+    }
     auto running = inFlight_.find(itemID);
     if (running == inFlight_.end()) {
         std::weak_ptr<UploadThumbnails> weak = weak_from_this();
@@ -79,15 +81,17 @@ Async<UploadThumbnails::Image> UploadThumbnails::thumbnail(std::string itemID, W
                 (void)settled;
             }
             auto self = weak.lock();
-            if (!self)
+            if (!self) {
                 co_return nullptr;
+            }
             // Nothing below throws: every way out leaves the flight, so that no requester is left
             // holding this object through it.
             Image image;
             std::optional<std::string> path;
             try {
-                if (self->wanted(itemID) && !isCancelled())
+                if (self->wanted(itemID) && !isCancelled()) {
                     path = co_await self->localPath_(itemID);
+                }
             } catch (...) {
                 // An item without a path simply has no thumbnail.
             }
@@ -106,14 +110,16 @@ Async<UploadThumbnails::Image> UploadThumbnails::thumbnail(std::string itemID, W
             }
             // A render whose requester has gone still counts: the picture is kept.
             self->inFlight_.erase(itemID);
-            if (image)
+            if (image) {
                 self->store(itemID, image);
+            }
             co_return image;
         });
         running = inFlight_.emplace(itemID, Flight{task, {std::move(wanted)}}).first;
         // A task that finished at once has already left nothing to join.
-        if (task.isFinished())
+        if (task.isFinished()) {
             inFlight_.erase(running);
+        }
         co_return co_await task;
     }
     running->second.wanted.push_back(std::move(wanted));
@@ -123,15 +129,17 @@ Async<UploadThumbnails::Image> UploadThumbnails::thumbnail(std::string itemID, W
 
 Async<void> UploadThumbnails::shutdown(std::weak_ptr<UploadThumbnails> weak) {
     std::shared_ptr<UploadThumbnails> self = weak.lock();
-    if (!self)
+    if (!self) {
         co_return;
+    }
     co_await self->work_.shutdown();
 }
 
 bool UploadThumbnails::wanted(const std::string& itemID) const {
     const auto flight = inFlight_.find(itemID);
-    if (flight == inFlight_.end())
+    if (flight == inFlight_.end()) {
         return true;
+    }
     return std::any_of(flight->second.wanted.begin(), flight->second.wanted.end(),
                        [](const Wanted& wanted) { return !wanted || wanted(); });
 }
@@ -169,17 +177,20 @@ Async<UploadThumbnails::Image> UploadThumbnails::renderThumbnail(std::string pat
 }
 
 std::optional<Bitmap> UploadThumbnails::readThumbnail(const std::string& path) {
-    if (UploadUtilities::isRAW(path))
+    if (UploadUtilities::isRAW(path)) {
         return RawPreview::embeddedPreview(path, pixelSize);
+    }
     // Read from the file as the decoder needs it: a photo may be a scan of gigabytes, and four
     // render at once.
-    if (UploadUtilities::isSupportedImage(path))
+    if (UploadUtilities::isSupportedImage(path)) {
         return ImageFile::orientedThumbnailOfFile(path, pixelSize);
+    }
     // Anything else is a thumbnail only when it is a video with a frame to show.
     try {
         VideoFrame frame = MediaFile::readFrame(path, 0);
-        if (frame.width < 1 || frame.height < 1)
+        if (frame.width < 1 || frame.height < 1) {
             return std::nullopt;
+        }
         Bitmap rgb{frame.width, frame.height, Bitmap::Layout::rgb, std::move(frame.rgb)};
         const double scale = static_cast<double>(pixelSize) / std::max(rgb.width, rgb.height);
         return ImageFile::drawn(rgb, std::max(1, static_cast<int>(std::lround(rgb.width * scale))),
@@ -225,20 +236,24 @@ QPointer<CommandKeyFilter>& filter() {
 }
 
 bool isEditableText(const QWidget* widget) {
-    if (qobject_cast<const QLineEdit*>(widget))
+    if (qobject_cast<const QLineEdit*>(widget)) {
         return true;
-    if (auto* text = qobject_cast<const QTextEdit*>(widget))
+    }
+    if (auto* text = qobject_cast<const QTextEdit*>(widget)) {
         return !text->isReadOnly();
-    if (auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+    }
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) {
         return !plain->isReadOnly();
+    }
     return false;
 }
 
 } // namespace
 
 void CommandKeyWatch::install() {
-    if (filter() || !qApp)
+    if (filter() || !qApp) {
         return;
+    }
     filter() = new CommandKeyFilter;
     filter()->setParent(qApp);
     qApp->installEventFilter(filter());
@@ -246,8 +261,9 @@ void CommandKeyWatch::install() {
 
 bool isCommandKeyForEditableText() {
     CommandKeyWatch::install();
-    if (!filter() || !filter()->ctrlKeyDown)
+    if (!filter() || !filter()->ctrlKeyDown) {
         return false;
+    }
     QWidget* focus = QApplication::focusWidget();
     return QApplication::activeWindow() && isEditableText(focus);
 }

@@ -25,8 +25,9 @@ int clampedStart(int start, int length, int roomStart, int roomLength) {
 WindowFit::Result WindowFit::fit(QSize wanted, std::optional<QPoint> place, QSize minimum, QRect available,
                                  QMargins frame) {
     const QRect room = roomFor(available, frame);
-    if (room.isEmpty())
+    if (room.isEmpty()) {
         return {QRect(place.value_or(available.topLeft()), wanted), minimum};
+    }
     const QSize lowest = minimum.boundedTo(room.size());
     const QSize size = wanted.boundedTo(room.size()).expandedTo(lowest);
     const QPoint start = place.value_or(QPoint(room.left() + (room.width() - size.width()) / 2,
@@ -38,15 +39,17 @@ WindowFit::Result WindowFit::fit(QSize wanted, std::optional<QPoint> place, QSiz
 
 QRect WindowFit::fitKeepingTop(QRect wanted, int shortest, QRect available, QMargins frame) {
     const QRect room = roomFor(available, frame);
-    if (room.isEmpty())
+    if (room.isEmpty()) {
         return wanted;
+    }
     const int width = std::min(wanted.width(), room.width());
     const int left = clampedStart(wanted.left(), width, room.left(), room.width());
     int top = std::clamp(wanted.top(), room.top(), room.bottom());
     // Moved up only as far as it takes to show the least of it that is of use.
     const int least = std::min({wanted.height(), shortest, room.height()});
-    if (room.bottom() + 1 - top < least)
+    if (room.bottom() + 1 - top < least) {
         top = room.bottom() + 1 - least;
+    }
     const int height = std::min(wanted.height(), room.bottom() + 1 - top);
     return QRect(left, top, width, height);
 }
@@ -59,15 +62,17 @@ QMargins WindowFit::frameMargins(const QWidget& window) {
 }
 
 QRect WindowFit::availableArea(const QWidget& window) {
-    if (const QScreen* screen = window.screen())
+    if (const QScreen* screen = window.screen()) {
         return screen->availableGeometry();
+    }
     return availableArea(window.geometry().center());
 }
 
 QRect WindowFit::availableArea(QPoint point) {
     const QScreen* screen = QGuiApplication::screenAt(point);
-    if (!screen)
+    if (!screen) {
         screen = QGuiApplication::primaryScreen();
+    }
     return screen ? screen->availableGeometry() : QRect();
 }
 
@@ -79,28 +84,33 @@ WindowFitWatch::WindowFitWatch(QWidget* window, std::function<void()> refit)
 }
 
 void WindowFitWatch::follow(QScreen* screen) {
-    if (screen == screen_)
+    if (screen == screen_) {
         return;
+    }
     QObject::disconnect(areaChanged_);
     screen_ = screen;
-    if (screen)
+    if (screen) {
         areaChanged_ = QObject::connect(screen, &QScreen::availableGeometryChanged, this, [this] {
-            if (refit_)
+            if (refit_) {
                 refit_();
+            }
         });
+    }
 }
 
 void WindowFitWatch::check() {
-    if (!window_)
+    if (!window_) {
         return;
+    }
     const QMargins frame = WindowFit::frameMargins(*window_);
     QScreen* screen = window_->screen();
     const bool moved = screen != screen_;
     follow(screen);
     if (frame != frame_ || moved) {
         frame_ = frame;
-        if (refit_)
+        if (refit_) {
             refit_();
+        }
     }
 }
 

@@ -5,8 +5,9 @@ namespace korvane {
 ChatAlbumCoverStatus ChatAlbumCoverStatus::of(const AlbumCoverToolOutput& output,
                                               const std::optional<JSONValue>& input) {
     const JSONValue* apply = input ? (*input)["apply"] : nullptr;
-    if (apply && apply->boolValue() == true && !output.applied)
+    if (apply && apply->boolValue() == true && !output.applied) {
         return {Case::failed};
+    }
     return {output.applied ? Case::applied : Case::ready};
 }
 

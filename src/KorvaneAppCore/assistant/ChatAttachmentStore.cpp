@@ -366,8 +366,9 @@ bool ChatAttachmentStore::isListed(const std::string& id) const {
 void ChatAttachmentStore::stop(Task<void> task) {
     task.cancel();
     std::erase_if(stopping_, [](const Task<void>& stopped) { return stopped.isFinished(); });
-    if (!task.isFinished())
+    if (!task.isFinished()) {
         stopping_.push_back(std::move(task));
+    }
 }
 
 std::size_t ChatAttachmentStore::stoppingCount() {
@@ -385,10 +386,12 @@ void ChatAttachmentStore::setTask(const std::string& id, std::optional<Task<void
 }
 
 std::optional<std::string> ChatAttachmentStore::failureReason(const std::exception_ptr& error) {
-    if (const auto* turnError = findError<AssistantTurnError>(error))
+    if (const auto* turnError = findError<AssistantTurnError>(error)) {
         return turnError->message ? turnError->message : turnError->detail;
-    if (const auto* other = findError<std::exception>(error))
+    }
+    if (const auto* other = findError<std::exception>(error)) {
         return other->what();
+    }
     return "The operation couldn’t be completed.";
 }
 

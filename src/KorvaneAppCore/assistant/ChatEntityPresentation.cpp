@@ -15,8 +15,9 @@ namespace {
 
 std::optional<std::int64_t> roundedSide(std::optional<double> side) {
     // Beyond what the integer holds there is no pixel size to speak of.
-    if (!side || !std::isfinite(*side) || !(*side > 0) || *side >= 9.2e18)
+    if (!side || !std::isfinite(*side) || !(*side > 0) || *side >= 9.2e18) {
         return std::nullopt;
+    }
     return std::llround(*side);
 }
 
@@ -50,8 +51,9 @@ ImageSource imageSource(const PhotoEntity& photo) {
 }
 
 ImageSource fullImageSource(const PhotoEntity& photo) {
-    if (photo.edited)
+    if (photo.edited) {
         return ImageSource::from(*photo.edited, 0);
+    }
     return ImageSource::from(photo.original, photo.originalRotation.value_or(photo.rotation));
 }
 
@@ -61,29 +63,37 @@ AlbumActions albumActions(const AlbumEntity& album) {
 
 Visibility visibility(std::string_view text) {
     auto trimmed = trimmedNonEmpty(text);
-    if (!trimmed)
+    if (!trimmed) {
         return {};
+    }
     std::string word = Text::asciiLowercased(*trimmed);
-    if (word == "private")
+    if (word == "private") {
         return {Visibility::Case::known, "chat.entity.visibility.private", "lock", {}};
-    if (word == "protected" || word == "shared")
+    }
+    if (word == "protected" || word == "shared") {
         return {Visibility::Case::known, "chat.entity.visibility.protected", "person.2", {}};
-    if (word == "public")
+    }
+    if (word == "public") {
         return {Visibility::Case::known, "chat.entity.visibility.public", "globe", {}};
+    }
     return {Visibility::Case::raw, {}, {}, *trimmed};
 }
 
 DreamStatus dreamStatus(std::string_view status) {
     auto trimmed = trimmedNonEmpty(status);
-    if (!trimmed)
+    if (!trimmed) {
         return {};
+    }
     std::string word = Text::asciiLowercased(*trimmed);
-    if (word == "pending")
+    if (word == "pending") {
         return {DreamStatus::Case::pending, {}};
-    if (word == "failed")
+    }
+    if (word == "failed") {
         return {DreamStatus::Case::failed, {}};
-    if (word == "completed" || word == "ready")
+    }
+    if (word == "completed" || word == "ready") {
         return {};
+    }
     return {DreamStatus::Case::raw, *trimmed};
 }
 
@@ -101,10 +111,12 @@ std::optional<std::string> DreamStatus::labelKey() const {
 }
 
 RefLabel refLabel(const AssistantContextRefData& reference) {
-    if (auto label = trimmedNonEmpty(reference.label))
+    if (auto label = trimmedNonEmpty(reference.label)) {
         return {RefLabel::Case::text, *label, reference.kind};
-    if (reference.kind == AssistantEntityKind::person)
+    }
+    if (reference.kind == AssistantEntityKind::person) {
         return {RefLabel::Case::unnamedPerson, {}, reference.kind};
+    }
     return {RefLabel::Case::kind, {}, reference.kind};
 }
 
@@ -135,33 +147,38 @@ std::string kindSymbol(AssistantEntityKind kind) {
 }
 
 std::optional<std::string> videoStatusKey(std::string_view status) {
-    if (status == "pending" || status == "failed")
+    if (status == "pending" || status == "failed") {
         return "chat.entity.videoStatus." + std::string(status);
+    }
     return std::nullopt;
 }
 
 std::optional<std::string> articleStatusKey(std::string_view status) {
-    if (status == "draft" || status == "published")
+    if (status == "draft" || status == "published") {
         return "chat.entity.articleStatus." + std::string(status);
+    }
     return std::nullopt;
 }
 
 std::optional<std::string> durationText(std::optional<double> seconds) {
-    if (!seconds || !std::isfinite(*seconds) || !(*seconds > 0) || *seconds >= 9.2e18)
+    if (!seconds || !std::isfinite(*seconds) || !(*seconds > 0) || *seconds >= 9.2e18) {
         return std::nullopt;
+    }
     long long s = std::llround(*seconds);
     char text[48];
-    if (s < 3600)
+    if (s < 3600) {
         std::snprintf(text, sizeof text, "%lld:%02lld", s / 60, s % 60);
-    else
+    } else {
         std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", s / 3600, s % 3600 / 60, s % 60);
+    }
     return text;
 }
 
 std::optional<std::string> formatDate(std::optional<double> secondsSince1970, DatePrecision precision,
                                       const Text::Locale& locale, const Text::TimeZone& zone) {
-    if (!isUsableTime(secondsSince1970))
+    if (!isUsableTime(secondsSince1970)) {
         return std::nullopt;
+    }
     return zone.formatted(dateFromSecondsSince1970(*secondsSince1970), locale,
                           precision == DatePrecision::day ? "yMMMd" : "yMMM");
 }
@@ -170,16 +187,18 @@ std::optional<std::string> formatDateRange(std::optional<double> from, std::opti
                                            const Text::Locale& locale, const Text::TimeZone& zone) {
     auto start = formatDate(from, DatePrecision::month, locale, zone);
     auto end = formatDate(to, DatePrecision::month, locale, zone);
-    if (!start || !end || *start == *end)
+    if (!start || !end || *start == *end) {
         return start ? start : end;
+    }
     return *start + " \u2013 " + *end;
 }
 
 std::optional<std::string> photoSubtitle(const PhotoEntity& photo, const Text::Locale& locale,
                                          const Text::TimeZone& zone) {
     auto day = formatDate(photo.capturedAt, DatePrecision::day, locale, zone);
-    if (day && photo.place)
+    if (day && photo.place) {
         return *day + " \u00b7 " + *photo.place;
+    }
     return day ? day : photo.place;
 }
 

@@ -40,9 +40,11 @@ template <class Image> AssistantEntityImage photoThumbnailOf(const Image& image,
     if (!edited.empty()) {
         // The newest; of equal times the earlier one.
         const auto* newest = &edited.front();
-        for (const auto& version : edited)
-            if (version.createdAt() > newest->createdAt())
+        for (const auto& version : edited) {
+            if (version.createdAt() > newest->createdAt()) {
                 newest = &version;
+            }
+        }
         const auto thumbnail = newest->thumbnailUrl();
         return {hasText(thumbnail) ? *thumbnail : newest->url(),
                 editKeepsSize ? side(newest->width()) : std::nullopt,

@@ -43,10 +43,12 @@ std::string ChatLink::escapeQueryValue(std::string_view text) {
 }
 
 std::optional<std::string> ChatLink::path(const std::optional<std::string>& viewerSlug) const {
-    if (std::holds_alternative<SkillMarket>(value))
+    if (std::holds_alternative<SkillMarket>(value)) {
         return "/market/skills";
-    if (!viewerSlug || viewerSlug->empty())
+    }
+    if (!viewerSlug || viewerSlug->empty()) {
         return std::nullopt;
+    }
     std::string prefix = "/users/" + escapePathPart(*viewerSlug);
     auto under = [&](std::string_view page, std::int64_t id) {
         return prefix + std::string(page) + std::to_string(id);
@@ -57,8 +59,9 @@ std::optional<std::string> ChatLink::path(const std::optional<std::string>& view
                           [&](const Article& link) { return under("/journey/", link.albumId) + "/article"; },
                           [&](const ArticleEditor& link) {
                               std::string path = under("/journey/", link.albumId) + "/article/edit";
-                              if (link.language && !link.language->empty())
+                              if (link.language && !link.language->empty()) {
                                   path += "?lang=" + escapePathPart(*link.language);
+                              }
                               return path;
                           },
                           [&](const Dream& link) { return under("/dreams/", link.id); },
@@ -66,14 +69,17 @@ std::optional<std::string> ChatLink::path(const std::optional<std::string>& view
                           [&](const Video& link) { return under("/videos/", link.id); },
                           [&](const AiImage& link) { return under("/ai-images/", link.id); },
                           [&](const Place& link) {
-                              if (link.city.empty() && link.country.empty())
+                              if (link.city.empty() && link.country.empty()) {
                                   return prefix + "/places";
+                              }
                               std::string query;
-                              if (!link.city.empty())
+                              if (!link.city.empty()) {
                                   query = "city=" + escapeQueryValue(link.city);
-                              if (!link.country.empty())
+                              }
+                              if (!link.country.empty()) {
                                   query += (query.empty() ? "country=" : "&country=") +
                                            escapeQueryValue(link.country);
+                              }
                               return prefix + "/images?" + query;
                           },
                           [&](const Memory&) { return prefix + "/ai/memory"; },

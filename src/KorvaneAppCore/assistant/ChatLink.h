@@ -100,16 +100,17 @@ template <> struct std::hash<korvane::ChatLink> {
         return std::visit(
             [&](const auto& link) {
                 using T = std::decay_t<decltype(link)>;
-                if constexpr (std::is_same_v<T, korvane::ChatLink::ArticleEditor>)
+                if constexpr (std::is_same_v<T, korvane::ChatLink::ArticleEditor>) {
                     return korvane::hashValues(v.value.index(), link.albumId, link.language);
-                else if constexpr (std::is_same_v<T, korvane::ChatLink::Place>)
+                } else if constexpr (std::is_same_v<T, korvane::ChatLink::Place>) {
                     return korvane::hashValues(v.value.index(), link.id, link.city, link.country);
-                else if constexpr (requires { link.id; })
+                } else if constexpr (requires { link.id; }) {
                     return korvane::hashValues(v.value.index(), link.id);
-                else if constexpr (requires { link.albumId; })
+                } else if constexpr (requires { link.albumId; }) {
                     return korvane::hashValues(v.value.index(), link.albumId);
-                else
+                } else {
                     return korvane::hashValues(v.value.index());
+                }
             },
             v.value);
     }

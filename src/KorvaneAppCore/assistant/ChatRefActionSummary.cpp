@@ -14,8 +14,9 @@ ChatRefActionSummary ChatRefActionSummary::fromPhotoUpdate(const UpdatePhotoOutp
     case UpdatePhotoOutput::Field::visibility: {
         std::string raw = output.valueText();
         std::optional<std::string> key;
-        if (visibilityValues().contains(raw))
+        if (visibilityValues().contains(raw)) {
             key = "chat.entity.visibility." + raw;
+        }
         return {Visibility{std::move(key), std::move(raw)}};
     }
     case UpdatePhotoOutput::Field::title:

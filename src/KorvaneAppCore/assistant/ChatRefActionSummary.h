@@ -65,18 +65,24 @@ template <> struct std::hash<korvane::ChatRefActionSummary> {
     std::size_t operator()(const korvane::ChatRefActionSummary& v) const {
         using S = korvane::ChatRefActionSummary;
         std::size_t index = v.value.index();
-        if (const auto* s = std::get_if<S::Visibility>(&v.value))
+        if (const auto* s = std::get_if<S::Visibility>(&v.value)) {
             return korvane::hashValues(index, s->visibilityKey, s->raw);
-        if (const auto* s = std::get_if<S::Title>(&v.value))
+        }
+        if (const auto* s = std::get_if<S::Title>(&v.value)) {
             return korvane::hashValues(index, s->text);
-        if (const auto* s = std::get_if<S::Rating>(&v.value))
+        }
+        if (const auto* s = std::get_if<S::Rating>(&v.value)) {
             return korvane::hashValues(index, s->value);
-        if (const auto* s = std::get_if<S::Rotation>(&v.value))
+        }
+        if (const auto* s = std::get_if<S::Rotation>(&v.value)) {
             return korvane::hashValues(index, s->degrees);
-        if (const auto* s = std::get_if<S::Renamed>(&v.value))
+        }
+        if (const auto* s = std::get_if<S::Renamed>(&v.value)) {
             return korvane::hashValues(index, s->name);
-        if (const auto* s = std::get_if<S::Video>(&v.value))
+        }
+        if (const auto* s = std::get_if<S::Video>(&v.value)) {
             return korvane::hashValues(index, static_cast<int>(s->field), s->value);
+        }
         return korvane::hashValues(index);
     }
 };

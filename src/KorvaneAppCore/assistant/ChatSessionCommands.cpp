@@ -21,8 +21,9 @@ namespace korvane {
 namespace {
 
 std::string descriptionOf(const std::exception_ptr& failure) {
-    if (const auto* error = findError<std::exception>(failure))
+    if (const auto* error = findError<std::exception>(failure)) {
         return error->what();
+    }
     return "Unknown error";
 }
 
@@ -54,7 +55,7 @@ constexpr auto keep = [](ChatSessionModel&) {};
 
 } // namespace
 
-// MARK: data source and catalogs
+// ---- data source and catalogs ----
 
 Async<void> ChatSessionModel::connect(std::shared_ptr<ChatDataSource> source) {
     dataSource_ = source;
@@ -130,7 +131,7 @@ Async<void> ChatSessionModel::loadAIPreferences() {
     co_await aiPreferences_.load(*client);
 }
 
-// MARK: chats
+// ---- chats ----
 
 void ChatSessionModel::resetChatState() {
     ++loadToken_;
@@ -375,7 +376,7 @@ Async<void> ChatSessionModel::waitForTasks() {
     }
 }
 
-// MARK: answers and plans
+// ---- answers and plans ----
 
 bool ChatSessionModel::canRunPlan() const {
     if (phase() != Phase::idle || turnError() || loadError() || !canSubmit() || messages().empty()) {
@@ -431,7 +432,7 @@ void ChatSessionModel::choose(const AssistantContextRefData& item, const std::st
     startTurn(makeRequest(std::move(message), std::nullopt, std::nullopt), ComposerSnapshot{});
 }
 
-// MARK: picture blocks
+// ---- picture blocks ----
 
 bool ChatSessionModel::canRetryPicture(std::string_view messageID) const {
     return korvane::canRetryPicture(isAIEnabled(), credits(), phase() == Phase::idle, messages(), messageID);

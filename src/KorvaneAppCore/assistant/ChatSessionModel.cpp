@@ -120,7 +120,7 @@ void ChatSessionModel::setQuestionDraft(const std::string& toolCallId, ChatQuest
     questionDrafts_.modify([&](auto& drafts) { drafts[toolCallId] = std::move(draft); });
 }
 
-// MARK: gates
+// ---- gates ----
 
 bool ChatSessionModel::isAIEnabled() const {
     return aiEnabledOverride_ ? aiEnabledOverride_() : aiPreferences_.isEnabled();
@@ -250,7 +250,7 @@ std::optional<std::string> ChatSessionModel::skillQuery(bool composerHasFocus) c
     return ChatSkillQuery::query(draft());
 }
 
-// MARK: model, effort and picture model
+// ---- model, effort and picture model ----
 
 std::string ChatSessionModel::selectedModelID() const {
     const auto& offered = models();
@@ -329,7 +329,7 @@ void ChatSessionModel::resetModelSettings() {
     pickedEffort_.set(std::nullopt);
 }
 
-// MARK: skills
+// ---- skills ----
 
 bool ChatSessionModel::addSkill(const AssistantSkillOption& skill) {
     const auto& invoked = invokedSkills();
@@ -379,7 +379,7 @@ void ChatSessionModel::requestPhotoCards(const std::vector<std::int64_t>& ids) {
     }
 }
 
-// MARK: background activity
+// ---- background activity ----
 
 void ChatSessionModel::beginBackgroundActivity() {
     if (backgroundTask_.rawValue != 0 || !lifecycle_.beginBackgroundTask) {

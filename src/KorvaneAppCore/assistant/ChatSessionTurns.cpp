@@ -17,14 +17,15 @@ namespace {
 // What the stream failed with, as the turn's error: a connection's failure (and anything else that
 // is not the service's word) is a network error.
 AssistantTurnError turnErrorOf(const std::exception_ptr& failure) {
-    if (const auto* error = findError<AssistantTurnError>(failure))
+    if (const auto* error = findError<AssistantTurnError>(failure)) {
         return *error;
+    }
     return AssistantTurnError::network(failure);
 }
 
 } // namespace
 
-// MARK: sending
+// ---- sending ----
 
 std::string ChatSessionModel::turnText(const std::string& text,
                                        const std::vector<AssistantSkillOption>& skills) {
@@ -120,7 +121,7 @@ void ChatSessionModel::startTurn(AssistantTurnRequest request, std::optional<Com
                       });
 }
 
-// MARK: the running turn
+// ---- the running turn ----
 
 Async<void> ChatSessionModel::runTurn(std::weak_ptr<ChatSessionModel> weak, AssistantTurnRequest request,
                                       int token, std::optional<ComposerSnapshot> snapshot) {

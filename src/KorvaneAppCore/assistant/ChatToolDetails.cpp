@@ -6,12 +6,15 @@ namespace korvane {
 
 ChatToolDetails::ChatToolDetails(const AssistantToolPart& part, const ChatToolPresentation& presentation) {
     // While the input streams its parsed form is partial: the text received so far is shown.
-    if (part.state.kind() != AssistantToolState::Case::inputStreaming)
+    if (part.state.kind() != AssistantToolState::Case::inputStreaming) {
         request = part.input ? part.input : part.rawInput;
-    if (!request)
+    }
+    if (!request) {
         requestText = trimmedNonEmpty(part.inputText);
-    if (part.state.kind() == AssistantToolState::Case::outputAvailable)
+    }
+    if (part.state.kind() == AssistantToolState::Case::outputAvailable) {
         result = part.output;
+    }
     errorText = presentation.failureMessage;
     failed = presentation.status == ChatToolPresentation::Status::failed;
 }

@@ -38,8 +38,9 @@ Status statusOf(const AssistantToolPart& part) {
 
 Label labelOf(const AssistantToolPart& part, const AssistantToolKind& kind) {
     if (part.isDynamic) {
-        if (kind.kind() == Kind::mcp)
+        if (kind.kind() == Kind::mcp) {
             return Label::verbatim(kind.tool() + " \u00b7 " + kind.server());
+        }
         return Label::verbatim(part.toolName);
     }
     switch (kind.kind()) {
@@ -54,8 +55,9 @@ Label labelOf(const AssistantToolPart& part, const AssistantToolKind& kind) {
         break;
     }
     std::string name = kind.baseName();
-    if (ChatToolPresentation::keyedToolNames().contains(name))
+    if (ChatToolPresentation::keyedToolNames().contains(name)) {
         return Label::key("chat.tool." + name);
+    }
     return Label::verbatim(name);
 }
 
@@ -80,10 +82,12 @@ std::optional<Layout> candidateCard(const AssistantToolKind& kind) {
 }
 
 Layout layoutOf(const AssistantToolPart& part, const AssistantToolKind& kind, Status status) {
-    if (part.isDynamic)
+    if (part.isDynamic) {
         return Layout::chip(ChipStyle::remote);
-    if (status == Status::done && part.rendering && part.rendering->article)
+    }
+    if (status == Status::done && part.rendering && part.rendering->article) {
         return Layout::of(Layout::Case::article);
+    }
     switch (kind.kind()) {
     case Kind::library:
         return Layout::chip(ChipStyle::lookup);
@@ -95,15 +99,17 @@ Layout layoutOf(const AssistantToolPart& part, const AssistantToolKind& kind, St
         break;
     }
     auto card = candidateCard(kind);
-    if (!card)
+    if (!card) {
         return Layout::chip(ChipStyle::generic);
+    }
     switch (status) {
     case Status::pending:
     case Status::failed:
         return *card;
     case Status::done:
-        if (part.rendering && part.rendering->payload)
+        if (part.rendering && part.rendering->payload) {
             return *card;
+        }
         break;
     case Status::awaitingApproval:
     case Status::denied:
@@ -114,8 +120,9 @@ Layout layoutOf(const AssistantToolPart& part, const AssistantToolKind& kind, St
 }
 
 std::optional<std::string> renderedFailureMessage(const AssistantToolPart& part) {
-    if (part.rendering && part.rendering->failure)
+    if (part.rendering && part.rendering->failure) {
         return part.rendering->failure->message;
+    }
     return std::nullopt;
 }
 
@@ -124,9 +131,11 @@ std::optional<std::string> failureMessageOf(const AssistantToolPart& part) {
     case AssistantToolState::Case::outputAvailable:
         return renderedFailureMessage(part);
     case AssistantToolState::Case::outputError:
-        if (part.errorText)
-            if (auto text = trimmedNonEmpty(*part.errorText))
+        if (part.errorText) {
+            if (auto text = trimmedNonEmpty(*part.errorText)) {
                 return text;
+            }
+        }
         return renderedFailureMessage(part);
     default:
         return std::nullopt;
@@ -178,15 +187,18 @@ const std::unordered_set<std::string_view>& ChatToolPresentation::keyedToolNames
 }
 
 std::optional<ChatToolPhrase> ChatToolPresentation::phrase() const {
-    if (layout.kind != Layout::Case::chip)
+    if (layout.kind != Layout::Case::chip) {
         return std::nullopt;
+    }
     return ChatToolPhrase::forChip(layout.chipStyle, status);
 }
 
 std::optional<ChatToolPhrase> ChatToolPhrase::fromRawValue(std::string_view rawValue) {
-    for (const auto& [phrase, key] : phraseKeys)
-        if (key == rawValue)
+    for (const auto& [phrase, key] : phraseKeys) {
+        if (key == rawValue) {
             return ChatToolPhrase{phrase};
+        }
+    }
     return std::nullopt;
 }
 
@@ -208,9 +220,11 @@ ChatToolPhrase ChatToolPhrase::forChip(ChatToolPresentation::ChipStyle style,
 }
 
 std::string_view ChatToolPhrase::rawValue() const noexcept {
-    for (const auto& [phrase, key] : phraseKeys)
-        if (phrase == value)
+    for (const auto& [phrase, key] : phraseKeys) {
+        if (phrase == value) {
             return key;
+        }
+    }
     return {};
 }
 

@@ -32,8 +32,9 @@ StepState stepState(Status status) {
 }
 
 std::optional<std::int64_t> thinkingSeconds(const AssistantPartGroup::Reasoning& reasoning) {
-    if (!reasoning.startedAt || !reasoning.endedAt)
+    if (!reasoning.startedAt || !reasoning.endedAt) {
         return std::nullopt;
+    }
     // In floating point: two stamps centuries apart would overflow the clock's count.
     auto secondsOf = [](AssistantPartGroup::Date date) {
         return std::chrono::duration<double>(date.time_since_epoch()).count();
@@ -46,13 +47,16 @@ std::optional<std::int64_t> thinkingSeconds(const AssistantPartGroup::Reasoning&
 
 // The picture a tool's typed output offers as an entity: an edit's or a new journey cover's.
 std::optional<AssistantEntity> offeredEntity(const AssistantToolPart& part) {
-    if (!part.rendering || !part.rendering->payload)
+    if (!part.rendering || !part.rendering->payload) {
         return std::nullopt;
+    }
     const auto& payload = *part.rendering->payload;
-    if (const auto* edit = payload.as<ImageEditToolOutput>())
+    if (const auto* edit = payload.as<ImageEditToolOutput>()) {
         return edit->generatedImageEntity();
-    if (const auto* cover = payload.as<AlbumCoverToolOutput>())
+    }
+    if (const auto* cover = payload.as<AlbumCoverToolOutput>()) {
         return cover->generatedImageEntity();
+    }
     return std::nullopt;
 }
 
@@ -65,10 +69,11 @@ public:
 
     std::vector<TobrinReplyBlock> blocks() {
         for (const auto& group : AssistantPartGrouping::groups(message_)) {
-            if (const auto* reasoning = std::get_if<AssistantPartGroup::Reasoning>(&group.value))
+            if (const auto* reasoning = std::get_if<AssistantPartGroup::Reasoning>(&group.value)) {
                 addReasoning(*reasoning);
-            else
+            } else {
                 addPart(std::get<AssistantPartGroup::Part>(group.value));
+            }
         }
         flush();
         return std::move(blocks_);
@@ -76,20 +81,23 @@ public:
 
 private:
     void addReasoning(const AssistantPartGroup::Reasoning& reasoning) {
-        if (reasoning.text.empty() && !reasoning.isStreaming)
+        if (reasoning.text.empty() && !reasoning.isStreaming) {
             return;
+        }
         append(TobrinReplyBlock::Thinking{reasoning.id, reasoning.text, reasoning.isStreaming,
                                           thinkingSeconds(reasoning)});
     }
 
     void addPart(const AssistantPartGroup::Part& group) {
         if (const auto* text = group.part.as<AssistantTextPart>()) {
-            if (!text->text.empty())
+            if (!text->text.empty()) {
                 append(TobrinReplyBlock::Text{group.id, text->text, text->isStreaming});
+            }
             return;
         }
-        if (const auto* tool = group.part.toolPart())
+        if (const auto* tool = group.part.toolPart()) {
             addTool(group.id, *tool);
+        }
     }
 
     void addTool(const std::string& id, const AssistantToolPart& part) {
@@ -107,14 +115,17 @@ private:
             append(TobrinReplyBlock::Choice{id, part});
             return;
         }
-        if (pending_.empty())
+        if (pending_.empty()) {
             runID_ = id;
+        }
         pending_.push_back(
             {id, toolStepText(presentation), stepState(presentation.status), presentation.failureMessage});
-        if (presentation.status != Status::done)
+        if (presentation.status != Status::done) {
             return;
-        if (auto entity = offeredEntity(part))
+        }
+        if (auto entity = offeredEntity(part)) {
             found_.push_back(std::move(*entity));
+        }
         found_.insert(found_.end(), presentation.entities.begin(), presentation.entities.end());
     }
 
@@ -124,11 +135,13 @@ private:
     }
 
     void flush() {
-        if (!pending_.empty())
+        if (!pending_.empty()) {
             blocks_.push_back({TobrinReplyBlock::Steps{"steps:" + runID_, std::move(pending_)}});
-        if (!found_.empty())
+        }
+        if (!found_.empty()) {
             blocks_.push_back(
                 {TobrinReplyBlock::Entities{"found:" + runID_, TobrinReplyBlock::uniqueEntities(found_)}});
+        }
         pending_.clear();
         found_.clear();
     }
@@ -149,9 +162,11 @@ std::vector<TobrinReplyBlock> TobrinReplyBlock::blocks(const AssistantUIMessage&
 std::vector<AssistantEntity> TobrinReplyBlock::uniqueEntities(const std::vector<AssistantEntity>& entities) {
     std::vector<AssistantEntity> unique;
     std::unordered_set<std::string> seen;
-    for (const auto& entity : entities)
-        if (seen.insert(entity.id()).second)
+    for (const auto& entity : entities) {
+        if (seen.insert(entity.id()).second) {
             unique.push_back(entity);
+        }
+    }
     return unique;
 }
 

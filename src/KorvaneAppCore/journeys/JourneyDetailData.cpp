@@ -24,8 +24,9 @@ void JourneyDetailData::sortByTimeTaken() {
     std::stable_sort(media.begin(), media.end(), [](const JourneyMediaItem& a, const JourneyMediaItem& b) {
         const auto at = a.takenAt();
         const auto bt = b.takenAt();
-        if (!bt)
+        if (!bt) {
             return at.has_value();
+        }
         return at && *at < *bt;
     });
 }

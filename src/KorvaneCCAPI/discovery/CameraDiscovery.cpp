@@ -83,12 +83,15 @@ struct CameraDiscovery::State : std::enable_shared_from_this<CameraDiscovery::St
         std::optional<Clock::Instant> expiryArmed;
 
         void cancel() {
-            for (auto& task : tasks)
+            for (auto& task : tasks) {
                 task.cancel();
-            for (auto& [name, task] : resolving)
+            }
+            for (auto& [name, task] : resolving) {
                 task.cancel();
-            if (expiryTimer)
+            }
+            if (expiryTimer) {
                 expiryTimer->cancel();
+            }
             socket->close();
         }
     };
@@ -104,14 +107,16 @@ struct CameraDiscovery::State : std::enable_shared_from_this<CameraDiscovery::St
     // On the strand from here on.
 
     void begin(std::shared_ptr<UDPSocket> socket, std::string type, OnUpdate update) {
-        if (browser)
+        if (browser) {
             browser->cancel();
+        }
         browser.reset();
         resolved.clear();
         pending.clear();
         onUpdate = std::move(update);
-        if (!socket)
+        if (!socket) {
             return;
+        }
         browser = std::make_shared<Browser>();
         browser->socket = std::move(socket);
         browser->service = serviceName(type);
@@ -124,8 +129,9 @@ struct CameraDiscovery::State : std::enable_shared_from_this<CameraDiscovery::St
     }
 
     void end() {
-        if (browser)
+        if (browser) {
             browser->cancel();
+        }
         browser.reset();
         resolved.clear();
         pending.clear();
@@ -134,8 +140,9 @@ struct CameraDiscovery::State : std::enable_shared_from_this<CameraDiscovery::St
 
     static Async<void> send(const std::shared_ptr<Browser>& current, std::vector<DNSQuestion> questions) {
         const auto query = DNSMessage::query(questions);
-        if (!query)
+        if (!query) {
             co_return;
+        }
         try {
             co_await current->socket->send(*query, {std::string(groupAddress), mdnsPort});
         } catch (const UDPSocketError&) {
@@ -161,11 +168,13 @@ struct CameraDiscovery::State : std::enable_shared_from_this<CameraDiscovery::St
                 co_return; // closed
             }
             // Answers of multicast DNS come from its own port; anything else is no responder.
-            if (browser != current || datagram.sender.port != mdnsPort)
+            if (browser != current || datagram.sender.port != mdnsPort) {
                 continue;
+            }
             const auto message = DNSMessage::parse(datagram.bytes);
-            if (message && message->isResponse)
+            if (message && message->isResponse) {
                 take(current, *message);
+            }
         }
     }
 
@@ -176,8 +185,9 @@ struct CameraDiscovery::State : std::enable_shared_from_this<CameraDiscovery::St
             if (record.type == ptrType && sameDNSName(record.name, current->service)) {
                 // The instance must be a name under the service it was asked for.
                 if (record.target.size() != current->service.size() + 1 ||
-                    !sameDNSName(DNSName(record.target.begin() + 1, record.target.end()), current->service))
+                    !sameDNSName(DNSName(record.target.begin() + 1, record.target.end()), current->service)) {
                     continue;
+                }
                 const auto key = keyOf(record.target);
                 const auto expiry =
                     record.ttl == 0 ? now + goodbyeDelay : now + std::chrono::seconds(record.ttl);
@@ -185,19 +195,22 @@ struct CameraDiscovery::State : std::enable_shared_from_this<CameraDiscovery::St
                 entry->second.expiry = expiry;
                 resultsChanged = resultsChanged || added;
             } else if (record.type == srvType) {
-                if (record.ttl == 0)
+                if (record.ttl == 0) {
                     current->services.erase(keyOf(record.name));
-                else
+                } else {
                     current->services[keyOf(record.name)] = Service{record.target, record.port};
+                }
             } else if (record.type == aType) {
-                if (record.ttl == 0)
+                if (record.ttl == 0) {
                     current->addresses.erase(keyOf(record.name));
-                else
+                } else {
                     current->addresses[keyOf(record.name)] = record.address;
+                }
             }
         }
-        if (resultsChanged)
+        if (resultsChanged) {
             handleResults(current);
+        }
         advanceResolutions(current);
         armExpiry(current);
     }
@@ -209,8 +222,9 @@ struct CameraDiscovery::State : std::enable_shared_from_this<CameraDiscovery::St
         for (const auto& [key, instance] : current->instances) {
             const std::string& name = instance.name.front();
             seen.insert(name);
-            if (resolved.contains(name) || pending.contains(name))
+            if (resolved.contains(name) || pending.contains(name)) {
                 continue;
+            }
             pending.insert(name);
             auto self = shared_from_this();
             current->resolving.insert_or_assign(
@@ -220,13 +234,17 @@ struct CameraDiscovery::State : std::enable_shared_from_this<CameraDiscovery::St
                 }));
         }
         std::vector<std::string> gone;
-        for (const auto& [name, camera] : resolved)
-            if (!seen.contains(name))
+        for (const auto& [name, camera] : resolved) {
+            if (!seen.contains(name)) {
                 gone.push_back(name);
-        if (gone.empty())
+            }
+        }
+        if (gone.empty()) {
             return;
-        for (const auto& name : gone)
+        }
+        for (const auto& name : gone) {
             resolved.erase(name);
+        }
         publish();
     }
 
@@ -237,8 +255,9 @@ struct CameraDiscovery::State : std::enable_shared_from_this<CameraDiscovery::St
         for (int question = 0; question < resolveQuestions; ++question) {
             std::vector<DNSQuestion> questions{{instance, srvType}};
             if (const auto service = current->services.find(keyOf(instance));
-                service != current->services.end())
+                service != current->services.end()) {
                 questions.push_back({service->second.target, aType});
+            }
             co_await send(current, std::move(questions));
             co_await clock.sleep(wait);
             wait *= 2;
@@ -252,14 +271,17 @@ struct CameraDiscovery::State : std::enable_shared_from_this<CameraDiscovery::St
     void advanceResolutions(const std::shared_ptr<Browser>& current) {
         for (const auto& [key, instance] : current->instances) {
             const std::string& name = instance.name.front();
-            if (!pending.contains(name))
+            if (!pending.contains(name)) {
                 continue;
+            }
             const auto service = current->services.find(key);
-            if (service == current->services.end())
+            if (service == current->services.end()) {
                 continue;
+            }
             const auto address = current->addresses.find(keyOf(service->second.target));
-            if (address == current->addresses.end())
+            if (address == current->addresses.end()) {
                 continue;
+            }
             if (auto resolving = current->resolving.find(name); resolving != current->resolving.end()) {
                 resolving->second.cancel();
                 current->resolving.erase(resolving);
@@ -277,17 +299,22 @@ struct CameraDiscovery::State : std::enable_shared_from_this<CameraDiscovery::St
     // Wakes at the earliest end of a browse result's life, to drop what expired.
     void armExpiry(const std::shared_ptr<Browser>& current) {
         std::optional<Clock::Instant> earliest;
-        for (const auto& [key, instance] : current->instances)
-            if (!earliest || instance.expiry < *earliest)
+        for (const auto& [key, instance] : current->instances) {
+            if (!earliest || instance.expiry < *earliest) {
                 earliest = instance.expiry;
-        if (earliest == current->expiryArmed)
+            }
+        }
+        if (earliest == current->expiryArmed) {
             return;
-        if (current->expiryTimer)
+        }
+        if (current->expiryTimer) {
             current->expiryTimer->cancel();
+        }
         current->expiryTimer.reset();
         current->expiryArmed = earliest;
-        if (!earliest)
+        if (!earliest) {
             return;
+        }
         auto self = shared_from_this();
         current->expiryTimer = work.spawn(strand, [self, current, deadline = *earliest]() -> Async<void> {
             co_await self->clock.sleepUntil(deadline);
@@ -296,33 +323,38 @@ struct CameraDiscovery::State : std::enable_shared_from_this<CameraDiscovery::St
     }
 
     void expire(const std::shared_ptr<Browser>& current) {
-        if (browser != current)
+        if (browser != current) {
             return;
+        }
         const auto now = clock.now();
         const auto before = current->instances.size();
         // An instance that left takes its host and port along: one that comes back is asked anew.
         std::erase_if(current->instances, [&](const auto& entry) {
-            if (entry.second.expiry > now)
+            if (entry.second.expiry > now) {
                 return false;
+            }
             current->services.erase(entry.first);
             return true;
         });
         current->expiryArmed.reset();
         current->expiryTimer.reset();
-        if (current->instances.size() != before)
+        if (current->instances.size() != before) {
             handleResults(current);
+        }
         armExpiry(current);
     }
 
     void publish() {
         std::vector<DiscoveredCamera> cameras;
-        for (const auto& [name, camera] : resolved)
+        for (const auto& [name, camera] : resolved) {
             cameras.push_back(camera);
+        }
         std::ranges::sort(cameras, [](const DiscoveredCamera& a, const DiscoveredCamera& b) {
             return Text::nfc(a.name) < Text::nfc(b.name);
         });
-        if (onUpdate)
+        if (onUpdate) {
             onUpdate(std::move(cameras));
+        }
     }
 };
 
@@ -341,8 +373,9 @@ CameraDiscovery::~CameraDiscovery() {
     // Held weakly: once the browse's work has ended, nothing is left to stop, and a job on the
     // strand must not keep the state (and so the strand itself) alive.
     state_->strand.post([weak = std::weak_ptr<State>(state_)] {
-        if (auto state = weak.lock())
+        if (auto state = weak.lock()) {
             state->end();
+        }
     });
 }
 
@@ -380,8 +413,9 @@ Channel<std::vector<DiscoveredCamera>> CameraDiscovery::updates(std::string type
     start(std::move(type),
           [channel](std::vector<DiscoveredCamera> cameras) { channel.send(std::move(cameras)); });
     channel.onTermination([weak = weak_from_this()] {
-        if (auto discovery = weak.lock())
+        if (auto discovery = weak.lock()) {
             discovery->stop();
+        }
     });
     return channel;
 }

@@ -20,8 +20,9 @@ constexpr const char* contentsSuffix = "contents";
 std::string directoryPath(const std::string& base, const std::string& storage,
                           const std::optional<std::string>& folder, const std::string& directory) {
     std::string path = base + "/" + storage;
-    if (folder)
+    if (folder) {
         path += "/" + *folder;
+    }
     return path + "/" + directory;
 }
 
@@ -59,14 +60,18 @@ std::vector<CCAPIQueryItem> contentsQueryItems(std::optional<CCAPIContentType> t
                                                std::optional<CCAPIContentsOrder> order,
                                                std::optional<std::int64_t> page) {
     std::vector<CCAPIQueryItem> items;
-    if (type)
+    if (type) {
         items.push_back({"type", rawValue(*type)});
-    if (kind != CCAPIContentsKind::list)
+    }
+    if (kind != CCAPIContentsKind::list) {
         items.push_back({"kind", rawValue(kind)});
-    if (order && kind == CCAPIContentsKind::chunked)
+    }
+    if (order && kind == CCAPIContentsKind::chunked) {
         items.push_back({"order", rawValue(*order)});
-    if (page)
+    }
+    if (page) {
         items.push_back({"page", std::to_string(*page)});
+    }
     return items;
 }
 
@@ -96,8 +101,9 @@ Async<CCAPIContentsNumber> contentsNumber(std::shared_ptr<CCAPIClient> client, s
     const std::string path =
         co_await directoryPath(client, std::move(storage), std::move(folder), std::move(directory));
     std::vector<CCAPIQueryItem> query;
-    if (type)
+    if (type) {
         query.push_back({"type", rawValue(*type)});
+    }
     query.push_back({"kind", rawValue(CCAPIContentsKind::number)});
     co_return co_await client->getDecoded<CCAPIContentsNumber>(path, std::move(query));
 }
@@ -128,8 +134,9 @@ Async<CCAPIBinaryResponse> contentData(std::shared_ptr<CCAPIClient> client, std:
     const std::string path = co_await filePath(client, std::move(storage), std::move(folder),
                                                std::move(directory), std::move(file));
     std::vector<CCAPIQueryItem> query;
-    if (kind != CCAPIContentDataKind::main)
+    if (kind != CCAPIContentDataKind::main) {
         query.push_back({"kind", rawValue(kind)});
+    }
     co_return co_await client->getBytes(path, std::move(query), range);
 }
 
@@ -181,8 +188,9 @@ Async<void> setContentGPS(std::shared_ptr<CCAPIClient> client, std::string stora
 Async<void> setContentGPSInfo(std::shared_ptr<CCAPIClient> client, std::string storage, std::string directory,
                               std::string file, std::optional<std::string> folder, CCAPIGPSInfo position) {
     std::optional<CCAPIGPS> converted = position.toGPS();
-    if (!converted)
+    if (!converted) {
         throw CCAPIError::invalidRequest();
+    }
     co_await setContentGPS(std::move(client), std::move(storage), std::move(directory), std::move(file),
                            std::move(folder), std::move(*converted));
 }

@@ -40,19 +40,23 @@ CCAPIEventPollRequest eventPollRequest(std::string_view version, bool continuing
     CCAPIEventPollRequest request;
     const std::optional<std::int64_t> number = versionNumber(version);
     if (number && *number >= 110) {
-        if (timeout)
+        if (timeout) {
             request.query.push_back({"timeout", *timeout});
-        else if (continuing)
+        } else if (continuing) {
             request.query.push_back({"timeout", "long"});
+        }
     } else {
-        if (continuing)
+        if (continuing) {
             request.query.push_back({"continue", "on"});
-        if (timeout)
+        }
+        if (timeout) {
             request.query.push_back({"timeout", *timeout});
+        }
     }
     for (const auto& item : request.query) {
-        if (item.name == "continue" || (item.name == "timeout" && item.value != "immediately"))
+        if (item.name == "continue" || (item.name == "timeout" && item.value != "immediately")) {
             request.timeout = eventPollHold;
+        }
     }
     return request;
 }
@@ -85,8 +89,9 @@ Async<CCAPIEvent> nextMonitoredEvent(std::shared_ptr<CCAPIClient> client) {
         ThrowingStream<CCAPIEvent> events = co_await eventMonitoringStream(std::move(client));
         first = co_await events.next();
     }
-    if (!first)
+    if (!first) {
         throw CCAPIError::serverError("event/monitoring stream ended before an event unit arrived");
+    }
     co_return std::move(*first);
 }
 

@@ -18,8 +18,9 @@ Async<CCAPIBinaryResponse> bytes(std::shared_ptr<CCAPIClient> client, std::strin
                                  std::optional<std::string> kind = std::nullopt) {
     const std::string path = co_await ccapiEndpointPath(client, std::move(suffix));
     std::vector<CCAPIQueryItem> query;
-    if (kind)
+    if (kind) {
         query.push_back({"kind", std::move(*kind)});
+    }
     co_return co_await client->getBytes(path, std::move(query));
 }
 
@@ -80,8 +81,9 @@ Async<void> stopLiveViewScroll(std::shared_ptr<CCAPIClient> client) {
 Async<ThrowingStream<CCAPILiveViewUnit>> liveViewScrollDetailStream(std::shared_ptr<CCAPIClient> client,
                                                                     std::optional<std::string> kind) {
     std::vector<CCAPIQueryItem> query;
-    if (kind)
+    if (kind) {
         query.push_back({"kind", std::move(*kind)});
+    }
     std::string path = co_await ccapiEndpointPath(client, "shooting/liveview/scrolldetail");
     Executor& strand = client->executor();
     auto units = streamBinaryUnits(std::move(client), std::move(path), std::move(query), std::nullopt,
@@ -108,8 +110,9 @@ Async<CCAPIRTPStatus> rtpStatus(std::shared_ptr<CCAPIClient> client) {
 
 Async<void> controlRTP(std::shared_ptr<CCAPIClient> client, std::string action,
                        std::optional<std::string> ipAddress) {
-    if (!ipAddress && action == "stop")
+    if (!ipAddress && action == "stop") {
         ipAddress = std::string();
+    }
     const CCAPIRTPRequest body{std::move(action), std::move(ipAddress)};
     return commandEndpoint(std::move(client), CCAPIHTTPMethod::post, "shooting/liveview/rtp",
                            body.encodeJSON());

@@ -18,8 +18,9 @@ namespace {
 enum class Body { logged, withheld };
 
 template <class T> T decodeAnswer(const std::string& body, Body shown) {
-    if (shown == Body::logged)
+    if (shown == Body::logged) {
         return decodeCCAPIAnswer<T>(body);
+    }
     try {
         return CCAPICoding::decodeBytes<T>(body);
     } catch (const CCAPIError& error) {
@@ -33,8 +34,9 @@ template <class T> T decodeAnswer(const std::string& body, Body shown) {
 // "functions/<name>" under its version, then "/<key>" when a key is given.
 Async<std::string> functionsPath(std::shared_ptr<CCAPIClient> client, std::string name,
                                  std::optional<std::string> key) {
-    if (key)
+    if (key) {
         co_return co_await functionsItemPath(std::move(client), std::move(name), std::move(*key));
+    }
     co_return co_await ccapiEndpointPath(std::move(client), "functions/" + name);
 }
 

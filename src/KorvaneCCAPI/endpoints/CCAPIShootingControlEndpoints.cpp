@@ -95,8 +95,9 @@ Async<CCAPIFlickerDetectionResult> flickerDetection(std::shared_ptr<CCAPIClient>
 
 Async<CCAPIHFFlickerDetectionResult> hfFlickerDetection(std::shared_ptr<CCAPIClient> client,
                                                         std::string value, std::optional<bool> applyResult) {
-    if (!applyResult && value == "start")
+    if (!applyResult && value == "start") {
         applyResult = false;
+    }
     return postDecoded<CCAPIHFFlickerDetectionResult>(
         std::move(client), "shooting/control/hfflickerdetection",
         CCAPIHFFlickerDetectionRequest{std::move(value), applyResult}.encodeJSON());

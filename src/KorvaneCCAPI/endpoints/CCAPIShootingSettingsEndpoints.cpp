@@ -26,8 +26,9 @@ OrderedJSON::Object settingsObject(const std::string& body) {
     } catch (const OrderedJSON::ParseError&) {
     }
     const OrderedJSON::Object* object = parsed ? parsed->objectValue() : nullptr;
-    if (!object)
+    if (!object) {
         throw CCAPIError::decoding("shooting/settings: response is not a JSON object");
+    }
     return *object;
 }
 
@@ -38,8 +39,9 @@ Async<CCAPIShootingSettings> shootingSettings(std::shared_ptr<CCAPIClient> clien
     OrderedJSON::Object joined;
     for (const auto& path : paths) {
         const std::string body = co_await client->getData(path);
-        for (auto& entry : settingsObject(body).entries)
+        for (auto& entry : settingsObject(body).entries) {
             joined.setValue(entry.key, std::move(entry.value));
+        }
     }
     co_return decodeCCAPIAnswer<CCAPIShootingSettings>(OrderedJSON::text(OrderedJSON(std::move(joined)), 0));
 }

@@ -24,8 +24,9 @@ ThrowingStream<Out> relayStream(Executor& executor, ThrowingStream<In> source, M
         return [](ThrowingStream<In> from, Channel<Item> to, Map each) -> Async<void> {
             try {
                 while (std::optional<In> element = co_await from.next()) {
-                    if (std::optional<Out> made = each(std::move(*element)))
+                    if (std::optional<Out> made = each(std::move(*element))) {
                         to.send(Item(std::move(*made)));
+                    }
                 }
             } catch (...) {
                 to.send(Item(std::current_exception()));

@@ -9,12 +9,15 @@ namespace {
 std::string describe(CCAPIError::Kind kind, const std::optional<std::string>& message, int status,
                      const std::string& description) {
     std::string text = caseName(kind);
-    if (kind == CCAPIError::Kind::http)
+    if (kind == CCAPIError::Kind::http) {
         return text + "(" + std::to_string(status) + ")";
-    if (kind == CCAPIError::Kind::decoding)
+    }
+    if (kind == CCAPIError::Kind::decoding) {
         return text + "(" + description + ")";
-    if (message)
+    }
+    if (message) {
         return text + "(\"" + *message + "\")";
+    }
     return text;
 }
 

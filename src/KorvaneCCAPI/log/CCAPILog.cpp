@@ -31,8 +31,9 @@ const SystemLogger& logger(CCAPILogCategory category) {
     static LoggerTable table;
     std::lock_guard guard(table.lock);
     auto& slot = table.loggers[static_cast<std::size_t>(category)];
-    if (!slot)
+    if (!slot) {
         slot.emplace(std::string(CCAPILog::subsystem), std::string(rawValue(category)));
+    }
     return *slot;
 }
 
@@ -83,8 +84,9 @@ std::string platformError(std::string_view domain, long long code, std::string_v
 } // namespace
 
 std::optional<CCAPILogLevel> ccapiLogLevel(int raw) noexcept {
-    if (raw < 0 || raw > 5)
+    if (raw < 0 || raw > 5) {
         return std::nullopt;
+    }
     return static_cast<CCAPILogLevel>(raw);
 }
 
@@ -104,9 +106,11 @@ std::string_view rawValue(CCAPILogCategory category) noexcept {
 
 std::optional<CCAPILogCategory> ccapiLogCategory(std::string_view raw) noexcept {
     for (auto category : {CCAPILogCategory::transport, CCAPILogCategory::tls, CCAPILogCategory::auth,
-                          CCAPILogCategory::lifecycle})
-        if (rawValue(category) == raw)
+                          CCAPILogCategory::lifecycle}) {
+        if (rawValue(category) == raw) {
             return category;
+        }
+    }
     return std::nullopt;
 }
 
@@ -121,34 +125,41 @@ void setLevel(CCAPILogLevel level) noexcept {
 }
 
 void write(CCAPILogLevel messageLevel, CCAPILogCategory category, const std::string& text) {
-    if (messageLevel == CCAPILogLevel::off)
+    if (messageLevel == CCAPILogLevel::off) {
         return;
+    }
     const SystemLogger& categoryLogger = logger(category);
     const int type = priority(messageLevel);
-    if (!categoryLogger.isEnabled(type))
+    if (!categoryLogger.isEnabled(type)) {
         return;
+    }
     categoryLogger.write(type, text);
 }
 
 std::string bodyPreview(std::string_view bytes, std::size_t limit) {
-    if (bytes.empty())
+    if (bytes.empty()) {
         return "<empty>";
+    }
     std::string text = Text::repairedUTF8(bytes.substr(0, limit));
-    if (bytes.size() > limit)
+    if (bytes.size() > limit) {
         text += "\u2026(" + std::to_string(bytes.size()) + " bytes total)";
+    }
     return text;
 }
 
 std::string redactedBodyPreview(std::string_view bytes, std::size_t limit) {
-    if (bytes.empty())
+    if (bytes.empty()) {
         return "<empty>";
+    }
     // Outside JSON nothing tells where a password ends: such a body is not shown at all.
-    if (!isJSON(bytes) && Text::asciiLowercased(bytes).find("password") != std::string::npos)
+    if (!isJSON(bytes) && Text::asciiLowercased(bytes).find("password") != std::string::npos) {
         return "<" + std::to_string(bytes.size()) + " bytes not shown: not JSON, and it mentions a password>";
+    }
     const std::string redacted = bodyRedactor().redactText(bytes);
     std::string text = Text::repairedUTF8(std::string_view(redacted).substr(0, limit));
-    if (bytes.size() > limit || redacted.size() > limit)
+    if (bytes.size() > limit || redacted.size() > limit) {
         text += "\u2026(" + std::to_string(bytes.size()) + " bytes total)";
+    }
     return text;
 }
 
@@ -174,8 +185,9 @@ std::string noVersionKeys(std::vector<std::string> keys) {
     std::sort(keys.begin(), keys.end());
     std::string joined;
     for (const auto& key : keys) {
-        if (!joined.empty())
+        if (!joined.empty()) {
             joined += ",";
+        }
         joined += key;
     }
     return "discoverVersion: discovery returned no ver* keys (keys=" + joined + ") \u2192 noVersions";

@@ -42,8 +42,9 @@ void write(CCAPILogLevel messageLevel, CCAPILogCategory category, const std::str
 
 template <class Producer>
 void message(CCAPILogLevel messageLevel, CCAPILogCategory category, Producer&& producer) {
-    if (passes(messageLevel))
+    if (passes(messageLevel)) {
         write(messageLevel, category, producer());
+    }
 }
 
 template <class Producer> void error(CCAPILogCategory category, Producer&& producer) {

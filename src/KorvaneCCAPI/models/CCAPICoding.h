@@ -75,8 +75,9 @@ template <CCAPIEncodable T> OrderedJSON encodeValue(const T& value) {
 template <class T> OrderedJSON encodeValue(const std::vector<T>& values) {
     OrderedJSON::Array out;
     out.reserve(values.size());
-    for (const auto& value : values)
+    for (const auto& value : values) {
         out.push_back(encodeValue(value));
+    }
     return OrderedJSON(std::move(out));
 }
 
@@ -95,8 +96,9 @@ public:
         return *this;
     }
     template <class T> CCAPIObjectWriter& putIfPresent(std::string_view key, const std::optional<T>& value) {
-        if (value)
+        if (value) {
             object_.setValue(key, CCAPICoding::encodeValue(*value));
+        }
         return *this;
     }
     OrderedJSON take() { return OrderedJSON(std::move(object_)); }
@@ -116,16 +118,18 @@ public:
     // The names of all members, whatever their values, null included.
     std::set<std::string> keys() const {
         std::set<std::string> names;
-        for (const auto& [name, value] : members_)
+        for (const auto& [name, value] : members_) {
             names.insert(name);
+        }
         return names;
     }
 
     // Absent when the member is missing, null or does not decode as T.
     template <class T> std::optional<T> lenient(std::string_view key) const {
         auto found = members_.find(key);
-        if (found == members_.end() || found->second.isNull())
+        if (found == members_.end() || found->second.isNull()) {
             return std::nullopt;
+        }
         try {
             return JSONCoder<T>::decode(found->second);
         } catch (const JSONValue::DecodingError&) {
@@ -141,17 +145,21 @@ private:
 // text, compared exactly) and the text of a case.
 template <class E, std::size_t N>
 std::optional<E> caseOfRawValue(std::string_view text, const std::pair<E, std::string_view> (&cases)[N]) {
-    for (const auto& [value, raw] : cases)
-        if (raw == text)
+    for (const auto& [value, raw] : cases) {
+        if (raw == text) {
             return value;
+        }
+    }
     return std::nullopt;
 }
 
 template <class E, std::size_t N>
 std::string rawValueOfCase(E value, const std::pair<E, std::string_view> (&cases)[N]) {
-    for (const auto& [candidate, raw] : cases)
-        if (candidate == value)
+    for (const auto& [candidate, raw] : cases) {
+        if (candidate == value) {
             return std::string(raw);
+        }
+    }
     return {};
 }
 
@@ -162,16 +170,18 @@ template <class R, std::size_t N>
 R decodeOptionalTexts(const JSONValue& json, std::string_view type, const CCAPITextMember<R> (&members)[N]) {
     const auto& object = RecordCoding::object(json, type);
     R record;
-    for (const auto& [key, member] : members)
+    for (const auto& [key, member] : members) {
         record.*member = RecordCoding::optional<std::string>(object, key);
+    }
     return record;
 }
 
 template <class R, std::size_t N>
 OrderedJSON encodeOptionalTexts(const R& record, const CCAPITextMember<R> (&members)[N]) {
     CCAPIObjectWriter writer;
-    for (const auto& [key, member] : members)
+    for (const auto& [key, member] : members) {
         writer.putIfPresent(key, record.*member);
+    }
     return writer.take();
 }
 

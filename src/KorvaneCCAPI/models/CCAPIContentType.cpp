@@ -26,8 +26,9 @@ constexpr std::pair<CCAPIContentDataKind, std::string_view> contentDataKinds[] =
 
 template <class E, std::size_t N> std::vector<E> casesOf(const std::pair<E, std::string_view> (&cases)[N]) {
     std::vector<E> out;
-    for (const auto& entry : cases)
+    for (const auto& entry : cases) {
         out.push_back(entry.first);
+    }
     return out;
 }
 

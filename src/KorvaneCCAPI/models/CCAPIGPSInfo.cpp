@@ -31,8 +31,9 @@ OrderedJSON CCAPIGPSInfo::encodeJSON() const {
 }
 
 std::optional<CCAPIGPS> CCAPIGPSInfo::toGPS() const {
-    if (latitude.size() != 6 || longitude.size() != 6 || timestamp.size() != 6)
+    if (latitude.size() != 6 || longitude.size() != 6 || timestamp.size() != 6) {
         return std::nullopt;
+    }
     auto pair = [](const Integers& flat, std::size_t first) {
         return Integers{flat[first], flat[first + 1]};
     };

@@ -18,9 +18,11 @@ std::string_view rawValue(CCAPIHTTPMethod method) noexcept {
 
 std::optional<CCAPIHTTPMethod> httpMethodFromRawValue(std::string_view text) noexcept {
     for (auto method :
-         {CCAPIHTTPMethod::get, CCAPIHTTPMethod::post, CCAPIHTTPMethod::put, CCAPIHTTPMethod::delete_})
-        if (rawValue(method) == text)
+         {CCAPIHTTPMethod::get, CCAPIHTTPMethod::post, CCAPIHTTPMethod::put, CCAPIHTTPMethod::delete_}) {
+        if (rawValue(method) == text) {
             return method;
+        }
+    }
     return std::nullopt;
 }
 

@@ -16,14 +16,16 @@ CCAPILiveViewUnit CCAPILiveViewUnit::fromStreamUnit(std::uint8_t type, std::stri
 }
 
 std::optional<std::string> CCAPILiveViewUnit::imageData() const {
-    if (kind != Case::image)
+    if (kind != Case::image) {
         return std::nullopt;
+    }
     return payload;
 }
 
 std::optional<CCAPILiveViewIncidental> CCAPILiveViewUnit::incidental() const {
-    if (kind != Case::info || isOversizedInfo())
+    if (kind != Case::info || isOversizedInfo()) {
         return std::nullopt;
+    }
     return RecordCoding::tryDecodeBytes<CCAPILiveViewIncidental>(payload);
 }
 

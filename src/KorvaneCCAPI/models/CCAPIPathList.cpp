@@ -6,8 +6,9 @@ using RecordCoding::optional;
 
 CCAPIPathList CCAPIPathList::decodeJSON(const JSONValue& json) {
     const auto& members = RecordCoding::object(json, "CCAPIPathList");
-    if (auto paths = RecordCoding::optional<std::vector<std::string>>(members, "path"))
+    if (auto paths = RecordCoding::optional<std::vector<std::string>>(members, "path")) {
         return {std::move(*paths)};
+    }
     return {RecordCoding::optional<std::vector<std::string>>(members, "url")
                 .value_or(std::vector<std::string>{})};
 }

@@ -10,10 +10,11 @@ using Texts = std::vector<std::string>;
 template <class First, class Second>
 void putEitherForm(CCAPIObjectWriter& writer, std::string_view key, const std::optional<First>& first,
                    const std::optional<Second>& second) {
-    if (first)
+    if (first) {
         writer.put(key, *first);
-    else
+    } else {
         writer.putIfPresent(key, second);
+    }
 }
 
 } // namespace
@@ -30,10 +31,12 @@ CCAPIPictureStyleParameters CCAPIPictureStyleParameters::decodeJSON(const JSONVa
     p.basePictureStyle = view.lenient<std::string>("basepicturestyle");
     p.filter = view.lenient<std::string>("filtereffect");
     p.toning = view.lenient<std::string>("toningeffect");
-    if (!p.filter)
+    if (!p.filter) {
         p.legacyFilterEffect = view.lenient<Integer>("filtereffect");
-    if (!p.toning)
+    }
+    if (!p.toning) {
         p.legacyToningEffect = view.lenient<Integer>("toningeffect");
+    }
     return p;
 }
 
@@ -63,10 +66,12 @@ CCAPIPictureStyleParameterRanges CCAPIPictureStyleParameterRanges::decodeJSON(co
     r.basePictureStyleOptions = view.lenient<Texts>("basepicturestyle");
     r.filterOptions = view.lenient<Texts>("filtereffect");
     r.toningOptions = view.lenient<Texts>("toningeffect");
-    if (!r.filterOptions)
+    if (!r.filterOptions) {
         r.legacyFilterEffect = view.lenient<CCAPIIntRange>("filtereffect");
-    if (!r.toningOptions)
+    }
+    if (!r.toningOptions) {
         r.legacyToningEffect = view.lenient<CCAPIIntRange>("toningeffect");
+    }
     return r;
 }
 

@@ -53,16 +53,19 @@ CCAPIShootingSettings CCAPIShootingSettings::decodeJSON(const JSONValue& json) {
             auto rest = name.substr(styles.size());
             auto styleName =
                 rest.size() >= base.size() ? rest.substr(0, rest.size() - base.size()) : std::string_view();
-            if (auto setting = view.lenient<Setting>(key))
+            if (auto setting = view.lenient<Setting>(key)) {
                 s.pictureStyleBases.insert_or_assign(std::string(styleName), std::move(*setting));
+            }
         } else if (name.starts_with(styles)) {
-            if (auto detail = view.lenient<CCAPIPictureStyleDetail>(key))
+            if (auto detail = view.lenient<CCAPIPictureStyleDetail>(key)) {
                 s.pictureStyleDetails.insert_or_assign(std::string(name.substr(styles.size())),
                                                        std::move(*detail));
+            }
         } else if (name.starts_with(compression)) {
-            if (auto range = view.lenient<CCAPIRangeSetting>(key))
+            if (auto range = view.lenient<CCAPIRangeSetting>(key)) {
                 s.stillImageCompression.insert_or_assign(std::string(name.substr(compression.size())),
                                                          std::move(*range));
+            }
         }
     }
     return s;

@@ -26,8 +26,9 @@ void CCAPIBinaryUnitParser::drain(std::vector<Unit>& units) {
     while (resync()) {
         const std::uint8_t* at = buffer_.data() + head_;
         const std::size_t available = count();
-        if (available < 7)
+        if (available < 7) {
             break;
+        }
         const std::uint8_t type = at[2];
         const std::uint32_t size = (std::uint32_t(at[3]) << 24) | (std::uint32_t(at[4]) << 16) |
                                    (std::uint32_t(at[5]) << 8) | std::uint32_t(at[6]);
@@ -35,8 +36,9 @@ void CCAPIBinaryUnitParser::drain(std::vector<Unit>& units) {
             CCAPILog::warning(CCAPILogCategory::transport,
                               [&] { return CCAPILogText::implausibleUnitSize(size, type); });
         } else {
-            if (available < std::size_t(size) + 9)
+            if (available < std::size_t(size) + 9) {
                 break;
+            }
             if (at[7 + size] == 0xFF && at[8 + size] == 0xFF) {
                 units.push_back(Unit{type, std::string(reinterpret_cast<const char*>(at) + 7, size)});
                 head_ += std::size_t(size) + 9;
@@ -52,15 +54,17 @@ void CCAPIBinaryUnitParser::drain(std::vector<Unit>& units) {
 
 bool CCAPIBinaryUnitParser::resync() {
     const std::size_t available = count();
-    if (available == 0)
+    if (available == 0) {
         return false;
+    }
     const std::uint8_t* begin = buffer_.data() + head_;
     const std::uint8_t* last = begin + available - 1;
     if (available >= 2) {
         for (const std::uint8_t* p = begin; p < last;) {
             p = static_cast<const std::uint8_t*>(std::memchr(p, 0xFF, std::size_t(last - p)));
-            if (!p)
+            if (!p) {
                 break;
+            }
             if (p[1] == 0x00) {
                 head_ += std::size_t(p - begin);
                 return true;
@@ -69,10 +73,11 @@ bool CCAPIBinaryUnitParser::resync() {
         }
     }
     // No start marker: only a final 0xFF may be the first half of one.
-    if (*last == 0xFF)
+    if (*last == 0xFF) {
         head_ = buffer_.size() - 1;
-    else
+    } else {
         head_ = buffer_.size();
+    }
     return false;
 }
 

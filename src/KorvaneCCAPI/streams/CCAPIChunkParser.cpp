@@ -10,17 +10,20 @@ namespace {
 
 std::optional<std::vector<std::string>> stringList(const JSONValue& object, std::string_view key) {
     const JSONValue* value = object[key];
-    if (!value || value->isNull())
+    if (!value || value->isNull()) {
         return std::nullopt;
+    }
     const auto* array = value->arrayValue();
-    if (!array)
+    if (!array) {
         throw CCAPIError::decoding("\"" + std::string(key) + "\": expected an array of strings");
+    }
     std::vector<std::string> strings;
     strings.reserve(array->size());
     for (const JSONValue& element : *array) {
         const std::string* text = element.stringValue();
-        if (!text)
+        if (!text) {
             throw CCAPIError::decoding("\"" + std::string(key) + "\": expected an array of strings");
+        }
         strings.push_back(*text);
     }
     return strings;
@@ -28,11 +31,13 @@ std::optional<std::vector<std::string>> stringList(const JSONValue& object, std:
 
 std::optional<std::string> string(const JSONValue& object, std::string_view key) {
     const JSONValue* value = object[key];
-    if (!value || value->isNull())
+    if (!value || value->isNull()) {
         return std::nullopt;
+    }
     const std::string* text = value->stringValue();
-    if (!text)
+    if (!text) {
         throw CCAPIError::decoding("\"" + std::string(key) + "\": expected a string");
+    }
     return *text;
 }
 
@@ -45,21 +50,26 @@ CCAPIChunkParser::Object CCAPIChunkParser::decode(std::string_view bytes) {
     } catch (const JSONValue::ParseError& error) {
         throw CCAPIError::decoding(error.what());
     }
-    if (!value.objectValue())
+    if (!value.objectValue()) {
         throw CCAPIError::decoding("expected an object");
+    }
     // Every known key is checked, whichever of them gives the result.
     auto path = stringList(value, "path");
     auto url = stringList(value, "url");
     auto message = string(value, "message");
     auto capitalizedMessage = string(value, "Message");
-    if (message)
+    if (message) {
         return Message{std::move(*message)};
-    if (capitalizedMessage)
+    }
+    if (capitalizedMessage) {
         return Message{std::move(*capitalizedMessage)};
-    if (path)
+    }
+    if (path) {
         return Items{std::move(*path)};
-    if (url)
+    }
+    if (url) {
         return Items{std::move(*url)};
+    }
     return Items{};
 }
 
@@ -84,14 +94,17 @@ std::size_t CCAPIChunkParser::walk(const std::uint8_t* bytes, std::size_t count,
                 continue;
             }
             // Nothing but a quote or a backslash matters inside a string.
-            while (i < count && bytes[i] != '"' && bytes[i] != '\\')
+            while (i < count && bytes[i] != '"' && bytes[i] != '\\') {
                 ++i;
-            if (i == count)
+            }
+            if (i == count) {
                 break;
-            if (bytes[i] == '"')
+            }
+            if (bytes[i] == '"') {
                 inString_ = false;
-            else
+            } else {
                 escaped_ = true;
+            }
             ++i;
             continue;
         }
@@ -113,14 +126,16 @@ std::size_t CCAPIChunkParser::walk(const std::uint8_t* bytes, std::size_t count,
 
 std::optional<CCAPIChunkParser::Object> CCAPIChunkParser::feed(std::uint8_t byte) {
     if (!started_) {
-        if (byte != '{')
+        if (byte != '{') {
             return std::nullopt;
+        }
         started_ = true;
     }
     bool closed = false;
     walk(&byte, 1, closed);
-    if (!closed)
+    if (!closed) {
         return std::nullopt;
+    }
     return decode(takeObject());
 }
 
@@ -131,15 +146,17 @@ std::vector<CCAPIChunkParser::Outcome> CCAPIChunkParser::feed(std::span<const st
     while (p < end) {
         if (!started_) {
             const void* brace = std::memchr(p, '{', std::size_t(end - p));
-            if (!brace)
+            if (!brace) {
                 break;
+            }
             p = static_cast<const std::uint8_t*>(brace);
             started_ = true;
         }
         bool closed = false;
         p += walk(p, std::size_t(end - p), closed);
-        if (!closed)
+        if (!closed) {
             continue;
+        }
         try {
             outcomes.emplace_back(decode(takeObject()));
         } catch (const CCAPIError& error) {

@@ -22,8 +22,9 @@ CCAPIJPEGFrameParser::State at(Phase phase, bool afterFF = false) {
 
 void CCAPIJPEGFrameParser::startImage() {
     buffer_.clear();
-    if (buffer_.capacity() < lastImageSize_)
+    if (buffer_.capacity() < lastImageSize_) {
         buffer_.reserve(lastImageSize_);
+    }
     buffer_.push_back(0xFF);
     buffer_.push_back(0xD8);
     state_ = at(Phase::expectingMarker);
@@ -40,10 +41,11 @@ std::optional<CCAPIJPEGFrameParser::Image> CCAPIJPEGFrameParser::feed(std::uint8
 
 std::optional<CCAPIJPEGFrameParser::Image> CCAPIJPEGFrameParser::step(std::uint8_t b) {
     if (state_.phase == Phase::seekingStart) {
-        if (state_.afterFF && b == 0xD8)
+        if (state_.afterFF && b == 0xD8) {
             startImage();
-        else
+        } else {
             state_.afterFF = b == 0xFF;
+        }
         return std::nullopt;
     }
     buffer_.push_back(b);
@@ -63,11 +65,11 @@ std::optional<CCAPIJPEGFrameParser::Image> CCAPIJPEGFrameParser::step(std::uint8
     case Phase::segmentLengthLow: {
         const std::size_t length = std::size_t(state_.lengthHigh) * 256 + b;
         const bool scan = state_.marker == 0xDA;
-        if (length < 2)
+        if (length < 2) {
             drop();
-        else if (length == 2)
+        } else if (length == 2) {
             state_ = at(scan ? Phase::scanData : Phase::expectingMarker);
-        else {
+        } else {
             state_ = at(Phase::skippingSegment);
             state_.remaining = length - 2;
             state_.scanFollows = scan;
@@ -75,26 +77,30 @@ std::optional<CCAPIJPEGFrameParser::Image> CCAPIJPEGFrameParser::step(std::uint8
         break;
     }
     case Phase::skippingSegment:
-        if (state_.remaining <= 1)
+        if (state_.remaining <= 1) {
             state_ = at(state_.scanFollows ? Phase::scanData : Phase::expectingMarker);
-        else
+        } else {
             --state_.remaining;
+        }
         break;
     case Phase::scanData:
-        if (!state_.afterFF)
+        if (!state_.afterFF) {
             state_.afterFF = b == 0xFF;
-        else if (b == 0x00 || (b >= 0xD0 && b <= 0xD7))
+        } else if (b == 0x00 || (b >= 0xD0 && b <= 0xD7)) {
             state_.afterFF = false;
-        else if (b != 0xFF)
+        } else if (b != 0xFF) {
             return markerStep(b);
+        }
         break;
     case Phase::expectingMarker:
-        if (state_.afterFF)
+        if (state_.afterFF) {
             return markerStep(b);
-        if (b == 0xFF)
+        }
+        if (b == 0xFF) {
             state_.afterFF = true;
-        else
+        } else {
             drop();
+        }
         break;
     }
     return std::nullopt;
@@ -157,8 +163,9 @@ std::vector<CCAPIJPEGFrameParser::Image> CCAPIJPEGFrameParser::feed(std::span<co
             p += run;
             continue;
         }
-        if (auto image = step(*p++))
+        if (auto image = step(*p++)) {
             images.push_back(std::move(*image));
+        }
     }
     return images;
 }

@@ -7,8 +7,9 @@ namespace korvane {
 std::vector<CCAPILiveViewUnit> splitCCAPILiveViewUnits(std::string_view buffer) {
     CCAPIBinaryUnitParser parser;
     std::vector<CCAPILiveViewUnit> units;
-    for (auto& unit : parser.feed(buffer))
+    for (auto& unit : parser.feed(buffer)) {
         units.push_back(CCAPILiveViewUnit::fromStreamUnit(unit.type, std::move(unit.payload)));
+    }
     return units;
 }
 

@@ -14,10 +14,12 @@ namespace korvane {
 namespace {
 
 std::string_view trimmedHorizontalSpace(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
         text.remove_suffix(1);
+    }
     return text;
 }
 
@@ -28,23 +30,28 @@ std::optional<std::int64_t> decimalInteger(std::string_view text) {
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
-    if (text.empty() || text.front() == '+' || text.front() == '-')
+    if (text.empty() || text.front() == '+' || text.front() == '-') {
         return std::nullopt;
+    }
     std::uint64_t magnitude = 0;
     auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-    if (failure != std::errc() || end != text.data() + text.size())
+    if (failure != std::errc() || end != text.data() + text.size()) {
         return std::nullopt;
+    }
     const auto limit = std::uint64_t(std::numeric_limits<std::int64_t>::max());
-    if (magnitude > limit + (negative ? 1 : 0))
+    if (magnitude > limit + (negative ? 1 : 0)) {
         return std::nullopt;
-    if (negative)
+    }
+    if (negative) {
         return magnitude == limit + 1 ? std::numeric_limits<std::int64_t>::min() : -std::int64_t(magnitude);
+    }
     return std::int64_t(magnitude);
 }
 
 const std::uint8_t* findByte(const std::uint8_t* from, const std::uint8_t* to, std::uint8_t byte) {
-    if (from >= to)
+    if (from >= to) {
         return nullptr;
+    }
     return static_cast<const std::uint8_t*>(std::memchr(from, byte, std::size_t(to - from)));
 }
 
@@ -52,13 +59,16 @@ const std::uint8_t* findByte(const std::uint8_t* from, const std::uint8_t* to, s
 // value (none inside when the value does not read).
 std::optional<std::optional<std::int64_t>> lengthLine(std::string_view line) {
     // Split at the first colon, passing over empty pieces: leading colons give no name.
-    while (!line.empty() && line.front() == ':')
+    while (!line.empty() && line.front() == ':') {
         line.remove_prefix(1);
+    }
     const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos || colon + 1 == line.size())
+    if (colon == std::string_view::npos || colon + 1 == line.size()) {
         return std::nullopt;
-    if (!Text::asciiCaseInsensitiveEqual(trimmedHorizontalSpace(line.substr(0, colon)), "content-length"))
+    }
+    if (!Text::asciiCaseInsensitiveEqual(trimmedHorizontalSpace(line.substr(0, colon)), "content-length")) {
         return std::nullopt;
+    }
     return decimalInteger(trimmedHorizontalSpace(line.substr(colon + 1)));
 }
 
@@ -66,9 +76,11 @@ std::optional<std::optional<std::int64_t>> lengthLine(std::string_view line) {
 
 std::optional<std::int64_t>
 CCAPIMultipartParser::contentLength(std::span<const std::string_view> headerLines) {
-    for (std::string_view line : headerLines)
-        if (auto length = lengthLine(line))
+    for (std::string_view line : headerLines) {
+        if (auto length = lengthLine(line)) {
             return *length;
+        }
+    }
     return std::nullopt;
 }
 
@@ -76,8 +88,9 @@ std::vector<CCAPIMultipartParser::Body> CCAPIMultipartParser::feed(std::uint8_t 
     buffer_.push_back(byte);
     fed_ = buffer_.size();
     std::vector<Body> bodies;
-    while (auto body = nextPart())
+    while (auto body = nextPart()) {
         bodies.push_back(std::move(*body));
+    }
     limitBuffered();
     compact();
     return bodies;
@@ -90,8 +103,9 @@ std::vector<CCAPIMultipartParser::Body> CCAPIMultipartParser::feed(std::span<con
     // byte by byte would only have held the bytes.
     while (fed_ < buffer_.size()) {
         fed_ = nextEvent();
-        while (auto body = nextPart())
+        while (auto body = nextPart()) {
             bodies.push_back(std::move(*body));
+        }
         limitBuffered();
     }
     compact();
@@ -131,11 +145,13 @@ bool CCAPIMultipartParser::startsWithBoundary() const {
 
 std::optional<std::size_t> CCAPIMultipartParser::findBoundary(std::size_t from, std::size_t to) const {
     const auto& boundary = *boundary_;
-    if (to <= from || to - from < boundary.size())
+    if (to <= from || to - from < boundary.size()) {
         return std::nullopt;
+    }
     const void* found = ::memmem(buffer_.data() + from, to - from, boundary.data(), boundary.size());
-    if (!found)
+    if (!found) {
         return std::nullopt;
+    }
     return std::size_t(static_cast<const std::uint8_t*>(found) - buffer_.data());
 }
 
@@ -144,16 +160,18 @@ std::optional<std::size_t> CCAPIMultipartParser::seekBoundary(std::size_t from) 
     auto found = findBoundary(start, fed_);
     // A delimiter may still begin in the last bytes, completed by the next ones.
     const std::size_t overlap = boundary_->size() - 1;
-    if (!found && fed_ > start + overlap)
+    if (!found && fed_ > start + overlap) {
         walk_.searched = fed_ - overlap - head_;
+    }
     return found;
 }
 
 const std::uint8_t* CCAPIMultipartParser::seekLineEnd() {
     const std::uint8_t* const data = buffer_.data();
     const std::uint8_t* lineEnd = findByte(data + head_ + walk_.searched, data + fed_, '\n');
-    if (!lineEnd)
+    if (!lineEnd) {
         walk_.searched = fed_ - head_;
+    }
     return lineEnd;
 }
 
@@ -163,8 +181,9 @@ std::optional<CCAPIMultipartParser::Head> CCAPIMultipartParser::readHead() {
     const std::uint8_t* const data = buffer_.data();
     while (!walk_.bodyStart) {
         const std::uint8_t* lineEnd = seekLineEnd();
-        if (!lineEnd)
+        if (!lineEnd) {
             return std::nullopt;
+        }
         const std::size_t next = std::size_t(lineEnd + 1 - data) - head_;
         // The delimiter line runs to the first LF; the header lines follow it.
         if (walk_.delimiterLineRead) {
@@ -175,9 +194,10 @@ std::optional<CCAPIMultipartParser::Head> CCAPIMultipartParser::readHead() {
                 break;
             }
             // The first Content-Length line decides.
-            if (!walk_.length)
+            if (!walk_.length) {
                 walk_.length = lengthLine(
                     std::string_view(reinterpret_cast<const char*>(line), std::size_t(textEnd - line)));
+            }
         }
         walk_.delimiterLineRead = true;
         walk_.lineStart = walk_.searched = next;
@@ -185,8 +205,9 @@ std::optional<CCAPIMultipartParser::Head> CCAPIMultipartParser::readHead() {
     Head head;
     head.bodyStart = head_ + *walk_.bodyStart;
     // A negative length cannot cut the buffer: such a part ends at the next delimiter.
-    if (walk_.length && *walk_.length && **walk_.length >= 0)
+    if (walk_.length && *walk_.length && **walk_.length >= 0) {
         head.length = std::size_t(**walk_.length);
+    }
     return head;
 }
 
@@ -194,8 +215,9 @@ std::optional<CCAPIMultipartParser::Body> CCAPIMultipartParser::nextPart() {
     const std::uint8_t* const data = buffer_.data();
     while (!boundary_) {
         const std::uint8_t* lineEnd = seekLineEnd();
-        if (!lineEnd)
+        if (!lineEnd) {
             return std::nullopt;
+        }
         const std::uint8_t* line = data + head_;
         const std::uint8_t* textEnd = lineEnd > line && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
         if (textEnd - line >= 2 && line[0] == '-' && line[1] == '-') {
@@ -204,45 +226,53 @@ std::optional<CCAPIMultipartParser::Body> CCAPIMultipartParser::nextPart() {
             break;
         }
         std::size_t hyphens = head_;
-        while (hyphens + 1 < fed_ && !(data[hyphens] == '-' && data[hyphens + 1] == '-'))
+        while (hyphens + 1 < fed_ && !(data[hyphens] == '-' && data[hyphens + 1] == '-')) {
             ++hyphens;
-        if (hyphens + 1 < fed_ && hyphens > head_)
+        }
+        if (hyphens + 1 < fed_ && hyphens > head_) {
             consumeTo(hyphens);
-        else
+        } else {
             consumeTo(std::size_t(lineEnd + 1 - data));
+        }
     }
 
     const std::size_t delimiterSize = boundary_->size();
     if (!startsWithBoundary()) {
         auto found = seekBoundary(head_);
-        if (!found)
+        if (!found) {
             return std::nullopt;
+        }
         consumeTo(*found);
     }
     if (fed_ - head_ >= delimiterSize + 2 && data[head_ + delimiterSize] == '-' &&
-        data[head_ + delimiterSize + 1] == '-')
+        data[head_ + delimiterSize + 1] == '-') {
         return std::nullopt; // the closing delimiter
+    }
     const auto head = readHead();
-    if (!head)
+    if (!head) {
         return std::nullopt;
+    }
     const std::size_t bodyStart = head->bodyStart;
     if (!head->length) {
         auto delimiter = seekBoundary(bodyStart);
-        if (!delimiter)
+        if (!delimiter) {
             return std::nullopt;
+        }
         std::size_t bodyEnd = *delimiter;
         if (bodyEnd > bodyStart && data[bodyEnd - 1] == '\n') {
             --bodyEnd;
-            if (bodyEnd > bodyStart && data[bodyEnd - 1] == '\r')
+            if (bodyEnd > bodyStart && data[bodyEnd - 1] == '\r') {
                 --bodyEnd;
+            }
         }
         Body body(reinterpret_cast<const char*>(data) + bodyStart, bodyEnd - bodyStart);
         consumeTo(*delimiter);
         return body;
     }
     const std::size_t length = *head->length;
-    if (fed_ - bodyStart < length)
+    if (fed_ - bodyStart < length) {
         return std::nullopt;
+    }
     const std::size_t bodyEnd = bodyStart + length;
     Body body(reinterpret_cast<const char*>(data) + bodyStart, length);
     consumeTo(findBoundary(bodyEnd, fed_).value_or(bodyEnd));
@@ -266,22 +296,29 @@ std::size_t CCAPIMultipartParser::nextEvent() {
         auto found = findBoundary(start, cap);
         return found ? *found + boundary_->size() : cap;
     };
-    if (!boundary_)
+    if (!boundary_) {
         return nextLineEnd();
-    if (!startsWithBoundary())
+    }
+    if (!startsWithBoundary()) {
         return nextDelimiterEnd(head_);
+    }
     const std::size_t delimiterSize = boundary_->size();
-    if (fed_ - head_ < delimiterSize + 2)
+    if (fed_ - head_ < delimiterSize + 2) {
         return fed_ + 1;
-    if (data[head_ + delimiterSize] == '-' && data[head_ + delimiterSize + 1] == '-')
+    }
+    if (data[head_ + delimiterSize] == '-' && data[head_ + delimiterSize + 1] == '-') {
         return cap;
+    }
     const auto head = readHead();
-    if (!head)
+    if (!head) {
         return nextLineEnd();
-    if (!head->length)
+    }
+    if (!head->length) {
         return nextDelimiterEnd(head->bodyStart);
-    if (*head->length > cap - head->bodyStart)
+    }
+    if (*head->length > cap - head->bodyStart) {
         return cap;
+    }
     return std::max(head->bodyStart + *head->length, fed_ + 1);
 }
 

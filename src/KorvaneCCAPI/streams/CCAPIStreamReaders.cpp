@@ -36,8 +36,9 @@ Async<void> readStream(std::shared_ptr<CCAPIClient> client, StreamRequest reques
         bool going = true;
         while (going) {
             std::optional<std::string> chunk = co_await answer.body->nextChunk();
-            if (!chunk)
+            if (!chunk) {
                 break;
+            }
             going = cut(*chunk, channel);
             answer.body->recycle(std::move(*chunk));
             // A chunk that has already arrived is taken without leaving the strand: a camera
@@ -71,8 +72,9 @@ ThrowingStream<T> openStream(std::shared_ptr<CCAPIClient> client, StreamRequest 
 // The cut of parsers that never end a stream: every element each chunk completes is sent.
 template <class Parser> auto everyElement() {
     return [parser = Parser()](const std::string& chunk, const auto& channel) mutable {
-        for (auto& element : parser.feed(std::string_view(chunk)))
+        for (auto& element : parser.feed(std::string_view(chunk))) {
             channel.send(std::move(element));
+        }
         return true;
     };
 }

@@ -29,8 +29,9 @@ std::string baseURLOf(const CCAPIClientOptions& options) {
 
 TransportSettings transportFor(const CCAPIClientOptions& options, const std::shared_ptr<CCAPITrust>& trust) {
     TransportSettings settings;
-    if (options.useTLS)
+    if (options.useTLS) {
         settings.peerCertificateCheck = [trust](std::string_view der) { return trust->accepts(der); };
+    }
     return settings;
 }
 
@@ -96,8 +97,9 @@ bool isTooLarge(const URLError& error) {
                                    : CCAPILogText::sendFailed(method, url, "error", 0, error->what());
         });
     }
-    if (tooLarge)
+    if (tooLarge) {
         throw CCAPIError::answerTooLarge();
+    }
     throw CCAPIError::notReachable();
 }
 
@@ -107,8 +109,9 @@ void logAnswer(const HTTPResponseHead& head, std::string_view method, std::strin
         return body ? CCAPILogText::answerReceived(head.status, method, url)
                     : CCAPILogText::streamingAnswerReceived(head.status, method, url);
     });
-    if (!body)
+    if (!body) {
         return;
+    }
     CCAPILog::trace(Category::transport, [&] {
         const auto server = head.headers.value("Server");
         const auto type = head.headers.value("Content-Type");
@@ -122,14 +125,17 @@ void logAnswer(const HTTPResponseHead& head, std::string_view method, std::strin
 int openDestination(const std::filesystem::path& destination) {
     const std::string path = destination.string();
     const std::string name = destination.filename().string();
-    if (name.empty() || name == "." || name == "..")
+    if (name.empty() || name == "." || name == "..") {
         throw POSIXFailure("open", path, EISDIR);
+    }
     struct stat existing {};
-    if (::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) && ::unlink(path.c_str()) != 0)
+    if (::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) && ::unlink(path.c_str()) != 0) {
         throw POSIXFailure("unlink", path, errno);
+    }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
+    if (fd < 0) {
         throw POSIXFailure("open", path, errno);
+    }
     return fd;
 }
 
@@ -137,10 +143,12 @@ void writeAll(int fd, const std::string& bytes, const std::filesystem::path& des
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR) {
             continue;
-        if (n < 0)
+        }
+        if (n < 0) {
             throw POSIXFailure("write", destination.string(), errno);
+        }
         written += static_cast<std::size_t>(n);
     }
 }
@@ -215,8 +223,9 @@ CCAPIClient::Built CCAPIClient::build(CCAPIHTTPMethod method, const std::string&
 }
 
 void CCAPIClient::sign(HTTPRequest& request, CCAPIHTTPMethod method) {
-    if (auto authorization = digest_.authorizationHeader(rawValue(method), request.url))
+    if (auto authorization = digest_.authorizationHeader(rawValue(method), request.url)) {
         request.headers.set("Authorization", *authorization);
+    }
 }
 
 bool CCAPIClient::adoptChallenge(const HTTPResponseHead& head, int attempt) {
@@ -249,11 +258,13 @@ Async<CCAPIAnswer> CCAPIClient::performOnStrand(HTTPRequest request, CCAPIHTTPMe
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!failure || sends >= maximumSends || !cutBeforeAnswer(failure))
+        if (!failure || sends >= maximumSends || !cutBeforeAnswer(failure)) {
             break;
+        }
     }
-    if (failure)
+    if (failure) {
         failTransport(failure, "send", methodName, url);
+    }
     logAnswer(answer.head, methodName, url, &answer.body);
     co_return answer;
 }
@@ -261,8 +272,9 @@ Async<CCAPIAnswer> CCAPIClient::performOnStrand(HTTPRequest request, CCAPIHTTPMe
 Async<CCAPIAnswer> CCAPIClient::exchangeChecked(Built built) {
     CCAPIAnswer answer = co_await performOnStrand(built.request, built.method);
     for (int attempt = 1; attempt <= 2 && answer.head.status == 401; ++attempt) {
-        if (!adoptChallenge(answer.head, attempt))
+        if (!adoptChallenge(answer.head, attempt)) {
             break;
+        }
         answer = co_await performOnStrand(built.request, built.method);
     }
     ensureCCAPISuccess(answer.head.status, answer.body);
@@ -312,8 +324,9 @@ Async<CCAPIAnswer> CCAPIClient::sendJSONOnStrand(CCAPIHTTPMethod method, std::st
                                                  std::optional<OrderedJSON> body) {
     // Encoded once, before the URL: every send of this call carries the same bytes.
     std::optional<std::string> encoded;
-    if (body)
+    if (body) {
         encoded = OrderedJSON::text(*body, 0);
+    }
     Built built = build(method, path, query, std::nullopt, false);
     built.request.headers.set("Accept", "application/json");
     if (encoded) {
@@ -331,9 +344,10 @@ Async<CCAPIBinaryResponse> CCAPIClient::getBytes(std::string path, std::vector<C
 Async<CCAPIBinaryResponse> CCAPIClient::getBytesOnStrand(std::string path, std::vector<CCAPIQueryItem> query,
                                                          std::optional<CCAPIByteRange> range) {
     Built built = build(CCAPIHTTPMethod::get, path, query, std::nullopt, false);
-    if (range)
+    if (range) {
         built.request.headers.set("Range", "bytes=" + std::to_string(range->first) + "-" +
                                                std::to_string(range->second));
+    }
     // A card file is read whole by design, whatever its size.
     built.request.maximumBodySize = std::numeric_limits<std::uint64_t>::max();
     CCAPIAnswer answer = co_await exchangeChecked(std::move(built));
@@ -358,15 +372,18 @@ CCAPIClient::performStreamingOnStrand(CCAPIHTTPMethod method, std::string path,
                                       std::optional<CCAPIByteRange> range,
                                       std::optional<std::chrono::milliseconds> timeout) {
     Built built = build(method, path, query, timeout, true);
-    if (accept)
+    if (accept) {
         built.request.headers.set("Accept", *accept);
-    if (range)
+    }
+    if (range) {
         built.request.headers.set("Range", "bytes=" + std::to_string(range->first) + "-" +
                                                std::to_string(range->second));
+    }
     CCAPIStreamedAnswer answer = co_await streamOnStrand(built);
     for (int attempt = 1; attempt <= 2 && answer.head.status == 401; ++attempt) {
-        if (!adoptChallenge(answer.head, attempt))
+        if (!adoptChallenge(answer.head, attempt)) {
             break;
+        }
         answer.body->abandon();
         answer = co_await streamOnStrand(built);
     }
@@ -391,11 +408,13 @@ Async<CCAPIStreamedAnswer> CCAPIClient::streamOnStrand(Built built) {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!failure || sends >= maximumSends || !cutBeforeAnswer(failure))
+        if (!failure || sends >= maximumSends || !cutBeforeAnswer(failure)) {
             break;
+        }
     }
-    if (failure)
+    if (failure) {
         failTransport(failure, "bytes", methodName, url);
+    }
     logAnswer(response->head(), methodName, url, nullptr);
     HTTPResponseHead head = response->head();
     co_return CCAPIStreamedAnswer{std::move(head), std::move(response)};
@@ -403,14 +422,16 @@ Async<CCAPIStreamedAnswer> CCAPIClient::streamOnStrand(Built built) {
 
 Async<std::string> CCAPIClient::errorBody(CCAPIStreamedAnswer& answer) {
     std::string read;
-    if (isSuccess(answer.head.status))
+    if (isSuccess(answer.head.status)) {
         co_return read;
+    }
     std::exception_ptr failure;
     try {
         while (read.size() < errorBodyLimit) {
             auto chunk = co_await answer.body->nextChunk();
-            if (!chunk)
+            if (!chunk) {
                 break;
+            }
             read.append(*chunk, 0, std::min(chunk->size(), errorBodyLimit - read.size()));
         }
     } catch (...) {
@@ -473,8 +494,9 @@ Async<void> CCAPIClient::download(std::string path, std::vector<CCAPIQueryItem> 
         failure = std::current_exception();
     }
     ::close(fd);
-    if (failure)
+    if (failure) {
         std::rethrow_exception(failure);
+    }
 }
 
 Async<CCAPIConnectionSnapshot> CCAPIClient::connect() {
@@ -518,8 +540,9 @@ bool CCAPIClient::hasEndpointOnStrand(std::string suffix) const {
 
 std::vector<std::string> CCAPIClient::pathsOnStrand(std::string suffix) const {
     std::vector<std::string> paths;
-    for (const std::string& version : versions_.allVersions(suffix))
+    for (const std::string& version : versions_.allVersions(suffix)) {
         paths.push_back("ccapi/" + version + "/" + suffix);
+    }
     return paths;
 }
 
@@ -530,11 +553,13 @@ Async<CCAPIEndpointListing> CCAPIClient::loadEndpointListingOnStrand() {
     } catch (const CCAPIError& error) {
         using Kind = CCAPIError::Kind;
         if (error.kind() != Kind::notActivated && error.kind() != Kind::badRequest &&
-            error.kind() != Kind::methodNotAllowed)
+            error.kind() != Kind::methodNotAllowed) {
             throw;
+        }
     }
-    if (!listing)
+    if (!listing) {
         listing = co_await getDecodedOnStrand<CCAPIEndpointListing>("ccapi/");
+    }
     versions_ = CCAPIVersionResolver(*listing);
     co_return std::move(*listing);
 }
@@ -545,8 +570,9 @@ Async<std::string> CCAPIClient::discoverVersionsOnStrand() {
     std::vector<std::string> keys;
     for (const auto& [key, entries] : listing) {
         keys.push_back(key);
-        if (auto number = versionNumber(key); number && (!greatest || *number > greatest->first))
+        if (auto number = versionNumber(key); number && (!greatest || *number > greatest->first)) {
             greatest = std::pair{*number, key};
+        }
     }
     if (!greatest) {
         CCAPILog::warning(Category::lifecycle, [&] { return CCAPILogText::noVersionKeys(keys); });

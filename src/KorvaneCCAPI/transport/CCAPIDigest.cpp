@@ -20,8 +20,9 @@ bool holdsLineBreakOrNul(std::string_view text) {
 std::string quoted(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
-        if (c == '"' || c == '\\')
+        if (c == '"' || c == '\\') {
             out += '\\';
+        }
         out += c;
     }
     return out + "\"";
@@ -49,42 +50,53 @@ std::map<std::string, std::string> CCAPIDigestChallenge::parameters(std::string_
 
 std::optional<CCAPIDigestChallenge> CCAPIDigestChallenge::parse(std::string_view header) {
     const std::string_view trimmed = Text::trimmingSpacesAndTabs(header);
-    if (trimmed.size() < 6 || Text::asciiLowercased(trimmed.substr(0, 6)) != "digest")
+    if (trimmed.size() < 6 || Text::asciiLowercased(trimmed.substr(0, 6)) != "digest") {
         return std::nullopt;
+    }
     const auto found = parameters(trimmed);
     const auto realm = found.find("realm");
     const auto nonce = found.find("nonce");
-    if (realm == found.end() || nonce == found.end())
+    if (realm == found.end() || nonce == found.end()) {
         return std::nullopt;
+    }
     CCAPIDigestChallenge challenge{.realm = realm->second, .nonce = nonce->second};
     if (auto qop = found.find("qop"); qop != found.end()) {
         std::string_view offered = qop->second;
         while (!offered.empty()) {
             const std::size_t comma = offered.find(',');
-            if (Text::trimmingSpacesAndTabs(offered.substr(0, comma)) == "auth")
+            if (Text::trimmingSpacesAndTabs(offered.substr(0, comma)) == "auth") {
                 challenge.qop = "auth";
+            }
             offered = comma == std::string_view::npos ? std::string_view() : offered.substr(comma + 1);
         }
     }
-    if (auto opaque = found.find("opaque"); opaque != found.end())
+    if (auto opaque = found.find("opaque"); opaque != found.end()) {
         challenge.opaque = opaque->second;
-    if (auto algorithm = found.find("algorithm"); algorithm != found.end())
+    }
+    if (auto algorithm = found.find("algorithm"); algorithm != found.end()) {
         challenge.algorithm = algorithm->second;
-    for (const auto* value : {&challenge.realm, &challenge.nonce})
-        if (holdsLineBreakOrNul(*value))
+    }
+    for (const auto* value : {&challenge.realm, &challenge.nonce}) {
+        if (holdsLineBreakOrNul(*value)) {
             return std::nullopt;
-    for (const auto* value : {&challenge.opaque, &challenge.algorithm})
-        if (*value && holdsLineBreakOrNul(**value))
+        }
+    }
+    for (const auto* value : {&challenge.opaque, &challenge.algorithm}) {
+        if (*value && holdsLineBreakOrNul(**value)) {
             return std::nullopt;
+        }
+    }
     return challenge;
 }
 
 std::optional<std::string> CCAPIDigestChallenge::authorization(
     std::string_view username, std::string_view password, const CCAPIDigestChallenge& challenge,
     std::string_view method, std::string_view uri, std::int64_t nonceCount, std::string_view clientNonce) {
-    for (std::string_view value : {username, uri, method, clientNonce})
-        if (holdsLineBreakOrNul(value))
+    for (std::string_view value : {username, uri, method, clientNonce}) {
+        if (holdsLineBreakOrNul(value)) {
             return std::nullopt;
+        }
+    }
     const std::string ha1 =
         md5Hex(std::string(username) + ":" + challenge.realm + ":" + std::string(password));
     const std::string ha2 = md5Hex(std::string(method) + ":" + std::string(uri));
@@ -96,12 +108,15 @@ std::optional<std::string> CCAPIDigestChallenge::authorization(
     std::string value = "Digest username=" + quoted(username) + ", realm=" + quoted(challenge.realm) +
                         ", nonce=" + quoted(challenge.nonce) + ", uri=" + quoted(uri) +
                         ", response=" + quoted(response);
-    if (challenge.algorithm)
+    if (challenge.algorithm) {
         value += ", algorithm=" + *challenge.algorithm;
-    if (challenge.qop)
+    }
+    if (challenge.qop) {
         value += ", qop=" + *challenge.qop + ", nc=" + nc + ", cnonce=" + quoted(clientNonce);
-    if (challenge.opaque)
+    }
+    if (challenge.opaque) {
         value += ", opaque=" + quoted(*challenge.opaque);
+    }
     return value;
 }
 
@@ -111,39 +126,47 @@ std::string md5Hex(std::string_view text) {
 
 std::string requestTarget(std::string_view url) {
     std::string_view rest = url;
-    if (const std::size_t scheme = rest.find("://"); scheme != std::string_view::npos)
+    if (const std::size_t scheme = rest.find("://"); scheme != std::string_view::npos) {
         rest.remove_prefix(scheme + 3);
+    }
     const std::size_t slash = rest.find_first_of("/?#");
     rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
-    if (const std::size_t hash = rest.find('#'); hash != std::string_view::npos)
+    if (const std::size_t hash = rest.find('#'); hash != std::string_view::npos) {
         rest = rest.substr(0, hash);
-    if (rest.empty() || rest.front() != '/')
+    }
+    if (rest.empty() || rest.front() != '/') {
         return "/" + std::string(rest);
+    }
     return std::string(rest);
 }
 
 std::optional<std::string> CCAPIDigestState::authorizationHeader(std::string_view method,
                                                                  std::string_view url) {
-    if (!credentials_ || !challenge_)
+    if (!credentials_ || !challenge_) {
         return std::nullopt;
+    }
     ++nonceCount_;
     std::array<std::uint8_t, 8> random{};
     Crypto::randomBytes(random);
     std::uint64_t clientNonce = 0;
-    for (std::uint8_t byte : random)
+    for (std::uint8_t byte : random) {
         clientNonce = clientNonce << 8 | byte;
+    }
     return CCAPIDigestChallenge::authorization(credentials_->username, credentials_->password, *challenge_,
                                                method, requestTarget(url), nonceCount_, hex(clientNonce, 16));
 }
 
 bool CCAPIDigestState::adoptChallenge(const std::optional<std::string>& wwwAuthenticate) {
-    if (!credentials_ || !wwwAuthenticate)
+    if (!credentials_ || !wwwAuthenticate) {
         return false;
+    }
     auto challenge = CCAPIDigestChallenge::parse(*wwwAuthenticate);
-    if (!challenge)
+    if (!challenge) {
         return false;
-    if (!challenge_ || challenge_->nonce != challenge->nonce)
+    }
+    if (!challenge_ || challenge_->nonce != challenge->nonce) {
         nonceCount_ = 0;
+    }
     challenge_ = std::move(challenge);
     return true;
 }

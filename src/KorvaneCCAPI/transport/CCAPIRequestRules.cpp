@@ -33,27 +33,32 @@ void appendQueryComponent(std::string_view text, std::string& out) {
 
 std::optional<std::string> makeCCAPIURL(std::string_view baseURLString, std::string_view path,
                                         const std::vector<CCAPIQueryItem>& items) {
-    if (path.starts_with('/'))
+    if (path.starts_with('/')) {
         path.remove_prefix(1);
+    }
     std::string text;
     text.reserve(baseURLString.size() + 1 + path.size());
     text.append(baseURLString).append("/").append(path);
-    if (!URLParts::parse(text))
+    if (!URLParts::parse(text)) {
         return std::nullopt;
-    if (items.empty())
+    }
+    if (items.empty()) {
         return text;
+    }
 
     std::string fragment;
     if (std::size_t hash = text.find('#'); hash != std::string::npos) {
         fragment = text.substr(hash);
         text.resize(hash);
     }
-    if (std::size_t question = text.find('?'); question != std::string::npos)
+    if (std::size_t question = text.find('?'); question != std::string::npos) {
         text.resize(question);
+    }
     text += '?';
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0)
+        if (i > 0) {
             text += '&';
+        }
         appendQueryComponent(items[i].name, text);
         if (items[i].value) {
             text += '=';
@@ -65,23 +70,27 @@ std::optional<std::string> makeCCAPIURL(std::string_view baseURLString, std::str
 
 std::optional<std::string> decodeCCAPIMessageBody(std::string_view body) {
     auto value = JSONValue::fromJSONString(body);
-    if (!value)
+    if (!value) {
         return std::nullopt;
+    }
     const JSONValue* message = (*value)["message"];
-    if (!message || !message->stringValue())
+    if (!message || !message->stringValue()) {
         return std::nullopt;
+    }
     return *message->stringValue();
 }
 
 void ensureCCAPISuccess(int status, std::string_view body) {
-    if (status < 200 || status >= 300)
+    if (status < 200 || status >= 300) {
         CCAPILog::debug(CCAPILogCategory::transport, [&] {
             const auto message = decodeCCAPIMessageBody(body);
             return CCAPILogText::unsuccessfulStatus(
                 status, message ? std::optional<std::string_view>(*message) : std::nullopt);
         });
-    if (status == 200 || status == 202 || status == 206)
+    }
+    if (status == 200 || status == 202 || status == 206) {
         return;
+    }
     switch (status) {
     case 400:
         throw CCAPIError::badRequest(decodeCCAPIMessageBody(body));

@@ -12,9 +12,9 @@ bool CCAPITrust::accepts(std::string_view certificateDER) {
     std::function<void()> refusal;
     {
         std::lock_guard guard(lock_);
-        if (!record_.certificateSHA256)
+        if (!record_.certificateSHA256) {
             record_.certificateSHA256 = digest;
-        else if (*record_.certificateSHA256 != digest) {
+        } else if (*record_.certificateSHA256 != digest) {
             refused_ = digest;
             refused = true;
             refusal = refusalHandler_;
@@ -22,8 +22,9 @@ bool CCAPITrust::accepts(std::string_view certificateDER) {
         host = record_.host;
     }
     if (refused) {
-        if (refusal)
+        if (refusal) {
             refusal();
+        }
         return false;
     }
     CCAPILog::debug(CCAPILogCategory::tls, [&] { return CCAPILogText::trustingSelfSigned(host); });

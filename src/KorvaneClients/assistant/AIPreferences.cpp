@@ -15,8 +15,9 @@ namespace API = KorvaneAPI;
 namespace {
 
 std::string localizedDescription(const std::exception_ptr& error) {
-    if (const auto* e = findError<std::exception>(error))
+    if (const auto* e = findError<std::exception>(error)) {
         return e->what();
+    }
     return "The operation couldn’t be completed.";
 }
 
@@ -46,18 +47,22 @@ AIPreferences& AIPreferences::shared() {
 
 Async<void> AIPreferences::load(AIPreferenceClient& client) {
     MainActor::assertIsolated("AIPreferences::load");
-    if (isSaving())
+    if (isSaving()) {
         co_return;
+    }
     const int token = generation_.get();
     std::optional<bool> value;
     auto loaded = co_await attempt(client.load());
     const std::exception_ptr failure = loaded.error();
-    if (isCancellation(failure))
+    if (isCancellation(failure)) {
         std::rethrow_exception(failure);
-    if (loaded.ok())
+    }
+    if (loaded.ok()) {
         value = loaded.value();
-    if (generation_.get() != token || isSaving())
+    }
+    if (generation_.get() != token || isSaving()) {
         co_return;
+    }
     if (value) {
         isEnabled_.set(*value);
         isLoaded_.set(true);
@@ -72,19 +77,22 @@ Async<void> AIPreferences::load(AIPreferenceClient& client) {
 Async<void> AIPreferences::save(bool enabled, AIPreferenceClient& client,
                                 std::optional<std::string> consentProvider) {
     MainActor::assertIsolated("AIPreferences::save");
-    if (isSaving() || !isLoaded())
+    if (isSaving() || !isLoaded()) {
         co_return;
+    }
     const int token = generation_.get() + 1;
     generation_.set(token);
     const bool previous = isEnabled();
     isSaving_.set(true);
-    if (!enabled)
+    if (!enabled) {
         isEnabled_.set(false);
+    }
     errorMessage_.set(std::nullopt);
     try {
         const bool value = co_await client.save(enabled, std::move(consentProvider));
-        if (generation_.get() == token)
+        if (generation_.get() == token) {
             isEnabled_.set(value);
+        }
     } catch (...) {
         // Whatever went wrong, the switch goes back and the user reads the save failure.
         if (generation_.get() == token) {
@@ -92,8 +100,9 @@ Async<void> AIPreferences::save(bool enabled, AIPreferenceClient& client,
             errorMessage_.set(std::string(saveFailureMessage));
         }
     }
-    if (generation_.get() == token)
+    if (generation_.get() == token) {
         isSaving_.set(false);
+    }
 }
 
 void AIPreferences::reset() {

@@ -37,10 +37,12 @@ struct AssistantAPIService::OpenedStream {
 namespace {
 
 std::string descriptionOf(const std::exception_ptr& failure) {
-    if (const auto* error = findError<AuthError>(failure))
+    if (const auto* error = findError<AuthError>(failure)) {
         return error->errorDescription();
-    if (const auto* error = findError<std::exception>(failure))
+    }
+    if (const auto* error = findError<std::exception>(failure)) {
         return error->what();
+    }
     return "Unknown error";
 }
 
@@ -53,8 +55,9 @@ Async<std::string> readBody(AssistantStreamBody& body, std::size_t limit) {
     std::string bytes;
     while (bytes.size() < limit) {
         Result<std::optional<std::string>> piece = co_await attempt(body.next());
-        if (!piece.ok() || !piece.value())
+        if (!piece.ok() || !piece.value()) {
             break;
+        }
         bytes += *piece.value();
     }
     co_return bytes;
@@ -105,47 +108,57 @@ bool isAnswerTooLarge(const std::exception_ptr& failure) {
 
 // The text of a delta whose line feeds make lines of the reply; none for other chunks.
 const std::string* shownDelta(const AssistantStreamChunk& chunk) {
-    if (const auto* text = chunk.as<AssistantStreamChunk::TextDelta>())
+    if (const auto* text = chunk.as<AssistantStreamChunk::TextDelta>()) {
         return &text->delta;
-    if (const auto* reasoning = chunk.as<AssistantStreamChunk::ReasoningDelta>())
+    }
+    if (const auto* reasoning = chunk.as<AssistantStreamChunk::ReasoningDelta>()) {
         return &reasoning->delta;
+    }
     return nullptr;
 }
 
 // How many leading bytes of `text` hold at most `lines` line feeds.
 std::size_t bytesWithLines(const std::string& text, std::size_t lines) {
     std::size_t at = 0;
-    for (std::size_t seen = 0; at < text.size(); ++at)
-        if (text[at] == '\n' && ++seen > lines)
+    for (std::size_t seen = 0; at < text.size(); ++at) {
+        if (text[at] == '\n' && ++seen > lines) {
             break;
+        }
+    }
     return at;
 }
 
 // The bytes a chunk adds to the reply's streamed text.
 std::size_t streamedSize(const AssistantStreamChunk& chunk) {
-    if (const auto* text = chunk.as<AssistantStreamChunk::TextDelta>())
+    if (const auto* text = chunk.as<AssistantStreamChunk::TextDelta>()) {
         return text->delta.size();
-    if (const auto* reasoning = chunk.as<AssistantStreamChunk::ReasoningDelta>())
+    }
+    if (const auto* reasoning = chunk.as<AssistantStreamChunk::ReasoningDelta>()) {
         return reasoning->delta.size();
-    if (const auto* input = chunk.as<AssistantStreamChunk::ToolInputDelta>())
+    }
+    if (const auto* input = chunk.as<AssistantStreamChunk::ToolInputDelta>()) {
         return input->inputTextDelta.size();
+    }
     return 0;
 }
 
 // At most `room` bytes, never parting a UTF-8 sequence.
 std::string leadingBytes(const std::string& text, std::size_t room) {
     std::size_t end = std::min(room, text.size());
-    while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+    while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
         --end;
+    }
     return text.substr(0, end);
 }
 
 // The delta chunk with only as much of its delta as there is room for.
 AssistantStreamChunk cutDelta(const AssistantStreamChunk& chunk, std::size_t room) {
-    if (const auto* text = chunk.as<AssistantStreamChunk::TextDelta>())
+    if (const auto* text = chunk.as<AssistantStreamChunk::TextDelta>()) {
         return AssistantStreamChunk::TextDelta{text->id, leadingBytes(text->delta, room)};
-    if (const auto* reasoning = chunk.as<AssistantStreamChunk::ReasoningDelta>())
+    }
+    if (const auto* reasoning = chunk.as<AssistantStreamChunk::ReasoningDelta>()) {
         return AssistantStreamChunk::ReasoningDelta{reasoning->id, leadingBytes(reasoning->delta, room)};
+    }
     const auto& input = *chunk.as<AssistantStreamChunk::ToolInputDelta>();
     return AssistantStreamChunk::ToolInputDelta{input.toolCallId, leadingBytes(input.inputTextDelta, room)};
 }
@@ -169,16 +182,21 @@ AssistantAPIService::AssistantAPIService(Options options, Private)
     , clock_(options.clock ? *options.clock : static_cast<Clock&>(ContinuousClock::shared()))
     , snapshotInterval_(options.snapshotInterval)
     , settleGrace_(options.settleGrace) {
-    if (!endpoint_)
+    if (!endpoint_) {
         endpoint_ = [] { return KorvaneClient::endpoints().assistantURL(); };
-    if (!transport_)
+    }
+    if (!transport_) {
         transport_ = std::make_shared<URLSessionAssistantStreamTransport>();
-    if (!tokenProvider_)
+    }
+    if (!tokenProvider_) {
         tokenProvider_ = [](const std::string& url) { return KorvaneClient::accessToken(url); };
-    if (!tokenRefresher_)
+    }
+    if (!tokenRefresher_) {
         tokenRefresher_ = [](const std::string& url) { return KorvaneClient::refreshedAccessToken(url); };
-    if (!now_)
+    }
+    if (!now_) {
         now_ = [] { return std::chrono::system_clock::now(); };
+    }
 }
 
 std::shared_ptr<AssistantAPIService> AssistantAPIService::make(Options options) {
@@ -206,8 +224,9 @@ AssistantTurnStream AssistantAPIService::streamTurn(AssistantTurnRequest request
         CloseOnExit(CloseOnExit&&) noexcept = default;
         CloseOnExit(const CloseOnExit&) = delete;
         ~CloseOnExit() {
-            if (emitter)
+            if (emitter) {
                 emitter->close();
+            }
         }
     };
     Task<void> turn = detached(
@@ -242,50 +261,60 @@ Async<void> AssistantAPIService::runTurn(AssistantTurnRequest request, std::shar
         failure = std::current_exception();
     }
     if (failure) {
-        if (isCancelled())
+        if (isCancelled()) {
             emitter->close();
-        else
+        } else {
             emitter->fail(turnErrorMapping(failure));
+        }
         co_return;
     }
     co_await pumpEvents(std::move(*opened), std::move(emitter));
 }
 
 std::exception_ptr AssistantAPIService::turnErrorMapping(const std::exception_ptr& failure) {
-    if (findError<AssistantTurnError>(failure))
+    if (findError<AssistantTurnError>(failure)) {
         return failure;
-    if (findError<URLError>(failure))
+    }
+    if (findError<URLError>(failure)) {
         return std::make_exception_ptr(AssistantTurnError::network(failure));
+    }
     return std::make_exception_ptr(AssistantTurnError(AssistantTurnError::Reason::unknown, std::nullopt,
                                                       std::nullopt, descriptionOf(failure)));
 }
 
 std::exception_ptr AssistantAPIService::refreshFailureMapping(const std::exception_ptr& failure,
                                                               std::optional<int> status) {
-    if (isCancellation(failure))
+    if (isCancellation(failure)) {
         return failure;
+    }
     bool transient = isURLError(failure);
-    if (const auto* error = findError<AuthError>(failure))
+    if (const auto* error = findError<AuthError>(failure)) {
         transient = error->kind() == AuthError::Case::refreshFailed && error->isTransient();
-    if (transient)
+    }
+    if (transient) {
         return std::make_exception_ptr(AssistantTurnError::network(failure));
+    }
     return std::make_exception_ptr(AssistantTurnError(AssistantTurnError::Reason::unauthorized, status,
                                                       std::nullopt, descriptionOf(failure)));
 }
 
 Async<std::string> AssistantAPIService::bearerToken(const std::string& endpoint) {
     std::optional<std::string> token = tokenProvider_(endpoint);
-    if (!token || token->empty())
+    if (!token || token->empty()) {
         throw AssistantTurnError(AssistantTurnError::Reason::unauthorized);
+    }
     const std::optional<double> remaining = AccessTokenExpiry::secondsRemaining(*token, now_());
-    if (!remaining || *remaining >= static_cast<double>(tokenRefreshLeeway.count()))
+    if (!remaining || *remaining >= static_cast<double>(tokenRefreshLeeway.count())) {
         co_return *token;
+    }
     Result<std::string> fresh = co_await attempt(tokenRefresher_(endpoint));
-    if (fresh.ok())
+    if (fresh.ok()) {
         co_return std::move(fresh).value();
+    }
     // A token that still works is better than no turn at all.
-    if (*remaining > 0 && !isCancellation(fresh.error()))
+    if (*remaining > 0 && !isCancellation(fresh.error())) {
         co_return *token;
+    }
     std::rethrow_exception(refreshFailureMapping(fresh.error(), std::nullopt));
 }
 
@@ -298,8 +327,9 @@ Async<AssistantAPIService::OpenedStream> AssistantAPIService::sendTurnRequest(st
     rules.token = [token] { return std::optional<std::string>(token); };
     rules.refresh = [self = shared_from_this(), endpoint]() -> Async<std::string> {
         Result<std::string> fresh = co_await attempt(self->tokenRefresher_(endpoint));
-        if (!fresh.ok())
+        if (!fresh.ok()) {
             std::rethrow_exception(refreshFailureMapping(fresh.error(), 401));
+        }
         co_return std::move(fresh).value();
     };
     rules.resend = AuthorizedSend::Resend::newTrace;
@@ -319,12 +349,14 @@ Async<AssistantAPIService::OpenedStream> AssistantAPIService::sendTurnRequest(st
     };
     AssistantOpenedBody opened = co_await send.send(std::move(request), open);
     std::optional<std::string> traceID = KorvaneClientIdentity::traceID(&opened.response);
-    if (!traceID)
+    if (!traceID) {
         traceID = requestTrace;
+    }
 
     const int status = opened.status();
-    if (status >= 200 && status < 300)
+    if (status >= 200 && status < 300) {
         co_return OpenedStream{std::move(opened), std::move(traceID)};
+    }
     std::string bytes = co_await readBody(opened.body, errorBodyLimit);
     opened.body.cancel();
     bytes.resize(std::min(bytes.size(), errorBodyLimit));
@@ -332,8 +364,9 @@ Async<AssistantAPIService::OpenedStream> AssistantAPIService::sendTurnRequest(st
         json && json->kind() == JSONValue::Kind::object) {
         const JSONValue* reason = (*json)["reason"];
         if (reason && reason->kind() == JSONValue::Kind::string &&
-            EmailVerificationGate::matches(reason->decode<std::string>()))
+            EmailVerificationGate::matches(reason->decode<std::string>())) {
             EmailVerificationGate::post();
+        }
     }
     throw AssistantTurnError::fromHTTPResponse(bytes, status, std::move(traceID));
 }
@@ -357,10 +390,12 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
     };
 
     auto handleEvent = [&](const SSEParser::Event& event) -> EventOutcome {
-        if (AssistantStreamChunk::isEndMarker(event.data))
+        if (AssistantStreamChunk::isEndMarker(event.data)) {
             return EventOutcome::endMarker;
-        if (state.didFinish)
+        }
+        if (state.didFinish) {
             return EventOutcome::goOn;
+        }
         std::optional<AssistantStreamChunk> chunk;
         try {
             chunk = AssistantStreamChunk::fromJSON(JSONValue::fromJSONData(event.data, eventHeldLimit));
@@ -372,15 +407,17 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
         } catch (const JSONValue::ParseError&) {
             return EventOutcome::goOn;
         }
-        if (!chunk)
+        if (!chunk) {
             return EventOutcome::goOn;
+        }
         state.lastChunkAt = clock_.now();
         std::optional<std::string> tooLarge;
         if (const std::size_t size = streamedSize(*chunk); size > 0) {
             std::size_t room = replyTextLimit - state.streamedBytes;
-            if (size > room)
+            if (size > room) {
                 tooLarge =
                     "The reply was longer than " + Text::byteCount(static_cast<double>(replyTextLimit)) + ".";
+            }
             if (const std::size_t held = replyByteLimit - std::min(replyByteLimit, state.heldBytes);
                 size > held && held < room) {
                 room = held;
@@ -394,16 +431,19 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
                     tooLarge = "The reply had more than " + std::to_string(replyLineLimit) + " lines.";
                 }
             }
-            if (tooLarge)
+            if (tooLarge) {
                 chunk = cutDelta(*chunk, room);
+            }
             state.streamedBytes += streamedSize(*chunk);
-            if (const std::string* text = shownDelta(*chunk))
+            if (const std::string* text = shownDelta(*chunk)) {
                 state.streamedLines += std::size_t(std::count(text->begin(), text->end(), '\n'));
+            }
         }
         const auto date = now();
         const AssistantStreamSignals signals = state.reducer.apply(*chunk, date);
-        if (!signals.empty())
+        if (!signals.empty()) {
             state.changedInRead = true;
+        }
         // Each part is measured when it comes or changes, a delta's only by what it adds: what the
         // reply holds is known at every chunk without walking it.
         const auto& parts = state.reducer.message().parts;
@@ -413,8 +453,9 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
         }
         if (const std::optional<std::size_t> at = state.reducer.changedPart()) {
             const bool appended = *at >= state.partBytes.size();
-            if (appended)
+            if (appended) {
                 state.partBytes.resize(*at + 1, 0);
+            }
             const std::size_t before = state.partBytes[*at];
             const std::size_t grown = streamedSize(*chunk);
             const std::size_t measured = !appended && grown > 0 ? before + grown : parts[*at].heldBytes();
@@ -429,8 +470,9 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
                     "The reply held more than " + Text::byteCount(static_cast<double>(replyByteLimit)) + ".";
             }
         }
-        if (!tooLarge && state.reducer.message().parts.size() > replyPartLimit)
+        if (!tooLarge && state.reducer.message().parts.size() > replyPartLimit) {
             tooLarge = "The reply had more than " + std::to_string(replyPartLimit) + " parts.";
+        }
         const bool isStart = chunk->kind() == AssistantStreamChunk::Case::start;
         if (isStart && !state.didStart) {
             state.didStart = true;
@@ -446,13 +488,15 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
                 structural = structural || signal.as<AssistantStreamSignal::Changed>()->structural;
                 break;
             case AssistantStreamSignal::Case::metadata:
-                if (!isStart) // the started event carries it
+                if (!isStart) { // the started event carries it
                     changed = true;
+                }
                 break;
             case AssistantStreamSignal::Case::failed: {
                 AssistantTurnError error = signal.as<AssistantStreamSignal::Failed>()->error;
-                if (!error.traceID)
+                if (!error.traceID) {
                     error.traceID = state.traceID;
+                }
                 state.reducer.finishOpenParts(date);
                 emitter->finish({AssistantTurnEvent::Failed{std::move(error), state.reducer.message()}});
                 return EventOutcome::ended;
@@ -522,13 +566,16 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
                    for (;;) {
                        if (co_await clock.sleepUntilReporting(shared->lastChunkAt + replyIdleLimit) ==
                                SleepEnd::cancelled ||
-                           !shared->body)
+                           !shared->body) {
                            co_return;
+                       }
                        // The time the consumer took is no silence of the server's.
-                       if (shared->waitingOnConsumer)
+                       if (shared->waitingOnConsumer) {
                            shared->lastChunkAt = clock.now();
-                       if (clock.now() - shared->lastChunkAt < replyIdleLimit)
+                       }
+                       if (clock.now() - shared->lastChunkAt < replyIdleLimit) {
                            continue;
+                       }
                        shared->stalled = true;
                        shared->body->abandonFromAnyThread();
                        co_return;
@@ -553,21 +600,25 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
         for (;;) {
             co_await waitForConsumer();
             std::optional<std::string> piece = co_await stream.opened.body.next();
-            if (!piece)
+            if (!piece) {
                 break;
-            if (!piece->empty())
+            }
+            if (!piece->empty()) {
                 state.receivedBytes = true;
+            }
             for (const SSEParser::Event& event : parser.feed(*piece)) {
                 const EventOutcome outcome = handleEvent(event);
-                if (outcome == EventOutcome::ended)
+                if (outcome == EventOutcome::ended) {
                     co_return;
+                }
                 if (outcome == EventOutcome::endMarker) {
                     stream.opened.body.cancel();
                     conclude();
                     co_return;
                 }
-                if (state.putOut)
+                if (state.putOut) {
                     co_await waitForConsumer();
+                }
             }
             // Whatever a server sends costs the reading: a flood of comments or of events that
             // place nothing is let go soon, any answer past what a reply is ever made of at last.
@@ -575,19 +626,21 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
             state.quietBytes = state.changedInRead ? 0 : state.quietBytes + piece->size();
             state.changedInRead = false;
             std::optional<std::string> flood;
-            if (state.quietBytes > replyQuietByteLimit)
+            if (state.quietBytes > replyQuietByteLimit) {
                 flood = "The answer sent more than " +
                         Text::byteCount(static_cast<double>(replyQuietByteLimit)) +
                         " without a change to the reply.";
-            else if (state.readBytes > replyReadLimit)
+            } else if (state.readBytes > replyReadLimit) {
                 flood = "The answer was longer than " + Text::byteCount(static_cast<double>(replyReadLimit)) +
                         ".";
+            }
             if (flood) {
                 stream.opened.body.cancel();
-                if (state.didFinish || isCancelled())
+                if (state.didFinish || isCancelled()) {
                     conclude();
-                else
+                } else {
                     failTooLarge(std::move(*flood), now());
+                }
                 co_return;
             }
         }
@@ -595,8 +648,9 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
         readFailure = std::current_exception();
     }
     if (readFailure) {
-        if (state.stalled && !isCancelled())
+        if (state.stalled && !isCancelled()) {
             readFailure = std::make_exception_ptr(URLError(URLError::Code::timedOut, "idle"));
+        }
         if (isCancelled()) {
             emitter->close();
         } else if (state.didFinish) {
@@ -617,10 +671,12 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
     if (!isCancelled()) {
         for (const SSEParser::Event& event : parser.finish()) {
             const EventOutcome outcome = handleEvent(event);
-            if (outcome == EventOutcome::ended)
+            if (outcome == EventOutcome::ended) {
                 co_return;
-            if (outcome == EventOutcome::endMarker)
+            }
+            if (outcome == EventOutcome::endMarker) {
                 break;
+            }
         }
     }
     conclude();
@@ -628,8 +684,9 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
 
 bool AssistantAPIService::holdToReplyLimits(AssistantUIMessage& message) {
     bool held = message.parts.size() > replyPartLimit;
-    if (held)
+    if (held) {
         message.parts.erase(message.parts.begin() + std::ptrdiff_t(replyPartLimit), message.parts.end());
+    }
     const auto dropFrom = [&](std::size_t i) {
         message.parts.erase(message.parts.begin() + std::ptrdiff_t(i), message.parts.end());
     };
@@ -637,10 +694,11 @@ bool AssistantAPIService::holdToReplyLimits(AssistantUIMessage& message) {
     for (std::size_t i = 0; i < message.parts.size(); ++i) {
         const std::size_t size = message.parts[i].heldBytes();
         std::string* text = nullptr;
-        if (auto* part = message.parts[i].as<AssistantTextPart>())
+        if (auto* part = message.parts[i].as<AssistantTextPart>()) {
             text = &part->text;
-        else if (auto* reasoning = message.parts[i].as<AssistantReasoningPart>())
+        } else if (auto* reasoning = message.parts[i].as<AssistantReasoningPart>()) {
             text = &reasoning->text;
+        }
         if (!text) {
             // As a turn reads it: the part that would take the reply past what it may hold, and
             // everything after it, never came.
@@ -682,8 +740,9 @@ AssistantAPIService::decodeMessages(std::string messagesJSON) {
     return isolated(
         [text = std::move(messagesJSON)]() -> Async<std::optional<std::vector<AssistantUIMessage>>> {
             std::optional<JSONValue> json = JSONValue::fromJSONString(text);
-            if (!json || json->kind() != JSONValue::Kind::array)
+            if (!json || json->kind() != JSONValue::Kind::array) {
                 co_return std::nullopt;
+            }
             co_return AssistantUIMessage::decodeList(text);
         });
 }

@@ -32,21 +32,25 @@ bool isTrimmed(char c) {
 
 AssistantAttachmentFile validatedFile(std::string data, std::string_view filename, std::string mediaType) {
     const std::optional<std::int64_t> limit = AssistantAttachmentLimits::maxBytes(mediaType);
-    if (!limit)
+    if (!limit) {
         throw AssistantAttachmentError::unsupportedType();
-    if (static_cast<std::int64_t>(data.size()) > *limit)
+    }
+    if (static_cast<std::int64_t>(data.size()) > *limit) {
         throw AssistantAttachmentError::tooLarge(*limit);
+    }
     std::string name = AssistantAttachmentPreparer::normalizedFilename(filename, mediaType);
     return {std::move(data), std::move(name), std::move(mediaType)};
 }
 
 std::optional<std::string> acceptedImageMediaType(const std::string& typeIdentifier) {
     std::optional<std::string> mime = ImageSource::preferredMIMEType(typeIdentifier);
-    if (!mime)
+    if (!mime) {
         return std::nullopt;
+    }
     const auto& accepted = AssistantAttachmentLimits::imageMediaTypes;
-    if (std::find(accepted.begin(), accepted.end(), *mime) == accepted.end())
+    if (std::find(accepted.begin(), accepted.end(), *mime) == accepted.end()) {
         return std::nullopt;
+    }
     return mime;
 }
 
@@ -58,24 +62,30 @@ bool AssistantAttachmentPreparer::isPDF(std::string_view data) {
 
 std::string AssistantAttachmentPreparer::normalizedFilename(std::string_view filename,
                                                             std::string_view mediaType) {
-    while (!filename.empty() && isTrimmed(filename.front()))
+    while (!filename.empty() && isTrimmed(filename.front())) {
         filename.remove_prefix(1);
-    while (!filename.empty() && isTrimmed(filename.back()))
+    }
+    while (!filename.empty() && isTrimmed(filename.back())) {
         filename.remove_suffix(1);
+    }
     // The last component, as paths go: slashes at the end do not count.
     std::string_view name = filename;
-    while (name.size() > 1 && name.back() == '/')
+    while (name.size() > 1 && name.back() == '/') {
         name.remove_suffix(1);
-    if (const std::size_t slash = name.rfind('/'); slash != std::string_view::npos && name.size() > 1)
+    }
+    if (const std::size_t slash = name.rfind('/'); slash != std::string_view::npos && name.size() > 1) {
         name = name.substr(slash + 1);
+    }
     const auto row = fileExtensions().find(mediaType);
-    if (row == fileExtensions().end() || row->second.empty())
+    if (row == fileExtensions().end() || row->second.empty()) {
         return std::string(name);
+    }
     const std::optional<std::string_view> extension = Text::pathExtension(name);
     if (extension) {
         const std::string lowered = Text::lowercasedPathExtension(name);
-        if (std::find(row->second.begin(), row->second.end(), lowered) != row->second.end())
+        if (std::find(row->second.begin(), row->second.end(), lowered) != row->second.end()) {
             return std::string(name);
+        }
     }
     std::string_view base = extension ? name.substr(0, name.size() - extension->size() - 1) : name;
     std::string result = base.empty() ? std::string("attachment") : std::string(base);
@@ -85,23 +95,28 @@ std::string AssistantAttachmentPreparer::normalizedFilename(std::string_view fil
 AssistantAttachmentFile AssistantAttachmentPreparer::prepare(std::string data, std::string_view filename,
                                                              std::optional<std::string> contentType) {
     (void)contentType; // the leading bytes name the type more surely than any hint
-    if (isPDF(data))
+    if (isPDF(data)) {
         return validatedFile(std::move(data), filename, std::string(AssistantAttachmentLimits::pdfMediaType));
+    }
     // A picture needs a type and an image whose header reads; its pixels are not decoded here.
     const std::optional<std::string> type = ImageSource::typeIdentifierOfBytes(data);
-    if (!type || !ImageSource::pixelSizeOfBytes(data))
+    if (!type || !ImageSource::pixelSizeOfBytes(data)) {
         throw AssistantAttachmentError::unsupportedType();
+    }
     if (std::optional<std::string> accepted = acceptedImageMediaType(*type)) {
         const std::optional<std::int64_t> limit = AssistantAttachmentLimits::maxBytes(*accepted);
-        if (limit && static_cast<std::int64_t>(data.size()) <= *limit)
+        if (limit && static_cast<std::int64_t>(data.size()) <= *limit) {
             return validatedFile(std::move(data), filename, std::move(*accepted));
+        }
     }
     std::optional<std::string> jpeg =
         ImageFile::uprightJPEG(data, maxPixelSize, static_cast<int>(std::lround(jpegQuality * 100)));
-    if (!jpeg)
+    if (!jpeg) {
         throw AssistantAttachmentError::unsupportedType();
-    if (static_cast<std::int64_t>(jpeg->size()) > AssistantAttachmentLimits::maxImageBytes)
+    }
+    if (static_cast<std::int64_t>(jpeg->size()) > AssistantAttachmentLimits::maxImageBytes) {
         throw AssistantAttachmentError::tooLarge(AssistantAttachmentLimits::maxImageBytes);
+    }
     return {std::move(*jpeg), normalizedFilename(filename, "image/jpeg"), "image/jpeg"};
 }
 

@@ -35,8 +35,9 @@ AssistantAttachmentUpload JSONCoder<AssistantAttachmentUpload>::decode(const JSO
 namespace {
 
 bool isCancelledUpload(const std::exception_ptr& failure) {
-    if (isCancelled() || isCancellation(failure))
+    if (isCancelled() || isCancellation(failure)) {
         return true;
+    }
     const auto* error = findError<URLError>(failure);
     return error && error->code() == URLError::Code::cancelled;
 }
@@ -56,10 +57,12 @@ Async<AssistantAttachmentUpload> AssistantAttachmentUpload::upload(const Authent
         co_await attempt(client.uploadMultipart<AssistantAttachmentUpload>(
             std::string(AssistantAttachmentLimits::uploadPath), std::move(body),
             MultipartFormDataBuilder::contentType(boundary), std::move(progress)));
-    if (outcome.ok())
+    if (outcome.ok()) {
         co_return std::move(outcome).value();
-    if (isCancelledUpload(outcome.error()))
+    }
+    if (isCancelledUpload(outcome.error())) {
         throw CancellationError();
+    }
     throw AssistantAttachmentError::fromUploadError(outcome.error(), mediaType);
 }
 

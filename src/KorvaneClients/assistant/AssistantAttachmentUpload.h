@@ -41,8 +41,9 @@ template <> struct JSONCoder<AssistantAttachmentUpload> {
 template <> struct std::hash<korvane::AssistantAttachmentUpload> {
     std::size_t operator()(const korvane::AssistantAttachmentUpload& u) const noexcept {
         std::size_t h = std::hash<std::string>{}(u.id);
-        for (const std::string* s : {&u.url, &u.mediaType, &u.filename})
+        for (const std::string* s : {&u.url, &u.mediaType, &u.filename}) {
             h = h * 31 ^ std::hash<std::string>{}(*s);
+        }
         return h * 31 ^ std::hash<std::int64_t>{}(u.sizeBytes.value_or(-1));
     }
 };

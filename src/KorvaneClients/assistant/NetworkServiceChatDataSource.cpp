@@ -37,9 +37,10 @@ Async<ChatDataSource::StoredChat> NetworkServiceChatDataSource::chat(std::string
     return onExecutor(MainActor::executor(), [this, id = std::move(id)]() -> Async<StoredChat> {
         auto data = co_await ask(*service_, API::AssistantChatQuery(id));
         StoredChat out;
-        if (auto chat = data.me().assistantChat())
+        if (auto chat = data.me().assistantChat()) {
             out.chat = AssistantChatDetail(chat->id(), chat->title(), chat->model(), chat->messages(),
                                            chat->updatedAt());
+        }
         // The chat's query does not ask for the balance; callers read it with `credits`.
         co_return out;
     });
@@ -52,8 +53,9 @@ Async<ChatDataSource::ChatPage> NetworkServiceChatDataSource::chats(std::int32_t
             *service_, API::AssistantChatListQuery(API::InputPagination{.page = page, .pageSize = pageSize}));
         auto list = data.me().assistantChats();
         ChatPage out;
-        for (const auto& edge : list.edges())
+        for (const auto& edge : list.edges()) {
             out.chats.emplace_back(edge.id(), edge.title(), edge.updatedAt());
+        }
         out.hasNextPage = list.pageInfo().hasNextPage();
         co_return out;
     });
@@ -62,8 +64,9 @@ Async<ChatDataSource::ChatPage> NetworkServiceChatDataSource::chats(std::int32_t
 Async<void> NetworkServiceChatDataSource::deleteChat(std::string id) {
     return onExecutor(MainActor::executor(), [this, id = std::move(id)]() -> Async<void> {
         auto data = co_await service_->perform(API::DeleteAssistantChatMutation(id));
-        if (!data.deleteAssistantChat())
+        if (!data.deleteAssistantChat()) {
             throw NetworkError::noData();
+        }
     });
 }
 
@@ -83,9 +86,11 @@ Async<std::vector<AssistantModelOption>> NetworkServiceChatDataSource::models() 
         for (const auto& model : data.assistantModels()) {
             AssistantModelOption option{model.id(), model.label(), model.isDefault(), {}, model.provider()};
             // A level this client has no word for is left out; the model stays usable without it.
-            for (const auto& effort : model.efforts())
-                if (auto level = assistantEffort(effort.level()))
+            for (const auto& effort : model.efforts()) {
+                if (auto level = assistantEffort(effort.level())) {
                     option.efforts.push_back({*level, effort.isDefault()});
+                }
+            }
             out.push_back(std::move(option));
         }
         co_return out;
@@ -119,8 +124,9 @@ Async<std::vector<AssistantImageModelOption>> NetworkServiceChatDataSource::imag
     return onExecutor(MainActor::executor(), [this]() -> Async<std::vector<AssistantImageModelOption>> {
         auto data = co_await ask(*service_, API::AssistantImageModelsQuery());
         std::vector<AssistantImageModelOption> out;
-        for (const auto& model : data.assistantImageModels())
+        for (const auto& model : data.assistantImageModels()) {
             out.push_back({model.id(), model.label(), model.provider(), model.isDefault()});
+        }
         co_return out;
     });
 }
@@ -128,12 +134,14 @@ Async<std::vector<AssistantImageModelOption>> NetworkServiceChatDataSource::imag
 Async<std::optional<PhotoCardDetails>> NetworkServiceChatDataSource::photoCard(std::int64_t id) {
     return onExecutor(MainActor::executor(), [this, id]() -> Async<std::optional<PhotoCardDetails>> {
         // The service's argument is a 32-bit integer: no photo has an id beyond it.
-        if (id < std::numeric_limits<std::int32_t>::min() || id > std::numeric_limits<std::int32_t>::max())
+        if (id < std::numeric_limits<std::int32_t>::min() || id > std::numeric_limits<std::int32_t>::max()) {
             co_return std::nullopt;
+        }
         auto data = co_await ask(*service_, API::AssistantPhotoCardQuery(static_cast<std::int32_t>(id)));
         auto image = data.image();
-        if (!image)
+        if (!image) {
             co_return std::nullopt;
+        }
         PhotoCardDetails card;
         card.id = image->id();
         card.filename = image->filename();
@@ -148,9 +156,10 @@ Async<std::optional<PhotoCardDetails>> NetworkServiceChatDataSource::photoCard(s
         card.blurhash = image->blurhash();
         card.rotation = image->rotation();
         card.originalRotation = image->originalRotation();
-        for (const auto& edit : image->editedImages())
+        for (const auto& edit : image->editedImages()) {
             card.edits.push_back({edit.url(), edit.thumbnailUrl(), edit.width(), edit.height(),
                                   edit.blurhash(), edit.createdAt()});
+        }
         card.capturedAt = image->capturedAt();
         card.city = image->city();
         card.country = image->country();

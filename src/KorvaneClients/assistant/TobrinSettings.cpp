@@ -58,15 +58,17 @@ Async<void> TobrinSettings::load(Client& client) {
     const int token = ++generation_;
     try {
         Values fetched = co_await client.fetchValues();
-        if (generation_ != token)
+        if (generation_ != token) {
             co_return;
+        }
         values_.set(std::move(fetched));
         loadFailed_.set(false);
     } catch (const CancellationError&) {
         throw;
     } catch (...) {
-        if (generation_ != token)
+        if (generation_ != token) {
             co_return;
+        }
         // An earlier load stays on screen without an error.
         loadFailed_.set(!values().has_value());
     }
@@ -74,8 +76,9 @@ Async<void> TobrinSettings::load(Client& client) {
 
 Async<void> TobrinSettings::set(Switch which, bool on, Client& client) {
     MainActor::assertIsolated("TobrinSettings::set");
-    if (!values() || saving().contains(which))
+    if (!values() || saving().contains(which)) {
         co_return;
+    }
     const Values previous = *values();
     Values changed = previous;
     changed.set(which, on);
@@ -107,8 +110,9 @@ Async<TobrinSettings::Values> NetworkServiceTobrinSettingsClient::fetchValues() 
         values.starRatings = preferences->aiRatingEnabled();
         values.comments = preferences->aiCommentEnabled();
         std::string provider = preferences->aiConsentProvider();
-        if (!provider.empty())
+        if (!provider.empty()) {
             values.consentProvider = std::move(provider);
+        }
     }
     auto memoryData =
         co_await service_->fetch(API::UserMemoryQuery(), GraphQLCachePolicy::networkFirst, true);

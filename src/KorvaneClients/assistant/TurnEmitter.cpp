@@ -5,8 +5,9 @@ namespace korvane {
 namespace {
 
 void cancelTimer(std::optional<Task<void>>& timer) {
-    if (timer)
+    if (timer) {
         timer->cancel();
+    }
     timer.reset();
 }
 
@@ -27,29 +28,33 @@ TurnEmitter::TurnEmitter(Continuation continuation, Clock::Duration snapshotInte
 void TurnEmitter::started(std::optional<std::string> messageId,
                           std::optional<AssistantMessageMetadata> metadata) {
     std::lock_guard lock(mutex_);
-    if (state_.isClosed)
+    if (state_.isClosed) {
         return;
+    }
     continuation_.send(
         AssistantTurnEvent{AssistantTurnEvent::Started{std::move(messageId), std::move(metadata)}});
 }
 
 void TurnEmitter::armFlushTimer(Clock::Instant now) {
-    if (state_.flushTimer)
+    if (state_.flushTimer) {
         return;
+    }
     const Clock::Duration delay = snapshotInterval_ - (now - *state_.lastSnapshot);
     state_.flushTimer = spawn(
         timers_,
         [weak = weak_from_this(), clock = &clock_, delay, generation = state_.generation]() -> Async<void> {
             co_await clock->sleepReporting(delay); // woken early or not, the generation decides
-            if (auto self = weak.lock())
+            if (auto self = weak.lock()) {
                 self->flush(generation);
+            }
         });
 }
 
 void TurnEmitter::submit(AssistantUIMessage message, bool immediate) {
     std::lock_guard lock(mutex_);
-    if (state_.isClosed)
+    if (state_.isClosed) {
         return;
+    }
     const Clock::Instant now = clock_.now();
     state_.pendingSource = nullptr;
     if (state_.lastSnapshot && !immediate && now - *state_.lastSnapshot < snapshotInterval_) {
@@ -66,8 +71,9 @@ void TurnEmitter::submit(AssistantUIMessage message, bool immediate) {
 
 void TurnEmitter::submitLatest(std::function<AssistantUIMessage()> current) {
     std::lock_guard lock(mutex_);
-    if (state_.isClosed)
+    if (state_.isClosed) {
         return;
+    }
     const Clock::Instant now = clock_.now();
     state_.pending.reset();
     if (state_.lastSnapshot && now - *state_.lastSnapshot < snapshotInterval_) {
@@ -84,8 +90,9 @@ void TurnEmitter::submitLatest(std::function<AssistantUIMessage()> current) {
 
 void TurnEmitter::flush(std::uint64_t generation) {
     std::lock_guard lock(mutex_);
-    if (state_.isClosed || generation != state_.generation || (!state_.pending && !state_.pendingSource))
+    if (state_.isClosed || generation != state_.generation || (!state_.pending && !state_.pendingSource)) {
         return;
+    }
     AssistantUIMessage message = state_.pending ? std::move(*state_.pending) : state_.pendingSource();
     state_.pending.reset();
     state_.pendingSource = nullptr;
@@ -98,16 +105,19 @@ void TurnEmitter::flush(std::uint64_t generation) {
 
 void TurnEmitter::finish(AssistantTurnEvent event, Clock::Duration grace) {
     std::lock_guard lock(mutex_);
-    if (state_.isClosed || state_.settleTimer)
+    if (state_.isClosed || state_.settleTimer) {
         return;
+    }
     state_.settleTimer = spawn(
         timers_,
         [weak = weak_from_this(), clock = &clock_, grace, event = std::move(event)]() mutable -> Async<void> {
             const SleepEnd end = co_await clock->sleepReporting(grace);
-            if (end == SleepEnd::cancelled || isCancelled())
+            if (end == SleepEnd::cancelled || isCancelled()) {
                 co_return;
-            if (auto self = weak.lock())
+            }
+            if (auto self = weak.lock()) {
                 self->finish(std::move(event));
+            }
         });
 }
 
@@ -115,8 +125,9 @@ bool TurnEmitter::end() {
     std::optional<Task<void>> flushTimer, settleTimer;
     {
         std::lock_guard lock(mutex_);
-        if (state_.isClosed)
+        if (state_.isClosed) {
             return false;
+        }
         state_.pending.reset();
         state_.pendingSource = nullptr;
         ++state_.generation;
@@ -132,22 +143,25 @@ bool TurnEmitter::end() {
 }
 
 void TurnEmitter::finish(AssistantTurnEvent event) {
-    if (!end())
+    if (!end()) {
         return;
+    }
     continuation_.send(std::move(event));
     continuation_.finish();
 }
 
 void TurnEmitter::fail(std::exception_ptr error) {
-    if (!end())
+    if (!end()) {
         return;
+    }
     continuation_.send(std::move(error));
     continuation_.finish();
 }
 
 void TurnEmitter::close() {
-    if (end())
+    if (end()) {
         continuation_.finish();
+    }
 }
 
 } // namespace korvane

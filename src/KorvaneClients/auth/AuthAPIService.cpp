@@ -115,8 +115,9 @@ template <class T> std::optional<APIResponse<T>> envelope(std::string_view body)
 // The same, for the places where a body that does not decode is an error of its own.
 template <class T> APIResponse<T> requireEnvelope(std::string_view body) {
     auto decoded = envelope<T>(body);
-    if (!decoded)
+    if (!decoded) {
         throw JSONValue::DecodingError("The data couldn’t be read because it isn’t in the correct format.");
+    }
     return std::move(*decoded);
 }
 
@@ -141,27 +142,33 @@ std::string queryEscaped(std::string_view text) {
 
 // A decimal integer with an optional sign and nothing else; 0 when missing or unreadable.
 std::int64_t signedSeconds(const std::optional<std::string>& header) {
-    if (!header)
+    if (!header) {
         return 0;
+    }
     std::string_view text = *header;
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
-    if (text.empty())
+    if (text.empty()) {
         return 0;
-    for (char c : text)
-        if (c < '0' || c > '9')
+    }
+    for (char c : text) {
+        if (c < '0' || c > '9') {
             return 0;
+        }
+    }
     std::uint64_t magnitude = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-    if (error != std::errc() || end != text.data() + text.size())
+    if (error != std::errc() || end != text.data() + text.size()) {
         return 0;
+    }
     constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     if (negative) {
-        if (magnitude > largest + 1)
+        if (magnitude > largest + 1) {
             return 0;
+        }
         return magnitude == largest + 1 ? std::numeric_limits<std::int64_t>::min()
                                         : -static_cast<std::int64_t>(magnitude);
     }
@@ -185,12 +192,15 @@ AuthAPIService::AuthAPIService()
 
 AuthAPIService::AuthAPIService(Options options)
     : options_(std::move(options)) {
-    if (!options_.session)
+    if (!options_.session) {
         options_.session = &RequestTimeLimit::sharedLoader;
-    if (!options_.clock)
+    }
+    if (!options_.clock) {
         options_.clock = &ContinuousClock::shared();
-    if (!options_.now)
+    }
+    if (!options_.now) {
         options_.now = [] { return std::chrono::system_clock::now(); };
+    }
 }
 
 AuthAPIService& AuthAPIService::shared() {
@@ -207,10 +217,12 @@ HTTPRequest AuthAPIService::makeRequest(std::string_view method, std::string_vie
     request.method = std::string(method);
     request.url = baseURL() + std::string(path);
     // A base that does not make a URL sends nothing.
-    if (!URLComponents::parse(request.url))
+    if (!URLComponents::parse(request.url)) {
         throw URLError(URLError::Code::badURL, request.url);
-    if (identity)
+    }
+    if (identity) {
         KorvaneClientIdentity::apply(request);
+    }
     return request;
 }
 
@@ -227,42 +239,52 @@ Async<HTTPData> AuthAPIService::sendAuthorized(HTTPRequest request) const {
 AuthResponseData AuthAPIService::decodeTokens(std::string_view body, int status, bool isRegistration,
                                               std::optional<std::string> retryAfter,
                                               std::chrono::system_clock::time_point now) {
-    if (isRegistration && (status == 429 || status == 503))
+    if (isRegistration && (status == 429 || status == 503)) {
         throw AuthError::registrationRetry(RegistrationRetry::make(status, retryAfter, now));
+    }
     auto head = envelope<JSONValue>(body);
-    if (!head)
+    if (!head) {
         throw AuthError::serverError(unreadableSignIn);
+    }
     if (isSuccess(status) && isSuccess(head->code)) {
         auto tokens = envelope<AuthResponseData>(body);
         if (tokens && tokens->data && !tokens->data->accessToken.empty() &&
-            !tokens->data->refreshToken.empty() && tokens->data->expiresIn >= 1)
+            !tokens->data->refreshToken.empty() && tokens->data->expiresIn >= 1) {
             return std::move(*tokens->data);
+        }
         throw AuthError::serverError(unreadableSignIn);
     }
-    if (!head->reason)
+    if (!head->reason) {
         throw AuthError::serverError(head->msg);
+    }
     const std::string& reason = *head->reason;
     if (reason == "apple_not_linked") {
         auto link = envelope<AppleLinkChallenge>(body);
-        if (link && link->data && !link->data->linkToken.empty() && link->data->expiresIn >= 1)
+        if (link && link->data && !link->data->linkToken.empty() && link->data->expiresIn >= 1) {
             throw AuthError::appleNeedsLink(std::move(*link->data));
+        }
         throw AuthError::appleNotLinked();
     }
-    if (reason == "apple_already_linked")
+    if (reason == "apple_already_linked") {
         throw AuthError::appleAlreadyLinked();
+    }
     if (reason == "two_factor_invalid_code") {
         auto remaining = envelope<Remaining>(body);
         std::optional<std::int64_t> count;
-        if (remaining && remaining->data)
+        if (remaining && remaining->data) {
             count = remaining->data->attemptsRemaining;
+        }
         throw AuthError::twoFactorInvalidCode(count);
     }
-    if (reason == "two_factor_challenge_expired")
+    if (reason == "two_factor_challenge_expired") {
         throw AuthError::twoFactorExpired();
-    if (reason == "two_factor_rate_limited")
+    }
+    if (reason == "two_factor_rate_limited") {
         throw AuthError::twoFactorRateLimited();
-    if (AccountSuspensionGate::matches(head->reason))
+    }
+    if (AccountSuspensionGate::matches(head->reason)) {
         throw AuthError::accountSuspended(head->msg);
+    }
     throw AuthError::serverError(head->msg);
 }
 
@@ -272,8 +294,9 @@ AuthOutcome AuthAPIService::decodeOutcome(std::string_view body, int status, boo
     if (status >= 200 && status <= 299) {
         auto challenge = envelope<Challenge>(body);
         if (challenge && isSuccess(challenge->code) && challenge->data &&
-            challenge->data->twoFactorChallenge && !challenge->data->twoFactorChallenge->token.empty())
+            challenge->data->twoFactorChallenge && !challenge->data->twoFactorChallenge->token.empty()) {
             return AuthOutcome::twoFactorRequired(std::move(*challenge->data->twoFactorChallenge));
+        }
 
         auto pending = envelope<Pending>(body);
         if (pending && isSuccess(pending->code) && pending->data &&
@@ -283,8 +306,9 @@ AuthOutcome AuthAPIService::decodeOutcome(std::string_view body, int status, boo
             // Sessions are 43 characters (32 random bytes in unpadded base64url); anything else
             // could not be exchanged later, so the sign-in cannot go on.
             if (p.verificationSession && p.verificationSession->size() == verificationSessionLength &&
-                p.user && !p.user->email.empty())
+                p.user && !p.user->email.empty()) {
                 return AuthOutcome::verificationPending({*p.verificationSession, p.user->email});
+            }
             throw AuthError::serverError(verificationUnavailable);
         }
     }
@@ -303,8 +327,9 @@ Async<AuthOutcome> AuthAPIService::signIn(std::string_view path, JSONValue body)
 Async<AuthOutcome> AuthAPIService::login(std::string email, std::string password,
                                          std::optional<std::string> appleLinkToken) const {
     JSONValue::Object body{{"email", std::move(email)}, {"password", std::move(password)}};
-    if (appleLinkToken)
+    if (appleLinkToken) {
         body.emplace("appleLinkToken", std::move(*appleLinkToken));
+    }
     co_return co_await signIn("/login", std::move(body));
 }
 
@@ -330,8 +355,9 @@ Async<AuthOutcome> AuthAPIService::signInWithApple(std::string identityToken, st
 Async<AuthOutcome> AuthAPIService::signInWithGoogle(std::string code,
                                                     std::optional<RegistrationConsent> consent) const {
     HTTPRequest request = makeRequest("POST", "/google?code=" + queryEscaped(code));
-    if (consent)
+    if (consent) {
         setJSONBody(request, JSONValue::encoding(GoogleRegistrationBody{std::move(*consent)}));
+    }
     HTTPData answer = co_await send(std::move(request));
     co_return decodeOutcome(answer.body, answer.head.status, false, std::nullopt, options_.now());
 }
@@ -340,13 +366,16 @@ Async<LoginMethods> AuthAPIService::loginMethods(std::string email) const {
     HTTPRequest request = makeRequest("POST", "/login/methods");
     setJSONBody(request, JSONValue::Object{{"email", std::move(email)}});
     HTTPData answer = co_await send(std::move(request));
-    if (answer.head.status == 429)
+    if (answer.head.status == 429) {
         throw AuthError::lookupRateLimited();
+    }
     auto decoded = envelope<LoginMethods>(answer.body);
-    if (decoded && decoded->reason == "auth_rate_limited")
+    if (decoded && decoded->reason == "auth_rate_limited") {
         throw AuthError::lookupRateLimited();
-    if (decoded && answer.head.isSuccess() && isSuccess(decoded->code) && decoded->data)
+    }
+    if (decoded && answer.head.isSuccess() && isSuccess(decoded->code) && decoded->data) {
         co_return std::move(*decoded->data);
+    }
     throw AuthError::serverError(lookupFailed);
 }
 
@@ -363,20 +392,24 @@ Async<AuthResponseData> AuthAPIService::refresh(std::string refreshToken) const 
     if (status >= 200 && status <= 299) {
         auto json = JSONValue::fromJSONString(answer.body);
         std::optional<APIResponse<AuthResponseData>> tokens;
-        if (json)
+        if (json) {
             tokens = APIResponse<AuthResponseData>::decode(*json);
+        }
         // A 2xx body that is not the envelope (a captive portal's page, a proxy's notice) says
         // nothing about the session: report it apart from a refusal so the session is kept.
-        if (!tokens)
+        if (!tokens) {
             throw AuthError::refreshAnswerUnreadable(std::make_exception_ptr(JSONValue::DecodingError(
                 json ? "The refresh answer is not a token envelope." : "The refresh answer is not JSON.")));
-        if (!tokens->data)
+        }
+        if (!tokens->data) {
             throw AuthError::refreshFailed(false, tokens->msg);
+        }
         co_return std::move(*tokens->data);
     }
     auto refusal = tryDecodeBytes<Refusal>(answer.body);
-    if (refusal && AccountSuspensionGate::matches(refusal->reason))
+    if (refusal && AccountSuspensionGate::matches(refusal->reason)) {
         throw AuthError::accountSuspended(refusal->msg.value_or(""));
+    }
     auto text = envelope<std::string>(answer.body);
     std::string message = text ? text->msg : "HTTP " + std::to_string(status);
     throw AuthError::refreshFailed(status > 499, std::move(message));
@@ -386,8 +419,9 @@ Async<std::string> AuthAPIService::googleSignInURL() const {
     HTTPRequest request = makeRequest("GET", "/google-url", false);
     HTTPData answer = co_await send(std::move(request));
     auto decoded = requireEnvelope<GoogleURLResponse>(answer.body);
-    if (!decoded.data)
+    if (!decoded.data) {
         throw AuthError::serverError(decoded.msg);
+    }
     co_return decoded.data->url;
 }
 
@@ -400,10 +434,12 @@ Async<void> AuthAPIService::bindApple(std::string identityToken, std::string aut
     // The token is only released for the service's own hosts; elsewhere this ends the operation.
     HTTPData answer = co_await sendAuthorized(std::move(request));
     auto decoded = requireEnvelope<AppleBindResult>(answer.body);
-    if (isSuccess(decoded.code))
+    if (isSuccess(decoded.code)) {
         co_return;
-    if (decoded.reason == "apple_already_linked")
+    }
+    if (decoded.reason == "apple_already_linked") {
         throw AuthError::appleAlreadyLinked();
+    }
     if (AccountSuspensionGate::matches(decoded.reason)) {
         AccountSuspensionGate::post(decoded.msg);
         throw AuthError::accountSuspended(decoded.msg);
@@ -416,21 +452,26 @@ AuthAPIService::emailVerificationStatus(std::string verificationSession) const {
     HTTPRequest check = makeRequest("GET", "/email-verification/status");
     setVerificationHeaders(check, verificationSession);
     HTTPData answer = co_await send(std::move(check));
-    if (answer.head.status == 401)
+    if (answer.head.status == 401) {
         throw AuthError::unauthorized();
-    if (!answer.head.isSuccess())
+    }
+    if (!answer.head.isSuccess()) {
         throw AuthError::serverError(verificationCheckFailed);
+    }
     auto status = requireEnvelope<VerificationStatus>(answer.body);
-    if (!status.data)
+    if (!status.data) {
         throw AuthError::serverError(verificationCheckFailed);
-    if (status.data->emailVerificationRequired)
+    }
+    if (status.data->emailVerificationRequired) {
         co_return std::nullopt;
+    }
 
     HTTPRequest exchange = makeRequest("POST", "/email-verification/exchange");
     setVerificationHeaders(exchange, verificationSession);
     HTTPData tokens = co_await send(std::move(exchange));
-    if (tokens.head.status == 401)
+    if (tokens.head.status == 401) {
         throw AuthError::unauthorized();
+    }
     co_return decodeTokens(tokens.body, tokens.head.status, false, std::nullopt, options_.now());
 }
 
@@ -454,24 +495,29 @@ Async<EmailVerificationResend> AuthAPIService::resendEmailVerification() const {
     } catch (const CancellationError&) {
         // Before the first attempt this is the configuration's refusal to release a token for
         // the URL: nothing was sent. Later, when the caller has left, there is nobody to answer.
-        if (attempted && isCancelled())
+        if (attempted && isCancelled()) {
             throw;
+        }
     } catch (const std::exception&) {
     }
-    if (!answered)
+    if (!answered) {
         co_return EmailVerificationResend::unavailable();
+    }
     int status = answer.head.status;
     if (status == 429) {
         std::int64_t seconds = signedSeconds(answer.head.headers.value("Retry-After"));
         co_return EmailVerificationResend::rateLimited(seconds > 1 ? seconds : 1);
     }
-    if (status < 200 || status > 299)
+    if (status < 200 || status > 299) {
         co_return EmailVerificationResend::unavailable();
+    }
     auto decoded = envelope<ResendStatus>(answer.body);
-    if (!decoded || !decoded->data)
+    if (!decoded || !decoded->data) {
         co_return EmailVerificationResend::sent(60);
-    if (decoded->data->emailVerificationRequired)
+    }
+    if (decoded->data->emailVerificationRequired) {
         co_return EmailVerificationResend::sent(decoded->data->retryAfter.value_or(60));
+    }
     co_return EmailVerificationResend::alreadyConfirmed();
 }
 

@@ -21,8 +21,9 @@ AuthError::AuthError(Case kind, Payload payload, std::exception_ptr underlying)
     , case_(kind)
     , payload_(std::move(payload)) {
     setMessage(errorDescription());
-    if (case_ == Case::registrationRetry)
+    if (case_ == Case::registrationRetry) {
         readings_ = std::make_shared<Readings>();
+    }
 }
 
 AuthError AuthError::registrationRetry(RegistrationRetry retry) {
@@ -74,10 +75,12 @@ std::optional<std::int64_t> AuthError::attemptsRemaining() const noexcept {
 }
 
 const std::string& AuthError::text() const noexcept {
-    if (const auto* message = std::get_if<std::string>(&payload_))
+    if (const auto* message = std::get_if<std::string>(&payload_)) {
         return *message;
-    if (const auto* refresh = std::get_if<Refresh>(&payload_))
+    }
+    if (const auto* refresh = std::get_if<Refresh>(&payload_)) {
         return refresh->underlyingMessage;
+    }
     return emptyText;
 }
 
@@ -106,8 +109,9 @@ std::string AuthError::errorDescription(std::chrono::system_clock::time_point no
         return "This Apple ID isn't linked to a Korvane account yet.";
     case Case::twoFactorInvalidCode: {
         auto count = std::get<Count>(payload_).attemptsRemaining;
-        if (!count)
+        if (!count) {
             return "That code didn't work.";
+        }
         return "That code didn't work. Attempts left: " + std::to_string(*count);
     }
     case Case::refreshFailed:
@@ -137,14 +141,16 @@ std::string AuthError::errorDescription(std::chrono::system_clock::time_point no
 }
 
 const char* AuthError::what() const noexcept {
-    if (!readings_)
+    if (!readings_) {
         return Error::what();
+    }
     try {
         std::string text = errorDescription();
         std::lock_guard lock(readings_->mutex);
         auto& texts = readings_->texts;
-        if (texts.empty() || texts.back() != text)
+        if (texts.empty() || texts.back() != text) {
             texts.push_back(std::move(text));
+        }
         return texts.back().c_str();
     } catch (...) {
         // what() must not throw; the plain message stands in for one that could not be built.

@@ -10,8 +10,9 @@ DeviceAuthorizationService& DeviceAuthorizationService::shared() {
 }
 
 std::string DeviceAuthorizationService::sessionPath(std::string_view sessionId) {
-    if (!IdentifierText::isSafeIdentifier(sessionId))
+    if (!IdentifierText::isSafeIdentifier(sessionId)) {
         throw AuthenticatedRESTError::invalidURL();
+    }
     return "/api/v1/auth/device/sessions/" + std::string(sessionId);
 }
 

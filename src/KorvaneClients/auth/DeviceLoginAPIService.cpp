@@ -19,24 +19,29 @@ template <class T> T answerOf(const HTTPData& answer) {
     using Failure = DeviceLoginAPIService::Failure;
     int status = answer.head.status;
     // An expired session is gone on the server, whatever the body says.
-    if (status == 404)
+    if (status == 404) {
         throw Failure::expired();
+    }
     auto json = JSONValue::fromJSONString(answer.body);
     std::optional<APIResponse<T>> envelope;
-    if (json)
+    if (json) {
         envelope = APIResponse<T>::decode(*json);
+    }
     if (status < 200 || status > 299) {
         std::optional<APIResponse<std::string>> refusal;
-        if (json)
+        if (json) {
             refusal = APIResponse<std::string>::decode(*json);
+        }
         std::optional<std::string> reason = refusal ? refusal->reason : std::nullopt;
-        if (EmailVerificationGate::matches(reason))
+        if (EmailVerificationGate::matches(reason)) {
             EmailVerificationGate::post();
+        }
         std::string message = refusal ? refusal->msg : APIEnvelope::standardStatusText(status);
         throw Failure::server(status, KorvaneClientIdentity::appendingTraceID(message, &answer.head), reason);
     }
-    if (envelope && envelope->data)
+    if (envelope && envelope->data) {
         return std::move(*envelope->data);
+    }
     throw Failure::invalidResponse();
 }
 
@@ -58,10 +63,12 @@ DeviceLoginAPIService::DeviceLoginAPIService()
 
 DeviceLoginAPIService::DeviceLoginAPIService(Options options)
     : options_(std::move(options)) {
-    if (!options_.session)
+    if (!options_.session) {
         options_.session = &RequestTimeLimit::sharedLoader;
-    if (!options_.clock)
+    }
+    if (!options_.clock) {
         options_.clock = &ContinuousClock::shared();
+    }
 }
 
 DeviceLoginAPIService& DeviceLoginAPIService::shared() {
@@ -73,8 +80,9 @@ template <class T> Async<T> DeviceLoginAPIService::exchange(std::string path, JS
     HTTPRequest request;
     request.method = "POST";
     request.url = KorvaneClient::endpoints().apiBaseURL + path;
-    if (!URLComponents::parse(request.url))
+    if (!URLComponents::parse(request.url)) {
         throw Failure::invalidResponse();
+    }
     request.headers.set("Content-Type", "application/json");
     request.headers.set("Accept", "application/json");
     KorvaneClientIdentity::apply(request);

@@ -10,8 +10,9 @@ LoginApprovalService& LoginApprovalService::shared() {
 }
 
 std::string LoginApprovalService::approvalPath(std::string_view approvalID) {
-    if (!IdentifierText::isSafeIdentifier(approvalID))
+    if (!IdentifierText::isSafeIdentifier(approvalID)) {
         throw AuthenticatedRESTError::invalidURL();
+    }
     return "/api/v1/auth/login/approval/" + std::string(approvalID);
 }
 

@@ -50,11 +50,13 @@ PushUnregistrationService::sendOnce(const PendingPushUnregistration& record) {
 
 Async<void> PushUnregistrationService::drainPendingOnStrand(std::chrono::system_clock::time_point now) {
     assertIsolated();
-    if (isDraining_)
+    if (isDraining_) {
         co_return;
+    }
     std::optional<PendingPushUnregistration> loaded = store_->load();
-    if (!loaded)
+    if (!loaded) {
         co_return;
+    }
     PendingPushUnregistration record = *loaded;
     isDraining_ = true;
     DrainingFlag draining{isDraining_};
@@ -67,8 +69,9 @@ Async<void> PushUnregistrationService::drainPendingOnStrand(std::chrono::system_
     // Every change after a wait is guarded: a record saved meanwhile has another creation time and
     // is neither cleared nor overwritten here.
     if (result != SendResult::unauthorized || !record.refreshToken) {
-        if (result != SendResult::failed && stillPending(record))
+        if (result != SendResult::failed && stillPending(record)) {
             store_->save(std::nullopt);
+        }
         co_return;
     }
     RefreshResult refreshed;
@@ -81,20 +84,24 @@ Async<void> PushUnregistrationService::drainPendingOnStrand(std::chrono::system_
         refreshed = {};
     }
     if (refreshed.kind == RefreshResult::Kind::rejected) {
-        if (stillPending(record))
+        if (stillPending(record)) {
             store_->save(std::nullopt);
+        }
         co_return;
     }
-    if (refreshed.kind == RefreshResult::Kind::failed)
+    if (refreshed.kind == RefreshResult::Kind::failed) {
         co_return;
+    }
     PendingPushUnregistration updated = record;
     updated.accessToken = refreshed.accessToken;
     updated.refreshToken = refreshed.refreshToken;
-    if (stillPending(record))
+    if (stillPending(record)) {
         store_->save(updated);
+    }
     SendResult second = co_await sendOnce(updated);
-    if (second == SendResult::unregistered && stillPending(updated))
+    if (second == SendResult::unregistered && stillPending(updated)) {
         store_->save(std::nullopt);
+    }
 }
 
 Async<void> PushUnregistrationService::unregister(PendingPushUnregistration record) {
@@ -111,8 +118,9 @@ Async<void> PushUnregistrationService::drainPending(std::chrono::system_clock::t
 Async<void> PushUnregistrationService::forgetPending(std::string pushToken) {
     return isolated([self = shared_from_this(), pushToken = std::move(pushToken)]() -> Async<void> {
         auto stored = self->store_->load();
-        if (stored && stored->pushToken == pushToken)
+        if (stored && stored->pushToken == pushToken) {
             self->store_->save(std::nullopt);
+        }
         co_return;
     });
 }
@@ -125,13 +133,15 @@ Async<PushUnregistrationService::SendResult>
 PushUnregistrationService::sendUnregistration(std::string pushToken, std::string accessToken,
                                               std::optional<std::string> apiBaseURL) {
     // Without the environment the token came from there is no host it may safely go to.
-    if (!apiBaseURL)
+    if (!apiBaseURL) {
         co_return SendResult::failed;
+    }
     HTTPRequest request;
     request.method = "POST";
     request.url = KorvaneEndpoints(*apiBaseURL, *apiBaseURL).graphQLURL();
-    if (!URLComponents::parse(request.url))
+    if (!URLComponents::parse(request.url)) {
         co_return SendResult::failed;
+    }
     request.totalTimeout = sendLimit;
     request.headers.set("Content-Type", "application/json");
     // The token belongs to the record, not to the signed-in user: it goes to the environment it
@@ -155,10 +165,12 @@ PushUnregistrationService::sendUnregistration(std::string pushToken, std::string
     } catch (const std::exception&) {
         co_return SendResult::failed;
     }
-    if (answer.head.status == 401)
+    if (answer.head.status == 401) {
         co_return SendResult::unauthorized;
-    if (!answer.head.isSuccess())
+    }
+    if (!answer.head.isSuccess()) {
         co_return SendResult::failed;
+    }
     auto json = JSONValue::fromJSONString(answer.body);
     const JSONValue* data = json ? (*json)["data"] : nullptr;
     const JSONValue* done = data ? (*data)["unregisterDeviceToken"] : nullptr;
@@ -169,8 +181,9 @@ PushUnregistrationService::sendUnregistration(std::string pushToken, std::string
 Async<PushUnregistrationService::RefreshResult>
 PushUnregistrationService::refreshPushTokens(std::string refreshToken,
                                              std::optional<std::string> apiBaseURL) {
-    if (!apiBaseURL)
+    if (!apiBaseURL) {
         co_return RefreshResult{};
+    }
     AuthAPIService service{{.fixedBaseURL = KorvaneEndpoints(*apiBaseURL, *apiBaseURL).authBaseURL()}};
     RefreshResult result;
     try {

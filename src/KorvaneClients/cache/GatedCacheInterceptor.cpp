@@ -8,16 +8,18 @@ namespace korvane {
 Async<std::optional<GraphQLAnswer>> GatedCacheInterceptor::readCache(const GraphQLStore& store,
                                                                      const GraphQLOperation& operation,
                                                                      GraphQLFetchBehaviour behaviour) {
-    if (!gate_->canRead(operation, behaviour, generation_))
+    if (!gate_->canRead(operation, behaviour, generation_)) {
         co_return std::nullopt;
+    }
     co_return co_await store.read(operation);
 }
 
 Async<void> GatedCacheInterceptor::writeCache(const GraphQLStore& store, const GraphQLOperation& operation,
                                               GraphQLFetchBehaviour behaviour,
                                               const ParsedGraphQLAnswer& answer) {
-    if (!behaviour.isCacheAndNetwork() || answer.records.empty())
+    if (!behaviour.isCacheAndNetwork() || answer.records.empty()) {
         co_return;
+    }
     co_await store.write(answer.records, generation_);
     gate_->markAnswered(operation, generation_);
 }

@@ -23,8 +23,9 @@ std::set<std::string> GatedNormalizedCache::merge(const GraphQLRecordSet& record
                                                   std::optional<std::uint64_t> writeGeneration) {
     // An answer begun before the latest reset belongs to an account or a wipe that has since
     // been replaced.
-    if (writeGeneration && *writeGeneration != gate_->generation())
+    if (writeGeneration && *writeGeneration != gate_->generation()) {
         return {};
+    }
     try {
         return base_->merge(records, writeGeneration);
     } catch (const std::exception&) {

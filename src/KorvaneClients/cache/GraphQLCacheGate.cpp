@@ -19,8 +19,9 @@ std::uint64_t GraphQLCacheGate::resetLocked() {
     answered_.clear();
     owner_.reset();
     ready_ = false;
-    if (files_)
+    if (files_) {
         files_->removeOwner();
+    }
     return generation_;
 }
 
@@ -28,8 +29,9 @@ void GraphQLCacheGate::failLocked() {
     failed_ = true;
     ready_ = false;
     owner_.reset();
-    if (files_)
+    if (files_) {
         files_->removeOwner();
+    }
 }
 
 void GraphQLCacheGate::fail() {
@@ -42,8 +44,9 @@ void GraphQLCacheGate::declare(std::optional<std::string> account, std::shared_p
     std::uint64_t generation;
     {
         std::lock_guard lock(lock_);
-        if (declared_ == next)
+        if (declared_ == next) {
             return;
+        }
         declared_ = next;
         if (next.state == DeclaredAccount::State::account && owner_ == next.identifier && !failed_) {
             ready_ = true;
@@ -74,8 +77,9 @@ void GraphQLCacheGate::startWipe(std::shared_ptr<GraphQLStore> store, std::uint6
 
 void GraphQLCacheGate::bindIfCurrent(std::uint64_t generation, const DeclaredAccount& account) {
     std::lock_guard lock(lock_);
-    if (generation_ != generation || failed_ || account.state == DeclaredAccount::State::notDeclared)
+    if (generation_ != generation || failed_ || account.state == DeclaredAccount::State::notDeclared) {
         return;
+    }
     if (account.state == DeclaredAccount::State::account) {
         if (files_) {
             try {
@@ -95,10 +99,11 @@ void GraphQLCacheGate::bindIfCurrent(std::uint64_t generation, const DeclaredAcc
 Async<void> GraphQLCacheGate::wipeAndBind(std::shared_ptr<GraphQLStore> store, std::uint64_t generation,
                                           DeclaredAccount account) {
     const bool cleared = (co_await attempt(store->clear())).ok();
-    if (cleared)
+    if (cleared) {
         bindIfCurrent(generation, account);
-    else
+    } else {
         fail();
+    }
 }
 
 Async<void> GraphQLCacheGate::resetAndWipe(std::shared_ptr<GraphQLStore> store) {
@@ -111,8 +116,9 @@ Async<void> GraphQLCacheGate::resetAndWipe(std::shared_ptr<GraphQLStore> store) 
     }
     co_await withCleanup([&] { return store->clear(); },
                          [this](const std::exception_ptr& failure) {
-                             if (failure)
+                             if (failure) {
                                  fail();
+                             }
                          });
     bindIfCurrent(generation, account);
 }
@@ -120,17 +126,20 @@ Async<void> GraphQLCacheGate::resetAndWipe(std::shared_ptr<GraphQLStore> store) 
 bool GraphQLCacheGate::canRead(const GraphQLOperation& operation, GraphQLFetchBehaviour behaviour,
                                std::uint64_t generation) const {
     std::lock_guard lock(lock_);
-    if (!ready_ || generation != generation_)
+    if (!ready_ || generation != generation_) {
         return false;
-    if (behaviour.isCacheAndNetwork())
+    }
+    if (behaviour.isCacheAndNetwork()) {
         return true;
+    }
     return answered_.contains(operation.identity());
 }
 
 void GraphQLCacheGate::markAnswered(const GraphQLOperation& operation, std::uint64_t generation) {
     std::lock_guard lock(lock_);
-    if (generation == generation_)
+    if (generation == generation_) {
         answered_.insert(operation.identity());
+    }
 }
 
 std::uint64_t GraphQLCacheGate::generation() const {

@@ -8,23 +8,27 @@ InMemoryNormalizedCache::InMemoryNormalizedCache(std::size_t byteLimit)
 void InMemoryNormalizedCache::store(const std::string& key, JSONValue record) {
     std::string text = record.compactJSONString();
     const std::size_t cost = key.size() + text.size();
-    if (auto back = JSONValue::fromJSONString(text); back && *back == record)
+    if (auto back = JSONValue::fromJSONString(text); back && *back == record) {
         records_.insert(key, std::move(text), cost);
-    else
+    } else {
         records_.insert(key, std::move(record), cost);
+    }
 }
 
 JSONValue InMemoryNormalizedCache::record(const Stored& stored) {
-    if (const auto* text = std::get_if<std::string>(&stored))
+    if (const auto* text = std::get_if<std::string>(&stored)) {
         return JSONValue::fromJSONData(*text);
+    }
     return std::get<JSONValue>(stored);
 }
 
 GraphQLRecordSet InMemoryNormalizedCache::loadRecords(const std::vector<std::string>& keys) {
     GraphQLRecordSet found;
-    for (const auto& key : keys)
-        if (const Stored* stored = records_.find(key))
+    for (const auto& key : keys) {
+        if (const Stored* stored = records_.find(key)) {
             found.emplace(key, record(*stored));
+        }
+    }
     return found;
 }
 
@@ -53,9 +57,11 @@ void InMemoryNormalizedCache::removeRecord(const std::string& key) {
 }
 
 void InMemoryNormalizedCache::removeRecords(const std::string& pattern) {
-    for (const std::string& key : records_.keys())
-        if (key.find(pattern) != std::string::npos)
+    for (const std::string& key : records_.keys()) {
+        if (key.find(pattern) != std::string::npos) {
             records_.remove(key);
+        }
+    }
 }
 
 void InMemoryNormalizedCache::clear() {

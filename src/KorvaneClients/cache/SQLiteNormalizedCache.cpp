@@ -11,9 +11,10 @@ class Statement {
 public:
     Statement(sqlite3* db, const char* sql)
         : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) {
             throw SQLiteNormalizedCache::StorageError(std::string("Cache database error: ") +
                                                       sqlite3_errmsg(db));
+        }
     }
     ~Statement() { sqlite3_finalize(statement_); }
     Statement(const Statement&) = delete;
@@ -25,10 +26,12 @@ public:
     // True while a row is available.
     bool step() {
         int rc = sqlite3_step(statement_);
-        if (rc == SQLITE_ROW)
+        if (rc == SQLITE_ROW) {
             return true;
-        if (rc == SQLITE_DONE)
+        }
+        if (rc == SQLITE_DONE) {
             return false;
+        }
         throw SQLiteNormalizedCache::StorageError(std::string("Cache database error: ") +
                                                   sqlite3_errmsg(db_));
     }
@@ -80,19 +83,23 @@ void SQLiteNormalizedCache::execute(const char* sql) {
 std::optional<JSONValue> SQLiteNormalizedCache::load(const std::string& key) {
     Statement select(db_, "SELECT record FROM records WHERE key = ?1");
     select.bind(1, key);
-    if (!select.step())
+    if (!select.step()) {
         return std::nullopt;
+    }
     auto record = JSONValue::fromJSONString(select.text(0));
-    if (!record)
+    if (!record) {
         throw StorageError("Cache database error: a record is not JSON");
+    }
     return record;
 }
 
 GraphQLRecordSet SQLiteNormalizedCache::loadRecords(const std::vector<std::string>& keys) {
     GraphQLRecordSet found;
-    for (const auto& key : keys)
-        if (auto record = load(key))
+    for (const auto& key : keys) {
+        if (auto record = load(key)) {
             found.emplace(key, std::move(*record));
+        }
+    }
     return found;
 }
 
@@ -104,8 +111,9 @@ std::set<std::string> SQLiteNormalizedCache::merge(const GraphQLRecordSet& recor
         for (const auto& [key, record] : records) {
             std::optional<JSONValue> existing = load(key);
             JSONValue merged = existing ? *existing : record;
-            if (existing && !mergeRecord(merged, record))
+            if (existing && !mergeRecord(merged, record)) {
                 continue;
+            }
             Statement upsert(db_, "INSERT INTO records (key, record) VALUES (?1, ?2) "
                                   "ON CONFLICT(key) DO UPDATE SET record = excluded.record");
             upsert.bind(1, key);

@@ -15,8 +15,9 @@ CameraVoiceAPIService::CameraVoiceAPIService(Options options)
     : options_(std::move(options))
     // The resend after a refresh is a request of its own, with its own trace identifier.
     , authorized_({.resend = AuthorizedSend::Resend::newTrace}) {
-    if (!options_.session)
+    if (!options_.session) {
         options_.session = &RequestTimeLimit::sharedLoader;
+    }
 }
 
 CameraVoiceAPIService& CameraVoiceAPIService::shared() {
@@ -32,8 +33,9 @@ Async<CameraVoiceResponse> CameraVoiceAPIService::interpret(std::string text, Ca
 Async<CameraVoiceResponse> CameraVoiceAPIService::post(std::string path, CameraVoiceRequest body) const {
     // The endpoints are read at every call: a switch of server environment applies to the next one.
     std::string url = KorvaneClient::endpoints().apiBaseURL + path;
-    if (!URLComponents::parse(url))
+    if (!URLComponents::parse(url)) {
         throw CameraVoiceAPIError::invalidResponse();
+    }
     HTTPRequest request;
     request.method = "POST";
     request.url = std::move(url);
@@ -48,8 +50,9 @@ Async<CameraVoiceResponse> CameraVoiceAPIService::post(std::string path, CameraV
         // Only the token refresh after a 401 fails with an AuthError: the session is gone.
         refused = true;
     }
-    if (refused)
+    if (refused) {
         throw CameraVoiceAPIError::unauthorized();
+    }
     co_return decode(answer);
 }
 
@@ -57,13 +60,15 @@ CameraVoiceResponse CameraVoiceAPIService::decode(const HTTPData& answer) {
     if (answer.head.isSuccess()) {
         APIResponse<CameraVoiceResponse> envelope =
             APIResponse<CameraVoiceResponse>::decodedBody(answer.body);
-        if (!envelope.data)
+        if (!envelope.data) {
             throw CameraVoiceAPIError::serverError(envelope.msg);
+        }
         return std::move(*envelope.data);
     }
     // A refusal's envelope carries text or nothing as its data; an empty message says nothing.
-    if (auto refusal = APIResponse<std::string>::fromBody(answer.body); refusal && !refusal->msg.empty())
+    if (auto refusal = APIResponse<std::string>::fromBody(answer.body); refusal && !refusal->msg.empty()) {
         throw CameraVoiceAPIError::serverError(refusal->msg);
+    }
     throw CameraVoiceAPIError::serverError("Request failed with status " +
                                            std::to_string(answer.head.status));
 }

@@ -17,8 +17,9 @@ enum class Loss { none, refused, suspended };
 
 Loss lossOf(const std::exception_ptr& error) {
     const auto* e = findError<AuthError>(error);
-    if (!e)
+    if (!e) {
         return Loss::none;
+    }
     switch (e->kind()) {
     case AuthError::Case::refreshFailed:
         return e->isTransient() ? Loss::none : Loss::refused;
@@ -57,20 +58,23 @@ Async<HTTPResponse> AuthInterceptor::intercept(HTTPRequest request, GraphQLHTTPC
     // Every operation asks in the account's name. Without a token the session has ended (here,
     // or in the command-line tool that shares it): the request stays home and fails as a
     // cancellation, which nobody reports, rather than reaching the service as nobody's.
-    if (!configuration_().session->accessToken())
+    if (!configuration_().session->accessToken()) {
         throw CancellationError();
+    }
     // A second 401 is not refreshed again; it travels on to the later stages and the caller.
     auto sent = co_await attempt(authorized_.send(
         std::move(request), [&next](HTTPRequest retried) { return next.proceed(std::move(retried)); }));
-    if (sent.ok())
+    if (sent.ok()) {
         co_return std::move(sent).value();
+    }
     const std::exception_ptr failure = sent.error();
 
     Loss loss = lossOf(failure);
     if (loss != Loss::none) {
         co_await endSession();
-        if (loss == Loss::refused)
+        if (loss == Loss::refused) {
             throw AuthError::unauthorized();
+        }
     }
     std::rethrow_exception(failure);
 }

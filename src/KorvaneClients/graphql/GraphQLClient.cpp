@@ -21,8 +21,9 @@ constexpr std::string_view acceptHeader =
 ParsedGraphQLAnswer parseAnswer(const GraphQLOperation& operation, const HTTPResponseHead& head,
                                 const std::string& body) {
     std::optional<JSONValue> json = JSONValue::fromJSONString(body);
-    if (!json || !json->objectValue())
+    if (!json || !json->objectValue()) {
         throw GraphQLResponseError::invalidResponse(KorvaneClientIdentity::responseFacts(head, body));
+    }
 
     ParsedGraphQLAnswer parsed;
     parsed.answer.source = GraphQLAnswer::Source::server;
@@ -31,12 +32,14 @@ ParsedGraphQLAnswer parseAnswer(const GraphQLOperation& operation, const HTTPRes
         parsed.records.emplace(GraphQLStore::recordKey(operation), *data);
     }
     if (const JSONValue* errors = (*json)["errors"]; errors && !errors->isNull()) {
-        if (!errors->arrayValue())
+        if (!errors->arrayValue()) {
             throw GraphQLResponseError::invalidResponse(KorvaneClientIdentity::responseFacts(head, body));
+        }
         parsed.answer.errors = *errors->arrayValue();
     }
-    if (const JSONValue* extensions = (*json)["extensions"]; extensions && !extensions->isNull())
+    if (const JSONValue* extensions = (*json)["extensions"]; extensions && !extensions->isNull()) {
         parsed.answer.extensions = *extensions;
+    }
     return parsed;
 }
 
@@ -46,11 +49,13 @@ GraphQLClient::GraphQLClient(Configuration configuration)
     : configuration_(std::move(configuration)) {}
 
 bool GraphQLClient::isRetryable(const GraphQLOperation& operation, const std::exception_ptr& error) {
-    if (operation.isMutation() || !error)
+    if (operation.isMutation() || !error) {
         return false;
+    }
     const auto* e = findError<URLError>(error);
-    if (!e)
+    if (!e) {
         return false;
+    }
     switch (e->code()) {
     case URLError::Code::notConnectedToInternet:
     case URLError::Code::networkConnectionLost:
@@ -84,11 +89,13 @@ Async<ParsedGraphQLAnswer> GraphQLClient::network(const GraphQLOperation& operat
     const int limit = configuration_.provider->retryLimit(operation);
     for (int retries = 0;; ++retries) {
         auto sent = co_await attempt(sendOnce(operation));
-        if (sent.ok())
+        if (sent.ok()) {
             co_return std::move(sent).value();
+        }
         const std::exception_ptr failure = sent.error();
-        if (retries >= limit || !isRetryable(operation, failure) || isCancelled())
+        if (retries >= limit || !isRetryable(operation, failure) || isCancelled()) {
             std::rethrow_exception(failure);
+        }
     }
 }
 
@@ -103,23 +110,27 @@ Async<GraphQLAnswer> GraphQLClient::run(GraphQLOperation operation, GraphQLFetch
     if (behaviour.cacheRead == CacheRead::beforeNetwork) {
         std::optional<GraphQLAnswer> cached = co_await cacheStep->readCache(store, operation, behaviour);
         if (cached) {
-            if (behaviour.network != Network::always)
+            if (behaviour.network != Network::always) {
                 co_return std::move(*cached);
-            if (onCacheAnswer)
+            }
+            if (onCacheAnswer) {
                 onCacheAnswer(std::move(*cached));
+            }
         }
     }
 
     auto fetched = co_await attempt(network(operation));
     const std::exception_ptr failure = fetched.error();
     std::optional<ParsedGraphQLAnswer> parsed;
-    if (fetched.ok())
+    if (fetched.ok()) {
         parsed.emplace(std::move(fetched).value());
+    }
     if (failure) {
         if (behaviour.cacheRead == CacheRead::onNetworkFailure && !isCancelled()) {
             std::optional<GraphQLAnswer> cached = co_await cacheStep->readCache(store, operation, behaviour);
-            if (cached)
+            if (cached) {
                 co_return std::move(*cached);
+            }
         }
         std::rethrow_exception(failure);
     }

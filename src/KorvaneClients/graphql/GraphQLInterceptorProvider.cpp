@@ -14,8 +14,9 @@ GraphQLHTTPChain::GraphQLHTTPChain(std::vector<std::shared_ptr<GraphQLHTTPInterc
     , index_(index) {}
 
 Async<HTTPResponse> GraphQLHTTPChain::proceed(HTTPRequest request) const {
-    if (index_ >= stages_.size())
+    if (index_ >= stages_.size()) {
         co_return co_await transport_->send(std::move(request));
+    }
     std::shared_ptr<GraphQLHTTPInterceptor> stage = stages_[index_];
     co_return co_await stage->intercept(std::move(request),
                                         GraphQLHTTPChain(stages_, transport_, index_ + 1));
@@ -23,8 +24,9 @@ Async<HTTPResponse> GraphQLHTTPChain::proceed(HTTPRequest request) const {
 
 Async<HTTPResponse> ResponseCodeInterceptor::intercept(HTTPRequest request, GraphQLHTTPChain next) {
     HTTPResponse response = co_await next.proceed(std::move(request));
-    if (response.head().isSuccess())
+    if (response.head().isSuccess()) {
         co_return std::move(response);
+    }
     // A refusing server lists its reasons in the body; keep their start with the error. A body
     // that breaks off leaves the status alone to tell.
     std::optional<std::string> body;
@@ -39,8 +41,9 @@ Async<HTTPResponse> ResponseCodeInterceptor::intercept(HTTPRequest request, Grap
 Async<std::optional<GraphQLAnswer>> DefaultCacheInterceptor::readCache(const GraphQLStore& store,
                                                                        const GraphQLOperation& operation,
                                                                        GraphQLFetchBehaviour behaviour) {
-    if (behaviour.cacheRead == GraphQLFetchBehaviour::CacheRead::never)
+    if (behaviour.cacheRead == GraphQLFetchBehaviour::CacheRead::never) {
         co_return std::nullopt;
+    }
     co_return co_await store.read(operation);
 }
 

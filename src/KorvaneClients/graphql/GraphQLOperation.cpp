@@ -5,8 +5,9 @@ namespace korvane {
 std::string GraphQLOperation::identity() const {
     std::string text = isMutation() ? "mutation " : "query ";
     text += operationName;
-    if (variables)
+    if (variables) {
         text += variables->compactJSONString();
+    }
     return text;
 }
 
@@ -14,8 +15,9 @@ std::string GraphQLOperation::requestBody(std::string_view libraryName,
                                           std::string_view libraryVersion) const {
     JSONValue::Object body;
     body.emplace("operationName", operationName);
-    if (variables)
+    if (variables) {
         body.emplace("variables", *variables);
+    }
     body.emplace("query", queryText);
     body.emplace("extensions",
                  JSONValue::object(

@@ -54,8 +54,9 @@ Async<std::optional<GraphQLAnswer>> GraphQLStore::read(GraphQLOperation operatio
     std::vector<std::string> keys(1, key);
     GraphQLRecordSet found = co_await loadRecords(std::move(keys));
     auto record = found.find(key);
-    if (record == found.end())
+    if (record == found.end()) {
         co_return std::nullopt;
+    }
     GraphQLAnswer answer;
     answer.source = GraphQLAnswer::Source::cache;
     try {
@@ -68,8 +69,9 @@ Async<std::optional<GraphQLAnswer>> GraphQLStore::read(GraphQLOperation operatio
 
 Async<void> GraphQLStore::write(GraphQLRecordSet records,
                                 std::optional<std::uint64_t> writeGeneration) const {
-    if (records.empty())
+    if (records.empty()) {
         co_return;
+    }
     co_await merge(std::move(records), writeGeneration);
 }
 

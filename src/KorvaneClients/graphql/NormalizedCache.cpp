@@ -6,8 +6,9 @@ bool NormalizedCache::mergeRecord(JSONValue& into, const JSONValue& record) {
     const JSONValue::Object* fields = record.objectValue();
     const JSONValue::Object* existing = into.objectValue();
     if (!fields || !existing) {
-        if (into == record)
+        if (into == record) {
             return false;
+        }
         into = record;
         return true;
     }
@@ -23,8 +24,9 @@ bool NormalizedCache::mergeRecord(JSONValue& into, const JSONValue& record) {
             changed = true;
         }
     }
-    if (changed)
+    if (changed) {
         into = JSONValue(std::move(merged));
+    }
     return changed;
 }
 

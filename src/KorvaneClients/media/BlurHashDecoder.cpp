@@ -21,8 +21,9 @@ constexpr std::size_t longestHash = 4 + 2 * 81;
 
 int value(const std::vector<std::string_view>& characters, std::size_t from, std::size_t count) {
     int v = 0;
-    for (std::size_t i = from; i < from + count; ++i)
+    for (std::size_t i = from; i < from + count; ++i) {
         v = v * 83 + BlurHashDecoder::digit(characters[i]);
+    }
     return v;
 }
 
@@ -32,8 +33,9 @@ int BlurHashDecoder::digit(std::string_view character) {
     static const std::map<std::string, int, std::less<>> table = [] {
         std::map<std::string, int, std::less<>> out;
         const auto& alphabet = BlurHashEncoder::alphabet();
-        for (std::size_t i = 0; i < alphabet.size(); ++i)
+        for (std::size_t i = 0; i < alphabet.size(); ++i) {
             out.emplace(alphabet[i], static_cast<int>(i));
+        }
         return out;
     }();
     auto found = table.find(character);
@@ -41,8 +43,9 @@ int BlurHashDecoder::digit(std::string_view character) {
 }
 
 std::optional<Bitmap> BlurHashDecoder::image(std::string_view hash, int width, int height, float punch) {
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0) {
         return std::nullopt;
+    }
     // Characters as a reader sees them; a text longer than any hash is refused without being
     // split further.
     std::vector<std::string_view> characters;
@@ -51,13 +54,15 @@ std::optional<Bitmap> BlurHashDecoder::image(std::string_view hash, int width, i
         characters.push_back(one);
         rest.remove_prefix(one.size());
     }
-    if (characters.size() < 6)
+    if (characters.size() < 6) {
         return std::nullopt;
+    }
     const int flag = digit(characters[0]);
     const int numY = flag / 9 + 1;
     const int numX = flag % 9 + 1;
-    if (characters.size() != static_cast<std::size_t>(4 + 2 * numX * numY))
+    if (characters.size() != static_cast<std::size_t>(4 + 2 * numX * numY)) {
         return std::nullopt;
+    }
 
     const float maximumValue = static_cast<float>(digit(characters[1]) + 1) / 166.0f * punch;
     std::vector<Colour> colours;

@@ -21,8 +21,9 @@ constexpr std::string_view digits =
 const std::vector<std::string>& BlurHashEncoder::alphabet() {
     static const std::vector<std::string> table = [] {
         std::vector<std::string> out;
-        for (char c : digits)
+        for (char c : digits) {
             out.emplace_back(1, c);
+        }
         return out;
     }();
     return table;
@@ -31,8 +32,9 @@ const std::vector<std::string>& BlurHashEncoder::alphabet() {
 std::string BlurHashEncoder::base83(int value, int count) {
     std::string out;
     int divisor = 1;
-    for (int i = 1; i < count; ++i)
+    for (int i = 1; i < count; ++i) {
         divisor *= 83;
+    }
     for (int i = 1; i <= count; ++i) {
         out += alphabet()[static_cast<std::size_t>((value / divisor) % 83)];
         divisor /= 83;
@@ -44,16 +46,19 @@ std::optional<std::string> BlurHashEncoder::encode(const Bitmap& image, std::opt
                                                    std::optional<int> height, int numX, int numY) {
     const int w = width.value_or(image.width);
     const int h = height.value_or(image.height);
-    if (w < 1 || h < 1 || numX < 1 || numX > 9 || numY < 1 || numY > 9)
+    if (w < 1 || h < 1 || numX < 1 || numX > 9 || numY < 1 || numY > 9) {
         return std::nullopt;
+    }
     std::optional<Bitmap> drawn = ImageFile::drawn(image, w, h);
-    if (!drawn)
+    if (!drawn) {
         return std::nullopt;
+    }
 
     // Blue, green, red and alpha per pixel; premultiplied, so transparent parts count as black.
     std::array<float, 256> linear{};
-    for (int c = 0; c < 256; ++c)
+    for (int c = 0; c < 256; ++c) {
         linear[static_cast<std::size_t>(c)] = sRGBToLinear(c);
+    }
     const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     std::vector<Colour> values(pixels);
     for (std::size_t i = 0; i < pixels; ++i) {
@@ -67,12 +72,14 @@ std::optional<std::string> BlurHashEncoder::encode(const Bitmap& image, std::opt
     const float scale = static_cast<float>(w) * static_cast<float>(h);
     for (int y = 0; y < numY; ++y) {
         for (int x = 0; x < numX; ++x) {
-            for (int px = 0; px < w; ++px)
+            for (int px = 0; px < w; ++px) {
                 across[static_cast<std::size_t>(px)] =
                     std::cos(pi * static_cast<float>(x) * static_cast<float>(px) / static_cast<float>(w));
-            for (int py = 0; py < h; ++py)
+            }
+            for (int py = 0; py < h; ++py) {
                 down[static_cast<std::size_t>(py)] =
                     std::cos(pi * static_cast<float>(y) * static_cast<float>(py) / static_cast<float>(h));
+            }
             Colour sum{0, 0, 0};
             for (int py = 0; py < h; ++py) {
                 for (int px = 0; px < w; ++px) {
@@ -95,9 +102,11 @@ std::optional<std::string> BlurHashEncoder::encode(const Bitmap& image, std::opt
     float maximumValue = 1;
     if (factors.size() > 1) {
         float actualMaximum = 0;
-        for (std::size_t i = 1; i < factors.size(); ++i)
-            for (float channel : factors[i])
+        for (std::size_t i = 1; i < factors.size(); ++i) {
+            for (float channel : factors[i]) {
                 actualMaximum = std::max(actualMaximum, std::abs(channel));
+            }
+        }
         const int quantised =
             static_cast<int>(std::max(0.0f, std::min(82.0f, std::floor(actualMaximum * 166.0f - 0.5f))));
         maximumValue = static_cast<float>(quantised + 1) / 166.0f;
@@ -121,8 +130,9 @@ std::optional<std::string> BlurHashEncoder::encode(const Bitmap& image, std::opt
 
 std::optional<std::string> BlurHashEncoder::encodeData(std::string_view bytes, int maxPixelSize) {
     std::optional<Bitmap> thumbnail = ImageFile::orientedThumbnail(bytes, maxPixelSize);
-    if (!thumbnail)
+    if (!thumbnail) {
         return std::nullopt;
+    }
     return encode(*thumbnail, std::nullopt, std::nullopt, 4, 3);
 }
 

@@ -11,8 +11,9 @@ AssistantStreamBody::AssistantStreamBody(HTTPResponse response)
 
 std::optional<std::string> AssistantStreamBody::cut() {
     const std::size_t available = buffer_.size() - start_;
-    if (available == 0)
+    if (available == 0) {
         return std::nullopt;
+    }
     const std::size_t window = std::min(available, maxChunkBytes);
     std::size_t length = 0;
     if (scanned_ < window) {
@@ -20,15 +21,18 @@ std::optional<std::string> AssistantStreamBody::cut() {
         // comments) costs one read per window, not one per line.
         const char* from = buffer_.data() + start_;
         const void* lineFeed = ::memrchr(from + scanned_, '\n', window - scanned_);
-        if (lineFeed)
+        if (lineFeed) {
             length = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - from) + 1;
-        else
+        } else {
             scanned_ = window;
+        }
     }
-    if (length == 0 && (available >= maxChunkBytes || ended_))
+    if (length == 0 && (available >= maxChunkBytes || ended_)) {
         length = window;
-    if (length == 0)
+    }
+    if (length == 0) {
         return std::nullopt;
+    }
     std::string piece = buffer_.substr(start_, length);
     start_ += length;
     scanned_ = 0;
@@ -37,10 +41,12 @@ std::optional<std::string> AssistantStreamBody::cut() {
 
 Async<std::optional<std::string>> AssistantStreamBody::next() {
     for (;;) {
-        if (auto piece = cut())
+        if (auto piece = cut()) {
             co_return piece;
-        if (ended_)
+        }
+        if (ended_) {
             co_return std::nullopt;
+        }
         std::optional<std::string> arrived;
         try {
             arrived = co_await response_.nextChunk();
@@ -94,10 +100,12 @@ std::shared_ptr<HTTPClient> URLSessionAssistantStreamTransport::sharedSession() 
 }
 
 Async<AssistantOpenedBody> URLSessionAssistantStreamTransport::open(HTTPRequest request) const {
-    if (!request.idleTimeout)
+    if (!request.idleTimeout) {
         request.idleTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(limits_.request);
-    if (!request.totalTimeout)
+    }
+    if (!request.totalTimeout) {
         request.totalTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(limits_.resource);
+    }
     HTTPResponse response = co_await session_->send(std::move(request));
     HTTPResponseHead head = response.head();
     co_return AssistantOpenedBody{AssistantStreamBody(std::move(response)), std::move(head)};

@@ -22,8 +22,9 @@ Async<HTTPData> sharedMultipartLoader(HTTPRequest request, std::string body,
     if (progress) {
         request.uploadProgress = [progress](std::uint64_t sent, std::uint64_t total) {
             if (auto f = AuthenticatedRESTClient::progressFraction(static_cast<std::int64_t>(sent),
-                                                                   static_cast<std::int64_t>(total)))
+                                                                   static_cast<std::int64_t>(total))) {
                 progress(*f);
+            }
         };
     }
     co_return co_await HTTPClient::shared().data(std::move(request));
@@ -43,10 +44,12 @@ AuthenticatedRESTClient::AuthenticatedRESTClient(Options options)
                    // must not carry it away.
                    .ownTokensBase = options_.fixedBaseURL,
                    .resend = AuthorizedSend::Resend::newTrace}) {
-    if (!options_.loader)
+    if (!options_.loader) {
         options_.loader = &sharedLoader;
-    if (!options_.multipartLoader)
+    }
+    if (!options_.multipartLoader) {
         options_.multipartLoader = &sharedMultipartLoader;
+    }
 }
 
 AuthenticatedRESTClient& AuthenticatedRESTClient::shared() {
@@ -55,18 +58,21 @@ AuthenticatedRESTClient& AuthenticatedRESTClient::shared() {
 }
 
 std::optional<double> AuthenticatedRESTClient::progressFraction(std::int64_t sent, std::int64_t expected) {
-    if (expected <= 0)
+    if (expected <= 0) {
         return std::nullopt;
+    }
     return std::min(1.0, static_cast<double>(sent) / static_cast<double>(expected));
 }
 
 std::string AuthenticatedRESTClient::resolveURL(std::string_view path) const {
     std::string base = options_.fixedBaseURL ? *options_.fixedBaseURL : KorvaneClient::endpoints().apiBaseURL;
-    if (!URLComponents::parse(base))
+    if (!URLComponents::parse(base)) {
         throw AuthenticatedRESTError::invalidURL();
+    }
     auto resolved = URLComponents::resolve(base, path);
-    if (!resolved)
+    if (!resolved) {
         throw AuthenticatedRESTError::invalidURL();
+    }
     return *resolved;
 }
 
@@ -85,8 +91,9 @@ Async<HTTPData> AuthenticatedRESTClient::sendOnce(std::string url, RESTMethod me
                                                   std::optional<std::string> token) const {
     HTTPRequest request = makeRequest(url, method);
     KorvaneClientIdentity::apply(request);
-    if (token)
+    if (token) {
         AuthorizedSend::setBearer(request, *token);
+    }
     if (body) {
         request.headers.set("Content-Type", "application/json");
         request.body = std::move(*body);
@@ -112,8 +119,9 @@ Async<HTTPData> AuthenticatedRESTClient::uploadExchange(std::string path, std::s
     bool again = false;
     AuthorizedSend::DataAttempt upload = [&](HTTPRequest attempt) {
         // The repeat uploads the whole body again; whoever shows the progress starts over.
-        if (std::exchange(again, true) && progress)
+        if (std::exchange(again, true) && progress) {
             progress(0);
+        }
         return options_.multipartLoader(std::move(attempt), body, progress);
     };
     co_return co_await authorized_.send(std::move(request), std::move(upload));

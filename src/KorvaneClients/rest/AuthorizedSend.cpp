@@ -11,16 +11,19 @@ AuthorizedSend::AuthorizedSend()
 
 AuthorizedSend::AuthorizedSend(Rules rules)
     : rules_(std::move(rules)) {
-    if (!rules_.configuration)
+    if (!rules_.configuration) {
         rules_.configuration = &KorvaneClient::configuration;
+    }
 }
 
 bool AuthorizedSend::releasesTokenTo(std::string_view url, const KorvaneEndpoints& endpoints,
                                      const std::optional<std::string>& extraBase) {
-    if (url.empty())
+    if (url.empty()) {
         return false;
-    if (extraBase && KorvaneClient::liesOnBase(url, *extraBase))
+    }
+    if (extraBase && KorvaneClient::liesOnBase(url, *extraBase)) {
         return true;
+    }
     return KorvaneClient::isAllowedURL(url, endpoints);
 }
 
@@ -31,8 +34,9 @@ void AuthorizedSend::setBearer(HTTPRequest& request, std::string_view token) {
 void AuthorizedSend::checkHost(const std::string& url, const KorvaneEndpoints& endpoints,
                                bool ownSource) const {
     static const std::optional<std::string> none;
-    if (!releasesTokenTo(url, endpoints, ownSource ? rules_.ownTokensBase : none))
+    if (!releasesTokenTo(url, endpoints, ownSource ? rules_.ownTokensBase : none)) {
         throw CancellationError();
+    }
 }
 
 HTTPRequest AuthorizedSend::authorized(HTTPRequest request) const {
@@ -40,8 +44,9 @@ HTTPRequest AuthorizedSend::authorized(HTTPRequest request) const {
     KorvaneClientConfiguration configuration = rules_.configuration();
     checkHost(request.url, configuration.endpoints, bool(rules_.token));
     std::optional<std::string> token = rules_.token ? rules_.token() : configuration.session->accessToken();
-    if (token)
+    if (token) {
         setBearer(request, *token);
+    }
     return request;
 }
 
@@ -52,12 +57,13 @@ Async<HTTPRequest> AuthorizedSend::reauthorized(HTTPRequest first) const {
     checkHost(first.url, configuration.endpoints, bool(rules_.refresh));
     std::string fresh;
     std::optional<std::string> refused = first.headers.value("Authorization");
-    if (rules_.refresh)
+    if (rules_.refresh) {
         fresh = co_await rules_.refresh();
-    else if (refused && refused->starts_with("Bearer "))
+    } else if (refused && refused->starts_with("Bearer ")) {
         fresh = co_await configuration.recovery->tokenAfterRefusal(refused->substr(7));
-    else
+    } else {
         fresh = co_await configuration.recovery->refresh();
+    }
     switch (rules_.resend) {
     case Resend::asSent:
         break;

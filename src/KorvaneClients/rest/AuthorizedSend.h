@@ -80,8 +80,9 @@ private:
         HTTPRequest first = authorized(std::move(request));
         {
             Answer answer = co_await attempt(first);
-            if (statusOf(answer) != 401)
+            if (statusOf(answer) != 401) {
                 co_return std::move(answer);
+            }
             // The refused answer is dropped here, before the refresh: a streamed one unread, its
             // connection with it.
         }

@@ -27,8 +27,9 @@ constexpr std::string_view rawValue(RESTMethod method) {
 constexpr std::optional<RESTMethod> restMethod(std::string_view raw) {
     for (auto m :
          {RESTMethod::get, RESTMethod::patch, RESTMethod::post, RESTMethod::put, RESTMethod::delete_}) {
-        if (rawValue(m) == raw)
+        if (rawValue(m) == raw) {
             return m;
+        }
     }
     return std::nullopt;
 }

@@ -12,15 +12,17 @@ namespace {
 template <class Convert> JSONValue convertKeys(const JSONValue& value, Convert convert) {
     if (const auto* object = value.objectValue()) {
         JSONValue::Object out;
-        for (const auto& [k, v] : *object)
+        for (const auto& [k, v] : *object) {
             out.insert_or_assign(convert(k), convertKeys(v, convert));
+        }
         return out;
     }
     if (const auto* array = value.arrayValue()) {
         JSONValue::Array out;
         out.reserve(array->size());
-        for (const auto& v : *array)
+        for (const auto& v : *array) {
             out.push_back(convertKeys(v, convert));
+        }
         return out;
     }
     return value;
@@ -29,11 +31,13 @@ template <class Convert> JSONValue convertKeys(const JSONValue& value, Convert c
 } // namespace
 
 std::string SnakeCaseKeys::toCamelCase(std::string_view key) {
-    if (key.find('_') == std::string_view::npos)
+    if (key.find('_') == std::string_view::npos) {
         return std::string(key);
+    }
     std::size_t first = key.find_first_not_of('_');
-    if (first == std::string_view::npos)
+    if (first == std::string_view::npos) {
         return std::string(key);
+    }
     std::size_t last = key.find_last_not_of('_');
     std::string out(key.substr(0, first)); // leading underscores stay
     std::string_view middle = key.substr(first, last - first + 1);
@@ -52,8 +56,9 @@ std::string SnakeCaseKeys::toCamelCase(std::string_view key) {
             }
             firstWord = false;
         }
-        if (end == std::string_view::npos)
+        if (end == std::string_view::npos) {
             break;
+        }
         start = end + 1;
     }
     out += key.substr(last + 1); // trailing underscores stay
@@ -69,8 +74,9 @@ std::string SnakeCaseKeys::toSnakeCase(std::string_view key) {
         if (isUpper(c) && i > 0) {
             bool afterLower = isLower(key[i - 1]);
             bool endsAcronym = isUpper(key[i - 1]) && i + 1 < key.size() && isLower(key[i + 1]);
-            if (afterLower || endsAcronym)
+            if (afterLower || endsAcronym) {
                 out.push_back('_');
+            }
         }
         out.push_back(Text::asciiLowercased(c));
     }

@@ -22,8 +22,9 @@ KorvaneInterceptorProvider::httpInterceptors(const GraphQLOperation&) const {
 
 std::shared_ptr<GraphQLCacheInterceptor>
 KorvaneInterceptorProvider::cacheInterceptor(const GraphQLOperation&) const {
-    if (cacheGate_)
+    if (cacheGate_) {
         return std::make_shared<GatedCacheInterceptor>(cacheGate_, cacheGate_->generation());
+    }
     return std::make_shared<DefaultCacheInterceptor>();
 }
 

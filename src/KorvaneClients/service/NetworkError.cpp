@@ -40,30 +40,36 @@ NetworkError NetworkError::emailVerificationRequired() {
 
 std::optional<std::string> NetworkError::reasonOf(const JSONValue& error) {
     const JSONValue* extensions = error["extensions"];
-    if (!extensions || !extensions->objectValue())
+    if (!extensions || !extensions->objectValue()) {
         return std::nullopt;
+    }
     const JSONValue* reason = (*extensions)["reason"];
-    if (!reason || !reason->stringValue())
+    if (!reason || !reason->stringValue()) {
         return std::nullopt;
+    }
     return *reason->stringValue();
 }
 
 std::optional<std::string> NetworkError::messageOf(const JSONValue& error) {
     const JSONValue* message = error["message"];
-    if (!message || !message->stringValue())
+    if (!message || !message->stringValue()) {
         return std::nullopt;
+    }
     return *message->stringValue();
 }
 
 std::optional<std::string> NetworkError::codeText(const JSONValue& error) {
     const JSONValue* extensions = error["extensions"];
-    if (!extensions || !extensions->objectValue())
+    if (!extensions || !extensions->objectValue()) {
         return std::nullopt;
+    }
     const JSONValue* code = (*extensions)["code"];
-    if (!code)
+    if (!code) {
         return std::nullopt;
-    if (auto text = code->stringValue())
+    }
+    if (auto text = code->stringValue()) {
         return *text;
+    }
     char buffer[64];
     if (code->kind() == JSONValue::Kind::int_) {
         auto end = std::to_chars(buffer, buffer + sizeof buffer, *code->intValue()).ptr;
@@ -77,11 +83,13 @@ std::optional<std::string> NetworkError::codeText(const JSONValue& error) {
 }
 
 std::optional<NetworkError> NetworkError::suspension(const std::optional<std::vector<JSONValue>>& errors) {
-    if (!errors)
+    if (!errors) {
         return std::nullopt;
+    }
     for (const JSONValue& error : *errors) {
-        if (!AccountSuspensionGate::matches(reasonOf(error)))
+        if (!AccountSuspensionGate::matches(reasonOf(error))) {
             continue;
+        }
         std::string message = messageOf(error).value_or("");
         AccountSuspensionGate::post(message);
         return accountSuspended(std::move(message));
@@ -91,8 +99,9 @@ std::optional<NetworkError> NetworkError::suspension(const std::optional<std::ve
 
 NetworkError::NetworkError(const std::optional<std::vector<JSONValue>>& errors)
     : NetworkError(noData()) {
-    if (!errors || errors->empty())
+    if (!errors || errors->empty()) {
         return;
+    }
     for (const JSONValue& error : *errors) {
         if (EmailVerificationGate::matches(reasonOf(error))) {
             EmailVerificationGate::post();
@@ -103,12 +112,13 @@ NetworkError::NetworkError(const std::optional<std::vector<JSONValue>>& errors)
     const JSONValue& first = errors->front();
     std::string message = messageOf(first).value_or("Unknown error");
     std::optional<std::string> reason = reasonOf(first);
-    if (auto code = codeText(first))
+    if (auto code = codeText(first)) {
         *this = status(std::move(*code), std::move(message), std::move(reason));
-    else if (reason)
+    } else if (reason) {
         *this = status(*reason, std::move(message), reason);
-    else
+    } else {
         *this = graphQL(std::move(message));
+    }
 }
 
 bool NetworkError::isContentRejected() const noexcept {

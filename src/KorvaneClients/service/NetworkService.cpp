@@ -51,8 +51,9 @@ struct NetworkService::OpenedStore {
 };
 
 NetworkService::OpenedStore NetworkService::openStore(const CacheLocation& location) {
-    if (location.kind == CacheLocation::Kind::memory)
+    if (location.kind == CacheLocation::Kind::memory) {
         return {std::make_shared<InMemoryNormalizedCache>(), nullptr};
+    }
 
     GraphQLCacheFiles files{location.directory, cacheVersion, cacheSizeLimit};
     std::shared_ptr<NormalizedCache> base;
@@ -104,20 +105,25 @@ Async<std::shared_ptr<NetworkService>> NetworkService::make(CacheLocation locati
 }
 
 bool NetworkService::isExemptFromInvalidation(std::string_view operationName) {
-    for (std::string_view name : exemptMutations)
-        if (name == operationName)
+    for (std::string_view name : exemptMutations) {
+        if (name == operationName) {
             return true;
+        }
+    }
     return false;
 }
 
 std::shared_ptr<const KorvaneAPI::ResponseObject> NetworkService::unwrap(const GraphQLAnswer& answer,
                                                                          bool acceptPartialData) {
-    if (auto suspended = NetworkError::suspension(answer.errors))
+    if (auto suspended = NetworkError::suspension(answer.errors)) {
         throw *suspended;
-    if (!answer.data)
+    }
+    if (!answer.data) {
         throw NetworkError(answer.errors);
-    if (acceptPartialData || !answer.hasErrors())
+    }
+    if (acceptPartialData || !answer.hasErrors()) {
         return answer.data;
+    }
     throw NetworkError(answer.errors);
 }
 
@@ -138,8 +144,9 @@ NetworkService::performData(GraphQLOperation mutation) {
     co_await withCleanup(
         [&]() -> Async<void> { answer.emplace(co_await client->perform(std::move(mutation))); },
         [&](const std::exception_ptr& failure) -> Async<void> {
-            if (!failure && !answer->data)
+            if (!failure && !answer->data) {
                 co_return;
+            }
             if (cacheGate_) {
                 invalidateCacheAfterMutation(name);
             } else if (!isExemptFromInvalidation(name)) {
@@ -149,29 +156,34 @@ NetworkService::performData(GraphQLOperation mutation) {
                 (void)co_await attempt(store_->clear());
             }
         });
-    if (auto suspended = NetworkError::suspension(answer->errors))
+    if (auto suspended = NetworkError::suspension(answer->errors)) {
         throw *suspended;
-    if (answer->data)
+    }
+    if (answer->data) {
         co_return answer->data;
+    }
     throw NetworkError(answer->errors);
 }
 
 void NetworkService::invalidateCacheAfterMutation(std::string_view operationName) {
-    if (isExemptFromInvalidation(operationName) || !cacheGate_)
+    if (isExemptFromInvalidation(operationName) || !cacheGate_) {
         return;
+    }
     cacheGate_->resetAndRebind(store_);
 }
 
 Async<void> NetworkService::clearCache() {
-    if (cacheGate_)
+    if (cacheGate_) {
         co_await cacheGate_->resetAndWipe(store_);
-    else
+    } else {
         co_await store_->clear();
+    }
 }
 
 void NetworkService::declareAccount(std::optional<std::string> account) {
-    if (cacheGate_)
+    if (cacheGate_) {
         cacheGate_->declare(std::move(account), store_);
+    }
 }
 
 Stream<CachedFetchEvent> NetworkService::cachedFetchEvents(GraphQLOperation query, bool acceptPartialData) {
@@ -186,8 +198,9 @@ Stream<CachedFetchEvent> NetworkService::cachedFetchEvents(GraphQLOperation quer
             bool ended = false;
             std::exception_ptr failure;
             const auto onAnswer = [&](GraphQLAnswer answer) {
-                if (ended)
+                if (ended) {
                     return;
+                }
                 if (answer.source == GraphQLAnswer::Source::server) {
                     try {
                         channel.send({unwrap(answer, acceptPartialData), false, nullptr});
@@ -199,13 +212,15 @@ Stream<CachedFetchEvent> NetworkService::cachedFetchEvents(GraphQLOperation quer
                     return;
                 }
                 // The cache's errors are not examined; it only fills in until the server answers.
-                if (sawServer || !answer.data)
+                if (sawServer || !answer.data) {
                     return;
+                }
                 channel.send({answer.data, true, nullptr});
             };
             failure = (co_await attempt(client->fetchCacheAndNetwork(query, onAnswer))).error();
-            if (failure && !ended)
+            if (failure && !ended) {
                 channel.send({nullptr, false, failure});
+            }
         });
 }
 

@@ -44,10 +44,12 @@ public:
 
     Async<std::optional<CachedFetch<Data>>> next() const {
         std::optional<CachedFetchEvent> event = co_await events_.next();
-        if (!event)
+        if (!event) {
             co_return std::nullopt;
-        if (event->error)
+        }
+        if (event->error) {
             std::rethrow_exception(event->error);
+        }
         co_return CachedFetch<Data>{Data(event->data), event->isFromCache};
     }
     void cancel() const { events_.cancel(); }

@@ -16,12 +16,14 @@ std::string journeyPath(std::int64_t journeyId) {
 template <class Answer> Answer decodeEnvelope(const HTTPData& answer) {
     if (answer.head.isSuccess()) {
         APIResponse<Answer> envelope = APIResponse<Answer>::decodedBody(answer.body);
-        if (envelope.data)
+        if (envelope.data) {
             return std::move(*envelope.data);
+        }
         throw ArticleImageUploadError::serverError(envelope.msg);
     }
-    if (auto message = UploadExchange::refusalMessage(answer.body))
+    if (auto message = UploadExchange::refusalMessage(answer.body)) {
         throw ArticleImageUploadError::serverError(*message);
+    }
     throw ArticleImageUploadError::serverError(
         UploadExchange::withStatus("Request failed with status ", answer.head.status));
 }
@@ -35,8 +37,9 @@ ArticleImageUploadService::ArticleImageUploadService(Options options)
     : options_(std::move(options))
     // Every attempt is a request of its own, with its own trace identifier.
     , authorized_({.resend = AuthorizedSend::Resend::newTrace}) {
-    if (!options_.session)
+    if (!options_.session) {
         options_.session = UploadExchange::sharedLoader();
+    }
 }
 
 ArticleImageUploadService& ArticleImageUploadService::shared() {
@@ -47,8 +50,9 @@ ArticleImageUploadService& ArticleImageUploadService::shared() {
 template <class Answer>
 Async<Answer> ArticleImageUploadService::send(std::string path, JSONValue body) const {
     std::string url = KorvaneClient::endpoints().apiBaseURL + path;
-    if (!URLComponents::parse(url))
+    if (!URLComponents::parse(url)) {
         throw ArticleImageUploadError::invalidResponse();
+    }
     HTTPRequest request =
         UploadExchange::make("POST", std::move(url), "application/json", body.compactJSONString());
     HTTPData answer;
@@ -59,8 +63,9 @@ Async<Answer> ArticleImageUploadService::send(std::string path, JSONValue body) 
         // Only the token refresh after a 401 fails with an AuthError: the session is gone.
         refused = true;
     }
-    if (refused)
+    if (refused) {
         throw ArticleImageUploadError::unauthorized();
+    }
     co_return decodeEnvelope<Answer>(answer);
 }
 
@@ -80,13 +85,15 @@ Async<ArticleImageSummaryResponse> ArticleImageUploadService::uploadArticleImage
 
 Async<void> ArticleImageUploadService::putData(std::string url, std::string bytes,
                                                std::string contentType) const {
-    if (!URLComponents::parse(url))
+    if (!URLComponents::parse(url)) {
         throw ArticleImageUploadError::invalidResponse();
+    }
     HTTPData answer = co_await options_.session(
         UploadExchange::make("PUT", std::move(url), std::move(contentType), std::move(bytes)));
-    if (!answer.head.isSuccess())
+    if (!answer.head.isSuccess()) {
         throw ArticleImageUploadError::serverError(
             UploadExchange::withStatus("Upload failed with status ", answer.head.status));
+    }
 }
 
 } // namespace korvane

@@ -19,8 +19,9 @@ EditedImageUploadService::EditedImageUploadService(Options options)
                    .refresh = options_.tokenRefresher,
                    .ownTokensBase = options_.fixedBaseURL,
                    .resend = AuthorizedSend::Resend::asSent}) {
-    if (!options_.loader)
+    if (!options_.loader) {
         options_.loader = UploadExchange::sharedLoader();
+    }
 }
 
 EditedImageUploadService& EditedImageUploadService::shared() {
@@ -30,13 +31,15 @@ EditedImageUploadService& EditedImageUploadService::shared() {
 
 Async<EditedImageUploadResponse> EditedImageUploadService::uploadEditedImage(std::int64_t imageId,
                                                                              std::string jpeg) const {
-    if (imageId < 1)
+    if (imageId < 1) {
         throw EditedImageUploadError::invalidImageID();
+    }
     const std::string boundary = MultipartFormDataBuilder::newBoundary("Korvane-");
     std::string base = options_.fixedBaseURL ? *options_.fixedBaseURL : KorvaneClient::endpoints().apiBaseURL;
     auto url = URLComponents::resolve(base, "/api/v1/upload/images/" + std::to_string(imageId) + "/edited");
-    if (!url)
+    if (!url) {
         throw EditedImageUploadError::invalidURL();
+    }
     HTTPRequest request =
         UploadExchange::make("POST", std::move(*url), MultipartFormDataBuilder::contentType(boundary),
                              EditedImageMultipart::makeBody(jpeg, boundary, "file", "edited.jpg"));
@@ -48,19 +51,24 @@ Async<EditedImageUploadResponse> EditedImageUploadService::uploadEditedImage(std
 EditedImageUploadResponse EditedImageUploadService::decodeUploadResponse(const HTTPData& answer) {
     const int status = answer.head.status;
     std::optional<APIResponse<EditedImageUploadResponse>> envelope;
-    if (auto json = JSONValue::fromJSONString(answer.body))
+    if (auto json = JSONValue::fromJSONString(answer.body)) {
         envelope = APIResponse<EditedImageUploadResponse>::decode(SnakeCaseKeys::fromSnakeCase(*json));
+    }
     if (!envelope) {
-        if (!answer.head.isSuccess())
+        if (!answer.head.isSuccess()) {
             throw EditedImageUploadError::server(status, APIEnvelope::standardStatusText(status));
+        }
         throw EditedImageUploadError::invalidResponse();
     }
-    if (!answer.head.isSuccess() || envelope->code < 200 || envelope->code > 299)
+    if (!answer.head.isSuccess() || envelope->code < 200 || envelope->code > 299) {
         throw EditedImageUploadError::server(status, envelope->msg);
-    if (!envelope->data)
+    }
+    if (!envelope->data) {
         throw EditedImageUploadError::noData();
-    if (envelope->data->success)
+    }
+    if (envelope->data->success) {
         return std::move(*envelope->data);
+    }
     throw EditedImageUploadError::server(status, envelope->data->error.value_or(envelope->msg));
 }
 

@@ -14,12 +14,14 @@ bool namesDuplicate(std::string_view message) {
 }
 
 EditedUploadOutcome outcomeOf(const AuthenticatedRESTError& error) {
-    if (error.kind() != AuthenticatedRESTError::Kind::server)
+    if (error.kind() != AuthenticatedRESTError::Kind::server) {
         return EditedUploadOutcome::failed(error.what());
+    }
     // The service's bare message: the trace identifier belongs to logs, not to these texts.
     const std::string& message = error.serverMessage();
-    if (namesDuplicate(message))
+    if (namesDuplicate(message)) {
         return EditedUploadOutcome::alreadyExists();
+    }
     switch (error.statusCode()) {
     case 400:
         return EditedUploadOutcome::rejected(message);
@@ -43,8 +45,9 @@ EditedUploadService& EditedUploadService::shared() {
 }
 
 std::string EditedUploadService::editedImagePath(std::int64_t imageID) {
-    if (imageID < 1)
+    if (imageID < 1) {
         throw AuthenticatedRESTError::invalidURL();
+    }
     return "/api/v1/upload/images/" + std::to_string(imageID) + "/edited";
 }
 
@@ -60,11 +63,13 @@ EditedUploadService::upload(EditedUploadRequest request,
         EditedUploadResponse answer = co_await client_.uploadMultipart<EditedUploadResponse>(
             editedImagePath(request.imageID), std::move(body),
             MultipartFormDataBuilder::contentType(boundary), std::move(progress));
-        if (answer.success)
+        if (answer.success) {
             co_return EditedUploadOutcome::uploaded(answer.editedImageId);
+        }
         std::string message = answer.error.value_or("");
-        if (namesDuplicate(message))
+        if (namesDuplicate(message)) {
             co_return EditedUploadOutcome::alreadyExists();
+        }
         co_return EditedUploadOutcome::failed(std::move(message));
     } catch (const AuthenticatedRESTError& error) {
         co_return outcomeOf(error);

@@ -35,8 +35,9 @@ ProfileUploadService::ProfileUploadService(Options options)
     : options_(std::move(options))
     // The repeat after a refresh is the first request again: same boundary, body and trace.
     , authorized_({.resend = AuthorizedSend::Resend::asSent}) {
-    if (!options_.session)
+    if (!options_.session) {
         options_.session = UploadExchange::sharedLoader();
+    }
 }
 
 ProfileUploadService& ProfileUploadService::shared() {
@@ -46,8 +47,9 @@ ProfileUploadService& ProfileUploadService::shared() {
 
 template <class Answer> Async<Answer> ProfileUploadService::upload(std::string path, std::string jpeg) const {
     std::string url = KorvaneClient::endpoints().apiBaseURL + path;
-    if (!URLComponents::parse(url))
+    if (!URLComponents::parse(url)) {
         throw ProfileUploadError::invalidResponse();
+    }
     // A bare UUID, no prefix.
     const std::string boundary = MultipartFormDataBuilder::newBoundary("");
     HTTPRequest request = UploadExchange::make(
@@ -65,20 +67,24 @@ template <class Answer> Async<Answer> ProfileUploadService::upload(std::string p
     } catch (const AuthError&) {
         refused = true;
     }
-    if (refused)
+    if (refused) {
         throw ProfileUploadError::unauthorized();
+    }
     if (!answer.head.isSuccess()) {
         // After a refresh the answer's body is not read: whatever it says, the retry failed.
-        if (attempts > 1)
+        if (attempts > 1) {
             throw ProfileUploadError::serverError("Upload failed after retry");
-        if (auto message = UploadExchange::refusalMessage(answer.body))
+        }
+        if (auto message = UploadExchange::refusalMessage(answer.body)) {
             throw ProfileUploadError::serverError(*message);
+        }
         throw ProfileUploadError::serverError(
             UploadExchange::withStatus("Upload failed with status ", answer.head.status));
     }
     APIResponse<Answer> envelope = APIResponse<Answer>::decodedBody(answer.body);
-    if (!envelope.data)
+    if (!envelope.data) {
         throw ProfileUploadError::serverError(envelope.msg);
+    }
     co_return std::move(*envelope.data);
 }
 

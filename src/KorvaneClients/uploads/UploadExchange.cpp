@@ -21,8 +21,9 @@ HTTPRequest UploadExchange::make(std::string method, std::string url, std::strin
 }
 
 std::optional<std::string> UploadExchange::refusalMessage(std::string_view body) {
-    if (auto envelope = APIResponse<std::string>::fromBody(body))
+    if (auto envelope = APIResponse<std::string>::fromBody(body)) {
         return envelope->msg;
+    }
     return std::nullopt;
 }
 

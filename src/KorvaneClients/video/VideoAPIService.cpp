@@ -48,24 +48,29 @@ bool isSpace(char c) {
 
 // A four-character code as text in reading order, trimmed; none when nothing is left.
 std::optional<std::string> codecName(const std::optional<std::string>& fourCC) {
-    if (!fourCC)
+    if (!fourCC) {
         return std::nullopt;
+    }
     std::string text = Text::repairedUTF8(*fourCC);
     std::size_t first = 0;
     std::size_t last = text.size();
-    while (first < last && isSpace(text[first]))
+    while (first < last && isSpace(text[first])) {
         ++first;
-    while (last > first && isSpace(text[last - 1]))
+    }
+    while (last > first && isSpace(text[last - 1])) {
         --last;
-    if (first == last)
+    }
+    if (first == last) {
         return std::nullopt;
+    }
     return text.substr(first, last - first);
 }
 
 // Sizes and rates of a stream that no real file has (not finite, beyond an int) count as 0.
 long long rounded(double value) {
-    if (!std::isfinite(value) || std::fabs(value) > 9.0e15)
+    if (!std::isfinite(value) || std::fabs(value) > 9.0e15) {
         return 0;
+    }
     return std::llround(value);
 }
 
@@ -99,12 +104,14 @@ HTTPRequest serviceRequest(std::string method, std::string url, std::string body
 template <class Answer> Answer decodeEnvelope(const HTTPData& answer) {
     if (answer.head.isSuccess()) {
         APIResponse<Answer> envelope = APIResponse<Answer>::decodedBody(answer.body);
-        if (!envelope.data)
+        if (!envelope.data) {
             throw VideoAPIError::serverError(envelope.msg);
+        }
         return std::move(*envelope.data);
     }
-    if (std::optional<std::string> message = UploadExchange::refusalMessage(answer.body))
+    if (std::optional<std::string> message = UploadExchange::refusalMessage(answer.body)) {
         throw VideoAPIError::serverError(*message);
+    }
     throw VideoAPIError::serverError(
         UploadExchange::withStatus("Request failed with status ", answer.head.status));
 }
@@ -126,8 +133,9 @@ VideoUploadInitRequest initRequest(const std::string& path, std::int64_t size, s
     request.audioLanguage = metadata.audioLanguage;
     request.bitrateBps = metadata.bitrateBps;
     request.frameRate = metadata.frameRate;
-    if (metadata.recordedAt)
+    if (metadata.recordedAt) {
         request.recordedAt = RecordedTime::format(*metadata.recordedAt);
+    }
     return request;
 }
 
@@ -153,11 +161,13 @@ struct VideoAPIService::PartProgress {
         {
             std::lock_guard lock(mutex);
             sent[part] = bytes;
-            for (const auto& [_, count] : sent)
+            for (const auto& [_, count] : sent) {
                 sum += count;
+            }
         }
-        if (totalBytes > 0 && report)
+        if (totalBytes > 0 && report) {
             report(std::min(static_cast<double>(sum) / static_cast<double>(totalBytes), 1.0));
+        }
     }
 };
 
@@ -166,10 +176,12 @@ VideoAPIService::VideoAPIService()
 
 VideoAPIService::VideoAPIService(Options options)
     : options_(std::move(options)) {
-    if (!options_.session)
+    if (!options_.session) {
         options_.session = &RequestTimeLimit::sharedLoader;
-    if (!options_.uploadSession)
+    }
+    if (!options_.uploadSession) {
         options_.uploadSession = [](HTTPRequest request) { return uploadSession().data(std::move(request)); };
+    }
 }
 
 VideoAPIService& VideoAPIService::shared() {
@@ -186,18 +198,21 @@ HTTPClient& VideoAPIService::uploadSession() {
 
 std::string VideoAPIService::videoMimeType(const std::string& path) {
     std::string extension = Text::lowercasedPathExtension(path);
-    if (extension.empty())
+    if (extension.empty()) {
         throw VideoAPIError::unsupportedType("Unknown");
+    }
     auto found = supportedVideoTypes().find(extension);
-    if (found == supportedVideoTypes().end())
+    if (found == supportedVideoTypes().end()) {
         throw VideoAPIError::unsupportedType("." + extension);
+    }
     return found->second;
 }
 
 Async<VideoMetadata> VideoAPIService::probeVideoFile(std::string path) {
     MediaFacts facts = co_await MediaFile::facts(path);
-    if (!facts.video)
+    if (!facts.video) {
         throw VideoAPIError::unsupportedType("video");
+    }
     const VideoStreamFacts& video = *facts.video;
     VideoMetadata metadata;
     metadata.durationSeconds = facts.durationSeconds;
@@ -208,18 +223,21 @@ Async<VideoMetadata> VideoAPIService::probeVideoFile(std::string path) {
     double bitrate = video.dataRate.value_or(0);
     if (facts.audio) {
         metadata.audioCodec = codecName(facts.audio->fourCC);
-        if (facts.audio->language && !facts.audio->language->empty() && *facts.audio->language != "und")
+        if (facts.audio->language && !facts.audio->language->empty() && *facts.audio->language != "und") {
             metadata.audioLanguage = facts.audio->language;
+        }
         bitrate += facts.audio->dataRate.value_or(0);
     }
     metadata.videoCodec = codecName(video.fourCC).value_or("unknown");
     std::string container = Text::lowercasedPathExtension(path);
     metadata.containerFormat = container.empty() ? "unknown" : container;
     metadata.hasAudio = facts.audio.has_value();
-    if (long long bps = rounded(bitrate); bps >= 1)
+    if (long long bps = rounded(bitrate); bps >= 1) {
         metadata.bitrateBps = bps;
-    if (video.nominalFrameRate && *video.nominalFrameRate > 0)
+    }
+    if (video.nominalFrameRate && *video.nominalFrameRate > 0) {
         metadata.frameRate = video.nominalFrameRate;
+    }
     metadata.recordedAt = RecordedTime::plausibleDate(facts.creationDate, std::chrono::system_clock::now());
     co_return metadata;
 }
@@ -229,8 +247,9 @@ Async<std::string> VideoAPIService::makePosterFrame(std::string path, double sec
     std::optional<std::string> jpeg = co_await WorkerPool::shared().run([frame = std::move(frame)] {
         return ImageFile::jpegData(Bitmap{frame.width, frame.height, Bitmap::Layout::rgb, frame.rgb});
     });
-    if (!jpeg)
+    if (!jpeg) {
         throw VideoAPIError::invalidResponse();
+    }
     co_return std::move(*jpeg);
 }
 
@@ -246,19 +265,22 @@ Async<VideoAPIRawResponse> VideoAPIService::postRaw(std::string path, std::strin
     std::optional<HTTPData> first;
     auto attempt = [this, &first](HTTPRequest sent) -> Async<HTTPData> {
         HTTPData answer = co_await options_.uploadSession(std::move(sent));
-        if (!first)
+        if (!first) {
             first = answer;
+        }
         co_return answer;
     };
     std::optional<HTTPData> answer;
     try {
         answer = co_await send.send(std::move(request), AuthorizedSend::DataAttempt(attempt));
     } catch (const AuthError&) {
-        if (!first)
+        if (!first) {
             throw;
+        }
     }
-    if (!answer)
+    if (!answer) {
         answer = std::move(first);
+    }
     co_return VideoAPIRawResponse{answer->head.status, std::move(answer->body),
                                   answer->head.url.empty() ? url : answer->head.url};
 }
@@ -271,12 +293,14 @@ Async<VideoAPIStorageAnswer> VideoAPIService::putRaw(std::string url, std::strin
 
 Async<VideoAPIStorageAnswer> VideoAPIService::putRaw(std::string url, std::shared_ptr<const std::string> body,
                                                      std::optional<std::string> contentType) const {
-    if (!URLComponents::parse(url))
+    if (!URLComponents::parse(url)) {
         throw VideoAPIError::invalidResponse();
+    }
     HTTPRequest request = rawRequest("PUT", std::move(url), {}, options_.rawIdleLimit);
     request.body = std::move(body);
-    if (contentType)
+    if (contentType) {
         request.headers.set("Content-Type", *contentType);
+    }
     HTTPData answer = co_await options_.uploadSession(std::move(request));
     co_return VideoAPIStorageAnswer{answer.head.status, answer.head.headers.value("ETag")};
 }
@@ -294,8 +318,9 @@ Async<Answer> VideoAPIService::exchange(std::string path, Body body) const {
     } catch (const AuthError&) {
         refused = true;
     }
-    if (refused)
+    if (refused) {
         throw VideoAPIError::unauthorized();
+    }
     co_return decodeEnvelope<Answer>(*answer);
 }
 
@@ -331,32 +356,38 @@ Async<VideoAudioConfirmResponse> VideoAPIService::confirmAudio(std::int64_t vide
 
 Async<std::string> VideoAPIService::putPart(std::string url, std::shared_ptr<const std::string> bytes,
                                             std::function<void(std::int64_t)> sent) const {
-    if (!URLComponents::parse(url))
+    if (!URLComponents::parse(url)) {
         throw VideoAPIError::invalidResponse();
+    }
     HTTPRequest request = serviceRequest("PUT", std::move(url), {});
     request.body = std::move(bytes);
-    if (sent)
+    if (sent) {
         request.uploadProgress = [sent](std::uint64_t count, std::uint64_t) {
             sent(static_cast<std::int64_t>(count));
         };
+    }
     HTTPData answer = co_await options_.session(std::move(request));
-    if (!answer.head.isSuccess())
+    if (!answer.head.isSuccess()) {
         throw VideoAPIError::serverError(
             UploadExchange::withStatus("Upload failed with status ", answer.head.status));
+    }
     std::optional<std::string> etag = answer.head.headers.value("ETag");
-    if (!etag)
+    if (!etag) {
         throw VideoAPIError::missingETag();
+    }
     co_return std::move(*etag);
 }
 
 Async<void> VideoAPIService::putData(std::string url, std::string bytes, std::string contentType) const {
-    if (!URLComponents::parse(url))
+    if (!URLComponents::parse(url)) {
         throw VideoAPIError::invalidResponse();
+    }
     HTTPRequest request = serviceRequest("PUT", std::move(url), std::move(bytes));
     request.headers.set("Content-Type", contentType);
     HTTPData answer = co_await options_.session(std::move(request));
-    if (!answer.head.isSuccess())
+    if (!answer.head.isSuccess()) {
         throw VideoAPIError::invalidResponse();
+    }
 }
 
 Async<VideoUploadResult> VideoAPIService::uploadThumbnail(std::int64_t videoId, std::string jpeg,
@@ -375,8 +406,9 @@ Async<void> VideoAPIService::uploadAudio(std::int64_t videoId, std::string video
         [&]() -> Async<void> {
             std::vector<VideoAudioSegment> segments =
                 co_await VideoAudioExtractor::extract(videoPath, folder);
-            if (segments.empty())
+            if (segments.empty()) {
                 co_return;
+            }
             std::map<std::int64_t, std::string> bytes;
             VideoAudioManifestRequest manifest{std::string(VideoAudioExtractor::mimeType), {}};
             for (const VideoAudioSegment& segment : segments) {
@@ -390,8 +422,9 @@ Async<void> VideoAPIService::uploadAudio(std::int64_t videoId, std::string video
             VideoAudioPresignResponse targets = co_await presignAudio(videoId, manifest);
             for (const VideoAudioChunkTarget& target : targets.chunks) {
                 auto found = bytes.find(target.index);
-                if (found == bytes.end())
+                if (found == bytes.end()) {
                     throw VideoAPIError::invalidResponse();
+                }
                 co_await putData(target.uploadUrl, found->second, target.contentType);
             }
             co_await confirmAudio(videoId, std::move(manifest));
@@ -417,10 +450,12 @@ Async<VideoCompletedPart> VideoAPIService::uploadPart(std::string path, std::int
             VideoPartURLsResponse urls = co_await requestPartURLs(videoId, {n});
             auto entry = std::find_if(urls.parts.begin(), urls.parts.end(),
                                       [n](const VideoPartURL& url) { return url.partNumber == n; });
-            if (entry == urls.parts.end())
+            if (entry == urls.parts.end()) {
                 entry = urls.parts.begin();
-            if (entry == urls.parts.end())
+            }
+            if (entry == urls.parts.end()) {
                 throw VideoAPIError::invalidResponse();
+            }
             std::string etag = co_await putPart(
                 entry->url, bytes, [progress, n](std::int64_t sent) { progress->record(n, sent); });
             progress->record(n, length);
@@ -428,16 +463,20 @@ Async<VideoCompletedPart> VideoAPIService::uploadPart(std::string path, std::int
         } catch (...) {
             failure = std::current_exception();
         }
-        if (isCancellation(failure))
+        if (isCancellation(failure)) {
             std::rethrow_exception(failure);
+        }
         if (const auto* error = findError<VideoAPIError>(failure);
-            error && error->kind() == VideoAPIError::Case::unauthorized)
+            error && error->kind() == VideoAPIError::Case::unauthorized) {
             std::rethrow_exception(failure);
-        if (isCancelled())
+        }
+        if (isCancelled()) {
             throw CancellationError();
+        }
         progress->record(n, 0);
-        if (attempt >= attempts)
+        if (attempt >= attempts) {
             std::rethrow_exception(failure);
+        }
     }
 }
 
@@ -445,8 +484,9 @@ Async<VideoUploadResult> VideoAPIService::uploadVideo(std::string path, VideoUpl
                                                       std::function<void(VideoUploadStage)> onStage,
                                                       std::function<void(double)> onProgress) const {
     auto stage = [&](VideoUploadStage s) {
-        if (onStage)
+        if (onStage) {
             onStage(s);
+        }
     };
     stage(VideoUploadStage::probing);
     std::string mimeType = videoMimeType(path);
@@ -455,8 +495,9 @@ Async<VideoUploadResult> VideoAPIService::uploadVideo(std::string path, VideoUpl
     VideoMetadata metadata = co_await probeVideoFile(path);
     VideoUploadPlan plan = co_await requestUploadPlan(initRequest(path, size, std::move(mimeType), metadata));
     if (plan.partSizeBytes < 1 ||
-        plan.partCount != std::max<std::int64_t>(1, (size + plan.partSizeBytes - 1) / plan.partSizeBytes))
+        plan.partCount != std::max<std::int64_t>(1, (size + plan.partSizeBytes - 1) / plan.partSizeBytes)) {
         throw VideoAPIError::invalidResponse();
+    }
 
     // The poster and the sound are worth having, never worth failing the upload for.
     try {
@@ -465,24 +506,28 @@ Async<VideoUploadResult> VideoAPIService::uploadVideo(std::string path, VideoUpl
             co_await WorkerPool::shared().run([jpeg] { return BlurHashEncoder::encodeData(jpeg, 64); });
         co_await uploadThumbnail(plan.videoId, std::move(jpeg), std::move(blurhash));
     } catch (...) {
-        if (isCancelled())
+        if (isCancelled()) {
             throw;
+        }
     }
     if (metadata.hasAudio) {
         stage(VideoUploadStage::extractingAudio);
         try {
             co_await uploadAudio(plan.videoId, path);
         } catch (...) {
-            if (isCancelled())
+            if (isCancelled()) {
                 throw;
+            }
         }
     }
 
     stage(VideoUploadStage::uploading);
     std::vector<std::int64_t> numbers;
-    for (std::int64_t n = 1; n <= std::max<std::int64_t>(plan.partCount, 1); ++n)
-        if ((n - 1) * plan.partSizeBytes < std::max<std::int64_t>(size, 1))
+    for (std::int64_t n = 1; n <= std::max<std::int64_t>(plan.partCount, 1); ++n) {
+        if ((n - 1) * plan.partSizeBytes < std::max<std::int64_t>(size, 1)) {
             numbers.push_back(n);
+        }
+    }
     auto progress = std::make_shared<PartProgress>();
     progress->totalBytes = size;
     progress->report = onProgress;
@@ -498,8 +543,9 @@ Async<VideoUploadResult> VideoAPIService::uploadVideo(std::string path, VideoUpl
                 return uploadPart(path, plan.videoId, size, plan, n, attempts, progress);
             });
         };
-        while (next < numbers.size() && next < static_cast<std::size_t>(options.partConcurrency()))
+        while (next < numbers.size() && next < static_cast<std::size_t>(options.partConcurrency())) {
             startNext();
+        }
         std::exception_ptr failure;
         for (;;) {
             auto taken = co_await attempt(group.next());
@@ -511,14 +557,17 @@ Async<VideoUploadResult> VideoAPIService::uploadVideo(std::string path, VideoUpl
                 continue;
             }
             std::optional<VideoCompletedPart> part = std::move(taken).value();
-            if (!part)
+            if (!part) {
                 break;
+            }
             completed.push_back(std::move(*part));
-            if (!failure && next < numbers.size())
+            if (!failure && next < numbers.size()) {
                 startNext();
+            }
         }
-        if (failure)
+        if (failure) {
             std::rethrow_exception(failure);
+        }
     }
 
     stage(VideoUploadStage::finalizing);

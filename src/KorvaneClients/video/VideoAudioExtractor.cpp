@@ -10,13 +10,15 @@ namespace korvane {
 
 std::vector<VideoAudioExtractor::ChunkRange> VideoAudioExtractor::chunkRanges(double durationSeconds) {
     std::vector<ChunkRange> ranges;
-    if (!(durationSeconds > 0))
+    if (!(durationSeconds > 0)) {
         return ranges;
+    }
     for (double start = 0;;) {
         const double end = std::min(durationSeconds, start + chunkSeconds);
         ranges.push_back({start, end});
-        if (!(durationSeconds > end))
+        if (!(durationSeconds > end)) {
             break;
+        }
         start = end;
     }
     return ranges;
@@ -32,8 +34,9 @@ Async<std::vector<VideoAudioSegment>> VideoAudioExtractor::extract(std::string v
                                                                    std::string folder) {
     MediaFacts facts = co_await MediaFile::facts(videoPath);
     std::vector<VideoAudioSegment> segments;
-    if (!facts.audio)
+    if (!facts.audio) {
         co_return segments;
+    }
     int index = 0;
     for (const ChunkRange& range : chunkRanges(facts.durationSeconds)) {
         std::string path = folder + "/" + chunkFileName(index);
@@ -41,12 +44,14 @@ Async<std::vector<VideoAudioSegment>> VideoAudioExtractor::extract(std::string v
         try {
             co_await MediaFile::exportAudioM4A(videoPath, path, range.startSeconds, range.endSeconds);
         } catch (const MediaError& error) {
-            if (error.kind() != MediaError::Kind::exportUnavailable)
+            if (error.kind() != MediaError::Kind::exportUnavailable) {
                 throw;
+            }
             unavailable = true;
         }
-        if (unavailable)
+        if (unavailable) {
             throw VideoAPIError::invalidResponse();
+        }
         segments.push_back({index, std::move(path), range.startSeconds, range.endSeconds});
         ++index;
     }

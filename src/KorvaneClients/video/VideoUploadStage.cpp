@@ -17,16 +17,20 @@ constexpr std::array stages{
 } // namespace
 
 std::string_view rawValue(VideoUploadStage stage) {
-    for (const auto& [value, text] : stages)
-        if (value == stage)
+    for (const auto& [value, text] : stages) {
+        if (value == stage) {
             return text;
+        }
+    }
     return {};
 }
 
 std::optional<VideoUploadStage> videoUploadStage(std::string_view text) {
-    for (const auto& [value, raw] : stages)
-        if (raw == text)
+    for (const auto& [value, raw] : stages) {
+        if (raw == text) {
             return value;
+        }
+    }
     return std::nullopt;
 }
 

@@ -32,8 +32,9 @@ struct FinishOnExit {
         : channel(std::exchange(other.channel, std::nullopt)) {}
     FinishOnExit(const FinishOnExit&) = delete;
     ~FinishOnExit() {
-        if (channel)
+        if (channel) {
             channel->finish();
+        }
     }
 };
 
@@ -65,8 +66,9 @@ VideoJobAPIService::VideoJobAPIService(Options options, Private)
             }
         };
     }
-    if (!tokenRefresher_)
+    if (!tokenRefresher_) {
         tokenRefresher_ = [](const std::string& url) { return KorvaneClient::refreshedAccessToken(url); };
+    }
 }
 
 std::shared_ptr<VideoJobAPIService> VideoJobAPIService::make(Options options) {
@@ -84,20 +86,24 @@ const std::shared_ptr<VideoJobAPIService>& VideoJobAPIService::shared() {
 
 std::string VideoJobAPIService::eventsURL(std::int64_t jobId, std::optional<std::int64_t> after) const {
     std::string base = fixedBaseURL_ ? *fixedBaseURL_ : KorvaneClient::endpoints().apiBaseURL;
-    if (base.ends_with('/'))
+    if (base.ends_with('/')) {
         base.pop_back();
+    }
     std::string text = base + "/api/v1/video-jobs/" + decimal(jobId) + "/events";
-    if (!URLComponents::parse(text))
+    if (!URLComponents::parse(text)) {
         throw VideoJobStreamError::invalidURL();
+    }
     if (after && *after >= 1) {
         // The cursor is the whole query; a fragment stays behind it.
         const std::size_t fragment = text.find('#');
         const std::string tail = fragment == std::string::npos ? std::string() : text.substr(fragment);
-        if (const std::size_t cut = std::min(text.find('?'), fragment); cut != std::string::npos)
+        if (const std::size_t cut = std::min(text.find('?'), fragment); cut != std::string::npos) {
             text.erase(cut);
+        }
         text += "?after=" + decimal(*after) + tail;
-        if (!URLComponents::parse(text))
+        if (!URLComponents::parse(text)) {
             throw VideoJobStreamError::invalidURL();
+        }
     }
     return text;
 }
@@ -123,8 +129,9 @@ Async<AssistantStreamBody> VideoJobAPIService::openStreamOnStrand(std::int64_t j
     assertIsolated();
     const std::string url = eventsURL(jobId, after);
     const std::optional<std::string> token = tokenProvider_(url);
-    if (!token || token->empty())
+    if (!token || token->empty()) {
         throw VideoJobStreamError::unauthorized();
+    }
 
     AuthorizedSend::Rules rules;
     rules.token = [token] { return token; };
@@ -171,19 +178,22 @@ Async<void> VideoJobAPIService::pump(std::int64_t jobId, std::optional<std::int6
         auto deliver = [&](const std::vector<SSEParser::Event>& events) {
             for (const SSEParser::Event& event : events) {
                 std::optional<VideoJobStreamEvent> decoded = VideoJobStreamEvent::decoding(event);
-                if (!decoded)
+                if (!decoded) {
                     continue;
+                }
                 const bool terminal = decoded->isTerminal();
-                if (!channel.send(Item(std::move(*decoded))) || terminal)
+                if (!channel.send(Item(std::move(*decoded))) || terminal) {
                     return false;
+                }
             }
             return true;
         };
         bool goOn = true;
         while (goOn) {
             std::optional<std::string> piece = co_await body.next();
-            if (!piece)
+            if (!piece) {
                 break;
+            }
             goOn = deliver(parser.feed(*piece));
         }
         if (goOn) {
@@ -197,8 +207,9 @@ Async<void> VideoJobAPIService::pump(std::int64_t jobId, std::optional<std::int6
         failure = std::current_exception();
     }
     // A stream whose consumer left, or that a take-down ended, tells nobody of its failure.
-    if (failure && !isCancelled())
+    if (failure && !isCancelled()) {
         channel.send(Item(failure));
+    }
     channel.finish();
 }
 

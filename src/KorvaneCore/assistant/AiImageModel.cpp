@@ -14,12 +14,15 @@ bool isGPT(std::string_view id) {
 }
 
 std::string displayName(std::string_view id) {
-    if (Text::lowercased(id) == nanoBanana3)
+    if (Text::lowercased(id) == nanoBanana3) {
         return "Nano Banana 3";
-    if (isGemini(id))
+    }
+    if (isGemini(id)) {
         return "Gemini";
-    if (isGPT(id))
+    }
+    if (isGPT(id)) {
         return "GPT Image";
+    }
     return std::string(id);
 }
 

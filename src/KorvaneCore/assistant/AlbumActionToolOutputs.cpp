@@ -37,9 +37,11 @@ std::string_view UpdatePhotoOutput::rawValue(Field field) noexcept {
 
 std::optional<UpdatePhotoOutput::Field>
 UpdatePhotoOutput::fieldFromRawValue(std::string_view rawValue) noexcept {
-    for (Field f : allFields)
-        if (UpdatePhotoOutput::rawValue(f) == rawValue)
+    for (Field f : allFields) {
+        if (UpdatePhotoOutput::rawValue(f) == rawValue) {
             return f;
+        }
+    }
     return std::nullopt;
 }
 
@@ -51,8 +53,9 @@ std::string UpdatePhotoOutput::valueText() const {
         double number = *value.doubleValue();
         char buffer[64];
         std::string text(buffer, std::to_chars(buffer, buffer + sizeof buffer, number).ptr);
-        if (std::isfinite(number) && text.find_first_of(".e") == std::string::npos)
+        if (std::isfinite(number) && text.find_first_of(".e") == std::string::npos) {
             text += ".0";
+        }
         return text;
     }
     case JSONValue::Kind::string:
@@ -63,32 +66,38 @@ std::string UpdatePhotoOutput::valueText() const {
 }
 
 std::optional<std::int64_t> UpdatePhotoOutput::ratingValue() const {
-    if (field != Field::rating)
+    if (field != Field::rating) {
         return std::nullopt;
+    }
     switch (value.kind()) {
     case JSONValue::Kind::int_:
         return value.intValue();
     case JSONValue::Kind::double_: {
         double number = *value.doubleValue();
         if (std::isfinite(number) && number == std::trunc(number) && number >= -twoToThe63 &&
-            number < twoToThe63)
+            number < twoToThe63) {
             return static_cast<std::int64_t>(number);
+        }
         return std::nullopt;
     }
     case JSONValue::Kind::string: {
         // One optional sign, then ASCII digits only: no blanks, no second sign.
         std::string_view text = *value.stringValue();
         std::string_view digits = text;
-        if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
+        if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
             digits.remove_prefix(1);
-        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        }
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
             return std::nullopt;
-        if (text.front() == '+')
+        }
+        if (text.front() == '+') {
             text.remove_prefix(1);
+        }
         std::int64_t number = 0;
         auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-        if (error != std::errc() || end != text.data() + text.size())
+        if (error != std::errc() || end != text.data() + text.size()) {
             return std::nullopt;
+        }
         return number;
     }
     default:
@@ -117,9 +126,11 @@ RecollectAlbumOutput JSONCoder<RecollectAlbumOutput>::decode(const JSONValue& va
 }
 
 UpdatePhotoOutput::Field JSONCoder<UpdatePhotoOutput::Field>::decode(const JSONValue& value) {
-    if (const std::string* text = value.stringValue())
-        if (auto field = UpdatePhotoOutput::fieldFromRawValue(*text))
+    if (const std::string* text = value.stringValue()) {
+        if (auto field = UpdatePhotoOutput::fieldFromRawValue(*text)) {
             return *field;
+        }
+    }
     throw AssistantDecodingError("field", "Cannot initialize Field from an unknown value");
 }
 

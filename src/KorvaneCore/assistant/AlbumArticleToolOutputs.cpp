@@ -23,8 +23,9 @@ GetAlbumArticleOutput JSONCoder<GetAlbumArticleOutput>::decode(const JSONValue& 
     GetAlbumArticleOutput o;
     o.success = decodeLenient<bool>(top, "success").value_or(false);
     auto data = top.find("data");
-    if (data == top.end() || !data->second.objectValue())
+    if (data == top.end() || !data->second.objectValue()) {
         throw AssistantDecodingError("data", "Expected the article's data as an object");
+    }
     const auto& m = *data->second.objectValue();
     o.albumId = decodeLenientInt(m, "albumId");
     o.albumName = decodeLenient<std::string>(m, "albumName").value_or("");

@@ -58,8 +58,9 @@ template <> struct std::hash<korvane::SaveAlbumArticleOutput> {
 template <> struct std::hash<korvane::GetAlbumArticleOutput> {
     std::size_t operator()(const korvane::GetAlbumArticleOutput& v) const {
         std::optional<std::string_view> status;
-        if (v.status)
+        if (v.status) {
             status = korvane::AssistantArticlePreview::rawValue(*v.status);
+        }
         return korvane::hashValues(v.success, v.albumId, v.albumName, v.hasArticle, status, v.language,
                                    v.title, v.content, v.truncated);
     }

@@ -27,8 +27,9 @@ std::optional<AssistantEntity> AlbumCoverToolOutput::generatedImageEntity() cons
 }
 
 std::optional<PhotoEntity> AlbumCoverCandidatesOutput::Candidate::photoEntity() const {
-    if (!previewUrl || previewUrl->empty())
+    if (!previewUrl || previewUrl->empty()) {
         return std::nullopt;
+    }
     AssistantEntityImage picture{*previewUrl, positive(width), positive(height), blurhash, std::nullopt};
     PhotoEntity photo;
     photo.id = id;

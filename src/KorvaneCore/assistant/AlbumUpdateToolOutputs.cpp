@@ -15,17 +15,21 @@ const JSONValue& member(const JSONValue::Object& members, std::string_view key) 
 template <class Field, std::size_t N>
 std::optional<Field> fieldNamed(const std::array<Field, N>& all, std::string_view (*raw)(Field) noexcept,
                                 std::string_view rawValue) noexcept {
-    for (Field f : all)
-        if (raw(f) == rawValue)
+    for (Field f : all) {
+        if (raw(f) == rawValue) {
             return f;
+        }
+    }
     return std::nullopt;
 }
 
 template <class Field>
 Field decodeField(const JSONValue& value, std::optional<Field> (*named)(std::string_view) noexcept) {
-    if (const std::string* text = value.stringValue())
-        if (auto field = named(*text))
+    if (const std::string* text = value.stringValue()) {
+        if (auto field = named(*text)) {
             return *field;
+        }
+    }
     throw AssistantDecodingError("field", "Cannot initialize Field from an unknown value");
 }
 
@@ -107,8 +111,9 @@ UpdateAlbumOutput JSONCoder<UpdateAlbumOutput>::decode(const JSONValue& value) {
     o.albumId = decodeLenientInt(m, "albumId");
     o.field = JSONCoder<UpdateAlbumOutput::Field>::decode(member(m, "field"));
     o.value = decodeLenient<std::string>(m, "value").value_or("");
-    if (const JSONValue* name = member(m, "album")["name"]; name && name->stringValue())
+    if (const JSONValue* name = member(m, "album")["name"]; name && name->stringValue()) {
         o.albumName = *name->stringValue();
+    }
     return o;
 }
 

@@ -62,8 +62,9 @@ template <> struct JSONCoder<AssistantArticlePreview::Status> {
 template <> struct std::hash<korvane::AssistantArticlePreview> {
     std::size_t operator()(const korvane::AssistantArticlePreview& v) const {
         std::optional<std::string_view> status;
-        if (v.status)
+        if (v.status) {
             status = korvane::AssistantArticlePreview::rawValue(*v.status);
+        }
         return korvane::hashValues(v.albumId, v.albumName, v.title, v.content, v.language, status, v.created,
                                    v.truncated, v.excerpt);
     }

@@ -9,22 +9,28 @@ namespace korvane::AssistantChatTitle {
 std::optional<std::string> fromText(std::string_view text) {
     static const Text::Regex whiteRun(R"([\p{White_Space}]+)");
     std::optional<std::string> trimmed = trimmedNonEmpty(text);
-    if (!trimmed)
+    if (!trimmed) {
         return std::nullopt;
+    }
     std::string cleaned = whiteRun.replacingMatches(*trimmed, " ").value_or(*trimmed);
-    if (Text::graphemeCount(cleaned) <= maxLength)
+    if (Text::graphemeCount(cleaned) <= maxLength) {
         return cleaned;
+    }
     return std::string(Text::graphemePrefix(cleaned, maxLength)) + "…";
 }
 
 std::optional<std::string> fromMessages(const std::vector<AssistantUIMessage>& messages) {
     for (const auto& message : messages) {
-        if (message.role != AssistantUIMessage::Role::user)
+        if (message.role != AssistantUIMessage::Role::user) {
             continue;
-        for (const auto& part : message.parts)
-            if (const auto* text = part.as<AssistantTextPart>())
-                if (auto title = fromText(text->text))
+        }
+        for (const auto& part : message.parts) {
+            if (const auto* text = part.as<AssistantTextPart>()) {
+                if (auto title = fromText(text->text)) {
                     return title;
+                }
+            }
+        }
     }
     return std::nullopt;
 }

@@ -10,10 +10,12 @@ namespace korvane {
 namespace {
 
 std::optional<std::string> trimmedQuestion(const std::optional<JSONValue>& value) {
-    if (!value)
+    if (!value) {
         return std::nullopt;
-    if (const JSONValue* question = (*value)["question"]; question && question->stringValue())
+    }
+    if (const JSONValue* question = (*value)["question"]; question && question->stringValue()) {
         return trimmedNonEmpty(*question->stringValue());
+    }
     return std::nullopt;
 }
 
@@ -26,8 +28,9 @@ bool isChooseTool(const AssistantToolPart& part) {
 }
 
 std::optional<std::string> question(const AssistantToolPart& part) {
-    if (auto fromOutput = trimmedQuestion(part.output))
+    if (auto fromOutput = trimmedQuestion(part.output)) {
         return fromOutput;
+    }
     return trimmedQuestion(part.input);
 }
 
@@ -35,11 +38,13 @@ bool hasOpenChoice(const AssistantUIMessage& message,
                    const std::map<std::string, AssistantChoiceState>& states) {
     for (const auto& part : message.parts) {
         const AssistantToolPart* tool = part.toolPart();
-        if (!tool || !isChooseTool(*tool))
+        if (!tool || !isChooseTool(*tool)) {
             continue;
+        }
         if (auto found = states.find(tool->toolCallId);
-            found != states.end() && found->second.kind == AssistantChoiceState::Case::open)
+            found != states.end() && found->second.kind == AssistantChoiceState::Case::open) {
             return true;
+        }
     }
     return false;
 }
@@ -47,8 +52,9 @@ bool hasOpenChoice(const AssistantUIMessage& message,
 std::string message(const AssistantContextRefData& ref, std::string_view format) {
     std::string label = trimmedNonEmpty(ref.label).value_or("#" + std::to_string(ref.id));
     std::string out(format);
-    if (auto at = out.find("%@"); at != std::string::npos)
+    if (auto at = out.find("%@"); at != std::string::npos) {
         out.replace(at, 2, label);
+    }
     return out;
 }
 
@@ -58,31 +64,40 @@ std::map<std::string, AssistantChoiceState>
 AssistantChoiceState::of(const std::vector<AssistantUIMessage>& messages,
                          const std::optional<AssistantUIMessage>& live) {
     std::vector<const AssistantUIMessage*> all;
-    for (const auto& message : messages)
+    for (const auto& message : messages) {
         all.push_back(&message);
+    }
     if (live &&
-        std::none_of(messages.begin(), messages.end(), [&](const auto& m) { return m.id == live->id; }))
+        std::none_of(messages.begin(), messages.end(), [&](const auto& m) { return m.id == live->id; })) {
         all.push_back(&*live);
+    }
 
     std::map<std::string, AssistantChoiceState> states;
     for (std::size_t i = 0; i < all.size(); ++i) {
-        if (all[i]->role != AssistantUIMessage::Role::assistant)
+        if (all[i]->role != AssistantUIMessage::Role::assistant) {
             continue;
+        }
         for (const auto& part : all[i]->parts) {
             const AssistantToolPart* tool = part.toolPart();
             if (!tool || !AssistantChoice::isChooseTool(*tool) ||
-                tool->state.kind() != AssistantToolState::Case::outputAvailable || !tool->rendering)
+                tool->state.kind() != AssistantToolState::Case::outputAvailable || !tool->rendering) {
                 continue;
+            }
             std::set<std::string> offered;
-            for (const auto& entity : tool->rendering->entities)
-                if (auto ref = entity.contextRef())
+            for (const auto& entity : tool->rendering->entities) {
+                if (auto ref = entity.contextRef()) {
                     offered.insert(ref->key());
-            if (offered.empty())
+                }
+            }
+            if (offered.empty()) {
                 continue;
+            }
             const AssistantUIMessage* reply = nullptr;
-            for (std::size_t j = i + 1; j < all.size() && !reply; ++j)
-                if (all[j]->role == AssistantUIMessage::Role::user)
+            for (std::size_t j = i + 1; j < all.size() && !reply; ++j) {
+                if (all[j]->role == AssistantUIMessage::Role::user) {
                     reply = all[j];
+                }
+            }
             AssistantChoiceState state = open();
             if (reply) {
                 state = skipped();

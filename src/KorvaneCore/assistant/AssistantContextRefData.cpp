@@ -15,18 +15,20 @@ std::string AssistantContextRefData::key() const {
 }
 
 std::string AssistantContextRefData::clampLabel(std::string_view label) {
-    if (Text::utf16Length(label) <= maxLabelLength)
+    if (Text::utf16Length(label) <= maxLabelLength) {
         return std::string(label);
+    }
     // The prefix of n characters grows with n, so the longest one that fits is found by halving;
     // no label longer than 200 units can keep more than 200 characters.
     std::size_t fits = 0;
     std::size_t tooLong = maxLabelLength + 1;
     while (tooLong - fits > 1) {
         std::size_t middle = fits + (tooLong - fits) / 2;
-        if (Text::utf16Length(Text::graphemePrefix(label, middle)) <= maxLabelLength)
+        if (Text::utf16Length(Text::graphemePrefix(label, middle)) <= maxLabelLength) {
             fits = middle;
-        else
+        } else {
             tooLong = middle;
+        }
     }
     return std::string(Text::graphemePrefix(label, fits));
 }
@@ -36,10 +38,12 @@ AssistantContextRefData::uniqueCapped(const std::vector<AssistantContextRefData>
     std::vector<AssistantContextRefData> out;
     std::unordered_set<std::string> keys;
     for (const auto& ref : refs) {
-        if (out.size() >= maxCount)
+        if (out.size() >= maxCount) {
             break;
-        if (keys.insert(ref.key()).second)
+        }
+        if (keys.insert(ref.key()).second) {
             out.push_back(ref);
+        }
     }
     return out;
 }
@@ -58,8 +62,9 @@ AssistantContextRefData JSONCoder<AssistantContextRefData>::decode(const JSONVal
     AssistantContextRefData ref;
     ref.kind = decodeEntityKindMember(members);
     ref.id = decodeLenientInt(members, "id");
-    if (ref.id < 1)
+    if (ref.id < 1) {
         throw AssistantDecodingError("id", "A context ref id must be positive");
+    }
     ref.label = decodeRequiredString(members, "label");
     ref.thumbnail = decodeLenient<AssistantEntityImage>(members, "thumbnail");
     return ref;

@@ -16,16 +16,20 @@ constexpr std::pair<AssistantEffort, std::string_view> words[] = {
 } // namespace
 
 std::string_view wireWord(AssistantEffort effort) {
-    for (const auto& [e, word] : words)
-        if (e == effort)
+    for (const auto& [e, word] : words) {
+        if (e == effort) {
             return word;
+        }
+    }
     return "medium";
 }
 
 std::optional<AssistantEffort> assistantEffort(std::string_view wireWord) {
-    for (const auto& [e, word] : words)
-        if (word == wireWord)
+    for (const auto& [e, word] : words) {
+        if (word == wireWord) {
             return e;
+        }
+    }
     return std::nullopt;
 }
 
@@ -35,10 +39,12 @@ JSONValue JSONCoder<AssistantEffort>::encode(AssistantEffort value) {
 
 AssistantEffort JSONCoder<AssistantEffort>::decode(const JSONValue& value) {
     const std::string* text = value.stringValue();
-    if (!text)
+    if (!text) {
         throw JSONValue::DecodingError("Expected to decode String");
-    if (auto effort = assistantEffort(*text))
+    }
+    if (auto effort = assistantEffort(*text)) {
         return *effort;
+    }
     throw JSONValue::DecodingError("Cannot initialize AssistantEffort from invalid String value " + *text);
 }
 

@@ -10,8 +10,9 @@ namespace {
 
 template <std::size_t I = 0> AssistantEntity::Payload readPayload(std::size_t index, const JSONValue& value) {
     if constexpr (I < std::variant_size_v<AssistantEntity::Payload>) {
-        if (index == I)
+        if (index == I) {
             return JSONCoder<std::variant_alternative_t<I, AssistantEntity::Payload>>::decode(value);
+        }
         return readPayload<I + 1>(index, value);
     } else {
         throw AssistantDecodingError("kind", "Unknown entity kind");
@@ -36,8 +37,9 @@ std::optional<AssistantContextRefData> AssistantEntity::contextRef() const {
         thumbnail = photo->thumbnail;
     } else if (const auto* album = as<AlbumEntity>()) {
         // Only the user's own albums can be handed to a turn.
-        if (!album->owned)
+        if (!album->owned) {
             return std::nullopt;
+        }
         label = album->name;
         thumbnail = album->cover;
     } else if (const auto* place = as<PlaceEntity>()) {
@@ -47,8 +49,9 @@ std::optional<AssistantContextRefData> AssistantEntity::contextRef() const {
         thumbnail = dream->cover;
     } else if (const auto* person = as<PersonEntity>()) {
         label = person->name.value_or("");
-        if (person->portraitUrl)
+        if (person->portraitUrl) {
             thumbnail = AssistantEntityImage{*person->portraitUrl, {}, {}, {}, {}};
+        }
     } else if (const auto* generated = as<GeneratedImageEntity>()) {
         thumbnail = generated->image;
     } else if (const auto* video = as<VideoEntity>()) {
@@ -65,12 +68,14 @@ std::optional<AssistantContextRefData> AssistantEntity::contextRef() const {
 std::vector<AssistantEntity> AssistantEntity::entitiesFromJSON(const JSONValue& value) {
     std::vector<AssistantEntity> out;
     const auto* elements = value.arrayValue();
-    if (!elements)
+    if (!elements) {
         return out;
+    }
     for (const JSONValue& element : *elements) {
         const JSONValue* kind = element["kind"];
-        if (!kind || !kind->stringValue() || !assistantEntityKind(*kind->stringValue()))
+        if (!kind || !kind->stringValue() || !assistantEntityKind(*kind->stringValue())) {
             continue;
+        }
         try {
             out.push_back(JSONCoder<AssistantEntity>::decode(element));
         } catch (const JSONValue::DecodingError&) {
@@ -84,8 +89,9 @@ AssistantEntity::groupedByKind(const std::vector<AssistantEntity>& entities) {
     std::vector<std::pair<AssistantEntityKind, std::vector<AssistantEntity>>> groups;
     for (const auto& entity : entities) {
         auto group = groups.begin();
-        while (group != groups.end() && group->first != entity.kind())
+        while (group != groups.end() && group->first != entity.kind()) {
             ++group;
+        }
         if (group == groups.end()) {
             groups.emplace_back(entity.kind(), std::vector<AssistantEntity>{});
             group = groups.end() - 1;

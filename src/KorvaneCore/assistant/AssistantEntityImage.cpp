@@ -8,8 +8,9 @@
 namespace korvane {
 
 std::optional<double> AssistantEntityImage::aspectRatio() const {
-    if (width && height && *width > 0 && *height > 0)
+    if (width && height && *width > 0 && *height > 0) {
         return *width / *height;
+    }
     return std::nullopt;
 }
 
@@ -27,14 +28,18 @@ AssistantEntityImage JSONCoder<AssistantEntityImage>::decode(const JSONValue& va
     const auto& members = decodeObject(value, "AssistantEntityImage");
     AssistantEntityImage image;
     image.url = decodeRequiredString(members, "url");
-    if (image.url.empty())
+    if (image.url.empty()) {
         throw AssistantDecodingError("url", "An entity image needs a URL");
-    if (const JSONValue* width = value["width"])
+    }
+    if (const JSONValue* width = value["width"]) {
         image.width = width->doubleValue();
-    if (const JSONValue* height = value["height"])
+    }
+    if (const JSONValue* height = value["height"]) {
         image.height = height->doubleValue();
-    if (const JSONValue* blurhash = value["blurhash"]; blurhash && blurhash->stringValue())
+    }
+    if (const JSONValue* blurhash = value["blurhash"]; blurhash && blurhash->stringValue()) {
         image.blurhash = trimmedNonEmpty(*blurhash->stringValue());
+    }
     if (const JSONValue* rotation = value["rotation"]) {
         try {
             image.rotation = decodeLenientInt(*rotation, "rotation");

@@ -27,27 +27,33 @@ std::string_view rawValue(AssistantEntityKind kind) noexcept {
 }
 
 std::optional<AssistantEntityKind> assistantEntityKind(std::string_view text) noexcept {
-    for (auto kind : allAssistantEntityKinds)
-        if (rawValue(kind) == text)
+    for (auto kind : allAssistantEntityKinds) {
+        if (rawValue(kind) == text) {
             return kind;
+        }
+    }
     return std::nullopt;
 }
 
 AssistantEntityKind JSONCoder<AssistantEntityKind>::decode(const JSONValue& value) {
     const std::string* text = value.stringValue();
-    if (!text)
+    if (!text) {
         throw AssistantDecodingError({}, "Expected an entity kind as a string");
-    if (auto kind = assistantEntityKind(*text))
+    }
+    if (auto kind = assistantEntityKind(*text)) {
         return *kind;
+    }
     throw AssistantDecodingError({}, "Unknown entity kind " + *text);
 }
 
 AssistantEntityKind decodeEntityKindMember(const JSONValue::Object& members) {
     auto word = members.find("kind");
-    if (word == members.end())
+    if (word == members.end()) {
         throw AssistantDecodingError("kind", "No value associated with key \"kind\"");
-    if (word->second.isNull())
+    }
+    if (word->second.isNull()) {
         throw AssistantDecodingError("kind", "Expected an entity kind but found null");
+    }
     try {
         return JSONCoder<AssistantEntityKind>::decode(word->second);
     } catch (const AssistantDecodingError& error) {

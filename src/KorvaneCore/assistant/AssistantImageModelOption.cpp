@@ -6,21 +6,27 @@ namespace korvane {
 
 std::optional<AssistantImageModelOption>
 AssistantImageModelOption::defaultOption(const std::vector<AssistantImageModelOption>& options) {
-    for (const auto& option : options)
-        if (option.isDefault)
+    for (const auto& option : options) {
+        if (option.isDefault) {
             return option;
-    if (options.empty())
+        }
+    }
+    if (options.empty()) {
         return std::nullopt;
+    }
     return options.front();
 }
 
 std::optional<AssistantImageModelOption>
 AssistantImageModelOption::resolve(const std::optional<std::string>& pickedID,
                                    const std::vector<AssistantImageModelOption>& options) {
-    if (pickedID)
-        for (const auto& option : options)
-            if (option.id == *pickedID)
+    if (pickedID) {
+        for (const auto& option : options) {
+            if (option.id == *pickedID) {
                 return option;
+            }
+        }
+    }
     return defaultOption(options);
 }
 

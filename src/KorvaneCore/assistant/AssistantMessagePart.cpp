@@ -13,8 +13,9 @@ constexpr std::string_view dataPrefix = "data-";
 
 std::optional<std::string> text(const JSONValue& object, const char* key) {
     const JSONValue* member = object[key];
-    if (member && member->stringValue())
+    if (member && member->stringValue()) {
         return *member->stringValue();
+    }
     return std::nullopt;
 }
 
@@ -24,8 +25,9 @@ bool streaming(const JSONValue& object) {
 
 JSONValue::Object textObject(const char* type, const std::string& text, bool isStreaming) {
     JSONValue::Object members{{"type", type}, {"text", text}};
-    if (isStreaming)
+    if (isStreaming) {
         members.emplace("state", "streaming");
+    }
     return members;
 }
 
@@ -49,22 +51,23 @@ std::size_t AssistantMessagePart::heldBytes() const noexcept {
         [&](const auto& part) -> std::size_t {
             using Part = std::decay_t<decltype(part)>;
             if constexpr (std::is_same_v<Part, AssistantTextPart> ||
-                          std::is_same_v<Part, AssistantReasoningPart>)
+                          std::is_same_v<Part, AssistantReasoningPart>) {
                 return room + part.text.size();
-            else if constexpr (std::is_same_v<Part, AssistantFilePart>)
+            } else if constexpr (std::is_same_v<Part, AssistantFilePart>) {
                 return room + part.mediaType.size() + part.url.size() + heldText(part.filename);
-            else if constexpr (std::is_same_v<Part, AssistantContextRefData>)
+            } else if constexpr (std::is_same_v<Part, AssistantContextRefData>) {
                 return room + part.label.size();
-            else if constexpr (std::is_same_v<Part, AssistantToolPart>)
+            } else if constexpr (std::is_same_v<Part, AssistantToolPart>) {
                 return room + part.toolCallId.size() + part.toolName.size() + heldText(part.title) +
                        heldJSON(part.input) + heldJSON(part.output) + heldJSON(part.rawInput) +
                        heldText(part.errorText) + heldJSON(part.approval) + part.inputText.size();
-            else if constexpr (std::is_same_v<Part, AssistantDataPart>)
+            } else if constexpr (std::is_same_v<Part, AssistantDataPart>) {
                 return room + part.name.size() + heldText(part.id) + part.data.heldBytes();
-            else if constexpr (std::is_same_v<Part, AssistantOtherPart>)
+            } else if constexpr (std::is_same_v<Part, AssistantOtherPart>) {
                 return room + part.type.size() + part.raw.heldBytes();
-            else
+            } else {
                 return room;
+            }
         },
         value_);
 }
@@ -86,33 +89,40 @@ std::string AssistantMessagePart::wireType() const {
 }
 
 std::optional<AssistantMessagePart> AssistantMessagePart::fromJSON(const JSONValue& value) {
-    if (!value.objectValue())
+    if (!value.objectValue()) {
         return std::nullopt;
+    }
     auto type = text(value, "type");
-    if (!type)
+    if (!type) {
         return std::nullopt;
+    }
     if (*type == "text" || *type == "reasoning") {
         auto body = text(value, "text");
-        if (!body)
+        if (!body) {
             return std::nullopt;
-        if (*type == "text")
+        }
+        if (*type == "text") {
             return AssistantMessagePart(AssistantTextPart{std::move(*body), streaming(value)});
+        }
         return AssistantMessagePart(AssistantReasoningPart{std::move(*body), streaming(value), {}, {}});
     }
-    if (*type == "step-start")
+    if (*type == "step-start") {
         return AssistantMessagePart(AssistantStepStart{});
+    }
     if (*type == "file") {
         auto url = text(value, "url");
         auto mediaType = text(value, "mediaType");
-        if (!url || !mediaType)
+        if (!url || !mediaType) {
             return std::nullopt;
+        }
         return AssistantMessagePart(
             AssistantFilePart{std::move(*mediaType), std::move(*url), text(value, "filename")});
     }
     if (*type == contextRefType) {
         const JSONValue* data = value["data"];
-        if (!data)
+        if (!data) {
             return std::nullopt;
+        }
         try {
             return AssistantMessagePart(decoded<AssistantContextRefData>(*data));
         } catch (const JSONValue::DecodingError&) {
@@ -120,8 +130,9 @@ std::optional<AssistantMessagePart> AssistantMessagePart::fromJSON(const JSONVal
         }
     }
     if (*type == "dynamic-tool" || type->starts_with("tool-")) {
-        if (auto tool = AssistantToolPart::fromJSON(value))
+        if (auto tool = AssistantToolPart::fromJSON(value)) {
             return AssistantMessagePart(std::move(*tool));
+        }
         return std::nullopt;
     }
     if (type->starts_with(dataPrefix) && type->size() > dataPrefix.size()) {
@@ -145,8 +156,9 @@ JSONValue AssistantMessagePart::json() const {
         }
         JSONValue operator()(const AssistantFilePart& p) const {
             JSONValue::Object members{{"type", "file"}, {"mediaType", p.mediaType}, {"url", p.url}};
-            if (p.filename)
+            if (p.filename) {
                 members.emplace("filename", *p.filename);
+            }
             return members;
         }
         JSONValue operator()(const AssistantContextRefData& ref) const {
@@ -154,8 +166,9 @@ JSONValue AssistantMessagePart::json() const {
             JSONValue data;
             try {
                 if (auto reread = JSONValue::fromJSONString(
-                        JSONCoder<AssistantContextRefData>::encode(ref).jsonString()))
+                        JSONCoder<AssistantContextRefData>::encode(ref).jsonString())) {
                     data = std::move(*reread);
+                }
             } catch (const Error&) {
             }
             return JSONValue::Object{{"type", std::string(contextRefType)}, {"data", std::move(data)}};
@@ -163,8 +176,9 @@ JSONValue AssistantMessagePart::json() const {
         JSONValue operator()(const AssistantToolPart& tool) const { return tool.json(); }
         JSONValue operator()(const AssistantDataPart& p) const {
             JSONValue::Object members{{"type", std::string(dataPrefix) + p.name}, {"data", p.data}};
-            if (p.id)
+            if (p.id) {
                 members.emplace("id", *p.id);
+            }
             return members;
         }
         JSONValue operator()(const AssistantOtherPart& p) const { return p.raw; }
@@ -173,8 +187,9 @@ JSONValue AssistantMessagePart::json() const {
 }
 
 AssistantMessagePart JSONCoder<AssistantMessagePart>::decode(const JSONValue& value) {
-    if (auto part = AssistantMessagePart::fromJSON(value))
+    if (auto part = AssistantMessagePart::fromJSON(value)) {
         return std::move(*part);
+    }
     throw AssistantDecodingError({}, "Malformed message part");
 }
 

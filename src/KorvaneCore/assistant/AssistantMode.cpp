@@ -10,10 +10,12 @@ const std::array<AssistantMode, 2> AssistantMode::allCases = {AssistantMode(Case
                                                               AssistantMode(Case::edit)};
 
 std::optional<AssistantMode> AssistantMode::fromRawValue(std::string_view rawValue) noexcept {
-    if (rawValue == "plan")
+    if (rawValue == "plan") {
         return AssistantMode(Case::plan);
-    if (rawValue == "edit")
+    }
+    if (rawValue == "edit") {
         return AssistantMode(Case::edit);
+    }
     return std::nullopt;
 }
 
@@ -32,10 +34,12 @@ JSONValue JSONCoder<AssistantMode>::encode(AssistantMode mode) {
 
 AssistantMode JSONCoder<AssistantMode>::decode(const JSONValue& value) {
     const std::string* text = value.stringValue();
-    if (!text)
+    if (!text) {
         throw JSONValue::DecodingError("Expected to decode String");
-    if (auto mode = AssistantMode::fromRawValue(*text))
+    }
+    if (auto mode = AssistantMode::fromRawValue(*text)) {
         return *mode;
+    }
     throw JSONValue::DecodingError("Cannot initialize AssistantMode from invalid String value " + *text);
 }
 

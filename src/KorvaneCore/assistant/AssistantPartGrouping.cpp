@@ -22,17 +22,20 @@ std::vector<AssistantPartGroup> groups(const std::vector<AssistantMessagePart>& 
                              : nullptr;
             if (last) {
                 if (!r->text.empty()) {
-                    if (!last->text.empty())
+                    if (!last->text.empty()) {
                         last->text += "\n\n";
+                    }
                     last->text += r->text;
                 }
                 last->isStreaming = r->isStreaming;
-                if (!last->startedAt)
+                if (!last->startedAt) {
                     last->startedAt = r->startedAt;
-                if (r->endedAt)
+                }
+                if (r->endedAt) {
                     last->endedAt = r->endedAt;
-                else if (r->isStreaming)
+                } else if (r->isStreaming) {
                     last->endedAt.reset();
+                }
             } else {
                 out.push_back({AssistantPartGroup::Reasoning{std::move(id), r->text, r->isStreaming,
                                                              r->startedAt, r->endedAt}});

@@ -17,20 +17,25 @@ std::vector<std::string> lenientStrings(const JSONValue::Object& members, std::s
 }
 
 std::optional<AssistantQuestion::Kind> kindNamed(const std::string& raw) {
-    if (raw == "single")
+    if (raw == "single") {
         return AssistantQuestion::Kind::single;
-    if (raw == "multiple")
+    }
+    if (raw == "multiple") {
         return AssistantQuestion::Kind::multiple;
-    if (raw == "text")
+    }
+    if (raw == "text") {
         return AssistantQuestion::Kind::text;
+    }
     return std::nullopt;
 }
 
 const AssistantQuestionAnswer* firstAnswerTo(const std::string& questionId,
                                              const std::vector<AssistantQuestionAnswer>& answers) {
-    for (const auto& answer : answers)
-        if (answer.questionId == questionId)
+    for (const auto& answer : answers) {
+        if (answer.questionId == questionId) {
             return &answer;
+        }
+    }
     return nullptr;
 }
 
@@ -39,19 +44,23 @@ std::vector<const AssistantUIMessage*> withLive(const std::vector<AssistantUIMes
                                                 const std::optional<AssistantUIMessage>& live) {
     std::vector<const AssistantUIMessage*> all;
     all.reserve(messages.size() + 1);
-    for (const auto& message : messages)
+    for (const auto& message : messages) {
         all.push_back(&message);
+    }
     if (live &&
-        std::none_of(messages.begin(), messages.end(), [&](const auto& m) { return m.id == live->id; }))
+        std::none_of(messages.begin(), messages.end(), [&](const auto& m) { return m.id == live->id; })) {
         all.push_back(&*live);
+    }
     return all;
 }
 
 // The first user message after position i, passing over replies and system messages.
 const AssistantUIMessage* nextUserMessage(const std::vector<const AssistantUIMessage*>& all, std::size_t i) {
-    for (std::size_t j = i + 1; j < all.size(); ++j)
-        if (all[j]->role == AssistantUIMessage::Role::user)
+    for (std::size_t j = i + 1; j < all.size(); ++j) {
+        if (all[j]->role == AssistantUIMessage::Role::user) {
             return all[j];
+        }
+    }
     return nullptr;
 }
 
@@ -78,15 +87,19 @@ AssistantQuestion JSONCoder<AssistantQuestion>::decode(const JSONValue& value) {
     q.question = decodeRequiredString(m, "question");
     auto kind = decodeLenient<std::string>(m, "kind");
     q.kind = kind ? kindNamed(*kind).value_or(AssistantQuestion::Kind::text) : AssistantQuestion::Kind::text;
-    for (auto& option : lenientStrings(m, "options"))
-        if (!option.empty())
+    for (auto& option : lenientStrings(m, "options")) {
+        if (!option.empty()) {
             q.options.push_back(std::move(option));
-    if (q.kind == AssistantQuestion::Kind::text)
+        }
+    }
+    if (q.kind == AssistantQuestion::Kind::text) {
         q.options.clear();
-    else if (q.options.size() > AssistantQuestions::maxOptions)
+    } else if (q.options.size() > AssistantQuestions::maxOptions) {
         q.options.resize(AssistantQuestions::maxOptions);
-    if (q.options.empty())
+    }
+    if (q.options.empty()) {
         q.kind = AssistantQuestion::Kind::text;
+    }
     return q;
 }
 
@@ -107,10 +120,12 @@ JSONValue JSONCoder<AssistantQuestionAnswers::Status>::encode(AssistantQuestionA
 
 AssistantQuestionAnswers::Status JSONCoder<AssistantQuestionAnswers::Status>::decode(const JSONValue& value) {
     if (const std::string* text = value.stringValue()) {
-        if (*text == "answered")
+        if (*text == "answered") {
             return AssistantQuestionAnswers::Status::answered;
-        if (*text == "skipped")
+        }
+        if (*text == "skipped") {
             return AssistantQuestionAnswers::Status::skipped;
+        }
     }
     throw AssistantDecodingError("status", "Cannot initialize Status from an unknown value");
 }
@@ -129,8 +144,9 @@ AssistantQuestionAnswers JSONCoder<AssistantQuestionAnswers>::decode(const JSONV
     a.status =
         JSONCoder<AssistantQuestionAnswers::Status>::decode(status == m.end() ? JSONValue() : status->second);
     auto answers = m.find("answers");
-    if (answers == m.end())
+    if (answers == m.end()) {
         throw AssistantDecodingError("answers", "No value associated with key \"answers\"");
+    }
     a.answers = JSONCoder<std::vector<AssistantQuestionAnswer>>::decode(answers->second);
     return a;
 }
@@ -153,14 +169,17 @@ bool isQuestionsTool(const AssistantToolPart& part) {
 
 std::vector<AssistantQuestion> questions(const std::optional<JSONValue>& input) {
     std::vector<AssistantQuestion> out;
-    if (!input || !input->objectValue())
+    if (!input || !input->objectValue()) {
         return out;
+    }
     std::set<std::string> seen;
     for (auto& q : decodeLossyArray<AssistantQuestion>(*input->objectValue(), "questions")) {
-        if (out.size() == maxQuestions)
+        if (out.size() == maxQuestions) {
             break;
-        if (q.id.empty() || !trimmedNonEmpty(q.question) || seen.contains(q.id))
+        }
+        if (q.id.empty() || !trimmedNonEmpty(q.question) || seen.contains(q.id)) {
             continue;
+        }
         seen.insert(q.id);
         out.push_back(std::move(q));
     }
@@ -170,18 +189,23 @@ std::vector<AssistantQuestion> questions(const std::optional<JSONValue>& input) 
 std::optional<AssistantQuestionAnswer> sanitizedAnswer(const AssistantQuestion& question,
                                                        const std::vector<AssistantQuestionAnswer>& answers) {
     const AssistantQuestionAnswer* answer = firstAnswerTo(question.id, answers);
-    if (!answer)
+    if (!answer) {
         return std::nullopt;
+    }
     AssistantQuestionAnswer out{question.id, {}, {}};
     if (question.kind != AssistantQuestion::Kind::text) {
         for (const auto& choice : answer->choices) {
-            if (std::find(question.options.begin(), question.options.end(), choice) == question.options.end())
+            if (std::find(question.options.begin(), question.options.end(), choice) ==
+                question.options.end()) {
                 continue;
-            if (std::find(out.choices.begin(), out.choices.end(), choice) != out.choices.end())
+            }
+            if (std::find(out.choices.begin(), out.choices.end(), choice) != out.choices.end()) {
                 continue;
+            }
             out.choices.push_back(choice);
-            if (question.kind == AssistantQuestion::Kind::single)
+            if (question.kind == AssistantQuestion::Kind::single) {
                 break;
+            }
         }
     }
     std::string trimmed = trimmedNonEmpty(answer->text).value_or("");
@@ -192,9 +216,11 @@ std::optional<AssistantQuestionAnswer> sanitizedAnswer(const AssistantQuestion& 
 std::vector<AssistantQuestionAnswer> sanitizedAnswers(const std::vector<AssistantQuestionAnswer>& answers,
                                                       const std::vector<AssistantQuestion>& questions) {
     std::vector<AssistantQuestionAnswer> out;
-    for (const auto& question : questions)
-        if (auto answer = sanitizedAnswer(question, answers))
+    for (const auto& question : questions) {
+        if (auto answer = sanitizedAnswer(question, answers)) {
             out.push_back(std::move(*answer));
+        }
+    }
     return out;
 }
 
@@ -202,14 +228,17 @@ bool hasPendingQuestions(const AssistantUIMessage& message,
                          const std::map<std::string, AssistantQuestionState>& states) {
     for (const auto& part : message.parts) {
         const AssistantToolPart* tool = part.toolPart();
-        if (!tool || !isQuestionsTool(*tool))
+        if (!tool || !isQuestionsTool(*tool)) {
             continue;
-        if (tool->state.kind() == AssistantToolState::Case::inputStreaming)
+        }
+        if (tool->state.kind() == AssistantToolState::Case::inputStreaming) {
             return true;
+        }
         if (auto found = states.find(tool->toolCallId);
             found != states.end() && (found->second.kind == AssistantQuestionState::Case::preparing ||
-                                      found->second.kind == AssistantQuestionState::Case::open))
+                                      found->second.kind == AssistantQuestionState::Case::open)) {
             return true;
+        }
     }
     return false;
 }
@@ -218,8 +247,9 @@ std::string answerSummary(const std::vector<AssistantQuestion>& questions,
                           const std::vector<AssistantQuestionAnswer>& answers) {
     std::string out;
     for (const auto& question : questions) {
-        if (!out.empty())
+        if (!out.empty()) {
             out += '\n';
+        }
         const AssistantQuestionAnswer* answer = firstAnswerTo(question.id, answers);
         std::string shown = answer ? answer->displayText() : std::string();
         out +=
@@ -237,12 +267,14 @@ AssistantQuestionState::of(const std::vector<AssistantUIMessage>& messages,
     std::map<std::string, AssistantQuestionState> states;
     auto all = withLive(messages, live);
     for (std::size_t i = 0; i < all.size(); ++i) {
-        if (all[i]->role != AssistantUIMessage::Role::assistant)
+        if (all[i]->role != AssistantUIMessage::Role::assistant) {
             continue;
+        }
         for (const auto& part : all[i]->parts) {
             const AssistantToolPart* tool = part.toolPart();
-            if (!tool || !AssistantQuestions::isQuestionsTool(*tool))
+            if (!tool || !AssistantQuestions::isQuestionsTool(*tool)) {
                 continue;
+            }
             std::optional<AssistantQuestionState> state;
             switch (tool->state.kind()) {
             case State::inputStreaming:
@@ -256,12 +288,13 @@ AssistantQuestionState::of(const std::vector<AssistantUIMessage>& messages,
                 }
                 auto record = decodedQuestionAnswers(*reply);
                 if (record && record->toolCallId == tool->toolCallId &&
-                    record->status == AssistantQuestionAnswers::Status::answered)
+                    record->status == AssistantQuestionAnswers::Status::answered) {
                     state = AssistantQuestionState{
                         Case::answered, AssistantQuestions::sanitizedAnswers(
                                             record->answers, AssistantQuestions::questions(tool->input))};
-                else
+                } else {
                     state = of(Case::skipped);
+                }
                 break;
             }
             case State::outputAvailable: {
@@ -269,8 +302,9 @@ AssistantQuestionState::of(const std::vector<AssistantUIMessage>& messages,
                 if (tool->output) {
                     try {
                         auto output = decoded<AssistantQuestionAnswers::Output>(*tool->output);
-                        if (output.status == AssistantQuestionAnswers::Status::answered)
+                        if (output.status == AssistantQuestionAnswers::Status::answered) {
                             state = AssistantQuestionState{Case::answered, std::move(output.answers)};
+                        }
                     } catch (const JSONValue::DecodingError&) {
                     }
                 }
@@ -279,8 +313,9 @@ AssistantQuestionState::of(const std::vector<AssistantUIMessage>& messages,
             default:
                 break;
             }
-            if (state)
+            if (state) {
                 states.insert_or_assign(tool->toolCallId, std::move(*state));
+            }
         }
     }
     return states;
@@ -289,8 +324,9 @@ AssistantQuestionState::of(const std::vector<AssistantUIMessage>& messages,
 std::optional<AssistantQuestionAnswers> decodedQuestionAnswers(const AssistantUIMessage& message) {
     for (const auto& part : message.parts) {
         const auto* data = part.as<AssistantDataPart>();
-        if (!data || data->name != AssistantQuestions::answersDataName)
+        if (!data || data->name != AssistantQuestions::answersDataName) {
             continue;
+        }
         try {
             return decoded<AssistantQuestionAnswers>(data->data);
         } catch (const JSONValue::DecodingError&) {
@@ -303,8 +339,9 @@ std::optional<AssistantQuestionAnswers> decodedQuestionAnswers(const AssistantUI
 AssistantUIMessage questionAnswersMessage(std::string id, const AssistantQuestionAnswers& answers,
                                           std::string text) {
     JSONValue data;
-    if (auto reread = JSONValue::fromJSONString(JSONValue::encoding(answers).jsonString()))
+    if (auto reread = JSONValue::fromJSONString(JSONValue::encoding(answers).jsonString())) {
         data = std::move(*reread);
+    }
     AssistantUIMessage message{std::move(id), AssistantUIMessage::Role::user, {}, std::nullopt};
     message.parts.emplace_back(
         AssistantDataPart{std::string(AssistantQuestions::answersDataName), std::nullopt, data});

@@ -25,8 +25,9 @@ const std::string* required(const Object& object, std::string_view key) {
 }
 
 std::optional<std::string> optionalText(const Object& object, std::string_view key) {
-    if (const std::string* text = required(object, key))
+    if (const std::string* text = required(object, key)) {
         return *text;
+    }
     return std::nullopt;
 }
 
@@ -48,16 +49,18 @@ std::optional<AssistantMessageMetadata> metadata(const Object& object) {
 
 template <class Stream> std::optional<Chunk> streamWithId(const Object& object) {
     const std::string* id = required(object, "id");
-    if (!id)
+    if (!id) {
         return std::nullopt;
+    }
     return Chunk(Stream{*id});
 }
 
 template <class Delta> std::optional<Chunk> streamDelta(const Object& object) {
     const std::string* id = required(object, "id");
     const std::string* delta = required(object, "delta");
-    if (!id || !delta)
+    if (!id || !delta) {
         return std::nullopt;
+    }
     return Chunk(Delta{*id, *delta});
 }
 
@@ -65,109 +68,138 @@ template <class Delta> std::optional<Chunk> streamDelta(const Object& object) {
 
 std::optional<AssistantStreamChunk> AssistantStreamChunk::fromJSON(const JSONValue& value) {
     const Object* object = value.objectValue();
-    if (!object)
+    if (!object) {
         return std::nullopt;
+    }
     const std::string* type = required(*object, "type");
-    if (!type)
+    if (!type) {
         return std::nullopt;
-    if (auto chunk = decode(*type, *object))
+    }
+    if (auto chunk = decode(*type, *object)) {
         return chunk;
+    }
     return Chunk(Other{*type, value});
 }
 
 std::optional<AssistantStreamChunk> AssistantStreamChunk::decode(std::string_view type,
                                                                  const Object& object) {
-    if (type == "start")
+    if (type == "start") {
         return Chunk(Start{optionalText(object, "messageId"), metadata(object)});
-    if (type == "finish")
+    }
+    if (type == "finish") {
         return Chunk(Finish{optionalText(object, "finishReason"), metadata(object)});
-    if (type == "abort")
+    }
+    if (type == "abort") {
         return Chunk(Abort{optionalText(object, "reason")});
+    }
     if (type == "error") {
         const std::string* errorText = required(object, "errorText");
-        if (!errorText)
+        if (!errorText) {
             return std::nullopt;
+        }
         return Chunk(Error{*errorText});
     }
-    if (type == "message-metadata")
+    if (type == "message-metadata") {
         return Chunk(MessageMetadata{metadata(object)});
-    if (type == "start-step")
+    }
+    if (type == "start-step") {
         return Chunk(StartStep{});
-    if (type == "finish-step")
+    }
+    if (type == "finish-step") {
         return Chunk(FinishStep{});
-    if (type == "reset-step")
+    }
+    if (type == "reset-step") {
         return Chunk(ResetStep{});
-    if (type == "text-start")
+    }
+    if (type == "text-start") {
         return streamWithId<TextStart>(object);
-    if (type == "text-delta")
+    }
+    if (type == "text-delta") {
         return streamDelta<TextDelta>(object);
-    if (type == "text-end")
+    }
+    if (type == "text-end") {
         return streamWithId<TextEnd>(object);
-    if (type == "reasoning-start")
+    }
+    if (type == "reasoning-start") {
         return streamWithId<ReasoningStart>(object);
-    if (type == "reasoning-delta")
+    }
+    if (type == "reasoning-delta") {
         return streamDelta<ReasoningDelta>(object);
-    if (type == "reasoning-end")
+    }
+    if (type == "reasoning-end") {
         return streamWithId<ReasoningEnd>(object);
+    }
     if (type == "tool-input-start" || type == "tool-input-available" || type == "tool-input-error") {
         const std::string* toolCallId = required(object, "toolCallId");
         const std::string* toolName = required(object, "toolName");
-        if (!toolCallId || !toolName)
+        if (!toolCallId || !toolName) {
             return std::nullopt;
+        }
         const bool dynamic = flag(object, "dynamic");
         auto title = optionalText(object, "title");
-        if (type == "tool-input-start")
+        if (type == "tool-input-start") {
             return Chunk(ToolInputStart{*toolCallId, *toolName, dynamic, std::move(title)});
-        if (type == "tool-input-available")
+        }
+        if (type == "tool-input-available") {
             return Chunk(ToolInputAvailable{*toolCallId, *toolName, anyJSON(object, "input"), dynamic,
                                             std::move(title)});
+        }
         const std::string* errorText = required(object, "errorText");
-        if (!errorText)
+        if (!errorText) {
             return std::nullopt;
+        }
         return Chunk(ToolInputError{*toolCallId, *toolName, anyJSON(object, "input"), *errorText, dynamic,
                                     std::move(title)});
     }
     if (type == "tool-input-delta") {
         const std::string* toolCallId = required(object, "toolCallId");
         const std::string* delta = required(object, "inputTextDelta");
-        if (!toolCallId || !delta)
+        if (!toolCallId || !delta) {
             return std::nullopt;
+        }
         return Chunk(ToolInputDelta{*toolCallId, *delta});
     }
     if (type == "tool-output-available" || type == "tool-output-error" || type == "tool-output-denied") {
         const std::string* toolCallId = required(object, "toolCallId");
-        if (!toolCallId)
+        if (!toolCallId) {
             return std::nullopt;
-        if (type == "tool-output-available")
+        }
+        if (type == "tool-output-available") {
             return Chunk(
                 ToolOutputAvailable{*toolCallId, anyJSON(object, "output"), flag(object, "preliminary")});
-        if (type == "tool-output-denied")
+        }
+        if (type == "tool-output-denied") {
             return Chunk(ToolOutputDenied{*toolCallId});
+        }
         const std::string* errorText = required(object, "errorText");
-        if (!errorText)
+        if (!errorText) {
             return std::nullopt;
+        }
         return Chunk(ToolOutputError{*toolCallId, *errorText});
     }
     if (type == "tool-approval-request") {
         const std::string* approvalId = required(object, "approvalId");
         const std::string* toolCallId = required(object, "toolCallId");
-        if (!approvalId || !toolCallId)
+        if (!approvalId || !toolCallId) {
             return std::nullopt;
+        }
         return Chunk(ToolApprovalRequest{*approvalId, *toolCallId});
     }
     if (type == "tool-approval-response") {
         const std::string* approvalId = required(object, "approvalId");
         const JSONValue* approved = member(object, "approved");
-        if (!approvalId || !approved || approved->kind() != JSONValue::Kind::bool_)
+        if (!approvalId || !approved || approved->kind() != JSONValue::Kind::bool_) {
             return std::nullopt;
+        }
         return Chunk(
             ToolApprovalResponse{*approvalId, *approved->boolValue(), optionalText(object, "reason")});
     }
     if (type == "file") {
         const std::string* url = required(object, "url");
         const std::string* mediaType = required(object, "mediaType");
-        if (!url || !mediaType)
+        if (!url || !mediaType) {
             return std::nullopt;
+        }
         return Chunk(File{*url, *mediaType});
     }
     if (type.starts_with(dataPrefix) && type.size() > dataPrefix.size()) {
@@ -249,8 +281,9 @@ std::string AssistantStreamChunk::typeName() const {
 }
 
 AssistantStreamChunk JSONCoder<AssistantStreamChunk>::decode(const JSONValue& value) {
-    if (auto chunk = AssistantStreamChunk::fromJSON(value))
+    if (auto chunk = AssistantStreamChunk::fromJSON(value)) {
         return std::move(*chunk);
+    }
     throw JSONValue::DecodingError("A stream chunk needs a string type");
 }
 

@@ -21,11 +21,13 @@ Part* partAt(std::vector<AssistantMessagePart>& parts,
              const std::unordered_map<std::string, std::size_t>& active, const std::string& id,
              std::optional<std::size_t>& at) {
     const auto found = active.find(id);
-    if (found == active.end() || found->second >= parts.size())
+    if (found == active.end() || found->second >= parts.size()) {
         return nullptr;
+    }
     Part* part = parts[found->second].as<Part>();
-    if (part)
+    if (part) {
         at = found->second;
+    }
     return part;
 }
 
@@ -42,8 +44,9 @@ AssistantStreamReducer::AssistantStreamReducer(std::string messageId) {
 std::size_t AssistantStreamReducer::currentStepStart() const noexcept {
     const auto& parts = message_.parts;
     for (std::size_t i = parts.size(); i > 0; --i) {
-        if (parts[i - 1].as<AssistantStepStart>())
+        if (parts[i - 1].as<AssistantStepStart>()) {
             return i;
+        }
     }
     return 0;
 }
@@ -54,21 +57,24 @@ AssistantStreamReducer::toolPartInCurrentStep(std::string_view toolCallId,
     const auto& parts = message_.parts;
     for (std::size_t i = currentStepStart(); i < parts.size(); ++i) {
         const AssistantToolPart* tool = parts[i].toolPart();
-        if (tool && tool->toolCallId == toolCallId && (!dynamic || tool->isDynamic == *dynamic))
+        if (tool && tool->toolCallId == toolCallId && (!dynamic || tool->isDynamic == *dynamic)) {
             return i;
+        }
     }
     return std::nullopt;
 }
 
 std::optional<std::size_t> AssistantStreamReducer::toolPartIndex(std::string_view toolCallId) const noexcept {
-    if (auto inStep = toolPartInCurrentStep(toolCallId, std::nullopt))
+    if (auto inStep = toolPartInCurrentStep(toolCallId, std::nullopt)) {
         return inStep;
+    }
     // A call answered after its step ended, when a new step has begun meanwhile.
     const auto& parts = message_.parts;
     for (std::size_t i = parts.size(); i > 0; --i) {
         const AssistantToolPart* tool = parts[i - 1].toolPart();
-        if (tool && tool->toolCallId == toolCallId)
+        if (tool && tool->toolCallId == toolCallId) {
             return i - 1;
+        }
     }
     return std::nullopt;
 }
@@ -79,8 +85,9 @@ AssistantToolPart* AssistantStreamReducer::toolPartAt(std::size_t index) noexcep
 
 void AssistantStreamReducer::upsertToolPart(const ToolUpdate& update, bool dynamic,
                                             std::optional<std::size_t> index) {
-    if (!index)
+    if (!index) {
         index = toolPartInCurrentStep(update.toolCallId, dynamic);
+    }
     if (AssistantToolPart* part = index ? toolPartAt(*index) : nullptr) {
         update.apply(*part);
         changedPart_ = index;
@@ -100,14 +107,17 @@ void AssistantStreamReducer::append(AssistantMessagePart part) {
 
 void AssistantStreamReducer::removePart(std::size_t index) {
     auto& parts = message_.parts;
-    if (index >= parts.size())
+    if (index >= parts.size()) {
         return;
+    }
     parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(index));
     for (auto* active : {&activeTextParts_, &activeReasoningParts_}) {
         std::erase_if(*active, [&](const auto& entry) { return entry.second == index; });
-        for (auto& entry : *active)
-            if (entry.second > index)
+        for (auto& entry : *active) {
+            if (entry.second > index) {
                 --entry.second;
+            }
+        }
     }
     changedPart_.reset();
 }
@@ -145,8 +155,9 @@ AssistantStreamSignals AssistantStreamReducer::apply(const AssistantStreamChunk&
         return {Signal::Failed{AssistantTurnError::fromStreamError(chunk.as<Chunk::Error>()->errorText)}};
     case Chunk::Case::messageMetadata: {
         const auto& metadata = chunk.as<Chunk::MessageMetadata>()->metadata;
-        if (!metadata)
+        if (!metadata) {
             return none;
+        }
         mergeMetadata(*metadata);
         return {Signal::Metadata{*message_.metadata}};
     }
@@ -160,8 +171,9 @@ AssistantStreamSignals AssistantStreamReducer::apply(const AssistantStreamChunk&
         activeReasoningParts_.clear();
         partialToolCalls_.clear();
         const std::size_t start = currentStepStart();
-        if (start >= parts.size())
+        if (start >= parts.size()) {
             return none;
+        }
         parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(start), parts.end());
         return structural;
     }
@@ -172,8 +184,9 @@ AssistantStreamSignals AssistantStreamReducer::apply(const AssistantStreamChunk&
     case Chunk::Case::textDelta: {
         const auto& delta = *chunk.as<Chunk::TextDelta>();
         auto* text = partAt<AssistantTextPart>(parts, activeTextParts_, delta.id, changedPart_);
-        if (!text)
+        if (!text) {
             return none;
+        }
         text->text += delta.delta;
         return grown;
     }
@@ -181,8 +194,9 @@ AssistantStreamSignals AssistantStreamReducer::apply(const AssistantStreamChunk&
         const auto& id = chunk.as<Chunk::TextEnd>()->id;
         auto* text = partAt<AssistantTextPart>(parts, activeTextParts_, id, changedPart_);
         activeTextParts_.erase(id);
-        if (!text)
+        if (!text) {
             return none;
+        }
         text->isStreaming = false;
         return structural;
     }
@@ -194,8 +208,9 @@ AssistantStreamSignals AssistantStreamReducer::apply(const AssistantStreamChunk&
         const auto& delta = *chunk.as<Chunk::ReasoningDelta>();
         auto* reasoning =
             partAt<AssistantReasoningPart>(parts, activeReasoningParts_, delta.id, changedPart_);
-        if (!reasoning)
+        if (!reasoning) {
             return none;
+        }
         reasoning->text += delta.delta;
         return grown;
     }
@@ -203,8 +218,9 @@ AssistantStreamSignals AssistantStreamReducer::apply(const AssistantStreamChunk&
         const auto& id = chunk.as<Chunk::ReasoningEnd>()->id;
         auto* reasoning = partAt<AssistantReasoningPart>(parts, activeReasoningParts_, id, changedPart_);
         activeReasoningParts_.erase(id);
-        if (!reasoning)
+        if (!reasoning) {
             return none;
+        }
         reasoning->isStreaming = false;
         reasoning->endedAt = now;
         return structural;
@@ -218,8 +234,9 @@ AssistantStreamSignals AssistantStreamReducer::apply(const AssistantStreamChunk&
         return applyData(*chunk.as<Chunk::Data>());
     case Chunk::Case::other: {
         const auto& other = *chunk.as<Chunk::Other>();
-        if (std::find(keptOtherTypes.begin(), keptOtherTypes.end(), other.type) == keptOtherTypes.end())
+        if (std::find(keptOtherTypes.begin(), keptOtherTypes.end(), other.type) == keptOtherTypes.end()) {
             return none;
+        }
         append(AssistantOtherPart{other.type, other.raw});
         return structural;
     }
@@ -229,8 +246,9 @@ AssistantStreamSignals AssistantStreamReducer::apply(const AssistantStreamChunk&
 }
 
 AssistantStreamSignals AssistantStreamReducer::applyData(const AssistantStreamChunk::Data& data) {
-    if (data.transient)
+    if (data.transient) {
         return none;
+    }
     if ("data-" + data.name == AssistantMessagePart::contextRefType) {
         try {
             append(data.data.decode<AssistantContextRefData>());
@@ -267,8 +285,9 @@ AssistantStreamSignals AssistantStreamReducer::applyTool(const AssistantStreamCh
     case Chunk::Case::toolInputDelta: {
         const auto& delta = *chunk.as<Chunk::ToolInputDelta>();
         const auto found = partialToolCalls_.find(delta.toolCallId);
-        if (found == partialToolCalls_.end())
+        if (found == partialToolCalls_.end()) {
             return none;
+        }
         PartialToolCall& partial = found->second;
         if (auto index = toolPartInCurrentStep(delta.toolCallId, partial.dynamic)) {
             partial.appendDelta(delta.inputTextDelta, *message_.parts[*index].as<AssistantToolPart>());
@@ -288,8 +307,9 @@ AssistantStreamSignals AssistantStreamReducer::applyTool(const AssistantStreamCh
     case Chunk::Case::toolInputError: {
         const auto& error = *chunk.as<Chunk::ToolInputError>();
         bool dynamic = error.dynamic;
-        if (auto index = toolPartInCurrentStep(error.toolCallId, std::nullopt))
+        if (auto index = toolPartInCurrentStep(error.toolCallId, std::nullopt)) {
             dynamic = message_.parts[*index].toolPart()->isDynamic;
+        }
         upsertToolPart(
             ToolUpdate::inputError(error.toolCallId, error.toolName, error.input, error.errorText, dynamic),
             dynamic, std::nullopt);
@@ -298,8 +318,9 @@ AssistantStreamSignals AssistantStreamReducer::applyTool(const AssistantStreamCh
     case Chunk::Case::toolOutputAvailable: {
         const auto& output = *chunk.as<Chunk::ToolOutputAvailable>();
         const auto index = toolPartIndex(output.toolCallId);
-        if (!index)
+        if (!index) {
             return none;
+        }
         const AssistantToolPart& part = *toolPartAt(*index);
         upsertToolPart(ToolUpdate::outputAvailable(part, output.output, output.preliminary), part.isDynamic,
                        index);
@@ -308,16 +329,18 @@ AssistantStreamSignals AssistantStreamReducer::applyTool(const AssistantStreamCh
     case Chunk::Case::toolOutputError: {
         const auto& error = *chunk.as<Chunk::ToolOutputError>();
         const auto index = toolPartIndex(error.toolCallId);
-        if (!index)
+        if (!index) {
             return none;
+        }
         const AssistantToolPart& part = *toolPartAt(*index);
         upsertToolPart(ToolUpdate::outputError(part, error.errorText), part.isDynamic, index);
         return structural;
     }
     case Chunk::Case::toolOutputDenied: {
         const auto index = toolPartIndex(chunk.as<Chunk::ToolOutputDenied>()->toolCallId);
-        if (!index)
+        if (!index) {
             return none;
+        }
         AssistantToolPart& part = *toolPartAt(*index);
         part.state = AssistantToolState::Case::outputDenied;
         part.rendering.reset();
@@ -327,8 +350,9 @@ AssistantStreamSignals AssistantStreamReducer::applyTool(const AssistantStreamCh
     case Chunk::Case::toolApprovalRequest: {
         const auto& request = *chunk.as<Chunk::ToolApprovalRequest>();
         const auto index = toolPartIndex(request.toolCallId);
-        if (!index)
+        if (!index) {
             return none;
+        }
         toolPartAt(*index)->requestApproval(request.approvalId);
         changedPart_ = index;
         return structural;
@@ -360,8 +384,9 @@ bool AssistantStreamReducer::finishOpenParts(Date now) {
         } else if (auto* reasoning = part.as<AssistantReasoningPart>();
                    reasoning && (reasoning->isStreaming || (reasoning->startedAt && !reasoning->endedAt))) {
             reasoning->isStreaming = false;
-            if (!reasoning->endedAt)
+            if (!reasoning->endedAt) {
                 reasoning->endedAt = now;
+            }
             changed = true;
         }
     }

@@ -90,12 +90,15 @@ template <> struct std::hash<korvane::AssistantStreamSignal> {
     std::size_t operator()(const korvane::AssistantStreamSignal& v) const {
         using S = korvane::AssistantStreamSignal;
         const std::size_t index = v.value().index();
-        if (const auto* changed = v.as<S::Changed>())
+        if (const auto* changed = v.as<S::Changed>()) {
             return korvane::hashValues(index, changed->structural);
-        if (const auto* metadata = v.as<S::Metadata>())
+        }
+        if (const auto* metadata = v.as<S::Metadata>()) {
             return korvane::hashValues(index, metadata->metadata);
-        if (const auto* failed = v.as<S::Failed>())
+        }
+        if (const auto* failed = v.as<S::Failed>()) {
             return korvane::hashValues(index, failed->error);
+        }
         return korvane::hashValues(index);
     }
 };

@@ -83,24 +83,28 @@ AssistantToolKind::AssistantToolKind(std::string_view toolName, bool isDynamic) 
         }
     }
     name_ = toolName;
-    if (holds(libraryTools, toolName))
+    if (holds(libraryTools, toolName)) {
         case_ = Case::library;
-    else if (holds(albumActionTools, toolName))
+    } else if (holds(albumActionTools, toolName)) {
         case_ = Case::albumAction;
-    else if (holds(refActionTools, toolName))
+    } else if (holds(refActionTools, toolName)) {
         case_ = Case::refAction;
-    else if (holds(libraryWriterTools, toolName))
+    } else if (holds(libraryWriterTools, toolName)) {
         case_ = Case::libraryWriter;
-    else if (holds(articleOnlyTools, toolName))
+    } else if (holds(articleOnlyTools, toolName)) {
         case_ = Case::articleOnly;
+    }
 }
 
 std::string AssistantToolKind::baseName() const {
-    if (case_ == Case::mcp)
+    if (case_ == Case::mcp) {
         return tool_;
-    for (const auto& [fixed, name] : fixedTools)
-        if (case_ == fixed)
+    }
+    for (const auto& [fixed, name] : fixedTools) {
+        if (case_ == fixed) {
             return std::string(name);
+        }
+    }
     return name_;
 }
 

@@ -10,14 +10,16 @@ constexpr std::string_view toolPrefix = "tool-";
 
 std::optional<std::string> text(const JSONValue& object, const char* key) {
     const JSONValue* member = object[key];
-    if (member && member->stringValue())
+    if (member && member->stringValue()) {
         return *member->stringValue();
+    }
     return std::nullopt;
 }
 
 std::optional<JSONValue> anyValue(const JSONValue& object, const char* key) {
-    if (const JSONValue* member = object[key])
+    if (const JSONValue* member = object[key]) {
         return *member;
+    }
     return std::nullopt;
 }
 
@@ -28,10 +30,12 @@ void AssistantToolPart::refreshRendering() {
 }
 
 std::optional<std::string> AssistantToolPart::inputTitle() const {
-    if (!input)
+    if (!input) {
         return std::nullopt;
-    if (const JSONValue* title = (*input)["title"]; title && title->stringValue())
+    }
+    if (const JSONValue* title = (*input)["title"]; title && title->stringValue()) {
         return trimmedNonEmpty(*title->stringValue());
+    }
     return std::nullopt;
 }
 
@@ -44,22 +48,30 @@ JSONValue::Object AssistantToolPart::json() const {
     members.emplace("type", wireType());
     members.emplace("toolCallId", toolCallId);
     members.emplace("state", state.wireValue());
-    if (isDynamic)
+    if (isDynamic) {
         members.emplace("toolName", toolName);
-    if (title)
+    }
+    if (title) {
         members.emplace("title", *title);
-    if (input)
+    }
+    if (input) {
         members.emplace("input", *input);
-    if (output)
+    }
+    if (output) {
         members.emplace("output", *output);
-    if (rawInput)
+    }
+    if (rawInput) {
         members.emplace("rawInput", *rawInput);
-    if (errorText)
+    }
+    if (errorText) {
         members.emplace("errorText", *errorText);
-    if (preliminary)
+    }
+    if (preliminary) {
         members.emplace("preliminary", true);
-    if (approval)
+    }
+    if (approval) {
         members.emplace("approval", *approval);
+    }
     return members;
 }
 
@@ -67,13 +79,15 @@ std::optional<AssistantToolPart> AssistantToolPart::fromJSON(const JSONValue& va
     auto type = text(value, "type");
     auto toolCallId = text(value, "toolCallId");
     auto state = text(value, "state");
-    if (!type || !toolCallId || !state)
+    if (!type || !toolCallId || !state) {
         return std::nullopt;
+    }
     AssistantToolPart part;
     if (*type == "dynamic-tool") {
         auto toolName = text(value, "toolName");
-        if (!toolName || toolName->empty())
+        if (!toolName || toolName->empty()) {
             return std::nullopt;
+        }
         part.isDynamic = true;
         part.toolName = *toolName;
     } else if (type->starts_with(toolPrefix) && type->size() > toolPrefix.size()) {
@@ -105,12 +119,14 @@ void AssistantToolPart::respondToApproval(const std::string& approvalId, bool ap
                                           const std::optional<std::string>& reason) {
     state = AssistantToolState::Case::approvalResponded;
     JSONValue::Object members;
-    if (approval && approval->objectValue())
+    if (approval && approval->objectValue()) {
         members = *approval->objectValue();
+    }
     members.insert_or_assign("id", approvalId);
     members.insert_or_assign("approved", approved);
-    if (reason)
+    if (reason) {
         members.insert_or_assign("reason", *reason);
+    }
     approval = JSONValue(std::move(members));
     rendering.reset();
 }

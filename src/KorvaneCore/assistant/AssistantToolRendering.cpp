@@ -21,14 +21,17 @@ template <class T> std::optional<AssistantToolPayload> payloadOf(const JSONValue
 
 std::optional<AssistantToolFailure> AssistantToolFailure::fromOutput(const JSONValue& output,
                                                                      bool isDynamic) {
-    if (!output.objectValue())
+    if (!output.objectValue()) {
         return std::nullopt;
+    }
     const JSONValue* flag = output[isDynamic ? "isError" : "success"];
-    if (!flag || flag->boolValue() != std::optional<bool>(isDynamic))
+    if (!flag || flag->boolValue() != std::optional<bool>(isDynamic)) {
         return std::nullopt;
+    }
     AssistantToolFailure failure;
-    if (const JSONValue* error = output["error"]; error && error->stringValue())
+    if (const JSONValue* error = output["error"]; error && error->stringValue()) {
         failure.message = trimmedNonEmpty(*error->stringValue());
+    }
     return failure;
 }
 
@@ -43,42 +46,57 @@ std::optional<AssistantToolPayload> AssistantToolPayload::fromOutput(const Assis
     case Case::generateAlbumCover:
         return payloadOf<AlbumCoverToolOutput>(output);
     case Case::library:
-        if (name == "getAlbumArticle")
+        if (name == "getAlbumArticle") {
             return payloadOf<GetAlbumArticleOutput>(output);
+        }
         return std::nullopt;
     case Case::albumAction:
-        if (name == "listAlbumCoverCandidates")
+        if (name == "listAlbumCoverCandidates") {
             return payloadOf<AlbumCoverCandidatesOutput>(output);
-        if (name == "setAlbumCover")
+        }
+        if (name == "setAlbumCover") {
             return payloadOf<SetAlbumCoverOutput>(output);
-        if (name == "getAlbumPublicLink")
+        }
+        if (name == "getAlbumPublicLink") {
             return payloadOf<AlbumPublicLinkOutput>(output);
-        if (name == "recollectAlbum")
+        }
+        if (name == "recollectAlbum") {
             return payloadOf<RecollectAlbumOutput>(output);
+        }
         return std::nullopt;
     case Case::refAction:
-        if (name == "updatePhoto")
+        if (name == "updatePhoto") {
             return payloadOf<UpdatePhotoOutput>(output);
-        if (name == "renamePerson")
+        }
+        if (name == "renamePerson") {
             return payloadOf<RenamePersonOutput>(output);
-        if (name == "updateVideo")
+        }
+        if (name == "updateVideo") {
             return payloadOf<UpdateVideoOutput>(output);
+        }
         return std::nullopt;
     case Case::libraryWriter:
-        if (name == "createAlbum")
+        if (name == "createAlbum") {
             return payloadOf<CreateAlbumOutput>(output);
-        if (name == "saveAlbumArticle")
+        }
+        if (name == "saveAlbumArticle") {
             return payloadOf<SaveAlbumArticleOutput>(output);
-        if (name == "changeAlbumPhotos")
+        }
+        if (name == "changeAlbumPhotos") {
             return payloadOf<ChangeAlbumPhotosOutput>(output);
-        if (name == "updateAlbum")
+        }
+        if (name == "updateAlbum") {
             return payloadOf<UpdateAlbumOutput>(output);
-        if (name == "tagPhotos")
+        }
+        if (name == "tagPhotos") {
             return payloadOf<TagPhotosOutput>(output);
-        if (name == "rememberFact")
+        }
+        if (name == "rememberFact") {
             return payloadOf<RememberFactOutput>(output);
-        if (name == "forgetMemory")
+        }
+        if (name == "forgetMemory") {
             return payloadOf<ForgetMemoryOutput>(output);
+        }
         return std::nullopt;
     default:
         return std::nullopt;
@@ -95,25 +113,31 @@ AssistantToolRendering::make(const std::string& toolName, bool isDynamic, const 
         rendering.failure = AssistantToolFailure{errorText ? trimmedNonEmpty(*errorText) : std::nullopt};
         return rendering;
     }
-    if (state.kind() != Case::outputAvailable)
+    if (state.kind() != Case::outputAvailable) {
         return std::nullopt;
+    }
     AssistantToolRendering rendering;
-    if (!output)
+    if (!output) {
         return rendering;
+    }
     AssistantToolKind kind(toolName, isDynamic);
     rendering.failure = AssistantToolFailure::fromOutput(*output, isDynamic);
     rendering.payload = AssistantToolPayload::fromOutput(kind, *output);
-    if (rendering.failure)
+    if (rendering.failure) {
         return rendering;
-    if (const JSONValue* entities = (*output)["entities"])
+    }
+    if (const JSONValue* entities = (*output)["entities"]) {
         rendering.entities = AssistantEntity::entitiesFromJSON(*entities);
-    if (kind.kind() == AssistantToolKind::Case::library && kind.name() == "showMap")
+    }
+    if (kind.kind() == AssistantToolKind::Case::library && kind.name() == "showMap") {
         rendering.map = AssistantMapView::fromToolOutput(*output);
+    }
     if (rendering.payload) {
-        if (const auto* saved = rendering.payload->as<SaveAlbumArticleOutput>())
+        if (const auto* saved = rendering.payload->as<SaveAlbumArticleOutput>()) {
             rendering.article = AssistantArticlePreview::fromSavedArticle(*saved, input);
-        else if (const auto* read = rendering.payload->as<GetAlbumArticleOutput>())
+        } else if (const auto* read = rendering.payload->as<GetAlbumArticleOutput>()) {
             rendering.article = AssistantArticlePreview::fromReadArticle(*read);
+        }
     }
     return rendering;
 }

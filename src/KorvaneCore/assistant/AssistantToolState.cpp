@@ -19,9 +19,11 @@ constexpr std::pair<AssistantToolState::Case, std::string_view> wireValues[] = {
 } // namespace
 
 AssistantToolState AssistantToolState::fromWireValue(std::string_view wireValue) {
-    for (const auto& [named, word] : wireValues)
-        if (word == wireValue)
+    for (const auto& [named, word] : wireValues) {
+        if (word == wireValue) {
             return AssistantToolState(named);
+        }
+    }
     return unknown(std::string(wireValue));
 }
 
@@ -32,9 +34,11 @@ AssistantToolState AssistantToolState::unknown(std::string wireValue) {
 }
 
 std::string AssistantToolState::wireValue() const {
-    for (const auto& [named, word] : wireValues)
-        if (named == case_)
+    for (const auto& [named, word] : wireValues) {
+        if (named == case_) {
             return std::string(word);
+        }
+    }
     return unknown_;
 }
 

@@ -45,15 +45,17 @@ bool isClientOnly(Reason reason) {
 
 std::optional<std::string> trimmedMember(const JSONValue::Object& object, std::string_view key) {
     const auto found = object.find(key);
-    if (found == object.end() || !found->second.stringValue())
+    if (found == object.end() || !found->second.stringValue()) {
         return std::nullopt;
+    }
     return trimmedNonEmpty(*found->second.stringValue());
 }
 
 std::optional<std::string> boundedMessage(std::string_view text) {
     auto message = trimmedNonEmpty(text);
-    if (message && Text::graphemeCount(*message) > messageLimit)
+    if (message && Text::graphemeCount(*message) > messageLimit) {
         message = std::string(Text::graphemePrefix(*message, messageLimit)) + "\u2026";
+    }
     return message;
 }
 
@@ -61,10 +63,12 @@ std::string description(Reason reason, const std::optional<std::string>& message
                         const std::optional<std::string>& detail) {
     std::string text =
         "The assistant turn failed (" + std::string(AssistantTurnError::wireString(reason)) + ")";
-    if (message)
+    if (message) {
         text += ": " + *message;
-    if (detail)
+    }
+    if (detail) {
         text += (message ? " — " : ": ") + *detail;
+    }
     return text;
 }
 
@@ -77,8 +81,9 @@ AssistantTurnError fromText(std::string_view text, Reason fallback) {
         Reason reason = fallback;
         if (envelope->reason) {
             if (auto named = AssistantTurnError::reasonFromWireString(*envelope->reason);
-                named && !isClientOnly(*named))
+                named && !isClientOnly(*named)) {
                 reason = *named;
+            }
         }
         return AssistantTurnError(reason, std::nullopt, envelope->error, envelope->detail);
     }
@@ -113,8 +118,9 @@ std::string_view AssistantTurnError::wireString(Reason reason) noexcept {
 
 std::optional<Reason> AssistantTurnError::reasonFromWireString(std::string_view wireString) noexcept {
     for (std::size_t i = 0; i < wireStrings.size(); ++i) {
-        if (wireStrings[i] == wireString)
+        if (wireStrings[i] == wireString) {
             return static_cast<Reason>(i);
+        }
     }
     return std::nullopt;
 }
@@ -136,15 +142,18 @@ Reason AssistantTurnError::reasonForStatus(std::int64_t status) noexcept {
 
 std::optional<AssistantTurnError::Envelope> AssistantTurnError::Envelope::parse(std::string_view text) {
     const auto trimmed = trimmedNonEmpty(text);
-    if (!trimmed || !trimmed->starts_with('{'))
+    if (!trimmed || !trimmed->starts_with('{')) {
         return std::nullopt;
+    }
     const auto value = JSONValue::fromJSONString(*trimmed);
     const JSONValue::Object* object = value ? value->objectValue() : nullptr;
-    if (!object)
+    if (!object) {
         return std::nullopt;
+    }
     const auto error = object->find("error");
-    if (error == object->end() || !error->second.stringValue())
+    if (error == object->end() || !error->second.stringValue()) {
         return std::nullopt;
+    }
     return Envelope{trimmedNonEmpty(*error->second.stringValue()), trimmedMember(*object, "reason"),
                     trimmedMember(*object, "detail")};
 }
@@ -189,10 +198,12 @@ AssistantTurnError AssistantTurnError::replyTooLarge(std::string detail) {
 }
 
 bool AssistantTurnError::isTurnInProgress() const {
-    if (reason == Reason::turnInProgress)
+    if (reason == Reason::turnInProgress) {
         return true;
-    if (reason != Reason::reservationFailed)
+    }
+    if (reason != Reason::reservationFailed) {
         return false;
+    }
     auto says = [](const std::optional<std::string>& text) {
         return text && Text::lowercased(*text).find("already in progress") != std::string::npos;
     };
@@ -216,8 +227,9 @@ bool AssistantTurnError::isRetryable() const noexcept {
 }
 
 std::string AssistantTurnError::noticeKey() const {
-    if (isTurnInProgress())
+    if (isTurnInProgress()) {
         return "chat.notice.turnInProgress";
+    }
     switch (reason) {
     case Reason::network:
         return "chat.notice.network";

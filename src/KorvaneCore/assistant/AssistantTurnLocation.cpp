@@ -19,18 +19,21 @@ constexpr double accuracyLimit = 1'000'000;
 std::optional<AssistantTurnLocation> AssistantTurnLocation::fromFix(double latitude, double longitude,
                                                                     std::optional<double> accuracyMeters) {
     if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::abs(latitude) > 90 ||
-        std::abs(longitude) > 180)
+        std::abs(longitude) > 180) {
         return std::nullopt;
+    }
     std::optional<double> accuracy;
-    if (accuracyMeters && std::isfinite(*accuracyMeters) && *accuracyMeters >= 0)
+    if (accuracyMeters && std::isfinite(*accuracyMeters) && *accuracyMeters >= 0) {
         accuracy = std::round(std::min(*accuracyMeters, accuracyLimit));
+    }
     return AssistantTurnLocation{roundedToFourPlaces(latitude), roundedToFourPlaces(longitude), accuracy};
 }
 
 JSONValue JSONCoder<AssistantTurnLocation>::encode(const AssistantTurnLocation& location) {
     JSONValue::Object object{{"latitude", location.latitude}, {"longitude", location.longitude}};
-    if (location.accuracyMeters)
+    if (location.accuracyMeters) {
         object.emplace("accuracyMeters", *location.accuracyMeters);
+    }
     return object;
 }
 

@@ -15,14 +15,18 @@ bool holdsOnlyWritableNumbers(const JSONValue& value) {
     case JSONValue::Kind::double_:
         return std::isfinite(*value.doubleValue());
     case JSONValue::Kind::array:
-        for (const auto& element : *value.arrayValue())
-            if (!holdsOnlyWritableNumbers(element))
+        for (const auto& element : *value.arrayValue()) {
+            if (!holdsOnlyWritableNumbers(element)) {
                 return false;
+            }
+        }
         return true;
     case JSONValue::Kind::object:
-        for (const auto& [key, member] : *value.objectValue())
-            if (!holdsOnlyWritableNumbers(member))
+        for (const auto& [key, member] : *value.objectValue()) {
+            if (!holdsOnlyWritableNumbers(member)) {
                 return false;
+            }
+        }
         return true;
     default:
         return true;
@@ -60,28 +64,36 @@ AssistantTurnRequest::AssistantTurnRequest(
 
 JSONValue AssistantTurnRequest::json() const {
     JSONValue::Object object{{"model", model}, {"path", path}};
-    if (chatId && !chatId->empty())
+    if (chatId && !chatId->empty()) {
         object.emplace("chatId", *chatId);
-    if (skillIds && !skillIds->empty())
+    }
+    if (skillIds && !skillIds->empty()) {
         object.emplace("skillIds", JSONValue::encoding(*skillIds));
-    if (attachmentIds && !attachmentIds->empty())
+    }
+    if (attachmentIds && !attachmentIds->empty()) {
         object.emplace("attachmentIds", JSONValue::encoding(*attachmentIds));
-    if (mode)
+    }
+    if (mode) {
         object.emplace("mode", JSONValue::encoding(*mode));
-    if (effort)
+    }
+    if (effort) {
         object.emplace("effort", JSONValue::encoding(*effort));
-    if (imageModel && !imageModel->empty())
+    }
+    if (imageModel && !imageModel->empty()) {
         object.emplace("imageModel", *imageModel);
-    if (location)
+    }
+    if (location) {
         object.emplace("location", JSONValue::encoding(*location));
+    }
     object.emplace("messages", JSONValue::encoding(messages));
     return object;
 }
 
 std::string AssistantTurnRequest::jsonBody() const {
     const JSONValue value = json();
-    if (!holdsOnlyWritableNumbers(value))
+    if (!holdsOnlyWritableNumbers(value)) {
         throw Error("The turn request holds a number that JSON cannot write (not finite)");
+    }
     return value.compactJSONString();
 }
 

@@ -17,8 +17,9 @@ constexpr std::array<AssistantUIMessage::Role, 3> allRoles{
 } // namespace
 
 std::optional<AssistantMessageMetadata> AssistantMessageMetadata::fromJSON(const JSONValue& value) {
-    if (!value.objectValue())
+    if (!value.objectValue()) {
         return std::nullopt;
+    }
     try {
         return decoded<AssistantMessageMetadata>(value);
     } catch (const JSONValue::DecodingError&) {
@@ -33,8 +34,9 @@ AssistantMessageMetadata AssistantMessageMetadata::merging(const AssistantMessag
 }
 
 std::optional<std::chrono::system_clock::time_point> AssistantMessageMetadata::createdDate() const {
-    if (!createdAt || !std::isfinite(*createdAt))
+    if (!createdAt || !std::isfinite(*createdAt)) {
         return std::nullopt;
+    }
     std::chrono::duration<double, std::milli> since(*createdAt);
     return std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
@@ -42,16 +44,21 @@ std::optional<std::chrono::system_clock::time_point> AssistantMessageMetadata::c
 
 JSONValue JSONCoder<AssistantMessageMetadata>::encode(const AssistantMessageMetadata& m) {
     JSONValue::Object members;
-    if (m.chatId)
+    if (m.chatId) {
         members.emplace("chatId", *m.chatId);
-    if (m.model)
+    }
+    if (m.model) {
         members.emplace("model", *m.model);
-    if (m.creditsRemaining)
+    }
+    if (m.creditsRemaining) {
         members.emplace("creditsRemaining", *m.creditsRemaining);
-    if (m.createdAt)
+    }
+    if (m.createdAt) {
         members.emplace("createdAt", *m.createdAt);
-    if (m.mode)
+    }
+    if (m.mode) {
         members.emplace("mode", *m.mode);
+    }
     return members;
 }
 
@@ -80,47 +87,57 @@ std::string_view AssistantUIMessage::rawValue(Role role) noexcept {
 
 std::optional<AssistantUIMessage::Role>
 AssistantUIMessage::roleFromRawValue(std::string_view rawValue) noexcept {
-    for (Role role : allRoles)
-        if (AssistantUIMessage::rawValue(role) == rawValue)
+    for (Role role : allRoles) {
+        if (AssistantUIMessage::rawValue(role) == rawValue) {
             return role;
+        }
+    }
     return std::nullopt;
 }
 
 std::optional<AssistantUIMessage> AssistantUIMessage::fromJSON(const JSONValue& value) {
-    if (!value.objectValue())
+    if (!value.objectValue()) {
         return std::nullopt;
+    }
     const JSONValue* id = value["id"];
     const JSONValue* role = value["role"];
-    if (!id || !id->stringValue() || !role || !role->stringValue())
+    if (!id || !id->stringValue() || !role || !role->stringValue()) {
         return std::nullopt;
+    }
     auto named = roleFromRawValue(*role->stringValue());
-    if (!named)
+    if (!named) {
         return std::nullopt;
+    }
     AssistantUIMessage message{*id->stringValue(), *named, {}, std::nullopt};
     if (const JSONValue* parts = value["parts"]; parts && parts->arrayValue()) {
         message.parts.reserve(parts->arrayValue()->size());
-        for (const JSONValue& element : *parts->arrayValue())
-            if (auto part = AssistantMessagePart::fromJSON(element))
+        for (const JSONValue& element : *parts->arrayValue()) {
+            if (auto part = AssistantMessagePart::fromJSON(element)) {
                 message.parts.push_back(std::move(*part));
+            }
+        }
     }
-    if (const JSONValue* metadata = value["metadata"])
+    if (const JSONValue* metadata = value["metadata"]) {
         message.metadata = AssistantMessageMetadata::fromJSON(*metadata);
+    }
     return message;
 }
 
 JSONValue AssistantUIMessage::json() const {
     JSONValue::Array written;
     written.reserve(parts.size());
-    for (const auto& part : parts)
+    for (const auto& part : parts) {
         written.push_back(part.json());
+    }
     JSONValue::Object members{
         {"id", id}, {"role", std::string(rawValue(role))}, {"parts", std::move(written)}};
     if (metadata) {
         // The metadata goes out as its coder writes it, read back as the text it makes; metadata
         // that does not survive that is left out rather than failing the message.
         JSONValue encoded = JSONCoder<AssistantMessageMetadata>::encode(*metadata);
-        if (auto reread = JSONValue::fromJSONString(encoded.jsonString()))
+        if (auto reread = JSONValue::fromJSONString(encoded.jsonString())) {
             members.emplace("metadata", std::move(*reread));
+        }
     }
     return members;
 }
@@ -128,12 +145,15 @@ JSONValue AssistantUIMessage::json() const {
 std::vector<AssistantUIMessage> AssistantUIMessage::decodeList(std::string_view messagesJSON) {
     std::vector<AssistantUIMessage> messages;
     std::optional<JSONValue> parsed = JSONValue::fromJSONString(messagesJSON);
-    if (!parsed || !parsed->arrayValue())
+    if (!parsed || !parsed->arrayValue()) {
         return messages;
+    }
     messages.reserve(parsed->arrayValue()->size());
-    for (const JSONValue& element : *parsed->arrayValue())
-        if (auto message = fromJSON(element))
+    for (const JSONValue& element : *parsed->arrayValue()) {
+        if (auto message = fromJSON(element)) {
             messages.push_back(std::move(*message));
+        }
+    }
     return messages;
 }
 
@@ -145,10 +165,12 @@ AssistantUIMessage AssistantUIMessage::user(std::string id, std::string text,
     message.role = Role::user;
     const auto kept = AssistantContextRefData::uniqueCapped(references);
     message.parts.reserve(files.size() + kept.size() + 1);
-    for (const auto& file : files)
+    for (const auto& file : files) {
         message.parts.emplace_back(file);
-    for (const auto& reference : kept)
+    }
+    for (const auto& reference : kept) {
         message.parts.emplace_back(reference);
+    }
     message.parts.emplace_back(AssistantTextPart{std::move(text), false});
     return message;
 }
@@ -158,8 +180,9 @@ std::string AssistantUIMessage::text() const {
     bool first = true;
     for (const auto& part : parts) {
         if (const auto* text = part.as<AssistantTextPart>()) {
-            if (!first)
+            if (!first) {
                 joined += "\n\n";
+            }
             joined += text->text;
             first = false;
         }
@@ -169,17 +192,21 @@ std::string AssistantUIMessage::text() const {
 
 std::vector<AssistantFilePart> AssistantUIMessage::fileParts() const {
     std::vector<AssistantFilePart> files;
-    for (const auto& part : parts)
-        if (const auto* file = part.as<AssistantFilePart>())
+    for (const auto& part : parts) {
+        if (const auto* file = part.as<AssistantFilePart>()) {
             files.push_back(*file);
+        }
+    }
     return files;
 }
 
 std::vector<AssistantContextRefData> AssistantUIMessage::contextRefs() const {
     std::vector<AssistantContextRefData> refs;
-    for (const auto& part : parts)
-        if (const auto* ref = part.as<AssistantContextRefData>())
+    for (const auto& part : parts) {
+        if (const auto* ref = part.as<AssistantContextRefData>()) {
             refs.push_back(*ref);
+        }
+    }
     return refs;
 }
 
@@ -189,19 +216,24 @@ bool AssistantUIMessage::isPlanMessage() const {
 
 bool AssistantUIMessage::hasContent() const {
     for (const auto& part : parts) {
-        if (const auto* text = part.as<AssistantTextPart>(); text && !text->text.empty())
+        if (const auto* text = part.as<AssistantTextPart>(); text && !text->text.empty()) {
             return true;
-        if (const auto* reasoning = part.as<AssistantReasoningPart>(); reasoning && !reasoning->text.empty())
+        }
+        if (const auto* reasoning = part.as<AssistantReasoningPart>();
+            reasoning && !reasoning->text.empty()) {
             return true;
-        if (part.toolPart())
+        }
+        if (part.toolPart()) {
             return true;
+        }
     }
     return false;
 }
 
 AssistantUIMessage JSONCoder<AssistantUIMessage>::decode(const JSONValue& value) {
-    if (auto message = AssistantUIMessage::fromJSON(value))
+    if (auto message = AssistantUIMessage::fromJSON(value)) {
         return std::move(*message);
+    }
     throw AssistantDecodingError({}, "Malformed UIMessage");
 }
 

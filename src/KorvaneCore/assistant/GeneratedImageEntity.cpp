@@ -19,8 +19,9 @@ GeneratedImageEntity JSONCoder<GeneratedImageEntity>::decode(const JSONValue& va
     e.id = decodeLenientInt(members, "id");
     // The picture is what this payload is for, so its own reading error is the payload's.
     auto image = members.find("image");
-    if (image == members.end() || image->second.isNull())
+    if (image == members.end() || image->second.isNull()) {
         throw AssistantDecodingError("image", "No value associated with key \"image\"");
+    }
     e.image = JSONCoder<AssistantEntityImage>::decode(image->second);
     return e;
 }

@@ -14,20 +14,23 @@ std::optional<double> positive(std::optional<double> size) {
 } // namespace
 
 std::optional<AssistantEntityImage> ImageEditToolOutput::resultImage() const {
-    if (!imageUrl || imageUrl->empty())
+    if (!imageUrl || imageUrl->empty()) {
         return std::nullopt;
+    }
     return AssistantEntityImage{*imageUrl, imageWidth, imageHeight, imageBlurhash, std::nullopt};
 }
 
 std::optional<AssistantEntityImage> ImageEditToolOutput::sourceImage() const {
-    if (!sourceUrl || sourceUrl->empty())
+    if (!sourceUrl || sourceUrl->empty()) {
         return std::nullopt;
+    }
     return AssistantEntityImage{*sourceUrl, sourceWidth, sourceHeight, sourceBlurhash, sourceRotation};
 }
 
 std::optional<AssistantEntity> ImageEditToolOutput::generatedImageEntity() const {
-    if (!success || !messageId || *messageId <= 0 || !imageUrl || imageUrl->empty())
+    if (!success || !messageId || *messageId <= 0 || !imageUrl || imageUrl->empty()) {
         return std::nullopt;
+    }
     std::optional<std::string> blurhash = imageBlurhash ? trimmedNonEmpty(*imageBlurhash) : std::nullopt;
     return AssistantEntity(GeneratedImageEntity{
         *messageId,
@@ -39,8 +42,9 @@ ImageEditToolOutput JSONCoder<ImageEditToolOutput>::decode(const JSONValue& valu
     ImageEditToolOutput o;
     o.success = decodeLenient<bool>(m, "success").value_or(false);
     o.error = decodeLenient<std::string>(m, "error");
-    if (auto failure = decodeLenientText(m, "failure"))
+    if (auto failure = decodeLenientText(m, "failure")) {
         o.failure = imageToolFailure(*failure).value_or(ImageToolFailure::failed);
+    }
     o.imageModel = decodeLenientText(m, "imageModel");
     o.imageModelLabel = decodeLenientText(m, "imageModelLabel");
     o.sourceName = decodeLenientText(m, "sourceName");

@@ -16,9 +16,11 @@ std::string_view rawValue(ImageToolFailure failure) noexcept {
 
 std::optional<ImageToolFailure> imageToolFailure(std::string_view text) noexcept {
     for (auto failure :
-         {ImageToolFailure::insufficientCredits, ImageToolFailure::unavailable, ImageToolFailure::failed})
-        if (rawValue(failure) == text)
+         {ImageToolFailure::insufficientCredits, ImageToolFailure::unavailable, ImageToolFailure::failed}) {
+        if (rawValue(failure) == text) {
             return failure;
+        }
+    }
     return std::nullopt;
 }
 

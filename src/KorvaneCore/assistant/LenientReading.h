@@ -33,13 +33,15 @@ std::string decodeRequiredString(const JSONValue::Object& members, std::string_v
 // booleans only as themselves, records through their JSONCoder). Never throws.
 template <class T> std::optional<T> decodeLenient(const JSONValue::Object& members, std::string_view key) {
     auto found = members.find(key);
-    if (found == members.end() || found->second.isNull())
+    if (found == members.end() || found->second.isNull()) {
         return std::nullopt;
+    }
     try {
-        if constexpr (std::is_same_v<T, std::int64_t>)
+        if constexpr (std::is_same_v<T, std::int64_t>) {
             return decodeLenientInt(found->second, key);
-        else
+        } else {
             return JSONCoder<T>::decode(found->second);
+        }
     } catch (const JSONValue::DecodingError&) {
         return std::nullopt;
     }
@@ -57,16 +59,18 @@ template <class T> std::vector<T> decodeLossyArray(const JSONValue::Object& memb
 // back from it, so a value built in memory reads exactly as the same value received would.
 template <class T> T decoded(const JSONValue& value) {
     std::optional<JSONValue> reread = JSONValue::fromJSONString(value.jsonString());
-    if (!reread)
+    if (!reread) {
         throw AssistantDecodingError({}, "The value could not be read back as JSON");
+    }
     return JSONCoder<T>::decode(*reread);
 }
 
 template <class T> std::vector<T> decodeLossyArray(const JSONValue::Object& members, std::string_view key) {
     std::vector<T> out;
     auto found = members.find(key);
-    if (found == members.end() || !found->second.arrayValue())
+    if (found == members.end() || !found->second.arrayValue()) {
         return out;
+    }
     for (const JSONValue& element : *found->second.arrayValue()) {
         try {
             out.push_back(decoded<T>(element));

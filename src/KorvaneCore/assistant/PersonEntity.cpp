@@ -21,8 +21,9 @@ PersonEntity JSONCoder<PersonEntity>::decode(const JSONValue& value) {
     e.id = decodeLenientInt(members, "id");
     e.name = decodeLenient<std::string>(members, "name");
     e.photoCount = decodeLenient<std::int64_t>(members, "photoCount").value_or(0);
-    if (auto portraitUrl = decodeLenient<std::string>(members, "portraitUrl"))
+    if (auto portraitUrl = decodeLenient<std::string>(members, "portraitUrl")) {
         e.portraitUrl = trimmedNonEmpty(*portraitUrl);
+    }
     return e;
 }
 

@@ -15,18 +15,22 @@ std::optional<double> size(const std::optional<std::int64_t>& pixels) {
 
 const PhotoCardDetails::Edit* PhotoCardDetails::latestEdit() const {
     const Edit* latest = nullptr;
-    for (const auto& edit : edits)
-        if (!latest || edit.createdAt > latest->createdAt)
+    for (const auto& edit : edits) {
+        if (!latest || edit.createdAt > latest->createdAt) {
             latest = &edit;
+        }
+    }
     return latest;
 }
 
 AssistantEntityImage PhotoCardDetails::entityImage() const {
-    if (const Edit* edit = latestEdit())
+    if (const Edit* edit = latestEdit()) {
         return {trimmedNonEmpty(edit->thumbnailUrl).value_or(edit->url), static_cast<double>(edit->width),
                 static_cast<double>(edit->height), edit->blurhash, 0};
-    if (auto thumbnail = trimmedNonEmpty(thumbnailUrl))
+    }
+    if (auto thumbnail = trimmedNonEmpty(thumbnailUrl)) {
         return {*thumbnail, size(width), size(height), blurhash, rotation};
+    }
     return {url, size(width), size(height), blurhash, originalRotation};
 }
 
@@ -41,9 +45,10 @@ PhotoEntity PhotoCardDetails::photoEntity() const {
     entity.rotation = rotation;
     // The full-size rendition is turned like the thumbnail; the uploaded file has its own rotation.
     entity.originalRotation = fullsize ? rotation : originalRotation;
-    if (const Edit* edit = latestEdit())
+    if (const Edit* edit = latestEdit()) {
         entity.edited = AssistantEntityImage{edit->url, static_cast<double>(edit->width),
                                              static_cast<double>(edit->height), edit->blurhash, 0};
+    }
     entity.capturedAt = capturedAt;
     entity.place = cardFacts.place;
     return entity;

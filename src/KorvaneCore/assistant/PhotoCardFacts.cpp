@@ -18,8 +18,9 @@ constexpr std::string_view separator = " · ";
 
 // The first `count` user-perceived characters.
 std::optional<std::string> prefix(std::optional<std::string> text, std::size_t count) {
-    if (text)
+    if (text) {
         text = std::string(Text::graphemePrefix(*text, count));
+    }
     return text;
 }
 
@@ -27,12 +28,14 @@ std::optional<std::string> joined(std::initializer_list<const std::optional<std:
                                   std::string_view between) {
     std::optional<std::string> out;
     for (const auto* part : parts) {
-        if (!*part)
+        if (!*part) {
             continue;
-        if (out)
+        }
+        if (out) {
             *out += between;
-        else
+        } else {
             out.emplace();
+        }
         *out += **part;
     }
     return out;
@@ -42,24 +45,30 @@ std::optional<std::string> joined(std::initializer_list<const std::optional<std:
 std::string decimalText(int decimals, double value) {
     std::string text = Text::fixedDecimal(value, decimals);
     if (text.find('.') != std::string::npos) {
-        while (text.back() == '0')
+        while (text.back() == '0') {
             text.pop_back();
-        if (text.back() == '.')
+        }
+        if (text.back() == '.') {
             text.pop_back();
+        }
     }
     return text;
 }
 
 PhotoCardExposure exposureFacts(const PhotoCardDetails& d) {
     PhotoCardExposure exposure;
-    if (d.focalLength && std::isfinite(*d.focalLength) && *d.focalLength > 0)
+    if (d.focalLength && std::isfinite(*d.focalLength) && *d.focalLength > 0) {
         exposure.focal = decimalText(1, std::round(*d.focalLength * 10) / 10) + "mm";
-    if (d.aperture && std::isfinite(*d.aperture) && *d.aperture > 0)
+    }
+    if (d.aperture && std::isfinite(*d.aperture) && *d.aperture > 0) {
         exposure.aperture = "f/" + Text::fixedDecimal(*d.aperture, 1);
-    if (auto shutter = prefix(trimmedNonEmpty(d.exposureTime), 20))
+    }
+    if (auto shutter = prefix(trimmedNonEmpty(d.exposureTime), 20)) {
         exposure.shutter = *shutter + "s";
-    if (d.iso && *d.iso >= 1)
+    }
+    if (d.iso && *d.iso >= 1) {
         exposure.iso = std::to_string(*d.iso);
+    }
     return exposure;
 }
 
@@ -68,29 +77,36 @@ std::optional<std::string> cameraText(const std::optional<std::string>& cameraMa
     auto make = prefix(trimmedNonEmpty(cameraMake), 100);
     auto model = prefix(trimmedNonEmpty(cameraModel), 200);
     // Models usually repeat their maker ("Acme" and "ACME X1"): the model alone says it.
-    if (make && model && Text::nfc(Text::lowercased(*model)).starts_with(Text::nfc(Text::lowercased(*make))))
+    if (make && model &&
+        Text::nfc(Text::lowercased(*model)).starts_with(Text::nfc(Text::lowercased(*make)))) {
         return model;
+    }
     auto text = joined({&make, &model}, " ");
     return prefix(trimmedNonEmpty(text), 300);
 }
 
 std::string photoTitle(const PhotoCardDetails& d, const std::optional<std::string>& fallback) {
     // A display name that merely repeats the file name gives way to the generated title.
-    if (auto displayName = prefix(trimmedNonEmpty(d.displayName), 200))
-        if (!fallback || !Text::canonicallyEqual(*fallback, *displayName))
+    if (auto displayName = prefix(trimmedNonEmpty(d.displayName), 200)) {
+        if (!fallback || !Text::canonicallyEqual(*fallback, *displayName)) {
             return *displayName;
-    if (auto aiTitle = prefix(trimmedNonEmpty(d.aiTitle), 200))
+        }
+    }
+    if (auto aiTitle = prefix(trimmedNonEmpty(d.aiTitle), 200)) {
         return *aiTitle;
-    if (fallback)
+    }
+    if (fallback) {
         return *fallback;
+    }
     return "#" + std::to_string(d.id);
 }
 
 std::optional<std::string> placeText(const PhotoCardDetails& d) {
     auto city = prefix(trimmedNonEmpty(d.city), 200);
     auto country = prefix(trimmedNonEmpty(d.country), 200);
-    if (city && country && Text::canonicallyEqual(*city, *country))
+    if (city && country && Text::canonicallyEqual(*city, *country)) {
         return city;
+    }
     auto text = joined({&city, &country}, ", ");
     return prefix(trimmedNonEmpty(text), 400);
 }
@@ -130,24 +146,28 @@ PhotoCardFacts::PhotoCardFacts(const PhotoCardDetails& d) {
     auto name = prefix(trimmedNonEmpty(d.filename), 200);
     title = photoTitle(d, name);
     place = placeText(d);
-    if (name && !Text::canonicallyEqual(*name, title))
+    if (name && !Text::canonicallyEqual(*name, title)) {
         filename = name;
+    }
     isRaw = name && isRawFile(*name, d.fileExtension);
-    if (d.rate && std::isfinite(*d.rate) && *d.rate > 0)
+    if (d.rate && std::isfinite(*d.rate) && *d.rate > 0) {
         rating = std::min<std::int64_t>(static_cast<std::int64_t>(std::round(std::min(*d.rate, 5.0))), 5);
+    }
     exposure = exposureFacts(d);
     camera = cameraText(d.cameraMake, d.cameraModel);
     lens = prefix(trimmedNonEmpty(d.lensModel), 200);
-    if (d.capturedAt && std::isfinite(*d.capturedAt) && *d.capturedAt > 0)
+    if (d.capturedAt && std::isfinite(*d.capturedAt) && *d.capturedAt > 0) {
         capturedAt = d.capturedAt;
+    }
     if (d.width && d.height && *d.width >= 1 && *d.height >= 1) {
         pixels = std::to_string(*d.width) + " × " + std::to_string(*d.height);
         megapixels =
             Text::fixedDecimal(static_cast<double>(*d.width) * static_cast<double>(*d.height) / 1000000, 1) +
             " MP";
     }
-    if (d.sizeBytes && std::isfinite(*d.sizeBytes) && *d.sizeBytes > 0)
+    if (d.sizeBytes && std::isfinite(*d.sizeBytes) && *d.sizeBytes > 0) {
         size = Text::byteCount(*d.sizeBytes);
+    }
 }
 
 std::optional<std::string> PhotoCardFacts::cameraLine() const {
@@ -165,14 +185,16 @@ bool PhotoCardFacts::isRawFile(std::string_view filename, const std::optional<st
     } else {
         // The last non-empty piece between dots; the whole name when it has no dot.
         std::string_view rest = filename;
-        while (!rest.empty() && rest.back() == '.')
+        while (!rest.empty() && rest.back() == '.') {
             rest.remove_suffix(1);
+        }
         auto dot = rest.rfind('.');
         candidate = std::string(dot == std::string_view::npos ? rest : rest.substr(dot + 1));
     }
     candidate = Text::lowercased(candidate);
-    if (candidate.starts_with('.'))
+    if (candidate.starts_with('.')) {
         candidate.erase(0, 1);
+    }
     return std::find(rawFileExtensions.begin(), rawFileExtensions.end(), candidate) !=
            rawFileExtensions.end();
 }

@@ -31,16 +31,18 @@ PhotoEntity JSONCoder<PhotoEntity>::decode(const JSONValue& value) {
     e.name = decodeLenient<std::string>(members, "name").value_or(entityFallbackTitle(e.id));
     auto thumbnail = decodeLenient<AssistantEntityImage>(members, "thumbnail");
     auto original = decodeLenient<AssistantEntityImage>(members, "original");
-    if (!thumbnail && !original)
+    if (!thumbnail && !original) {
         throw AssistantDecodingError("thumbnail", "A photo needs a picture");
+    }
     e.thumbnail = thumbnail ? *thumbnail : *original;
     e.original = original ? *original : *thumbnail;
     e.rotation = decodeLenient<std::int64_t>(members, "rotation").value_or(0);
     e.originalRotation = decodeLenient<std::int64_t>(members, "originalRotation");
     e.edited = decodeLenient<AssistantEntityImage>(members, "edited");
     e.capturedAt = decodeLenient<double>(members, "capturedAt");
-    if (auto place = decodeLenient<std::string>(members, "place"))
+    if (auto place = decodeLenient<std::string>(members, "place")) {
         e.place = trimmedNonEmpty(*place);
+    }
     e.latitude = decodeLenient<double>(members, "latitude");
     e.longitude = decodeLenient<double>(members, "longitude");
     return e;

@@ -13,8 +13,9 @@ bool isUsableSide(std::optional<double> side) {
 
 std::optional<double> turnedAspect(double width, double height, std::optional<std::int64_t> rotation) {
     // The remainder keeps the dividend's sign: -90 and 270 both leave ±90.
-    if (rotation && (*rotation % 180 == 90 || *rotation % 180 == -90))
+    if (rotation && (*rotation % 180 == 90 || *rotation % 180 == -90)) {
         return height / width;
+    }
     return width / height;
 }
 
@@ -22,15 +23,17 @@ std::optional<double> turnedAspect(double width, double height, std::optional<st
 
 std::optional<double> computeAspectRatio(std::optional<double> width, std::optional<double> height,
                                          std::optional<std::int64_t> rotation) {
-    if (!isUsableSide(width) || !isUsableSide(height))
+    if (!isUsableSide(width) || !isUsableSide(height)) {
         return std::nullopt;
+    }
     return turnedAspect(*width, *height, rotation);
 }
 
 std::optional<double> PictureStage::imageAspectRatio(const std::optional<AssistantEntityImage>& image,
                                                      std::optional<std::int64_t> rotationOverride) {
-    if (!image)
+    if (!image) {
         return std::nullopt;
+    }
     return computeAspectRatio(image->width, image->height,
                               rotationOverride ? rotationOverride : image->rotation);
 }
@@ -45,14 +48,17 @@ PictureStageSize PictureStage::fit(std::optional<double> aspect, const PictureFi
     double r = clampedAspect(aspect);
     double w = box.maxWidth;
     double h = box.maxHeight;
-    if (!(w > 0) || !(h > 0))
+    if (!(w > 0) || !(h > 0)) {
         return {0, 0};
+    }
     double m = std::min(std::max(box.minWidth, 0.0), w);
     double full = h * r;
-    if (w <= full)
+    if (w <= full) {
         return {w, std::round(w / r)};
-    if (m <= full)
+    }
+    if (m <= full) {
         return {std::round(full), h};
+    }
     return {m, std::round(m / r)};
 }
 
@@ -63,8 +69,9 @@ PictureStageSize PictureStage::imageStageSize(const std::optional<AssistantEntit
 }
 
 double PictureStage::heightForWidth(std::optional<double> aspect, double width) {
-    if (!(width > 0))
+    if (!(width > 0)) {
         return 0;
+    }
     return std::round(width / clampedAspect(aspect));
 }
 
@@ -72,8 +79,9 @@ PictureStageSize PictureStage::layout(std::optional<double> stageAspect, std::op
                                       const PictureFitBox& box) {
     PictureStageSize stage = fit(stageAspect, box);
     double picture = clampedAspect(pictureAspect);
-    if (picture == clampedAspect(stageAspect))
+    if (picture == clampedAspect(stageAspect)) {
         return stage;
+    }
     return {stage.width, stage.width > 0 ? std::round(stage.width / picture) : 0};
 }
 
@@ -81,9 +89,11 @@ std::optional<AssistantContextRefData>
 PictureTurn::latestPhotoSource(const std::vector<AssistantUIMessage>& messages) {
     for (auto message = messages.rbegin(); message != messages.rend(); ++message) {
         auto refs = message->contextRefs();
-        for (auto ref = refs.rbegin(); ref != refs.rend(); ++ref)
-            if (ref->kind == AssistantEntityKind::photo)
+        for (auto ref = refs.rbegin(); ref != refs.rend(); ++ref) {
+            if (ref->kind == AssistantEntityKind::photo) {
                 return *ref;
+            }
+        }
     }
     return std::nullopt;
 }

@@ -24,8 +24,9 @@ PlaceEntity JSONCoder<PlaceEntity>::decode(const JSONValue& value) {
     PlaceEntity e;
     e.id = decodeLenientInt(members, "id");
     e.city = decodeLenient<std::string>(members, "city").value_or("");
-    if (auto state = decodeLenient<std::string>(members, "state"))
+    if (auto state = decodeLenient<std::string>(members, "state")) {
         e.state = trimmedNonEmpty(*state);
+    }
     e.country = decodeLenient<std::string>(members, "country").value_or("");
     e.photoCount = decodeLenient<std::int64_t>(members, "photoCount").value_or(0);
     e.firstVisitedAt = decodeLenient<double>(members, "firstVisitedAt");
@@ -35,10 +36,12 @@ PlaceEntity JSONCoder<PlaceEntity>::decode(const JSONValue& value) {
 }
 
 std::string PlaceEntity::label() const {
-    if (city.empty())
+    if (city.empty()) {
         return country;
-    if (country.empty())
+    }
+    if (country.empty()) {
         return city;
+    }
     return city + ", " + country;
 }
 

@@ -11,15 +11,18 @@ namespace {
 // The first element's value when every element has one equal to it.
 template <class Get>
 std::optional<std::string> common(const std::vector<PhotoCardFacts>& facts, const Get& get) {
-    if (facts.empty())
+    if (facts.empty()) {
         return std::nullopt;
+    }
     std::optional<std::string> first = get(facts.front());
-    if (!first)
+    if (!first) {
         return std::nullopt;
+    }
     for (const auto& fact : facts) {
         std::optional<std::string> value = get(fact);
-        if (!value || !Text::canonicallyEqual(*value, *first))
+        if (!value || !Text::canonicallyEqual(*value, *first)) {
             return std::nullopt;
+        }
     }
     return first;
 }
@@ -43,8 +46,9 @@ SharedPhotoFacts::SharedPhotoFacts(const std::vector<PhotoCardFacts>& facts,
 std::optional<std::string> SharedPhotoFacts::line() const {
     std::optional<std::string> out;
     for (const auto* part : {&camera, &place, &day}) {
-        if (!*part)
+        if (!*part) {
             continue;
+        }
         out = out ? *out + " · " + **part : **part;
     }
     return out;

@@ -63,12 +63,14 @@ void ToolUpdate::apply(AssistantToolPart& part) const {
     part.output = output;
     part.errorText = errorText;
     part.preliminary = preliminary;
-    if (title)
+    if (title) {
         part.title = title;
+    }
     if (part.isDynamic) {
         part.toolName = toolName;
-        if (rawInput)
+        if (rawInput) {
             part.rawInput = rawInput;
+        }
     } else {
         part.rawInput = rawInput;
     }

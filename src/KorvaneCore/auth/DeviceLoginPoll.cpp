@@ -18,12 +18,15 @@ JSONValue JSONCoder<DeviceLoginStatus>::encode(DeviceLoginStatus value) {
 
 DeviceLoginStatus JSONCoder<DeviceLoginStatus>::decode(const JSONValue& value) {
     const std::string* text = value.stringValue();
-    if (text && *text == "pending")
+    if (text && *text == "pending") {
         return DeviceLoginStatus::pending;
-    if (text && *text == "approved")
+    }
+    if (text && *text == "approved") {
         return DeviceLoginStatus::approved;
-    if (text && *text == "denied")
+    }
+    if (text && *text == "denied") {
         return DeviceLoginStatus::denied;
+    }
     throw JSONValue::DecodingError("Cannot initialize DeviceLoginStatus from the value");
 }
 

@@ -11,8 +11,9 @@ namespace korvane {
 
 std::optional<std::string> DeviceLoginSession::approvalURL(std::string_view webBaseURL) const {
     std::string url = std::string(webBaseURL) + "/auth/device/" + IdentifierText::percentEncoded(sessionId);
-    if (!URLComponents::parse(url))
+    if (!URLComponents::parse(url)) {
         return std::nullopt;
+    }
     return url;
 }
 

@@ -28,36 +28,41 @@ bool contains(std::string_view text, std::string_view part) {
 std::string LoginApprovalRequest::summarizeUserAgent(std::string_view agent) {
     // First match wins: Edge and Opera also name Chrome, Chrome also names Safari.
     std::string_view browser;
-    if (contains(agent, "Edg/"))
+    if (contains(agent, "Edg/")) {
         browser = "Edge";
-    else if (contains(agent, "OPR/"))
+    } else if (contains(agent, "OPR/")) {
         browser = "Opera";
-    else if (contains(agent, "Firefox/"))
+    } else if (contains(agent, "Firefox/")) {
         browser = "Firefox";
-    else if (contains(agent, "Chrome/"))
+    } else if (contains(agent, "Chrome/")) {
         browser = "Chrome";
-    else if (contains(agent, "Safari/"))
+    } else if (contains(agent, "Safari/")) {
         browser = "Safari";
+    }
 
     // iPhones name Mac OS X and Android names Linux, so they are tried first.
     std::string_view system;
-    if (contains(agent, "iPhone") || contains(agent, "iPad"))
+    if (contains(agent, "iPhone") || contains(agent, "iPad")) {
         system = "iOS";
-    else if (contains(agent, "Android"))
+    } else if (contains(agent, "Android")) {
         system = "Android";
-    else if (contains(agent, "Mac OS X") || contains(agent, "Macintosh"))
+    } else if (contains(agent, "Mac OS X") || contains(agent, "Macintosh")) {
         system = "macOS";
-    else if (contains(agent, "Windows"))
+    } else if (contains(agent, "Windows")) {
         system = "Windows";
-    else if (contains(agent, "Linux"))
+    } else if (contains(agent, "Linux")) {
         system = "Linux";
+    }
 
-    if (!browser.empty() && !system.empty())
+    if (!browser.empty() && !system.empty()) {
         return std::string(browser) + " on " + std::string(system);
-    if (!browser.empty())
+    }
+    if (!browser.empty()) {
         return std::string(browser);
-    if (!system.empty())
+    }
+    if (!system.empty()) {
         return std::string(system);
+    }
     return "Unknown browser";
 }
 
@@ -68,14 +73,17 @@ std::string LoginApprovalRequest::deviceSummary() const {
 std::optional<std::string> LoginApprovalRequest::location() const {
     std::string joined;
     for (const auto& part : {city, country}) {
-        if (!part || part->empty())
+        if (!part || part->empty()) {
             continue;
-        if (!joined.empty())
+        }
+        if (!joined.empty()) {
             joined += ", ";
+        }
         joined += *part;
     }
-    if (joined.empty())
+    if (joined.empty()) {
         return std::nullopt;
+    }
     return joined;
 }
 

@@ -16,8 +16,9 @@ std::size_t TwoFactorChallenge::hash() const noexcept {
     std::size_t seed = std::hash<std::string>{}(token);
     combine(seed, std::hash<std::int64_t>{}(expiresIn));
     combine(seed, methods.size());
-    for (const auto& method : methods)
+    for (const auto& method : methods) {
         combine(seed, std::hash<std::string>{}(method));
+    }
     return seed;
 }
 

@@ -22,14 +22,17 @@ std::string baseName(int version) {
 // The version a file name belongs to: the digits between the prefix and the first dot after it.
 std::optional<std::string> versionOf(const std::string& name) {
     std::string_view prefix = GraphQLCacheFiles::prefix;
-    if (name.compare(0, prefix.size(), prefix) != 0)
+    if (name.compare(0, prefix.size(), prefix) != 0) {
         return std::nullopt;
+    }
     std::size_t dot = name.find('.', prefix.size());
-    if (dot == std::string::npos || dot == prefix.size())
+    if (dot == std::string::npos || dot == prefix.size()) {
         return std::nullopt;
+    }
     std::string version = name.substr(prefix.size(), dot - prefix.size());
-    if (!std::all_of(version.begin(), version.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (!std::all_of(version.begin(), version.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return std::nullopt;
+    }
     return version;
 }
 
@@ -46,14 +49,16 @@ fs::path GraphQLCacheFiles::ownerURL() const {
 std::optional<std::string> GraphQLCacheFiles::prepare() const {
     std::error_code ec;
     fs::create_directories(directory, ec);
-    if (ec)
+    if (ec) {
         throw FileError("Cannot create the cache folder " + directory.string() + ": " + ec.message());
+    }
     removeStaleVersions();
     std::optional<std::string> owner = readOwner();
-    if (!owner)
+    if (!owner) {
         removeDatabase();
-    else if (databaseSize() > sizeLimit)
+    } else if (databaseSize() > sizeLimit) {
         removeDatabase();
+    }
     return owner;
 }
 
@@ -61,20 +66,24 @@ std::optional<std::string> GraphQLCacheFiles::readOwner() const {
     fs::path path = ownerURL();
     std::error_code ec;
     if (!fs::exists(path, ec)) {
-        if (ec && ec != std::errc::no_such_file_or_directory)
+        if (ec && ec != std::errc::no_such_file_or_directory) {
             throw FileError("Cannot read " + path.string() + ": " + ec.message());
+        }
         return std::nullopt;
     }
     std::ifstream in(path, std::ios::binary);
-    if (!in.is_open())
+    if (!in.is_open()) {
         throw FileError("Cannot read " + path.string());
+    }
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    if (in.bad()) {
         throw FileError("Cannot read " + path.string());
+    }
     const std::string text = Text::repairedUTF8(bytes);
     const std::string_view owner = trimWhiteSpaceAndNewlines(text);
-    if (owner.empty())
+    if (owner.empty()) {
         return std::nullopt;
+    }
     return std::string(owner);
 }
 
@@ -105,12 +114,14 @@ void GraphQLCacheFiles::removeDatabase() const noexcept {
 void GraphQLCacheFiles::removeStaleVersions() const noexcept {
     std::error_code ec;
     fs::directory_iterator it(directory, ec);
-    if (ec)
+    if (ec) {
         return;
+    }
     const std::string current = std::to_string(version);
     for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec)
+        if (ec) {
             return;
+        }
         auto found = versionOf(it->path().filename().string());
         if (found && *found != current) {
             std::error_code removeError;
@@ -122,10 +133,12 @@ void GraphQLCacheFiles::removeStaleVersions() const noexcept {
 std::int64_t GraphQLCacheFiles::databaseSize() const noexcept {
     std::error_code ec;
     std::uintmax_t size = fs::file_size(databaseURL(), ec);
-    if (ec)
+    if (ec) {
         return 0;
-    if (size > static_cast<std::uintmax_t>(std::numeric_limits<std::int64_t>::max()))
+    }
+    if (size > static_cast<std::uintmax_t>(std::numeric_limits<std::int64_t>::max())) {
         return std::numeric_limits<std::int64_t>::max();
+    }
     return static_cast<std::int64_t>(size);
 }
 

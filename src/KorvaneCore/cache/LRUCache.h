@@ -20,8 +20,9 @@ public:
 
     const Value* find(const Key& key) {
         auto found = index_.find(key);
-        if (found == index_.end())
+        if (found == index_.end()) {
             return nullptr;
+        }
         order_.splice(order_.end(), order_, found->second);
         return &found->second->value;
     }
@@ -34,19 +35,22 @@ public:
     // over either limit. A value that alone costs more than the limit is not kept.
     void insert(const Key& key, Value value, std::size_t cost = 1) {
         remove(key);
-        if (cost > costLimit_ || countLimit_ == 0)
+        if (cost > costLimit_ || countLimit_ == 0) {
             return;
+        }
         order_.push_back(Entry{key, std::move(value), cost});
         index_[key] = std::prev(order_.end());
         totalCost_ += cost;
-        while (totalCost_ > costLimit_ || order_.size() > countLimit_)
+        while (totalCost_ > costLimit_ || order_.size() > countLimit_) {
             remove(order_.front().key);
+        }
     }
 
     void remove(const Key& key) {
         auto found = index_.find(key);
-        if (found == index_.end())
+        if (found == index_.end()) {
             return;
+        }
         totalCost_ -= found->second->cost;
         order_.erase(found->second);
         index_.erase(found);
@@ -63,8 +67,9 @@ public:
     // Least recently used first.
     std::vector<Key> keys() const {
         std::vector<Key> keys;
-        for (const auto& entry : order_)
+        for (const auto& entry : order_) {
             keys.push_back(entry.key);
+        }
         return keys;
     }
 

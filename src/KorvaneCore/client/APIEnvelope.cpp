@@ -51,14 +51,18 @@ std::string APIEnvelope::standardStatusText(int status) {
     default:
         break;
     }
-    if (status >= 100 && status < 200)
+    if (status >= 100 && status < 200) {
         return "informational";
-    if (status >= 200 && status < 300)
+    }
+    if (status >= 200 && status < 300) {
         return "success";
-    if (status >= 300 && status < 400)
+    }
+    if (status >= 300 && status < 400) {
         return "redirected";
-    if (status >= 400 && status < 500)
+    }
+    if (status >= 400 && status < 500) {
         return "client error";
+    }
     return "server error";
 }
 

@@ -31,43 +31,50 @@ template <class T> struct APIResponse {
 
     // The same rules, throwing JSONValue::DecodingError with what did not fit.
     static APIResponse decoded(const JSONValue& value) {
-        if (!value.objectValue())
+        if (!value.objectValue()) {
             throw JSONValue::DecodingError(
                 "The data couldn’t be read because it isn’t in the correct format.");
+        }
         APIResponse r;
         const JSONValue* code = value["code"];
         const JSONValue* msg = value["msg"];
-        if (!code || !code->intValue() || code->kind() == JSONValue::Kind::bool_)
+        if (!code || !code->intValue() || code->kind() == JSONValue::Kind::bool_) {
             throw JSONValue::DecodingError(
                 "The data couldn’t be read because “code” is missing or not an integer.");
-        if (!msg || !msg->stringValue())
+        }
+        if (!msg || !msg->stringValue()) {
             throw JSONValue::DecodingError("The data couldn’t be read because “msg” is missing or not text.");
+        }
         r.code = *code->intValue();
         r.msg = *msg->stringValue();
         if (const JSONValue* reason = value["reason"]; reason && !reason->isNull()) {
-            if (!reason->stringValue())
+            if (!reason->stringValue()) {
                 throw JSONValue::DecodingError("The data couldn’t be read because “reason” is not text.");
+            }
             r.reason = *reason->stringValue();
         }
-        if (const JSONValue* data = value["data"]; data && !data->isNull())
+        if (const JSONValue* data = value["data"]; data && !data->isNull()) {
             r.data = data->decode<T>();
+        }
         return r;
     }
 
     // The envelope in an answer's bytes; none when they are not JSON or not such an envelope.
     static std::optional<APIResponse> fromBody(std::string_view body) {
         auto json = JSONValue::fromJSONString(body);
-        if (!json)
+        if (!json) {
             return std::nullopt;
+        }
         return decode(*json);
     }
 
     // The same, throwing JSONValue::DecodingError for bytes that are not such an envelope.
     static APIResponse decodedBody(std::string_view body) {
         auto json = JSONValue::fromJSONString(body);
-        if (!json)
+        if (!json) {
             throw JSONValue::DecodingError(
                 "The data couldn’t be read because it isn’t in the correct format.");
+        }
         return decoded(*json);
     }
 
@@ -76,10 +83,12 @@ template <class T> struct APIResponse {
         JSONValue::Object o;
         o.emplace("code", code);
         o.emplace("msg", msg);
-        if (data)
+        if (data) {
             o.emplace("data", JSONValue::encoding(*data));
-        if (reason)
+        }
+        if (reason) {
             o.emplace("reason", *reason);
+        }
         return o;
     }
 };
@@ -109,8 +118,9 @@ struct APIEnvelope {
         APIOutcome<T> out;
         bool httpOK = head.status >= 200 && head.status < 300;
         std::optional<APIResponse<T>> envelope;
-        if (auto json = JSONValue::fromJSONString(body))
+        if (auto json = JSONValue::fromJSONString(body)) {
             envelope = APIResponse<T>::decode(prepare ? prepare(*json) : *json);
+        }
         if (!envelope) {
             if (!httpOK) {
                 out.kind = APIOutcome<T>::Kind::refusal;
@@ -121,10 +131,12 @@ struct APIEnvelope {
             return out;
         }
         if (!httpOK || envelope->code < 200 || envelope->code > 299) {
-            if (EmailVerificationGate::matches(envelope->reason))
+            if (EmailVerificationGate::matches(envelope->reason)) {
                 EmailVerificationGate::post();
-            if (AccountSuspensionGate::matches(envelope->reason))
+            }
+            if (AccountSuspensionGate::matches(envelope->reason)) {
                 AccountSuspensionGate::post(envelope->msg);
+            }
             out.kind = APIOutcome<T>::Kind::refusal;
             out.status = head.status;
             out.message = envelope->msg;

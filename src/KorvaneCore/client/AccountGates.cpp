@@ -10,10 +10,11 @@ namespace {
 void postOnMain(Notification notification) {
     auto deliver = [n = std::move(notification)] { NotificationCenter::defaultCenter().post(n); };
     // Without a main actor (a tool or a test without one) there is no thread to prefer.
-    if (MainActor::isInstalled())
+    if (MainActor::isInstalled()) {
         MainActor::executor().post(std::move(deliver));
-    else
+    } else {
         deliver();
+    }
 }
 
 } // namespace

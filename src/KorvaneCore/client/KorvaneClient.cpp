@@ -29,28 +29,36 @@ Shared& shared() {
 }
 
 std::optional<std::uint16_t> effectivePort(const URLComponents& c) {
-    if (c.port)
+    if (c.port) {
         return c.port;
-    if (c.scheme == "https")
+    }
+    if (c.scheme == "https") {
         return 443;
-    if (c.scheme == "http")
+    }
+    if (c.scheme == "http") {
         return 80;
+    }
     return std::nullopt;
 }
 
 bool liesOn(const URLComponents& request, std::string_view base) {
     auto b = URLComponents::parse(base);
-    if (!b || b->scheme.empty() || request.scheme.empty() || b->scheme != request.scheme)
+    if (!b || b->scheme.empty() || request.scheme.empty() || b->scheme != request.scheme) {
         return false;
-    if (b->host.empty() || request.host != b->host)
+    }
+    if (b->host.empty() || request.host != b->host) {
         return false;
-    if (effectivePort(*b) != effectivePort(request))
+    }
+    if (effectivePort(*b) != effectivePort(request)) {
         return false;
+    }
     std::string_view basePath = b->path;
-    while (!basePath.empty() && basePath.back() == '/')
+    while (!basePath.empty() && basePath.back() == '/') {
         basePath.remove_suffix(1);
-    if (basePath.empty())
+    }
+    if (basePath.empty()) {
         return true;
+    }
     std::string_view path = request.path;
     return path == basePath ||
            (path.starts_with(basePath) && path.size() > basePath.size() && path[basePath.size()] == '/');
@@ -89,8 +97,9 @@ std::string KorvaneClient::version() {
 
 bool KorvaneClient::isAllowedURL(std::string_view url, const KorvaneEndpoints& endpoints) {
     auto request = URLComponents::parse(url);
-    if (!request)
+    if (!request) {
         return false;
+    }
     return liesOn(*request, endpoints.apiBaseURL) || liesOn(*request, endpoints.assistantBaseURL);
 }
 
@@ -101,15 +110,17 @@ bool KorvaneClient::liesOnBase(std::string_view url, std::string_view base) {
 
 std::optional<std::string> KorvaneClient::accessToken(std::optional<std::string_view> url) {
     auto c = configuration();
-    if (!url || !isAllowedURL(*url, c.endpoints))
+    if (!url || !isAllowedURL(*url, c.endpoints)) {
         throw CancellationError();
+    }
     return c.session->accessToken();
 }
 
 Async<std::string> KorvaneClient::refreshedAccessToken(std::optional<std::string> url) {
     auto c = configuration();
-    if (!url || !isAllowedURL(*url, c.endpoints))
+    if (!url || !isAllowedURL(*url, c.endpoints)) {
         throw CancellationError();
+    }
     co_return co_await c.recovery->refresh();
 }
 

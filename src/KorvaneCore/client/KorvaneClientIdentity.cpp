@@ -12,10 +12,12 @@ void KorvaneClientIdentity::apply(HTTPRequest& request) {
     auto c = KorvaneClient::configuration();
     request.headers.set("X-Korvane-Client-Source", c.source);
     request.headers.set("X-Korvane-Client-Version", c.version);
-    if (c.userAgent)
+    if (c.userAgent) {
         request.headers.set("User-Agent", *c.userAgent);
-    if (!request.headers.contains(traceHeader))
+    }
+    if (!request.headers.contains(traceHeader)) {
         request.headers.set(traceHeader, newTraceID());
+    }
 }
 
 std::string KorvaneClientIdentity::newTraceID() {
@@ -25,28 +27,34 @@ std::string KorvaneClientIdentity::newTraceID() {
 }
 
 std::optional<std::string> KorvaneClientIdentity::traceID(const HTTPResponseHead* response) {
-    if (!response)
+    if (!response) {
         return std::nullopt;
+    }
     auto value = response->headers.value(traceHeader);
-    if (!value)
+    if (!value) {
         return std::nullopt;
+    }
     auto isSpace = [](char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
     };
     std::string_view v = *value;
-    while (!v.empty() && isSpace(v.front()))
+    while (!v.empty() && isSpace(v.front())) {
         v.remove_prefix(1);
-    while (!v.empty() && isSpace(v.back()))
+    }
+    while (!v.empty() && isSpace(v.back())) {
         v.remove_suffix(1);
-    if (v.empty())
+    }
+    if (v.empty()) {
         return std::nullopt;
+    }
     return std::string(v);
 }
 
 std::string KorvaneClientIdentity::appendingTraceID(std::string_view message,
                                                     const std::optional<std::string>& id) {
-    if (!id)
+    if (!id) {
         return std::string(message);
+    }
     return std::string(message) + " (Trace ID: " + *id + ")";
 }
 
@@ -60,10 +68,12 @@ HTTPResponseFacts KorvaneClientIdentity::responseFacts(const HTTPResponseHead& h
     HTTPResponseFacts facts;
     facts.status = head.status;
     facts.traceID = traceID(&head);
-    if (auto url = URLComponents::parse(head.url))
+    if (auto url = URLComponents::parse(head.url)) {
         facts.path = url->path;
-    if (body)
+    }
+    if (body) {
         facts.body = std::string(body->substr(0, HTTPResponseFacts::bodyLimit));
+    }
     return facts;
 }
 

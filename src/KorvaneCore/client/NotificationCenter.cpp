@@ -26,13 +26,15 @@ void NotificationCenter::post(const Notification& notification) {
     {
         std::lock_guard lock(mutex_);
         for (const auto& [token, entry] : observers_) {
-            if (entry.first == notification.name)
+            if (entry.first == notification.name) {
                 targets.push_back(entry.second);
+            }
         }
     }
     // Observers run without the lock, so that they may add or remove observers themselves.
-    for (const auto& observer : targets)
+    for (const auto& observer : targets) {
         observer(notification);
+    }
 }
 
 } // namespace korvane

@@ -29,10 +29,11 @@ double atMost(double value, double limit) {
 // round, and a longitude a hair below -180 would come out as 180.
 double wrappedLongitude(double longitude) {
     double wrapped = std::fmod(longitude, 360);
-    if (wrapped >= 180)
+    if (wrapped >= 180) {
         wrapped -= 360;
-    else if (wrapped < -180)
+    } else if (wrapped < -180) {
         wrapped += 360;
+    }
     return wrapped;
 }
 

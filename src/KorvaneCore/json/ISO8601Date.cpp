@@ -11,13 +11,15 @@ struct Reader {
     std::size_t at = 0;
 
     bool digits(std::size_t count, int& out) {
-        if (at + count > text.size())
+        if (at + count > text.size()) {
             return false;
+        }
         int value = 0;
         for (std::size_t i = 0; i < count; ++i) {
             char c = text[at + i];
-            if (c < '0' || c > '9')
+            if (c < '0' || c > '9') {
                 return false;
+            }
             value = value * 10 + (c - '0');
         }
         at += count;
@@ -25,8 +27,9 @@ struct Reader {
         return true;
     }
     bool literal(char c) {
-        if (at >= text.size() || text[at] != c)
+        if (at >= text.size() || text[at] != c) {
             return false;
+        }
         ++at;
         return true;
     }
@@ -41,8 +44,9 @@ std::optional<std::chrono::system_clock::time_point> parseISO8601Date(std::strin
     int y, mo, d, h, mi, s;
     if (!r.digits(4, y) || !r.literal('-') || !r.digits(2, mo) || !r.literal('-') || !r.digits(2, d) ||
         !r.literal('T') || !r.digits(2, h) || !r.literal(':') || !r.digits(2, mi) || !r.literal(':') ||
-        !r.digits(2, s))
+        !r.digits(2, s)) {
         return std::nullopt;
+    }
     nanoseconds fraction{0};
     if (r.literal('.')) {
         std::int64_t scale = 100'000'000;
@@ -53,8 +57,9 @@ std::optional<std::chrono::system_clock::time_point> parseISO8601Date(std::strin
             ++r.at;
             ++count;
         }
-        if (count == 0)
+        if (count == 0) {
             return std::nullopt;
+        }
     }
     minutes offset{0};
     if (r.literal('Z')) {
@@ -62,19 +67,23 @@ std::optional<std::chrono::system_clock::time_point> parseISO8601Date(std::strin
         bool negative = text[r.at] == '-';
         ++r.at;
         int oh, om;
-        if (!r.digits(2, oh) || !r.literal(':') || !r.digits(2, om) || oh > 23 || om > 59)
+        if (!r.digits(2, oh) || !r.literal(':') || !r.digits(2, om) || oh > 23 || om > 59) {
             return std::nullopt;
+        }
         offset = hours(oh) + minutes(om);
-        if (negative)
+        if (negative) {
             offset = -offset;
+        }
     } else {
         return std::nullopt;
     }
-    if (r.at != text.size())
+    if (r.at != text.size()) {
         return std::nullopt;
+    }
     year_month_day date{year(y), month(static_cast<unsigned>(mo)), day(static_cast<unsigned>(d))};
-    if (!date.ok() || h > 23 || mi > 59 || s > 59)
+    if (!date.ok() || h > 23 || mi > 59 || s > 59) {
         return std::nullopt;
+    }
     auto local = sys_days(date) + hours(h) + minutes(mi) + seconds(s) + fraction;
     return time_point_cast<system_clock::duration>(local - offset);
 }

@@ -17,8 +17,9 @@ bool isKept(char32_t c) {
 template <class F> bool forEachScalar(std::string_view text, F each) {
     for (std::size_t i = 0; i < text.size();) {
         Text::DecodedScalar decoded = Text::decodeUTF8(text, i);
-        if (!decoded.valid)
+        if (!decoded.valid) {
             return false;
+        }
         each(decoded.scalar, i, decoded.length);
         i += decoded.length;
     }
@@ -28,8 +29,9 @@ template <class F> bool forEachScalar(std::string_view text, F each) {
 } // namespace
 
 bool isSafeIdentifier(std::string_view text) {
-    if (text.empty())
+    if (text.empty()) {
         return false;
+    }
     bool allKept = true;
     bool wellFormed =
         forEachScalar(text, [&](char32_t c, std::size_t, std::size_t) { allKept = allKept && isKept(c); });
@@ -49,8 +51,9 @@ template <class Kept> std::string encodeExcept(std::string_view text, Kept kept)
     // merged state encodes the address of each of its items).
     if (std::all_of(text.begin(), text.end(), [&](char c) {
             return static_cast<unsigned char>(c) < 0x80 && kept(static_cast<char32_t>(c));
-        }))
+        })) {
         return std::string(text);
+    }
     std::string out;
     out.reserve(text.size());
     bool wellFormed = forEachScalar(text, [&](char32_t c, std::size_t start, std::size_t length) {

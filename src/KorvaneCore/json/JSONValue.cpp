@@ -45,17 +45,21 @@ public:
         return holds(0) && put(JSONValue(std::int64_t(value)));
     }
     bool number_unsigned(number_unsigned_t value) override {
-        if (!holds(0))
+        if (!holds(0)) {
             return false;
-        if (value > static_cast<number_unsigned_t>(INT64_MAX))
+        }
+        if (value > static_cast<number_unsigned_t>(INT64_MAX)) {
             return put(JSONValue(static_cast<double>(value)));
+        }
         return put(JSONValue(static_cast<std::int64_t>(value)));
     }
     bool number_float(number_float_t value, const string_t&) override {
-        if (!holds(0))
+        if (!holds(0)) {
             return false;
-        if (isWholeInt64(value))
+        }
+        if (isWholeInt64(value)) {
             return put(JSONValue(static_cast<std::int64_t>(value)));
+        }
         return put(JSONValue(value));
     }
     bool string(string_t& value) override { return holds(value.size()) && put(JSONValue(std::move(value))); }
@@ -64,8 +68,9 @@ public:
     bool key(string_t& value) override {
         // Counted as `heldBytes` counts a member: its entry and its key, beside its value.
         held_ += JSONValue::memberRoom + value.size();
-        if (held_ > heldLimit_)
+        if (held_ > heldLimit_) {
             return tooLarge();
+        }
         keys_.back() = std::move(value);
         return true;
     }
@@ -146,10 +151,11 @@ void writeString(std::string& out, std::string_view text, bool escapeSlashes) {
             out += "\\\\";
             break;
         case '/':
-            if (escapeSlashes)
+            if (escapeSlashes) {
                 out += "\\/";
-            else
+            } else {
                 out.push_back('/');
+            }
             break;
         case '\b':
             out += "\\b";
@@ -201,8 +207,9 @@ bool write(std::string& out, const JSONValue& value, const JSONValue::Formatting
     }
     case JSONValue::Kind::double_: {
         double d = *value.doubleValue();
-        if (!std::isfinite(d))
+        if (!std::isfinite(d)) {
             return false;
+        }
         char buffer[32];
         // A whole number is written as its digits, as the service's own writers do: a time stamp
         // of 1700000000 seconds would otherwise come out as 1.7e+09. Beyond 2^53 doubles are no
@@ -221,16 +228,20 @@ bool write(std::string& out, const JSONValue& value, const JSONValue::Formatting
         out.push_back('[');
         bool first = true;
         for (const auto& element : array) {
-            if (!first)
+            if (!first) {
                 out.push_back(',');
+            }
             first = false;
-            if (f.prettyPrinted)
+            if (f.prettyPrinted) {
                 newline(depth + 1);
-            if (!write(out, element, f, depth + 1))
+            }
+            if (!write(out, element, f, depth + 1)) {
                 return false;
+            }
         }
-        if (f.prettyPrinted && !array.empty())
+        if (f.prettyPrinted && !array.empty()) {
             newline(depth);
+        }
         out.push_back(']');
         return true;
     }
@@ -239,18 +250,22 @@ bool write(std::string& out, const JSONValue& value, const JSONValue::Formatting
         out.push_back('{');
         bool first = true;
         for (const auto& [key, member] : object) {
-            if (!first)
+            if (!first) {
                 out.push_back(',');
+            }
             first = false;
-            if (f.prettyPrinted)
+            if (f.prettyPrinted) {
                 newline(depth + 1);
+            }
             writeString(out, key, !f.withoutEscapingSlashes);
             out += f.prettyPrinted ? " : " : ":";
-            if (!write(out, member, f, depth + 1))
+            if (!write(out, member, f, depth + 1)) {
                 return false;
+            }
         }
-        if (f.prettyPrinted && !object.empty())
+        if (f.prettyPrinted && !object.empty()) {
             newline(depth);
+        }
         out.push_back('}');
         return true;
     }
@@ -271,8 +286,9 @@ JSONValue JSONValue::array(std::initializer_list<JSONValue> elements) {
 JSONValue JSONValue::object(std::initializer_list<std::pair<const std::string, JSONValue>> members) {
     Object object;
     for (const auto& member : members) {
-        if (!object.insert(member).second)
+        if (!object.insert(member).second) {
             std::abort(); // a repeated key in a literal is a programming error
+        }
     }
     return object;
 }
@@ -285,12 +301,14 @@ JSONValue JSONValue::fromJSONData(std::string_view bytes, std::size_t heldLimit)
     Builder builder(heldLimit);
     bool ok = nlohmann::json::sax_parse(bytes.begin(), bytes.end(), &builder,
                                         nlohmann::json::input_format_t::json, true);
-    if (builder.isTooLarge())
+    if (builder.isTooLarge()) {
         throw TooLarge(builder.error());
-    if (!ok)
+    }
+    if (!ok) {
         throw ParseError(builder.error().empty()
                              ? "The data couldn’t be read because it isn’t in the correct format."
                              : builder.error());
+    }
     return std::move(builder.result);
 }
 
@@ -303,24 +321,29 @@ std::optional<JSONValue> JSONValue::fromJSONString(std::string_view text) {
 }
 
 std::optional<bool> JSONValue::boolValue() const {
-    if (const auto* b = std::get_if<bool>(&storage_))
+    if (const auto* b = std::get_if<bool>(&storage_)) {
         return *b;
+    }
     return std::nullopt;
 }
 
 std::optional<std::int64_t> JSONValue::intValue() const {
-    if (const auto* i = std::get_if<std::int64_t>(&storage_))
+    if (const auto* i = std::get_if<std::int64_t>(&storage_)) {
         return *i;
-    if (const auto* d = std::get_if<double>(&storage_); d && isWholeInt64(*d))
+    }
+    if (const auto* d = std::get_if<double>(&storage_); d && isWholeInt64(*d)) {
         return static_cast<std::int64_t>(*d);
+    }
     return std::nullopt;
 }
 
 std::optional<double> JSONValue::doubleValue() const {
-    if (const auto* d = std::get_if<double>(&storage_))
+    if (const auto* d = std::get_if<double>(&storage_)) {
         return *d;
-    if (const auto* i = std::get_if<std::int64_t>(&storage_))
+    }
+    if (const auto* i = std::get_if<std::int64_t>(&storage_)) {
         return static_cast<double>(*i);
+    }
     return std::nullopt;
 }
 
@@ -336,23 +359,26 @@ const JSONValue::Object* JSONValue::objectValue() const {
 
 const JSONValue* JSONValue::operator[](std::string_view key) const {
     const auto* object = objectValue();
-    if (!object)
+    if (!object) {
         return nullptr;
+    }
     auto it = object->find(key);
     return it == object->end() ? nullptr : &it->second;
 }
 
 const JSONValue* JSONValue::operator[](std::ptrdiff_t position) const {
     const auto* array = arrayValue();
-    if (!array || position < 0 || static_cast<std::size_t>(position) >= array->size())
+    if (!array || position < 0 || static_cast<std::size_t>(position) >= array->size()) {
         return nullptr;
+    }
     return &(*array)[static_cast<std::size_t>(position)];
 }
 
 std::string JSONValue::jsonString(Formatting formatting) const {
     std::string out;
-    if (!write(out, *this, formatting, 0))
+    if (!write(out, *this, formatting, 0)) {
         return "null";
+    }
     return Text::repairedUTF8(out);
 }
 
@@ -366,11 +392,13 @@ std::string JSONValue::compactJSONString() const {
 
 std::string JSONValue::prettyJSONString(std::ptrdiff_t maxLength) const {
     std::string text = jsonString({.prettyPrinted = true, .withoutEscapingSlashes = true});
-    if (maxLength < 1)
+    if (maxLength < 1) {
         return text;
+    }
     std::size_t cut = Text::graphemePrefix(text, static_cast<std::size_t>(maxLength)).size();
-    if (cut == text.size())
+    if (cut == text.size()) {
         return text;
+    }
     text.resize(cut);
     text += "\n…";
     return text;
@@ -404,8 +432,9 @@ std::size_t JSONValue::hash() const noexcept {
         combine(seed, 5);
         const auto& array = std::get<Array>(storage_);
         combine(seed, array.size());
-        for (const auto& element : array)
+        for (const auto& element : array) {
             combine(seed, element.hash());
+        }
         break;
     }
     case Kind::object: {
@@ -433,12 +462,14 @@ std::size_t JSONValue::heldBytes() const noexcept {
         held += std::get<std::string>(storage_).size();
         break;
     case Kind::array:
-        for (const auto& element : std::get<Array>(storage_))
+        for (const auto& element : std::get<Array>(storage_)) {
             held += element.heldBytes();
+        }
         break;
     case Kind::object:
-        for (const auto& [key, member] : std::get<Object>(storage_))
+        for (const auto& [key, member] : std::get<Object>(storage_)) {
             held += memberRoom + key.size() + member.heldBytes();
+        }
         break;
     default:
         break;

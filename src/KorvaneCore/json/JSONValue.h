@@ -152,8 +152,9 @@ template <> struct JSONCoder<JSONValue> {
 template <> struct JSONCoder<bool> {
     static JSONValue encode(bool value) { return value; }
     static bool decode(const JSONValue& value) {
-        if (auto b = value.boolValue())
+        if (auto b = value.boolValue()) {
             return *b;
+        }
         throw JSONValue::DecodingError("Expected to decode Bool");
     }
 };
@@ -163,8 +164,9 @@ template <class Integer>
 struct JSONCoder<Integer> {
     static JSONValue encode(Integer value) {
         if constexpr (std::is_unsigned_v<Integer> && sizeof(Integer) >= sizeof(std::int64_t)) {
-            if (value > static_cast<Integer>(INT64_MAX))
+            if (value > static_cast<Integer>(INT64_MAX)) {
                 return static_cast<double>(value);
+            }
             return static_cast<std::int64_t>(value);
         } else {
             return static_cast<std::int64_t>(value);
@@ -172,8 +174,9 @@ struct JSONCoder<Integer> {
     }
     static Integer decode(const JSONValue& value) {
         auto i = value.intValue();
-        if (!i || !std::in_range<Integer>(*i))
+        if (!i || !std::in_range<Integer>(*i)) {
             throw JSONValue::DecodingError("Expected to decode an integer");
+        }
         return static_cast<Integer>(*i);
     }
 };
@@ -181,8 +184,9 @@ struct JSONCoder<Integer> {
 template <> struct JSONCoder<double> {
     static JSONValue encode(double value) { return value; }
     static double decode(const JSONValue& value) {
-        if (auto d = value.doubleValue())
+        if (auto d = value.doubleValue()) {
             return *d;
+        }
         throw JSONValue::DecodingError("Expected to decode Double");
     }
 };
@@ -190,8 +194,9 @@ template <> struct JSONCoder<double> {
 template <> struct JSONCoder<std::string> {
     static JSONValue encode(const std::string& value) { return value; }
     static std::string decode(const JSONValue& value) {
-        if (auto s = value.stringValue())
+        if (auto s = value.stringValue()) {
             return *s;
+        }
         throw JSONValue::DecodingError("Expected to decode String");
     }
 };
@@ -201,8 +206,9 @@ template <class T> struct JSONCoder<std::optional<T>> {
         return value ? JSONCoder<T>::encode(*value) : JSONValue();
     }
     static std::optional<T> decode(const JSONValue& value) {
-        if (value.isNull())
+        if (value.isNull()) {
             return std::nullopt;
+        }
         return JSONCoder<T>::decode(value);
     }
 };
@@ -211,18 +217,21 @@ template <class T> struct JSONCoder<std::vector<T>> {
     static JSONValue encode(const std::vector<T>& values) {
         JSONValue::Array out;
         out.reserve(values.size());
-        for (const auto& v : values)
+        for (const auto& v : values) {
             out.push_back(JSONCoder<T>::encode(v));
+        }
         return out;
     }
     static std::vector<T> decode(const JSONValue& value) {
         const auto* array = value.arrayValue();
-        if (!array)
+        if (!array) {
             throw JSONValue::DecodingError("Expected to decode Array");
+        }
         std::vector<T> out;
         out.reserve(array->size());
-        for (const auto& v : *array)
+        for (const auto& v : *array) {
             out.push_back(JSONCoder<T>::decode(v));
+        }
         return out;
     }
 };
@@ -230,17 +239,20 @@ template <class T> struct JSONCoder<std::vector<T>> {
 template <class T, class Compare> struct JSONCoder<std::map<std::string, T, Compare>> {
     static JSONValue encode(const std::map<std::string, T, Compare>& values) {
         JSONValue::Object out;
-        for (const auto& [k, v] : values)
+        for (const auto& [k, v] : values) {
             out.emplace(k, JSONCoder<T>::encode(v));
+        }
         return out;
     }
     static std::map<std::string, T, Compare> decode(const JSONValue& value) {
         const auto* object = value.objectValue();
-        if (!object)
+        if (!object) {
             throw JSONValue::DecodingError("Expected to decode Dictionary");
+        }
         std::map<std::string, T, Compare> out;
-        for (const auto& [k, v] : *object)
+        for (const auto& [k, v] : *object) {
             out.emplace(k, JSONCoder<T>::decode(v));
+        }
         return out;
     }
 };

@@ -15,15 +15,17 @@ namespace korvane::RecordCoding {
 // The object a record is read from; throws JSONValue::DecodingError for any other kind.
 inline const JSONValue::Object& object(const JSONValue& value, std::string_view type) {
     const auto* members = value.objectValue();
-    if (!members)
+    if (!members) {
         throw JSONValue::DecodingError("Expected to decode " + std::string(type) + " from an object");
+    }
     return *members;
 }
 
 template <class T> T required(const JSONValue::Object& members, std::string_view key) {
     auto found = members.find(key);
-    if (found == members.end() || found->second.isNull())
+    if (found == members.end() || found->second.isNull()) {
         throw JSONValue::DecodingError("No value associated with key \"" + std::string(key) + "\"");
+    }
     try {
         return JSONCoder<T>::decode(found->second);
     } catch (const JSONValue::DecodingError& error) {
@@ -33,8 +35,9 @@ template <class T> T required(const JSONValue::Object& members, std::string_view
 
 template <class T> std::optional<T> optional(const JSONValue::Object& members, std::string_view key) {
     auto found = members.find(key);
-    if (found == members.end() || found->second.isNull())
+    if (found == members.end() || found->second.isNull()) {
         return std::nullopt;
+    }
     try {
         return JSONCoder<T>::decode(found->second);
     } catch (const JSONValue::DecodingError& error) {
@@ -48,8 +51,9 @@ template <class T> void put(JSONValue::Object& members, std::string key, const T
 
 template <class T>
 void putIfPresent(JSONValue::Object& members, std::string key, const std::optional<T>& value) {
-    if (value)
+    if (value) {
         members.insert_or_assign(std::move(key), JSONCoder<T>::encode(*value));
+    }
 }
 
 // Decodes bytes as T; a body that is not JSON counts as a value that does not fit.
@@ -76,18 +80,23 @@ template <class T> std::optional<T> tryDecodeBytes(std::string_view bytes) {
 template <class E, std::size_t N>
 E enumeration(const JSONValue& value, const std::pair<E, std::string_view> (&cases)[N],
               std::string_view type) {
-    if (const std::string* text = value.stringValue())
-        for (const auto& [e, name] : cases)
-            if (*text == name)
+    if (const std::string* text = value.stringValue()) {
+        for (const auto& [e, name] : cases) {
+            if (*text == name) {
                 return e;
+            }
+        }
+    }
     throw JSONValue::DecodingError("Cannot initialize " + std::string(type) + " from the value");
 }
 
 template <class E, std::size_t N>
 JSONValue enumerationText(E value, const std::pair<E, std::string_view> (&cases)[N]) {
-    for (const auto& [e, name] : cases)
-        if (e == value)
+    for (const auto& [e, name] : cases) {
+        if (e == value) {
             return std::string(name);
+        }
+    }
     return JSONValue();
 }
 

@@ -8,8 +8,9 @@ namespace korvane {
 
 std::chrono::system_clock::time_point dateFromSecondsSince1970(double secondsSince1970) {
     using Clock = std::chrono::system_clock;
-    if (std::isnan(secondsSince1970))
+    if (std::isnan(secondsSince1970)) {
         return Clock::time_point{};
+    }
     // Just inside what the clock's 64-bit count of nanoseconds holds (some 292 years either way).
     constexpr double limit = 9.2e9;
     double seconds = std::clamp(secondsSince1970, -limit, limit);

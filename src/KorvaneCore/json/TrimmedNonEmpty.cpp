@@ -6,8 +6,9 @@ namespace korvane {
 
 std::optional<std::string> trimmedNonEmpty(std::string_view text) {
     std::string_view trimmed = trimWhiteSpaceAndNewlines(text);
-    if (trimmed.empty())
+    if (trimmed.empty()) {
         return std::nullopt;
+    }
     return std::string(trimmed);
 }
 

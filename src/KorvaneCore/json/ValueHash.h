@@ -26,8 +26,9 @@ template <class T, class... Rest> void hashCombine(std::size_t& seed, const T& v
             typename T::value_type;
         } && !requires { typename T::traits_type; }) {
         h = value.size();
-        for (const auto& element : value)
+        for (const auto& element : value) {
             hashCombine(h, element);
+        }
     } else {
         h = std::hash<T>{}(value);
     }

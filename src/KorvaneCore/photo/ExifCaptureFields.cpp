@@ -32,8 +32,9 @@ Characters characters(std::string_view text, std::size_t atMost) {
     if (std::all_of(asked.begin(), asked.end(),
                     [](char c) { return c != '\r' && (unsigned char)c < 0x80; })) {
         const std::size_t count = std::min(atMost, text.size());
-        for (; out.count < count; ++out.count)
+        for (; out.count < count; ++out.count) {
             out.items[out.count] = text.substr(out.count, 1);
+        }
         return out;
     }
     while (!text.empty() && out.count < atMost) {
@@ -51,12 +52,14 @@ std::optional<std::int64_t> parseInteger(std::string_view text) {
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
-    if (text.empty() || text.size() > 18)
+    if (text.empty() || text.size() > 18) {
         return std::nullopt;
+    }
     std::int64_t value = 0;
     for (char c : text) {
-        if (c < '0' || c > '9')
+        if (c < '0' || c > '9') {
             return std::nullopt;
+        }
         value = value * 10 + (c - '0');
     }
     return negative ? -value : value;
@@ -64,8 +67,9 @@ std::optional<std::int64_t> parseInteger(std::string_view text) {
 
 std::optional<std::int64_t> parseCharacters(const Characters& chars, std::size_t from, std::size_t count) {
     std::string joined;
-    for (std::size_t i = from; i < from + count; ++i)
+    for (std::size_t i = from; i < from + count; ++i) {
         joined += chars[i];
+    }
     return parseInteger(joined);
 }
 
@@ -102,14 +106,16 @@ struct LocalDateTime {
 
 std::optional<LocalDateTime> parseExifDateTime(std::string_view text) {
     auto chars = characters(text, 19);
-    if (chars.size() < 19)
+    if (chars.size() < 19) {
         return std::nullopt;
+    }
     // Anything after the seconds (some cameras append a fraction) is not read.
     constexpr std::array<std::pair<std::size_t, std::string_view>, 5> separators{
         {{4, ":"}, {7, ":"}, {10, " "}, {13, ":"}, {16, ":"}}};
     for (auto [at, separator] : separators) {
-        if (chars[at] != separator)
+        if (chars[at] != separator) {
             return std::nullopt;
+        }
     }
     auto year = parseCharacters(chars, 0, 4);
     auto month = parseCharacters(chars, 5, 2);
@@ -117,15 +123,18 @@ std::optional<LocalDateTime> parseExifDateTime(std::string_view text) {
     auto hour = parseCharacters(chars, 11, 2);
     auto minute = parseCharacters(chars, 14, 2);
     auto second = parseCharacters(chars, 17, 2);
-    if (!year || !month || !day || !hour || !minute || !second)
+    if (!year || !month || !day || !hour || !minute || !second) {
         return std::nullopt;
+    }
     if (*year < 1 || *month < 1 || *month > 12 || *day < 1 || *hour < 0 || *hour > 23 || *minute < 0 ||
-        *minute > 59 || *second < 0 || *second > 59)
+        *minute > 59 || *second < 0 || *second > 59) {
         return std::nullopt;
+    }
     // A day the month does not have (2023:02:29) does not survive the round trip.
     auto civil = civilFromDays(daysFromCivil(*year, *month, *day));
-    if (civil.year != *year || civil.month != *month || civil.day != *day)
+    if (civil.year != *year || civil.month != *month || civil.day != *day) {
         return std::nullopt;
+    }
     return LocalDateTime{*year, *month, *day, *hour, *minute, *second};
 }
 
@@ -141,17 +150,21 @@ bool ExifCaptureFields::isEmpty() const {
 }
 
 std::optional<std::string> ExifCaptureFields::captureDate(bool withSubseconds) const {
-    if (!dateTimeOriginal)
+    if (!dateTimeOriginal) {
         return std::nullopt;
+    }
     auto trimmed = Text::trimmingSpacesAndTabs(*dateTimeOriginal);
-    if (trimmed.empty())
+    if (trimmed.empty()) {
         return std::nullopt;
+    }
     auto local = parseExifDateTime(trimmed);
-    if (!local)
+    if (!local) {
         return std::nullopt;
+    }
     auto offset = CaptureIdentity::offsetMinutes(offsetTimeOriginal);
-    if (!offset)
+    if (!offset) {
         offset = CaptureIdentity::offsetMinutes(offsetTime);
+    }
     const std::int64_t nanoseconds =
         withSubseconds ? CaptureIdentity::subsecondNanoseconds(subsecTimeOriginal) : 0;
     const std::int64_t seconds = daysFromCivil(local->year, local->month, local->day) * 86400 +
@@ -163,36 +176,42 @@ std::optional<std::string> ExifCaptureFields::captureDate(bool withSubseconds) c
 namespace CaptureIdentity {
 
 std::optional<int> offsetMinutes(const std::optional<std::string>& text) {
-    if (!text)
+    if (!text) {
         return std::nullopt;
+    }
     auto chars = characters(Text::trimmingSpacesAndTabs(*text), 7);
-    if (chars.size() != 6 || chars[3] != ":" || (chars[0] != "+" && chars[0] != "-"))
+    if (chars.size() != 6 || chars[3] != ":" || (chars[0] != "+" && chars[0] != "-")) {
         return std::nullopt;
+    }
     auto hours = parseCharacters(chars, 1, 2);
     auto minutes = parseCharacters(chars, 4, 2);
-    if (!hours || !minutes || *hours > 14 || *minutes > 59)
+    if (!hours || !minutes || *hours > 14 || *minutes > 59) {
         return std::nullopt;
+    }
     const auto value = static_cast<int>(*hours * 60 + *minutes);
     return chars[0] == "-" ? -value : value;
 }
 
 std::int64_t subsecondNanoseconds(const std::optional<std::string>& text) {
-    if (!text)
+    if (!text) {
         return 0;
+    }
     std::string_view rest = Text::trimmingSpacesAndTabs(*text);
     std::string digits;
     std::size_t kept = 0;
     while (!rest.empty() && kept < 9) {
         auto first = Text::graphemePrefix(rest, 1);
         auto scalar = Text::decodeUTF8(first, 0);
-        if (!scalar.valid || !Text::isNumeric(scalar.scalar))
+        if (!scalar.valid || !Text::isNumeric(scalar.scalar)) {
             break;
+        }
         digits += first;
         ++kept;
         rest.remove_prefix(first.size());
     }
-    if (kept == 0)
+    if (kept == 0) {
         return 0;
+    }
     digits.append(9 - kept, '0');
     // A numeric character that is no ASCII digit (a fraction, another script's digit) makes the
     // whole text unusable rather than half read.
@@ -204,14 +223,16 @@ std::vector<CaptureCandidate> candidates(const ExifCaptureFields& fields,
     std::vector<CaptureCandidate> out;
     const auto add = [&](std::string_view tag, std::optional<std::string> text) {
         if (!text || std::any_of(out.begin(), out.end(),
-                                 [&](const CaptureCandidate& known) { return known.capturedAt == *text; }))
+                                 [&](const CaptureCandidate& known) { return known.capturedAt == *text; })) {
             return;
+        }
         out.push_back({std::string(tag), std::move(*text)});
     };
     add(exifTag, fields.captureDate(true));
     add(exifNoSubsecondsTag, fields.captureDate(false));
-    if (creationDate)
+    if (creationDate) {
         add(creationTag, creationText(*creationDate));
+    }
     return out;
 }
 
@@ -249,10 +270,12 @@ std::string isoText(std::int64_t seconds, std::int64_t nanoseconds) {
             reversed[count++] = char('0' + value % 10);
             value /= 10;
         } while (value > 0);
-        for (int pad = count; pad < width; ++pad)
+        for (int pad = count; pad < width; ++pad) {
             text.push_back('0');
-        while (count > 0)
+        }
+        while (count > 0) {
             text.push_back(reversed[--count]);
+        }
     };
     digits(civil.year, 4);
     text.push_back('-');

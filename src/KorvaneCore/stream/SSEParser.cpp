@@ -19,10 +19,11 @@ std::vector<SSEParser::Event> SSEParser::feed(std::string_view bytes) {
     while (position < bytes.size()) {
         const char byte = bytes[position];
         if (byte == '\n') {
-            if (afterCarriageReturn_)
+            if (afterCarriageReturn_) {
                 afterCarriageReturn_ = false;
-            else
+            } else {
                 endLine(events);
+            }
             ++position;
         } else if (byte == '\r') {
             endLine(events);
@@ -49,11 +50,13 @@ std::vector<SSEParser::Event> SSEParser::finish() {
     if (!line_.empty()) {
         // The last line had no end; it is a field like any other, never the blank line.
         const std::string text = decodedLine();
-        if (!text.empty())
+        if (!text.empty()) {
             processLine(text);
+        }
     }
-    if (hasData_)
+    if (hasData_) {
         completeEvent(events);
+    }
     *this = SSEParser(maximumEventSize_);
     return events;
 }
@@ -61,8 +64,9 @@ std::vector<SSEParser::Event> SSEParser::finish() {
 void SSEParser::checkHeld(std::size_t adding) {
     // Every field line passes through `line_` before it joins the event, so checking here bounds
     // both: never more than the maximum is held.
-    if (line_.size() + data_.size() + adding <= maximumEventSize_)
+    if (line_.size() + data_.size() + adding <= maximumEventSize_) {
         return;
+    }
     const std::size_t limit = maximumEventSize_;
     *this = SSEParser(limit);
     throw URLError::answerTooLarge(limit);
@@ -72,8 +76,9 @@ std::string SSEParser::decodedLine() {
     std::string_view bytes = line_;
     if (atStreamStart_) {
         atStreamStart_ = false;
-        if (bytes.starts_with(byteOrderMark))
+        if (bytes.starts_with(byteOrderMark)) {
             bytes.remove_prefix(byteOrderMark.size());
+        }
     }
     std::string text = Text::repairedUTF8(bytes);
     line_.clear();
@@ -89,17 +94,19 @@ void SSEParser::endLine(std::vector<Event>& events) {
         return;
     }
     const std::string text = decodedLine();
-    if (!text.empty())
+    if (!text.empty()) {
         processLine(text);
-    else
+    } else {
         completeEvent(events);
+    }
 }
 
 void SSEParser::completeEvent(std::vector<Event>& events) {
     if (hasData_) {
         Event event;
-        if (eventName_ && !eventName_->empty())
+        if (eventName_ && !eventName_->empty()) {
             event.event = std::move(eventName_);
+        }
         event.data = std::move(data_);
         event.id = lastEventID_;
         events.push_back(std::move(event));
@@ -110,26 +117,30 @@ void SSEParser::completeEvent(std::vector<Event>& events) {
 }
 
 void SSEParser::processLine(std::string_view line) {
-    if (line.starts_with(':'))
+    if (line.starts_with(':')) {
         return;
+    }
     std::string_view field = line;
     std::string_view value;
     if (const auto colon = line.find(':'); colon != std::string_view::npos) {
         field = line.substr(0, colon);
         value = line.substr(colon + 1);
-        if (value.starts_with(' '))
+        if (value.starts_with(' ')) {
             value.remove_prefix(1);
+        }
     }
     if (field == "event") {
         eventName_ = std::string(value);
     } else if (field == "data") {
-        if (hasData_)
+        if (hasData_) {
             data_ += '\n';
+        }
         data_ += value;
         hasData_ = true;
     } else if (field == "id") {
-        if (value.find('\0') == std::string_view::npos)
+        if (value.find('\0') == std::string_view::npos) {
             lastEventID_ = std::string(value);
+        }
     }
 }
 

@@ -10,10 +10,12 @@ void appendPadded(std::string& out, long long value, int width) {
     char buffer[24];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value < 0 ? -value : value);
     std::string digits(buffer, end);
-    if (value < 0)
+    if (value < 0) {
         out.push_back('-');
-    if (static_cast<int>(digits.size()) < width)
+    }
+    if (static_cast<int>(digits.size()) < width) {
         out.append(static_cast<std::size_t>(width) - digits.size(), '0');
+    }
     out += digits;
 }
 
@@ -46,8 +48,9 @@ std::string RecordedTime::format(Date date) {
 }
 
 std::optional<RecordedTime::Date> RecordedTime::plausibleDate(std::optional<Date> date, Date now) {
-    if (!date || *date < earliest() || *date > now + std::chrono::hours(24))
+    if (!date || *date < earliest() || *date > now + std::chrono::hours(24)) {
         return std::nullopt;
+    }
     return date;
 }
 

@@ -65,8 +65,9 @@ const std::map<std::string, std::string, std::less<>>& mimeTable() {
 
 std::optional<std::string> tableType(std::string_view path) {
     auto it = mimeTable().find(UploadUtilities::fileExtension(path));
-    if (it == mimeTable().end())
+    if (it == mimeTable().end()) {
         return std::nullopt;
+    }
     return it->second;
 }
 
@@ -92,42 +93,50 @@ std::set<std::string, std::less<>> UploadUtilities::supportedExtensions() {
 }
 
 std::string UploadUtilities::mimeType(std::string_view path, std::optional<std::string_view> fallback) {
-    if (auto type = tableType(path))
+    if (auto type = tableType(path)) {
         return *type;
-    if (fallback)
+    }
+    if (fallback) {
         return std::string(*fallback);
+    }
     return "application/octet-stream";
 }
 
 std::string UploadUtilities::uploadMIMEType(std::string_view path, std::optional<std::string_view> declared) {
     const auto& accepted = UploadConstants::uploadMIMETypes();
-    if (declared && accepted.contains(*declared))
+    if (declared && accepted.contains(*declared)) {
         return std::string(*declared);
-    if (auto type = tableType(path); type && accepted.contains(*type))
+    }
+    if (auto type = tableType(path); type && accepted.contains(*type)) {
         return *type;
+    }
     return "image/jpeg";
 }
 
 std::optional<std::string> UploadUtilities::sha256Hex(const std::filesystem::path& file, std::uint64_t size) {
-    if (size > UploadConstants::maximumDigestSize)
+    if (size > UploadConstants::maximumDigestSize) {
         return std::nullopt;
+    }
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
         throw Error("The file “" + file.filename().string() + "” couldn’t be read: " + std::strerror(errno));
+    }
     Crypto::SHA256 digest;
     char buffer[1 << 16];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
                 continue;
+            }
             int saved = errno;
             ::close(fd);
             throw Error("The file “" + file.filename().string() +
                         "” couldn’t be read: " + std::strerror(saved));
         }
-        if (n == 0)
+        if (n == 0) {
             break;
+        }
         digest.update(std::string_view(buffer, static_cast<std::size_t>(n)));
     }
     ::close(fd);

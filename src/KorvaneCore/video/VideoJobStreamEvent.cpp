@@ -25,8 +25,9 @@ VideoJobStreamState decodeState(const JSONValue& value) {
     state.active = optional<bool>(members, "active").value_or(isActive(videoJobPhase(state.status)));
     state.progress = percent(optional<std::int64_t>(members, "progress").value_or(0));
     state.errorCode = optional<std::string>(members, "errorCode");
-    if (state.errorCode && state.errorCode->empty())
+    if (state.errorCode && state.errorCode->empty()) {
         state.errorCode.reset();
+    }
     state.videoId = optional<std::int64_t>(members, "videoId");
     return state;
 }
@@ -38,8 +39,9 @@ VideoJobLogLine decodeLogLine(const JSONValue& value) {
     line.level = optional<std::string>(members, "level").value_or("info");
     line.phase = optional<std::string>(members, "phase").value_or("");
     line.message = optional<std::string>(members, "message").value_or("");
-    if (auto progress = optional<std::int64_t>(members, "progress"))
+    if (auto progress = optional<std::int64_t>(members, "progress")) {
         line.progress = percent(*progress);
+    }
     line.createdAt = optional<double>(members, "createdAt").value_or(0);
     return line;
 }
@@ -52,25 +54,31 @@ std::int64_t decodeAfter(const JSONValue& value) {
 } // namespace
 
 std::optional<std::int64_t> VideoJobStreamEvent::after() const {
-    if (const auto* reconnect = std::get_if<Reconnect>(&payload_))
+    if (const auto* reconnect = std::get_if<Reconnect>(&payload_)) {
         return reconnect->after;
+    }
     return std::nullopt;
 }
 
 std::optional<VideoJobStreamEvent> VideoJobStreamEvent::decoding(const SSEParser::Event& event) {
-    if (!event.event)
+    if (!event.event) {
         return std::nullopt;
+    }
     const std::string& name = *event.event;
-    if (name != "job" && name != "log" && name != "done" && name != "reconnect")
+    if (name != "job" && name != "log" && name != "done" && name != "reconnect") {
         return std::nullopt;
+    }
     try {
         const JSONValue value = JSONValue::fromJSONData(event.data);
-        if (name == "job")
+        if (name == "job") {
             return job(decodeState(value));
-        if (name == "done")
+        }
+        if (name == "done") {
             return done(decodeState(value));
-        if (name == "log")
+        }
+        if (name == "log") {
             return log(decodeLogLine(value));
+        }
         return reconnect(decodeAfter(value));
     } catch (const JSONValue::ParseError&) {
         return std::nullopt;

@@ -24,18 +24,22 @@ bool showsPassword(std::string_view text, std::string_view mask) {
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
+        if (end == std::string_view::npos) {
             end = text.size();
+        }
         const std::string line(text.substr(start, end - start));
         std::smatch match;
         if (std::regex_search(line, match, key)) {
             std::string value = match[1].str();
-            if (const auto comment = value.find(" #"); comment != std::string::npos)
+            if (const auto comment = value.find(" #"); comment != std::string::npos) {
                 value.erase(comment);
-            while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r'))
+            }
+            while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) {
                 value.pop_back();
-            if (value != mask)
+            }
+            if (value != mask) {
                 return true;
+            }
         }
         start = end + 1;
     }

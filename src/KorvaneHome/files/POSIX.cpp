@@ -126,22 +126,25 @@ std::optional<std::string> currentDirectory() {
     // getcwd with no buffer allocates one of the length needed: a fixed buffer would fail for a
     // directory deeper than it.
     std::unique_ptr<char, decltype(&std::free)> path(::getcwd(nullptr, 0), &std::free);
-    if (!path)
+    if (!path) {
         return std::nullopt;
+    }
     return std::string(path.get());
 }
 
 std::optional<std::uint64_t> freeSpace(int folder) {
     struct statvfs space {};
-    if (::fstatvfs(folder, &space) != 0)
+    if (::fstatvfs(folder, &space) != 0) {
         return std::nullopt;
+    }
     return static_cast<std::uint64_t>(space.f_bavail) * static_cast<std::uint64_t>(space.f_frsize);
 }
 
 std::optional<std::uint64_t> freeSpace(const std::string& folder) {
     struct statvfs space {};
-    if (::statvfs(folder.c_str(), &space) != 0)
+    if (::statvfs(folder.c_str(), &space) != 0) {
         return std::nullopt;
+    }
     return static_cast<std::uint64_t>(space.f_bavail) * static_cast<std::uint64_t>(space.f_frsize);
 }
 
@@ -278,28 +281,34 @@ void rename(const std::string& source, const std::string& target) {
 }
 
 bool renameNoReplace(const std::string& source, const std::string& target) {
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
         return true;
+    }
     const int code = errno;
-    if (code == EEXIST)
+    if (code == EEXIST) {
         return false;
-    if (code != EINVAL && code != ENOSYS)
+    }
+    if (code != EINVAL && code != ENOSYS) {
         fail("renameat2", source, code);
+    }
     if (::link(source.c_str(), target.c_str()) != 0) {
-        if (errno == EEXIST)
+        if (errno == EEXIST) {
             return false;
+        }
         fail("link", source, errno);
     }
-    if (::unlink(source.c_str()) != 0)
+    if (::unlink(source.c_str()) != 0) {
         fail("unlink", source, errno);
+    }
     return true;
 }
 
 std::string makeTemporaryFile(const std::string& directory, std::string_view prefix) {
     std::string path = directory + "/" + std::string(prefix) + "XXXXXX";
     const int fd = ::mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
         fail("mkstemp", path, errno);
+    }
     if (::fchmod(fd, 0644) != 0) {
         const int code = errno;
         ::close(fd);
@@ -426,11 +435,12 @@ std::vector<DirectoryEntry> listDirectoryEntries(const std::string& path) {
             // A file system that keeps no kinds in its folders: the entry's own status, links not
             // followed. One that cannot be read (removed meanwhile) is none of the kinds.
             struct stat st {};
-            if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
                 kind = S_ISREG(st.st_mode)   ? EntryKind::regularFile
                        : S_ISDIR(st.st_mode) ? EntryKind::directory
                        : S_ISLNK(st.st_mode) ? EntryKind::symbolicLink
                                              : EntryKind::other;
+            }
             break;
         }
         default:

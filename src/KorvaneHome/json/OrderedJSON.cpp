@@ -4,7 +4,7 @@
 
 namespace korvane {
 
-// MARK: - Object
+// ---- Object ----
 
 OrderedJSON::Object::Object(std::initializer_list<std::pair<std::string, OrderedJSON>> pairs) {
     entries.reserve(pairs.size());
@@ -102,7 +102,7 @@ bool operator==(const OrderedJSON::Object& a, const OrderedJSON::Object& b) {
     return a.entries == b.entries;
 }
 
-// MARK: - Values
+// ---- Values ----
 
 OrderedJSON::OrderedJSON(const OrderedJSON& other) = default;
 OrderedJSON::OrderedJSON(OrderedJSON&& other) noexcept = default;

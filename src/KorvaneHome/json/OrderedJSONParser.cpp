@@ -14,14 +14,14 @@
 
 namespace korvane {
 
-// MARK: - Errors
+// ---- Errors ----
 
 OrderedJSON::ParseError::ParseError(std::int64_t offset, std::string reason)
     : Error("Invalid JSON at byte " + std::to_string(offset) + ": " + reason)
     , offset(offset)
     , reason(std::move(reason)) {}
 
-// MARK: - Parsing
+// ---- Parsing ----
 
 namespace {
 

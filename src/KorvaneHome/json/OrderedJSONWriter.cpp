@@ -11,7 +11,7 @@
 
 namespace korvane {
 
-// MARK: - Writing
+// ---- Writing ----
 
 namespace {
 

@@ -18,21 +18,25 @@ OrderedJSON::Object runBase(const std::string& app, const std::string& appVersio
     base.setValue("app", OrderedJSON(app));
     base.setValue("appVersion", OrderedJSON(appVersion));
     base.setValue("pid", OrderedJSON(static_cast<double>(POSIX::processID())));
-    if (environment)
+    if (environment) {
         base.setValue("env", OrderedJSON(*environment));
+    }
     return base;
 }
 
 std::shared_ptr<LogDestination> runDestination(const std::string& app,
                                                const ResolvedLoggingOptions& options) {
-    if (options.level == LogLevel::silent)
+    if (options.level == LogLevel::silent) {
         return nullptr;
-    if (options.stderr_)
+    }
+    if (options.stderr_) {
         return std::make_shared<StandardErrorDestination>();
-    if (options.file)
+    }
+    if (options.file) {
         return std::make_shared<RollingFileDestination>(options.directory, app,
                                                         std::max<std::int64_t>(options.maxFileSize, 1),
                                                         std::max<std::int64_t>(options.maxFiles, 1));
+    }
     return nullptr;
 }
 
@@ -74,15 +78,17 @@ void KorvaneLogger::setLevel(LogLevel level) {
 }
 
 bool KorvaneLogger::isEnabled(LogLevel level) const {
-    if (!destination_ || level == LogLevel::silent)
+    if (!destination_ || level == LogLevel::silent) {
         return false;
+    }
     LogLevel configured = this->level();
     return configured != LogLevel::silent && level.numericValue() >= configured.numericValue();
 }
 
 void KorvaneLogger::log(LogLevel level, std::string_view message, const LogFields& fields) const {
-    if (!isEnabled(level))
+    if (!isEnabled(level)) {
         return;
+    }
     try {
         LogRedactor redactor = [&] {
             std::lock_guard guard(lock_);
@@ -93,12 +99,15 @@ void KorvaneLogger::log(LogLevel level, std::string_view message, const LogField
         record.setValue("level", OrderedJSON(std::string(level.name())));
         record.setValue("levelValue", OrderedJSON(static_cast<double>(level.numericValue())));
         record.setValue("time", OrderedJSON(timestamp(clock_())));
-        for (const auto& entry : base_.entries)
+        for (const auto& entry : base_.entries) {
             record.setValue(entry.key, entry.value);
-        for (const auto& entry : redactor.redactObject(bindings_).entries)
+        }
+        for (const auto& entry : redactor.redactObject(bindings_).entries) {
             record.setValue(entry.key, entry.value);
-        for (const auto& entry : redactor.redactObject(fields.object).entries)
+        }
+        for (const auto& entry : redactor.redactObject(fields.object).entries) {
             record.setValue(entry.key, entry.value);
+        }
         // A message may quote a body it failed on; mask its secret keys like a field's.
         record.setValue("msg", OrderedJSON(message.find('"') == std::string_view::npos
                                                ? std::string(message)
@@ -126,8 +135,9 @@ std::shared_ptr<KorvaneLogger> KorvaneLogger::derived(const LogFields& fields) c
         return state_;
     }();
     OrderedJSON::Object bindings = bindings_;
-    for (const auto& entry : fields.object.entries)
+    for (const auto& entry : fields.object.entries) {
         bindings.setValue(entry.key, entry.value);
+    }
     return std::shared_ptr<KorvaneLogger>(
         new KorvaneLogger(std::move(state), destination_, base_, std::move(bindings), clock_));
 }

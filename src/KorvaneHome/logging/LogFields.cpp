@@ -18,12 +18,13 @@ std::string unqualifiedName(std::string name) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < name.size(); ++i) {
         char c = name[i];
-        if (c == '<' || c == '(')
+        if (c == '<' || c == '(') {
             ++depth;
-        else if (c == '>' || c == ')')
+        } else if (c == '>' || c == ')') {
             --depth;
-        else if (depth == 0 && c == ':' && i + 1 < name.size() && name[i + 1] == ':')
+        } else if (depth == 0 && c == ':' && i + 1 < name.size() && name[i + 1] == ':') {
             start = i + 2;
+        }
     }
     return name.substr(start);
 }
@@ -44,8 +45,9 @@ LogFields withErr(const LogFields& fields, std::string type, std::string message
 } // namespace
 
 LogFields::LogFields(std::initializer_list<std::pair<std::string, LogValue>> pairs) {
-    for (const auto& [key, value] : pairs)
+    for (const auto& [key, value] : pairs) {
         object.setValue(key, value.json);
+    }
 }
 
 LogFields LogFields::error(const std::exception& error) const {
@@ -53,10 +55,12 @@ LogFields LogFields::error(const std::exception& error) const {
 }
 
 LogFields LogFields::error(const std::exception_ptr& error) const {
-    if (!error)
+    if (!error) {
         return *this;
-    if (const auto* e = findError<std::exception>(error))
+    }
+    if (const auto* e = findError<std::exception>(error)) {
         return this->error(*e);
+    }
     return withErr(*this, "unknown", "unknown error");
 }
 

@@ -13,19 +13,23 @@ namespace {
 std::optional<std::string_view> variable(const ResolvedLoggingOptions::Environment& environment,
                                          std::string_view name) {
     auto found = environment.find(name);
-    if (found == environment.end())
+    if (found == environment.end()) {
         return std::nullopt;
+    }
     return std::string_view(found->second);
 }
 
 std::optional<bool> parseSwitch(std::optional<std::string_view> text) {
-    if (!text)
+    if (!text) {
         return std::nullopt;
+    }
     std::string word = Text::asciiLowercased(Text::trimmingSpacesAndTabs(*text));
-    if (word == "0" || word == "false" || word == "off" || word == "no")
+    if (word == "0" || word == "false" || word == "off" || word == "no") {
         return false;
-    if (word == "1" || word == "true" || word == "on" || word == "yes")
+    }
+    if (word == "1" || word == "true" || word == "on" || word == "yes") {
         return true;
+    }
     return std::nullopt;
 }
 
@@ -37,34 +41,40 @@ std::optional<T> firstOf(const std::optional<T>& a, const std::optional<T>& b, c
 } // namespace
 
 std::optional<std::int64_t> parsePositiveInteger(std::optional<std::string_view> text) {
-    if (!text)
+    if (!text) {
         return std::nullopt;
+    }
     std::string_view digits = Text::trimmingSpacesAndTabs(*text);
     bool negative = false;
     if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
         negative = digits.front() == '-';
         digits.remove_prefix(1);
     }
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
         return std::nullopt;
+    }
     std::int64_t value = 0;
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end != digits.data() + digits.size())
+    if (error != std::errc() || end != digits.data() + digits.size()) {
         return std::nullopt;
-    if (negative || value <= 0)
+    }
+    if (negative || value <= 0) {
         return std::nullopt;
+    }
     return value;
 }
 
 LoggingSettings loggingSettingsFromEnvironment(const ResolvedLoggingOptions::Environment& environment) {
     LoggingSettings settings;
     settings.level = LogLevel::parse(variable(environment, "KORVANE_LOG_LEVEL"));
-    if (!settings.level && parseSwitch(variable(environment, "KORVANE_DEBUG")) == true)
+    if (!settings.level && parseSwitch(variable(environment, "KORVANE_DEBUG")) == true) {
         settings.level = LogLevel::debug;
+    }
     if (auto directory = variable(environment, "KORVANE_LOG_DIR")) {
         std::string_view trimmed = Text::trimmingSpacesAndTabs(*directory);
-        if (!trimmed.empty())
+        if (!trimmed.empty()) {
             settings.directory = std::string(trimmed);
+        }
     }
     settings.file = parseSwitch(variable(environment, "KORVANE_LOG_FILE"));
     settings.maxFileSize = parsePositiveInteger(variable(environment, "KORVANE_LOG_MAX_SIZE"));
@@ -89,13 +99,16 @@ ResolvedLoggingOptions::ResolvedLoggingOptions(const LoggingSettings& overrides,
         firstOf(overrides.maxFileSize, fromEnvironment.maxFileSize, fromFile.maxFileSize).value_or(10485760);
     maxFiles = firstOf(overrides.maxFiles, fromEnvironment.maxFiles, fromFile.maxFiles).value_or(3);
     stderr_ = firstOf(overrides.stderr_, fromEnvironment.stderr_, fromFile.stderr_).value_or(false);
-    if (auto chosen = firstOf(overrides.directory, fromEnvironment.directory, fromFile.directory))
+    if (auto chosen = firstOf(overrides.directory, fromEnvironment.directory, fromFile.directory)) {
         directory = KorvaneHomePaths::expandTilde(*chosen);
+    }
     redact.clear();
-    if (fromFile.redact)
+    if (fromFile.redact) {
         redact = *fromFile.redact;
-    if (overrides.redact)
+    }
+    if (overrides.redact) {
         redact.insert(redact.end(), overrides.redact->begin(), overrides.redact->end());
+    }
 }
 
 } // namespace korvane

@@ -21,8 +21,9 @@ std::string RollingFileDestination::filePath(std::int64_t number) const {
 
 std::optional<std::string> RollingFileDestination::currentFilePath() const {
     std::lock_guard guard(lock_);
-    if (!index_)
+    if (!index_) {
         return std::nullopt;
+    }
     return filePath(*index_);
 }
 
@@ -32,8 +33,9 @@ void RollingFileDestination::write(std::string_view line) {
     bytes.append(line).push_back('\n');
 
     std::lock_guard guard(lock_);
-    if (!prepare(bytes.size()))
+    if (!prepare(bytes.size())) {
         return;
+    }
     try {
         POSIX::appendFile(filePath(*index_), bytes, 0600);
     } catch (...) {
@@ -95,8 +97,9 @@ void RollingFileDestination::prune(std::int64_t newIndex) {
     std::string app = Text::asciiLowercased(app_);
     for (const auto& name : names) {
         auto parsed = LogFiles::parseName(name);
-        if (!parsed || parsed->app != app || parsed->number > cutOff)
+        if (!parsed || parsed->app != app || parsed->number > cutOff) {
             continue;
+        }
         try {
             POSIX::removeFile(LogFiles::joinPath(directory_, name));
         } catch (...) {

@@ -50,8 +50,9 @@ std::string_view processIdent() noexcept {
 }
 
 std::string messageText(const SystemLogEntry& entry) {
-    if (entry.subsystem == processSubsystem && entry.category == processCategory)
+    if (entry.subsystem == processSubsystem && entry.category == processCategory) {
         return entry.text;
+    }
     return entry.subsystem + "/" + entry.category + ": " + entry.text;
 }
 
@@ -60,8 +61,9 @@ bool isEnabled(int priority) noexcept {
 }
 
 void write(const SystemLogEntry& entry) {
-    if (!isEnabled(entry.priority))
+    if (!isEnabled(entry.priority)) {
         return;
+    }
     if (auto sink = currentSink()) {
         std::lock_guard guard(sink->lock);
         sink->entries.push_back(entry);

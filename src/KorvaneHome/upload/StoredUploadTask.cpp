@@ -28,9 +28,11 @@ std::uint64_t nextStamp() noexcept {
 // decomposes to an ASCII one on its own, and those three stand for 'K', ';' and '`', which no
 // field's key holds.
 std::ptrdiff_t fieldOf(std::string_view key) {
-    for (std::size_t f = 0; f < fieldKeys.size(); ++f)
-        if (fieldKeys[f] == key)
+    for (std::size_t f = 0; f < fieldKeys.size(); ++f) {
+        if (fieldKeys[f] == key) {
             return std::ptrdiff_t(f);
+        }
+    }
     return -1;
 }
 
@@ -43,11 +45,13 @@ std::optional<UploadItemStatus> statusIn(const OrderedJSON& value) {
 std::string_view lineStart(int indent, int depth, std::string& deeper) {
     static constexpr std::string_view ready =
         "\n                                                                               ";
-    if (indent <= 0)
+    if (indent <= 0) {
         return {};
+    }
     const std::size_t spaces = std::size_t(indent) * std::size_t(depth);
-    if (spaces < ready.size())
+    if (spaces < ready.size()) {
         return ready.substr(0, spaces + 1);
+    }
     deeper = "\n" + std::string(spaces, ' ');
     return deeper;
 }
@@ -69,8 +73,9 @@ StoredUploadTask::StoredUploadTask(const StoredUploadTask& other)
     , derived_(other.derived_) {}
 
 StoredUploadTask& StoredUploadTask::operator=(const StoredUploadTask& other) {
-    if (this != &other)
+    if (this != &other) {
         *this = StoredUploadTask(other);
+    }
     return *this;
 }
 
@@ -89,8 +94,9 @@ StoredUploadTask::StoredUploadTask(StoredUploadTask&& other) noexcept
 }
 
 StoredUploadTask& StoredUploadTask::operator=(StoredUploadTask&& other) noexcept {
-    if (this == &other)
+    if (this == &other) {
         return *this;
+    }
     data_ = std::move(other.data_);
     textEnds_ = other.textEnds_;
     numbers_ = other.numbers_;
@@ -142,42 +148,50 @@ std::optional<StoredUploadTask> StoredUploadTask::fromObject(const OrderedJSON::
             continue;
         }
         order.push_back(char(otherPlace));
-        if (!task.others_)
+        if (!task.others_) {
             task.others_ = std::make_unique<OrderedJSON::Object>();
-        if (owned)
+        }
+        if (owned) {
             task.others_->entries.push_back(std::move(owned->entries[i]));
-        else
+        } else {
             task.others_->entries.push_back(entry);
+        }
     }
     if (order.size() > std::numeric_limits<std::uint32_t>::max() ||
-        textSize > std::numeric_limits<std::uint32_t>::max())
+        textSize > std::numeric_limits<std::uint32_t>::max()) {
         return std::nullopt;
+    }
     task.assign(order, texts);
-    if (!task.passesRules())
+    if (!task.passesRules()) {
         return std::nullopt;
+    }
     return task;
 }
 
 bool StoredUploadTask::passesRules() const {
     for (Field key : {Field::id, Field::batchId, Field::name, Field::accountId, Field::canonicalPath,
                       Field::path, Field::addedAt, Field::status, Field::size, Field::progress,
-                      Field::transferredBytes, Field::mtimeMs})
-        if (!has(key))
+                      Field::transferredBytes, Field::mtimeMs}) {
+        if (!has(key)) {
             return false;
+        }
+    }
     return has(Field::capturedAt) || otherIndexOf("capturedAt") < 0;
 }
 
 std::optional<StoredUploadTask> StoredUploadTask::fromJSON(const OrderedJSON& value) {
     const OrderedJSON::Object* object = value.objectValue();
-    if (!object)
+    if (!object) {
         return std::nullopt;
+    }
     return fromObject(*object, nullptr);
 }
 
 std::optional<StoredUploadTask> StoredUploadTask::fromJSON(OrderedJSON&& value) {
     OrderedJSON::Object* object = value.objectValue();
-    if (!object)
+    if (!object) {
         return std::nullopt;
+    }
     auto task = fromObject(*object, object);
     // What was taken over is left behind empty; the rest goes now, not with the whole document.
     object->entries = {};
@@ -201,11 +215,13 @@ StoredUploadTask::StoredUploadTask(std::string_view id, std::string_view batchId
                          char(Field::status),
                          char(Field::progress),
                          char(Field::transferredBytes)};
-    if (error)
+    if (error) {
         order.push_back(char(Field::error));
+    }
     order.push_back(char(Field::addedAt));
-    if (finishedAt)
+    if (finishedAt) {
         order.push_back(char(Field::finishedAt));
+    }
     std::array<std::string_view, textCount> texts{};
     texts[std::size_t(Field::id)] = id;
     texts[std::size_t(Field::batchId)] = batchId;
@@ -214,12 +230,15 @@ StoredUploadTask::StoredUploadTask(std::string_view id, std::string_view batchId
     texts[std::size_t(Field::canonicalPath)] = canonicalPath;
     texts[std::size_t(Field::name)] = name;
     texts[std::size_t(Field::addedAt)] = addedAt;
-    if (error)
+    if (error) {
         texts[std::size_t(Field::error)] = *error;
-    if (finishedAt)
+    }
+    if (finishedAt) {
         texts[std::size_t(Field::finishedAt)] = *finishedAt;
-    for (char code : order)
+    }
+    for (char code : order) {
         present_ |= 1u << unsigned(code);
+    }
     numbers_[std::size_t(Field::mtimeMs) - textCount] = mtimeMs;
     numbers_[std::size_t(Field::size) - textCount] = size;
     status_ = status;
@@ -244,8 +263,9 @@ void StoredUploadTask::assign(std::string_view order, std::array<std::string_vie
         }
     }
     std::size_t textSize = 0;
-    for (const auto text : texts)
+    for (const auto text : texts) {
         textSize += text.size();
+    }
     std::string data;
     data.reserve(order.size() + textSize + room);
     data += order;
@@ -264,17 +284,20 @@ void StoredUploadTask::changed() noexcept {
 }
 
 std::string_view StoredUploadTask::derivedText(Field key, std::string_view path) noexcept {
-    if (key != Field::name)
+    if (key != Field::name) {
         return path;
+    }
     const auto slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 std::string_view StoredUploadTask::text(Field key) const {
-    if (!has(key))
+    if (!has(key)) {
         return {};
-    if (derivesFromPath(key) && derived(key))
+    }
+    if (derivesFromPath(key) && derived(key)) {
         return derivedText(key, heldText(Field::path));
+    }
     return heldText(key);
 }
 
@@ -299,10 +322,12 @@ std::optional<std::string_view> StoredUploadTask::capturedAtView() const {
 std::string_view StoredUploadTask::textView(std::string_view key) const {
     const std::ptrdiff_t f = fieldOf(key);
     if (f >= 0 && has(Field(f))) {
-        if (std::size_t(f) < textCount)
+        if (std::size_t(f) < textCount) {
             return text(Field(f));
-        if (Field(f) == Field::status)
+        }
+        if (Field(f) == Field::status) {
             return rawValue(status_);
+        }
         return {};
     }
     const std::ptrdiff_t index = otherIndexOf(key);
@@ -311,12 +336,14 @@ std::string_view StoredUploadTask::textView(std::string_view key) const {
 }
 
 std::optional<std::int64_t> StoredUploadTask::imageId() const {
-    if (!has(Field::imageId))
+    if (!has(Field::imageId)) {
         return std::nullopt;
+    }
     const double number = numbers_[std::size_t(Field::imageId) - textCount];
     // Both ends of the signed 64-bit range are powers of two, exact as doubles; NaN fails both.
-    if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0))
+    if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0)) {
         return std::nullopt;
+    }
     return static_cast<std::int64_t>(std::trunc(number));
 }
 
@@ -325,29 +352,36 @@ std::optional<UploadAcknowledgement> StoredUploadTask::ack() const {
 }
 
 std::ptrdiff_t StoredUploadTask::otherIndexOf(std::string_view key) const {
-    if (!others_)
+    if (!others_) {
         return -1;
+    }
     const OrderedJSON* value = others_->value(key);
-    if (!value)
+    if (!value) {
         return -1;
-    for (std::size_t i = 0; i < others_->entries.size(); ++i)
-        if (&others_->entries[i].value == value)
+    }
+    for (std::size_t i = 0; i < others_->entries.size(); ++i) {
+        if (&others_->entries[i].value == value) {
             return std::ptrdiff_t(i);
+        }
+    }
     return -1;
 }
 
 std::size_t StoredUploadTask::placeOfOther(std::size_t index) const {
     const std::string_view order = orderView();
-    for (std::size_t place = 0; place < order.size(); ++place)
-        if (std::uint8_t(order[place]) == otherPlace && index-- == 0)
+    for (std::size_t place = 0; place < order.size(); ++place) {
+        if (std::uint8_t(order[place]) == otherPlace && index-- == 0) {
             return place;
+        }
+    }
     return order.size();
 }
 
 std::size_t StoredUploadTask::othersBefore(std::size_t place) const {
     std::size_t count = 0;
-    for (char code : orderView().substr(0, place))
+    for (char code : orderView().substr(0, place)) {
         count += std::uint8_t(code) == otherPlace;
+    }
     return count;
 }
 
@@ -363,8 +397,9 @@ std::ptrdiff_t StoredUploadTask::placeOf(Field key) const {
 void StoredUploadTask::makeRoom(std::size_t more) {
     // Grown to size, not doubled: a queue of many tasks each a few bytes longer after a change
     // would otherwise hold up to twice its texts.
-    if (data_.size() + more <= data_.capacity())
+    if (data_.size() + more <= data_.capacity()) {
         return;
+    }
     std::string grown;
     grown.reserve(data_.size() + more);
     grown += data_;
@@ -396,14 +431,16 @@ void StoredUploadTask::replaceText(Field key, std::string_view value) {
         for (const Field read : {Field::canonicalPath, Field::name}) {
             if (derived(read)) {
                 derived_ &= std::uint8_t(~(1u << unsigned(read == Field::name)));
-                if (has(read))
+                if (has(read)) {
                     storeText(read, derivedText(read, path));
+                }
             }
         }
     } else if (derivesFromPath(key) && derived(key)) {
         // Set to what it reads as already (it may be a view of the path itself): still read off it.
-        if (has(key) && value == text(key))
+        if (has(key) && value == text(key)) {
             return;
+        }
         derived_ &= std::uint8_t(~(1u << unsigned(key == Field::name)));
     }
     storeText(key, value);
@@ -413,18 +450,21 @@ void StoredUploadTask::storeText(Field key, std::string_view value) {
     const auto f = std::size_t(key);
     const std::uint32_t start = f == 0 ? 0 : textEnds_[f - 1];
     const std::uint32_t length = textEnds_[f] - start;
-    if (value.size() > length)
+    if (value.size() > length) {
         makeRoom(value.size() - length);
+    }
     data_.replace(orderCount_ + start, length, value);
     const auto grown = std::uint32_t(value.size()) - length;
-    for (std::size_t i = f; i < textCount; ++i)
+    for (std::size_t i = f; i < textCount; ++i) {
         textEnds_[i] += grown;
+    }
 }
 
 void StoredUploadTask::removeOther(std::size_t index) {
     others_->entries.erase(others_->entries.begin() + std::ptrdiff_t(index));
-    if (others_->entries.empty())
+    if (others_->entries.empty()) {
         others_.reset();
+    }
 }
 
 void StoredUploadTask::setText(Field key, std::string_view value) {
@@ -434,8 +474,9 @@ void StoredUploadTask::setText(Field key, std::string_view value) {
         return;
     }
     // A member of another type under the key takes the text in its place.
-    if (placeOf(key) >= 0)
+    if (placeOf(key) >= 0) {
         return setField(key, OrderedJSON(value));
+    }
     // A new member goes last. Its place and its text are made room for at once, with no JSON
     // value made on the way: a review gives every task of a large add its capture time.
     changed();
@@ -446,38 +487,43 @@ void StoredUploadTask::setText(Field key, std::string_view value) {
 }
 
 void StoredUploadTask::setOptionalText(Field key, const std::optional<std::string>& value) {
-    if (value)
+    if (value) {
         setText(key, *value);
-    else
+    } else {
         setField(key, std::nullopt);
+    }
 }
 
 void StoredUploadTask::setNumber(Field key, double value) {
-    if (!has(key))
+    if (!has(key)) {
         return setField(key, value);
+    }
     changed();
     numbers_[std::size_t(key) - textCount] = value;
 }
 
 void StoredUploadTask::setStatus(UploadItemStatus value) {
-    if (!has(Field::status))
+    if (!has(Field::status)) {
         return setField(Field::status, OrderedJSON(rawValue(value)));
+    }
     changed();
     status_ = value;
 }
 
 void StoredUploadTask::setImageId(std::optional<std::int64_t> value) {
-    if (value)
+    if (value) {
         setNumber(Field::imageId, double(*value));
-    else
+    } else {
         setField(Field::imageId, std::nullopt);
+    }
 }
 
 void StoredUploadTask::setAck(std::optional<UploadAcknowledgement> value) {
-    if (value)
+    if (value) {
         setText(Field::ack, rawValue(*value));
-    else
+    } else {
         setField(Field::ack, std::nullopt);
+    }
 }
 
 void StoredUploadTask::setField(Field key, std::optional<OrderedJSON> value) {
@@ -488,16 +534,19 @@ void StoredUploadTask::setField(Field key, std::optional<OrderedJSON> value) {
     const bool typed = has(key);
     const auto clearTyped = [&] {
         present_ &= ~bit;
-        if (f < textCount)
+        if (f < textCount) {
             replaceText(key, {});
+        }
     };
     if (!value) {
-        if (place < 0)
+        if (place < 0) {
             return;
-        if (typed)
+        }
+        if (typed) {
             clearTyped();
-        else
+        } else {
             removeOther(std::size_t(otherIndexOf(fieldKeys[f])));
+        }
         removePlace(std::size_t(place));
         return;
     }
@@ -508,20 +557,23 @@ void StoredUploadTask::setField(Field key, std::optional<OrderedJSON> value) {
                       : f < textCount + numberCount ? number.has_value()
                                                     : status.has_value();
     if (fits) {
-        if (!typed && place >= 0)
+        if (!typed && place >= 0) {
             removeOther(std::size_t(otherIndexOf(fieldKeys[f])));
+        }
         placeTyped(key, place);
         present_ |= bit;
-        if (f < textCount)
+        if (f < textCount) {
             replaceText(key, *text);
-        else if (f < textCount + numberCount)
+        } else if (f < textCount + numberCount) {
             numbers_[f - textCount] = *number;
-        else
+        } else {
             status_ = *status;
+        }
         return;
     }
-    if (!others_)
+    if (!others_) {
         others_ = std::make_unique<OrderedJSON::Object>();
+    }
     if (typed) {
         clearTyped();
         data_[std::size_t(place)] = char(otherPlace);
@@ -536,8 +588,9 @@ void StoredUploadTask::setField(Field key, std::optional<OrderedJSON> value) {
 }
 
 void StoredUploadTask::setMember(std::string_view key, std::optional<OrderedJSON> value) {
-    if (const std::ptrdiff_t f = fieldOf(key); f >= 0)
+    if (const std::ptrdiff_t f = fieldOf(key); f >= 0) {
         return setField(Field(f), std::move(value));
+    }
     changed();
     const std::ptrdiff_t index = otherIndexOf(key);
     if (!value) {
@@ -551,8 +604,9 @@ void StoredUploadTask::setMember(std::string_view key, std::optional<OrderedJSON
         others_->entries[std::size_t(index)].value = std::move(*value);
         return;
     }
-    if (!others_)
+    if (!others_) {
         others_ = std::make_unique<OrderedJSON::Object>();
+    }
     insertPlace(otherPlace);
     others_->entries.push_back({std::string(key), std::move(*value)});
 }
@@ -561,9 +615,10 @@ std::vector<std::string> StoredUploadTask::keys() const {
     std::vector<std::string> keys;
     keys.reserve(orderCount_);
     std::size_t other = 0;
-    for (char code : orderView())
+    for (char code : orderView()) {
         keys.emplace_back(std::uint8_t(code) == otherPlace ? std::string_view(others_->entries[other++].key)
                                                            : fieldKeys[std::uint8_t(code)]);
+    }
     return keys;
 }
 
@@ -607,8 +662,9 @@ void StoredUploadTask::write(std::string& out, int indent, int depth) const {
     std::size_t other = 0;
     bool first = true;
     for (char code : orderView()) {
-        if (!first)
+        if (!first) {
             out.push_back(',');
+        }
         first = false;
         out += memberStart;
         if (std::uint8_t(code) == otherPlace) {
@@ -624,12 +680,13 @@ void StoredUploadTask::write(std::string& out, int indent, int depth) const {
         out += fieldKeys[f];
         out.push_back('"');
         out += colon;
-        if (f < textCount)
+        if (f < textCount) {
             OrderedJSON::writeString(text(Field(f)), out);
-        else if (f < textCount + numberCount)
+        } else if (f < textCount + numberCount) {
             out += OrderedJSON::formatNumber(numbers_[f - textCount]);
-        else
+        } else {
             OrderedJSON::writeString(rawValue(status_), out);
+        }
     }
     std::string outer;
     out += lineStart(indent, depth, outer);
@@ -637,18 +694,23 @@ void StoredUploadTask::write(std::string& out, int indent, int depth) const {
 }
 
 bool StoredUploadTask::operator==(const StoredUploadTask& other) const {
-    if (present_ != other.present_ || orderView() != other.orderView())
+    if (present_ != other.present_ || orderView() != other.orderView()) {
         return false;
-    if (has(Field::status) && status_ != other.status_)
+    }
+    if (has(Field::status) && status_ != other.status_) {
         return false;
-    for (std::size_t i = 0; i < numberCount; ++i)
-        if (has(Field(textCount + i)) && numbers_[i] != other.numbers_[i])
+    }
+    for (std::size_t i = 0; i < numberCount; ++i) {
+        if (has(Field(textCount + i)) && numbers_[i] != other.numbers_[i]) {
             return false;
+        }
+    }
     for (std::size_t f = 0; f < textCount; ++f) {
         const std::string_view a = text(Field(f));
         const std::string_view b = other.text(Field(f));
-        if (a != b && !Text::canonicallyEqual(a, b))
+        if (a != b && !Text::canonicallyEqual(a, b)) {
             return false;
+        }
     }
     // The same order holds as many members kept as JSON on both sides.
     return !others_ || *others_ == *other.others_;

@@ -407,8 +407,9 @@ Async<void> UploadLedger::refresh() {
     auto attempted = co_await attempt(WorkerPool::shared().run(std::move(job)));
     std::exception_ptr failure = attempted.error();
     std::optional<Read> read;
-    if (attempted.ok())
+    if (attempted.ok()) {
         read.emplace(std::move(attempted).value());
+    }
     if (read && read->missing) {
         reset();
         co_return;
@@ -422,9 +423,10 @@ Async<void> UploadLedger::refresh() {
         failure = read->failure;
     }
     if (failure) {
-        if (const auto* error = findError<std::exception>(failure))
+        if (const auto* error = findError<std::exception>(failure)) {
             throw UploadLedgerError("Unable to read the upload ledger at " + path_, path_, error->what(),
                                     failure);
+        }
         std::rethrow_exception(failure);
     }
     file_ = read->file;

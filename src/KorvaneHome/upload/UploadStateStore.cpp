@@ -32,8 +32,9 @@ struct UploadStateStore::LastSave {
     std::optional<PortableUploadState> restWithout(const UploadStateStore::Discards& discards) {
         std::lock_guard lock(mutex);
         if (!file || !std::all_of(leadingIDs.begin(), leadingIDs.end(),
-                                  [&](const std::string& id) { return discards(id); }))
+                                  [&](const std::string& id) { return discards(id); })) {
             return std::nullopt;
+        }
         return rest;
     }
     void forget() {
@@ -120,8 +121,9 @@ Async<PortableUploadState> saveTask(UploadStateStore store, UploadStateStore::Le
     std::optional<PortableUploadState> state;
     if (discards) {
         // Nothing else wrote the file since this store's last save: start from what it wrote.
-        if (co_await WorkerPool::shared().run([&] { return last->stillOnDisk(path); }))
+        if (co_await WorkerPool::shared().run([&] { return last->stillOnDisk(path); })) {
             state = last->restWithout(discards);
+        }
     }
     if (!state) {
         auto read = [&path] { return readUnlocked(path); };
@@ -143,8 +145,9 @@ Async<PortableUploadState> saveTask(UploadStateStore store, UploadStateStore::Le
     std::vector<std::string> leadingIDs;
     if (discards) {
         leadingIDs.reserve(leading.size());
-        for (const auto& task : leading)
+        for (const auto& task : leading) {
             leadingIDs.emplace_back(task.idView());
+        }
     } else {
         state.reset();
     }
@@ -156,8 +159,9 @@ Async<PortableUploadState> saveTask(UploadStateStore store, UploadStateStore::Le
         } catch (const std::exception&) {
             throw UploadStateError("Unable to write upload state at " + path, path);
         }
-        if (!remember)
+        if (!remember) {
             return std::nullopt;
+        }
         try {
             return POSIX::fileStatus(path, true);
         } catch (const std::exception&) {
@@ -165,8 +169,9 @@ Async<PortableUploadState> saveTask(UploadStateStore store, UploadStateStore::Le
         }
     };
     const auto written = co_await WorkerPool::shared().run(std::move(commit));
-    if (written)
+    if (written) {
         last->remember(*written, std::move(*state), std::move(leadingIDs));
+    }
     co_return PortableUploadState();
 }
 

@@ -52,10 +52,12 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 
 // The message of the failure being handled; a cancellation is passed on instead.
 std::string description(const std::exception_ptr& failure) {
-    if (isCancellation(failure))
+    if (isCancellation(failure)) {
         std::rethrow_exception(failure);
-    if (const auto* error = findError<std::exception>(failure))
+    }
+    if (const auto* error = findError<std::exception>(failure)) {
         return error->what();
+    }
     return "unknown error";
 }
 
@@ -325,8 +327,9 @@ Async<std::optional<DesktopMigration::Outcome>> DesktopMigration::openProtected(
     std::optional<ChromiumSafeStorage> storage;
     auto storageResult = co_await attempt(inputs.safeStorage());
     failure = storageResult.error();
-    if (storageResult.ok())
+    if (storageResult.ok()) {
         storage = std::move(storageResult).value();
+    }
     if (failure) {
         co_return Outcome::failed(description(failure));
     }

@@ -18,8 +18,9 @@ bool HostKeyVerifier::checkHostKey(const SSHHostKey& key) {
         key.algorithm, std::span(reinterpret_cast<const std::uint8_t*>(key.blob.data()), key.blob.size()));
     std::lock_guard lock(mutex_);
     observed_ = fingerprint;
-    if (acceptAny_ || !expected_ || *expected_ == fingerprint)
+    if (acceptAny_ || !expected_ || *expected_ == fingerprint) {
         return true;
+    }
     mismatch_ = Mismatch{*expected_, fingerprint};
     return false;
 }

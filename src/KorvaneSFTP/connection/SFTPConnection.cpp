@@ -45,18 +45,21 @@ IoThread& extraIoThread(std::size_t index) {
     static std::mutex mutex;
     static std::deque<IoThread> threads;
     std::lock_guard lock(mutex);
-    while (threads.size() <= index % (mostConnections - 1))
+    while (threads.size() <= index % (mostConnections - 1)) {
         threads.emplace_back();
+    }
     return threads[index % (mostConnections - 1)];
 }
 
 std::string describe(const std::exception_ptr& failure) {
     // A failure reading the local file is worded with its code's name ("ENOENT: no such file
     // or directory, stat '…'"), which is what tells a file that went away from any other.
-    if (const auto* local = findError<POSIXFailure>(failure))
+    if (const auto* local = findError<POSIXFailure>(failure)) {
         return posixErrorText(local->code(), local->operation(), local->path());
-    if (const auto* e = findError<std::exception>(failure))
+    }
+    if (const auto* e = findError<std::exception>(failure)) {
         return e->what();
+    }
     return "unknown error";
 }
 
@@ -68,10 +71,12 @@ bool isCancellationFailure(const std::exception_ptr& failure) {
 // not fit in nanoseconds.
 Clock::Duration connectLimit(std::chrono::milliseconds limit) {
     constexpr auto most = std::numeric_limits<std::int64_t>::max() / 1'000'000;
-    if (limit.count() >= most)
+    if (limit.count() >= most) {
         return Clock::Duration::max();
-    if (limit.count() <= -most)
+    }
+    if (limit.count() <= -most) {
         return Clock::Duration::min();
+    }
     return std::chrono::duration_cast<Clock::Duration>(limit);
 }
 
@@ -119,17 +124,20 @@ SFTPConnection::SFTPConnection(SFTPConnectionOptions options, Clock& clock, IoTh
     }) {}
 
 SFTPConnection::~SFTPConnection() {
-    if (silenceWatch_)
+    if (silenceWatch_) {
         silenceWatch_->cancel();
+    }
     // Whoever owns the connection closes it; this only makes sure the socket goes with it.
-    if (auto session = client())
+    if (auto session = client()) {
         session->abort();
+    }
 }
 
 void SFTPConnection::log(Level level, std::string event, std::string message,
                          std::map<std::string, std::string> fields) const {
-    if (!options_.log)
+    if (!options_.log) {
         return;
+    }
     options_.log(SFTPLogRecord{level, std::move(event), std::move(message), std::move(fields)});
 }
 
@@ -146,8 +154,9 @@ std::optional<std::string> SFTPConnection::observedHostKey() const {
 std::uint64_t SFTPConnection::bytesHeard() const {
     std::lock_guard lock(mutex_);
     std::uint64_t heard = 0;
-    for (auto& link : links_)
+    for (auto& link : links_) {
         heard += link->session->bytesHeard();
+    }
     return heard;
 }
 
@@ -165,8 +174,9 @@ int SFTPConnection::connectionCount() const {
 std::shared_ptr<SFTPConnection::Link> SFTPConnection::linkOf(const Channel& channel) const {
     std::lock_guard lock(mutex_);
     for (auto& link : links_) {
-        if (link->session->carries(*channel))
+        if (link->session->carries(*channel)) {
             return link;
+        }
     }
     return nullptr;
 }
@@ -186,8 +196,9 @@ Task<void> SFTPConnection::limitConnect(const std::shared_ptr<SSHSession>& sessi
                  [&clock = clock_, weak = std::weak_ptr(session),
                   duration = connectLimit(options_.connectTimeout)]() -> Async<void> {
                      if (co_await clock.sleepReporting(duration) == SleepEnd::elapsed) {
-                         if (auto s = weak.lock())
+                         if (auto s = weak.lock()) {
                              s->abort(SSHError::Kind::timedOut);
+                         }
                      }
                  });
 }
@@ -201,8 +212,9 @@ Async<SFTPConnection::Channel> SFTPConnection::openChannel() {
     bool fresh = false;
     {
         std::lock_guard lock(mutex_);
-        if (links_.empty())
+        if (links_.empty()) {
             throw SFTPTransportError::connectionFailed(sessionFailed);
+        }
         // A later connection that went down, with nothing left on it, makes room for a new one.
         const auto first = links_.front();
         std::erase_if(links_, [&](const std::shared_ptr<Link>& l) {
@@ -215,8 +227,9 @@ Async<SFTPConnection::Channel> SFTPConnection::openChannel() {
         int leastLoad = std::numeric_limits<int>::max();
         for (auto& candidate : links_) {
             if (!candidate->session->isActive() &&
-                !(candidate->signedIn && !candidate->signedIn->isFinished()))
+                !(candidate->signedIn && !candidate->signedIn->isFinished())) {
                 continue;
+            }
             const int load =
                 candidate->opening + int(std::count_if(held.begin(), held.end(), [&](const Channel& c) {
                     return candidate->session->carries(*c);
@@ -236,36 +249,43 @@ Async<SFTPConnection::Channel> SFTPConnection::openChannel() {
             links_.push_back(link);
             fresh = true;
         }
-        if (!link)
+        if (!link) {
             link = leastLoaded ? leastLoaded : links_.front();
+        }
     }
     ++link->opening;
-    if (fresh)
+    if (fresh) {
         link->signedIn = spawn(executor(), [self = shared_from_this(), link]() -> Async<void> {
             co_await self->signInAgain(link);
         });
+    }
     std::exception_ptr failure;
     Channel channel;
     bool signedIn = !link->signedIn;
     try {
-        if (link->signedIn)
+        if (link->signedIn) {
             co_await *link->signedIn;
+        }
         signedIn = true;
         channel = co_await link->session->openSFTP();
     } catch (...) {
         failure = std::current_exception();
     }
     --link->opening;
-    if (!failure)
+    if (!failure) {
         co_return channel;
+    }
     // A connection that could not be signed in is let go of once nobody waits for it, and the
     // next channel wanted tries a new one; one that is up keeps the channels it carries.
-    if (!signedIn && link->opening == 0)
+    if (!signedIn && link->opening == 0) {
         forget(link);
-    if (isCancellationFailure(failure))
+    }
+    if (isCancellationFailure(failure)) {
         throw CancellationError();
-    if (findError<SFTPTransportError>(failure))
+    }
+    if (findError<SFTPTransportError>(failure)) {
         std::rethrow_exception(failure);
+    }
     throw SFTPTransportError::connectionFailed(sessionFailed, failure);
 }
 
@@ -279,26 +299,30 @@ Async<void> SFTPConnection::signInAgain(std::shared_ptr<Link> link) {
     bool signedIn = false;
     try {
         auto key = co_await link->session->handshake(endpoint.host, endpoint.port);
-        if (!verifier.checkHostKey(key))
+        if (!verifier.checkHostKey(key)) {
             throw HostKeyRejected();
+        }
         co_await link->session->authenticatePassword(options_.username, options_.password);
         signedIn = true;
     } catch (...) {
         failure = std::current_exception();
     }
     limit.cancel();
-    if (!failure)
+    if (!failure) {
         co_return;
+    }
     link->session->abort();
-    if (!signedIn)
+    if (!signedIn) {
         throw mapConnectError(failure, verifier);
+    }
     std::rethrow_exception(failure);
 }
 
 bool SFTPConnection::isConnected() const {
     auto session = client();
-    if (!session || !session->isActive() || !pool_.isActive())
+    if (!session || !session->isActive() || !pool_.isActive()) {
         return false;
+    }
     auto channels = pool_.channels();
     return !channels.empty() &&
            std::all_of(channels.begin(), channels.end(), [](const Channel& c) { return c->isActive(); });
@@ -306,8 +330,9 @@ bool SFTPConnection::isConnected() const {
 
 Async<std::optional<std::string>> SFTPConnection::connect() {
     return isolated([self = shared_from_this()]() -> Async<std::optional<std::string>> {
-        if (self->isConnected())
+        if (self->isConnected()) {
             co_return self->observedHostKey();
+        }
         co_await self->closeOnStrand();
 
         HostKeyVerifier verifier(self->options_.hostKeyPolicy);
@@ -340,8 +365,9 @@ Async<std::optional<std::string>> SFTPConnection::connect() {
             try {
                 auto key = co_await session->handshake(host, endpoint.port);
                 // The key is judged before the password goes out.
-                if (!verifier.checkHostKey(key))
+                if (!verifier.checkHostKey(key)) {
                     throw HostKeyRejected();
+                }
                 co_await session->authenticatePassword(self->options_.username, self->options_.password);
                 signedIn = true;
                 channels = co_await self->openChannels(session, channelsPerConnection(target));
@@ -352,10 +378,12 @@ Async<std::optional<std::string>> SFTPConnection::connect() {
         limit.cancel();
         if (failure) {
             co_await session->close();
-            if (isCancelled())
+            if (isCancelled()) {
                 throw CancellationError();
-            if (!signedIn)
+            }
+            if (!signedIn) {
                 throw self->mapConnectError(failure, verifier);
+            }
             self->log(Level::error, "sftp.channel_failed", "could not start the sftp session",
                       {{"host", host}, {"port", port}, {"error", describe(failure)}});
             // What kept the channels from opening stays under it: a server that does not speak
@@ -373,8 +401,9 @@ Async<std::optional<std::string>> SFTPConnection::connect() {
         }
         self->pool_.activate(std::move(channels), [weak = self->weak_from_this()]() -> Async<Channel> {
             auto me = weak.lock();
-            if (!me)
+            if (!me) {
                 throw SFTPTransportError::connectionFailed(sessionFailed);
+            }
             co_return co_await me->openChannel();
         });
         self->watchForSilence(session);
@@ -399,8 +428,9 @@ Async<std::optional<std::string>> SFTPConnection::connect() {
         if (self->pool_.channelCount() != target) {
             spawn(self->executor(), [weak = self->weak_from_this()]() -> Async<void> {
                 auto me = weak.lock();
-                if (!me)
+                if (!me) {
                     co_return;
+                }
                 const auto resized = co_await attempt(me->setChannelCountOnStrand(me->pool_.channelCount()));
                 if (!resized.ok()) {
                     me->log(Level::warning, "sftp.channels.resize_failed",
@@ -424,12 +454,14 @@ Async<std::optional<std::string>> SFTPConnection::connect() {
 // is the server's fault, told once they have waited for `answerLimit`. An idle connection may stay
 // quiet. The watch sleeps under the strand, not on it, so that it keeps nothing alive.
 void SFTPConnection::watchForSilence(const std::shared_ptr<SSHSession>& session) {
-    if (silenceWatch_)
+    if (silenceWatch_) {
         silenceWatch_->cancel();
+    }
     silenceWatch_.reset();
     const Clock::Duration limit = connectLimit(options_.connectTimeout);
-    if (limit <= Clock::Duration::zero())
+    if (limit <= Clock::Duration::zero()) {
         return;
+    }
     const Clock::Duration step = std::max(limit / 4, Clock::Duration(1));
     silenceWatch_ = spawn(ThreadPool::shared(),
                           [weak = weak_from_this(), watched = std::weak_ptr(session), &clock = clock_, limit,
@@ -441,12 +473,14 @@ void SFTPConnection::watchForSilence(const std::shared_ptr<SSHSession>& session)
                               };
                               std::vector<Quiet> seen;
                               for (;;) {
-                                  if (co_await clock.sleepReporting(step) == SleepEnd::cancelled)
+                                  if (co_await clock.sleepReporting(step) == SleepEnd::cancelled) {
                                       co_return;
+                                  }
                                   auto me = weak.lock();
                                   auto first = watched.lock();
-                                  if (!me || !first || !first->isActive())
+                                  if (!me || !first || !first->isActive()) {
                                       co_return;
+                                  }
                                   std::vector<std::shared_ptr<Link>> links;
                                   {
                                       std::lock_guard lock(me->mutex_);
@@ -465,10 +499,11 @@ void SFTPConnection::watchForSilence(const std::shared_ptr<SSHSession>& session)
                                           q.quiet = Clock::Duration::zero();
                                       } else {
                                           q.quiet += step;
-                                          if (q.quiet >= limit && link->session->isActive())
+                                          if (q.quiet >= limit && link->session->isActive()) {
                                               link->session->abort(SSHError::Kind::timedOut);
-                                          else if (q.quiet >= limit / 2)
+                                          } else if (q.quiet >= limit / 2) {
                                               link->session->probe();
+                                          }
                                       }
                                       next.push_back(q);
                                   }
@@ -481,8 +516,9 @@ void SFTPConnection::watchForSilence(const std::shared_ptr<SSHSession>& session)
 Async<std::vector<SFTPConnection::Channel>>
 SFTPConnection::openChannels(const std::shared_ptr<SSHSession>& session, int count) {
     TaskGroup<Channel> group;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         group.spawn([session]() -> Async<Channel> { co_return co_await session->openSFTP(); });
+    }
     std::vector<Channel> channels;
     std::exception_ptr first;
     for (;;) {
@@ -495,8 +531,9 @@ SFTPConnection::openChannels(const std::shared_ptr<SSHSession>& session, int cou
             continue;
         }
         auto next = std::move(taken).value();
-        if (!next)
+        if (!next) {
             break;
+        }
         channels.push_back(std::move(*next));
     }
     if (first) {
@@ -569,8 +606,9 @@ bool SFTPConnection::mapUploadError(std::exception_ptr failure, const Channel& c
         }
     }
     auto link = linkOf(channel);
-    if (!client() || !link || !link->session->isActive())
+    if (!client() || !link || !link->session->isActive()) {
         return true;
+    }
     return !channel->isActive();
 }
 
@@ -585,35 +623,44 @@ Async<void> SFTPConnection::upload(std::string file, std::string remotePath, Pro
 // each photo. The steps themselves run on the I/O thread of the channel's connection.
 Async<void> SFTPConnection::uploadBody(std::shared_ptr<SFTPConnection> self, std::string file,
                                        std::string remotePath, Progress progress, HandedOver handedOver) {
-    if (!self->client())
+    if (!self->client()) {
         throw SFTPTransportError::notConnected();
+    }
     Channel channel = co_await self->pool_.acquire();
     auto link = self->linkOf(channel);
-    if (link)
+    if (link) {
         link->uploading.fetch_add(1);
+    }
     // The channel goes back to the pool as soon as the file's last requests are queued on it: the
     // next file's open then follows them on the wire while this one's answers are still to come.
     auto given = std::make_shared<std::atomic<bool>>(false);
     const auto giveBack = [self, channel, given] {
-        if (!given->exchange(true))
+        if (!given->exchange(true)) {
             self->pool_.release(channel);
+        }
     };
     std::exception_ptr failure = (co_await attempt(self->writeFile(channel, file, remotePath, progress, [&] {
                                      giveBack();
-                                     if (handedOver)
+                                     if (handedOver) {
                                          handedOver();
+                                     }
                                  }))).error();
-    if (link)
+    if (link) {
         link->uploading.fetch_sub(1);
+    }
     giveBack();
-    if (!failure)
+    if (!failure) {
         co_return;
-    if (isCancellationFailure(failure))
+    }
+    if (isCancellationFailure(failure)) {
         throw CancellationError();
-    if (findError<SFTPTransportError>(failure))
+    }
+    if (findError<SFTPTransportError>(failure)) {
         std::rethrow_exception(failure);
-    if (isCancelled())
+    }
+    if (isCancelled()) {
         throw CancellationError();
+    }
     const std::string text = describe(failure);
     if (self->mapUploadError(failure, channel)) {
         self->log(Level::warning, "sftp.connection_lost", "sftp connection dropped during an upload",
@@ -676,11 +723,13 @@ Async<void> SFTPConnection::sendFile(const Channel& channel, LocalFile opened, c
     // read only ever fills the room it was given, which nothing else touches until it is done.
     std::optional<Task<std::size_t>> reading;
     const auto readNext = [&] {
-        if (reading || ended)
+        if (reading || ended) {
             return;
+        }
         auto room = window.readSpace();
-        if (room.empty())
+        if (room.empty()) {
             return;
+        }
         reading = spawn(workers.executor(), [local, room, offset = window.readEnd()]() -> Async<std::size_t> {
             co_return POSIX::readAt(*local, offset, reinterpret_cast<char*>(room.data()), room.size());
         });
@@ -691,8 +740,9 @@ Async<void> SFTPConnection::sendFile(const Channel& channel, LocalFile opened, c
     std::exception_ptr failure;
     try {
         remote = co_await channel->openForWriting(remotePath);
-        if (size == 0 && progress)
+        if (size == 0 && progress) {
             progress(0, 0);
+        }
         // Progress once per 1 MiB acknowledged, and at the end.
         std::int64_t reported = 0;
         std::int64_t nextReport = chunkSize;
@@ -708,8 +758,9 @@ Async<void> SFTPConnection::sendFile(const Channel& channel, LocalFile opened, c
             if (reading && (reading->isFinished() || window.allAcknowledged())) {
                 const std::size_t count = co_await *reading;
                 reading.reset();
-                if (count == 0)
+                if (count == 0) {
                     ended = true;
+                }
                 window.filled(count);
                 checkCancellation();
                 continue;
@@ -724,23 +775,26 @@ Async<void> SFTPConnection::sendFile(const Channel& channel, LocalFile opened, c
                 window.acknowledged(last.size());
                 break;
             }
-            if (window.allAcknowledged())
+            if (window.allAcknowledged()) {
                 continue;
+            }
             // While reads go on, a window less one read stays with the server as the next read's
             // bytes go out after it; at the file's end every byte is waited for.
             window.acknowledged(
                 co_await remote->send(window.pending(), window.acknowledgementsToAwait(!ended)));
             reportUpTo(window.acknowledgedEnd());
         }
-        if (progress && window.readEnd() != reported && window.readEnd() > 0)
+        if (progress && window.readEnd() != reported && window.readEnd() > 0) {
             progress(window.readEnd(), size);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
         // A read still under way writes into the window: it ends before the window goes.
-        if (reading)
+        if (reading) {
             (void)co_await attempt(*reading);
+        }
         if (remote) {
             try {
                 co_await remote->close();
@@ -789,8 +843,9 @@ Async<void> SFTPConnection::closeOnStrand() {
     }
     // A connection still signing in stops at once; its channels would be stale.
     for (auto& link : links) {
-        if (link->signedIn && !link->signedIn->isFinished())
+        if (link->signedIn && !link->signedIn->isFinished()) {
             link->session->abort();
+        }
     }
     auto channels = pool_.drain();
     for (auto& channel : channels) {
@@ -800,14 +855,16 @@ Async<void> SFTPConnection::closeOnStrand() {
             // The sessions close below and take any channel that would not close.
         }
     }
-    for (auto& link : links)
+    for (auto& link : links) {
         co_await link->session->close();
+    }
 }
 
 Async<std::pair<std::string, std::string>> SFTPConnection::negotiatedAlgorithms() {
     auto session = client();
-    if (!session)
+    if (!session) {
         throw SFTPTransportError::notConnected();
+    }
     auto cipher = co_await session->negotiatedCipher();
     auto mac = co_await session->negotiatedMAC();
     co_return std::pair{cipher, mac};

@@ -44,8 +44,9 @@ public:
                 idle_.erase(it);
             }
         }
-        if (!buffer)
+        if (!buffer) {
             buffer = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+        }
         return buffer;
     }
 
@@ -54,10 +55,11 @@ public:
         {
             std::lock_guard lock(mutex_);
             --alive_;
-            if (alive_ == 0)
+            if (alive_ == 0) {
                 released.swap(idle_);
-            else if (idle_.size() < mostIdle)
+            } else if (idle_.size() < mostIdle) {
                 idle_.push_back({size, std::move(buffer)});
+            }
         }
         // Freed outside the lock: unmapping is the slow part.
     }
@@ -100,27 +102,31 @@ WriteWindow::WriteWindow(std::size_t window, std::size_t readLength, std::int64_
 }
 
 WriteWindow::~WriteWindow() {
-    if (buffer_ && size_ >= reusedFrom)
+    if (buffer_ && size_ >= reusedFrom) {
         ReusedBuffers::shared().give(std::move(buffer_), size_);
+    }
 }
 
 std::span<std::uint8_t> WriteWindow::readSpace() {
-    if (tail_ - head_ > window_)
+    if (tail_ - head_ > window_) {
         return {};
+    }
     if (size_ - tail_ < readLength_ && head_ > 0) {
         std::memmove(buffer_.get(), buffer_.get() + head_, tail_ - head_);
         tail_ -= head_;
         head_ = 0;
     }
     const std::size_t room = std::min(readLength_, size_ - tail_);
-    if (room == 0)
+    if (room == 0) {
         return {};
+    }
     return std::span(buffer_.get() + tail_, room);
 }
 
 void WriteWindow::filled(std::size_t count) {
-    if (count > readLength_ || size_ - tail_ < count)
+    if (count > readLength_ || size_ - tail_ < count) {
         throw Error("more bytes read than there was room for");
+    }
     tail_ += count;
     read_ += std::int64_t(count);
 }
@@ -131,15 +137,17 @@ std::span<const std::uint8_t> WriteWindow::pending() const {
 
 std::size_t WriteWindow::acknowledgementsToAwait(bool moreToRead) const {
     const std::size_t outstanding = pending().size();
-    if (!moreToRead || outstanding == 0)
+    if (!moreToRead || outstanding == 0) {
         return outstanding;
+    }
     const std::size_t kept = window_ > readLength_ ? window_ - readLength_ : 0;
     return outstanding > kept ? outstanding - kept : 1;
 }
 
 void WriteWindow::acknowledged(std::size_t count) {
-    if (count > std::min(tail_ - head_, window_))
+    if (count > std::min(tail_ - head_, window_)) {
         throw Error("more bytes acknowledged than were handed out");
+    }
     head_ += count;
     acknowledged_ += std::int64_t(count);
 }

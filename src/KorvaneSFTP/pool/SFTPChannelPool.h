@@ -62,8 +62,9 @@ public:
     // it waits (an idle channel is still handed to a cancelled caller).
     Async<Channel> acquire() {
         // An idle channel is taken at once, without suspending the caller.
-        if (auto idle = takeIdle())
+        if (auto idle = takeIdle()) {
             co_return std::move(*idle);
+        }
         const std::uint64_t id = nextWaiter_.fetch_add(1);
         std::optional<CancellationCallback> link;
         co_return co_await withContinuation<Channel>([&](Continuation<Channel> continuation) {
@@ -116,8 +117,9 @@ public:
                 state_.waiters.erase(it);
             }
         }
-        if (removed)
+        if (removed) {
             removed->continuation.resumeThrowing(std::make_exception_ptr(CancellationError()));
+        }
     }
 
     // Inactive and empty from here on; answers every channel it held, lent out or idle, for the
@@ -133,8 +135,9 @@ public:
             state_.available.clear();
             waiters.swap(state_.waiters);
         }
-        for (auto& w : waiters)
+        for (auto& w : waiters) {
             w.continuation.resumeThrowing(std::make_exception_ptr(SFTPTransportError::notConnected()));
+        }
         return held;
     }
 
@@ -190,10 +193,12 @@ private:
         std::vector<Channel> retired;
         {
             std::lock_guard lock(mutex_);
-            if (target)
+            if (target) {
                 state_.channelCount = *target;
-            if (!state_.opener)
+            }
+            if (!state_.opener) {
                 co_return ResizeResult{0, true};
+            }
             while (int(state_.channels.size()) > state_.channelCount && !state_.available.empty()) {
                 Channel last = state_.available.back();
                 state_.available.pop_back();
@@ -203,24 +208,29 @@ private:
             const int wanted = target ? state_.channelCount : std::min(limit, state_.channelCount);
             const int needed = wanted - int(state_.channels.size());
             toOpen = needed - state_.opening;
-            if (toOpen >= 1)
+            if (toOpen >= 1) {
                 state_.opening = needed;
+            }
             opener = state_.opener;
             generation = state_.generation;
         }
-        for (auto& channel : retired)
+        for (auto& channel : retired) {
             closeInBackground(channel);
-        if (toOpen < 1)
+        }
+        if (toOpen < 1) {
             co_return ResizeResult{channelCountHeld(), false};
+        }
 
         TaskGroup<Channel> group;
-        for (int i = 0; i < toOpen; ++i)
+        for (int i = 0; i < toOpen; ++i) {
             group.spawn([opener]() -> Async<Channel> { co_return co_await opener(); });
+        }
         auto outcome = co_await group.waitAllKeepingErrors();
         {
             std::lock_guard lock(mutex_);
-            if (state_.generation == generation)
+            if (state_.generation == generation) {
                 state_.opening -= toOpen;
+            }
         }
         for (auto& channel : outcome.values) {
             std::optional<Waiter> handTo;
@@ -241,8 +251,9 @@ private:
                 act(channel, handTo, retire);
             }
         }
-        if (!outcome.errors.empty())
+        if (!outcome.errors.empty()) {
             std::rethrow_exception(outcome.errors.front());
+        }
         co_return ResizeResult{channelCountHeld(), false};
     }
 
@@ -262,14 +273,16 @@ private:
 
     std::optional<Channel> takeIdle() {
         std::lock_guard lock(mutex_);
-        if (!state_.opener || state_.channels.empty())
+        if (!state_.opener || state_.channels.empty()) {
             return std::nullopt;
+        }
         return popIdle();
     }
     // The channel idle longest, if any; under the lock.
     std::optional<Channel> popIdle() {
-        if (state_.available.empty())
+        if (state_.available.empty()) {
             return std::nullopt;
+        }
         Channel channel = state_.available.front();
         state_.available.erase(state_.available.begin());
         return channel;
@@ -279,13 +292,15 @@ private:
     }
     void eraseChannel(const Channel& channel) {
         auto it = std::find(state_.channels.begin(), state_.channels.end(), channel);
-        if (it != state_.channels.end())
+        if (it != state_.channels.end()) {
             state_.channels.erase(it);
+        }
     }
     // Under the lock: what happens to a channel that comes back (or has just been opened).
     void decide(const Channel& channel, std::optional<Waiter>& handTo, bool& retire) {
-        if (!holds(channel))
+        if (!holds(channel)) {
             return;
+        }
         if (int(state_.channels.size()) > state_.channelCount) {
             eraseChannel(channel);
             retire = true;

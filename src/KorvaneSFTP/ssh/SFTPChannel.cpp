@@ -107,10 +107,12 @@ long pump(LIBSSH2_SESSION* session, SFTPChannel::State& s) {
                     return n;
                 }
                 s.halfSent = HalfSent::none;
-                if (n == LIBSSH2_ERROR_EAGAIN || n == 0)
+                if (n == LIBSSH2_ERROR_EAGAIN || n == 0) {
                     break; // the server's window is full, or the socket's buffer
-                if (n < 0)
+                }
+                if (n < 0) {
                     return n;
+                }
                 s.outSent += std::size_t(n);
             }
             if (s.outSent == s.out.size()) {
@@ -130,14 +132,17 @@ long pump(LIBSSH2_SESSION* session, SFTPChannel::State& s) {
                 return n;
             }
             s.halfSent = HalfSent::none;
-            if (n == LIBSSH2_ERROR_EAGAIN)
+            if (n == LIBSSH2_ERROR_EAGAIN) {
                 break;
-            if (n < 0)
+            }
+            if (n < 0) {
                 return n;
+            }
             if (n == 0) {
-                if (libssh2_channel_eof(s.channel))
+                if (libssh2_channel_eof(s.channel)) {
                     s.fail(SSHError(SSHError::Kind::serverFault, LIBSSH2_ERROR_CHANNEL_CLOSED,
                                     "the server ended the SFTP channel"));
+                }
                 break;
             }
             s.reader.feed({buffer, std::size_t(n)});
@@ -145,8 +150,9 @@ long pump(LIBSSH2_SESSION* session, SFTPChannel::State& s) {
                 // What comes after the conversation broke is not taken for an answer.
                 while (!s.broken) {
                     auto reply = s.reader.next();
-                    if (!reply)
+                    if (!reply) {
                         break;
+                    }
                     deliver(s, std::move(*reply));
                 }
             } catch (const SSHError& e) {
@@ -154,8 +160,9 @@ long pump(LIBSSH2_SESSION* session, SFTPChannel::State& s) {
                 // one tried again. The answers before the break were delivered.
                 s.fail(SSHError(SSHError::Kind::serverFault, LIBSSH2_ERROR_CHANNEL_FAILURE, e.what()));
             }
-            if (s.broken)
+            if (s.broken) {
                 break;
+            }
         }
     }
     return 0;
@@ -168,11 +175,13 @@ SSHError statusFailure(const std::string& what, std::uint32_t status) {
 
 std::optional<SSHError> statusError(const sftp::Reply& reply, std::string_view doing,
                                     const std::string& path) {
-    if (reply.type == sftp::status && reply.status == sftp::statusOK)
+    if (reply.type == sftp::status && reply.status == sftp::statusOK) {
         return std::nullopt;
+    }
     const std::string what = std::string(doing) + " " + path;
-    if (reply.type != sftp::status)
+    if (reply.type != sftp::status) {
         return SSHError(SSHError::Kind::sftpProtocol, 0, what + ": the server answered without a status");
+    }
     return statusFailure(what, reply.status);
 }
 
@@ -213,11 +222,13 @@ Async<std::unique_ptr<SFTPFile>> SFTPChannel::openForWriting(std::string path) {
                 std::rethrow_exception(conversed.error());
             }
             auto reply = *state.take(id);
-            if (reply.type == sftp::status)
+            if (reply.type == sftp::status) {
                 throw ssh::statusFailure(what, reply.status);
-            if (reply.type != sftp::handle)
+            }
+            if (reply.type != sftp::handle) {
                 throw SSHError(SSHError::Kind::sftpProtocol, 0,
                                what + ": the server answered without a handle");
+            }
             co_return std::make_unique<SFTPFile>(impl, self, std::move(reply.handle), path);
         });
 }
@@ -229,8 +240,9 @@ SFTPChannel::Use::Use(std::shared_ptr<SFTPChannel> channel)
 
 SFTPChannel::Use::~Use() {
     auto& state = *channel_->state_;
-    if (--state.busy > 0 || !state.closing || state.shutDown)
+    if (--state.busy > 0 || !state.closing || state.shutDown) {
         return;
+    }
     // Closed while answers were awaited on it: it goes once the last of them came.
     (void)spawn(channel_->executor(), [channel = channel_]() -> Async<void> { co_await channel->close(); });
 }
@@ -243,8 +255,9 @@ Async<void> SFTPChannel::close() {
         // A transfer under way on it stops at its next step; a file whose close is already sent
         // still hears its answers, and the channel goes then.
         state->closing = true;
-        if (ssh::isClosed(*impl) || state->shutDown || state->busy > 0)
+        if (ssh::isClosed(*impl) || state->shutDown || state->busy > 0) {
             co_return;
+        }
         state->shutDown = true;
         try {
             const long rc =
@@ -253,8 +266,9 @@ Async<void> SFTPChannel::close() {
         } catch (...) {
             // A channel that cannot shut down cleanly is dropped all the same.
         }
-        if (ssh::isClosed(*impl))
+        if (ssh::isClosed(*impl)) {
             co_return; // the teardown has freed it
+        }
         ssh::dropChannel(*impl, state);
     });
 }

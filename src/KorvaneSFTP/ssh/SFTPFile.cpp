@@ -42,39 +42,45 @@ std::size_t SFTPFile::takeAcknowledged(std::optional<SSHError>& failed) {
     std::size_t acknowledged = 0;
     while (!writes_.empty()) {
         const auto reply = state.take(writes_.front().id);
-        if (!reply)
+        if (!reply) {
             break;
+        }
         const std::size_t length = writes_.front().length;
         writes_.pop_front();
         inFlight_ -= length;
-        if (failed)
+        if (failed) {
             continue;
+        }
         failed = ssh::statusError(*reply, "Couldn't write to", path_);
-        if (!failed)
+        if (!failed) {
             acknowledged += length;
+        }
     }
     return acknowledged;
 }
 
 void SFTPFile::abandonWrites() {
     auto& state = *channel_->state_;
-    for (const auto& write : writes_)
+    for (const auto& write : writes_) {
         state.abandon(write.id);
+    }
     writes_.clear();
     inFlight_ = 0;
 }
 
 Async<std::size_t> SFTPFile::send(std::span<const std::uint8_t> pending, std::size_t atLeast) {
-    if (pending.empty())
+    if (pending.empty()) {
         co_return 0;
+    }
     auto impl = session_;
     // The acknowledgements are awaited here, on the I/O thread, so that the caller hears of them
     // in batches and not once per request.
     co_return co_await onExecutor(
         ssh::executor(*impl), [this, impl, pending, atLeast]() -> Async<std::size_t> {
             auto& state = *channel_->state_;
-            if (!open_)
+            if (!open_) {
                 throw SSHError(SSHError::Kind::other, 0, "the remote file " + path_ + " is closed");
+            }
             ssh::checkOpen(*impl, &state);
             const std::size_t wanted = std::clamp<std::size_t>(atLeast, 1, pending.size());
             queueWrites(pending);
@@ -91,8 +97,9 @@ Async<std::size_t> SFTPFile::send(std::span<const std::uint8_t> pending, std::si
             if (!conversed.ok() || failed) {
                 // What is still out is of no use now: a later close tells the server the file's end.
                 abandonWrites();
-                if (!conversed.ok())
+                if (!conversed.ok()) {
                     std::rethrow_exception(conversed.error());
+                }
                 throw *failed;
             }
             co_return done;
@@ -105,8 +112,9 @@ Async<void> SFTPFile::finish(std::span<const std::uint8_t> pending, std::functio
     co_await onExecutor(
         ssh::executor(*impl), [this, impl, pending, handedOver, acknowledged]() -> Async<void> {
             auto& state = *channel_->state_;
-            if (!open_)
+            if (!open_) {
                 throw SSHError(SSHError::Kind::other, 0, "the remote file " + path_ + " is closed");
+            }
             ssh::checkOpen(*impl, &state);
             queueWrites(pending);
             const std::uint32_t closeId = state.request();
@@ -114,8 +122,9 @@ Async<void> SFTPFile::finish(std::span<const std::uint8_t> pending, std::functio
             // The server closes the handle after the writes before it, whatever their answers.
             open_ = false;
             SFTPChannel::Use use(channel_);
-            if (handedOver)
+            if (handedOver) {
                 handedOver();
+            }
             std::optional<SSHError> failed;
             std::size_t done = 0;
             auto conversed = co_await attempt(ssh::converse(
@@ -123,8 +132,9 @@ Async<void> SFTPFile::finish(std::span<const std::uint8_t> pending, std::functio
                 [&] {
                     if (const std::size_t more = takeAcknowledged(failed); more > 0 && !failed) {
                         done += more;
-                        if (acknowledged)
+                        if (acknowledged) {
                             acknowledged(done);
+                        }
                     }
                     return writes_.empty() && state.answered(closeId);
                 },
@@ -135,10 +145,12 @@ Async<void> SFTPFile::finish(std::span<const std::uint8_t> pending, std::functio
                 std::rethrow_exception(conversed.error());
             }
             const auto closed = *state.take(closeId);
-            if (!failed)
+            if (!failed) {
                 failed = ssh::statusError(closed, "Couldn't close", path_);
-            if (failed)
+            }
+            if (failed) {
                 throw *failed;
+            }
         });
 }
 
@@ -146,8 +158,9 @@ Async<void> SFTPFile::close() {
     auto impl = session_;
     co_await onExecutor(ssh::executor(*impl), [this, impl]() -> Async<void> {
         auto& state = *channel_->state_;
-        if (!open_)
+        if (!open_) {
             co_return;
+        }
         ssh::checkOpen(*impl, &state);
         abandonWrites();
         const std::uint32_t id = state.request();
@@ -161,8 +174,9 @@ Async<void> SFTPFile::close() {
             state.abandon(id);
             std::rethrow_exception(conversed.error());
         }
-        if (auto failed = ssh::statusError(*state.take(id), "Couldn't close", path_))
+        if (auto failed = ssh::statusError(*state.take(id), "Couldn't close", path_)) {
             throw *failed;
+        }
     });
 }
 

@@ -74,8 +74,9 @@ void appendClose(std::vector<std::uint8_t>& out, std::uint32_t id, std::string_v
 }
 
 void ReplyReader::feed(std::span<const std::uint8_t> bytes) {
-    if (broken_)
+    if (broken_) {
         return;
+    }
     // What was read already goes once it is the larger part, so the buffer never holds more than
     // a packet and the bytes just fed.
     if (at_ > 0 && at_ >= buffer_.size() / 2) {
@@ -92,40 +93,49 @@ std::optional<Reply> ReplyReader::next() {
         at_ = 0;
         throw SSHError(SSHError::Kind::sftpProtocol, 0, *broken_);
     };
-    if (broken_)
+    if (broken_) {
         throw SSHError(SSHError::Kind::sftpProtocol, 0, *broken_);
+    }
     const std::size_t available = buffer_.size() - at_;
-    if (available < 4)
+    if (available < 4) {
         return std::nullopt;
+    }
     const std::uint8_t* p = buffer_.data() + at_;
     const std::size_t length = readU32(p);
-    if (length == 0 || length > mostPacket)
+    if (length == 0 || length > mostPacket) {
         return fail("the server sent an SFTP packet of " + std::to_string(length) + " bytes");
-    if (available < 4 + length)
+    }
+    if (available < 4 + length) {
         return std::nullopt;
+    }
     const std::uint8_t* body = p + 4;
     at_ += 4 + length;
     Reply reply;
     reply.type = body[0];
     if (reply.type == version) {
-        if (length < 5)
+        if (length < 5) {
             return fail("the server's SFTP version packet is cut short");
+        }
         reply.status = readU32(body + 1);
         return reply;
     }
-    if (length < 5)
+    if (length < 5) {
         return fail("the server sent an SFTP answer without a request id");
+    }
     reply.id = readU32(body + 1);
     if (reply.type == status) {
-        if (length < 9)
+        if (length < 9) {
             return fail("the server sent an SFTP status without its code");
+        }
         reply.status = readU32(body + 5);
     } else if (reply.type == handle) {
-        if (length < 9)
+        if (length < 9) {
             return fail("the server sent an SFTP handle without its length");
+        }
         const std::size_t handleLength = readU32(body + 5);
-        if (handleLength > mostHandle || handleLength > length - 9)
+        if (handleLength > mostHandle || handleLength > length - 9) {
             return fail("the server sent an SFTP handle of " + std::to_string(handleLength) + " bytes");
+        }
         reply.handle.assign(reinterpret_cast<const char*>(body + 9), handleLength);
     }
     return reply;

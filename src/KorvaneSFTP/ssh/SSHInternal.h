@@ -76,8 +76,9 @@ struct SFTPChannel::State {
     // The answer to `id` once it came; the request is done with then.
     std::optional<sftp::Reply> take(std::uint32_t id) {
         auto found = requests.find(id);
-        if (found == requests.end() || !found->second.answered)
+        if (found == requests.end() || !found->second.answered) {
             return std::nullopt;
+        }
         sftp::Reply reply = std::move(found->second.reply);
         requests.erase(found);
         return reply;
@@ -93,16 +94,19 @@ struct SFTPChannel::State {
     }
     void abandon(std::uint32_t id) {
         auto found = requests.find(id);
-        if (found == requests.end())
+        if (found == requests.end()) {
             return;
-        if (found->second.answered)
+        }
+        if (found->second.answered) {
             requests.erase(found);
-        else
+        } else {
             found->second.abandoned = true;
+        }
     }
     void fail(SSHError error) {
-        if (!broken)
+        if (!broken) {
             broken = std::move(error);
+        }
         active = false;
     }
 };

@@ -42,8 +42,9 @@ SFTPTransport::SFTPTransport(std::shared_ptr<SFTPConnection> connection, LogSink
     , log_(std::move(log)) {}
 
 void SFTPTransport::log(SFTPLogRecord::Level level, std::string event, std::string message) const {
-    if (log_)
+    if (log_) {
         log_(SFTPLogRecord{level, std::move(event), std::move(message), {}});
+    }
 }
 
 Async<void> SFTPTransport::connect() {
@@ -62,8 +63,9 @@ Async<void> SFTPTransport::upload(std::string file, std::string remoteName,
                                   UploadTransport::Progress progress) {
     return isolated([self = shared_from_this(), file = std::move(file), name = std::move(remoteName),
                      progress = std::move(progress)]() -> Async<void> {
-        if (self->isTransferring_)
+        if (self->isTransferring_) {
             throw SFTPTransportError::transferFailed("A transfer is already in flight on this transport.");
+        }
         self->isTransferring_ = true;
         std::exception_ptr failure;
         try {
@@ -72,8 +74,9 @@ Async<void> SFTPTransport::upload(std::string file, std::string remoteName,
             try {
                 co_await self->connection_->upload(file, remote, progress);
             } catch (const SFTPTransportError& e) {
-                if (e.kind() != SFTPTransportError::Kind::connectionLost)
+                if (e.kind() != SFTPTransportError::Kind::connectionLost) {
                     throw;
+                }
                 dropped = e.text();
             }
             if (dropped) {
@@ -84,8 +87,9 @@ Async<void> SFTPTransport::upload(std::string file, std::string remoteName,
                 try {
                     co_await self->connection_->upload(file, remote, progress);
                 } catch (const SFTPTransportError& e) {
-                    if (e.kind() != SFTPTransportError::Kind::connectionLost)
+                    if (e.kind() != SFTPTransportError::Kind::connectionLost) {
                         throw;
+                    }
                     self->log(SFTPLogRecord::Level::error, "sftp.upload_failed",
                               "SFTP upload of " + name + " failed after reconnect: " + e.text());
                     throw SFTPTransportError::transferFailed(e.text(), std::current_exception());
@@ -96,16 +100,18 @@ Async<void> SFTPTransport::upload(std::string file, std::string remoteName,
             failure = std::current_exception();
         }
         self->isTransferring_ = false;
-        if (failure)
+        if (failure) {
             std::rethrow_exception(failure);
+        }
     });
 }
 
 std::string systemLogText(const SFTPLogRecord& record) {
     std::string text = record.message;
     // The fields are a sorted map already: key order is code-point order of their UTF-8 bytes.
-    for (const auto& [key, value] : record.fields)
+    for (const auto& [key, value] : record.fields) {
         text += " " + key + "=" + value;
+    }
     return text;
 }
 
@@ -129,8 +135,9 @@ const SFTPTransport::LogSink& SFTPTransport::systemLog() {
                             std::string(SystemLog::processCategory)};
         return LogSink([logger](const SFTPLogRecord& record) {
             const int priority = systemLogPriority(record.level);
-            if (!logger.isEnabled(priority))
+            if (!logger.isEnabled(priority)) {
                 return;
+            }
             logger.write(priority, systemLogText(record));
         });
     }();

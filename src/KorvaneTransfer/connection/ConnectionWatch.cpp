@@ -57,10 +57,12 @@ void ConnectionWatch::observe(const UploadItems& items, bool paused) {
         std::size_t at = 0;
         for (; at < items.size() && at < observed_.size(); ++at) {
             const auto& item = items.shared(at);
-            if (item == observed_[at])
+            if (item == observed_[at]) {
                 continue;
-            if (item->id != observed_[at]->id)
+            }
+            if (item->id != observed_[at]->id) {
                 break;
+            }
             compare(*item, observed_[at]->status);
             observed_[at] = item;
         }

@@ -36,8 +36,9 @@ namespace {
 
 Async<UploadAccount> signedInAccount(const std::function<Async<std::optional<UploadAccount>>()>& account) {
     auto signedIn = co_await account();
-    if (!signedIn)
+    if (!signedIn) {
         throw UploadFailure("Sign in before starting an upload");
+    }
     co_return std::move(*signedIn);
 }
 

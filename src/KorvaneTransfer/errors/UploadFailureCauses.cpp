@@ -13,10 +13,12 @@ std::string UploadFailureCauses::record(const std::string& id, std::string text,
 
 std::optional<UploadFailureCause>
 UploadFailureCauses::causeOf(const std::string& id, const std::optional<std::string>& error) const {
-    if (!error || error->empty())
+    if (!error || error->empty()) {
         return std::nullopt;
-    if (auto found = recorded_.find(id); found != recorded_.end() && found->second.text == *error)
+    }
+    if (auto found = recorded_.find(id); found != recorded_.end() && found->second.text == *error) {
         return found->second.cause;
+    }
     return UploadFailureText::classify(*error);
 }
 

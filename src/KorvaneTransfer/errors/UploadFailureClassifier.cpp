@@ -84,8 +84,9 @@ std::optional<C> causeOfSSHError(const SSHError& error) {
     case Kind::serverFault:
         return C::server;
     case Kind::sftpStatus:
-        if (error.sftpStatus() == sftpNoSpaceOnFilesystem || error.sftpStatus() == sftpQuotaExceeded)
+        if (error.sftpStatus() == sftpNoSpaceOnFilesystem || error.sftpStatus() == sftpQuotaExceeded) {
             return C::storage;
+        }
         return std::nullopt;
     default:
         return std::nullopt;
@@ -100,52 +101,65 @@ bool isServerFault(const std::exception_ptr& underlying) {
 }
 
 std::optional<C> causeOfSFTPError(const SFTPTransportError& error) {
-    if (error.isConnectionFailure())
+    if (error.isConnectionFailure()) {
         return isServerFault(error.underlying()) ? C::server : C::network;
+    }
     // A host key or a login the server refused is neither the network nor the file: a retry
     // after the network returns would meet the same refusal.
     if (error.kind() == SFTPTransportError::Kind::hostKeyMismatch ||
-        error.kind() == SFTPTransportError::Kind::authenticationFailed)
+        error.kind() == SFTPTransportError::Kind::authenticationFailed) {
         return C::other;
+    }
     // A failed transfer tells nothing of itself; what it was made from may.
     return std::nullopt;
 }
 
 std::optional<C> causeOfCode(const std::optional<std::string>& code) {
-    if (!code)
+    if (!code) {
         return std::nullopt;
-    if (networkErrorCodes().contains(*code))
+    }
+    if (networkErrorCodes().contains(*code)) {
         return C::network;
-    if (*code == "ENOENT" || *code == "ENOTDIR")
+    }
+    if (*code == "ENOENT" || *code == "ENOTDIR") {
         return C::missing;
+    }
     return std::nullopt;
 }
 
 // What one error tells by its type and fields; none when only its words could tell.
 std::optional<C> causeOfLink(const std::exception_ptr& link) {
-    if (const auto* failure = findError<UploadFailure>(link))
+    if (const auto* failure = findError<UploadFailure>(link)) {
         return failure->cause();
+    }
     if (const auto* connection = findError<UploadConnectionError>(link)) {
         // A refused login reads as a failed connection; the words decide it as they always did.
-        if (connection->isRejectedCredentials())
+        if (connection->isRejectedCredentials()) {
             return std::nullopt;
+        }
         return C::network;
     }
-    if (const auto* transport = findError<SFTPTransportError>(link))
+    if (const auto* transport = findError<SFTPTransportError>(link)) {
         return causeOfSFTPError(*transport);
-    if (const auto* ssh = findError<SSHError>(link))
+    }
+    if (const auto* ssh = findError<SSHError>(link)) {
         return causeOfSSHError(*ssh);
-    if (const auto* url = findError<URLError>(link))
+    }
+    if (const auto* url = findError<URLError>(link)) {
         return causeOfURLError(*url);
-    if (const auto* file = findError<POSIXFailure>(link))
+    }
+    if (const auto* file = findError<POSIXFailure>(link)) {
         return causeOfErrorNumber(file->code());
-    if (const auto* node = findError<NodeStyleError>(link))
+    }
+    if (const auto* node = findError<NodeStyleError>(link)) {
         return causeOfCode(node->code());
+    }
     if (const auto* system = findError<std::system_error>(link)) {
         const std::error_condition condition = system->code().default_error_condition();
         if (condition.category() == std::generic_category()) {
-            if (isNetworkErrorNumber(condition.value()))
+            if (isNetworkErrorNumber(condition.value())) {
                 return C::network;
+            }
             return causeOfErrorNumber(condition.value());
         }
     }
@@ -158,26 +172,31 @@ std::exception_ptr causeUnder(const std::exception_ptr& link) {
     if (const auto* chained = findError<UploadErrorChainLink>(link)) {
         // The engine's links synthesise their causes from text; the underlying error, when one
         // is kept, is the real one.
-        if (const auto* error = findError<Error>(link); error && error->underlying())
+        if (const auto* error = findError<Error>(link); error && error->underlying()) {
             return error->underlying();
+        }
         return chained->chainCause();
     }
-    if (const auto* error = findError<Error>(link); error && error->underlying())
+    if (const auto* error = findError<Error>(link); error && error->underlying()) {
         return error->underlying();
-    if (const auto* nested = findError<std::nested_exception>(link))
+    }
+    if (const auto* nested = findError<std::nested_exception>(link)) {
         return nested->nested_ptr();
+    }
     return nullptr;
 }
 
 } // namespace
 
 UploadFailureCause classifyFailure(const std::exception_ptr& error) {
-    if (!error)
+    if (!error) {
         return C::other;
+    }
     std::exception_ptr link = error;
     for (int depth = 0; link && depth < longestChain; ++depth) {
-        if (const std::optional<C> cause = causeOfLink(link))
+        if (const std::optional<C> cause = causeOfLink(link)) {
             return *cause;
+        }
         link = causeUnder(link);
     }
     return UploadFailureText::classify(uploadErrorMessage(error, ""));

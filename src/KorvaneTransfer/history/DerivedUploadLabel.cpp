@@ -24,37 +24,45 @@ bool isSeparator(UploadPlatform platform, char c) {
 }
 
 std::string_view droppingTrailingSeparators(UploadPlatform platform, std::string_view text) {
-    while (!text.empty() && isSeparator(platform, text.back()))
+    while (!text.empty() && isSeparator(platform, text.back())) {
         text.remove_suffix(1);
+    }
     return text;
 }
 
 std::size_t lastSeparator(UploadPlatform platform, std::string_view text) {
     for (std::size_t i = text.size(); i > 0; --i) {
-        if (isSeparator(platform, text[i - 1]))
+        if (isSeparator(platform, text[i - 1])) {
             return i - 1;
+        }
     }
     return std::string_view::npos;
 }
 
 std::size_t win32RootLength(std::string_view path) {
     const auto separator = [](char c) { return isSeparator(UploadPlatform::win32, c); };
-    if (path.size() >= 2 && path[1] == ':' && Text::isASCIILetter(path[0]))
+    if (path.size() >= 2 && path[1] == ':' && Text::isASCIILetter(path[0])) {
         return path.size() == 2 || !separator(path[2]) ? 2 : 3;
-    if (!separator(path[0]))
+    }
+    if (!separator(path[0])) {
         return 0;
+    }
     if (path.size() >= 2 && separator(path[1])) {
         std::size_t serverEnd = 2;
-        while (serverEnd < path.size() && !separator(path[serverEnd]))
+        while (serverEnd < path.size() && !separator(path[serverEnd])) {
             ++serverEnd;
-        if (serverEnd == 2 || serverEnd == path.size())
+        }
+        if (serverEnd == 2 || serverEnd == path.size()) {
             return 1;
+        }
         const std::size_t shareStart = serverEnd + 1;
         std::size_t shareEnd = shareStart;
-        while (shareEnd < path.size() && !separator(path[shareEnd]))
+        while (shareEnd < path.size() && !separator(path[shareEnd])) {
             ++shareEnd;
-        if (shareEnd == shareStart)
+        }
+        if (shareEnd == shareStart) {
             return 1;
+        }
         return shareEnd < path.size() ? shareEnd + 1 : shareEnd;
     }
     return 1;
@@ -66,10 +74,12 @@ constexpr std::array<std::string_view, 7> kCameraFolderNames{"dcim",    "private
 } // namespace
 
 std::size_t UploadPlatformPath::rootLength(UploadPlatform platform, std::string_view path) {
-    if (path.empty())
+    if (path.empty()) {
         return 0;
-    if (platform != UploadPlatform::win32)
+    }
+    if (platform != UploadPlatform::win32) {
         return path[0] == '/' ? 1 : 0;
+    }
     return win32RootLength(path);
 }
 
@@ -85,8 +95,9 @@ std::string UploadPlatformPath::dirname(UploadPlatform platform, std::string_vie
     const std::string_view rest = path.substr(root);
     const std::string_view trimmed = droppingTrailingSeparators(platform, rest);
     const std::size_t last = lastSeparator(platform, trimmed);
-    if (rest.empty() || last == std::string_view::npos)
+    if (rest.empty() || last == std::string_view::npos) {
         return rootText.empty() ? "." : std::string(rootText);
+    }
     return std::string(rootText) + std::string(droppingTrailingSeparators(platform, trimmed.substr(0, last)));
 }
 
@@ -97,8 +108,9 @@ std::optional<std::string> DerivedUploadLabel::firstCapture(std::string_view pat
     } catch (const Text::Regex::PatternError&) {
         return std::nullopt; // a pattern that does not compile matches nothing
     }
-    if (!groups || groups->size() < 2)
+    if (!groups || groups->size() < 2) {
         return std::nullopt;
+    }
     return (*groups)[1];
 }
 
@@ -109,8 +121,9 @@ std::optional<std::string> DerivedUploadLabel::volumeLabel(std::string_view path
     static const Text::Regex win32Drive("^([A-Za-z]):(?:[\\\\/]+([^\\\\/]*))?");
     const auto capture = [&](const Text::Regex& regex) -> std::optional<std::string> {
         auto groups = regex.matchAtStart(path);
-        if (!groups || groups->size() < 2)
+        if (!groups || groups->size() < 2) {
             return std::nullopt;
+        }
         return (*groups)[1];
     };
     switch (platform) {
@@ -122,19 +135,23 @@ std::optional<std::string> DerivedUploadLabel::volumeLabel(std::string_view path
         break;
     }
     auto groups = win32Drive.matchAtStart(path);
-    if (!groups || groups->size() < 3 || !(*groups)[1])
+    if (!groups || groups->size() < 3 || !(*groups)[1]) {
         return std::nullopt;
+    }
     const std::string drive = *(*groups)[1] + ":";
-    if (Text::asciiCaseInsensitiveEqual(drive, systemDrive.substr(0, 2)))
+    if (Text::asciiCaseInsensitiveEqual(drive, systemDrive.substr(0, 2))) {
         return std::nullopt;
+    }
     const std::optional<std::string>& folder = (*groups)[2];
     if (folder && !folder->empty()) {
         const std::string lower = Text::lowercased(*folder);
         bool camera = false;
-        for (std::string_view name : kCameraFolderNames)
+        for (std::string_view name : kCameraFolderNames) {
             camera = camera || lower == name;
-        if (!camera)
+        }
+        if (!camera) {
             return std::nullopt;
+        }
     }
     return UploadLabelWording::driveLabel((*(*groups)[1])[0]);
 }
@@ -143,35 +160,41 @@ std::optional<std::string> DerivedUploadLabel::commonVolumeLabel(const std::vect
                                                                  UploadPlatform platform,
                                                                  std::string_view systemDrive) {
     std::set<std::optional<std::string>> distinct;
-    for (const std::string& path : paths)
+    for (const std::string& path : paths) {
         distinct.insert(volumeLabel(path, platform, systemDrive));
-    if (distinct.size() != 1)
+    }
+    if (distinct.size() != 1) {
         return std::nullopt;
+    }
     return *distinct.begin();
 }
 
 DerivedUploadLabel DerivedUploadLabel::derive(const std::vector<std::string>& paths, UploadPlatform platform,
                                               bool singleFolder, std::string_view systemDrive,
                                               const Text::Locale& locale) {
-    if (auto card = commonVolumeLabel(paths, platform, systemDrive))
+    if (auto card = commonVolumeLabel(paths, platform, systemDrive)) {
         return {*card, UploadSource::card};
+    }
     if (paths.size() == 1 && singleFolder) {
         std::string name = UploadPlatformPath::basename(platform, paths.front());
-        if (!name.empty())
+        if (!name.empty()) {
             return {std::move(name), UploadSource::folder};
+        }
     }
     std::vector<std::string> parents;
     for (const std::string& path : paths) {
         std::string parent = UploadPlatformPath::dirname(platform, path);
-        if (std::find(parents.begin(), parents.end(), parent) == parents.end())
+        if (std::find(parents.begin(), parents.end(), parent) == parents.end()) {
             parents.push_back(std::move(parent));
+        }
     }
     if (parents.size() == 1) {
         const std::string& parent = parents.front();
         std::string name = UploadPlatformPath::basename(platform, parent);
         const bool isRoot = parent == parent.substr(0, UploadPlatformPath::rootLength(platform, parent));
-        if (!name.empty() && !isRoot)
+        if (!name.empty() && !isRoot) {
             return {std::move(name), UploadSource::files};
+        }
     }
     return {UploadLabelWording::itemCount(static_cast<std::int64_t>(paths.size()), locale),
             UploadSource::files};
@@ -180,8 +203,9 @@ DerivedUploadLabel DerivedUploadLabel::derive(const std::vector<std::string>& pa
 bool DerivedUploadLabel::isFolder(std::string_view path) {
     const std::string absolute = standardizePath(path, POSIX::currentDirectory().value_or("/"));
     struct stat info {};
-    if (::lstat(absolute.c_str(), &info) != 0)
+    if (::lstat(absolute.c_str(), &info) != 0) {
         return false;
+    }
     return S_ISDIR(info.st_mode);
 }
 

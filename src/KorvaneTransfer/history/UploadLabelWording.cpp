@@ -16,8 +16,9 @@ std::string defaultLabel(std::chrono::system_clock::time_point date, const Text:
         day = fields->day;
         month = fields->month;
     }
-    if (month < 1 || month > 12)
+    if (month < 1 || month > 12) {
         month = 1;
+    }
     return "Upload on " + std::to_string(day) + " " + months[static_cast<std::size_t>(month - 1)];
 }
 
@@ -26,8 +27,9 @@ std::string itemCount(std::int64_t count, const Text::Locale& locale) {
 }
 
 std::string labelWithMore(std::string_view label, std::int64_t more, const Text::Locale& locale) {
-    if (more < 1)
+    if (more < 1) {
         return std::string(label);
+    }
     return std::string(label) + " + " + UploadText::count(more, "more", "more", locale);
 }
 

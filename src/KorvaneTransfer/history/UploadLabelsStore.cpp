@@ -15,11 +15,13 @@ constexpr double kThirtyDaysMilliseconds = 2'592'000'000.0;
 
 std::string joinedSources(const std::optional<std::vector<std::string>>& sources) {
     std::string joined;
-    if (!sources)
+    if (!sources) {
         return joined;
+    }
     for (std::size_t i = 0; i < sources->size(); ++i) {
-        if (i > 0)
+        if (i > 0) {
             joined += '\0';
+        }
         joined += (*sources)[i];
     }
     return joined;
@@ -45,12 +47,14 @@ OrderedJSON::Object UploadLabel::json() const {
                                {"startedAt", startedAt}};
     if (sources) {
         OrderedJSON::Array array;
-        for (const std::string& text : *sources)
+        for (const std::string& text : *sources) {
             array.emplace_back(text);
+        }
         object.setValue("sources", OrderedJSON(std::move(array)));
     }
-    if (accountId)
+    if (accountId) {
         object.setValue("accountId", OrderedJSON(*accountId));
+    }
     return object;
 }
 
@@ -59,27 +63,32 @@ std::optional<UploadLabel> UploadLabel::fromJSON(const OrderedJSON& json) {
     const std::string* label = stringMember(json, "label");
     const std::string* startedAt = stringMember(json, "startedAt");
     const std::string* source = stringMember(json, "source");
-    if (!groupId || !label || !startedAt || !source)
+    if (!groupId || !label || !startedAt || !source) {
         return std::nullopt;
+    }
     std::optional<UploadSource> kind = fromRawValue<UploadSource>(*source);
-    if (!kind)
+    if (!kind) {
         return std::nullopt;
+    }
     UploadLabel out{*groupId, *label, *kind, *startedAt, std::nullopt, std::nullopt};
     if (const OrderedJSON* sources = json.member("sources")) {
         const OrderedJSON::Array* array = sources->arrayValue();
-        if (!array)
+        if (!array) {
             return std::nullopt;
+        }
         out.sources.emplace();
         for (const OrderedJSON& element : *array) {
             const std::string* text = element.stringValue();
-            if (!text)
+            if (!text) {
                 return std::nullopt;
+            }
             out.sources->push_back(*text);
         }
     }
     if (const OrderedJSON* account = json.member("accountId")) {
-        if (!account->stringValue())
+        if (!account->stringValue()) {
             return std::nullopt;
+        }
         out.accountId = *account->stringValue();
     }
     return out;
@@ -87,8 +96,9 @@ std::optional<UploadLabel> UploadLabel::fromJSON(const OrderedJSON& json) {
 
 UploadLabelsStore::UploadLabelsStore(std::optional<std::string> path, Clock::Duration debounce,
                                      JSONFileWriter::ErrorHandler onError, Clock& clock, Executor& executor) {
-    if (path)
+    if (path) {
         writer_ = JSONFileWriter::make(std::move(*path), debounce, std::move(onError), clock, executor);
+    }
 }
 
 UploadLabelsStore::~UploadLabelsStore() = default;
@@ -96,17 +106,21 @@ UploadLabelsStore::~UploadLabelsStore() = default;
 UploadLabelsStore::State UploadLabelsStore::read(const std::string& path) {
     State state;
     std::optional<OrderedJSON::Object> batches = readUploadStoreSection(path, "batches");
-    if (!batches)
+    if (!batches) {
         return state;
+    }
     for (const auto& entry : batches->entries) {
         const OrderedJSON::Object* object = entry.value.objectValue();
-        if (!object)
+        if (!object) {
             continue;
+        }
         std::optional<UploadLabel> label = UploadLabel::fromJSON(entry.value);
-        if (!label)
+        if (!label) {
             continue;
-        if (!state.entries.contains(entry.key))
+        }
+        if (!state.entries.contains(entry.key)) {
             state.order.push_back(entry.key);
+        }
         state.entries[entry.key] = Entry{std::move(*label), *object};
     }
     return state;
@@ -121,8 +135,9 @@ void UploadLabelsStore::load() {
 std::optional<UploadLabel> UploadLabelsStore::label(const std::string& batchId) const {
     std::lock_guard guard(lock_);
     auto found = state_.entries.find(batchId);
-    if (found == state_.entries.end())
+    if (found == state_.entries.end()) {
         return std::nullopt;
+    }
     return found->second.label;
 }
 
@@ -130,8 +145,9 @@ std::vector<std::string> UploadLabelsStore::batchIds(const std::string& groupId)
     std::lock_guard guard(lock_);
     std::vector<std::string> ids;
     for (const std::string& id : state_.order) {
-        if (state_.entries.at(id).label.groupId == groupId)
+        if (state_.entries.at(id).label.groupId == groupId) {
             ids.push_back(id);
+        }
     }
     return ids;
 }
@@ -141,15 +157,18 @@ void UploadLabelsStore::record(const UploadLabel& label, const std::vector<std::
     bool stored = false;
     for (const std::string& id : batchIds) {
         auto found = state_.entries.find(id);
-        if (found != state_.entries.end() && found->second.label.sameLabel(label))
+        if (found != state_.entries.end() && found->second.label.sameLabel(label)) {
             continue;
-        if (found == state_.entries.end())
+        }
+        if (found == state_.entries.end()) {
             state_.order.push_back(id);
+        }
         state_.entries[id] = Entry{label, label.json()};
         stored = true;
     }
-    if (stored)
+    if (stored) {
         save();
+    }
 }
 
 void UploadLabelsStore::remove(const std::vector<std::string>& batchIds) {
@@ -161,8 +180,9 @@ void UploadLabelsStore::remove(const std::vector<std::string>& batchIds) {
             removed = true;
         }
     }
-    if (removed)
+    if (removed) {
         save();
+    }
 }
 
 void UploadLabelsStore::prune(double nowMilliseconds,
@@ -170,42 +190,50 @@ void UploadLabelsStore::prune(double nowMilliseconds,
     std::vector<std::pair<std::string, UploadLabel>> snapshot;
     {
         std::lock_guard guard(lock_);
-        for (const std::string& id : state_.order)
+        for (const std::string& id : state_.order) {
             snapshot.emplace_back(id, state_.entries.at(id).label);
+        }
     }
     std::vector<std::string> removals;
     for (const auto& [id, label] : snapshot) {
         if (auto started = parseISO8601Date(label.startedAt)) {
             const double startedMilliseconds =
                 std::chrono::duration<double, std::milli>(started->time_since_epoch()).count();
-            if (nowMilliseconds - startedMilliseconds < kThirtyDaysMilliseconds)
+            if (nowMilliseconds - startedMilliseconds < kThirtyDaysMilliseconds) {
                 continue;
+            }
         }
-        if (!keep(id, label))
+        if (!keep(id, label)) {
             removals.push_back(id);
+        }
     }
-    if (!removals.empty())
+    if (!removals.empty()) {
         remove(removals);
+    }
 }
 
 void UploadLabelsStore::save() {
-    if (!writer_)
+    if (!writer_) {
         return;
+    }
     OrderedJSON::Object batches;
-    for (const std::string& id : state_.order)
+    for (const std::string& id : state_.order) {
         batches.setValue(id, OrderedJSON(state_.entries.at(id).json));
+    }
     writer_->schedule(OrderedJSON(OrderedJSON::Object{{"version", 1}, {"batches", std::move(batches)}}));
 }
 
 Async<void> UploadLabelsStore::flush() {
-    if (!writer_)
+    if (!writer_) {
         co_return;
+    }
     co_await writer_->flush();
 }
 
 void UploadLabelsStore::close() {
-    if (writer_)
+    if (writer_) {
         writer_->close();
+    }
 }
 
 namespace {
@@ -256,8 +284,9 @@ std::vector<EarlierUpload> earlierUploads(const UploadItems& items, const Text::
     for (std::size_t at = 0; at < items.size(); ++at) {
         const UploadItem& item = items[at];
         auto cached = cache.find(item.batchId);
-        if (cached == cache.end())
+        if (cached == cache.end()) {
             cached = cache.emplace(item.batchId, labels.label(item.batchId)).first;
+        }
         const std::optional<UploadLabel>& label = cached->second;
         const std::string key = label ? label->groupId : item.batchId;
         auto found = building.find(key);
@@ -271,11 +300,13 @@ std::vector<EarlierUpload> earlierUploads(const UploadItems& items, const Text::
             found = building.emplace(key, std::move(fresh)).first;
         }
         Building& group = found->second;
-        if (std::find(group.batchIds.begin(), group.batchIds.end(), item.batchId) == group.batchIds.end())
+        if (std::find(group.batchIds.begin(), group.batchIds.end(), item.batchId) == group.batchIds.end()) {
             group.batchIds.push_back(item.batchId);
+        }
         group.items.pushShared(items.shared(at));
-        if (!label && item.addedAt < group.group.startedAt)
+        if (!label && item.addedAt < group.group.startedAt) {
             group.group.startedAt = item.addedAt;
+        }
         count(group.group, item);
     }
 
@@ -294,8 +325,9 @@ std::vector<EarlierUpload> earlierUploads(const UploadItems& items, const Text::
         if (std::none_of(grouped.begin(), grouped.end(), isOpen)) {
             for (const UploadItem& item : grouped) {
                 if (item.finishedAt && !item.finishedAt->empty() &&
-                    (!b.group.finishedAt || *b.group.finishedAt < *item.finishedAt))
+                    (!b.group.finishedAt || *b.group.finishedAt < *item.finishedAt)) {
                     b.group.finishedAt = item.finishedAt;
+                }
             }
         }
         out.push_back(EarlierUpload{std::move(b.group), std::move(b.batchIds), std::move(b.items)});

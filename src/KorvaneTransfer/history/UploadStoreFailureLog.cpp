@@ -10,8 +10,9 @@ JSONFileWriter::ErrorHandler uploadStoreFailureLog(const KorvaneLogger& logger, 
         std::string description = "unknown error";
         if (const auto* e = findError<std::exception>(error)) {
             description = detail::localizedDescription(*e);
-            if (description.empty())
+            if (description.empty()) {
                 description = detail::textualDescription(*e);
+            }
         }
         logger.warn("could not save",
                     {{"event", "upload.store.write_failed"}, {"file", file}, {"err", description}});

@@ -11,19 +11,22 @@ std::optional<OrderedJSON::Object> readUploadStoreSection(const std::string& pat
     OrderedJSON root;
     try {
         std::optional<POSIX::Bytes> bytes = POSIX::readFileIfExists(path, maximumFileSize);
-        if (!bytes)
+        if (!bytes) {
             return std::nullopt;
+        }
         root =
             OrderedJSON::parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     } catch (const std::exception&) {
         return std::nullopt;
     }
     const OrderedJSON* version = root.member("version");
-    if (!root.objectValue() || !version || version->numberValue() != 1.0)
+    if (!root.objectValue() || !version || version->numberValue() != 1.0) {
         return std::nullopt;
+    }
     const OrderedJSON* section = root.member(key);
-    if (!section || !section->objectValue())
+    if (!section || !section->objectValue()) {
         return std::nullopt;
+    }
     return *section->objectValue();
 }
 

@@ -59,8 +59,9 @@ Async<void> HubAfterChange::follow(bool start) {
     }
     // A large batch's merge is costly: merged once, and again only for a new storage block.
     auto s = owner_.mergedState();
-    if (owner_.keepProjectedBlock(s))
+    if (owner_.keepProjectedBlock(s)) {
         s = owner_.mergedState();
+    }
     owner_.phaseChanged(s);
     const bool startWanted = start || context_.preferences->get().autoStart;
     switch (HubStartRule::afterChange(s, someActive, startWanted, *batches.session())) {

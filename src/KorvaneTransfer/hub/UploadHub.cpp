@@ -406,8 +406,9 @@ void UploadHub::refreshBlock() {
 
 bool UploadHub::keepProjectedBlock(const UploadQueueState& merged) {
     auto block = merged.projectedStorageBlock();
-    if (block == conditions_.storageBlock)
+    if (block == conditions_.storageBlock) {
         return false;
+    }
     conditions_.storageBlock = std::move(block);
     return true;
 }

@@ -65,8 +65,9 @@ Async<UploadIdentityMatching::Table> UploadIdentityMatching::match(std::vector<U
         std::optional<Finished> finished;
         auto finishedResult = co_await attempt(group.next());
         failure = finishedResult.error();
-        if (finishedResult.ok())
+        if (finishedResult.ok()) {
             finished = std::move(finishedResult).value();
+        }
         if (failure || !finished) {
             break;
         }

@@ -53,10 +53,12 @@ private:
 
     // Where a path goes among the inputs, by its extension.
     static std::vector<std::string> UploadInputs::*listOf(std::string_view path) {
-        if (isVideoPath(path))
+        if (isVideoPath(path)) {
             return &UploadInputs::videoPaths;
-        if (isSidecarPath(path))
+        }
+        if (isSidecarPath(path)) {
             return &UploadInputs::sidecarPaths;
+        }
         return &UploadInputs::photoPaths;
     }
 
@@ -89,25 +91,29 @@ private:
         const std::size_t count = end - begin;
         const std::size_t parts = stretchCount(count, entriesPerThread, mostThreads);
         if (parts <= 1) {
-            for (std::size_t at = begin; at < end; ++at)
-                if (isFile(entries[at]))
+            for (std::size_t at = begin; at < end; ++at) {
+                if (isFile(entries[at])) {
                     classify(pathOf(prefix, entries[at].name));
+                }
+            }
             return;
         }
         std::vector<UploadInputs> stretches(parts);
         onStretches(count, parts, [&](std::size_t part, std::size_t first, std::size_t last) {
             UploadInputs& sorted = stretches[part];
             sorted.photoPaths.reserve(last - first);
-            for (std::size_t at = begin + first; at < begin + last; ++at)
+            for (std::size_t at = begin + first; at < begin + last; ++at) {
                 if (isFile(entries[at])) {
                     std::string path = pathOf(prefix, entries[at].name);
                     (sorted.*listOf(path)).push_back(std::move(path));
                 }
+            }
         });
         for (const auto list : lists) {
             std::size_t more = 0;
-            for (const auto& stretch : stretches)
+            for (const auto& stretch : stretches) {
                 more += (stretch.*list).size();
+            }
             (inputs_.*list).reserve((inputs_.*list).size() + more);
         }
         for (auto& stretch : stretches) {

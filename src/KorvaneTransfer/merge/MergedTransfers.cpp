@@ -41,10 +41,12 @@ int phaseRank(UploadPhase phase) {
 // A running half whose only items left are ready ones waits for the user; it does not keep the
 // add active.
 bool keepsActive(const UploadQueueState& half) {
-    if (!half.active)
+    if (!half.active) {
         return false;
-    if (half.phase != UploadPhase::running)
+    }
+    if (half.phase != UploadPhase::running) {
         return true;
+    }
     const UploadCounts& counts = half.counts;
     const int sending = counts.count(UploadItemStatus::queued) + counts.count(UploadItemStatus::uploading);
     return !(sending <= 0 && counts.count(UploadItemStatus::ready) != 0);
@@ -68,8 +70,9 @@ struct Gathered {
     std::int64_t completedBytes = 0;
 
     void add(std::shared_ptr<const UploadItem> item) {
-        if (!current.empty() && item->addedAt < current.back()->addedAt)
+        if (!current.empty() && item->addedAt < current.back()->addedAt) {
             sorted = false;
+        }
         counts[std::size_t(item->status)] += 1;
         if (item->status != UploadItemStatus::skipped && item->status != UploadItemStatus::cancelled) {
             addSize(item->kind == UploadMediaKind::video ? video : photo, item->size);
@@ -87,11 +90,13 @@ struct Gathered {
     // The stretch after this one, joined to it.
     void add(Gathered&& next) {
         if (!current.empty() && !next.current.empty() &&
-            next.current.front()->addedAt < current.back()->addedAt)
+            next.current.front()->addedAt < current.back()->addedAt) {
             sorted = false;
+        }
         sorted = sorted && next.sorted;
-        for (std::size_t at = 0; at < counts.size(); ++at)
+        for (std::size_t at = 0; at < counts.size(); ++at) {
             counts[at] += next.counts[at];
+        }
         photo.files += next.photo.files;
         photo.bytes += next.photo.bytes;
         video.files += next.video.files;
@@ -111,18 +116,21 @@ UploadItems MergedTransfers::sortedByAddedAt(UploadItems items) {
     const auto earlierAdded = [](const UploadItem& a, const UploadItem& b) { return a.addedAt < b.addedAt; };
     // A half lists its items in the order they were added, so the items mostly come sorted: a
     // check is a fraction of a stable sort's moves.
-    if (std::is_sorted(read.begin(), read.end(), earlierAdded))
+    if (std::is_sorted(read.begin(), read.end(), earlierAdded)) {
         return items;
+    }
     // The order is found over indices and the items shared in it, never copied.
     std::vector<std::size_t> order(read.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
+    for (std::size_t i = 0; i < order.size(); ++i) {
         order[i] = i;
+    }
     std::stable_sort(order.begin(), order.end(),
                      [&read](std::size_t a, std::size_t b) { return read[a].addedAt < read[b].addedAt; });
     UploadItems sorted;
     sorted.reserve(read.size());
-    for (const std::size_t at : order)
+    for (const std::size_t at : order) {
         sorted.pushShared(read.shared(at));
+    }
     return sorted;
 }
 
@@ -170,8 +178,9 @@ MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const Uplo
                 // each stays alive beside the first while the states before are read.
                 if (entry.item && entry.missing == missing && entry.sentBefore == sentBefore &&
                     entry.current == current && (entry.source == source || *entry.source == *source)) {
-                    if (entry.source != source)
+                    if (entry.source != source) {
                         entry.source = source;
+                    }
                     return;
                 }
                 // An item that already reads as the merge would make it (the photo half's items of
@@ -192,8 +201,9 @@ MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const Uplo
                     item->cause = UploadFailureCause::other;
                     item->skipReason = UploadSkipReason::duplicate;
                 }
-                if (current)
+                if (current) {
                     item->batchId = *inputs.runId;
+                }
                 entry = Items::Made{source, std::move(item), missing, sentBefore, current};
             };
             // A large batch's items are merged in stretches side by side: one after another, the
@@ -204,34 +214,42 @@ MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const Uplo
             onStretches(items.size(), parts, [&](std::size_t stretch, std::size_t begin, std::size_t end) {
                 for (std::size_t at = begin; at < end; ++at) {
                     mergeAt(at);
-                    if (kept[at].item && kept[at].current)
+                    if (kept[at].item && kept[at].current) {
                         stretches[stretch].add(kept[at].item);
+                    }
                 }
             });
-            for (auto& stretch : stretches)
+            for (auto& stretch : stretches) {
                 gathered.add(std::move(stretch));
-            for (const Items::Made& facts : kept)
-                if (facts.item && !facts.current)
+            }
+            for (const Items::Made& facts : kept) {
+                if (facts.item && !facts.current) {
                     part.earlier.pushShared(facts.item);
+                }
+            }
             part.halves[h] = items;
         }
         // Stable, by the ISO-8601 text of `addedAt`; a half lists its items in the order they were
         // added, so they mostly come sorted already.
         auto& current = gathered.current;
-        if (!gathered.sorted)
+        if (!gathered.sorted) {
             std::stable_sort(
                 current.begin(), current.end(),
                 [](const std::shared_ptr<const UploadItem>& a, const std::shared_ptr<const UploadItem>& b) {
                     return a->addedAt < b->addedAt;
                 });
+        }
         UploadQueueState& items = part.state;
         items.items.reserve(current.size());
-        for (auto& item : current)
+        for (auto& item : current) {
             items.items.pushShared(std::move(item));
+        }
         part.earlier = sortedByAddedAt(std::move(part.earlier));
-        for (const auto& [status, name] : RawValues<UploadItemStatus>::cases)
-            if (const int count = gathered.counts[std::size_t(status)]; count > 0)
+        for (const auto& [status, name] : RawValues<UploadItemStatus>::cases) {
+            if (const int count = gathered.counts[std::size_t(status)]; count > 0) {
                 items.counts.setCount(status, count);
+            }
+        }
         items.photo = gathered.photo;
         items.video = gathered.video;
         items.totalBytes = gathered.totalBytes;
@@ -248,8 +266,9 @@ MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const Uplo
     std::vector<const UploadQueueState*> running;
     if (inputs.runId) {
         for (const UploadQueueState* half : {&photo, &video}) {
-            if (half->currentBatchId && inputs.runBatchIds.contains(*half->currentBatchId))
+            if (half->currentBatchId && inputs.runBatchIds.contains(*half->currentBatchId)) {
                 running.push_back(half);
+            }
         }
     }
 
@@ -257,21 +276,25 @@ MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const Uplo
     for (const UploadQueueState* half : running) {
         state.bytesPerSecond += half->bytesPerSecond;
         if (half->message && !half->message->empty()) {
-            if (!message.empty())
+            if (!message.empty()) {
                 message += ' ';
+            }
             message += *half->message;
         }
         const UploadPhase shown = half->displayPhase();
-        if (phaseRank(shown) < phaseRank(state.phase))
+        if (phaseRank(shown) < phaseRank(state.phase)) {
             state.phase = shown;
+        }
         state.active = state.active || keepsActive(*half);
         state.paused = state.paused || half->paused;
         state.reviewing = state.reviewing || half->reviewing;
     }
-    if (!message.empty())
+    if (!message.empty()) {
         state.message = message;
-    if (!state.items.empty())
+    }
+    if (!state.items.empty()) {
         state.currentBatchId = inputs.runId;
+    }
     state.etaSeconds = estimateSecondsLeft(state.totalBytes, state.transferredBytes, state.bytesPerSecond);
 
     // The hub sets the batch's own facts; the merge gives the neutral ones.
@@ -284,17 +307,21 @@ MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const Uplo
 std::optional<UploadReviewProgress>
 MergedTransfers::combinedReview(const std::optional<UploadReviewProgress>& photo,
                                 const std::optional<UploadReviewProgress>& video) {
-    if (!photo)
+    if (!photo) {
         return video;
-    if (!video)
+    }
+    if (!video) {
         return photo;
-    if (photo->stage != video->stage)
+    }
+    if (photo->stage != video->stage) {
         return static_cast<int>(photo->stage) < static_cast<int>(video->stage) ? photo : video;
+    }
     UploadReviewProgress combined;
     combined.stage = photo->stage;
     combined.completed = photo->completed + video->completed;
-    if (photo->total && video->total)
+    if (photo->total && video->total) {
         combined.total = *photo->total + *video->total;
+    }
     return combined;
 }
 

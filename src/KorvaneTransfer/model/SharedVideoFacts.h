@@ -19,8 +19,9 @@ public:
     SharedVideoFacts(VideoMetadata facts)
         : facts_(std::make_shared<const VideoMetadata>(std::move(facts))) {}
     SharedVideoFacts(const std::optional<VideoMetadata>& facts) {
-        if (facts)
+        if (facts) {
             facts_ = std::make_shared<const VideoMetadata>(*facts);
+        }
     }
 
     bool has_value() const noexcept { return facts_ != nullptr; }

@@ -30,8 +30,9 @@ class UploadItems {
     // Every item held was made here as a changeable object (never a const one), so that an item
     // held by this vector alone may be changed in place.
     static UploadItem& own(Slot& slot) {
-        if (slot.use_count() != 1)
+        if (slot.use_count() != 1) {
             slot = std::make_shared<UploadItem>(*slot);
+        }
         return const_cast<UploadItem&>(*slot);
     }
     // The list as it reads; an empty one when none was made.
@@ -41,10 +42,11 @@ class UploadItems {
     }
     // The list of this vector alone, taken from the one it shares before it changes.
     Slots& change() {
-        if (!slots_)
+        if (!slots_) {
             slots_ = std::make_shared<Slots>();
-        else if (slots_.use_count() != 1)
+        } else if (slots_.use_count() != 1) {
             slots_ = std::make_shared<Slots>(*slots_);
+        }
         return *slots_;
     }
     UploadItem& ownAt(std::size_t at) { return own(change()[at]); }
@@ -72,10 +74,11 @@ class UploadItems {
         }
 
         reference operator*() const {
-            if constexpr (Mutable)
+            if constexpr (Mutable) {
                 return owner_->ownAt(at_);
-            else
+            } else {
                 return *owner_->read()[at_];
+            }
         }
         pointer operator->() const { return &**this; }
         reference operator[](difference_type n) const { return *(*this + n); }
@@ -127,8 +130,9 @@ public:
     UploadItems(std::vector<UploadItem>&& items) {
         Slots& list = change();
         list.reserve(items.size());
-        for (auto& item : items)
+        for (auto& item : items) {
             list.push_back(std::make_shared<UploadItem>(std::move(item)));
+        }
     }
     template <class It>
         requires(!std::is_integral_v<It>)
@@ -163,8 +167,9 @@ public:
         Slots& list = change();
         const size_type before = list.size();
         list.resize(count);
-        for (size_type i = before; i < count; ++i)
+        for (size_type i = before; i < count; ++i) {
             list[i] = std::make_shared<UploadItem>();
+        }
     }
 
     const UploadItem& operator[](size_type at) const { return *read()[at]; }
@@ -225,8 +230,9 @@ public:
     iterator insert(const_iterator at, It first, It last) {
         const size_type place = at.place();
         Slots made;
-        for (; first != last; ++first)
+        for (; first != last; ++first) {
             made.push_back(std::make_shared<UploadItem>(*first));
+        }
         Slots& list = change();
         list.insert(list.begin() + difference_type(place), std::make_move_iterator(made.begin()),
                     std::make_move_iterator(made.end()));
@@ -246,8 +252,9 @@ public:
     }
     template <class It> void assign(It first, It last) {
         Slots made;
-        for (; first != last; ++first)
+        for (; first != last; ++first) {
             made.push_back(std::make_shared<UploadItem>(*first));
+        }
         slots_ = std::make_shared<Slots>(std::move(made));
     }
 
@@ -256,13 +263,17 @@ public:
     friend bool operator==(const UploadItems& a, const UploadItems& b) {
         const Slots& left = a.read();
         const Slots& right = b.read();
-        if (&left == &right)
+        if (&left == &right) {
             return true;
-        if (left.size() != right.size())
+        }
+        if (left.size() != right.size()) {
             return false;
-        for (size_type i = 0; i < left.size(); ++i)
-            if (left[i] != right[i] && !(*left[i] == *right[i]))
+        }
+        for (size_type i = 0; i < left.size(); ++i) {
+            if (left[i] != right[i] && !(*left[i] == *right[i])) {
                 return false;
+            }
+        }
         return true;
     }
     friend bool operator==(const UploadItems& a, const std::vector<UploadItem>& b) {
@@ -271,8 +282,9 @@ public:
 
     // Erases the items `picked` chooses, as std::erase_if does for a vector; answers how many.
     template <class Picked> friend size_type erase_if(UploadItems& items, Picked picked) {
-        if (items.empty())
+        if (items.empty()) {
             return 0;
+        }
         return std::erase_if(items.change(), [&](const Slot& slot) { return bool(picked(*slot)); });
     }
 

@@ -18,8 +18,9 @@ using enum UploadItemStatus;
 
 std::optional<std::string> PhotoAcknowledgements::ledgerScope(const std::string& accountId) {
     const auto& dependencies = parts_.dependencies;
-    if (!dependencies.ledger || accountId.empty())
+    if (!dependencies.ledger || accountId.empty()) {
         return std::nullopt;
+    }
     std::exception_ptr failure;
     try {
         const std::string host =
@@ -38,11 +39,13 @@ std::optional<std::string> PhotoAcknowledgements::ledgerScope(const std::string&
 }
 
 Async<std::optional<std::string>> PhotoAcknowledgements::openLedger(const std::string& accountId) {
-    if (!parts_.dependencies.ledger)
+    if (!parts_.dependencies.ledger) {
         co_return std::nullopt;
+    }
     auto scope = ledgerScope(accountId);
-    if (!scope)
+    if (!scope) {
         co_return std::nullopt;
+    }
     std::exception_ptr failure = (co_await attempt(parts_.dependencies.ledger->store->load())).error();
     if (failure) {
         parts_.logger->warn(
@@ -55,8 +58,9 @@ Async<std::optional<std::string>> PhotoAcknowledgements::openLedger(const std::s
 
 void PhotoAcknowledgements::recordTransfer(const std::string& id) {
     auto* found = task(id);
-    if (!found)
+    if (!found) {
         return;
+    }
     found->setAck(UploadAcknowledgement::transfer);
     const bool unread = parts_.captureTimes.takeUnread(id);
     if (!(unread && !Text::hasText(found->capturedAt()))) {
@@ -67,8 +71,9 @@ void PhotoAcknowledgements::recordTransfer(const std::string& id) {
             found = task(id);
         }
     }
-    if (found && parts_.dependencies.confirm && Text::hasText(found->capturedAt()))
+    if (found && parts_.dependencies.confirm && Text::hasText(found->capturedAt())) {
         parts_.confirmations.add(*found);
+    }
 }
 
 Async<void> PhotoAcknowledgements::confirm(std::vector<StoredUploadTask> tasks) {
@@ -83,34 +88,41 @@ Async<void> PhotoAcknowledgements::confirm(std::vector<StoredUploadTask> tasks) 
     std::optional<UploadAccount> account;
     auto accountResult = co_await attempt(owner_.requireAccountToManage());
     failure = accountResult.error();
-    if (accountResult.ok())
+    if (accountResult.ok()) {
         account = std::move(accountResult).value();
+    }
     if (failure) {
         logFailure(failure);
         co_return;
     }
     std::vector<StoredUploadTask> kept;
-    for (auto& task : tasks)
-        if (task.accountId() == account->id && Text::hasText(task.capturedAt()))
+    for (auto& task : tasks) {
+        if (task.accountId() == account->id && Text::hasText(task.capturedAt())) {
             kept.push_back(task);
-    if (kept.empty())
+        }
+    }
+    if (kept.empty()) {
         co_return;
+    }
     std::vector<UploadConfirmCandidate> candidates;
-    for (const auto& task : kept)
+    for (const auto& task : kept) {
         candidates.push_back({task.id(), task.name(), *task.capturedAt()});
+    }
     std::map<std::string, std::int64_t> imageIds;
     auto imageIdsResult = co_await attempt(parts_.dependencies.confirm(*account, candidates));
     failure = imageIdsResult.error();
-    if (imageIdsResult.ok())
+    if (imageIdsResult.ok()) {
         imageIds = std::move(imageIdsResult).value();
+    }
     if (failure) {
         logFailure(failure);
         co_return;
     }
     if (parts_.dependencies.unconfirmed) {
         std::vector<std::pair<std::string, bool>> marks;
-        for (const auto& task : kept)
+        for (const auto& task : kept) {
             marks.emplace_back(task.id(), !imageIds.contains(task.id()));
+        }
         parts_.dependencies.unconfirmed->update(account->id, marks);
     }
     std::vector<UploadLedgerChange> changes;
@@ -119,21 +131,24 @@ Async<void> PhotoAcknowledgements::confirm(std::vector<StoredUploadTask> tasks) 
         // The queue's task changes where it is; one no longer queued only tells the ledger.
         auto* current = task(id);
         StoredUploadTask& record = current ? *current : handed;
-        if (record.status() != success)
+        if (record.status() != success) {
             continue;
+        }
         const auto scope = ledgerScope(record.accountId());
         if (auto image = imageIds.find(id); image != imageIds.end()) {
             record.setImageId(image->second);
             record.setAck(UploadAcknowledgement::server);
             unconfirmedIds_.erase(id);
-            if (scope)
+            if (scope) {
                 changes.push_back(UploadLedgerChange::record(PhotoLedgerLookup::recordOf(
                     record, *scope, UploadAcknowledgement::server, UploadLedgerSource::upload)));
+            }
         } else {
             record.setAck(std::nullopt);
             unconfirmedIds_.insert(id);
-            if (scope)
+            if (scope) {
                 changes.push_back(UploadLedgerChange::forget(*scope, record.canonicalPath()));
+            }
         }
     }
     parts_.ledgerWriter.flushLedger(std::move(changes));
@@ -143,12 +158,15 @@ Async<void> PhotoAcknowledgements::confirm(std::vector<StoredUploadTask> tasks) 
 Async<int> PhotoAcknowledgements::reconcile(std::string accountId,
                                             std::function<bool(const StoredUploadTask&)> inBatch) {
     const auto scope = co_await openLedger(accountId);
-    if (!scope)
+    if (!scope) {
         co_return 0;
+    }
     std::vector<std::string> ids;
-    for (const auto& task : parts_.tasks)
-        if (inBatch(task))
+    for (const auto& task : parts_.tasks) {
+        if (inBatch(task)) {
             ids.push_back(task.id());
+        }
+    }
     const auto reconciled = co_await PhotoQueueRestore::reconcile(
         std::move(ids), [this](const std::string& id) { return task(id); },
         [store = parts_.dependencies.ledger->store, scope = *scope](UploadLedgerFile file) {
@@ -156,20 +174,24 @@ Async<int> PhotoAcknowledgements::reconcile(std::string accountId,
         },
         [this] { return owner_.now(); });
     std::vector<UploadLedgerChange> lost;
-    for (const auto& sent : reconciled.lost)
+    for (const auto& sent : reconciled.lost) {
         lost.push_back(UploadLedgerChange::record(
             PhotoLedgerLookup::recordOf(sent, *scope, *sent.ack(), UploadLedgerSource::upload)));
+    }
     parts_.ledgerWriter.flushLedger(std::move(lost));
     co_return reconciled.delivered;
 }
 
 void PhotoAcknowledgements::retainUnconfirmed(const std::string& accountId) {
-    if (!parts_.dependencies.unconfirmed || accountId.empty())
+    if (!parts_.dependencies.unconfirmed || accountId.empty()) {
         return;
+    }
     std::set<std::string> ids;
-    for (const auto& task : parts_.tasks)
-        if (task.accountId() == accountId)
+    for (const auto& task : parts_.tasks) {
+        if (task.accountId() == accountId) {
             ids.insert(task.id());
+        }
+    }
     parts_.dependencies.unconfirmed->retain(accountId, ids);
 }
 

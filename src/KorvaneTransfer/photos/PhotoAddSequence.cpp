@@ -30,8 +30,9 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths, st
     // one in the middle of its review. The queue is saved once it is reviewed. While a batch
     // runs, its landings are saved as they come.
     PhotoSaveScheduler::Hold heldSaves;
-    if (parts_.run.phase() != UploadPhase::running && parts_.run.phase() != UploadPhase::pausing)
+    if (parts_.run.phase() != UploadPhase::running && parts_.run.phase() != UploadPhase::pausing) {
         heldSaves = owner_.holdSaves();
+    }
     // The entries this add replaces wait aside until the review has said whether their files go
     // again; one being sent is not replaced.
     const std::set<std::string> setAside =
@@ -82,34 +83,40 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths, st
     PhotoCaptureTimes::Reading reading;
     {
         std::vector<const StoredUploadTask*> toRead;
-        for (const auto& task : added)
-            if (task.status() == ready && !ledgerCaptured.contains(task.idView()))
+        for (const auto& task : added) {
+            if (task.status() == ready && !ledgerCaptured.contains(task.idView())) {
                 toRead.push_back(&task);
+            }
+        }
         reading = parts_.captureTimes.begin(toRead, metadataProgress);
     }
 
     std::vector<std::string> addedIds;
     addedIds.reserve(added.size());
-    for (const auto& task : added)
+    for (const auto& task : added) {
         addedIds.push_back(task.id());
+    }
     // Handed over whole: the list's emptied places, one large block, go with it.
     parts_.tasks.add(std::move(added));
-    if (!addedIds.empty())
+    if (!addedIds.empty()) {
         owner_.publishSnapshot();
+    }
 
     auto captureNote = co_await parts_.captureTimes.finish(
         std::move(reading), [this](const std::string& id) { return task(id); }, metadataProgress);
-    if (captureNote)
+    if (captureNote) {
         message = captureNote;
+    }
     if (scope) {
         auto records = co_await ledger->ledgerMatch(addedIds);
         alreadyUploaded += int(records.size());
         parts_.ledgerWriter.flushLedger(std::move(records));
     }
-    if (batch_.hasBatch())
+    if (batch_.hasBatch()) {
         PhotoDuplicates::skipSameCapture(
             parts_.tasks.items(), [this](const StoredUploadTask& task) { return batch_.inBatch(task); },
             setAside, batch_.now());
+    }
 
     owner_.reviewedLocally();
     if (parts_.dependencies.preflight) {
@@ -118,8 +125,9 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths, st
         auto outcomeResult = co_await attempt(
             applyPreflight(account, PhotoPreflight::question(batch_.accountTasks()), setAside));
         failure = outcomeResult.error();
-        if (outcomeResult.ok())
+        if (outcomeResult.ok()) {
             outcome = std::move(outcomeResult).value();
+        }
         if (failure) {
             // The files stay queued behind the failed check: the entries they replace go.
             dropReplaced(setAside, addedIds);
@@ -137,18 +145,21 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths, st
         }
         if (scope) {
             std::vector<UploadLedgerChange> records;
-            for (const auto& held : outcome.held)
+            for (const auto& held : outcome.held) {
                 records.push_back(UploadLedgerChange::record(PhotoLedgerLookup::recordOf(
                     held, *scope, UploadAcknowledgement::server, UploadLedgerSource::remote)));
+            }
             parts_.ledgerWriter.flushLedger(std::move(records));
         }
     }
     dropReplaced(setAside, addedIds);
-    if (auto write = parts_.ledgerWriter.writeLedgerNow())
+    if (auto write = parts_.ledgerWriter.writeLedgerNow()) {
         co_await *write;
+    }
 
-    if (parts_.run.phase() != UploadPhase::running && parts_.run.phase() != UploadPhase::pausing)
+    if (parts_.run.phase() != UploadPhase::running && parts_.run.phase() != UploadPhase::pausing) {
         parts_.run.setPhase(UploadPhase::review);
+    }
     reviewing_ = false;
     // One snapshot for the listeners and the caller: a large batch's is worth building once.
     auto state = owner_.snapshot();
@@ -193,8 +204,9 @@ Async<PhotoAddSequence::PreflightOutcome> PhotoAddSequence::applyPreflight(Uploa
 void PhotoAddSequence::dropReplaced(const std::set<std::string>& setAside,
                                     const std::vector<std::string>& addedIds) {
     const auto removed = PhotoReplacement::drop(parts_.tasks, setAside, addedIds, isRunning());
-    if (removed == 0)
+    if (removed == 0) {
         return;
+    }
     owner_.replacedDropped();
     owner_.publishSnapshot();
     owner_.scheduleSave();

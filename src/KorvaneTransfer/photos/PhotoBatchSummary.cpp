@@ -17,12 +17,15 @@ PhotoBatchSummary::of(const std::vector<std::reference_wrapper<const StoredUploa
             break;
         case success:
             ++summary.succeeded;
-            if (unconfirmedIds.contains(task.id()))
+            if (unconfirmedIds.contains(task.id())) {
                 ++summary.unconfirmed;
-            if (task.ack() == UploadAcknowledgement::server)
+            }
+            if (task.ack() == UploadAcknowledgement::server) {
                 ++summary.confirmed;
-            if (unrecordedPaths.contains(task.canonicalPath()))
+            }
+            if (unrecordedPaths.contains(task.canonicalPath())) {
                 ++summary.unrecorded;
+            }
             break;
         case UploadItemStatus::skipped:
             ++summary.skipped;
@@ -35,13 +38,15 @@ PhotoBatchSummary::of(const std::vector<std::reference_wrapper<const StoredUploa
 }
 
 std::optional<std::string> PhotoBatchSummary::message() const {
-    if (attention > 0)
+    if (attention > 0) {
         return "Upload finished with " + std::to_string(attention) + " file" + (attention == 1 ? "" : "s") +
                " needing attention.";
-    if (unconfirmed > 0)
+    }
+    if (unconfirmed > 0) {
         return "Korvane did not confirm " + std::to_string(unconfirmed) + " uploaded photo" +
                (unconfirmed == 1 ? "" : "s") + "; " + (unconfirmed == 1 ? "it" : "they") +
                " will be checked again next time.";
+    }
     if (unrecorded > 0) {
         // Kept in memory and tried again until the ledger takes them; the queue's file holds
         // them as sent meanwhile, so neither this run nor the next sends them again.

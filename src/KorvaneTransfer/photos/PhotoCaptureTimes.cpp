@@ -37,8 +37,9 @@ PhotoCaptureTimes::Reading PhotoCaptureTimes::begin(std::span<const StoredUpload
         spawn(WorkerPool::shared().executor(),
               [extractor = extractor_, concurrency = concurrency_, inputs = std::move(inputs),
                progress = std::move(progress)]() mutable -> Async<std::shared_ptr<UploadIdentityExtraction>> {
-                  if (!extractor)
+                  if (!extractor) {
                       throw UploadFailure("no capture-time reader");
+                  }
                   co_return std::make_shared<UploadIdentityExtraction>(
                       co_await extractor->extract(std::move(inputs), concurrency, progress));
               });
@@ -50,30 +51,37 @@ Async<std::optional<std::string>> PhotoCaptureTimes::finish(Reading reading, Fin
     const int total = int(ids.size());
     auto extracted = co_await attempt(reading.work_);
     if (!extracted.ok()) {
-        for (const auto& id : ids)
+        for (const auto& id : ids) {
             unread_.insert(id);
+        }
         co_return "Photo duplicate checking was unavailable; files will upload normally.";
     }
     // The only holder now: its texts are taken over.
     UploadIdentityExtraction extraction = std::move(*extracted.value());
     std::vector<bool> unreadable(ids.size(), false);
-    for (const std::size_t place : extraction.failedClientKeys)
-        if (place < unreadable.size())
+    for (const std::size_t place : extraction.failedClientKeys) {
+        if (place < unreadable.size()) {
             unreadable[place] = true;
+        }
+    }
     for (std::size_t at = 0; at < ids.size(); ++at) {
         std::optional<std::string> captured;
-        if (at < extraction.capturedAt.size() && !extraction.capturedAt[at].empty())
+        if (at < extraction.capturedAt.size() && !extraction.capturedAt[at].empty()) {
             captured = std::move(extraction.capturedAt[at]);
-        if (auto* found = find(ids[at]))
+        }
+        if (auto* found = find(ids[at])) {
             found->setCapturedAt(std::move(captured));
-        if (unreadable[at])
+        }
+        if (unreadable[at]) {
             unread_.insert(ids[at]);
-        else if (!unread_.empty())
+        } else if (!unread_.empty()) {
             unread_.erase(ids[at]);
+        }
     }
     progress(total, total);
-    if (!extraction.failedClientKeys.empty())
+    if (!extraction.failedClientKeys.empty()) {
         co_return "Some photo metadata could not be read; those files will upload normally.";
+    }
     co_return std::nullopt;
 }
 

@@ -20,8 +20,9 @@ void PhotoConfirmQueue::add(StoredUploadTask task) {
     const std::string_view id = task.idView();
     std::erase_if(awaitingConfirm_, [&](const StoredUploadTask& waiting) { return waiting.idView() == id; });
     awaitingConfirm_.push_back(std::move(task));
-    if (awaitingConfirm_.size() >= group_)
+    if (awaitingConfirm_.size() >= group_) {
         confirmNow();
+    }
 }
 
 std::optional<Task<void>> PhotoConfirmQueue::confirmNow() {

@@ -50,9 +50,11 @@ bool PhotoConnection::stillWanted(std::uint64_t epoch) const {
 }
 
 std::optional<std::string> PhotoConnection::knownHostFingerprint(const std::string& hostKey) const {
-    for (const auto& known : knownHosts_)
-        if (known.host == hostKey)
+    for (const auto& known : knownHosts_) {
+        if (known.host == hostKey) {
             return known.fingerprint;
+        }
+    }
     return std::nullopt;
 }
 
@@ -66,8 +68,9 @@ Task<void> PhotoConnection::beginOpening() {
 }
 
 void PhotoConnection::connectAhead() {
-    if (transport_ || connecting_)
+    if (transport_ || connecting_) {
         return;
+    }
     auto opening = beginOpening();
     ahead_ = opening;
     heldAhead_ = true;
@@ -80,16 +83,19 @@ void PhotoConnection::connectAhead() {
 }
 
 void PhotoConnection::forgetOpening(const Task<void>& opening) {
-    if (connecting_ && *connecting_ == opening)
+    if (connecting_ && *connecting_ == opening) {
         connecting_.reset();
-    if (ahead_ && *ahead_ == opening)
+    }
+    if (ahead_ && *ahead_ == opening) {
         ahead_.reset();
+    }
 }
 
 Async<void> PhotoConnection::ensureConnected() {
     heldAhead_ = false;
-    if (transport_)
+    if (transport_) {
         co_return;
+    }
     if (connecting_ && ahead_ && *connecting_ == *ahead_) {
         // Begun ahead of this caller, who has not tried yet: a connect that failed while the
         // review ran (the host was not reachable then, or it was given up) is tried again here,
@@ -98,10 +104,12 @@ Async<void> PhotoConnection::ensureConnected() {
         const auto early = *ahead_;
         const auto outcome = co_await attempt(early);
         forgetOpening(early);
-        if (transport_)
+        if (transport_) {
             co_return;
-        if (!outcome.ok() && isRefusedLogin(outcome.error()))
+        }
+        if (!outcome.ok() && isRefusedLogin(outcome.error())) {
             std::rethrow_exception(outcome.error());
+        }
     }
     if (connecting_) {
         auto running = *connecting_;
@@ -111,15 +119,17 @@ Async<void> PhotoConnection::ensureConnected() {
     auto opening = beginOpening();
     std::exception_ptr failure = (co_await attempt(opening)).error();
     forgetOpening(opening);
-    if (failure)
+    if (failure) {
         std::rethrow_exception(failure);
+    }
 }
 
 Async<void> PhotoConnection::openConnection() {
     const auto epoch = epoch_;
     auto credential = co_await steps_.credential();
-    if (!stillWanted(epoch))
+    if (!stillWanted(epoch)) {
         throw UploadFailure::interruptedConnection();
+    }
     co_await owner_.admitConnect(credential.endpoint);
     const int channels = std::max(owner_.channelsWanted(), 1);
     auto connected = co_await attempt(connectTransport(credential, channels, epoch));
@@ -137,15 +147,17 @@ Async<void> PhotoConnection::openConnection() {
     }
     transport_ = std::move(connected).value();
     appliedChannels_ = channels;
-    if (owner_.channelsWanted() != channels)
+    if (owner_.channelsWanted() != channels) {
         resize();
+    }
 }
 
 Async<std::shared_ptr<UploadTransport>> PhotoConnection::renewAndConnect(UploadCredential refused,
                                                                          int channels, std::uint64_t epoch) {
     auto renewed = co_await steps_.renewCredential(std::move(refused));
-    if (!stillWanted(epoch))
+    if (!stillWanted(epoch)) {
         throw UploadFailure::interruptedConnection();
+    }
     co_await owner_.admitConnect(renewed.endpoint);
     co_return co_await connectTransport(std::move(renewed), channels, epoch);
 }
@@ -153,24 +165,27 @@ Async<std::shared_ptr<UploadTransport>> PhotoConnection::renewAndConnect(UploadC
 Async<std::shared_ptr<UploadTransport>> PhotoConnection::connectTransport(UploadCredential credential,
                                                                           int channels, std::uint64_t epoch) {
     const auto parsed = RuntimeConfiguration::sftpHostAndPort(credential.endpoint);
-    if (!parsed)
+    if (!parsed) {
         throw UploadFailure("Invalid SFTP endpoint " + credential.endpoint);
+    }
     const SFTPEndpoint endpoint{parsed->first, parsed->second};
     const std::string hostKey = endpoint.description();
     for (int attempt = 0;; ++attempt) {
         // Chosen afresh for every attempt: a key trusted by an attempt that ran meanwhile is
         // checked during the handshake, before the password goes out.
         std::optional<std::string> expected;
-        if (credential.hostFingerprint)
+        if (credential.hostFingerprint) {
             expected = SSHFingerprint::normalize(*credential.hostFingerprint);
-        else
+        } else {
             expected = knownHostFingerprint(hostKey);
+        }
         SFTPConnectionOptions options(endpoint, credential.username, credential.password,
                                       HostKeyPolicy::verify(expected), std::max(channels, 1), writeWindow_,
                                       std::chrono::seconds(20),
                                       [owner = actor_, logger = logger_](const SFTPLogRecord& record) {
-                                          if (auto alive = owner.lock())
+                                          if (auto alive = owner.lock()) {
                                               log(*logger, record);
+                                          }
                                       });
         auto transport = steps_.transport(std::move(options));
         std::exception_ptr failure;
@@ -178,9 +193,10 @@ Async<std::shared_ptr<UploadTransport>> PhotoConnection::connectTransport(Upload
             const auto observed = co_await transport->connect();
             if (!expected && observed) {
                 const auto known = knownHostFingerprint(hostKey);
-                if (known && *known != *observed)
+                if (known && *known != *observed) {
                     throw UploadFailure("SFTP host key changed for " + hostKey + ": expected " + *known +
                                         ", received " + *observed);
+                }
                 if (!known) {
                     knownHosts_.push_back({hostKey, *observed});
                     owner_.hostTrusted();
@@ -191,31 +207,36 @@ Async<std::shared_ptr<UploadTransport>> PhotoConnection::connectTransport(Upload
                                                   {"port", endpoint.port},
                                                   {"fingerprint", *observed}}}});
             }
-            if (!stillWanted(epoch))
+            if (!stillWanted(epoch)) {
                 throw UploadFailure::interruptedConnection();
+            }
             co_return transport;
         } catch (const SFTPTransportError& error) {
-            if (error.kind() == SFTPTransportError::Kind::authenticationFailed)
+            if (error.kind() == SFTPTransportError::Kind::authenticationFailed) {
                 failure = std::make_exception_ptr(UploadConnectionError(
                     "Unable to connect to " + hostKey, UploadConnectionError::rejectedCredentials));
-            else
+            } else {
                 failure = std::current_exception();
+            }
         } catch (...) {
             failure = std::current_exception();
         }
         co_await transport->close();
-        if (!isRetryable(failure) || attempt == 2)
+        if (!isRetryable(failure) || attempt == 2) {
             std::rethrow_exception(failure);
+        }
         co_await steps_.sleep(attempt == 0 ? Clock::Duration(std::chrono::milliseconds(250))
                                            : Clock::Duration(std::chrono::seconds(1)));
-        if (!stillWanted(epoch))
+        if (!stillWanted(epoch)) {
             throw UploadFailure::interruptedConnection();
+        }
     }
 }
 
 void PhotoConnection::resize() {
-    if (!transport_)
+    if (!transport_) {
         return;
+    }
     auto previous = resizing_;
     auto captured = transport_;
     resizing_ = work_.spawn(strand_, [this, owner = actor_.lock(), previous, captured]() -> Async<void> {
@@ -226,11 +247,13 @@ void PhotoConnection::resize() {
                 // That resize logged its own failure; this one only waits for its turn.
             }
         }
-        if (transport_ != captured)
+        if (transport_ != captured) {
             co_return;
+        }
         const int count = owner_.channelsWanted();
-        if (appliedChannels_ == count)
+        if (appliedChannels_ == count) {
             co_return;
+        }
         std::exception_ptr failure = (co_await attempt(captured->setChannelCount(count))).error();
         if (failure) {
             logger_->warn("could not open every upload channel",
@@ -239,14 +262,16 @@ void PhotoConnection::resize() {
                            {"err", uploadErrorMessage(failure, "channel failed")}});
             co_return;
         }
-        if (transport_ == captured)
+        if (transport_ == captured) {
             appliedChannels_ = count;
+        }
     });
 }
 
 Async<void> PhotoConnection::drop(std::shared_ptr<UploadTransport> used) {
-    if (!used || transport_ != used)
+    if (!used || transport_ != used) {
         co_return;
+    }
     transport_.reset();
     appliedChannels_.reset();
     co_await used->close();
@@ -262,13 +287,15 @@ Async<void> PhotoConnection::release() {
     // program quitting) must still wait for that: once it returns, the process may end, and the
     // crypto library is torn down at exit while the SSH client still uses it to shut down its
     // channels. So each close is a task of its own that every later release also waits for.
-    if (transport)
+    if (transport) {
         closes_.push_back(
             work_.spawn(strand_, [transport]() -> Async<void> { co_await transport->close(); }));
+    }
     for (;;) {
         std::erase_if(closes_, [](const Task<void>& closing) { return closing.isFinished(); });
-        if (closes_.empty())
+        if (closes_.empty()) {
             break;
+        }
         const auto closing = closes_.front();
         try {
             co_await closing;
@@ -281,8 +308,9 @@ Async<void> PhotoConnection::release() {
 Async<void> PhotoConnection::leaveConnect() {
     // A connect under way would go on until it gave up or got through, and only then close its
     // session. Leaving it ends the attempt at once.
-    if (!connecting_)
+    if (!connecting_) {
         co_return;
+    }
     const auto opening = *connecting_;
     opening.cancel();
     try {
@@ -315,8 +343,9 @@ void PhotoConnection::log(KorvaneLogger& logger, const SFTPLogRecord& record) {
         break;
     }
     LogFields fields; // std::map keeps the keys sorted
-    for (const auto& [key, value] : record.fields)
+    for (const auto& [key, value] : record.fields) {
         fields.object.setValue(key, OrderedJSON(value));
+    }
     logger.log(level, record.message, {{"event", record.event}, {"sftp", fields}});
 }
 

@@ -27,8 +27,9 @@ template <class SameClaim, class ClaimedBefore>
 void forEachClaimedBefore(const std::vector<Claimant>& claimants, SameClaim sameClaim,
                           ClaimedBefore claimedBefore) {
     int bits = 4;
-    while ((std::size_t(1) << bits) < 2 * claimants.size())
+    while ((std::size_t(1) << bits) < 2 * claimants.size()) {
         ++bits;
+    }
     const std::size_t mask = (std::size_t(1) << bits) - 1;
     // The place among the claimants of each slot's holder, plus one; none is 0.
     std::vector<std::size_t> holders(mask + 1, 0);
@@ -68,18 +69,22 @@ void PhotoDuplicates::skipQueuedPaths(std::vector<StoredUploadTask>& added,
     for (std::size_t at = 0; at < queue.size(); ++at) {
         const auto& task = queue[at];
         if (task.accountIdView() == accountId && !excludedStatuses().contains(task.status()) &&
-            (setAside.empty() || !setAside.contains(task.id())))
+            (setAside.empty() || !setAside.contains(task.id()))) {
             claimants.push_back({std::hash<std::string_view>{}(task.canonicalPathView()), at});
+        }
     }
-    for (std::size_t at = 0; at < added.size(); ++at)
-        if (added[at].status() == UploadItemStatus::ready)
+    for (std::size_t at = 0; at < added.size(); ++at) {
+        if (added[at].status() == UploadItemStatus::ready) {
             claimants.push_back(
                 {std::hash<std::string_view>{}(added[at].canonicalPathView()), queue.size() + at});
+        }
+    }
     forEachClaimedBefore(
         claimants, [&](std::size_t a, std::size_t b) { return pathAt(a) == pathAt(b); },
         [&](std::size_t at) {
-            if (at < queue.size())
+            if (at < queue.size()) {
                 return;
+            }
             auto& task = added[at - queue.size()];
             task.setStatus(UploadItemStatus::skipped);
             task.setError("This file is already in the upload queue.");
@@ -101,17 +106,20 @@ void PhotoDuplicates::skipSameCapture(std::span<StoredUploadTask> tasks,
     for (std::size_t at = 0; at < tasks.size(); ++at) {
         const auto& task = tasks[at];
         if (!inBatch(task) || excludedStatuses().contains(task.status()) ||
-            (!setAside.empty() && setAside.contains(task.id())))
+            (!setAside.empty() && setAside.contains(task.id()))) {
             continue;
-        if (const auto captured = task.capturedAtView())
+        }
+        if (const auto captured = task.capturedAtView()) {
             claimants.push_back({hashValues(task.nameView(), *captured), at});
+        }
     }
     forEachClaimedBefore(
         claimants, [&](std::size_t a, std::size_t b) { return claimOf(a) == claimOf(b); },
         [&](std::size_t at) {
             auto& task = tasks[at];
-            if (task.status() != UploadItemStatus::ready)
+            if (task.status() != UploadItemStatus::ready) {
                 return;
+            }
             task.setStatus(UploadItemStatus::skipped);
             task.setError("This photo is already in the upload queue (same filename and capture time).");
             task.setFinishedAt(now);

@@ -14,8 +14,9 @@ using enum UploadItemStatus;
 
 UploadQueueState PhotoItemActions::cancel(const std::string& id) {
     StoredUploadTask* found = PhotoItemCommands::find(parts_.tasks, id, owner_.accountId());
-    if (!found)
+    if (!found) {
         throw UploadFailure("Upload item not found");
+    }
     parts_.transfers.cancel(id);
     PhotoItemCommands::cancel(*found, owner_.now());
     owner_.changed();
@@ -25,36 +26,43 @@ UploadQueueState PhotoItemActions::cancel(const std::string& id) {
 Async<UploadQueueState> PhotoItemActions::retry(std::string id) {
     const auto find = [&] { return PhotoItemCommands::find(parts_.tasks, id, owner_.accountId()); };
     auto* found = find();
-    if (!found)
+    if (!found) {
         throw UploadFailure("Upload item not found");
-    if (PhotoItemCommands::retryLeaves(found->status()))
+    }
+    if (PhotoItemCommands::retryLeaves(found->status())) {
         co_return owner_.snapshot();
+    }
     if (const auto batchId = owner_.batchId(); !batchId || found->batchId() != *batchId) {
         const auto batch = owner_.accountTasks();
         if (std::any_of(batch.begin(), batch.end(), [](const StoredUploadTask& task) {
                 return task.status() == ready || task.status() == queued || task.status() == uploading;
-            }))
+            })) {
             throw UploadFailure("Finish the current batch before retrying an older upload");
+        }
         owner_.setBatchId(found->batchId());
     }
     PhotoItemCommands::refreshFile(*found);
     PhotoItemCommands::requeue(*found);
     owner_.changed();
-    if (!parts_.run.paused())
+    if (!parts_.run.paused()) {
         co_return co_await parts_.run.resume();
+    }
     co_return owner_.snapshot();
 }
 
 Async<UploadQueueState> PhotoItemActions::retryFailed() {
     std::vector<std::string> ids;
-    for (const auto& task : parts_.tasks)
-        if (owner_.inBatch(task) && PhotoItemCommands::isFailed(task.status()))
+    for (const auto& task : parts_.tasks) {
+        if (owner_.inBatch(task) && PhotoItemCommands::isFailed(task.status())) {
             ids.push_back(task.id());
+        }
+    }
     bool anyQueued = false;
     for (const auto& id : ids) {
         auto* found = task(id);
-        if (!found)
+        if (!found) {
             continue;
+        }
         std::exception_ptr failure;
         try {
             PhotoItemCommands::refreshFile(*found);
@@ -70,14 +78,16 @@ Async<UploadQueueState> PhotoItemActions::retryFailed() {
         anyQueued = true;
     }
     owner_.changed();
-    if (anyQueued && !parts_.run.paused())
+    if (anyQueued && !parts_.run.paused()) {
         co_return co_await parts_.run.resume();
+    }
     co_return owner_.snapshot();
 }
 
 UploadQueueState PhotoItemActions::remove(const std::string& id) {
-    if (parts_.transfers.isRunning(id))
+    if (parts_.transfers.isRunning(id)) {
         throw UploadFailure("Cancel the upload first");
+    }
     parts_.tasks.remove(id);
     return tidyUp();
 }
@@ -94,19 +104,22 @@ UploadQueueState PhotoItemActions::tidyUp() {
 
 Async<UploadRemoveCounts> PhotoItemActions::removeMany(std::vector<std::string> ids,
                                                        std::function<Async<void>()> beforeChunk) {
-    if (beforeChunk)
+    if (beforeChunk) {
         co_await beforeChunk();
+    }
     const auto removal = co_await PhotoItemCommands::removeMany(
         parts_.tasks, std::move(ids), owner_.accountId(),
         [this](const std::string& id) { return parts_.transfers.isRunning(id); },
         [this, beforeChunk]() -> Async<void> {
             // Lets other work on the strand run between two chunks of a long removal.
             co_await switchTo(parts_.strand);
-            if (beforeChunk)
+            if (beforeChunk) {
                 co_await beforeChunk();
+            }
         });
-    if (!removal.tried)
+    if (!removal.tried) {
         co_return removal.counts;
+    }
     owner_.entriesRemoved();
     if (removal.counts.removed > 0) {
         if (owner_.accountTasks().empty()) {
@@ -121,25 +134,29 @@ Async<UploadRemoveCounts> PhotoItemActions::removeMany(std::vector<std::string> 
 Async<UploadQueueState> PhotoItemActions::recheckBatch() {
     const auto state = owner_.snapshot();
     const auto& counts = state.counts;
-    if (counts.count(ready) + counts.count(queued) + counts.count(uploading) + counts.count(interrupted) > 0)
+    if (counts.count(ready) + counts.count(queued) + counts.count(uploading) + counts.count(interrupted) >
+        0) {
         co_return co_await parts_.adds.run({}, {});
+    }
     co_return state;
 }
 
 UploadQueueState PhotoItemActions::clearFailed() {
-    if (const auto accountId = owner_.accountId())
+    if (const auto accountId = owner_.accountId()) {
         parts_.tasks.removeIf([&](const StoredUploadTask& task) {
             return task.accountId() == *accountId && PhotoItemCommands::isFailed(task.status());
         });
+    }
     owner_.clearMessage();
     return tidyUp();
 }
 
 UploadQueueState PhotoItemActions::clearFinished() {
-    if (const auto accountId = owner_.accountId())
+    if (const auto accountId = owner_.accountId()) {
         parts_.tasks.removeIf([&](const StoredUploadTask& task) {
             return task.accountId() == *accountId && PhotoItemCommands::isFinished(task.status());
         });
+    }
     return tidyUp();
 }
 

@@ -12,16 +12,18 @@ using enum UploadItemStatus;
 
 StoredUploadTask* PhotoItemCommands::find(PhotoTaskQueue& tasks, const std::string& id,
                                           const std::optional<std::string>& accountId) {
-    if (!accountId)
+    if (!accountId) {
         return nullptr;
+    }
     StoredUploadTask* found = tasks.find(id);
     return found && found->accountId() == *accountId ? found : nullptr;
 }
 
 void PhotoItemCommands::refreshFile(StoredUploadTask& task) {
     const auto status = POSIX::fileStatus(task.path(), true);
-    if (!status.isRegularFile)
+    if (!status.isRegularFile) {
         throw UploadFailure("The local path is no longer a file");
+    }
     const auto canonical = POSIX::realPath(task.path());
     task.setCanonicalPath(canonical);
     task.setMtimeMs(status.modifiedMilliseconds);
@@ -72,19 +74,23 @@ Async<PhotoItemCommands::Removal> PhotoItemCommands::removeMany(PhotoTaskQueue& 
     std::vector<std::string> removable;
     if (accountId) {
         for (const auto& task : tasks) {
-            if (task.accountId() != *accountId || !named.contains(task.id()))
+            if (task.accountId() != *accountId || !named.contains(task.id())) {
                 continue;
-            if (task.status() == uploading || isRunning(task.id()))
+            }
+            if (task.status() == uploading || isRunning(task.id())) {
                 ++active;
-            else
+            } else {
                 removable.push_back(task.id());
+            }
         }
     }
-    if (removable.empty())
+    if (removable.empty()) {
         co_return Removal{UploadRemoveCounts{0, active}, false};
+    }
     for (std::size_t begin = 0; begin < removable.size(); begin += removalChunk) {
-        if (begin > 0)
+        if (begin > 0) {
             co_await betweenChunks();
+        }
         const std::set<std::string> chunk(
             removable.begin() + std::ptrdiff_t(begin),
             removable.begin() + std::ptrdiff_t(std::min(removable.size(), begin + removalChunk)));
@@ -92,9 +98,11 @@ Async<PhotoItemCommands::Removal> PhotoItemCommands::removeMany(PhotoTaskQueue& 
             [&](const StoredUploadTask& task) { return chunk.contains(task.id()) && !isRunning(task.id()); });
     }
     int removed = 0;
-    for (const auto& id : removable)
-        if (!tasks.contains(id))
+    for (const auto& id : removable) {
+        if (!tasks.contains(id)) {
             ++removed;
+        }
+    }
     co_return Removal{UploadRemoveCounts{removed, active + int(removable.size()) - removed}, true};
 }
 

@@ -22,15 +22,19 @@ std::string keyOf(const UploadLedgerChange& change) {
 // goes on keeps each file's transfer and its confirmation, not every change ever made.
 std::vector<UploadLedgerChange> latestOfEachFile(std::vector<UploadLedgerChange> changes) {
     std::unordered_map<std::string, std::size_t> lastOf;
-    for (std::size_t at = 0; at < changes.size(); ++at)
+    for (std::size_t at = 0; at < changes.size(); ++at) {
         lastOf[keyOf(changes[at])] = at;
-    if (lastOf.size() == changes.size())
+    }
+    if (lastOf.size() == changes.size()) {
         return changes;
+    }
     std::vector<UploadLedgerChange> out;
     out.reserve(lastOf.size());
-    for (std::size_t at = 0; at < changes.size(); ++at)
-        if (lastOf[keyOf(changes[at])] == at)
+    for (std::size_t at = 0; at < changes.size(); ++at) {
+        if (lastOf[keyOf(changes[at])] == at) {
             out.push_back(std::move(changes[at]));
+        }
+    }
     return out;
 }
 
@@ -54,14 +58,16 @@ void PhotoLedgerWriter::attach(std::weak_ptr<Actor> owner) {
 }
 
 void PhotoLedgerWriter::flushLedger(std::vector<UploadLedgerChange> changes) {
-    if (changes.empty() || !apply_)
+    if (changes.empty() || !apply_) {
         return;
+    }
     for (auto& change : changes) {
         unwritten_.insert_or_assign(keyOf(change), change);
         pendingLedger_.push_back(std::move(change));
     }
-    if (ledgerTimer_)
+    if (ledgerTimer_) {
         return;
+    }
     ledgerTimer_ = wakeAfter(work_, base_, owner_, clock_, timing_.gather, [this](Actor&) {
         ledgerTimer_.reset();
         writeLedgerNow();
@@ -101,8 +107,9 @@ Async<void> PhotoLedgerWriter::write(std::optional<Task<void>> previous,
     // file still wins within the batch.
     std::vector<UploadLedgerChange> batch = std::move(unrecorded_);
     unrecorded_.clear();
-    for (auto& change : changes)
+    for (auto& change : changes) {
         batch.push_back(std::move(change));
+    }
     std::vector<UploadLedgerChange> kept;
     std::exception_ptr failure;
     try {
@@ -126,72 +133,86 @@ Async<void> PhotoLedgerWriter::write(std::optional<Task<void>> previous,
                 single = std::current_exception();
                 kept.push_back(change);
             }
-            if (single)
+            if (single) {
                 failure = single;
+            }
         }
     }
     // A disk that stays full fails every retry; the first failure of a run of them says it.
     const bool failingBefore = std::exchange(failing_, !kept.empty());
-    if (failure && !(failingBefore && kept.size() == batch.size()))
+    if (failure && !(failingBefore && kept.size() == batch.size())) {
         logger_->warn("could not record upload acknowledgements",
                       {{"event", "upload.ledger.write_failed"},
                        {"upload", LogFields{{"changeCount", batch.size()}}},
                        {"err", uploadErrorMessage(failure, "write failed")}});
+    }
     unrecorded_ = latestOfEachFile(std::move(kept));
     // What went through, or can never go, is the ledger's word now; a file changed again meanwhile
     // keeps its newer change.
     std::set<std::string> keptKeys;
-    for (const auto& change : unrecorded_)
+    for (const auto& change : unrecorded_) {
         keptKeys.insert(keyOf(change));
+    }
     for (const auto& change : batch) {
         const std::string key = keyOf(change);
         if (const auto found = unwritten_.find(key);
-            found != unwritten_.end() && found->second == change && !keptKeys.contains(key))
+            found != unwritten_.end() && found->second == change && !keptKeys.contains(key)) {
             unwritten_.erase(found);
+        }
     }
     std::set<std::string> paths;
-    for (const auto& change : unrecorded_)
-        if (const auto* record = std::get_if<UploadLedgerRecord>(&change.value))
+    for (const auto& change : unrecorded_) {
+        if (const auto* record = std::get_if<UploadLedgerRecord>(&change.value)) {
             paths.insert(record->path);
+        }
+    }
     const bool changed = paths != unrecordedPaths_;
     unrecordedPaths_ = std::move(paths);
     --ledgerWritesInFlight_;
-    if (!unrecorded_.empty())
+    if (!unrecorded_.empty()) {
         retryLater();
-    if (changed && unrecordedChanged_)
+    }
+    if (changed && unrecordedChanged_) {
         unrecordedChanged_();
+    }
 }
 
 std::optional<UploadLedgerEntry> PhotoLedgerWriter::unwritten(const std::string& scope,
                                                               const UploadLedgerFile& file) const {
     // Asked for every file of a large add, mostly with nothing unwritten: no key is made for that.
-    if (unwritten_.empty())
+    if (unwritten_.empty()) {
         return std::nullopt;
+    }
     const auto found = unwritten_.find(uploadLedgerEntryKey(scope, file.canonicalPath));
-    if (found == unwritten_.end())
+    if (found == unwritten_.end()) {
         return std::nullopt;
+    }
     const auto* record = std::get_if<UploadLedgerRecord>(&found->second.value);
-    if (!record || record->size != file.size || record->mtimeMs != file.mtimeMs)
+    if (!record || record->size != file.size || record->mtimeMs != file.mtimeMs) {
         return std::nullopt;
+    }
     return UploadLedgerEntry{record->scope,  record->path,           record->size,    record->mtimeMs,
                              record->name,   record->capturedAt,     record->imageId, record->ack,
                              record->source, record->at.value_or("")};
 }
 
 void PhotoLedgerWriter::retryLater() {
-    if (retry_ || closed_)
+    if (retry_ || closed_) {
         return;
+    }
     retry_ = wakeAfter(work_, base_, owner_, clock_, timing_.retryDelay, [this](Actor&) {
         retry_.reset();
-        if (!unrecorded_.empty())
+        if (!unrecorded_.empty()) {
             writeLedgerNow();
+        }
     });
 }
 
 void PhotoLedgerWriter::close() {
     closed_ = true;
-    if (retry_)
+    if (retry_) {
         retry_->cancel();
+    }
     retry_.reset();
 }
 

@@ -26,21 +26,23 @@ void appendEntriesOf(std::string path, std::vector<ScanEntry>& entries) {
         entries.push_back({std::move(path), "The selected path no longer exists"});
         return;
     }
-    if (status.isSymbolicLink)
+    if (status.isSymbolicLink) {
         entries.push_back({std::move(path), "Symbolic links are not uploaded"});
-    else if (status.isDirectory)
+    } else if (status.isDirectory) {
         collectFolderEntries(path, entries);
-    else if (status.isRegularFile)
+    } else if (status.isRegularFile) {
         entries.push_back({std::move(path), std::nullopt, status});
-    else
+    } else {
         entries.push_back({std::move(path), "This path is not a regular file or folder"});
+    }
 }
 
 // Runs `stretch(part, begin, end)` over `parts` stretches of [0, count), side by side, each
 // knowing its place among them, and waits for them all.
 template <class Stretch> Async<void> inStretches(std::size_t parts, std::size_t count, Stretch stretch) {
-    if (parts == 0)
+    if (parts == 0) {
         co_return;
+    }
     const std::size_t length = (count + parts - 1) / parts;
     TaskGroup<void> group;
     for (std::size_t part = 0; part < parts; ++part) {
@@ -62,8 +64,9 @@ Async<void> listStretch(std::vector<std::string>& given, std::vector<ScanEntry>&
             // The paths of a folder's walk are standard already: each is taken over, not made again.
             std::string path =
                 isStandardPath(given[i]) ? std::move(given[i]) : standardizePath(given[i], base);
-            if (!hasHiddenComponent(path))
+            if (!hasHiddenComponent(path)) {
                 appendEntriesOf(std::move(path), entries);
+            }
         }
         return entries;
     });
@@ -99,8 +102,9 @@ Async<void> examineStretch(const std::vector<const ScanEntry*>& entries, std::ve
                 unticked = 0;
             }
         }
-        if (tick && unticked > 0)
+        if (tick && unticked > 0) {
             tick(unticked);
+        }
         return out;
     });
 }
@@ -128,12 +132,15 @@ Async<std::vector<StoredUploadTask>> scanAddedPaths(std::vector<std::string> giv
     std::vector<const ScanEntry*> entries;
     {
         std::size_t count = 0;
-        for (const auto& stretch : listed)
+        for (const auto& stretch : listed) {
             count += stretch.size();
+        }
         entries.reserve(count);
-        for (const auto& stretch : listed)
-            for (const auto& entry : stretch)
+        for (const auto& stretch : listed) {
+            for (const auto& entry : stretch) {
                 entries.push_back(&entry);
+            }
+        }
     }
     // At most `width` entries are examined at once: as many runs on the pool, each over its own
     // stretch of the entries, so the tasks come out in the order of the entries.
@@ -147,8 +154,9 @@ Async<std::vector<StoredUploadTask>> scanAddedPaths(std::vector<std::string> giv
     });
     std::vector<StoredUploadTask> tasks;
     tasks.reserve(entries.size());
-    for (auto& stretch : stretches)
+    for (auto& stretch : stretches) {
         std::move(stretch.begin(), stretch.end(), std::back_inserter(tasks));
+    }
     co_return tasks;
 }
 

@@ -26,9 +26,11 @@ PhotoPreflight::Question PhotoPreflight::question(const Batch& batch) {
     // strand for 24 ms.
     std::vector<const StoredUploadTask*> ready;
     ready.reserve(batch.size());
-    for (const StoredUploadTask& task : batch)
-        if (task.status() == UploadItemStatus::ready)
+    for (const StoredUploadTask& task : batch) {
+        if (task.status() == UploadItemStatus::ready) {
             ready.push_back(&task);
+        }
+    }
     Question out;
     out.ids.resize(ready.size());
     out.candidates.resize(ready.size());
@@ -44,8 +46,9 @@ PhotoPreflight::Question PhotoPreflight::question(const Batch& batch) {
 }
 
 void PhotoPreflight::requireAccount(const UploadPreflightResult& answer, const std::string& accountId) {
-    if (answer.accountId != accountId)
+    if (answer.accountId != accountId) {
         throw UploadFailure("The upload preflight did not return the signed-in account");
+    }
 }
 
 std::vector<StoredUploadTask> PhotoPreflight::skipHeld(const UploadPreflightResult& answer,
@@ -53,22 +56,25 @@ std::vector<StoredUploadTask> PhotoPreflight::skipHeld(const UploadPreflightResu
                                                        const std::string& now) {
     std::vector<StoredUploadTask> held;
     // Most answers hold nothing: a large batch's tasks are then not looked up one by one.
-    if (answer.existingCandidateIds.empty() && answer.existingFilenames.empty())
+    if (answer.existingCandidateIds.empty() && answer.existingFilenames.empty()) {
         return held;
+    }
     const std::unordered_set<std::string> existingIds(answer.existingCandidateIds.begin(),
                                                       answer.existingCandidateIds.end());
     const std::unordered_set<std::string> existingNames(answer.existingFilenames.begin(),
                                                         answer.existingFilenames.end());
     for (const auto& id : ids) {
         auto* found = find(id);
-        if (!found)
+        if (!found) {
             continue;
+        }
         if (existingIds.contains(id)) {
             found->setStatus(UploadItemStatus::skipped);
             found->setError("This photo already exists in Korvane (same filename and capture time).");
             found->setFinishedAt(now);
-            if (auto image = answer.existingImageIds.find(id); image != answer.existingImageIds.end())
+            if (auto image = answer.existingImageIds.find(id); image != answer.existingImageIds.end()) {
                 found->setImageId(image->second);
+            }
             found->setAck(UploadAcknowledgement::server);
             held.push_back(*found);
         } else if (existingNames.contains(found->name())) {
@@ -84,15 +90,18 @@ std::optional<std::string> PhotoPreflight::storageNote(const UploadPreflightResu
                                                        const Batch& batch,
                                                        const std::set<std::string>& setAside) {
     std::int64_t needed = 0;
-    for (const StoredUploadTask& task : batch)
+    for (const StoredUploadTask& task : batch) {
         if (spaceNeedingStatuses().contains(task.status()) &&
-            (setAside.empty() || !setAside.contains(task.id())))
+            (setAside.empty() || !setAside.contains(task.id()))) {
             needed += std::int64_t(task.size());
+        }
+    }
     const std::int64_t available =
         std::max<std::int64_t>(0, answer.storageQuotaBytes - answer.storageUsedBytes);
-    if (available < needed)
+    if (available < needed) {
         return "This batch needs " + Text::byteCount(static_cast<double>(needed)) + ", but only " +
                Text::byteCount(static_cast<double>(available)) + " remain.";
+    }
     return std::nullopt;
 }
 

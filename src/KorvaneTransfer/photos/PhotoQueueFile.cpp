@@ -29,8 +29,9 @@ Async<PortableUploadState> PhotoQueueFile::read(const UploadStateStore& store) {
     }
     // A process killed while saving leaves the state file's lock behind for 30 s. The file is
     // whole all the same, and a start must not come up without its queue.
-    if (lockLeft)
+    if (lockLeft) {
         stored = co_await store.readWithoutLock();
+    }
     co_return stored;
 }
 
@@ -61,8 +62,9 @@ Async<PhotoSaveScheduler::Outcome> PhotoQueueFile::save(const UploadStateStore& 
         // What the save read of a large queue, and the copies the review or batch before it
         // made, are freed by now, but the allocator keeps their pages: a review of 100,000
         // photos left the process hundreds of megabytes above what it holds. Hand them back.
-        if (tasks.size() >= largeQueue)
+        if (tasks.size() >= largeQueue) {
             co_await WorkerPool::shared().run([] { releaseFreedMemory(); });
+        }
         co_return Outcome::saved;
     }
     logger.warn("could not save the upload queue",
@@ -77,8 +79,9 @@ void PhotoQueueFile::pruneHistory(PhotoTaskQueue& tasks, std::chrono::system_clo
         std::chrono::duration<double, std::milli>(now.time_since_epoch()).count() - 2'592'000'000.0;
     tasks.removeIf([&](const StoredUploadTask& task) {
         const auto status = task.status();
-        if (status != success && status != cancelled && status != skipped)
+        if (status != success && status != cancelled && status != skipped) {
             return false;
+        }
         const auto finished = task.finishedAt();
         const auto at = parseISO8601Date(finished ? *finished : task.addedAt());
         return at && std::chrono::duration<double, std::milli>(at->time_since_epoch()).count() < cutoff;

@@ -21,11 +21,13 @@ void PhotoQueueRestore::settleProgress(std::vector<StoredUploadTask>& tasks) {
 int PhotoQueueRestore::restart(std::span<StoredUploadTask> tasks, const InBatch& inBatch, bool paused) {
     int restarted = 0;
     for (auto& task : tasks) {
-        if (!inBatch(task))
+        if (!inBatch(task)) {
             continue;
+        }
         const auto status = task.status();
-        if (status != queued && status != uploading && status != interrupted)
+        if (status != queued && status != uploading && status != interrupted) {
             continue;
+        }
         task.setStatus(paused ? interrupted : queued);
         task.setProgress(0);
         task.setTransferredBytes(0);
@@ -42,8 +44,9 @@ namespace {
 // older delivery that the review left ready (the host had the bytes, the service did not confirm
 // them) is the review's and the preflight's decision, not a delivery of this batch.
 bool deliveredSinceAdded(const UploadLedgerEntry& entry, const StoredUploadTask& task) {
-    if (entry.source != UploadLedgerSource::upload)
+    if (entry.source != UploadLedgerSource::upload) {
         return false;
+    }
     const auto at = parseISO8601Date(entry.at);
     const auto added = parseISO8601Date(task.addedAt());
     return at && added && *at >= *added;
@@ -68,14 +71,18 @@ bool PhotoQueueRestore::asksLedger(const StoredUploadTask& task) {
 
 PhotoQueueRestore::Verdict PhotoQueueRestore::verdict(const StoredUploadTask& task,
                                                       const std::optional<UploadLedgerEntry>& entry) {
-    if (isSent(task))
+    if (isSent(task)) {
         return entry ? Verdict::keep : Verdict::recordAgain;
-    if (!entry)
+    }
+    if (!entry) {
         return Verdict::keep;
-    if (isRestarted(task.status()))
+    }
+    if (isRestarted(task.status())) {
         return Verdict::delivered;
-    if (task.status() == ready && deliveredSinceAdded(*entry, task))
+    }
+    if (task.status() == ready && deliveredSinceAdded(*entry, task)) {
         return Verdict::deliveredBeforeItsStartWasSaved;
+    }
     return Verdict::keep;
 }
 
@@ -85,14 +92,16 @@ Async<PhotoQueueRestore::Reconciled> PhotoQueueRestore::reconcile(std::vector<st
     Reconciled out;
     for (const auto& id : ids) {
         auto* found = find(id);
-        if (!found || !asksLedger(*found))
+        if (!found || !asksLedger(*found)) {
             continue;
+        }
         const auto status = found->status();
         const UploadLedgerFile file{found->canonicalPath(), found->size(), found->mtimeMs()};
         const auto entry = co_await lookup(file);
         found = find(id);
-        if (!found || found->status() != status)
+        if (!found || found->status() != status) {
             continue;
+        }
         switch (verdict(*found, entry)) {
         case Verdict::keep:
             break;
@@ -107,11 +116,13 @@ Async<PhotoQueueRestore::Reconciled> PhotoQueueRestore::reconcile(std::vector<st
             found->setError(std::nullopt);
             found->setFinishedAt(now());
             found->setAck(entry->ack);
-            if (entry->imageId)
+            if (entry->imageId) {
                 found->setImageId(entry->imageId);
+            }
             // Only the restarted ones were counted as files to send again.
-            if (isRestarted(status))
+            if (isRestarted(status)) {
                 ++out.delivered;
+            }
             break;
         }
     }
@@ -119,10 +130,12 @@ Async<PhotoQueueRestore::Reconciled> PhotoQueueRestore::reconcile(std::vector<st
 }
 
 UploadPhase PhotoQueueRestore::phaseAfter(bool anyReady, int restarted, bool paused, bool hasBatch) {
-    if (anyReady)
+    if (anyReady) {
         return UploadPhase::review;
-    if (restarted > 0)
+    }
+    if (restarted > 0) {
         return paused ? UploadPhase::paused : UploadPhase::connecting;
+    }
     return hasBatch ? UploadPhase::completed : UploadPhase::idle;
 }
 

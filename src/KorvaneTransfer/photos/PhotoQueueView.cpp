@@ -13,19 +13,24 @@ using enum UploadItemStatus;
 namespace {
 
 std::optional<UploadSkipReason> skipReasonOf(const StoredUploadTask& task) {
-    if (task.status() != skipped)
+    if (task.status() != skipped) {
         return std::nullopt;
+    }
     const auto error = task.error();
-    if (!error)
+    if (!error) {
         return std::nullopt;
+    }
     const std::string text = Text::asciiLowercased(*error);
     auto has = [&](std::string_view part) { return text.find(part) != std::string::npos; };
-    if (has("already exists in korvane") || has("already uploaded from this computer"))
+    if (has("already exists in korvane") || has("already uploaded from this computer")) {
         return UploadSkipReason::duplicate;
-    if (has("already in the upload queue"))
+    }
+    if (has("already in the upload queue")) {
         return UploadSkipReason::queued;
-    if (has("unsupported file format") || has("symbolic links") || has("not a regular file"))
+    }
+    if (has("unsupported file format") || has("symbolic links") || has("not a regular file")) {
         return UploadSkipReason::unsupported;
+    }
     return UploadSkipReason::unreadable;
 }
 
@@ -104,18 +109,21 @@ bool PhotoQueueView::isContextual(const UploadItem& item) {
 }
 
 void PhotoQueueView::tally(const Entry& entry, std::size_t at, int sign) {
-    if (!entry.inBatch)
+    if (!entry.inBatch) {
         return;
+    }
     if (entry.status == UploadItemStatus::queued) {
-        if (sign > 0)
+        if (sign > 0) {
             queued_.insert(at);
-        else
+        } else {
             queued_.erase(at);
+        }
     }
     batchTasks_ += sign;
     counts_[std::size_t(entry.status)] += sign;
-    if (isExcluded(entry.status))
+    if (isExcluded(entry.status)) {
         return;
+    }
     totalBytes_ += sign * entry.size;
     files_ += sign;
     if (entry.status == success) {
@@ -141,8 +149,9 @@ void PhotoQueueView::describe(Entry& entry, const StoredUploadTask& task, const 
 
 bool PhotoQueueView::remake(Entry& entry, std::size_t at, const StoredUploadTask& task,
                             const Context& context) {
-    if (isMember(task, context) != entry.member)
+    if (isMember(task, context) != entry.member) {
         return false;
+    }
     tally(entry, at, -1);
     describe(entry, task, context);
     tally(entry, at, 1);
@@ -162,8 +171,9 @@ bool PhotoQueueView::remake(Entry& entry, std::size_t at, const StoredUploadTask
     apply(made, knownOf(made, task, context));
     entry.contextual = isContextual(made);
     // Nor is a second copy of an equal item held beside the first until every state lets go.
-    if (entry.item && *entry.item == made)
+    if (entry.item && *entry.item == made) {
         return true;
+    }
     auto item = std::make_shared<UploadItem>(std::move(made));
     items_.setShared(entry.itemAt, item);
     entry.item = std::move(item);
@@ -187,16 +197,18 @@ void PhotoQueueView::rebuild(const PhotoTaskQueue& tasks, const Context& context
                     for (std::size_t at = begin; at < end; ++at) {
                         Entry& entry = entries_[at];
                         describe(entry, all[at], context);
-                        if (!entry.member)
+                        if (!entry.member) {
                             continue;
+                        }
                         entry.item = std::make_shared<UploadItem>(madeItem(entry, all[at]));
                     }
                 });
     for (std::size_t at = 0; at < all.size(); ++at) {
         Entry& entry = entries_[at];
         tally(entry, at, 1);
-        if (!entry.member)
+        if (!entry.member) {
             continue;
+        }
         apply(*entry.item, knownOf(*entry.item, all[at], context));
         entry.contextual = isContextual(*entry.item);
         entry.itemAt = items_.size();
@@ -220,13 +232,15 @@ void PhotoQueueView::refresh(const PhotoTaskQueue& tasks, const Context& context
         Entry& entry = entries_[at];
         const auto& task = all[at];
         if (entry.revision == task.revision()) {
-            if (!entry.member || (!entry.contextual && !anyUnrecorded))
+            if (!entry.member || (!entry.contextual && !anyUnrecorded)) {
                 continue;
+            }
             // Asked of the item as it is: a copy only when the answer changed it. Thousands of
             // delivered photos wait for the service's word at once, each asked on every refresh.
             const Known known = knownOf(*entry.item, task, context);
-            if (!differs(*entry.item, known))
+            if (!differs(*entry.item, known)) {
                 continue;
+            }
             auto changed = std::make_shared<UploadItem>(*entry.item);
             apply(*changed, known);
             entry.contextual = isContextual(*changed);
@@ -247,8 +261,9 @@ void PhotoQueueView::describe(UploadQueueState& state) const {
     UploadCounts counts;
     // `queued` names the view's queued places here.
     for (auto status :
-         {ready, UploadItemStatus::queued, uploading, success, failed, cancelled, interrupted, skipped})
+         {ready, UploadItemStatus::queued, uploading, success, failed, cancelled, interrupted, skipped}) {
         counts.setCount(status, count(status));
+    }
     state.totalBytes = totalBytes();
     state.completedBytes = completedBytes();
     state.transferredBytes = transferredBytes();

@@ -12,10 +12,12 @@ std::set<std::string> PhotoReplacement::setAside(const PhotoTaskQueue& tasks,
                                                  const std::set<std::string>& replacing,
                                                  const std::string& accountId, const IsRunning& isRunning) {
     std::set<std::string> aside;
-    for (const auto& task : tasks)
+    for (const auto& task : tasks) {
         if (replacing.contains(task.id()) && task.accountId() == accountId &&
-            task.status() != UploadItemStatus::uploading && !isRunning(task.id()))
+            task.status() != UploadItemStatus::uploading && !isRunning(task.id())) {
             aside.insert(task.id());
+        }
+    }
     return aside;
 }
 
@@ -23,29 +25,35 @@ void PhotoReplacement::skipSent(std::vector<StoredUploadTask>& added, const Phot
                                 const std::set<std::string>& setAside,
                                 const std::set<std::string, std::less<>>& leftToService,
                                 const std::string& now) {
-    if (setAside.empty())
+    if (setAside.empty()) {
         return;
+    }
     std::multimap<std::string_view, const StoredUploadTask*> sent;
     for (const auto& id : setAside) {
         const auto* task = tasks.find(id);
-        if (!task || task->status() != UploadItemStatus::success)
+        if (!task || task->status() != UploadItemStatus::success) {
             continue;
+        }
         const auto ack = task->ack();
         const auto captured = task->capturedAtView();
         const bool serviceDecides = ack == UploadAcknowledgement::transfer && captured && !captured->empty();
-        if (ack && !serviceDecides)
+        if (ack && !serviceDecides) {
             sent.emplace(task->canonicalPathView(), task);
+        }
     }
-    if (sent.empty())
+    if (sent.empty()) {
         return;
+    }
     for (auto& task : added) {
-        if (task.status() != UploadItemStatus::ready || leftToService.contains(task.idView()))
+        if (task.status() != UploadItemStatus::ready || leftToService.contains(task.idView())) {
             continue;
+        }
         const auto [first, last] = sent.equal_range(task.canonicalPathView());
         if (std::none_of(first, last, [&](const auto& entry) {
                 return entry.second->size() == task.size() && entry.second->mtimeMs() == task.mtimeMs();
-            }))
+            })) {
             continue;
+        }
         task.setStatus(UploadItemStatus::skipped);
         task.setError("This file is already in the upload queue.");
         task.setFinishedAt(now);
@@ -54,12 +62,15 @@ void PhotoReplacement::skipSent(std::vector<StoredUploadTask>& added, const Phot
 
 std::size_t PhotoReplacement::drop(PhotoTaskQueue& tasks, const std::set<std::string>& setAside,
                                    const std::vector<std::string>& addedIds, const IsRunning& isRunning) {
-    if (setAside.empty())
+    if (setAside.empty()) {
         return 0;
+    }
     std::set<std::string> queuedAgain;
-    for (const auto& id : addedIds)
-        if (const auto* found = tasks.find(id); found && unfinishedStatuses().contains(found->status()))
+    for (const auto& id : addedIds) {
+        if (const auto* found = tasks.find(id); found && unfinishedStatuses().contains(found->status())) {
             queuedAgain.insert(found->canonicalPath());
+        }
+    }
     return tasks.removeIf([&](const StoredUploadTask& task) {
         return setAside.contains(task.id()) && queuedAgain.contains(task.canonicalPath()) &&
                task.status() != UploadItemStatus::uploading && !isRunning(task.id());

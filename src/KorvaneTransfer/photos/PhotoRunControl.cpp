@@ -17,12 +17,15 @@ int PhotoRunControl::queueForStart(PhotoTaskQueue& tasks,
                                    const std::function<bool(const StoredUploadTask&)>& inBatch) {
     int sending = 0;
     for (auto& task : tasks) {
-        if (!inBatch(task))
+        if (!inBatch(task)) {
             continue;
-        if (task.status() == ready)
+        }
+        if (task.status() == ready) {
             task.setStatus(queued);
-        if (task.status() == queued || task.status() == uploading)
+        }
+        if (task.status() == queued || task.status() == uploading) {
             ++sending;
+        }
     }
     return sending;
 }
@@ -31,10 +34,12 @@ bool PhotoRunControl::queueInterrupted(PhotoTaskQueue& tasks,
                                        const std::function<bool(const StoredUploadTask&)>& inBatch) {
     bool anyQueued = false;
     for (auto& task : tasks) {
-        if (!inBatch(task))
+        if (!inBatch(task)) {
             continue;
-        if (task.status() == interrupted)
+        }
+        if (task.status() == interrupted) {
             PhotoItemCommands::resume(task);
+        }
         anyQueued = anyQueued || task.status() == queued;
     }
     return anyQueued;
@@ -45,8 +50,9 @@ std::function<bool(const StoredUploadTask&)> PhotoRunControl::inBatch() const {
 }
 
 Async<UploadQueueState> PhotoRunControl::start() {
-    if (auto refusal = owner_.startRefusal())
+    if (auto refusal = owner_.startRefusal()) {
         throw UploadFailure(*refusal);
+    }
     const int sending = queueForStart(tasks_, inBatch());
     if (sending == 0) {
         owner_.finishBatch();
@@ -85,16 +91,18 @@ UploadQueueState PhotoRunControl::pause() {
 }
 
 Async<UploadQueueState> PhotoRunControl::resume() {
-    if (queueInterrupted(tasks_, inBatch()))
+    if (queueInterrupted(tasks_, inBatch())) {
         co_return co_await start();
+    }
     paused_ = false;
     owner_.finishBatch();
     co_return owner_.snapshot();
 }
 
 bool PhotoRunControl::holdWhilePaused() {
-    if (!paused_)
+    if (!paused_) {
         return false;
+    }
     if (!owner_.sending()) {
         phase_ = UploadPhase::paused;
         owner_.changed();

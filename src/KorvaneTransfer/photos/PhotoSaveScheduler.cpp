@@ -22,16 +22,19 @@ void PhotoSaveScheduler::attach(std::weak_ptr<Actor> owner) {
 }
 
 void PhotoSaveScheduler::schedule() {
-    if (closed_)
+    if (closed_) {
         return;
+    }
     const auto at = clock_.now();
-    if (!deadline_)
+    if (!deadline_) {
         deadline_ = at + timing_.longest;
+    }
     due_ = std::min(at + timing_.quiet, *deadline_);
     // A running batch asks on every start and landing, thousands of times a second: the wait
     // under way is not made again for each, it looks at the newest due time when it ends.
-    if (!scheduled_)
+    if (!scheduled_) {
         wakeAtDue(at);
+    }
 }
 
 void PhotoSaveScheduler::wakeAtDue(Clock::Instant at) {
@@ -39,8 +42,9 @@ void PhotoSaveScheduler::wakeAtDue(Clock::Instant at) {
     // The wait holds the owner weakly, so that a save nobody wakes keeps nothing alive.
     scheduled_ = wakeAfter(work_, base_, owner_, clock_, delay, [this](Actor&) {
         scheduled_.reset();
-        if (!due_)
+        if (!due_) {
             return;
+        }
         if (const auto at = clock_.now(); at < *due_) {
             wakeAtDue(at);
             return;
@@ -76,8 +80,9 @@ PhotoSaveScheduler::Hold::~Hold() {
 }
 
 void PhotoSaveScheduler::Hold::release() {
-    if (!scheduler_)
+    if (!scheduler_) {
         return;
+    }
     auto& scheduler = *std::exchange(scheduler_, nullptr);
     if (--scheduler.holds_ == 0 && scheduler.heldBack_) {
         scheduler.heldBack_ = false;
@@ -86,20 +91,23 @@ void PhotoSaveScheduler::Hold::release() {
 }
 
 void PhotoSaveScheduler::cancelScheduled() {
-    if (scheduled_)
+    if (scheduled_) {
         scheduled_->cancel();
+    }
     scheduled_.reset();
     due_.reset();
     deadline_.reset();
 }
 
 Task<void> PhotoSaveScheduler::saveNow() {
-    if (closed_)
+    if (closed_) {
         return {};
+    }
     // A save of a large queue can take longer than the wait between saves while a batch runs:
     // one copy of the queue per save asked for would then pile up in the chain without bound.
-    if (queued_)
+    if (queued_) {
         return *queued_;
+    }
     // Saves run one after another in the order they were asked for, so the file never goes back
     // to an older queue when two wait for the state file's lock at once. The save holds its owner,
     // whose strand it runs on, until it has ended.
@@ -107,8 +115,9 @@ Task<void> PhotoSaveScheduler::saveNow() {
         // On the owner's strand, as every piece of the chain: the queue as it is now.
         queued_.reset();
         const Outcome outcome = co_await save_();
-        if (outcome == Outcome::keptOut)
+        if (outcome == Outcome::keptOut) {
             retryLater();
+        }
     });
     queued_ = save;
     last_ = save;
@@ -118,11 +127,13 @@ Task<void> PhotoSaveScheduler::saveNow() {
 // The last change of a batch may be kept out, and nothing would save it afterwards, so a save
 // kept out is tried again until one gets through.
 void PhotoSaveScheduler::retryLater() {
-    if (closed_)
+    if (closed_) {
         return;
+    }
     wakeAfter(work_, base_, owner_, clock_, timing_.retryDelay, [this](Actor&) {
-        if (!closed_ && !scheduled_)
+        if (!closed_ && !scheduled_) {
             schedule();
+        }
     });
 }
 

@@ -11,10 +11,12 @@ namespace korvane {
 using enum UploadItemStatus;
 
 void PhotoSending::fillSlots() {
-    if (owner_.isClosed())
+    if (owner_.isClosed()) {
         return;
-    if (parts_.run.holdWhilePaused())
+    }
+    if (parts_.run.holdWhilePaused()) {
         return;
+    }
     startTransfers(owner_.view(), nullptr);
 }
 
@@ -48,21 +50,24 @@ std::optional<std::string> PhotoSending::startTransfers(const PhotoQueueView& vi
 std::optional<std::string> PhotoSending::transferEnded(const std::string& id) {
     // The task that carried it goes on with the next photo, unless it was stopped.
     std::optional<Task<void>> carrier = parts_.transfers.take(id);
-    if (isCancelled())
+    if (isCancelled()) {
         carrier.reset();
+    }
     // Told by the view: a look at every task per ended transfer made a batch quadratic. The
     // landing is the file's last progress.
     const auto& view = owner_.view();
     parts_.rate.record(view.transferredBytes());
-    if (parts_.run.holdWhilePaused())
+    if (parts_.run.holdWhilePaused()) {
         return std::nullopt;
+    }
     const bool more = view.count(queued) + view.count(uploading) > 0;
     if (!more) {
         owner_.finishBatch();
         return std::nullopt;
     }
-    if (owner_.isClosed())
+    if (owner_.isClosed()) {
         return std::nullopt;
+    }
     return startTransfers(view, carrier ? &*carrier : nullptr);
 }
 
@@ -86,8 +91,9 @@ Async<void> PhotoSending::transfer(std::string id) {
             }
             used = parts_.connection.transport();
             auto* found = task(id);
-            if (!used || !found)
+            if (!used || !found) {
                 throw UploadFailure("SFTP transport is unavailable");
+            }
             const int attempt = parts_.transfers.beginAttempt(id);
             const auto size = std::int64_t(found->size());
             const std::string local = found->path();
@@ -101,8 +107,9 @@ Async<void> PhotoSending::transfer(std::string id) {
                 [onStrand, id, attempt, size, this](std::int64_t sent, std::int64_t) {
                     // The file's end is told by its landing, which follows at once: a job of its own
                     // for it was one more per photo on the strand.
-                    if (sent < size)
+                    if (sent < size) {
                         onStrand([=, this] { progressTick(id, attempt, sent, size); });
+                    }
                 },
                 // Only the host's answers are awaited now: the next photo may take the channel.
                 [onStrand, id, attempt, this] { onStrand([=, this] { handedOver(id, attempt); }); });
@@ -126,10 +133,12 @@ Async<void> PhotoSending::transfer(std::string id) {
         auto* found = task(id);
         const bool stopped = isCancelled() || (found && found->status() == cancelled);
         if (!stopped && PhotoConnection::isRetryable(failure) && reconnects < 2) {
-            if (found)
+            if (found) {
                 found->setError("Connection dropped; reconnecting\u2026");
-            if (fromUpload)
+            }
+            if (fromUpload) {
                 co_await parts_.connection.drop(used);
+            }
             owner_.publishSnapshot();
             co_await parts_.sleep(reconnects == 0 ? Clock::Duration(std::chrono::milliseconds(250))
                                                   : Clock::Duration(std::chrono::seconds(1)));
@@ -162,22 +171,26 @@ Async<void> PhotoSending::transfer(std::string id) {
 }
 
 void PhotoSending::handedOver(const std::string& id, int attempt) {
-    if (!parts_.transfers.isCurrentAttempt(id, attempt) || owner_.isClosed())
+    if (!parts_.transfers.isCurrentAttempt(id, attempt) || owner_.isClosed()) {
         return;
+    }
     parts_.transfers.handedOver(id);
     fillSlots();
 }
 
 void PhotoSending::progressTick(const std::string& id, int attempt, std::int64_t sent, std::int64_t size) {
-    if (!parts_.transfers.isCurrentAttempt(id, attempt))
+    if (!parts_.transfers.isCurrentAttempt(id, attempt)) {
         return;
+    }
     auto* found = task(id);
     if (found && found->status() == uploading) {
         std::int64_t done = sent;
-        if (done < 0)
+        if (done < 0) {
             done = size > 0 ? 0 : size;
-        if (done >= size)
+        }
+        if (done >= size) {
             done = size;
+        }
         found->setTransferredBytes(double(done));
         const int percent = size > 0 ? int(std::min<std::int64_t>(done * 100 / size, 99)) : 99;
         found->setProgress(percent);

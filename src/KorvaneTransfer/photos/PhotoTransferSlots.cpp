@@ -25,18 +25,22 @@ StoredUploadTask* firstFree(const std::map<std::string, Task<void>>& running,
                             const std::function<bool(const StoredUploadTask&)>& inBatch,
                             const std::function<const StoredUploadTask*(const std::string&)>& find) {
     std::set<std::string> busyPaths;
-    for (const auto& [id, transfer] : running)
-        if (const auto* found = find(id))
+    for (const auto& [id, transfer] : running) {
+        if (const auto* found = find(id)) {
             busyPaths.insert(PhotoTransferSlots::remotePathOf(*found));
+        }
+    }
     // The status first: it rules out the delivered files without a copy of any text.
     for (std::size_t at : places) {
-        if (at >= tasks.size())
+        if (at >= tasks.size()) {
             continue;
+        }
         auto& task = tasks[at];
         if (task.status() == UploadItemStatus::queued && inBatch(task) &&
             !running.contains(std::string(task.idView())) &&
-            !busyPaths.contains(PhotoTransferSlots::remotePathOf(task)))
+            !busyPaths.contains(PhotoTransferSlots::remotePathOf(task))) {
             return &task;
+        }
     }
     return nullptr;
 }
@@ -63,8 +67,9 @@ StoredUploadTask*
 PhotoTransferSlots::next(std::span<StoredUploadTask> tasks,
                          const std::function<bool(const StoredUploadTask&)>& inBatch,
                          const std::function<const StoredUploadTask*(const std::string&)>& find) const {
-    if (sending() >= limit_)
+    if (sending() >= limit_) {
         return nullptr;
+    }
     return firstFree(running_, tasks, AllPlaces{tasks.size()}, inBatch, find);
 }
 
@@ -72,15 +77,17 @@ StoredUploadTask*
 PhotoTransferSlots::next(std::span<StoredUploadTask> tasks, const std::set<std::size_t>& queued,
                          const std::function<bool(const StoredUploadTask&)>& inBatch,
                          const std::function<const StoredUploadTask*(const std::string&)>& find) const {
-    if (sending() >= limit_)
+    if (sending() >= limit_) {
         return nullptr;
+    }
     return firstFree(running_, tasks, queued, inBatch, find);
 }
 
 std::optional<Task<void>> PhotoTransferSlots::take(const std::string& id) {
     auto running = running_.find(id);
-    if (running == running_.end())
+    if (running == running_.end()) {
         return std::nullopt;
+    }
     Task<void> task = std::move(running->second);
     running_.erase(running);
     handedOver_.erase(id);
@@ -88,13 +95,15 @@ std::optional<Task<void>> PhotoTransferSlots::take(const std::string& id) {
 }
 
 void PhotoTransferSlots::cancel(const std::string& id) {
-    if (auto running = running_.find(id); running != running_.end())
+    if (auto running = running_.find(id); running != running_.end()) {
         running->second.cancel();
+    }
 }
 
 void PhotoTransferSlots::cancelAll() {
-    for (auto& [id, running] : running_)
+    for (auto& [id, running] : running_) {
         running.cancel();
+    }
 }
 
 bool PhotoTransferSlots::isCurrentAttempt(const std::string& id, int attempt) const {

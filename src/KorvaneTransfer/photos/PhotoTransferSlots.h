@@ -53,8 +53,9 @@ public:
     }
     // Every byte of the running transfer's photo and its close are on their way.
     void handedOver(const std::string& id) {
-        if (running_.contains(id))
+        if (running_.contains(id)) {
             handedOver_.insert(id);
+        }
     }
     bool isHandedOver(const std::string& id) const { return handedOver_.contains(id); }
     // Running transfers that hold a slot.

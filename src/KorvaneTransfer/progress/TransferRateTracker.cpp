@@ -19,10 +19,11 @@ void TransferRateTracker::record(std::int64_t total) {
     const double t = now();
     // A batch of small files tells a total on every landing, thousands a second: kept one apiece,
     // the window held tens of thousands of samples, each record moving all of them along.
-    if (samples.size() >= 2 && t - samples[samples.size() - 2].at < closest)
+    if (samples.size() >= 2 && t - samples[samples.size() - 2].at < closest) {
         samples.back() = {t, total};
-    else
+    } else {
         samples.push_back({t, total});
+    }
     std::size_t drop = 0;
     while (samples.size() - drop >= 2 && samples[drop].at < t - window) {
         ++drop;

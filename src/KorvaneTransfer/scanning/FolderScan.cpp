@@ -15,8 +15,9 @@ void collectFolderEntries(const std::string& folder, std::vector<ScanEntry>& ent
     }
     sortLocalized(listed);
     for (const auto& entry : listed) {
-        if (entry.name.empty() || entry.name.front() == '.')
+        if (entry.name.empty() || entry.name.front() == '.') {
             continue;
+        }
         const std::string child =
             !folder.empty() && folder.back() == '/' ? folder + entry.name : folder + "/" + entry.name;
         // The listing tells each entry's kind; a file's own status is read as it is examined.

@@ -26,9 +26,10 @@ std::function<void(int)> scanTick(std::shared_ptr<ScanCounter> counter,
                                   std::shared_ptr<ReviewProgressReporter> reporter) {
     return [counter = std::move(counter), reporter = std::move(reporter)](int count) {
         const int completed = counter->add(count);
-        if (reporter)
+        if (reporter) {
             reporter->report(
                 UploadReviewProgress{UploadReviewStage::scanning, completed, std::nullopt, std::nullopt});
+        }
     };
 }
 
@@ -37,8 +38,9 @@ namespace {
 // The name's extension, lower-cased, or none.
 std::optional<std::string> extensionOf(std::string_view name) {
     const auto extension = Text::pathExtension(name);
-    if (!extension)
+    if (!extension) {
         return std::nullopt;
+    }
     return Text::asciiLowercased(*extension);
 }
 
@@ -77,11 +79,13 @@ std::string_view ResolvedFolders::realPathOf(const std::string& path, std::strin
         return joined_;
     }
     auto found = resolved_.find(folder);
-    if (found == resolved_.end())
+    if (found == resolved_.end()) {
         found = resolved_.emplace(std::string(folder), POSIX::realPath(std::string(folder))).first;
+    }
     joined_.assign(found->second);
-    if (!joined_.ends_with('/'))
+    if (!joined_.ends_with('/')) {
         joined_.push_back('/');
+    }
     joined_ += name;
     return joined_;
 }
@@ -105,10 +109,12 @@ StoredUploadTask scannedTask(const ScanEntry& entry, const std::string& batchId,
                                 baseName.empty() ? entry.path : baseName, 0, UploadItemStatus::skipped,
                                 problem, now, now);
     };
-    if (entry.problem)
+    if (entry.problem) {
         return skipped(*entry.problem);
-    if (auto extension = extensionOf(baseName); !extension || !isSupportedPhotoExtension(*extension))
+    }
+    if (auto extension = extensionOf(baseName); !extension || !isSupportedPhotoExtension(*extension)) {
         return skipped("Unsupported file format");
+    }
     Examined examined;
     try {
         examine(entry.path, entry.status, folders, examined);
@@ -127,8 +133,9 @@ Async<StoredUploadTask> makeScannedTask(ScanEntry entry, std::string batchId, st
         ResolvedFolders folders;
         return scannedTask(entry, batchId, accountId, folders);
     });
-    if (tick)
+    if (tick) {
         tick(1);
+    }
     co_return task;
 }
 

@@ -60,8 +60,9 @@ template <class Item, class NameOf> void sortByName(std::vector<Item>& items, Na
     }
     std::vector<Item> sorted;
     sorted.reserve(count);
-    for (auto& [key, at] : keyed)
+    for (auto& [key, at] : keyed) {
         sorted.push_back(std::move(items[at]));
+    }
     items = std::move(sorted);
 }
 

@@ -24,8 +24,9 @@ bool isFile(const UploadItem& item) {
 UploadQueueView byPhase(const UploadQueueState& state) {
     switch (state.phase) {
     case UploadPhase::idle: {
-        if (anyItem(state, isFile))
+        if (anyItem(state, isFile)) {
             return UploadQueueView::empty;
+        }
         const auto skippedOne = [](const UploadItem& item) {
             return item.status == UploadItemStatus::skipped;
         };

@@ -6,8 +6,9 @@ namespace korvane {
 
 std::string standardizePath(std::string_view path, std::string_view base) {
     // An absolute path, as a scan's are, is standardized where it lies, not copied first.
-    if (path.starts_with('/'))
+    if (path.starts_with('/')) {
         return POSIX::standardizePath(path);
+    }
     std::string absolute;
     absolute.append(base).append("/").append(path);
     // Always rooted, so the home folder's path rules fold "." and ".." and never expand "~".
@@ -41,17 +42,21 @@ std::string_view pathBaseNameView(std::string_view path) {
 }
 
 bool isStandardPath(std::string_view path) {
-    if (!path.starts_with('/'))
+    if (!path.starts_with('/')) {
         return false;
-    if (path.size() == 1)
+    }
+    if (path.size() == 1) {
         return true;
+    }
     for (std::size_t start = 1; start <= path.size();) {
         std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos)
+        if (end == std::string_view::npos) {
             end = path.size();
+        }
         const std::string_view component = path.substr(start, end - start);
-        if (component.empty() || component == "." || component == "..")
+        if (component.empty() || component == "." || component == "..") {
             return false;
+        }
         start = end + 1;
     }
     return true;

@@ -39,14 +39,17 @@ double figure(const OrderedJSON& value) {
         return *value.numberValue();
     case OrderedJSON::Kind::string: {
         std::string_view text = trimWhiteSpaceAndNewlines(*value.stringValue());
-        if (text.empty())
+        if (text.empty()) {
             return 0;
-        if (text.front() == '+' && text.size() > 1 && text[1] != '-' && text[1] != '+')
+        }
+        if (text.front() == '+' && text.size() > 1 && text[1] != '-' && text[1] != '+') {
             text.remove_prefix(1);
+        }
         double number = 0;
         auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-        if (error != std::errc() || end != text.data() + text.size())
+        if (error != std::errc() || end != text.data() + text.size()) {
             return notANumber;
+        }
         return number;
     }
     case OrderedJSON::Kind::array:
@@ -69,35 +72,40 @@ DesktopVideoPreflight::existingUploads(std::vector<VideoUploadIdentity> identiti
     auto worker = [&]() -> Async<void> {
         for (;;) {
             std::optional<std::size_t> taken = state.withLock([&](State& s) -> std::optional<std::size_t> {
-                if (s.next >= chunks.size() || s.failed)
+                if (s.next >= chunks.size() || s.failed) {
                     return std::nullopt;
+                }
                 return s.next++;
             });
-            if (!taken)
+            if (!taken) {
                 co_return;
+            }
             const Chunk& chunk = chunks[*taken];
             std::exception_ptr failure;
             Matches found;
             auto foundResult = co_await attempt(fetch(chunk));
             failure = foundResult.error();
-            if (foundResult.ok())
+            if (foundResult.ok()) {
                 found = std::move(foundResult).value();
+            }
             const bool firstFailure = state.withLock([&](State& s) {
                 bool first = false;
                 if (failure) {
                     first = !s.failed;
                     s.failed = true;
                 } else {
-                    for (auto& [key, videoId] : found)
+                    for (auto& [key, videoId] : found) {
                         s.matches.insert_or_assign(key, videoId);
+                    }
                 }
                 s.processed += chunk.size();
                 return first;
             });
             // A check given up because the review was cancelled is not the service's failure.
-            if (firstFailure && logger && !isCancellation(failure))
+            if (firstFailure && logger && !isCancellation(failure)) {
                 logger->warn("Video duplicate check unavailable; uploading without it",
                              LogFields{{"event", "upload.video.preflight_unavailable"}}.error(failure));
+            }
             if (onProgress) {
                 const std::size_t processed = state.withLock([](State& s) { return s.processed; });
                 onProgress(std::min(processed, total), total);
@@ -107,16 +115,18 @@ DesktopVideoPreflight::existingUploads(std::vector<VideoUploadIdentity> identiti
 
     {
         TaskGroup<void> group;
-        for (std::size_t i = 0; i < std::min(chunks.size(), workers); ++i)
+        for (std::size_t i = 0; i < std::min(chunks.size(), workers); ++i) {
             group.spawn(worker);
+        }
         co_await group.waitAllKeepingErrors();
     }
 
     auto [failed, matches] =
         state.withLock([](State& s) { return std::make_pair(s.failed, std::move(s.matches)); });
     if (failed) {
-        if (onUnavailable)
+        if (onUnavailable) {
             onUnavailable();
+        }
         co_return std::map<std::string, std::int64_t>{};
     }
     co_return matches;
@@ -130,8 +140,9 @@ Async<std::optional<UploadStorage>> DesktopVideoPreflight::storage(StorageFetch 
         // Unknown storage figures only mean no storage check; the upload itself decides.
         co_return std::nullopt;
     }
-    if (!figures)
+    if (!figures) {
         co_return std::nullopt;
+    }
     co_return storageFigures(figures->first, figures->second);
 }
 
@@ -140,8 +151,9 @@ std::optional<UploadStorage> DesktopVideoPreflight::storageFigures(const Ordered
     constexpr double limit = 9'000'000'000'000'000'000.0;
     const double u = figure(used);
     const double q = figure(quota);
-    if (!std::isfinite(u) || !std::isfinite(q) || std::abs(u) >= limit || std::abs(q) >= limit)
+    if (!std::isfinite(u) || !std::isfinite(q) || std::abs(u) >= limit || std::abs(q) >= limit) {
         return std::nullopt;
+    }
     return UploadStorage{static_cast<std::int64_t>(std::trunc(u)), static_cast<std::int64_t>(std::trunc(q))};
 }
 

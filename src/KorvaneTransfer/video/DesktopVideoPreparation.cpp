@@ -73,8 +73,9 @@ Async<Status> readStatus(std::string path) {
     Status out;
     auto read = co_await attempt(WorkerPool::shared().run([path] { return POSIX::fileStatus(path, true); }));
     out.failure = read.error();
-    if (read.ok())
+    if (read.ok()) {
         out.status = std::move(read).value();
+    }
     co_return out;
 }
 
@@ -94,8 +95,9 @@ DesktopVideoInit announcement(const VideoMetadata& probe, const std::string& pat
     init.audioLanguage = probe.audioLanguage;
     init.bitrateBps = probe.bitrateBps;
     init.frameRate = probe.frameRate;
-    if (probe.recordedAt)
+    if (probe.recordedAt) {
         init.recordedAt = RecordedTime::format(*probe.recordedAt);
+    }
     return init;
 }
 
@@ -122,8 +124,9 @@ Async<std::optional<DesktopVideoThumbnail>> poster(const std::string& path, cons
     } catch (...) {
         // A poster without its blurhash is still a poster; the placeholder is left out.
     }
-    if (blurhash && blurhash->empty())
+    if (blurhash && blurhash->empty()) {
         blurhash.reset();
+    }
     co_return DesktopVideoThumbnail{std::move(*jpeg), "image/jpeg", std::move(blurhash)};
 }
 
@@ -145,12 +148,14 @@ Async<DesktopVideoAudio> exportedAudio(const std::string& path, const std::strin
 } // namespace
 
 std::optional<std::string> DesktopVideoPreparation::mimeType(std::string_view extension) {
-    if (!extension.starts_with('.'))
+    if (!extension.starts_with('.')) {
         return std::nullopt;
+    }
     const auto& table = videoMimeTypes();
     auto found = table.find(Text::asciiLowercased(extension.substr(1)));
-    if (found == table.end())
+    if (found == table.end()) {
         return std::nullopt;
+    }
     return found->second;
 }
 
@@ -158,17 +163,19 @@ Async<DesktopPreparedVideo>
 DesktopVideoPreparation::prepareVideo(std::string path, DesktopVideoTools tools,
                                       std::function<void(DesktopVideoPreparationPhase)> onPhase) {
     auto report = [&](DesktopVideoPreparationPhase phase) {
-        if (onPhase)
+        if (onPhase) {
             onPhase(phase);
+        }
     };
     checkCancellation();
     // The dot stays on: the type table and the failure text both take ".MOV".
     const auto bare = Text::pathExtension(path);
     std::optional<std::string> extension = bare ? std::optional("." + std::string(*bare)) : std::nullopt;
     std::optional<std::string> type = extension ? mimeType(*extension) : std::nullopt;
-    if (!type)
+    if (!type) {
         throw UploadFailure("Unsupported video type: " + (extension ? *extension : path),
                             UploadFailureCause::format);
+    }
 
     report(DesktopVideoPreparationPhase::probing);
     Beside<VideoMetadata> probing(
@@ -176,8 +183,9 @@ DesktopVideoPreparation::prepareVideo(std::string path, DesktopVideoTools tools,
     Status status = co_await readStatus(path);
     if (status.failure) {
         co_await probing.abandon();
-        if (const auto* failure = findError<POSIXFailure>(status.failure))
+        if (const auto* failure = findError<POSIXFailure>(status.failure)) {
             throw UploadFailure(posixErrorText(failure->code(), "stat", path), status.failure);
+        }
         std::rethrow_exception(status.failure);
     }
     VideoMetadata probe = co_await probing.value();
@@ -191,8 +199,9 @@ DesktopVideoPreparation::prepareVideo(std::string path, DesktopVideoTools tools,
     prepared.thumbnail = co_await poster(path, tools);
     checkCancellation();
 
-    if (!probe.hasAudio)
+    if (!probe.hasAudio) {
         co_return prepared;
+    }
     report(DesktopVideoPreparationPhase::audio);
     // A folder of our own, made atomically under a name nobody else could take or link first.
     std::optional<std::string> folder;

@@ -15,9 +15,11 @@ constexpr std::pair<DesktopVideoPreparationPhase, std::string_view> names[] = {
 } // namespace
 
 std::string_view rawValue(DesktopVideoPreparationPhase phase) {
-    for (const auto& [p, name] : names)
-        if (p == phase)
+    for (const auto& [p, name] : names) {
+        if (p == phase) {
             return name;
+        }
+    }
     return {};
 }
 

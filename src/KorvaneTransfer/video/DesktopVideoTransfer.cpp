@@ -30,21 +30,26 @@ bool isBlank(const std::string& text) {
 
 // The first part of the announcement that measuring left out, if any.
 std::optional<std::string> missingMeasurement(const DesktopVideoInit& init) {
-    if (!(init.durationSeconds > 0))
+    if (!(init.durationSeconds > 0)) {
         return "the duration";
-    if (init.width < 1 || init.height < 1)
+    }
+    if (init.width < 1 || init.height < 1) {
         return "the dimensions";
-    if (isBlank(init.containerFormat))
+    }
+    if (isBlank(init.containerFormat)) {
         return "the container format";
-    if (isBlank(init.videoCodec))
+    }
+    if (isBlank(init.videoCodec)) {
         return "the video codec";
+    }
     return std::nullopt;
 }
 
 Async<std::string> readRange(std::shared_ptr<const PartFile> file, std::int64_t offset, std::int64_t length,
                              std::string displayName) {
-    if (length < 1)
+    if (length < 1) {
         co_return std::string();
+    }
     // Read straight into the text the uploader keeps: a part of many megabytes is held once.
     std::string bytes;
     try {
@@ -53,9 +58,10 @@ Async<std::string> readRange(std::shared_ptr<const PartFile> file, std::int64_t 
     } catch (const POSIXFailure& failure) {
         throw UploadFailure(posixErrorText(failure.code(), "read"), std::current_exception());
     }
-    if (static_cast<std::int64_t>(bytes.size()) < length)
+    if (static_cast<std::int64_t>(bytes.size()) < length) {
         throw UploadFailure(displayName + " ended early; it changed while uploading",
                             UploadFailureCause::changed);
+    }
     co_return bytes;
 }
 
@@ -69,8 +75,9 @@ Async<std::shared_ptr<const PartFile>> openPartFile(const std::string& path) {
 }
 
 Async<void> assertSession(const VideoTransferHooks& hooks) {
-    if (hooks.assertSession)
+    if (hooks.assertSession) {
         co_await hooks.assertSession();
+    }
 }
 
 // Everything after a successful preparation: its temporary files are removed on every way out.
@@ -78,15 +85,17 @@ Async<std::int64_t> uploadPrepared(const DesktopVideoTransfer& transfer, const s
                                    const std::string& displayName, const VideoTransferHooks& hooks,
                                    DesktopPreparedVideo& prepared) {
     co_await assertSession(hooks);
-    if (std::optional<std::string> missing = missingMeasurement(prepared.initInput))
+    if (std::optional<std::string> missing = missingMeasurement(prepared.initInput)) {
         throw UploadFailure(
             "Korvane could not read " + *missing + " of " + displayName +
                 ". The file may be truncated, still being written, or in a variant this build "
                 "cannot measure.",
             UploadFailureCause::changed);
+    }
     std::shared_ptr<const PartFile> file = co_await openPartFile(path);
-    if (hooks.onStage)
+    if (hooks.onStage) {
         hooks.onStage(UploadItemStage::uploading);
+    }
 
     struct Finalizing {
         std::mutex mutex;
@@ -99,24 +108,28 @@ Async<std::int64_t> uploadPrepared(const DesktopVideoTransfer& transfer, const s
     options.pinnedAccount = hooks.pinnedAccount;
     options.onProgress = [onProgress = hooks.onProgress, onStage = hooks.onStage,
                           finalizing](const DesktopVideoPartProgress& progress) {
-        if (onProgress)
+        if (onProgress) {
             onProgress(std::clamp(progress.percent / 100.0, 0.0, 1.0));
-        if (!(progress.percent >= 100))
+        }
+        if (!(progress.percent >= 100)) {
             return;
+        }
         bool first = false;
         {
             std::lock_guard lock(finalizing->mutex);
             first = !std::exchange(finalizing->reached, true);
         }
         // Every byte is sent: what is left is the completion request.
-        if (first && onStage)
+        if (first && onStage) {
             onStage(UploadItemStage::finalizing);
+        }
     };
     DesktopVideoPartReader readPart =
         [file, displayName, assertSession = hooks.assertSession](std::int64_t, std::int64_t start,
                                                                  std::int64_t end) -> Async<std::string> {
-        if (assertSession)
+        if (assertSession) {
             co_await assertSession();
+        }
         checkCancellation();
         co_return co_await readRange(file, start, end - start, displayName);
     };
@@ -126,12 +139,14 @@ Async<std::int64_t> uploadPrepared(const DesktopVideoTransfer& transfer, const s
     auto videoIdResult =
         co_await attempt(transfer.upload(prepared.initInput, std::move(readPart), std::move(options)));
     failure = videoIdResult.error();
-    if (videoIdResult.ok())
+    if (videoIdResult.ok()) {
         videoId = std::move(videoIdResult).value();
+    }
     // The descriptor closes here: the uploader's workers have all ended, and the reader went with it.
     file.reset();
-    if (failure)
+    if (failure) {
         std::rethrow_exception(failure);
+    }
     co_return videoId;
 }
 
@@ -162,25 +177,30 @@ Async<std::int64_t> runDesktopVideoTransfer(DesktopVideoTransfer transfer, std::
     } catch (const POSIXFailure& failure) {
         throw UploadFailure(posixErrorText(failure.code(), "stat", path), std::current_exception());
     }
-    if (!status.isRegularFile)
+    if (!status.isRegularFile) {
         throw UploadFailure(path + " is not a file");
-    if (hooks.onStage)
+    }
+    if (hooks.onStage) {
         hooks.onStage(UploadItemStage::probing);
+    }
 
     DesktopPreparedVideo prepared =
         co_await transfer.prepare(path, [onStage = hooks.onStage](DesktopVideoPreparationPhase phase) {
-            if (!onStage)
+            if (!onStage) {
                 return;
-            if (phase == DesktopVideoPreparationPhase::probing)
+            }
+            if (phase == DesktopVideoPreparationPhase::probing) {
                 onStage(UploadItemStage::probing);
-            else if (phase == DesktopVideoPreparationPhase::audio)
+            } else if (phase == DesktopVideoPreparationPhase::audio) {
                 onStage(UploadItemStage::extractingAudio);
+            }
         });
     co_return co_await withCleanup(
         [&] { return uploadPrepared(transfer, path, displayName, hooks, prepared); },
         [&]() -> Async<void> {
-            if (prepared.cleanup)
+            if (prepared.cleanup) {
                 co_await prepared.cleanup();
+            }
         });
 }
 

@@ -35,28 +35,33 @@ std::string withStatus(std::string text, int status) {
 // Numbers in messages as JSON writes them, except that the values JSON has no text for are
 // named, so that a part size of 0 reads "Infinity" rather than "null".
 std::string numberText(double value) {
-    if (std::isnan(value))
+    if (std::isnan(value)) {
         return "NaN";
-    if (std::isinf(value))
+    }
+    if (std::isinf(value)) {
         return value > 0 ? "Infinity" : "-Infinity";
+    }
     return OrderedJSON::formatNumber(value);
 }
 
 std::optional<std::int64_t> wholeNumber(const OrderedJSON* value) {
-    if (!value)
+    if (!value) {
         return std::nullopt;
+    }
     std::optional<double> number = value->numberValue();
     // 2^63 is the first double beyond the signed 64-bit range; -2^63 is the last one inside.
     if (!number || !std::isfinite(*number) || std::floor(*number) != *number ||
-        *number < -9223372036854775808.0 || *number >= 9223372036854775808.0)
+        *number < -9223372036854775808.0 || *number >= 9223372036854775808.0) {
         return std::nullopt;
+    }
     return static_cast<std::int64_t>(*number);
 }
 
 std::optional<std::string> nonEmptyText(const OrderedJSON::Object& object, std::string_view key) {
     std::optional<std::string> text = object.string(key);
-    if (text && text->empty())
+    if (text && text->empty()) {
         return std::nullopt;
+    }
     return text;
 }
 
@@ -65,10 +70,12 @@ const OrderedJSON& dataOf(const std::optional<OrderedJSON>& answer) {
     const OrderedJSON::Object* object = answer ? answer->objectValue() : nullptr;
     if (object) {
         const OrderedJSON* data = object->value("data");
-        if (data && !data->isNull())
+        if (data && !data->isNull()) {
             return *data;
-        if (std::optional<std::string> message = nonEmptyText(*object, "msg"))
+        }
+        if (std::optional<std::string> message = nonEmptyText(*object, "msg")) {
             throw UploadFailure(*message);
+        }
     }
     throw UploadFailure("Korvane returned no data");
 }
@@ -88,21 +95,25 @@ Plan readPlan(const OrderedJSON& data, std::int64_t size) {
     std::optional<double> videoId = number("videoId");
     std::optional<double> partSize = number("partSizeBytes");
     std::optional<double> partCount = number("partCount");
-    if (!videoId || !partSize || !partCount)
+    if (!videoId || !partSize || !partCount) {
         throw UploadFailure("Korvane returned an unexpected upload plan");
+    }
     // The count is checked before the plan's numbers themselves, so a part size of 0 shows as a
     // count that cannot be met (Infinity, NaN for an empty file).
     double needed = std::ceil(static_cast<double>(size) / *partSize);
-    if (!std::isnan(needed) && needed < 1)
+    if (!std::isnan(needed) && needed < 1) {
         needed = 1;
-    if (*partCount != needed)
+    }
+    if (*partCount != needed) {
         throw UploadFailure("Server planned " + numberText(*partCount) + " parts but the file needs " +
                             numberText(needed));
+    }
     std::optional<std::int64_t> id = wholeNumber(object->value("videoId"));
     std::optional<std::int64_t> bytes = wholeNumber(object->value("partSizeBytes"));
     std::optional<std::int64_t> count = wholeNumber(object->value("partCount"));
-    if (!id || !bytes || !count || *bytes < 1)
+    if (!id || !bytes || !count || *bytes < 1) {
         throw UploadFailure("Korvane returned an unexpected upload plan");
+    }
     return {*id, *bytes, *count};
 }
 
@@ -122,8 +133,9 @@ template <class F> Async<void> bestEffort(F step) {
     try {
         co_await step();
     } catch (...) {
-        if (isCancelled())
+        if (isCancelled()) {
             throw;
+        }
     }
 }
 
@@ -141,28 +153,34 @@ OrderedJSON DesktopVideoUploader::initBody(const DesktopVideoInit& input) {
         {"videoCodec", input.videoCodec},
         {"width", input.width},
     };
-    if (input.audioCodec && !input.audioCodec->empty())
+    if (input.audioCodec && !input.audioCodec->empty()) {
         body.setValue("audioCodec", *input.audioCodec);
-    if (input.audioLanguage && !input.audioLanguage->empty())
+    }
+    if (input.audioLanguage && !input.audioLanguage->empty()) {
         body.setValue("audioLanguage", *input.audioLanguage);
-    if (input.bitrateBps && *input.bitrateBps != 0)
+    }
+    if (input.bitrateBps && *input.bitrateBps != 0) {
         body.setValue("bitrateBps", *input.bitrateBps);
-    if (input.frameRate && *input.frameRate != 0 && !std::isnan(*input.frameRate))
+    }
+    if (input.frameRate && *input.frameRate != 0 && !std::isnan(*input.frameRate)) {
         body.setValue("frameRate", *input.frameRate);
-    if (input.recordedAt && !input.recordedAt->empty())
+    }
+    if (input.recordedAt && !input.recordedAt->empty()) {
         body.setValue("recordedAt", *input.recordedAt);
+    }
     return body;
 }
 
 OrderedJSON DesktopVideoUploader::manifestBody(const DesktopVideoAudio& audio) {
     OrderedJSON::Array chunks;
-    for (const DesktopVideoAudio::Chunk& chunk : audio.chunks)
+    for (const DesktopVideoAudio::Chunk& chunk : audio.chunks) {
         chunks.push_back(OrderedJSON::Object{
             {"endSeconds", chunk.endSeconds},
             {"index", chunk.index},
             {"sizeBytes", static_cast<std::int64_t>(chunk.body.size())},
             {"startSeconds", chunk.startSeconds},
         });
+    }
     return OrderedJSON::Object{{"chunks", std::move(chunks)}, {"mimeType", audio.mimeType}};
 }
 
@@ -170,13 +188,15 @@ Async<std::optional<OrderedJSON>>
 DesktopVideoUploader::sendJSON(std::string path, OrderedJSON body,
                                const DesktopVideoUploadOptions& options) const {
     std::optional<VideoAccount> account;
-    if (options.pinnedAccount)
+    if (options.pinnedAccount) {
         account = co_await options.pinnedAccount();
+    }
     DesktopVideoAPIResponse answer =
         co_await api.post(std::move(path), OrderedJSON::text(body, 0), std::move(account));
     if (answer.body.empty()) {
-        if (isSuccess(answer.status))
+        if (isSuccess(answer.status)) {
             co_return std::nullopt;
+        }
         throw UploadFailure(withStatus("HTTP request failed with status ", answer.status));
     }
     // Parsed before the status is looked at: an error page that is no JSON says so.
@@ -185,22 +205,27 @@ DesktopVideoUploader::sendJSON(std::string path, OrderedJSON body,
         value = OrderedJSON::parse(answer.body);
     } catch (const OrderedJSON::ParseError&) {
     }
-    if (!value)
+    if (!value) {
         throw UploadFailure("Expected a JSON response from " + (answer.url.empty() ? "request" : answer.url));
-    if (isSuccess(answer.status))
+    }
+    if (isSuccess(answer.status)) {
         co_return value;
-    if (const OrderedJSON::Object* object = value->objectValue())
-        if (std::optional<std::string> message = nonEmptyText(*object, "msg"))
+    }
+    if (const OrderedJSON::Object* object = value->objectValue()) {
+        if (std::optional<std::string> message = nonEmptyText(*object, "msg")) {
             throw UploadFailure(*message);
+        }
+    }
     throw UploadFailure(withStatus("HTTP request failed with status ", answer.status));
 }
 
 Async<std::int64_t> DesktopVideoUploader::upload(DesktopVideoInit input, DesktopVideoPartReader readPart,
                                                  DesktopVideoUploadOptions options) const {
     const std::int64_t size = input.sizeBytes;
-    if (size > sizeLimit)
+    if (size > sizeLimit) {
         throw UploadFailure("Video exceeds the " + std::to_string(sizeLimit) + " byte limit",
                             UploadFailureCause::size);
+    }
 
     const Plan plan = readPlan(dataOf(co_await sendJSON(videosPath, initBody(input), options)), size);
 
@@ -221,11 +246,13 @@ Async<std::int64_t> DesktopVideoUploader::upload(DesktopVideoInit input, Desktop
             OrderedJSON s3Key = key ? *key : OrderedJSON(nullptr);
             DesktopVideoStorageResponse stored = co_await api.put(
                 std::move(url), std::make_shared<const std::string>(thumbnail.body), std::move(contentType));
-            if (!isSuccess(stored.status))
+            if (!isSuccess(stored.status)) {
                 throw UploadFailure(withStatus("Thumbnail upload failed with status ", stored.status));
+            }
             OrderedJSON::Object confirm;
-            if (thumbnail.blurhash && !thumbnail.blurhash->empty())
+            if (thumbnail.blurhash && !thumbnail.blurhash->empty()) {
                 confirm.setValue("blurhash", *thumbnail.blurhash);
+            }
             confirm.setValue("s3Key", std::move(s3Key));
             dataOf(co_await sendJSON(videoPath(plan.videoId, "/thumbnail/confirm"), std::move(confirm),
                                      options));
@@ -241,23 +268,29 @@ Async<std::int64_t> DesktopVideoUploader::upload(DesktopVideoInit input, Desktop
             const OrderedJSON& data = dataOf(answer);
             std::map<std::int64_t, const OrderedJSON::Object*> targets;
             const OrderedJSON* listed = data.objectValue() ? data.objectValue()->value("chunks") : nullptr;
-            if (const OrderedJSON::Array* array = listed ? listed->arrayValue() : nullptr)
-                for (const OrderedJSON& element : *array)
-                    if (const OrderedJSON::Object* target = element.objectValue())
-                        if (std::optional<std::int64_t> index = wholeNumber(target->value("index")))
+            if (const OrderedJSON::Array* array = listed ? listed->arrayValue() : nullptr) {
+                for (const OrderedJSON& element : *array) {
+                    if (const OrderedJSON::Object* target = element.objectValue()) {
+                        if (std::optional<std::int64_t> index = wholeNumber(target->value("index"))) {
                             targets[*index] = target;
+                        }
+                    }
+                }
+            }
             for (const DesktopVideoAudio::Chunk& chunk : audio.chunks) {
                 auto found = targets.find(chunk.index);
-                if (found == targets.end())
+                if (found == targets.end()) {
                     throw UploadFailure("No presigned URL returned for audio chunk " +
                                         std::to_string(chunk.index));
+                }
                 DesktopVideoStorageResponse stored =
                     co_await api.put(found->second->stringOrEmpty("uploadUrl"),
                                      std::make_shared<const std::string>(chunk.body),
                                      nonEmptyText(*found->second, "contentType"));
-                if (!isSuccess(stored.status))
+                if (!isSuccess(stored.status)) {
                     throw UploadFailure("Audio chunk " + std::to_string(chunk.index) +
                                         " failed with status " + std::to_string(stored.status));
+                }
             }
             co_await sendJSON(videoPath(plan.videoId, "/audio/confirm"), std::move(manifest), options);
         });
@@ -277,18 +310,21 @@ Async<std::int64_t> DesktopVideoUploader::upload(DesktopVideoInit input, Desktop
         const OrderedJSON& data = dataOf(answer);
         const OrderedJSON* listed = data.objectValue() ? data.objectValue()->value("parts") : nullptr;
         const OrderedJSON::Array* urls = listed ? listed->arrayValue() : nullptr;
-        if (!urls || urls->empty())
+        if (!urls || urls->empty()) {
             throw UploadFailure("No presigned URL returned for part " + number);
+        }
         const OrderedJSON::Object* first = urls->front().objectValue();
         DesktopVideoStorageResponse stored =
             co_await api.put(first ? first->stringOrEmpty("url") : std::string(), bytes, std::nullopt);
-        if (!isSuccess(stored.status))
+        if (!isSuccess(stored.status)) {
             throw UploadFailure("Part " + number + " failed with status " + std::to_string(stored.status));
-        if (!stored.etag || stored.etag->empty())
+        }
+        if (!stored.etag || stored.etag->empty()) {
             throw UploadFailure(
                 "Part " + number +
                 " returned no ETag. If this is a browser, the bucket's CORS config must expose "
                 "the ETag header.");
+        }
         co_return std::move(*stored.etag);
     };
 
@@ -301,8 +337,9 @@ Async<std::int64_t> DesktopVideoUploader::upload(DesktopVideoInit input, Desktop
                 failure = std::current_exception();
             }
             // Retried at once, without a pause, with a fresh URL and the same bytes.
-            if (isCancelled() || attempt >= attempts)
+            if (isCancelled() || attempt >= attempts) {
                 std::rethrow_exception(failure);
+            }
         }
     };
 
@@ -312,12 +349,14 @@ Async<std::int64_t> DesktopVideoUploader::upload(DesktopVideoInit input, Desktop
                 std::int64_t n = 0;
                 {
                     std::lock_guard lock(parts->mutex);
-                    if (parts->stopped || parts->next > plan.partCount)
+                    if (parts->stopped || parts->next > plan.partCount) {
                         co_return;
+                    }
                     n = parts->next++;
                 }
-                if (isCancelled())
+                if (isCancelled()) {
                     co_return;
+                }
                 const std::int64_t start = (n - 1) * plan.partSizeBytes;
                 const std::int64_t end = std::min(size, start + plan.partSizeBytes);
                 // Read once and kept across the attempts, shared with each attempt's PUT rather than
@@ -328,11 +367,12 @@ Async<std::int64_t> DesktopVideoUploader::upload(DesktopVideoInit input, Desktop
                 std::lock_guard lock(parts->mutex);
                 parts->completed.push_back({n, std::move(etag)});
                 parts->uploaded += end - start;
-                if (options.onProgress)
+                if (options.onProgress) {
                     options.onProgress({parts->uploaded, size,
                                         size == 0 ? 100.0
                                                   : static_cast<double>(parts->uploaded) /
                                                         static_cast<double>(size) * 100.0});
+                }
             }
         } catch (...) {
             std::lock_guard lock(parts->mutex);
@@ -346,13 +386,15 @@ Async<std::int64_t> DesktopVideoUploader::upload(DesktopVideoInit input, Desktop
         // The first failure cancels the other workers, abandoning their PUTs: the upload cannot
         // succeed any more, and nothing resumes it.
         TaskGroup<void> group;
-        for (std::int64_t i = 0; i < workers; ++i)
+        for (std::int64_t i = 0; i < workers; ++i) {
             group.spawn(worker);
+        }
         failure = (co_await attempt(group.waitAll())).error();
     }
     checkCancellation();
-    if (failure)
+    if (failure) {
         std::rethrow_exception(failure);
+    }
 
     std::vector<CompletedPart> completed;
     {
@@ -362,18 +404,22 @@ Async<std::int64_t> DesktopVideoUploader::upload(DesktopVideoInit input, Desktop
     std::stable_sort(completed.begin(), completed.end(), [](const CompletedPart& a, const CompletedPart& b) {
         return a.partNumber < b.partNumber;
     });
-    if (static_cast<std::int64_t>(completed.size()) != plan.partCount)
+    if (static_cast<std::int64_t>(completed.size()) != plan.partCount) {
         throw UploadFailure("Uploaded " + std::to_string(completed.size()) + " of " +
                             std::to_string(plan.partCount) + " parts");
+    }
     OrderedJSON::Array list;
-    for (const CompletedPart& part : completed)
+    for (const CompletedPart& part : completed) {
         list.push_back(OrderedJSON::Object{{"etag", part.etag}, {"partNumber", part.partNumber}});
+    }
     std::optional<OrderedJSON> answer = co_await sendJSON(
         videoPath(plan.videoId, "/complete"), OrderedJSON::Object{{"parts", std::move(list)}}, options);
     const OrderedJSON& data = dataOf(answer);
-    if (const OrderedJSON::Object* video = data.objectValue())
-        if (std::optional<std::int64_t> id = wholeNumber(video->value("id")))
+    if (const OrderedJSON::Object* video = data.objectValue()) {
+        if (std::optional<std::int64_t> id = wholeNumber(video->value("id"))) {
             co_return *id;
+        }
+    }
     co_return plan.videoId;
 }
 

@@ -52,7 +52,7 @@ VideoQueue::VideoQueue(std::shared_ptr<VideoQueueStore> store, VideoQueueDepende
           .ended = [this] { pumpFinished(); },
       }) {}
 
-// MARK: the hub's operations, each onto the strand
+// ---- the hub's operations, each onto the strand ----
 
 Async<std::string> VideoQueue::subscribe(UploadQueueListener listener) {
     return isolated([self = shared_from_this(), listener = std::move(listener)]() -> Async<std::string> {
@@ -217,7 +217,7 @@ Async<std::vector<StoredVideoTask>> VideoQueue::tasks() {
     });
 }
 
-// MARK: lifecycle
+// ---- lifecycle ----
 
 Async<UploadQueueState> VideoQueue::restoreOnStrand() {
     VideoQueueContents contents = co_await store_->load(now_());
@@ -277,7 +277,7 @@ void VideoQueue::restoreBatch() {
     phase_ = VideoBatchPhase::restored(std::as_const(tasks_).batch());
 }
 
-// MARK: state
+// ---- state ----
 
 bool VideoQueue::isOneOf(UploadItemStatus status, std::initializer_list<UploadItemStatus> statuses) {
     return std::find(statuses.begin(), statuses.end(), status) != statuses.end();
@@ -330,7 +330,7 @@ Async<std::optional<VideoAccount>> VideoQueue::signedInAccount() {
     co_return account;
 }
 
-// MARK: adding and checking
+// ---- adding and checking ----
 
 Async<void> VideoQueue::prepareOnStrand(std::vector<std::string> paths,
                                         std::function<Async<std::int64_t>()> additionalBytes) {
@@ -409,7 +409,7 @@ Async<void> VideoQueue::checkStorageOnStrand() {
     }
 }
 
-// MARK: running and commands
+// ---- running and commands ----
 
 Async<void> VideoQueue::startOnStrand() {
     const std::optional<VideoAccount> account = co_await signedInAccount();
@@ -598,8 +598,9 @@ Async<void> VideoQueue::runOne(std::string id) {
     VideoTransferEnd end;
     auto videoIdResult = co_await attempt(work);
     end.error = videoIdResult.error();
-    if (videoIdResult.ok())
+    if (videoIdResult.ok()) {
         end.videoId = std::move(videoIdResult).value();
+    }
     co_await slot_.drain();
     assertIsolated();
     end.abortReason = slot_.abortReason();

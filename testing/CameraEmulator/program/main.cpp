@@ -28,8 +28,9 @@ int main(int argc, char** argv) {
     bool makeCard = false;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
-        if (flag == "--help" || flag == "-h")
+        if (flag == "--help" || flag == "-h") {
             return usage(std::cout, 0);
+        }
         if (flag == "--tls") {
             options.tls = true;
             continue;
@@ -38,8 +39,9 @@ int main(int argc, char** argv) {
             options.authentication = false;
             continue;
         }
-        if (i + 1 >= argc)
+        if (i + 1 >= argc) {
             return usage(std::cerr, 2);
+        }
         const std::string value = argv[++i];
         if (flag == "--card") {
             options.cardFolder = value;
@@ -59,8 +61,9 @@ int main(int argc, char** argv) {
             return usage(std::cerr, 2);
         }
     }
-    if (options.cardFolder.empty())
+    if (options.cardFolder.empty()) {
         return usage(std::cerr, 2);
+    }
 
     // The server's threads inherit this mask, so the signals wait here for sigwait alone.
     sigset_t signals;
@@ -69,8 +72,9 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     try {
-        if (makeCard)
+        if (makeCard) {
             CameraEmulator::makeCard(options.cardFolder);
+        }
         CameraEmulator camera(options);
         // A few of the body's own settings, for the camera's controls.
         camera.offerSetting("functions/beep", "enable", {"enable", "disable"});
@@ -92,9 +96,10 @@ int main(int argc, char** argv) {
         const timespec tick{.tv_sec = 0, .tv_nsec = 200'000'000};
         while (sigtimedwait(&signals, nullptr, &tick) < 0) {
             const auto writes = camera.writes();
-            for (; written < writes.size(); ++written)
+            for (; written < writes.size(); ++written) {
                 std::cout << "write: " << writes[written].method << " " << writes[written].target << " "
                           << writes[written].body << std::endl;
+            }
         }
     } catch (const std::exception& error) {
         std::cerr << "korvane-camera-emulator: " << error.what() << "\n";

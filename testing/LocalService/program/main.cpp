@@ -48,41 +48,46 @@ int main(int argc, char** argv) {
     LocalService::Options options;
     // Someone trying the application by hand finds a library to look at before uploading.
     options.seeded = true;
-    if (const char* password = std::getenv("KORVANE_LOCAL_PASSWORD"); password && *password)
+    if (const char* password = std::getenv("KORVANE_LOCAL_PASSWORD"); password && *password) {
         options.password = password;
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
-        if (flag == "--help" || flag == "-h")
+        if (flag == "--help" || flag == "-h") {
             return usage(), 0;
+        }
         if (flag == "--fresh") {
             options.fresh = true;
             continue;
         }
-        if (i + 1 >= argc)
+        if (i + 1 >= argc) {
             return usage();
+        }
         const std::string value = argv[++i];
-        if (flag == "--folder")
+        if (flag == "--folder") {
             options.folder = value;
-        else if (flag == "--email")
+        } else if (flag == "--email") {
             options.email = value;
-        else if (flag == "--password")
+        } else if (flag == "--password") {
             options.password = value;
-        else if (flag == "--second-factor")
+        } else if (flag == "--second-factor") {
             options.secondFactorCode = value;
-        else if (flag == "--video-part-size")
+        } else if (flag == "--video-part-size") {
             options.videoPartSize = std::stoull(value);
-        else if (flag == "--seed-photos" && !value.empty() && value.size() <= 7 &&
-                 value.find_first_not_of("0123456789") == std::string::npos)
+        } else if (flag == "--seed-photos" && !value.empty() && value.size() <= 7 &&
+                   value.find_first_not_of("0123456789") == std::string::npos) {
             options.seedPhotos = std::stoul(value);
-        else if (flag == "--ai-features" && (value == "on" || value == "off"))
+        } else if (flag == "--ai-features" && (value == "on" || value == "off")) {
             options.aiFeaturesEnabled = value == "on";
-        else if (flag == "--hostile" && value == "replies")
+        } else if (flag == "--hostile" && value == "replies") {
             options.hostileReplies = true;
-        else if (flag == "--hostile" && !(options.hostilePicture = korvane::testing::readText(value)).empty())
+        } else if (flag == "--hostile" &&
+                   !(options.hostilePicture = korvane::testing::readText(value)).empty()) {
             options.hostilePictureType =
                 value.ends_with(".jpg") || value.ends_with(".jpeg") ? "image/jpeg" : "image/png";
-        else
+        } else {
             return usage();
+        }
     }
     if (options.folder.empty()) {
         std::string pattern = "/tmp/korvane-local-service-XXXXXX";
@@ -120,8 +125,9 @@ int main(int argc, char** argv) {
                   << "  assistant:  POST " << service.webURL()
                   << "/api/assistant; a word of the text picks the "
                   << "turn:\n              ";
-        for (const std::string& script : LocalService::assistantScripts())
+        for (const std::string& script : LocalService::assistantScripts()) {
             std::cout << " " << script;
+        }
         std::cout << "\n"
                   << "  AI switch:  "
                   << (service.aiFeaturesEnabled() ? "on" : "off (the settings' consent turns it on)") << "\n"
@@ -134,14 +140,17 @@ int main(int argc, char** argv) {
                   << "Sign in with\n"
                   << "  e-mail:     " << service.email() << "\n"
                   << "  password:   " << service.password() << "\n";
-        if (options.secondFactorCode)
+        if (options.secondFactorCode) {
             std::cout << "  code:       " << *options.secondFactorCode << "\n";
+        }
         std::cout << "Point the application at it with\n";
-        for (const auto& [name, value] : service.environment())
+        for (const auto& [name, value] : service.environment()) {
             std::cout << "  export " << name << "=" << value << "\n";
+        }
         std::cout << "Ctrl-C stops the service." << std::endl;
-        while (!stopping)
+        while (!stopping) {
             ::pause();
+        }
     } catch (const std::exception& error) {
         std::cerr << "the local service could not start: " << error.what() << "\n";
         return 1;

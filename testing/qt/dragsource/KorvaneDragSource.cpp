@@ -31,8 +31,9 @@ protected:
         painter.drawText(rect(), Qt::AlignCenter, QString::number(urls_.size()) + QStringLiteral(" items"));
     }
     void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() != Qt::LeftButton || dragging_)
+        if (event->button() != Qt::LeftButton || dragging_) {
             return;
+        }
         dragging_ = true;
         auto* data = new QMimeData;
         data->setUrls(urls_);
@@ -59,8 +60,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
     QList<QUrl> urls;
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         urls.append(QUrl::fromLocalFile(QString::fromLocal8Bit(argv[i])));
+    }
     DragSource source(std::move(urls));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     source.move(screen.right() - source.width(), screen.bottom() - source.height());

@@ -8,12 +8,14 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    if (argc < 3 || ::chdir(argv[1]) != 0)
+    if (argc < 3 || ::chdir(argv[1]) != 0) {
         return 64;
+    }
     std::vector<std::string> arguments(argv + 3, argv + argc);
     char folder[4096];
-    if (!::getcwd(folder, sizeof folder))
+    if (!::getcwd(folder, sizeof folder)) {
         return 64;
+    }
     const auto request = korvane::Desktop::InstanceRequest::parse(arguments, folder);
     return korvane::Desktop::SingleInstance::forward(request, argv[2]) ? 0 : 2;
 }

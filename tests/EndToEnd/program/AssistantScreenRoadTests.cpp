@@ -26,12 +26,13 @@ struct AssistantScreenRoad : ProgramRoad {
         QImage previous;
         EXPECT_TRUE(waitUntil(
             [&] {
-                for (const auto& shown : shownWindows())
+                for (const auto& shown : shownWindows()) {
                     if (std::find(before.begin(), before.end(), shown) == before.end()) {
                         previous = picture;
                         picture = screenshot(name, shown.first);
                         return !picture.isNull() && picture == previous;
                     }
+                }
                 return false;
             },
             20s))
@@ -49,9 +50,11 @@ struct AssistantScreenRoad : ProgramRoad {
     // The turns the service streamed.
     std::vector<LocalServiceEntry> turns() const {
         std::vector<LocalServiceEntry> out;
-        for (const LocalServiceEntry& entry : service->journal())
-            if (entry.kind == Kind::request && entry.path == "/api/assistant" && entry.status == 200)
+        for (const LocalServiceEntry& entry : service->journal()) {
+            if (entry.kind == Kind::request && entry.path == "/api/assistant" && entry.status == 200) {
                 out.push_back(entry);
+            }
+        }
         return out;
     }
 
@@ -62,10 +65,13 @@ struct AssistantScreenRoad : ProgramRoad {
 
     // The account's AI switch as the service holds it.
     bool aiSwitchedOn() {
-        for (const JSONValue& variables : asked("UpdatePreferencesMutation"))
-            if (const JSONValue* input = variables["input"])
-                if (const JSONValue* enabled = (*input)["aiFeaturesEnabled"])
+        for (const JSONValue& variables : asked("UpdatePreferencesMutation")) {
+            if (const JSONValue* input = variables["input"]) {
+                if (const JSONValue* enabled = (*input)["aiFeaturesEnabled"]) {
                     return enabled->boolValue().value_or(false);
+                }
+            }
+        }
         return false;
     }
 };
@@ -99,8 +105,9 @@ TEST_P(AssistantScreenRoadIn, ANewUserSwitchesTheAssistantOnAndChatsWithIt) {
     setAppearance(appearance);
     serve({.seeded = true});
     signInAtTheWindow();
-    if (HasFatalFailure())
+    if (HasFatalFailure()) {
         return;
+    }
     shot("korvane-assistant-signed-in-" + appearance);
 
     // The settings' Tobrin pane: the AI switch asks for consent first.

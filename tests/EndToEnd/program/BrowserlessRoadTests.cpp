@@ -10,8 +10,9 @@ using namespace korvane::endtoend;
 struct BrowserlessRoad : ProgramRoad {
     void SetUp() override {
         ProgramRoad::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        if (IsSkipped() || HasFatalFailure()) {
             return;
+        }
         standInForTheBrowser(false);
     }
 };

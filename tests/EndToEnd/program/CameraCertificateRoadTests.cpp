@@ -11,8 +11,9 @@ using namespace korvane::endtoend;
 struct CameraCertificate : CameraRoad {
     void SetUp() override {
         ProgramRoad::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        if (IsSkipped() || HasFatalFailure()) {
             return;
+        }
         CameraEmulator::makeCard(card.path(), 1);
         camera =
             std::make_unique<CameraEmulator>(CameraEmulator::Options{.tls = true, .cardFolder = card.path()});

@@ -34,16 +34,19 @@ struct CameraRoad : ProgramRoad, ::testing::WithParamInterface<const char*> {
     // The card holds `photos` photos and a movie.
     void SetUpCamera(int photos) {
         ProgramRoad::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        if (IsSkipped() || HasFatalFailure()) {
             return;
+        }
         CameraEmulator::makeCard(card.path(), photos);
         camera = std::make_unique<CameraEmulator>(CameraEmulator::Options{.cardFolder = card.path()});
     }
     void TearDown() override {
         ProgramRoad::TearDown();
-        if (HasFailure() && camera)
-            for (const auto& request : camera->requests())
+        if (HasFailure() && camera) {
+            for (const auto& request : camera->requests()) {
                 std::cerr << "camera: " << request.method << " " << request.target << "\n";
+            }
+        }
     }
 
     // On the camera screen's connect page: the address, port, user and password typed into the
@@ -72,8 +75,9 @@ struct CameraRoad : ProgramRoad, ::testing::WithParamInterface<const char*> {
         ASSERT_TRUE(session.click("Camera", saveButton.first, saveButton.second));
         ASSERT_TRUE(waitForWindowCount(2)) << ::testing::PrintToString(windowTitles());
         focus("Save photos to");
-        if (chooserOpen)
+        if (chooserOpen) {
             chooserOpen();
+        }
         // The list has the keys first; Tab reaches the path field.
         press("Tab");
         press("ctrl+a");

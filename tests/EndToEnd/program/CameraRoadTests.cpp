@@ -14,8 +14,9 @@ using namespace korvane::endtoend;
 struct CameraWalk : CameraRoad {
     void SetUp() override {
         SetUpCamera(3);
-        if (IsSkipped() || HasFatalFailure())
+        if (IsSkipped() || HasFatalFailure()) {
             return;
+        }
         // A camera that can format its card, with its beep among its settings.
         auto endpoints = CameraEmulator::defaultEndpoints();
         endpoints.push_back(
@@ -37,16 +38,19 @@ constexpr std::pair<int, int> badge{382, 404};
 
 // Whether the picture holds a strong colour (an accent, not a grey) within a few pixels of `at`.
 bool strong(const QImage& shot, std::pair<int, int> at) {
-    for (int y = at.second - 4; y <= at.second + 4; ++y)
+    for (int y = at.second - 4; y <= at.second + 4; ++y) {
         for (int x = at.first - 4; x <= at.first + 4; ++x) {
-            if (!shot.valid(x, y))
+            if (!shot.valid(x, y)) {
                 continue;
+            }
             const QColor colour = shot.pixelColor(x, y);
             if (std::max({colour.red(), colour.green(), colour.blue()}) -
                     std::min({colour.red(), colour.green(), colour.blue()}) >
-                80)
+                80) {
                 return true;
+            }
         }
+    }
     return false;
 }
 
@@ -64,13 +68,14 @@ TEST_P(CameraWalk, ACameraConnectedByAddressIsWalkedChangedAndDisconnected) {
     // nothing and its event loop sleeps. A page that paints itself again and again keeps the main
     // thread busy for about half of the two seconds.
     ASSERT_TRUE(session.click("Camera", cardTab.first, cardTab.second));
-    for (const char* name : {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"})
+    for (const char* name : {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"}) {
         ASSERT_TRUE(camera->waitForRequest(
             [&](const auto& request) {
                 return request.target.ends_with(std::string(name) + "?kind=thumbnail");
             },
             20s))
             << name << log();
+    }
     settledScreenshot("korvane-camera-album-idle-" + appearance);
     ChildProcess& program = session.launched(0);
     const auto before = program.mainThreadCPUTime();
@@ -100,8 +105,9 @@ TEST_P(CameraWalk, ACameraConnectedByAddressIsWalkedChangedAndDisconnected) {
     ASSERT_TRUE(waitForMenu());
     settledScreenshot("korvane-camera-menu-" + appearance);
     // Overview, Shooting Settings, Camera Controls.
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         press("Down");
+    }
     press("Return");
     ASSERT_TRUE(camera->waitForRequest(
         [](const auto& request) {

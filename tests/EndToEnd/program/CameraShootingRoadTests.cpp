@@ -11,15 +11,18 @@ using namespace korvane::endtoend;
 struct CameraShoot : CameraRoad {
     void SetUp() override {
         SetUpCamera(3);
-        if (IsSkipped() || HasFatalFailure())
+        if (IsSkipped() || HasFatalFailure()) {
             return;
+        }
         // Its shooting settings, a picture style of the user's own among them, and its shutter.
         auto endpoints = CameraEmulator::defaultEndpoints();
-        for (const auto& [suffix, body] : settings())
+        for (const auto& [suffix, body] : settings()) {
             endpoints.push_back({.version = "ver100", .suffix = suffix, .get = true, .put = true});
+        }
         camera->setEndpoints(std::move(endpoints));
-        for (const auto& [suffix, body] : settings())
+        for (const auto& [suffix, body] : settings()) {
             camera->override("/ccapi/ver100/" + suffix, {.body = body});
+        }
         camera->offerShutter();
     }
     static std::vector<std::pair<std::string, std::string>> settings() {
@@ -58,8 +61,9 @@ TEST_P(CameraShoot, PhotosSavedLiveViewFollowsTheWindowAndAShotIsPreviewed) {
     settledScreenshot("korvane-camera-shoot-hub-" + appearance);
     ASSERT_TRUE(session.click("Camera", cardTab.first, cardTab.second));
     settledScreenshot("korvane-camera-album-" + appearance);
-    for (const auto& [x, y] : tileChecks)
+    for (const auto& [x, y] : tileChecks) {
         ASSERT_TRUE(session.click("Camera", x, y));
+    }
     settledScreenshot("korvane-camera-album-selected-" + appearance);
     ASSERT_NO_FATAL_FAILURE(saveCheckedTo(saved, [&] {
         EXPECT_FALSE(holdsBlackPatch(shot("korvane-camera-save-chooser-" + appearance, "Save photos to")));
@@ -69,8 +73,9 @@ TEST_P(CameraShoot, PhotosSavedLiveViewFollowsTheWindowAndAShotIsPreviewed) {
         for (const char* name : {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"}) {
             const fs::path copy = fs::path(saved) / name;
             if (!fs::exists(copy) ||
-                readIfAny(copy) != readIfAny(card.path() + std::string("/sd/100EMU/") + name))
+                readIfAny(copy) != readIfAny(card.path() + std::string("/sd/100EMU/") + name)) {
                 return false;
+            }
         }
         return true;
     };

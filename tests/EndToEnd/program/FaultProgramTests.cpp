@@ -49,8 +49,9 @@ void PrintTo(Quit quit, std::ostream* out) {
 struct FaultProgramTest : ProgramRoad, ::testing::WithParamInterface<std::tuple<Moment, Quit>> {
     void SetUp() override {
         ProgramRoad::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        if (IsSkipped() || HasFatalFailure()) {
             return;
+        }
         serve({.videoPartSize = 1024, .gates = true});
     }
 
@@ -189,17 +190,19 @@ struct FaultProgramTest : ProgramRoad, ::testing::WithParamInterface<std::tuple<
 TEST_P(FaultProgramTest, KeepsRunningAndQuitsWithinTheShutdownBound) {
     const auto [moment, quit] = GetParam();
     reach(moment);
-    if (HasFatalFailure())
+    if (HasFatalFailure()) {
         return;
+    }
     ASSERT_TRUE(program);
     EXPECT_FALSE(program->exited()) << log();
     ASSERT_FALSE(shownWindows().empty()) << "the window is gone";
     const std::string name = std::string("korvane-fault-") + momentName(moment);
     // The browser sign-in's wait shows a spinner, so its picture never settles.
-    if (quit == Quit::terminate && moment == Moment::waitingForBrowserApproval)
+    if (quit == Quit::terminate && moment == Moment::waitingForBrowserApproval) {
         screenshot(name);
-    else if (quit == Quit::terminate)
+    } else if (quit == Quit::terminate) {
         settledScreenshot(name);
+    }
 
     const auto asked = std::chrono::steady_clock::now();
     if (quit == Quit::ctrlQ) {

@@ -144,8 +144,9 @@ struct HostileServerProgram : CameraRoad {
     // The pictures the service served as hostile ones under `prefix`.
     std::size_t served(const std::string& prefix) const {
         std::size_t count = 0;
-        for (const LocalServiceEntry& entry : service->journal())
+        for (const LocalServiceEntry& entry : service->journal()) {
             count += entry.operation == "hostile picture" && entry.path.starts_with(prefix);
+        }
         return count;
     }
 
@@ -163,9 +164,11 @@ struct HostileServerProgram : CameraRoad {
     // The assistant's turns the service answered.
     std::vector<LocalServiceEntry> turns() const {
         std::vector<LocalServiceEntry> out;
-        for (const LocalServiceEntry& entry : service->journal())
-            if (entry.kind == Kind::request && entry.path == "/api/assistant")
+        for (const LocalServiceEntry& entry : service->journal()) {
+            if (entry.kind == Kind::request && entry.path == "/api/assistant") {
                 out.push_back(entry);
+            }
+        }
         return out;
     }
 };
@@ -174,23 +177,25 @@ struct HostileServerProgram : CameraRoad {
 // where a placeholder is a light grey, an empty stage black and words dark.
 int midGreyPixels(const QImage& shot) {
     int count = 0;
-    for (int y = 0; y < shot.height(); ++y)
+    for (int y = 0; y < shot.height(); ++y) {
         for (int x = 0; x < shot.width(); ++x) {
             const int lightness = qGray(shot.pixel(x, y));
             count += lightness >= 60 && lightness <= 200;
         }
+    }
     return count;
 }
 
 // The pixels of a picture on the light red ground of a failed turn's notice.
 int noticePixels(const QImage& shot) {
     int count = 0;
-    for (int y = 0; y < shot.height(); ++y)
+    for (int y = 0; y < shot.height(); ++y) {
         for (int x = 0; x < shot.width(); ++x) {
             const QColor c = shot.pixelColor(x, y);
             count +=
                 c.red() >= 235 && c.green() >= 200 && c.red() - c.green() >= 12 && c.red() - c.blue() >= 12;
         }
+    }
     return count;
 }
 
@@ -237,9 +242,10 @@ TEST_F(HostileServerProgram, AReplyFloodManyPartsAndANearLimitDeltaLeaveTheWindo
         // Past its caps the program stops reading: a stream far longer than what is read is left
         // before its end (the near-limit delta's stream is whole once its one delta is read), and a
         // silent one once it is given up.
-        if (std::string_view(hostile) != "aNearLimitDelta")
+        if (std::string_view(hostile) != "aNearLimitDelta") {
             EXPECT_TRUE(waitForJournal([&] { return service->entries(Kind::disconnect).size() > left; }, 20s))
                 << "the program read the whole stream";
+        }
         settledScreenshot(std::string("hostile-assistant-") + hostile);
         judge(hostile);
     }
@@ -313,8 +319,9 @@ TEST_F(HostileServerProgram, APictureDownloadWithoutEndLeavesNothingAlsoWhenTheP
     fs::create_directories(saved);
     const auto filesSaved = [&] {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(saved))
+        for (const auto& entry : fs::directory_iterator(saved)) {
             names.push_back(entry.path().filename().string());
+        }
         return names;
     };
     const auto download = [&](const std::string& name, std::pair<int, int> pill) {
@@ -346,11 +353,12 @@ TEST_F(HostileServerProgram, APictureDownloadWithoutEndLeavesNothingAlsoWhenTheP
         [&] {
             const QImage shot = screenshot("hostile-download-failed");
             int red = 0;
-            for (int y = 0; y < shot.height(); ++y)
+            for (int y = 0; y < shot.height(); ++y) {
                 for (int x = 0; x < shot.width(); ++x) {
                     const QColor c = shot.pixelColor(x, y);
                     red += c.red() > 150 && c.green() < 90 && c.blue() < 90;
                 }
+            }
             return red > 40 && filesSaved().empty();
         },
         60s))
@@ -397,18 +405,22 @@ TEST_F(HostileServerProgram, ASlowLorisStartEndsAtTheChecksLimitWithTryAgain) {
     ASSERT_EQ(vitals->failure(), "");
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(waitForJournal([&] {
-        for (const LocalServiceEntry& entry : service->journal())
-            if (entry.operation == "hostile aSlowLorisStart")
+        for (const LocalServiceEntry& entry : service->journal()) {
+            if (entry.operation == "hostile aSlowLorisStart") {
                 return true;
+            }
+        }
         return false;
     })) << log();
     screenshot("hostile-start-starting");
     // The check gives up at its limit: the program lets the connection go.
     ASSERT_TRUE(waitForJournal(
         [&] {
-            for (const LocalServiceEntry& entry : service->entries(Kind::disconnect))
-                if (entry.operation == "hostile aSlowLorisStart")
+            for (const LocalServiceEntry& entry : service->entries(Kind::disconnect)) {
+                if (entry.operation == "hostile aSlowLorisStart") {
                     return true;
+                }
+            }
             return false;
         },
         startCheckLimit + 30s))
@@ -444,8 +456,9 @@ TEST_F(HostileServerProgram, APictureBombAsProfileSourceIsRefusedAndA24MPJPEGBec
     settledScreenshot("hostile-profile");
     const auto avatarUploads = [&] {
         std::size_t count = 0;
-        for (const LocalServiceEntry& entry : service->journal())
+        for (const LocalServiceEntry& entry : service->journal()) {
             count += entry.method == "POST" && entry.path == "/api/v1/upload/avatar";
+        }
         return count;
     };
     // The file chooser of the avatar's sheet, a path typed into it.
@@ -470,11 +483,12 @@ TEST_F(HostileServerProgram, APictureBombAsProfileSourceIsRefusedAndA24MPJPEGBec
     // edit": its words are the imaging tests' to read), and saves nothing.
     const QImage refused = shot("hostile-profile-bomb", "Change avatar");
     int red = 0;
-    for (int y = 0; y < refused.height(); ++y)
+    for (int y = 0; y < refused.height(); ++y) {
         for (int x = 0; x < refused.width(); ++x) {
             const QColor c = refused.pixelColor(x, y);
             red += c.red() > 150 && c.green() < 90 && c.blue() < 90;
         }
+    }
     EXPECT_GT(red, 100) << "no error under the editor";
     judge("a picture bomb as profile source");
     EXPECT_EQ(avatarUploads(), 0u);
@@ -486,12 +500,13 @@ TEST_F(HostileServerProgram, APictureBombAsProfileSourceIsRefusedAndA24MPJPEGBec
     // The editor holds the photo's red and blue halves once it is prepared.
     const auto holds = [](const QImage& picture, int red, int green, int blue) {
         int count = 0;
-        for (int y = 0; y < picture.height(); y += 2)
+        for (int y = 0; y < picture.height(); y += 2) {
             for (int x = 0; x < picture.width(); x += 2) {
                 const QColor c = picture.pixelColor(x, y);
                 count += std::abs(c.red() - red) < 40 && std::abs(c.green() - green) < 40 &&
                          std::abs(c.blue() - blue) < 40;
             }
+        }
         return count > 1000;
     };
     ASSERT_TRUE(waitUntil(
@@ -505,12 +520,13 @@ TEST_F(HostileServerProgram, APictureBombAsProfileSourceIsRefusedAndA24MPJPEGBec
     press("Return");
     ASSERT_TRUE(waitForJournal([&] { return avatarUploads() == 1; }, 60s)) << log();
     ASSERT_TRUE(waitUntil([&] { return !session.hasTitle("Change avatar"); }, 30s));
-    for (const LocalServiceEntry& entry : service->journal())
+    for (const LocalServiceEntry& entry : service->journal()) {
         if (entry.path == "/api/v1/upload/avatar") {
             EXPECT_EQ(entry.status, 200);
             ASSERT_TRUE(entry.body);
             EXPECT_NE(entry.body->find("\xff\xd8\xff"), std::string::npos) << "no JPEG in the upload";
         }
+    }
     // An ordinary photo is edited at its own size, its 24 million pixels held once from the
     // decode to the export: within the same bound as every hostile case.
     judge("a 24 MP JPEG as avatar");
@@ -547,22 +563,25 @@ struct PagePictureRow {
 void expectPictured(const PagePictureRow& row, const char* place, const QImage& shot, int shownPixels) {
     const int pictured = midGreyPixels(shot);
     std::printf("[ case ] %s: %d pixels of pictures on %s\n", row.name.c_str(), pictured, place);
-    if (row.shown)
+    if (row.shown) {
         EXPECT_GE(pictured, shownPixels) << place << ": the pictures were not shown";
-    else
+    } else {
         EXPECT_LE(pictured, 30'000) << place << ": more than what stands for a refused picture";
+    }
 }
 
 std::vector<PagePictureRow> pagePictureRows() {
     std::vector<PagePictureRow> rows;
     for (const char* key :
-         {"AVIF9000", "HEIC9000", "InterlacedRGBAPNG8000", "GIF8000Of10000Frames", "ProgressiveJPEG8000"})
+         {"AVIF9000", "HEIC9000", "InterlacedRGBAPNG8000", "GIF8000Of10000Frames", "ProgressiveJPEG8000"}) {
         rows.push_back({std::string("NearBoundPictures_") + key,
                         [key = std::string(key)] { return korvane::testing::nearBoundBomb(key); }});
-    for (const char* key : {"AVIF", "HEIC", "InterlacedRGBAPNG", "GIF", "ProgressiveJPEG"})
+    }
+    for (const char* key : {"AVIF", "HEIC", "InterlacedRGBAPNG", "GIF", "ProgressiveJPEG"}) {
         rows.push_back(
             {std::string("PicturesNearTheThumbnailBound_") + key,
              [key = std::string(key)] { return korvane::testing::pictureNearTheThumbnailBound(key); }, true});
+    }
     rows.push_back(
         {"EndlessAnswers",
          [] {
@@ -576,8 +595,9 @@ std::vector<PagePictureRow> pagePictureRows() {
 const std::vector<std::string>& pagePictureNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> out;
-        for (const PagePictureRow& row : pagePictureRows())
+        for (const PagePictureRow& row : pagePictureRows()) {
             out.push_back(row.name);
+        }
         return out;
     }();
     return names;
@@ -585,8 +605,9 @@ const std::vector<std::string>& pagePictureNames() {
 
 std::vector<const char*> pagePictureParameters() {
     std::vector<const char*> out;
-    for (const std::string& name : pagePictureNames())
+    for (const std::string& name : pagePictureNames()) {
         out.push_back(name.c_str());
+    }
     return out;
 }
 
@@ -597,9 +618,11 @@ struct HostilePicturePages : HostileServerProgram {
 
 TEST_P(HostilePicturePages, AsEveryPictureLeaveTheWindowAnsweringAndTheMemoryBounded) {
     PagePictureRow row;
-    for (PagePictureRow& each : pagePictureRows())
-        if (each.name == GetParam())
+    for (PagePictureRow& each : pagePictureRows()) {
+        if (each.name == GetParam()) {
             row = std::move(each);
+        }
+    }
     ASSERT_FALSE(row.name.empty()) << GetParam();
     const korvane::testing::PictureBomb picture = row.picture();
     ASSERT_TRUE(row.endless || !picture.bytes.empty()) << row.name;
@@ -662,8 +685,9 @@ TEST_F(HostilePictureCache, ARefusedPictureIsFetchedAnewInTheNextLaunchNeverRead
         vitals->restart();
         press("ctrl+2");
         ASSERT_TRUE(waitForTitle("Library")) << ::testing::PrintToString(windowTitles());
-        if (run == 0)
+        if (run == 0) {
             ASSERT_TRUE(session.click("Library", smallTiles.first, smallTiles.second));
+        }
         ASSERT_TRUE(waitForJournal([&] { return served("/media/photos/") >= before + 20; }, 60s)) << log();
         settledLonger("hostile-cache-library-" + std::to_string(run));
         judge("a refused picture as the library's thumbnails, launch " + std::to_string(run + 1));
@@ -675,9 +699,11 @@ TEST_F(HostilePictureCache, ARefusedPictureIsFetchedAnewInTheNextLaunchNeverRead
     // refused picture.
     std::size_t kept = 0;
     for (const auto& entry :
-         fs::recursive_directory_iterator(folder.path(), fs::directory_options::skip_permission_denied))
-        if (entry.is_regular_file() && entry.path().string().find("RemoteImages") != std::string::npos)
+         fs::recursive_directory_iterator(folder.path(), fs::directory_options::skip_permission_denied)) {
+        if (entry.is_regular_file() && entry.path().string().find("RemoteImages") != std::string::npos) {
             kept += readIfAny(entry.path()).find(bomb.bytes) != std::string::npos;
+        }
+    }
     EXPECT_EQ(kept, 0u) << "files of the disk cache hold the refused picture";
 }
 
@@ -688,8 +714,9 @@ struct HostileCamera : HostileServerProgram {
 
     void SetUp() override {
         ProgramRoad::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        if (IsSkipped() || HasFatalFailure()) {
             return;
+        }
         CameraEmulator::makeCard(card.path(), 3);
         large = card.path() + "/sd/100EMU/IMG_0003.JPG";
         fs::resize_file(large, largeFile);
@@ -741,12 +768,13 @@ TEST_F(HostileCamera, ALiveViewOfBombFramesAndCameraDownloadsLongerThanAnnounced
     // The halves of the frames on the screen: red on the left, blue on the right.
     const auto showsHalves = [&](const QImage& shot) {
         int red = 0, blue = 0;
-        for (int y = 0; y < shot.height(); y += 4)
+        for (int y = 0; y < shot.height(); y += 4) {
             for (int x = 0; x < shot.width(); x += 4) {
                 const QColor c = shot.pixelColor(x, y);
                 red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
                 blue += c.blue() > 200 && c.red() < 60 && c.green() < 60;
             }
+        }
         return red > 500 && blue > 500;
     };
     EXPECT_TRUE(waitUntil([&] { return showsHalves(screenshot("hostile-camera-live")); }, 20s))
@@ -797,8 +825,9 @@ TEST_F(HostileCamera, ALiveViewOfBombFramesAndCameraDownloadsLongerThanAnnounced
     // Downloads: every tile checked, saved to a folder; the first file's answer says 20 GB.
     ASSERT_TRUE(session.click("Camera", cardTab.first, cardTab.second));
     settledScreenshot("hostile-camera-album");
-    for (const auto& [x, y] : tileChecks)
+    for (const auto& [x, y] : tileChecks) {
         ASSERT_TRUE(session.click("Camera", x, y));
+    }
     vitals->restart();
     logged = session.programLog().size();
     camera->setDownload({.announcedLength = 20ull * 1024 * 1024 * 1024, .only = "sd/100EMU/IMG_0001.JPG"});
@@ -819,8 +848,9 @@ TEST_F(HostileCamera, ALiveViewOfBombFramesAndCameraDownloadsLongerThanAnnounced
     fs::remove_all(lying);
 
     // The second file's answer has no length and never ends (a save clears the selection).
-    for (const auto& [x, y] : tileChecks)
+    for (const auto& [x, y] : tileChecks) {
         ASSERT_TRUE(session.click("Camera", x, y));
+    }
     vitals->restart();
     logged = session.programLog().size();
     camera->setDownload({.endless = true, .only = "sd/100EMU/IMG_0002.JPG"});
@@ -853,8 +883,9 @@ TEST_F(HostileCamera, LiveViewStreamsAtTheirWorstTakeABoundedShareOfTheProcessor
     const std::vector<korvane::testing::HostileLiveViewStream> rows =
         korvane::testing::hostileLiveViewStreams();
     std::vector<CameraEmulator::LiveView> streams;
-    for (const auto& row : rows)
+    for (const auto& row : rows) {
         streams.push_back(row.liveView());
+    }
     ASSERT_NO_FATAL_FAILURE(launchWatched());
     press("ctrl+8");
     ASSERT_TRUE(waitForTitle("Camera")) << ::testing::PrintToString(windowTitles());
@@ -862,10 +893,12 @@ TEST_F(HostileCamera, LiveViewStreamsAtTheirWorstTakeABoundedShareOfTheProcessor
     ASSERT_NO_FATAL_FAILURE(connectByAddress());
     korvane::testing::ChildProcess& program = session.launched(0);
     for (const char* transport : {"detailed", "plain"}) {
-        if (std::string_view(transport) == "plain")
-            for (const char* version : {"ver100", "ver110"})
+        if (std::string_view(transport) == "plain") {
+            for (const char* version : {"ver100", "ver110"}) {
                 camera->override(std::string("/ccapi/") + version + "/shooting/liveview/scrolldetail",
                                  {.status = 503, .body = R"({"message":"Device busy"})"});
+            }
+        }
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const std::string name = rows[i].name + " over the " + transport + " stream";
             SCOPED_TRACE(name);
@@ -886,10 +919,12 @@ TEST_F(HostileCamera, LiveViewStreamsAtTheirWorstTakeABoundedShareOfTheProcessor
             std::printf("[ case ] %s: %.2f s of stream, %.0f %% of a processor, %.2f s of it a GB\n",
                         name.c_str(), seconds, share * 100, perGigabyte);
             std::fflush(stdout);
-            if (rows[i].processorShare)
+            if (rows[i].processorShare) {
                 EXPECT_LE(share, *rows[i].processorShare) << name;
-            if (rows[i].processorSecondsPerGigabyte)
+            }
+            if (rows[i].processorSecondsPerGigabyte) {
                 EXPECT_LE(perGigabyte, *rows[i].processorSecondsPerGigabyte) << name;
+            }
             judge(name);
         }
     }
@@ -901,14 +936,17 @@ TEST_F(HostileCamera, LiveViewStreamsAtTheirWorstTakeABoundedShareOfTheProcessor
 struct HostileCameraAlbum : HostileServerProgram {
     void SetUp() override {
         ProgramRoad::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        if (IsSkipped() || HasFatalFailure()) {
             return;
+        }
         CameraEmulator::makeCard(card.path(), 20);
         const korvane::testing::PictureBomb bomb = korvane::testing::nearBoundBomb(GetParam());
         ASSERT_FALSE(bomb.bytes.empty()) << GetParam();
-        for (const auto& entry : fs::directory_iterator(card.path() + "/.previews/sd/100EMU"))
-            if (entry.path().filename().string().ends_with(".thumbnail.jpg"))
+        for (const auto& entry : fs::directory_iterator(card.path() + "/.previews/sd/100EMU")) {
+            if (entry.path().filename().string().ends_with(".thumbnail.jpg")) {
                 korvane::testing::writeText(entry.path().string(), bomb.bytes);
+            }
+        }
         camera = std::make_unique<CameraEmulator>(CameraEmulator::Options{.cardFolder = card.path()});
     }
     std::size_t thumbnailsAsked() const {

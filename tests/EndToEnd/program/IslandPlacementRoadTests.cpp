@@ -15,8 +15,9 @@ struct IslandPlacementRoad : ProgramRoad, ::testing::WithParamInterface<std::tup
 
     IslandPlacementRoad() {
         desktop = Desktop{};
-        if (topPanel())
+        if (topPanel()) {
             desktop->panel = Desktop::Edge::top;
+        }
     }
 
     // The island: the one window that places itself near the top of the screen, no taller than its
@@ -24,8 +25,9 @@ struct IslandPlacementRoad : ProgramRoad, ::testing::WithParamInterface<std::tup
     std::optional<Area> island() {
         for (const auto& [id, title] : session.shownPopupWindows()) {
             const std::optional<Area> area = session.windowArea(id);
-            if (area && area->y < 400 && area->height <= 60 && area->width >= 150)
+            if (area && area->y < 400 && area->height <= 60 && area->width >= 150) {
                 return area;
+            }
         }
         return std::nullopt;
     }
@@ -44,14 +46,17 @@ struct IslandPlacementRoad : ProgramRoad, ::testing::WithParamInterface<std::tup
         return now;
     }
     std::string windowNamed(const std::string& title) {
-        for (const auto& [id, shown] : shownWindows())
-            if (shown.starts_with(title))
+        for (const auto& [id, shown] : shownWindows()) {
+            if (shown.starts_with(title)) {
                 return id;
+            }
+        }
         return {};
     }
     static std::string describe(const std::optional<Area>& area) {
-        if (!area)
+        if (!area) {
             return "none";
+        }
         return std::to_string(area->x) + "," + std::to_string(area->y) + " " + std::to_string(area->width) +
                "×" + std::to_string(area->height);
     }
@@ -65,9 +70,10 @@ TEST_P(IslandPlacementRoad, TheIslandHoldsNoWindowsControls) {
     serve({.sftpUpstreamBytesPerSecond = 64 * 1024});
     std::vector<std::string> photos;
     const std::string batch = folder / "Pictures/Card";
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 8; ++i) {
         photos.push_back(korvane::testing::makeEncodedPhoto(batch, "IMG_" + std::to_string(200 + i) + ".jpg",
                                                             1200 + 16 * i, 900));
+    }
     signInThroughSharedFile();
     launch();
     ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
@@ -103,9 +109,11 @@ TEST_P(IslandPlacementRoad, TheIslandHoldsNoWindowsControls) {
     ASSERT_FALSE(own.isNull());
     // The menu bar and the toolbar: the top 100 pixels of the window at 125 %.
     int covered = 0;
-    for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < own.width(); x += 2)
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < own.width(); x += 2) {
             covered += screen.pixel(client->x + x, client->y + y) != own.pixel(x, y);
+        }
+    }
     EXPECT_EQ(covered, 0) << "the island lies on the menu bar or the toolbar: " << describe(clear);
 
     // Another application's window at the top of the screen takes the focus: the island moves

@@ -23,11 +23,12 @@ RowInk rowInk(const QImage& shot, int rowHeight) {
     RowInk ink;
     const QImage image = shot.convertToFormat(QImage::Format_RGB32);
     const int middle = image.width() / 2;
-    for (int y = 0; y < std::min(rowHeight, image.height()); ++y)
+    for (int y = 0; y < std::min(rowHeight, image.height()); ++y) {
         for (int x = 33; x < image.width() - 2; ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (std::max({c.red(), c.green(), c.blue()}) < 110)
+            if (std::max({c.red(), c.green(), c.blue()}) < 110) {
                 continue;
+            }
             if (x < middle) {
                 ink.headlineRight = std::max(ink.headlineRight, x);
             } else {
@@ -35,6 +36,7 @@ RowInk rowInk(const QImage& shot, int rowHeight) {
                 ink.figureRight = std::max(ink.figureRight, x);
             }
         }
+    }
     return ink;
 }
 
@@ -58,9 +60,10 @@ TEST_F(IslandRoad, AtLargerTextEveryPictureOfTheIslandShowsItsWordsWhole) {
 
     std::vector<std::string> photos;
     const std::string batch = folder / "Pictures/Card";
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 8; ++i) {
         photos.push_back(korvane::testing::makeEncodedPhoto(batch, "IMG_" + std::to_string(100 + i) + ".jpg",
                                                             320 + 16 * i, 240));
+    }
     signInThroughSharedFile();
     launch();
     ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
@@ -75,28 +78,33 @@ TEST_F(IslandRoad, AtLargerTextEveryPictureOfTheIslandShowsItsWordsWhole) {
     waitUntil(
         [&] {
             std::string id;
-            for (const auto& [shown, title] : session.shownPopupWindows())
+            for (const auto& [shown, title] : session.shownPopupWindows()) {
                 id = shown;
-            if (id.empty())
+            }
+            if (id.empty()) {
                 return seen.contains("Upload complete");
+            }
             const QImage first = screenshot("korvane-island-125", id);
             const QImage second = screenshot("korvane-island-125", id);
             // A picture taken while the island changed is no picture of one state.
-            if (first.isNull() || first != second || first.height() > 60)
+            if (first.isNull() || first != second || first.height() > 60) {
                 return false;
+            }
             ++pictures;
             const RowInk ink = rowInk(first, 28);
             std::string matched;
             for (const std::string& headline : headlines) {
                 const int right =
                     35 + static_cast<int>(row.tightBoundingRect(QString::fromStdString(headline)).right());
-                if (std::abs(ink.headlineRight - right) <= 2)
+                if (std::abs(ink.headlineRight - right) <= 2) {
                     matched = headline;
+                }
             }
             EXPECT_FALSE(matched.empty()) << "a headline ends at " << ink.headlineRight
                                           << ", where none of the road's ends whole (cut to fit?)";
-            if (matched.empty())
+            if (matched.empty()) {
                 return true;
+            }
             ++seen[matched];
             if (matched == "Upload complete") {
                 const double whole = figure.tightBoundingRect(QStringLiteral("100%")).width();

@@ -27,17 +27,20 @@ std::string utcToday() {
 struct JourneysRoad : ProgramRoad {
     void SetUp() override {
         ProgramRoad::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        if (IsSkipped() || HasFatalFailure()) {
             return;
+        }
         // The library holds a few photos before the journey is made.
         serve({.seeded = true});
     }
 
     std::vector<LocalServiceEntry> sent(const std::string& operation) const {
         std::vector<LocalServiceEntry> found;
-        for (const LocalServiceEntry& entry : service->journal())
-            if (entry.operation == operation)
+        for (const LocalServiceEntry& entry : service->journal()) {
+            if (entry.operation == operation) {
                 found.push_back(entry);
+            }
+        }
         return found;
     }
 
@@ -47,17 +50,19 @@ struct JourneysRoad : ProgramRoad {
 
     std::size_t requestsFor(const std::string& path) const {
         std::size_t count = 0;
-        for (const LocalServiceEntry& entry : service->journal())
+        for (const LocalServiceEntry& entry : service->journal()) {
             count += entry.path == path;
+        }
         return count;
     }
 
     // The keyboard's way through a page depends on what the page holds: a key pressed before its
     // loads answered finds other buttons. Each load is asked after the one before it was seen.
     void waitForPageLoads(std::size_t times) {
-        for (const char* operation : {"JourneyDetailQuery", "DesktopJourneyHero", "JourneyMedia"})
+        for (const char* operation : {"JourneyDetailQuery", "DesktopJourneyHero", "JourneyMedia"}) {
             EXPECT_TRUE(service->waitFor([&](const auto&) { return sent(operation).size() >= times; }, 20s))
                 << operation << " " << times;
+        }
     }
 
     void sheetShot(const std::string& name, const std::string& title) {
@@ -67,9 +72,11 @@ struct JourneysRoad : ProgramRoad {
             [&] {
                 previous = shot;
                 std::string id;
-                for (const auto& [window, named] : shownWindows())
-                    if (named.starts_with(title))
+                for (const auto& [window, named] : shownWindows()) {
+                    if (named.starts_with(title)) {
                         id = window;
+                    }
+                }
                 shot = id.empty() ? QImage() : screenshot(name, id);
                 return !shot.isNull() && shot == previous;
             },
@@ -98,8 +105,9 @@ TEST_P(JourneysRoadIn, AJourneyIsMadeFilledSharedRenamedAndDeleted) {
     shot("journeys-list-" + appearance);
     // Tab reads the window from the top: the sidebar's toggle, "New Chat", the search, then
     // "New Journey".
-    for (int stop = 0; stop < 4; ++stop)
+    for (int stop = 0; stop < 4; ++stop) {
         press("Tab");
+    }
     press("space");
     ASSERT_TRUE(waitForTitle("New Journey")) << ::testing::PrintToString(windowTitles());
     focus("New Journey");
@@ -127,8 +135,9 @@ TEST_P(JourneysRoadIn, AJourneyIsMadeFilledSharedRenamedAndDeleted) {
     // buttons "Journeys" (the way back), "Ask Tobrin", "Share", "Add Photos or Videos", "More";
     // then the sidebar and the page.
     focus("Trip");
-    for (int stop = 0; stop < 6; ++stop)
+    for (int stop = 0; stop < 6; ++stop) {
         press("Tab");
+    }
     // Once the page has settled (a press before it has may find the buttons not yet wired).
     shot("journeys-page-empty-toolbar-" + appearance);
     press("space");
@@ -138,9 +147,11 @@ TEST_P(JourneysRoadIn, AJourneyIsMadeFilledSharedRenamedAndDeleted) {
     EXPECT_TRUE(service->waitFor(
         [&](const auto&) {
             for (const char* path :
-                 {"/media/photos/1/thumbnail", "/media/photos/2/thumbnail", "/media/photos/3/thumbnail"})
-                if (requestsFor(path) == 0)
+                 {"/media/photos/1/thumbnail", "/media/photos/2/thumbnail", "/media/photos/3/thumbnail"}) {
+                if (requestsFor(path) == 0) {
                     return false;
+                }
+            }
             return true;
         },
         20s));
@@ -203,8 +214,9 @@ TEST_P(JourneysRoadIn, AJourneyIsMadeFilledSharedRenamedAndDeleted) {
     const Way ways[] = {
         {"button",
          [&] {
-             for (int i = 0; i < 4; ++i)
+             for (int i = 0; i < 4; ++i) {
                  press("shift+Tab");
+             }
              press("space");
          }},
         {"alt-left", [&] { press("alt+Left"); }},
@@ -229,8 +241,9 @@ TEST_P(JourneysRoadIn, AJourneyIsMadeFilledSharedRenamedAndDeleted) {
     // toggle, "New Chat", then the toolbar's "Journeys", "Ask Tobrin", "Share", "Add Photos or
     // Videos" and "More".
     focus("Coast");
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 7; ++i) {
         press("Tab");
+    }
     press("space");
     press("Down");
     press("Down");
@@ -303,9 +316,11 @@ TEST_P(JourneysRoadIn, ANewJourneyMadeInTheAddSheetShowsItsPhotosByTimeTaken) {
     ASSERT_TRUE(waitForOperation("AddImagesToJourneyMutation")) << log();
     std::set<std::int64_t> addedIds;
     const korvane::JSONValue added = asked("AddImagesToJourneyMutation").front();
-    if (const auto* ids = added["imageIds"]; ids && ids->arrayValue())
-        for (const korvane::JSONValue& id : *ids->arrayValue())
+    if (const auto* ids = added["imageIds"]; ids && ids->arrayValue()) {
+        for (const korvane::JSONValue& id : *ids->arrayValue()) {
             addedIds.insert(id.intValue().value_or(0));
+        }
+    }
     EXPECT_EQ(addedIds, (std::set<std::int64_t>{1, 2, 3}));
     ASSERT_TRUE(waitForWindowCount(1)) << ::testing::PrintToString(windowTitles());
 
@@ -332,11 +347,12 @@ TEST_P(JourneysRoadIn, ANewJourneyMadeInTheAddSheetShowsItsPhotosByTimeTaken) {
     std::vector<int> redness;
     for (const int x : {514, 681, 847}) {
         int sum = 0;
-        for (int dy = -4; dy <= 4; ++dy)
+        for (int dy = -4; dy <= 4; ++dy) {
             for (int dx = -4; dx <= 4; ++dx) {
                 const QColor c = page.pixelColor(x + dx, 721 + dy);
                 sum += c.red() - c.blue();
             }
+        }
         redness.push_back(sum / 81);
     }
     ASSERT_EQ(redness.size(), 3u);

@@ -51,14 +51,16 @@ double ringShare(const QImage& focused, const QImage& unfocused, const QRect& ou
         for (int step = 2; step <= 4; ++step) {
             const int px = vertical ? x + (x < outline.center().x() ? -step : step) : x;
             const int py = vertical ? y : y + (y < outline.center().y() ? -step : step);
-            if (!focused.rect().contains(px, py) || !unfocused.rect().contains(px, py))
+            if (!focused.rect().contains(px, py) || !unfocused.rect().contains(px, py)) {
                 continue;
+            }
             within = true;
             now = now || accentLike(focused.pixel(px, py), accent);
             before = before || accentLike(unfocused.pixel(px, py), accent);
         }
-        if (!within)
+        if (!within) {
             return;
+        }
         ++inside;
         turned += now && !before;
     };
@@ -82,8 +84,9 @@ struct KeyboardRoad : ProgramRoad, ::testing::WithParamInterface<const char*> {
 
     void SetUp() override {
         ProgramRoad::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        if (IsSkipped() || HasFatalFailure()) {
             return;
+        }
         // An account with photos, a video, journeys and the assistant on: every control on show.
         serve({.seeded = true, .aiFeaturesEnabled = true, .pickerLibrary = true});
         environment.set("KORVANE_LOG_LEVEL", "debug");
@@ -96,11 +99,13 @@ struct KeyboardRoad : ProgramRoad, ::testing::WithParamInterface<const char*> {
         std::vector<Stop> stops;
         std::istringstream lines(session.programLog());
         for (std::string line; std::getline(lines, line);) {
-            if (line.find("\"ui.focus\"") == std::string::npos)
+            if (line.find("\"ui.focus\"") == std::string::npos) {
                 continue;
+            }
             const std::optional<JSONValue> record = JSONValue::fromJSONString(line);
-            if (!record)
+            if (!record) {
                 continue;
+            }
             auto text = [&](const char* key) {
                 const JSONValue* value = (*record)[key];
                 return value && value->stringValue() ? *value->stringValue() : std::string();
@@ -119,9 +124,11 @@ struct KeyboardRoad : ProgramRoad, ::testing::WithParamInterface<const char*> {
     }
 
     std::string windowId(const std::string& title) {
-        for (const auto& [id, shown] : shownWindows())
-            if (shown.starts_with(title))
+        for (const auto& [id, shown] : shownWindows()) {
+            if (shown.starts_with(title)) {
                 return id;
+            }
+        }
         return {};
     }
 
@@ -145,8 +152,9 @@ struct KeyboardRoad : ProgramRoad, ::testing::WithParamInterface<const char*> {
     std::vector<Stop> walk(const std::string& title, const std::string& name, std::size_t limit = 120) {
         const std::string id = windowId(title);
         EXPECT_FALSE(id.empty()) << title << ::testing::PrintToString(windowTitles());
-        if (id.empty())
+        if (id.empty()) {
             return {};
+        }
         focus(title);
         std::vector<Stop> round;
         const QImage unfocused = windowShot(id, "korvane-keys-" + name + "-" + appearance() + "-unfocused");
@@ -168,8 +176,9 @@ struct KeyboardRoad : ProgramRoad, ::testing::WithParamInterface<const char*> {
             seen = stops.size();
             const Stop stop = stops.back();
             if (!round.empty() && stop.control == round.front().control &&
-                stop.outline == round.front().outline)
+                stop.outline == round.front().outline) {
                 break;
+            }
             const QImage after = windowShot(id, "korvane-keys-" + name + "-" + appearance() + "-" +
                                                     std::to_string(round.size()));
             // Against the picture before the walk, or, where the control held the keyboard then
@@ -217,22 +226,26 @@ struct KeyboardRoad : ProgramRoad, ::testing::WithParamInterface<const char*> {
                         stops = logged();
                         return stops.size() > seen;
                     },
-                    5s))
+                    5s)) {
                 return false;
+            }
             seen = stops.size();
-            if (stops.back().control == control)
+            if (stops.back().control == control) {
                 return true;
+            }
         }
         return false;
     }
 
     // The round, for a failure's report.
     void dump(const std::string& name, const std::vector<Stop>& round) {
-        if (!HasFailure())
+        if (!HasFailure()) {
             return;
+        }
         std::cerr << name << ":\n";
-        for (const Stop& stop : round)
+        for (const Stop& stop : round) {
             std::cerr << "  " << stop << "\n";
+        }
     }
 };
 

@@ -40,33 +40,38 @@ LedgerReading readLedger(const std::string& path) {
     LedgerReading reading;
     const std::string bytes = ProgramDriving::readIfAny(path);
     const auto run = korvane::UploadLedgerLine::parseRun(bytes);
-    if (run.consumed != bytes.size())
+    if (run.consumed != bytes.size()) {
         reading.faults.push_back("the ledger ends inside a line: " + bytes.substr(run.consumed));
+    }
     std::map<std::string, std::string> byPath;
     for (const auto& line : run.lines) {
         if (!line) {
             reading.faults.push_back("a ledger line does not parse");
             continue;
         }
-        if (const auto* entry = std::get_if<korvane::UploadLedgerEntry>(&line->value))
+        if (const auto* entry = std::get_if<korvane::UploadLedgerEntry>(&line->value)) {
             byPath[entry->path] = entry->name;
-        else if (const auto* removed = std::get_if<korvane::UploadLedgerLine::Removed>(&line->value))
+        } else if (const auto* removed = std::get_if<korvane::UploadLedgerLine::Removed>(&line->value)) {
             byPath.erase(removed->path);
+        }
     }
-    for (const auto& [path, name] : byPath)
+    for (const auto& [path, name] : byPath) {
         reading.names.insert(name);
+    }
     return reading;
 }
 
 // The photo queue's file as the next start reads it; an error text when it cannot be read.
 std::optional<std::string> unreadableState(const std::string& path, korvane::PortableUploadState* state) {
-    if (!fs::exists(path))
+    if (!fs::exists(path)) {
         return std::nullopt;
+    }
     try {
         auto decoded = korvane::PortableUploadState::decode(
             korvane::OrderedJSON::parse(korvane::testing::readText(path)), path);
-        if (state)
+        if (state) {
             *state = std::move(decoded);
+        }
         return std::nullopt;
     } catch (const std::exception& error) {
         return std::string(error.what());
@@ -108,23 +113,27 @@ struct KillRestartTest : ProgramRoad {
     // waited out.
     void ageLeftLeases() {
         const fs::path home = folder / ".korvane";
-        if (!fs::exists(home))
+        if (!fs::exists(home)) {
             return;
+        }
         for (const auto& entry : fs::directory_iterator(home)) {
             const std::string name = entry.path().filename().string();
-            if (entry.is_directory() && name.ends_with(".lease.lock"))
+            if (entry.is_directory() && name.ends_with(".lease.lock")) {
                 fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - 60s);
+            }
         }
     }
 
     // The state file's tasks by status, for the printed account of each kill.
     static std::string statusCounts(const korvane::PortableUploadState& state) {
         std::map<std::string, int> counts;
-        for (const auto& task : state.tasks)
+        for (const auto& task : state.tasks) {
             ++counts[std::string(korvane::rawValue(task.status()))];
+        }
         std::ostringstream text;
-        for (const auto& [status, count] : counts)
+        for (const auto& [status, count] : counts) {
             text << status << "=" << count << " ";
+        }
         return text.str();
     }
 
@@ -136,16 +145,20 @@ struct KillRestartTest : ProgramRoad {
         settleAfterKill();
         KillMoment moment{.when = when, .landings = service->landingsByName(Kind::photo)};
         const LedgerReading ledger = readLedger(home("upload-ledger.jsonl"));
-        for (const std::string& fault : ledger.faults)
+        for (const std::string& fault : ledger.faults) {
             ADD_FAILURE() << "after the kill " << when << ": " << fault;
+        }
         moment.ledgerNames = ledger.names;
         korvane::PortableUploadState state;
-        if (auto failed = unreadableState(home("upload-state.json"), &state))
+        if (auto failed = unreadableState(home("upload-state.json"), &state)) {
             ADD_FAILURE() << "after the kill " << when << " the queue's file reads as: " << *failed;
+        }
         moment.inBatch = moment.landings.size() < photoCount || !finished(state);
-        for (const char* lock : {"upload-state.json.lock", "upload-ledger.jsonl.lock"})
-            if (fs::exists(home(lock)))
+        for (const char* lock : {"upload-state.json.lock", "upload-ledger.jsonl.lock"}) {
+            if (fs::exists(home(lock))) {
                 std::cout << "the kill " << when << " left " << lock << std::endl;
+            }
+        }
         std::cout << "kill " << when << ": " << moment.landings.size() << " landed, ledger names "
                   << moment.ledgerNames.size() << ", queue " << statusCounts(state) << std::endl;
         return moment;
@@ -164,11 +177,14 @@ struct KillRestartTest : ProgramRoad {
     // Whether the stored queue holds photos still waiting for the user's start after their review.
     bool queueAwaitsStart() {
         korvane::PortableUploadState state;
-        if (unreadableState(home("upload-state.json"), &state))
+        if (unreadableState(home("upload-state.json"), &state)) {
             return false;
-        for (const auto& task : state.tasks)
-            if (task.status() == korvane::UploadItemStatus::ready)
+        }
+        for (const auto& task : state.tasks) {
+            if (task.status() == korvane::UploadItemStatus::ready) {
                 return true;
+            }
+        }
         return false;
     }
 
@@ -191,8 +207,9 @@ struct KillRestartTest : ProgramRoad {
                 return landing || !queueAwaitsStart();
             },
             limit);
-        if (!started)
+        if (!started) {
             screenshot("korvane-kill-restart-not-started");
+        }
         return started;
     }
 
@@ -200,8 +217,9 @@ struct KillRestartTest : ProgramRoad {
     // stored queue already holds all of it.
     bool handOver() {
         korvane::PortableUploadState state;
-        if (!unreadableState(home("upload-state.json"), &state) && state.tasks.size() >= photoCount)
+        if (!unreadableState(home("upload-state.json"), &state) && state.tasks.size() >= photoCount) {
             return false;
+        }
         ChildProcess& forward = launch({photos});
         EXPECT_EQ(waitForExit(forward), 0) << session.launchLog(session.launchCount() - 1);
         std::cout << "the folder handed over again: the stored queue held " << state.tasks.size() << " photos"
@@ -231,8 +249,9 @@ TEST_F(KillRestartTest, KilledAtRandomMomentsOfABatchItLosesNothingAndSendsAgain
     // the batch runs long enough for kills to fall before, between and after the program's writes.
     serve({.sftpUpstreamBytesPerSecond = upstreamBytesPerSecond});
     makePhotos();
-    if (HasFatalFailure())
+    if (HasFatalFailure()) {
         return;
+    }
     signInThroughSharedFile();
     ChildProcess* program = &launch();
     ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << session.programLog();
@@ -277,8 +296,9 @@ TEST_F(KillRestartTest, KilledAtRandomMomentsOfABatchItLosesNothingAndSendsAgain
         // What the restart did not restore is added again, as a user would who finds it missing;
         // a batch that comes back reviewed waits for the user's start.
         const bool handedOver = handOver();
-        if (handedOver)
+        if (handedOver) {
             waitUntil([&] { return queueAwaitsStart(); }, 5s); // the review's end, saved
+        }
         if (handedOver || queueAwaitsStart()) {
             ++presses;
             ASSERT_TRUE(startBatch(landedNames())) << "a restored batch never started again";
@@ -291,8 +311,9 @@ TEST_F(KillRestartTest, KilledAtRandomMomentsOfABatchItLosesNothingAndSendsAgain
         << landedNames() << " of " << photoCount << " landed; " << session.programLog().substr(0, 100000);
     ASSERT_TRUE(waitUntil(
         [&] {
-            if (queueAwaitsStart())
+            if (queueAwaitsStart()) {
                 startBatch(landedNames(), 1s);
+            }
             korvane::PortableUploadState state;
             return !unreadableState(home("upload-state.json"), &state) && finished(state);
         },
@@ -302,11 +323,13 @@ TEST_F(KillRestartTest, KilledAtRandomMomentsOfABatchItLosesNothingAndSendsAgain
 
     // Every photo is on the server with its bytes, and so is every whole landing of it.
     EXPECT_TRUE(service->landedIdentical(paths, Kind::photo));
-    for (const LocalServiceEntry& entry : service->entries(Kind::photo))
-        if (entry.complete)
+    for (const LocalServiceEntry& entry : service->entries(Kind::photo)) {
+        if (entry.complete) {
             EXPECT_EQ(korvane::testing::readText(entry.storedPath),
                       korvane::testing::readText(photos + "/" + entry.name))
                 << entry.name << " landed with other bytes";
+        }
+    }
 
     // The n-th whole landing of a photo needs a kill that found n-1 landings of it and a ledger
     // that did not name it: the one window in which a restart cannot know that it was sent.

@@ -28,9 +28,10 @@ struct LedgerFaultProgramTest : ProgramRoad {
     void makePhotos(int count) {
         photos = folder / "Pictures/Shoot";
         fs::create_directories(photos);
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             paths.push_back(korvane::testing::makeWhitePNG(photos, "shot-" + std::to_string(i) + ".png",
                                                            0.2 + 0.6 * i / count));
+        }
     }
 
     // The names the ledger holds an entry for.
@@ -40,15 +41,18 @@ struct LedgerFaultProgramTest : ProgramRoad {
         const auto run = korvane::UploadLedgerLine::parseRun(bytes);
         std::map<std::string, std::string> byPath;
         for (const auto& line : run.lines) {
-            if (!line)
+            if (!line) {
                 continue;
-            if (const auto* entry = std::get_if<korvane::UploadLedgerEntry>(&line->value))
+            }
+            if (const auto* entry = std::get_if<korvane::UploadLedgerEntry>(&line->value)) {
                 byPath[entry->path] = entry->name;
-            else if (const auto* removed = std::get_if<korvane::UploadLedgerLine::Removed>(&line->value))
+            } else if (const auto* removed = std::get_if<korvane::UploadLedgerLine::Removed>(&line->value)) {
                 byPath.erase(removed->path);
+            }
         }
-        for (const auto& [path, name] : byPath)
+        for (const auto& [path, name] : byPath) {
             names.insert(name);
+        }
         return names;
     }
 
@@ -77,9 +81,11 @@ struct LedgerFaultProgramTest : ProgramRoad {
 
     // A lease the killed program held is stale once 30 s old; here its age is set, not waited out.
     void ageLeftLeases() {
-        for (const auto& entry : fs::directory_iterator(korvaneHome()))
-            if (entry.is_directory() && entry.path().filename().string().ends_with(".lease.lock"))
+        for (const auto& entry : fs::directory_iterator(korvaneHome())) {
+            if (entry.is_directory() && entry.path().filename().string().ends_with(".lease.lock")) {
                 fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - 60s);
+            }
+        }
     }
 
     // Killed with SIGKILL, started again, the same folder handed over and Ctrl+U pressed as a
@@ -105,8 +111,9 @@ struct LedgerFaultProgramTest : ProgramRoad {
         }
         settleJournal();
         EXPECT_EQ(landedPhotos(), before) << "sent again";
-        for (const auto& [name, count] : service->landingsByName(Kind::photo))
+        for (const auto& [name, count] : service->landingsByName(Kind::photo)) {
             EXPECT_EQ(count, 1) << name << " was sent again";
+        }
         return again;
     }
 };
@@ -114,8 +121,9 @@ struct LedgerFaultProgramTest : ProgramRoad {
 TEST_F(LedgerFaultProgramTest, AHomeDiskThatFillsWhilePhotosLandSendsNothingTwice) {
     fs::create_directories(korvaneHome());
     MountedFileSystem disk(korvaneHome(), "tmpfs", "tmpfs", 0, "size=8m,mode=0700");
-    if (disk.refusal())
+    if (disk.refusal()) {
         GTEST_SKIP() << *disk.refusal();
+    }
     // The command-line tool has recorded nothing yet: its ledger holds only its header.
     korvane::testing::writeText(home("upload-ledger.jsonl"),
                                 "{\"v\":1,\"ledger\":\"5d1e7a40-3c2b-4f86-9a0d-7e6b1c2f4a93\"}\n");
@@ -131,8 +139,9 @@ TEST_F(LedgerFaultProgramTest, AHomeDiskThatFillsWhilePhotosLandSendsNothingTwic
             const std::string state = readIfAny(home("upload-state.json"));
             std::size_t ready = 0;
             for (auto at = state.find("\"status\": \"ready\""); at != std::string::npos;
-                 at = state.find("\"status\": \"ready\"", at + 1))
+                 at = state.find("\"status\": \"ready\"", at + 1)) {
                 ++ready;
+            }
             return ready == paths.size();
         },
         30s))
@@ -168,11 +177,13 @@ TEST_F(LedgerFaultProgramTest, ALedgerThisRunMayNotWriteSendsNothingTwiceAndGets
     korvane::testing::writeText(ledger, "{\"v\":1,\"ledger\":\"0b6f3c1e-9d2a-4c57-8e41-2f7a9b3c5d60\"}\n");
     ::chmod(ledger.c_str(), 0444);
     MountedFileSystem bound(ledger, nullptr, ledger.c_str(), MS_BIND, nullptr);
-    if (bound.refusal())
+    if (bound.refusal()) {
         GTEST_SKIP() << *bound.refusal();
+    }
     MountedFileSystem readOnly(ledger, nullptr, ledger.c_str(), MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
-    if (readOnly.refusal())
+    if (readOnly.refusal()) {
         GTEST_SKIP() << *readOnly.refusal();
+    }
     makePhotos(12);
     signInThroughSharedFile();
     ChildProcess& program = launch();

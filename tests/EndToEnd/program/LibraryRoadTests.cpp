@@ -35,8 +35,9 @@ struct LibraryRoad : ProgramRoad {
         const auto made =
             runCommand({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=640x426:r=1",
                         "-frames:v", std::to_string(photoCount), "-q:v", "5", where + "/IMG_%04d.jpg"});
-        if (made.exitCode != 0)
+        if (made.exitCode != 0) {
             throw std::runtime_error("ffmpeg failed: " + made.output);
+        }
         std::vector<std::string> paths;
         for (int i = 1; i <= photoCount; ++i) {
             char name[32];
@@ -67,38 +68,46 @@ struct LibraryRoad : ProgramRoad {
 
     std::size_t answered(std::string_view prefix) const {
         std::size_t n = 0;
-        for (const LocalServiceEntry& entry : service->journal())
+        for (const LocalServiceEntry& entry : service->journal()) {
             n += entry.kind == Kind::request && entry.method == "GET" && entry.path.starts_with(prefix) &&
                  entry.status == 200;
+        }
         return n;
     }
     // The photos whose pictures of a kind ("thumbnail", "fullsize", "original") were served.
     std::set<std::string> served(const std::string& kind) const {
         std::set<std::string> paths;
-        for (const LocalServiceEntry& entry : service->journal())
+        for (const LocalServiceEntry& entry : service->journal()) {
             if (entry.kind == Kind::request && entry.status == 200 &&
-                entry.path.starts_with("/media/photos/") && entry.path.ends_with("/" + kind))
+                entry.path.starts_with("/media/photos/") && entry.path.ends_with("/" + kind)) {
                 paths.insert(entry.path);
+            }
+        }
         return paths;
     }
     // The library's pages asked with a filter that names `key`, as sent.
     std::vector<std::string> libraryFilters(const std::string& key) const {
         std::vector<std::string> found;
-        for (const char* operation : {"DesktopLibrary", "MacLibrary"})
-            for (const korvane::JSONValue& variables : asked(operation))
-                if (const korvane::JSONValue* filter = variables["filter"]; filter && (*filter)[key])
+        for (const char* operation : {"DesktopLibrary", "MacLibrary"}) {
+            for (const korvane::JSONValue& variables : asked(operation)) {
+                if (const korvane::JSONValue* filter = variables["filter"]; filter && (*filter)[key]) {
                     found.push_back((*filter)[key]->compactJSONString());
+                }
+            }
+        }
         return found;
     }
     static std::vector<std::int64_t> integers(const korvane::JSONValue* list) {
         std::vector<std::int64_t> out;
-        if (const auto* array = list ? list->arrayValue() : nullptr)
+        if (const auto* array = list ? list->arrayValue() : nullptr) {
             for (const korvane::JSONValue& value : *array) {
-                if (auto number = value.intValue())
+                if (auto number = value.intValue()) {
                     out.push_back(*number);
-                else if (auto text = value.stringValue())
+                } else if (auto text = value.stringValue()) {
                     out.push_back(std::stoll(*text));
+                }
             }
+        }
         return out;
     }
     // The one window whose title begins so, once it stopped changing, kept as `name`.
@@ -169,8 +178,9 @@ TEST_P(LibraryRoadIn, PhotosSentAreBrowsedFilteredViewedArchivedAddedToAJourneyA
     std::set<std::string> before = popupsShown();
     press("Menu");
     ASSERT_TRUE(waitForNewPopup(before)) << log();
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         press("Down");
+    }
     press("Return");
     ASSERT_TRUE(waitForTitle("Choose a folder for the 3 originals."))
         << ::testing::PrintToString(windowTitles());
@@ -182,15 +192,19 @@ TEST_P(LibraryRoadIn, PhotosSentAreBrowsedFilteredViewedArchivedAddedToAJourneyA
     ASSERT_TRUE(waitForNewPopup(before)) << log();
     settledScreenshot("korvane-library-share-menu-" + appearance);
     std::set<std::string> menus;
-    for (const std::string& id : popupsShown())
-        if (!before.contains(id))
+    for (const std::string& id : popupsShown()) {
+        if (!before.contains(id)) {
             menus.insert(id);
+        }
+    }
     press("Escape");
     ASSERT_TRUE(waitUntil(
         [&] {
-            for (const std::string& id : popupsShown())
-                if (menus.contains(id))
+            for (const std::string& id : popupsShown()) {
+                if (menus.contains(id)) {
                     return false;
+                }
+            }
             return true;
         },
         20s));
@@ -221,8 +235,9 @@ TEST_P(LibraryRoadIn, PhotosSentAreBrowsedFilteredViewedArchivedAddedToAJourneyA
     };
     // Each step once the photo shown has its full-size picture (a step before cancels its load).
     for (std::size_t step = 1; step <= 3; ++step) {
-        if (step > 1)
+        if (step > 1) {
             press("Right");
+        }
         ASSERT_TRUE(waitForNewTitle()) << step << ::testing::PrintToString(windowTitles()) << log();
         ASSERT_TRUE(waitForJournal([&] { return served("fullsize").size() >= fullBefore + step; }))
             << step << " " << served("fullsize").size() << log();
@@ -247,8 +262,9 @@ TEST_P(LibraryRoadIn, PhotosSentAreBrowsedFilteredViewedArchivedAddedToAJourneyA
     ASSERT_TRUE(waitForNewPopup(before)) << log();
     settledScreenshot("korvane-library-menu-" + appearance);
     // Open, Ask Tobrin, Add to Journey…, Download Originals…, Archive 2 Photos….
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         press("Down");
+    }
     press("Return");
     ASSERT_TRUE(waitForWindowCount(2)) << ::testing::PrintToString(windowTitles());
     windowShot("korvane-library-archive-alert-" + appearance, "Korvane");
@@ -277,8 +293,9 @@ TEST_P(LibraryRoadIn, PhotosSentAreBrowsedFilteredViewedArchivedAddedToAJourneyA
     // Tab reads the window from the top: the sidebar's toggle, "New Chat", the search, then
     // "New Journey", once the page is drawn with what it holds (no journeys yet).
     settledScreenshot("korvane-library-journeys-" + appearance);
-    for (int stop = 0; stop < 4; ++stop)
+    for (int stop = 0; stop < 4; ++stop) {
         press("Tab");
+    }
     press("space");
     ASSERT_TRUE(waitForTitle("New Journey")) << ::testing::PrintToString(windowTitles());
     focus("New Journey");
@@ -321,8 +338,9 @@ TEST_P(LibraryRoadIn, PhotosSentAreBrowsedFilteredViewedArchivedAddedToAJourneyA
     before = popupsShown();
     press("Menu");
     ASSERT_TRUE(waitForNewPopup(before)) << log();
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         press("Down");
+    }
     press("Return");
     // Keys go to the chooser only once it has the keyboard (there is no window manager to give it).
     ASSERT_TRUE(waitForTitle("Choose a folder for the original."))
@@ -339,8 +357,9 @@ TEST_P(LibraryRoadIn, PhotosSentAreBrowsedFilteredViewedArchivedAddedToAJourneyA
     ASSERT_TRUE(waitUntil(
         [&] {
             saved.clear();
-            for (const auto& entry : fs::directory_iterator(downloads))
+            for (const auto& entry : fs::directory_iterator(downloads)) {
                 saved.push_back(entry.path());
+            }
             return saved.size() == 1 && saved.front().extension() == ".jpg";
         },
         20s))
@@ -354,8 +373,9 @@ TEST_P(LibraryRoadIn, PhotosSentAreBrowsedFilteredViewedArchivedAddedToAJourneyA
     // The viewer's fades and every other frame drew: Qt names a painter that could not draw on
     // the program's output.
     const std::string output = readIfAny(session.launchLog(0));
-    for (const char* complaint : {"QPainter", "paint"})
+    for (const char* complaint : {"QPainter", "paint"}) {
         EXPECT_EQ(output.find(complaint), std::string::npos) << output.substr(0, 20000);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, LibraryRoadIn, ::testing::Values("light", "dark"));

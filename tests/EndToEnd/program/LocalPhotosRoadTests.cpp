@@ -24,8 +24,9 @@ struct LocalPhotosRoad : ProgramRoad {
         const auto made = runCommand({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
                                       "nullsrc=s=64x48,geq=random(1)*255:128:128", "-frames:v",
                                       std::to_string(count), "-q:v", "5", where + "/IMG_%04d.jpg"});
-        if (made.exitCode != 0)
+        if (made.exitCode != 0) {
             throw std::runtime_error("ffmpeg failed: " + made.output);
+        }
         std::vector<std::string> paths;
         for (int i = 1; i <= count; ++i) {
             char name[32];
@@ -43,8 +44,9 @@ struct LocalPhotosRoad : ProgramRoad {
         const std::string log = session.programLog();
         const std::string needle = "\"event\":\"" + event + "\"";
         std::size_t count = 0;
-        for (std::size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1))
+        for (std::size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) {
             ++count;
+        }
         return count;
     }
 
@@ -63,8 +65,9 @@ struct LocalPhotosRoad : ProgramRoad {
             int run = 0;
             for (int y = 0; y < shot.height(); ++y) {
                 run = isAccent(x, y) ? run + 1 : 0;
-                if (run >= 400)
+                if (run >= 400) {
                     return true;
+                }
             }
         }
         return false;
@@ -80,18 +83,22 @@ struct LocalPhotosRoad : ProgramRoad {
         // Kept until the next drag: the program reads the dropped URLs from it after the drop.
         dragSource = std::make_unique<ChildProcess>(argv, out);
         const auto frame = session.windowFrame("Local Photos");
-        if (!frame || !waitForTitle("Files to drag") || !session.holdPointer("Files to drag", 80, 60))
+        if (!frame || !waitForTitle("Files to drag") || !session.holdPointer("Files to drag", 80, 60)) {
             return std::nullopt;
+        }
         const bool started =
             waitUntil([&] { return readIfAny(out).find("dragging") != std::string::npos; }, 20s);
         // Right of the sidebar, over the grid or the photo.
         const bool carried =
             started && session.carryPointer("Local Photos", frame->width * 3 / 5, frame->height / 2, 12);
-        if (carried)
+        if (carried) {
             over();
+        }
         session.releasePointer();
-        if (!carried || !waitUntil([&] { return readIfAny(out).find("dropped") != std::string::npos; }, 20s))
+        if (!carried ||
+            !waitUntil([&] { return readIfAny(out).find("dropped") != std::string::npos; }, 20s)) {
             return std::nullopt;
+        }
         return readIfAny(out).find("dropped copy") != std::string::npos;
     }
 

@@ -18,15 +18,17 @@ struct ProfileRoad : ProgramRoad {
 
     std::size_t sent(const std::string& operation) const {
         std::size_t count = 0;
-        for (const LocalServiceEntry& entry : service->journal())
+        for (const LocalServiceEntry& entry : service->journal()) {
             count += entry.operation == operation;
+        }
         return count;
     }
     // The pictures fetched whose path begins so.
     std::size_t fetched(const std::string& prefix) const {
         std::size_t count = 0;
-        for (const LocalServiceEntry& entry : service->journal())
+        for (const LocalServiceEntry& entry : service->journal()) {
             count += entry.method == "GET" && entry.path.starts_with(prefix) && entry.status == 200;
+        }
         return count;
     }
 
@@ -35,9 +37,10 @@ struct ProfileRoad : ProgramRoad {
     void uploadThreePhotos() {
         const std::string trip = folder / "Pictures/Trip";
         fs::create_directories(trip);
-        for (int i = 1; i <= 3; ++i)
+        for (int i = 1; i <= 3; ++i) {
             korvane::testing::makeHalvesJPEG(trip, "IMG_000" + std::to_string(i) + ".jpg", 1600 + 16 * i,
                                              1200);
+        }
         ChildProcess& second = launch({trip});
         ASSERT_EQ(waitForExit(second), 0) << readIfAny(session.launchLog(session.launchCount() - 1));
         ASSERT_TRUE(waitForTitle("Upload")) << ::testing::PrintToString(windowTitles());
@@ -49,13 +52,15 @@ struct ProfileRoad : ProgramRoad {
     static int pixelsNear(const QImage& image, const QRect& region, QColor colour) {
         int count = 0;
         const QRect inside = region.intersected(image.rect());
-        for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
             for (int x = inside.left(); x <= inside.right(); ++x) {
                 const QColor c = image.pixelColor(x, y);
                 if (std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40 &&
-                    std::abs(c.blue() - colour.blue()) < 40)
+                    std::abs(c.blue() - colour.blue()) < 40) {
                     ++count;
+                }
             }
+        }
         return count;
     }
 };
@@ -71,9 +76,11 @@ struct ProfileRoadIn : ProfileRoad, ::testing::WithParamInterface<const char*> {
     // The picture uploads of one kind that the service answered.
     std::vector<LocalServiceEntry> uploads(const std::string& kind) const {
         std::vector<LocalServiceEntry> found;
-        for (const LocalServiceEntry& entry : service->journal())
-            if (entry.method == "POST" && entry.path == "/api/v1/upload/" + kind)
+        for (const LocalServiceEntry& entry : service->journal()) {
+            if (entry.method == "POST" && entry.path == "/api/v1/upload/" + kind) {
                 found.push_back(entry);
+            }
+        }
         return found;
     }
     // The JPEG a body carries when it is laid out as the program lays it out: a boundary of
@@ -84,8 +91,9 @@ struct ProfileRoadIn : ProfileRoad, ::testing::WithParamInterface<const char*> {
             "--(korvane-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})\r\n");
         std::smatch match;
         const std::string first = body.substr(0, body.find('\n') + 1);
-        if (!std::regex_match(first, match, boundaryLine))
+        if (!std::regex_match(first, match, boundaryLine)) {
             return std::nullopt;
+        }
         const std::string boundary = match[1];
         const std::string disposition =
             "Content-Disposition: form-data; name=\"file\"; filename=\"crop.jpg\"\r\n";
@@ -93,8 +101,10 @@ struct ProfileRoadIn : ProfileRoad, ::testing::WithParamInterface<const char*> {
         const std::string before =
             "--" + boundary + "\r\n" + disposition + "Content-Type: image/jpeg\r\n\r\n";
         const std::string after = "\r\n--" + boundary + "--\r\n";
-        if (body.size() < before.size() + after.size() || !body.starts_with(before) || !body.ends_with(after))
+        if (body.size() < before.size() + after.size() || !body.starts_with(before) ||
+            !body.ends_with(after)) {
             return std::nullopt;
+        }
         return body.substr(before.size(), body.size() - before.size() - after.size());
     }
     static QSize jpegSize(const std::string& jpeg) {
@@ -116,8 +126,9 @@ TEST_P(ProfileRoadIn, TheAvatarAndTheBannerAreChangedFromALibraryPhotoAndAFile) 
     launch();
     ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
     uploadThreePhotos();
-    if (HasFatalFailure())
+    if (HasFatalFailure()) {
         return;
+    }
 
     // The account row at the foot of the sidebar opens the account menu; its first item is
     // Profile.

@@ -32,34 +32,42 @@ struct ProgramRoad : ProgramDriving {
     int services = 0;
 
     void SetUp() override {
-        if (auto reason = LocalService::unavailableReason())
+        if (auto reason = LocalService::unavailableReason()) {
             GTEST_SKIP() << *reason;
+        }
         ProgramDriving::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        if (IsSkipped() || HasFatalFailure()) {
             return;
+        }
         serve({});
     }
 
     void TearDown() override {
         // What a launch wrote before its log was open, or when it could not open one.
-        if (HasFailure())
-            for (std::size_t at = 0; at < session.launchCount(); ++at)
+        if (HasFailure()) {
+            for (std::size_t at = 0; at < session.launchCount(); ++at) {
                 std::cerr << "launch " << at << ": " << readIfAny(session.launchLog(at)).substr(0, 20000)
                           << "\n";
+            }
+        }
         session.stopLaunches();
-        if (!service)
+        if (!service) {
             return;
-        for (const LocalServiceEntry& entry : service->entries(Kind::unexpected))
+        }
+        for (const LocalServiceEntry& entry : service->entries(Kind::unexpected)) {
             ADD_FAILURE() << "the program asked what the service lacks: " << entry.method << " " << entry.path
                           << " " << entry.operation;
+        }
         if (HasFailure()) {
-            for (const LocalServiceEntry& entry : service->journal())
+            for (const LocalServiceEntry& entry : service->journal()) {
                 std::cerr << entry << "\n";
+            }
             std::cerr << session.programLog().substr(0, 200000);
             // What a launch wrote before its log was open, or when it could not open one.
-            for (std::size_t at = 0; at < session.launchCount(); ++at)
+            for (std::size_t at = 0; at < session.launchCount(); ++at) {
                 std::cerr << "launch " << at << ": " << readIfAny(session.launchLog(at)).substr(0, 20000)
                           << "\n";
+            }
             std::cerr << "display " << display << (session.displayRunning() ? " running" : " gone") << ": "
                       << readIfAny(folder / "xvfb.log") << "\n";
         }
@@ -100,11 +108,13 @@ struct ProgramRoad : ProgramDriving {
 
     // A new service, with the program's variables pointing at it.
     void serve(LocalService::Options options) {
-        if (options.folder.empty())
+        if (options.folder.empty()) {
             options.folder = folder / ("service-" + std::to_string(++services));
+        }
         service = std::make_unique<LocalService>(std::move(options));
-        for (const auto& [name, value] : service->environment())
+        for (const auto& [name, value] : service->environment()) {
             environment.set(name, value);
+        }
     }
 
     // What the program logged, for a failure's message.
@@ -115,8 +125,9 @@ struct ProgramRoad : ProgramDriving {
     // Photos the service has received so far.
     std::size_t landedPhotos() const {
         std::size_t n = 0;
-        for (const LocalServiceEntry& entry : service->journal())
+        for (const LocalServiceEntry& entry : service->journal()) {
             n += entry.kind == Kind::photo;
+        }
         return n;
     }
 
@@ -145,12 +156,14 @@ struct ProgramRoad : ProgramDriving {
     // The answered requests of one operation, with their variables read.
     std::vector<korvane::JSONValue> asked(const std::string& operation) const {
         std::vector<korvane::JSONValue> out;
-        for (const LocalServiceEntry& entry : service->journal())
-            if (entry.kind == Kind::request && entry.operation == operation && entry.status == 200)
+        for (const LocalServiceEntry& entry : service->journal()) {
+            if (entry.kind == Kind::request && entry.operation == operation && entry.status == 200) {
                 out.push_back(
                     entry.variables
                         ? korvane::JSONValue::fromJSONString(*entry.variables).value_or(korvane::JSONValue())
                         : korvane::JSONValue());
+            }
+        }
         return out;
     }
     bool waitForJournal(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s) {
@@ -162,17 +175,20 @@ struct ProgramRoad : ProgramDriving {
     // The popups on show now, by window; the upload island among them while it shows.
     std::set<std::string> popupsShown() const {
         std::set<std::string> ids;
-        for (const auto& [id, title] : session.shownPopupWindows())
+        for (const auto& [id, title] : session.shownPopupWindows()) {
             ids.insert(id);
+        }
         return ids;
     }
     // A popup that was not on show before: a menu just asked for, whatever the island does.
     bool waitForNewPopup(const std::set<std::string>& before) {
         return waitUntil(
             [&] {
-                for (const std::string& id : popupsShown())
-                    if (!before.contains(id))
+                for (const std::string& id : popupsShown()) {
+                    if (!before.contains(id)) {
                         return true;
+                    }
+                }
                 return false;
             },
             20s);
@@ -182,8 +198,9 @@ struct ProgramRoad : ProgramDriving {
         const std::set<std::string> before = popupsShown();
         press("Menu");
         ASSERT_TRUE(waitForNewPopup(before)) << log();
-        for (int i = 0; i < position; ++i)
+        for (int i = 0; i < position; ++i) {
             press("Down");
+        }
         press("Return");
     }
 
@@ -200,8 +217,9 @@ struct ProgramRoad : ProgramDriving {
         EXPECT_TRUE(session.type(service->email()));
         press("Tab");
         EXPECT_TRUE(session.type(service->password()));
-        if (typed)
+        if (typed) {
             typed();
+        }
         press("Return");
         ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
     }
@@ -209,12 +227,15 @@ struct ProgramRoad : ProgramDriving {
     // A settled picture of the screen, or of the window whose title begins so (the display's
     // picture of its root leaves sheets, choosers and other windows black), kept for a look.
     QImage shot(const std::string& name, const std::string& title = "") {
-        if (title.empty())
+        if (title.empty()) {
             return settledScreenshot(name);
+        }
         std::string id;
-        for (const auto& [shown, shownTitle] : shownWindows())
-            if (shownTitle.starts_with(title))
+        for (const auto& [shown, shownTitle] : shownWindows()) {
+            if (shownTitle.starts_with(title)) {
                 id = shown;
+            }
+        }
         EXPECT_FALSE(id.empty()) << title << ::testing::PrintToString(windowTitles());
         QImage picture;
         QImage previous;
@@ -233,14 +254,17 @@ struct ProgramRoad : ProgramDriving {
     // title begins `title`; answers that window's id once the menu is up, empty otherwise.
     std::string openAccountMenu(const std::string& title) {
         std::string window;
-        for (const auto& [id, shownTitle] : shownWindows())
-            if (shownTitle.starts_with(title))
+        for (const auto& [id, shownTitle] : shownWindows()) {
+            if (shownTitle.starts_with(title)) {
                 window = id;
+            }
+        }
         EXPECT_FALSE(window.empty()) << title << ::testing::PrintToString(windowTitles());
         const QImage shown = window.empty() ? QImage() : screenshot("korvane-account-row-window", window);
         if (shown.isNull() || !session.click(title, 120, shown.height() - 30) ||
-            !waitUntil([&] { return session.shownPopups() > 0; }, 20s))
+            !waitUntil([&] { return session.shownPopups() > 0; }, 20s)) {
             return {};
+        }
         return window;
     }
     // The window shown since `before` was taken (an alert, a sheet, a dialog), as drawn once it
@@ -250,15 +274,18 @@ struct ProgramRoad : ProgramDriving {
         std::string id;
         EXPECT_TRUE(waitUntil(
             [&] {
-                for (const auto& shown : shownWindows())
-                    if (std::find(before.begin(), before.end(), shown) == before.end())
+                for (const auto& shown : shownWindows()) {
+                    if (std::find(before.begin(), before.end(), shown) == before.end()) {
                         id = shown.first;
+                    }
+                }
                 return !id.empty();
             },
             20s))
             << name << ": no new window; " << ::testing::PrintToString(windowTitles());
-        if (id.empty())
+        if (id.empty()) {
             return id;
+        }
         QImage shot, previous;
         EXPECT_TRUE(waitUntil(
             [&] {

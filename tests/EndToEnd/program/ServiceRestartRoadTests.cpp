@@ -25,8 +25,9 @@ struct ServiceRestartRoad : ProgramRoad {
 TEST_F(ServiceRestartRoad, ASecondRunFindsTheFirstRunsLibraryChatsAndUploadCredential) {
     photos = folder / "Pictures/Trip";
     fs::create_directories(photos);
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
         korvane::testing::makeWhitePNG(photos, "shot-" + std::to_string(i) + ".png", 0.3 + 0.3 * i);
+    }
     signInThroughSharedFile();
     ChildProcess& first = launch();
     ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();

@@ -15,10 +15,13 @@ struct SettingsFitRoad : ProgramRoad, ::testing::WithParamInterface<const char*>
     }
 
     std::string settingsWindow() {
-        for (const auto& [id, title] : shownWindows())
-            for (const char* tab : {"General", "Uploads", "Tobrin & AI", "Account", "Advanced"})
-                if (title == tab || title.starts_with(std::string(tab) + " "))
+        for (const auto& [id, title] : shownWindows()) {
+            for (const char* tab : {"General", "Uploads", "Tobrin & AI", "Account", "Advanced"}) {
+                if (title == tab || title.starts_with(std::string(tab) + " ")) {
                     return id;
+                }
+            }
+        }
         return {};
     }
 };
@@ -53,9 +56,11 @@ TEST_P(SettingsFitRoad, TheTabsStayPutAndAdvancedStaysAboveThePanel) {
     };
     // A tab chosen as a hand chooses it, in the window's own pixels at 125 %.
     auto choose = [&](std::pair<int, int> tab) {
-        for (const auto& [shown, title] : shownWindows())
-            if (shown == id)
+        for (const auto& [shown, title] : shownWindows()) {
+            if (shown == id) {
                 return session.click(title, tab.first, tab.second);
+            }
+        }
         return false;
     };
     const Area first = frame();
@@ -70,8 +75,9 @@ TEST_P(SettingsFitRoad, TheTabsStayPutAndAdvancedStaysAboveThePanel) {
         EXPECT_EQ(shown.y, first.y) << "the tabs moved under the pointer";
         EXPECT_TRUE(work->contains(shown))
             << "under the panel: " << shown.y << "+" << shown.height << " on " << work->bottom();
-        if (round == 0)
+        if (round == 0) {
             shot("korvane-settings-advanced-125-" + appearance, "Advanced");
+        }
         ASSERT_TRUE(choose(general));
         ASSERT_TRUE(waitForTitle("General")) << ::testing::PrintToString(windowTitles());
         EXPECT_EQ(frame().y, first.y);

@@ -25,8 +25,9 @@ struct SpotsRoad : ProgramRoad {
     virtual bool hasBrowser() const { return true; }
     void SetUp() override {
         ProgramRoad::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        if (IsSkipped() || HasFatalFailure()) {
             return;
+        }
         standInForTheBrowser(hasBrowser());
     }
     std::string opened() const { return pagesAsked(); }
@@ -45,15 +46,17 @@ struct SpotsRoad : ProgramRoad {
     }
     // The inspector scrolled to its end, where "Open in Maps" is (at 1218, 830).
     void scrollInspectorToItsEnd() {
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < 10; ++i) {
             ASSERT_TRUE(session.click("Spots", 1140, 500, 5));
+        }
     }
 
     std::size_t answered(std::string_view prefix) const {
         std::size_t n = 0;
-        for (const LocalServiceEntry& entry : service->journal())
+        for (const LocalServiceEntry& entry : service->journal()) {
             n += entry.kind == Kind::request && entry.method == "GET" && entry.path.starts_with(prefix) &&
                  entry.status == 200;
+        }
         return n;
     }
     // The tiles fetched at `zoom` or deeper whose square holds the point.
@@ -62,8 +65,9 @@ struct SpotsRoad : ProgramRoad {
         for (const LocalServiceEntry& entry : service->journal()) {
             int z = 0, x = 0, y = 0;
             if (entry.status != 200 ||
-                std::sscanf(entry.path.c_str(), "/tiles/%d/%d/%d.png", &z, &x, &y) != 3 || z < zoom)
+                std::sscanf(entry.path.c_str(), "/tiles/%d/%d/%d.png", &z, &x, &y) != 3 || z < zoom) {
                 continue;
+            }
             const double n2 = std::ldexp(1.0, z);
             const double phi = latitude * M_PI / 180;
             const int px = static_cast<int>(std::floor((longitude + 180) / 360 * n2));
@@ -113,8 +117,9 @@ TEST_P(SpotsRoadIn, ASpotAPlaceAndADroppedPinEachGetTheirSunPlan) {
     // The map came closer to the spot; its "−" button takes it out again until Lviv is in view.
     EXPECT_TRUE(waitUntil(
         [&] {
-            if (boundsHold(asked("SpotsMap").back(), 49.84187, 24.03150))
+            if (boundsHold(asked("SpotsMap").back(), 49.84187, 24.03150)) {
                 return true;
+            }
             EXPECT_TRUE(session.click("Spots", 957, 835));
             const std::size_t views = asked("SpotsMap").size();
             waitForJournal([&] { return asked("SpotsMap").size() > views; }, 5s);
@@ -235,9 +240,11 @@ struct MergedPinsRoad : SpotsRoadIn {
     // The names asked of the service, by spot id.
     std::set<std::string> namesAsked() const {
         std::set<std::string> ids;
-        for (const JSONValue& variables : asked("DesktopTobrinSpot"))
-            if (variables["id"] && variables["id"]->stringValue())
+        for (const JSONValue& variables : asked("DesktopTobrinSpot")) {
+            if (variables["id"] && variables["id"]->stringValue()) {
                 ids.insert(*variables["id"]->stringValue());
+            }
+        }
         return ids;
     }
 };
@@ -300,8 +307,9 @@ TEST_P(MergedPinsRoad, AMergedPinOpensToItsSpotsEachNamedAfterItself) {
     const std::size_t spotsBefore = asked("Spot").size();
     const auto deepest = [&] {
         std::size_t n = 0;
-        for (const JSONValue& view : asked("SpotsMap"))
+        for (const JSONValue& view : asked("SpotsMap")) {
             n += number(view, "zoom") == 20;
+        }
         return n;
     };
     ASSERT_EQ(deepest(), 0u);
@@ -338,7 +346,7 @@ TEST_P(SpotsRoadIn, OnFirstShowOnlyTheAreaTheMapSettlesOnIsLoaded) {
     ASSERT_EQ(made.exitCode, 0) << made.output;
     const std::pair<const char*, const char*> places[] = {{"38/1 42/1 0/1", "9/1 9/1 0/1"},
                                                           {"41/1 8/1 0/1", "8/1 36/1 0/1"}};
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
         korvane::testing::setExifTags(
             where + "/IMG_000" + std::to_string(i + 1) + ".jpg",
             {{"Exif.Photo.DateTimeOriginal", "Ascii", "2024:05:0" + std::to_string(i + 1) + " 10:00:00"},
@@ -346,6 +354,7 @@ TEST_P(SpotsRoadIn, OnFirstShowOnlyTheAreaTheMapSettlesOnIsLoaded) {
              {"Exif.GPSInfo.GPSLatitude", "Rational", places[i].first},
              {"Exif.GPSInfo.GPSLongitudeRef", "Ascii", "W"},
              {"Exif.GPSInfo.GPSLongitude", "Rational", places[i].second}});
+    }
     signInThroughSharedFile();
     launch();
     ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();

@@ -46,8 +46,9 @@ struct StoredChatRoad : ProgramRoad {
         std::fflush(stdout);
         EXPECT_FALSE(session.launched(0).exited()) << name << ": the program is gone\n" << log();
         EXPECT_LE(vitals->longestWait(), answerBound) << name;
-        if (growth)
+        if (growth) {
             EXPECT_LE(vitals->grownBytes(), growthBound) << name;
+        }
     }
 };
 
@@ -62,9 +63,11 @@ TEST_F(StoredChatRoad, ALongChatOpensAndIsLeftAndComeBackToWithTheWindowAnswerin
     ASSERT_TRUE(waitForJournal([&] { return !asked("AssistantChatList").empty(); })) << log();
     settledScreenshot("korvane-long-chat-home");
     std::string window;
-    for (const auto& [id, title] : shownWindows())
-        if (title.starts_with("Tobrin"))
+    for (const auto& [id, title] : shownWindows()) {
+        if (title.starts_with("Tobrin")) {
             window = id;
+        }
+    }
     ASSERT_FALSE(window.empty()) << ::testing::PrintToString(windowTitles());
     vitals = std::make_unique<ProgramVitals>(display, window, session.launched(0).pid(), 100ms);
     ASSERT_EQ(vitals->failure(), "");

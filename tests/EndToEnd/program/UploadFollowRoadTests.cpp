@@ -16,24 +16,28 @@ struct UploadFollowRoad : ProgramRoad {
         const auto journal = service->journal();
         for (std::ptrdiff_t at = std::ptrdiff_t(journal.size()) - 1; at >= 0; --at) {
             const LocalServiceEntry& entry = journal[std::size_t(at)];
-            if (entry.kind == kind && (operation.empty() || entry.operation == operation))
+            if (entry.kind == kind && (operation.empty() || entry.operation == operation)) {
                 return at;
+            }
         }
         return -1;
     }
     // The one shown window whose title does not begin so: a question over the main window.
     std::string otherWindow(const std::string& mainTitle) {
-        for (const auto& [id, title] : shownWindows())
-            if (!title.starts_with(mainTitle))
+        for (const auto& [id, title] : shownWindows()) {
+            if (!title.starts_with(mainTitle)) {
                 return id;
+            }
+        }
         return {};
     }
     std::size_t logged(const std::string& event) {
         const std::string text = log();
         std::size_t count = 0;
         for (std::size_t at = text.find("\"" + event + "\""); at != std::string::npos;
-             at = text.find("\"" + event + "\"", at + 1))
+             at = text.find("\"" + event + "\"", at + 1)) {
             ++count;
+        }
         return count;
     }
 };
@@ -102,8 +106,9 @@ TEST_P(UploadFollowRoadIn, TheQuitQuestionFollowsAVideoAndTheProgramEndsOnceItLa
 TEST_F(UploadFollowRoad, AddFolderOnTheLibraryAndAddFilesOnTheJourneysOpenTheirChoosers) {
     const std::string card = folder / "Pictures/Card";
     fs::create_directories(card);
-    for (int i = 1; i <= 2; ++i)
+    for (int i = 1; i <= 2; ++i) {
         korvane::testing::makeHalvesJPEG(card, "IMG_010" + std::to_string(i) + ".jpg", 64, 48);
+    }
     ASSERT_NO_FATAL_FAILURE(openAtScreen("ctrl+2", "Library"));
     settledScreenshot("korvane-add-folder-library");
     press("ctrl+shift+o");
@@ -142,8 +147,9 @@ TEST_P(UploadFollowRoadIn, AFinishedBatchShowsTheAccountsStorageAndTheHomesNewes
 
     const std::string trip = folder / "Pictures/Trip";
     fs::create_directories(trip);
-    for (int i = 1; i <= 3; ++i)
+    for (int i = 1; i <= 3; ++i) {
         korvane::testing::makeHalvesJPEG(trip, "IMG_700" + std::to_string(i) + ".jpg", 1200 + 16 * i, 900);
+    }
     handOver({trip});
     ASSERT_TRUE(sendUntilLanded(3)) << log();
     const auto readAfterLanding = [&](const std::string& operation) {

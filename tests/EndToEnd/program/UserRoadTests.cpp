@@ -31,8 +31,9 @@ std::vector<std::string> noisePhotos(const std::string& folder, int count, int s
         {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
          "nullsrc=s=" + std::to_string(side) + "x" + std::to_string(side) + ",geq=random(1)*255:128:128",
          "-frames:v", std::to_string(count), "-q:v", "3", folder + "/IMG_%04d.jpg"});
-    if (made.exitCode != 0)
+    if (made.exitCode != 0) {
         throw std::runtime_error("ffmpeg failed: " + made.output);
+    }
     std::vector<std::string> paths;
     for (int i = 1; i <= count; ++i) {
         char name[32];
@@ -93,12 +94,14 @@ struct UserRoad : ProgramRoad {
                 const auto state = uploadState();
                 std::size_t ofBatch = 0;
                 for (const auto& task : state.tasks) {
-                    if (task.batchId() != state.currentBatchId.value_or(""))
+                    if (task.batchId() != state.currentBatchId.value_or("")) {
                         continue;
+                    }
                     ++ofBatch;
                     if (task.status() != UploadItemStatus::success &&
-                        task.status() != UploadItemStatus::skipped)
+                        task.status() != UploadItemStatus::skipped) {
                         return false;
+                    }
                 }
                 return ofBatch == count;
             },
@@ -128,8 +131,9 @@ struct UserRoad : ProgramRoad {
         const auto cleared =
             runCommand({KORVANE_CREDENTIALS_TOOL, "clear", home("credentials.json"), "default"});
         EXPECT_EQ(cleared.exitCode, 0) << cleared.output;
-        if (cleared.exitCode != 0)
+        if (cleared.exitCode != 0) {
             return false;
+        }
         return waitUntil(
             [&] {
                 const auto titles = windowTitles();
@@ -149,8 +153,9 @@ struct UserRoad : ProgramRoad {
     // How often the service took in each file whole, by its bytes.
     std::map<std::string, int> landingsByBytes(Kind kind) const {
         std::map<std::string, int> landed;
-        for (const LocalServiceEntry& entry : service->landings(kind))
+        for (const LocalServiceEntry& entry : service->landings(kind)) {
             ++landed[korvane::testing::readText(entry.storedPath)];
+        }
         return landed;
     }
 
@@ -163,11 +168,13 @@ struct UserRoad : ProgramRoad {
         std::istringstream lines(runCommand({"xwininfo", "-root", "-children"}).output);
         for (std::string line; std::getline(lines, line);) {
             const std::size_t at = line.find_first_not_of(' ');
-            if (at == std::string::npos || at == 0 || line.compare(at, 2, "0x") != 0)
+            if (at == std::string::npos || at == 0 || line.compare(at, 2, "0x") != 0) {
                 continue;
+            }
             const std::string id = line.substr(at, line.find(' ', at) - at);
-            if (runCommand({"xwininfo", "-id", id}).output.find("IsViewable") != std::string::npos)
+            if (runCommand({"xwininfo", "-id", id}).output.find("IsViewable") != std::string::npos) {
                 ids.insert(id);
+            }
         }
         return ids;
     }
@@ -181,14 +188,16 @@ struct UserRoad : ProgramRoad {
             const std::size_t end = std::min(text.find('\n', at), text.size());
             const std::string_view line(text.data() + at, end - at);
             at = end + 1;
-            if (line.find("\"upload.batch.done\"") == std::string_view::npos)
+            if (line.find("\"upload.batch.done\"") == std::string_view::npos) {
                 continue;
+            }
             try {
                 const auto entry = korvane::OrderedJSON::parse(line);
                 const auto* upload = entry.member("upload");
                 const auto* id = upload ? upload->member("batchId") : nullptr;
-                if (id && id->stringValue() && *id->stringValue() == batchId)
+                if (id && id->stringValue() && *id->stringValue() == batchId) {
                     found = *upload;
+                }
             } catch (const std::exception&) {
             }
         }
@@ -259,9 +268,11 @@ TEST_P(NewUserRoad, SignsInSendsEveryFileOnceNamesTheUnreadableOneAndSendsNothin
     std::string tip;
     EXPECT_TRUE(waitUntil(
         [&] {
-            for (const std::string& id : viewableTopLevels())
-                if (!before.contains(id))
+            for (const std::string& id : viewableTopLevels()) {
+                if (!before.contains(id)) {
                     tip = id;
+                }
+            }
             return !tip.empty();
         },
         10s))
@@ -270,9 +281,11 @@ TEST_P(NewUserRoad, SignsInSendsEveryFileOnceNamesTheUnreadableOneAndSendsNothin
     if (!tip.empty()) {
         const QImage shot = screenshot("korvane-road-unreadable-tip-" + appearance, tip);
         std::set<QRgb> colours;
-        for (int y = 0; y < shot.height(); ++y)
-            for (int x = 0; x < shot.width(); ++x)
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
                 colours.insert(shot.pixel(x, y));
+            }
+        }
         EXPECT_GT(colours.size(), 4u) << "the tip shows no text";
     }
     std::cerr << "photos landed when the sending picture was taken: " << landedWhenShot << " of "
@@ -289,9 +302,11 @@ TEST_P(NewUserRoad, SignsInSendsEveryFileOnceNamesTheUnreadableOneAndSendsNothin
         const auto found = videos.find(korvane::testing::readText(path));
         EXPECT_EQ(found == videos.end() ? 0 : found->second, 1) << path;
         std::set<int> parts;
-        for (const LocalServiceEntry& entry : service->entries(Kind::part))
-            if (entry.name == fs::path(path).filename().string())
+        for (const LocalServiceEntry& entry : service->entries(Kind::part)) {
+            if (entry.name == fs::path(path).filename().string()) {
                 parts.insert(entry.partNumber);
+            }
+        }
         EXPECT_GT(parts.size(), 1u) << path << " went in one part";
     }
     bool goneNamed = false;
@@ -308,10 +323,11 @@ TEST_P(NewUserRoad, SignsInSendsEveryFileOnceNamesTheUnreadableOneAndSendsNothin
     EXPECT_TRUE(goneNamed) << "the gone path has no task";
     // Dark windows are mostly dark, light ones mostly light.
     const QColor middle = done.pixelColor(done.width() / 2, done.height() / 2);
-    if (appearance == "dark")
+    if (appearance == "dark") {
         EXPECT_LT(middle.lightness(), 128);
-    else
+    } else {
         EXPECT_GT(middle.lightness(), 128);
+    }
 
     // The same folder again: reviewed, it is all already there, and nothing reaches the service.
     const std::size_t photosBefore = count(Kind::photo);
@@ -325,12 +341,13 @@ TEST_P(NewUserRoad, SignsInSendsEveryFileOnceNamesTheUnreadableOneAndSendsNothin
     settledScreenshot("korvane-road-again-" + appearance);
     // The photo queue sets each file aside as sent before (a file of the finished batch counts as
     // one of its queue there; the screen shows both kinds as already in Korvane).
-    for (const auto& task : uploadState().tasks)
+    for (const auto& task : uploadState().tasks) {
         if (task.batchId() != firstBatch) {
             EXPECT_EQ(task.status(), UploadItemStatus::skipped) << task.name();
             EXPECT_NE(task.error().value_or("").find("already"), std::string::npos)
                 << task.name() << ": " << task.error().value_or("");
         }
+    }
     EXPECT_EQ(count(Kind::photo), photosBefore);
     EXPECT_EQ(count(Kind::part), partsBefore);
     EXPECT_EQ(count(Kind::video), videosBefore);
@@ -340,8 +357,9 @@ INSTANTIATE_TEST_SUITE_P(Appearances, NewUserRoad, ::testing::Values("light", "d
 
 TEST_F(UserRoad, PhotosTheToolsLedgerNamesAreNotSentAndItsSignOutSignsTheWindowOut) {
     launchSignedIn();
-    if (HasFatalFailure())
+    if (HasFatalFailure()) {
         return;
+    }
 
     // The tool delivered half of the folder while the program was running.
     const std::string root = folder / "Pictures/Garden";
@@ -359,8 +377,9 @@ TEST_F(UserRoad, PhotosTheToolsLedgerNamesAreNotSentAndItsSignOutSignsTheWindowO
     EXPECT_TRUE(service->landedIdentical({photos.begin() + 4, photos.end()}, Kind::photo));
     const auto landed = service->landingsByName(Kind::photo);
     EXPECT_EQ(count(Kind::photo), 4u) << ::testing::PrintToString(landed);
-    for (auto at = photos.begin(); at != photos.begin() + 4; ++at)
+    for (auto at = photos.begin(); at != photos.begin() + 4; ++at) {
         EXPECT_FALSE(landed.contains(fs::path(*at).filename().string())) << *at << " was sent again";
+    }
 
     // The tool signs out: the window goes back to its sign-in.
     EXPECT_TRUE(toolSignsOut()) << ::testing::PrintToString(windowTitles()) << log();
@@ -372,12 +391,14 @@ TEST_F(UserRoad, PhotosTheToolsLedgerNamesAreNotSentAndItsSignOutSignsTheWindowO
 // count (they are how a session starts), nor the map's tiles, which are nobody's.
 TEST_F(UserRoad, AfterTheToolSignsOutNothingIsAskedWithoutAToken) {
     launchSignedIn();
-    if (HasFatalFailure())
+    if (HasFatalFailure()) {
         return;
+    }
     // The screens that load from the service, each shown once, and the assistant's library open.
     focus(windowTitles().front());
-    for (const std::string keys : {"ctrl+2", "ctrl+3", "ctrl+4", "ctrl+5", "ctrl+1", "ctrl+i"})
+    for (const std::string keys : {"ctrl+2", "ctrl+3", "ctrl+4", "ctrl+5", "ctrl+1", "ctrl+i"}) {
         press(keys);
+    }
     settleJournal();
     const std::size_t before = service->journal().size();
 
@@ -388,15 +409,17 @@ TEST_F(UserRoad, AfterTheToolSignsOutNothingIsAskedWithoutAToken) {
     for (std::size_t at = before; at < journal.size(); ++at) {
         const LocalServiceEntry& entry = journal[at];
         if ((entry.kind == Kind::request || entry.kind == Kind::unexpected) && !entry.bearer &&
-            entry.path.starts_with("/api/") && !entry.path.starts_with("/api/v1/auth/"))
+            entry.path.starts_with("/api/") && !entry.path.starts_with("/api/v1/auth/")) {
             ADD_FAILURE() << "asked without a token after the sign-out: " << entry;
+        }
     }
 }
 
 TEST_F(UserRoad, AFileWhoseNameIsNotUTF8LandsUnderItsOwnNameWithItsBytes) {
     launchSignedIn();
-    if (HasFatalFailure())
+    if (HasFatalFailure()) {
         return;
+    }
     // A Latin-1 name from an old archive: "café.jpg" with its "é" as the one byte E9.
     const std::string made = noisePhotos(folder / "Archive", 1, 64, 3).front();
     const std::string latin1 = folder / "Archive/caf\xe9.jpg";
@@ -423,8 +446,9 @@ TEST_F(UserRoad, SmallVideosOfEveryShapeLandWhole) {
                                                   {300, 200, 90, "yuv420p"},
                                                   {201, 301, {}, "yuv444p"}};
     std::vector<std::string> videos;
-    for (const auto& shape : shapes)
+    for (const auto& shape : shapes) {
         videos.push_back(korvane::testing::makeShapedClip(root, shape, 1));
+    }
     handOver({root});
     // Ctrl+U starts the batch once its review has ended: pressed until a part arrives.
     ASSERT_TRUE(waitUntil(
@@ -455,8 +479,9 @@ TEST_F(UserRoad, SmallVideosOfEveryShapeLandWhole) {
 
 TEST_F(UserRoad, ASecondProgramWithARuntimeFolderOfItsOwnSendsNothingTheFirstSent) {
     launchSignedIn();
-    if (HasFatalFailure())
+    if (HasFatalFailure()) {
         return;
+    }
     const std::string root = folder / "Pictures/Park";
     const auto photos = noisePhotos(root, 6, 64, 7);
     handOver({root});
@@ -485,8 +510,9 @@ TEST_F(UserRoad, ASecondProgramWithARuntimeFolderOfItsOwnSendsNothingTheFirstSen
         const std::string text = session.programLog();
         std::size_t found = 0;
         for (std::size_t at = text.find("\"upload.batch.done\""); at != std::string::npos;
-             at = text.find("\"upload.batch.done\"", at + 1))
+             at = text.find("\"upload.batch.done\"", at + 1)) {
             ++found;
+        }
         return found;
     };
     ASSERT_TRUE(waitUntil(
@@ -501,8 +527,9 @@ TEST_F(UserRoad, ASecondProgramWithARuntimeFolderOfItsOwnSendsNothingTheFirstSen
     for (const auto& task : uploadState().tasks) {
         EXPECT_TRUE(task.status() == UploadItemStatus::success || task.status() == UploadItemStatus::skipped)
             << task.name() << " " << korvane::rawValue(task.status());
-        if (task.status() == UploadItemStatus::success)
+        if (task.status() == UploadItemStatus::success) {
             sentInQueue.insert(task.name());
+        }
     }
     EXPECT_EQ(sentInQueue.size(), photos.size());
     EXPECT_FALSE(service->waitFor([&](const auto&) { return count(Kind::photo) > sent; }, 2s))

@@ -22,7 +22,7 @@ struct VideosRoad : ProgramRoad {
         fs::create_directories(where);
         std::vector<std::string> paths;
         for (const auto& [name, pattern] :
-             {std::pair{"beach.mp4", "testsrc2"}, std::pair{"harbour.mp4", "testsrc"}})
+             {std::pair{"beach.mp4", "testsrc2"}, std::pair{"harbour.mp4", "testsrc"}}) {
             paths.push_back(korvane::testing::makeClip(where, name,
                                                        {.seconds = 4,
                                                         .width = 640,
@@ -30,12 +30,14 @@ struct VideosRoad : ProgramRoad {
                                                         .framesPerSecond = 25,
                                                         .pattern = pattern,
                                                         .videoKilobitsPerSecond = 1500}));
+        }
         return paths;
     }
     std::size_t completedVideos() const {
         std::size_t n = 0;
-        for (const LocalServiceEntry& entry : service->journal())
+        for (const LocalServiceEntry& entry : service->journal()) {
             n += entry.kind == Kind::video;
+        }
         return n;
     }
     // Whether the list was asked for after the last video landed.
@@ -69,11 +71,13 @@ struct VideosRoad : ProgramRoad {
     // The reads of a video's file: its path, each answered in part or whole.
     std::vector<LocalServiceEntry> fileReads() const {
         std::vector<LocalServiceEntry> reads;
-        for (const LocalServiceEntry& entry : service->journal())
+        for (const LocalServiceEntry& entry : service->journal()) {
             if (entry.kind == Kind::request && entry.method == "GET" &&
                 entry.path.starts_with("/media/videos/") && entry.path.ends_with("/original") &&
-                (entry.status == 206 || entry.status == 200))
+                (entry.status == 206 || entry.status == 200)) {
                 reads.push_back(entry);
+            }
+        }
         return reads;
     }
 };
@@ -172,8 +176,9 @@ TEST_P(VideosRoadIn, TwoVideosSentArePlayedInspectedAndOneDeleted) {
                 const QColor colour = shot.pixelColor(shot.width() * step / 20, y);
                 const int strongest = std::max({colour.red(), colour.green(), colour.blue()});
                 const int weakest = std::min({colour.red(), colour.green(), colour.blue()});
-                if (strongest - weakest > 120)
+                if (strongest - weakest > 120) {
                     return true;
+                }
             }
             return false;
         },
@@ -220,8 +225,9 @@ TEST_P(VideosRoadIn, TwoVideosSentArePlayedInspectedAndOneDeleted) {
     ASSERT_TRUE(waitForMenu()) << log();
     settledScreenshot("korvane-videos-menu-" + appearance);
     // Play, Ask Tobrin, Delete….
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         press("Down");
+    }
     press("Return");
     ASSERT_TRUE(waitForTitle("Delete video?")) << ::testing::PrintToString(windowTitles());
     focus("Delete video?");
@@ -237,8 +243,9 @@ TEST_P(VideosRoadIn, TwoVideosSentArePlayedInspectedAndOneDeleted) {
     const std::string deletedText =
         deletedID->stringValue() ? *deletedID->stringValue() : deletedID->compactJSONString();
     std::set<std::string> readPaths;
-    for (const LocalServiceEntry& read : fileReads())
+    for (const LocalServiceEntry& read : fileReads()) {
         readPaths.insert(read.path);
+    }
     EXPECT_EQ(readPaths.size(), 1u) << "only the video played was read";
     EXPECT_EQ(readPaths.count("/media/videos/" + deletedText + "/original"), 0u)
         << "the video played was deleted: " << deleted.compactJSONString() << " " << played;

@@ -22,9 +22,11 @@ struct WindowFitRoad : ProgramRoad, ::testing::WithParamInterface<std::tuple<Scr
     }
 
     std::string mainWindow() {
-        for (const auto& [id, title] : shownWindows())
-            if (title.starts_with("Tobrin") || title.starts_with("Upload"))
+        for (const auto& [id, title] : shownWindows()) {
+            if (title.starts_with("Tobrin") || title.starts_with("Upload")) {
                 return id;
+            }
+        }
         return {};
     }
 

@@ -22,8 +22,9 @@ struct AppControllerTest : RuntimeFixture {
         controller = makeController();
     }
     void TearDown() override {
-        if (controller)
+        if (controller) {
             loop.run(controller->shutdown());
+        }
         RuntimeFixture::TearDown();
     }
     std::shared_ptr<AppController> makeController() {
@@ -133,9 +134,10 @@ TEST_F(AppControllerTest, MigrationOutcomesAreLoggedInStepOrder) {
     std::vector<std::string> lines;
     for (const auto& r : records()) {
         const std::string event = field(r, "event");
-        if (event.starts_with("migration."))
+        if (event.starts_with("migration.")) {
             lines.push_back(field(r, "level") + " " + event + " " + field(r, "step") + " " + field(r, "msg") +
                             " " + field(r, "detail") + field(r, "err"));
+        }
     }
     EXPECT_EQ(
         lines,
@@ -147,8 +149,9 @@ TEST_F(AppControllerTest, MigrationOutcomesAreLoggedInStepOrder) {
 
 TEST_F(AppControllerTest, AMigrationWithNothingToDoLogsNothingAndOneThatThrowsDoesNotStopTheStart) {
     start();
-    for (const auto& r : records())
+    for (const auto& r : records()) {
         EXPECT_FALSE(field(r, "event").starts_with("migration.")) << field(r, "event");
+    }
 
     auto throwing = AppController::make({
         .runMigration = [](std::string) -> Async<MigrationReport> {

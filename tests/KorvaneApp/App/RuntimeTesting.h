@@ -67,19 +67,23 @@ struct FakeTransfers final : RuntimeTransfers {
     }
     Async<void> restoreForAccount() override {
         calls.push_back("restore");
-        if (restoreTakes > 0s)
+        if (restoreTakes > 0s) {
             co_await clock.sleep(restoreTakes);
-        if (duringRestore)
+        }
+        if (duringRestore) {
             duringRestore();
-        if (restoreFailure)
+        }
+        if (restoreFailure) {
             std::rethrow_exception(restoreFailure);
+        }
         calls.push_back("restored");
     }
     Async<void> applyAccountChange() override {
         const int change = ++changes;
         calls.push_back("apply " + std::to_string(change));
-        if (changeTakes > 0s)
+        if (changeTakes > 0s) {
             co_await clock.sleep(changeTakes);
+        }
         calls.push_back("applied " + std::to_string(change));
     }
     Async<void> accountRefreshed(const SignedInUser& user) override {
@@ -170,16 +174,19 @@ struct RuntimeFixture : ::testing::Test {
         KorvaneClient::configure({});
         server.route(graphQLPath, [this](const korvane::testing::RecordedRequest& request) {
             std::string token = request.header("Authorization").value_or("");
-            if (token.starts_with("Bearer "))
+            if (token.starts_with("Bearer ")) {
                 token.erase(0, 7);
+            }
             std::lock_guard lock(usersLock);
             auto found = users.find(token);
-            if (found == users.end())
+            if (found == users.end()) {
                 return ScriptedResponse::json(401, R"({"errors":[{"message":"Unauthorized"}]})");
+            }
             if (request.body.find("DesktopFirstRun") != std::string::npos) {
                 auto answer = ScriptedResponse::json(200, firstRun(found->second, photos[found->second]));
-                if (holdFirstRun)
+                if (holdFirstRun) {
                     answer.gate = firstRunGate;
+                }
                 return answer;
             }
             const auto stored = used.find(found->second);
@@ -206,8 +213,9 @@ struct RuntimeFixture : ::testing::Test {
         SessionRuntime::Dependencies out;
         out.makeTransfers = [this](const SessionRuntime::TransfersInputs& inputs) {
             auto transfers = std::make_shared<FakeTransfers>(clock, calls);
-            if (prepare)
+            if (prepare) {
                 prepare(*transfers, inputs);
+            }
             made.push_back(transfers);
             madeFor.push_back(inputs.configuration.environmentName);
             return transfers;
@@ -224,27 +232,32 @@ struct RuntimeFixture : ::testing::Test {
     }
     void becomeActive() {
         auto observers = activationObservers;
-        for (auto& observer : observers)
-            if (observer)
+        for (auto& observer : observers) {
+            if (observer) {
                 observer();
+            }
+        }
     }
 
     std::size_t graphQLRequests(const std::string& operation = "") const {
         std::size_t n = 0;
-        for (const auto& request : server.requests(graphQLPath))
+        for (const auto& request : server.requests(graphQLPath)) {
             n += operation.empty() || request.body.find(operation) != std::string::npos;
+        }
         return n;
     }
 
     // The records of the application's log, as JSON objects, in order.
     std::vector<JSONValue> records() const {
         std::vector<JSONValue> out;
-        if (!std::filesystem::exists(logPath()))
+        if (!std::filesystem::exists(logPath())) {
             return out;
+        }
         std::istringstream lines(korvane::testing::readText(logPath()));
         for (std::string line; std::getline(lines, line);) {
-            if (auto json = JSONValue::fromJSONString(line))
+            if (auto json = JSONValue::fromJSONString(line)) {
                 out.push_back(*json);
+            }
         }
         return out;
     }
@@ -254,14 +267,17 @@ struct RuntimeFixture : ::testing::Test {
     }
     std::vector<std::string> events() const {
         std::vector<std::string> out;
-        for (const auto& record : records())
+        for (const auto& record : records()) {
             out.push_back(field(record, "event"));
+        }
         return out;
     }
     std::optional<JSONValue> record(const std::string& event) const {
-        for (auto& r : records())
-            if (field(r, "event") == event)
+        for (auto& r : records()) {
+            if (field(r, "event") == event) {
                 return r;
+            }
+        }
         return std::nullopt;
     }
 };

@@ -20,8 +20,9 @@ namespace {
 
 template <class E> bool isError(const std::exception_ptr& error) {
     try {
-        if (error)
+        if (error) {
             std::rethrow_exception(error);
+        }
     } catch (const E&) {
         return true;
     } catch (...) {
@@ -38,8 +39,9 @@ struct SessionRuntimeTest : RuntimeFixture {
         logger = makeAppLogger(LogLevel::debug, "1.0.0");
     }
     void TearDown() override {
-        if (runtime)
+        if (runtime) {
             loop.run(runtime->dispose());
+        }
         RuntimeFixture::TearDown();
     }
     std::shared_ptr<SessionRuntime> make() { return loop.run(SessionRuntime::make(logger, dependencies())); }
@@ -73,8 +75,9 @@ TEST_F(SessionRuntimeTest, AMalformedTileAddressIsLoggedOnceAtStartWithoutItsKey
         logger = makeAppLogger(LogLevel::debug, "1.0.0");
         runtime = make();
         std::size_t misconfigured = 0;
-        for (const std::string& event : events())
+        for (const std::string& event : events()) {
             misconfigured += event == "map.tiles.misconfigured";
+        }
         EXPECT_EQ(misconfigured, c.logged ? 1u : 0u);
         if (auto told = record("map.tiles.misconfigured")) {
             EXPECT_EQ(field(*told, "level"), "warn");
@@ -127,8 +130,9 @@ TEST_F(SessionRuntimeTest,
         SCOPED_TRACE(c.name);
         calls.clear();
         prepare = [&](FakeTransfers& transfers, const SessionRuntime::TransfersInputs& inputs) {
-            if (c.restoreFails)
+            if (c.restoreFails) {
                 transfers.restoreFailure = std::make_exception_ptr(std::runtime_error("disk full"));
+            }
             if (c.userLeavesDuringRestore) {
                 std::weak_ptr<SignInService> auth = inputs.auth;
                 transfers.duringRestore = [auth] { auth.lock()->handleSessionEnded(); };
@@ -294,9 +298,10 @@ TEST_F(SessionRuntimeTest, TheScreensModelsStartOverForAnotherAccountAndReloadWh
     videos->active = true;
     const auto asked = [&](std::string_view operation) {
         std::size_t n = 0;
-        for (const auto& request : server.requests(graphQLPath))
+        for (const auto& request : server.requests(graphQLPath)) {
             n += request.body.find("\"operationName\":\"" + std::string(operation) + "\"") !=
                  std::string::npos;
+        }
         return n;
     };
     const auto libraryBefore = asked("MacLibrary");
@@ -311,8 +316,9 @@ TEST_F(SessionRuntimeTest, TheScreensModelsStartOverForAnotherAccountAndReloadWh
     const auto loading = [&] { return library->query()->isFetching() || videos->query()->isFetching(); };
     for (int round = 0; round < 4 && loading(); ++round) {
         ASSERT_TRUE(loop.runUntil([&] { return clock.nextDeadline().has_value() || !loading(); }));
-        if (loading())
+        if (loading()) {
             clock.advance(1s);
+        }
     }
     ASSERT_TRUE(loop.runUntil([&] { return !loading(); }));
 
@@ -347,8 +353,9 @@ TEST_F(SessionRuntimeTest, AFinishedBatchReadsTheAccountAgainForWhatItStoresNow)
     revisions->batches.set(2);
     loop.runUntilIdle();
     ASSERT_TRUE(loop.runUntil([&] { return runtime->accountWork().isFinished(); }));
-    for (const std::string& call : calls)
+    for (const std::string& call : calls) {
         EXPECT_FALSE(call.starts_with("refreshed")) << call;
+    }
 }
 
 TEST_F(SessionRuntimeTest, ReturningToTheApplicationRefreshesAnUnconfirmedAccountOnceAndNothingElse) {

@@ -28,8 +28,9 @@ struct TransfersAssemblyTest : RuntimeFixture {
         logger = makeAppLogger(LogLevel::debug, "1.0.0");
     }
     void TearDown() override {
-        for (auto& runtime : runtimes)
+        for (auto& runtime : runtimes) {
             loop.run(runtime->dispose());
+        }
         loop.runUntilIdle();
         RuntimeFixture::TearDown();
     }

@@ -27,8 +27,9 @@ AssistantContextRefData photo(std::int64_t id) {
 
 std::vector<std::string> filenames(const ChatAttachmentStore& store) {
     std::vector<std::string> names;
-    for (const auto& item : store.items())
+    for (const auto& item : store.items()) {
         names.push_back(item.filename);
+    }
     return names;
 }
 
@@ -78,13 +79,15 @@ TEST(TobrinDropDelivery, ALonePictureIsPastedImageAndSeveralAreNumberedFromOne) 
 
 TEST_F(TobrinDropDeliveryTest, ReferencesJoinTheContextUntilItIsFullAndTheRefusalStays) {
     TobrinDropPayload payload;
-    for (std::int64_t id : {1, 2, 2, 3, 4, 5, 6, 7})
+    for (std::int64_t id : {1, 2, 2, 3, 4, 5, 6, 7}) {
         payload.refs.push_back(photo(id));
+    }
     loop.run(TobrinDropDelivery::deliver(payload, *session), 10s);
 
     std::vector<std::string> keys;
-    for (const auto& ref : session->contextRefs().refs())
+    for (const auto& ref : session->contextRefs().refs()) {
         keys.push_back(ref.key());
+    }
     EXPECT_EQ(keys,
               (std::vector<std::string>{"photo:1", "photo:2", "photo:3", "photo:4", "photo:5", "photo:6"}));
     EXPECT_EQ(session->contextRefs().lastRejection(), ChatContextStore::Rejection::full);

@@ -164,8 +164,9 @@ TEST(TobrinEntityTexts, ARenamedChatKeepsItsPlaceUntilItHasNews) {
     const std::map<std::string, TobrinEntityTexts::KeptPlace> kept{{"old", {t - 24h, t + 1h}}};
     const auto titles = [](const std::vector<SidebarChatsModel::Entry>& entries) {
         std::vector<std::string> out;
-        for (const auto& entry : entries)
+        for (const auto& entry : entries) {
             out.push_back(entry.title);
+        }
         return out;
     };
     // The service lists the renamed chat first, as changed at the rename.

@@ -26,8 +26,9 @@ std::string fileURL(const std::string& path) {
 
 std::vector<std::int64_t> idsOf(const std::vector<AssistantContextRefData>& refs) {
     std::vector<std::int64_t> ids;
-    for (const auto& ref : refs)
+    for (const auto& ref : refs) {
         ids.push_back(ref.id);
+    }
     return ids;
 }
 

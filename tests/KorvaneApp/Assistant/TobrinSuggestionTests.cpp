@@ -38,8 +38,9 @@ PhotoEntity photo(std::int64_t id, std::string name) {
 
 std::vector<std::string> idsOf(const std::vector<TobrinSuggestion>& suggestions) {
     std::vector<std::string> ids;
-    for (const auto& suggestion : suggestions)
+    for (const auto& suggestion : suggestions) {
         ids.push_back(suggestion.id);
+    }
     return ids;
 }
 
@@ -68,8 +69,9 @@ TEST(TobrinSuggestion, TheUsersOwnWorkComesFirstAndGeneralPromptsFillUpToFour) {
          {"story:4", "best:5", "plan", "most"}},
         {"journeys not owned", {}, {journey(4, "Shared", 9, false)}, {"plan", "most", "story", "sharpest"}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(idsOf(TobrinSuggestion::suggestions(c.photos, c.journeys, englishText)), c.ids) << c.what;
+    }
 }
 
 TEST(TobrinSuggestion, EachSuggestionCarriesItsTextsReferenceAndPicture) {

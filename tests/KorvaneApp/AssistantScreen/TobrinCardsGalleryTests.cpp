@@ -53,8 +53,9 @@ TEST_F(TobrinCardsGallery, EntityAndInteractiveCardsInLightAndDark) {
     auto* layout = static_cast<QVBoxLayout*>(page->layout());
 
     std::vector<AssistantEntity> entities;
-    for (int i = 1; i <= 13; ++i)
+    for (int i = 1; i <= 13; ++i) {
         entities.emplace_back(korvane::testing::namedPhoto(i));
+    }
     GeneratedImageEntity picture;
     picture.id = 7;
     picture.image.width = 1600;

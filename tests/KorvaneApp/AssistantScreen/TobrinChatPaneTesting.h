@@ -51,8 +51,9 @@ struct TobrinStoreFixture : KitFixture {
 
     void SetUp() override {
         KitFixture::SetUp();
-        if (auto reason = LocalService::unavailableReason())
+        if (auto reason = LocalService::unavailableReason()) {
             GTEST_SKIP() << *reason;
+        }
         Brand::registerFonts(brandFontsFolder());
         service = std::make_unique<LocalService>(LocalService::Options{.folder = folder.path(),
                                                                        .seeded = seeded,
@@ -79,12 +80,14 @@ struct TobrinStoreFixture : KitFixture {
                         turnClock);
                 },
         });
-        if (signedIn)
+        if (signedIn) {
             ASSERT_TRUE(loop.runUntil([&] { return store->home().hasLoaded(); }, 20s));
+        }
     }
     void TearDown() override {
-        if (service)
+        if (service) {
             service->releaseAssistantPauses();
+        }
         tearDownViews();
         // The home's and the picker's thumbnails the closed views gave up.
         EXPECT_TRUE(waitForNoPictureLoads(loop));
@@ -147,8 +150,9 @@ struct ChatPaneFixture : TobrinStoreFixture {
     void tearDownViews() override {
         if (chat) {
             settleUntil([&] { return chat->pendingTasks() == 0; });
-            if (chat->composer())
+            if (chat->composer()) {
                 settleUntil([&] { return chat->composer()->pendingTasks() == 0; });
+            }
         }
         chat.reset();
         settle();

@@ -150,11 +150,12 @@ TEST(TobrinTranscriptRules, PagesOfTheViewersOwnPhotosJourneysAndVideosAreRoutes
         {"mailto:ana@web.test", "ana", std::nullopt},
         {"korvane-desktop://upload", "ana", std::nullopt},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(Rules::ownLinkRoute(QUrl(QString::fromUtf8(c.link)), "https://web.test/",
                                       "https://fallback.test", c.slug),
                   c.route)
             << c.link;
+    }
     // Without a web host the built-in one is the application's.
     EXPECT_EQ(
         Rules::ownLinkRoute(QUrl(QStringLiteral("/users/ana/images/5")), "", "https://fallback.test/", "ana"),
@@ -202,9 +203,11 @@ struct TakenIn : QObject {
     ChatSessionModel* session = nullptr;
     std::vector<std::pair<QPointer<QWidget>, bool>> views;
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::ChildAdded)
-            if (auto* view = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+        if (event->type() == QEvent::ChildAdded) {
+            if (auto* view = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
                 views.emplace_back(view, session->liveMessage().has_value());
+            }
+        }
         return false;
     }
 };
@@ -230,11 +233,12 @@ TEST_F(ChatPaneTest, TheStreamingAndTheFinishedReplyKeepOneRowViewAndTheWaitingS
     ASSERT_TRUE(dynamic_cast<TobrinReplyView*>(reply));
     // The reply's view was taken in while it streamed, and no other since.
     std::vector<QWidget*> replies;
-    for (const auto& [view, live] : taken.views)
+    for (const auto& [view, live] : taken.views) {
         if (view && dynamic_cast<TobrinReplyView*>(view.data())) {
             replies.push_back(view.data());
             EXPECT_TRUE(live);
         }
+    }
     EXPECT_EQ(replies, std::vector<QWidget*>{reply});
     EXPECT_EQ(chat->rowView(userKey), user.data());
     EXPECT_EQ(chat->rowView("awaiting"), nullptr);
@@ -305,8 +309,9 @@ TEST_F(ChatPaneTest, ALinkInAReplyReachesTheOpenerOnlyWhenItIsAWebOrMailLink) {
     // The reply's text as the user clicks it.
     const auto texts = korvane::testing::viewsOf<TobrinTextView>(chat->rowView(replyKey));
     ASSERT_FALSE(texts.empty());
-    for (const char* link : {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.com/x"})
+    for (const char* link : {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.com/x"}) {
         texts.front()->openLink(QUrl(QString::fromUtf8(link)));
+    }
     chat->openLink(QUrl(QStringLiteral("file:///etc/hosts")));
     EXPECT_TRUE(opened.empty());
     texts.front()->openLink(QUrl(QStringLiteral("https://example.com/guides/golden-hour")));
@@ -336,10 +341,13 @@ struct ChatPanePhotosTest : ChatPaneTest {
     // Every link of a text view's document, in order.
     static std::vector<QString> linksOf(const TobrinTextView& text) {
         std::vector<QString> out;
-        for (QTextBlock block = text.document()->begin(); block.isValid(); block = block.next())
-            for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
-                if (const QString href = fragment.fragment().charFormat().anchorHref(); !href.isEmpty())
+        for (QTextBlock block = text.document()->begin(); block.isValid(); block = block.next()) {
+            for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+                if (const QString href = fragment.fragment().charFormat().anchorHref(); !href.isEmpty()) {
                     out.push_back(href);
+                }
+            }
+        }
         return out;
     }
 };
@@ -381,8 +389,9 @@ TEST_F(ChatPanePhotosTest, PhotosTheReplyFindsShowAsTilesWithTheirPicturesAndThe
     ASSERT_EQ(texts.size(), 1u);
     const QString words = texts.front()->toPlainText();
     EXPECT_EQ(words.count(QStringLiteral("DSCF0412.JPG")), 1) << words.toStdString();
-    for (const char* other : {"DSCF0413.JPG", "IMG_2201.JPG", "!["})
+    for (const char* other : {"DSCF0413.JPG", "IMG_2201.JPG", "!["}) {
         EXPECT_FALSE(words.contains(QString::fromUtf8(other))) << words.toStdString();
+    }
     const std::vector<QString> links = linksOf(*texts.front());
     ASSERT_EQ(links.size(), 1u);
 

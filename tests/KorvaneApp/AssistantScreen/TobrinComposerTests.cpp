@@ -54,8 +54,9 @@ std::vector<AssistantSkillOption> catalogue() {
 
 // The text of a list row: its slash name, or the line that stands in for rows.
 std::string slashNameOf(QWidget* row) {
-    if (auto* line = dynamic_cast<Label*>(row))
+    if (auto* line = dynamic_cast<Label*>(row)) {
         return line->text();
+    }
     const auto labels = korvane::testing::viewsOf<Label>(row);
     return labels.empty() ? std::string() : labels.front()->text();
 }
@@ -69,8 +70,9 @@ TEST(TobrinComposerRules, TheInputGrowsFromOneLineToEightThenScrolls) {
     };
     for (const Case& c :
          {Case{0, {22, false}}, Case{17.4, {22, false}}, Case{18, {22, false}}, Case{3 * 18, {58, false}},
-          Case{8 * 18, {148, false}}, Case{8 * 18 + 0.8, {148, false}}, Case{9 * 18, {148, true}}})
+          Case{8 * 18, {148, false}}, Case{8 * 18 + 0.8, {148, false}}, Case{9 * 18, {148, true}}}) {
         EXPECT_EQ(Rules::inputHeight(c.used, line), c.expected) << c.used;
+    }
     EXPECT_FALSE(Rules::heightChanges(22, 22.5));
     EXPECT_TRUE(Rules::heightChanges(22, 22.6));
 }
@@ -155,16 +157,18 @@ struct TobrinComposerTest : korvane::testing::TobrinCardsSession {
         source->balance = 100;
     }
     void TearDown() override {
-        if (composer)
+        if (composer) {
             EXPECT_TRUE(loop.runUntil([&] { return composer->pendingTasks() == 0; }));
+        }
         window.reset();
         loop.runUntilIdle();
         TobrinCardsSession::TearDown();
     }
 
     void open(bool connected = true, int width = 640) {
-        if (connected)
+        if (connected) {
             connect();
+        }
         window = std::make_unique<QWidget>();
         window->resize(width, 300);
         auto* layout = new QVBoxLayout(window.get());
@@ -208,8 +212,9 @@ TEST_F(TobrinComposerTest, ASlashOnAnEmptyDraftListsTheFirstFiveSkillsAndOnlyAWo
     const auto rows = skillRows();
     ASSERT_EQ(rows.size(), 5u);
     std::vector<std::string> names;
-    for (QWidget* row : rows)
+    for (QWidget* row : rows) {
         names.push_back(slashNameOf(row));
+    }
     EXPECT_EQ(names, (std::vector<std::string>{"/summarize", "/caption", "/critique", "/plan", "/tags"}));
     EXPECT_EQ(korvane::testing::viewsOf<Label>(rows[0]).front()->font().weight(), FontWeight::semibold());
     EXPECT_EQ(korvane::testing::viewsOf<Label>(rows[1]).front()->font().weight(), FontWeight::regular());
@@ -264,8 +269,9 @@ TEST_F(TobrinComposerTest, ReturnPicksTheFirstMatchAndKeepsTheWordsBeforeIt) {
 TEST_F(TobrinComposerTest, ASixthSkillIsRefusedWithTheLimitNotice) {
     open();
     const auto skills = catalogue();
-    for (std::size_t i = 0; i < 5; ++i)
+    for (std::size_t i = 0; i < 5; ++i) {
         session->addSkill(skills[i]);
+    }
     focus();
     type("/sunrise");
     key(Qt::Key_Return);
@@ -395,9 +401,11 @@ TEST_F(TobrinComposerTest, TrayChipsAreKeptWhileTheyShowTheSameAndTheModeChipsFo
     settle();
     EXPECT_EQ(session->mode(), AssistantMode::Case::edit);
     EXPECT_TRUE(composer->chips().empty());
-    for (QWidget* view : composer->findChildren<QWidget*>())
-        if (auto* chip = dynamic_cast<TobrinChipView*>(view))
+    for (QWidget* view : composer->findChildren<QWidget*>()) {
+        if (auto* chip = dynamic_cast<TobrinChipView*>(view)) {
             EXPECT_FALSE(chip->isVisible() && chip->content().title == "Plan mode") << "a chip left standing";
+        }
+    }
     EXPECT_EQ(composer->placeholder()->label()->text(), "Ask Tobrin anything — type / for skills");
 }
 
@@ -663,8 +671,9 @@ TEST_F(TobrinComposerTest, Screenshots) {
     session->contextRefs().add(photoRef(1));
     session->contextRefs().add({AssistantEntityKind::album, 2, "Lisbon in the rain", std::nullopt});
     const auto skills = catalogue();
-    for (std::size_t i = 0; i < 5; ++i)
+    for (std::size_t i = 0; i < 5; ++i) {
         session->addSkill(skills[i]);
+    }
     session->addSkill(catalogue()[5]);
     session->setMode(AssistantMode::Case::plan);
     session->setDraft("Plan a sunrise walk along the river");
@@ -711,8 +720,9 @@ struct TobrinComposerServiceTest : korvane::testing::KitFixture {
 
     void SetUp() override {
         KitFixture::SetUp();
-        if (auto reason = korvane::testing::LocalService::unavailableReason())
+        if (auto reason = korvane::testing::LocalService::unavailableReason()) {
             GTEST_SKIP() << *reason;
+        }
         service = std::make_unique<korvane::testing::LocalService>(korvane::testing::LocalService::Options{
             .folder = folder.path(), .gates = gates, .assistantPauseScale = 0.05, .aiFeaturesEnabled = true});
         korvane::testing::configureTestClient(
@@ -729,8 +739,9 @@ struct TobrinComposerServiceTest : korvane::testing::KitFixture {
         host.current = session.get();
     }
     void TearDown() override {
-        if (composer)
+        if (composer) {
             EXPECT_TRUE(loop.runUntil([&] { return composer->pendingTasks() == 0; }, 20s));
+        }
         composer.reset();
         if (session) {
             EXPECT_TRUE(loop.runUntil(
@@ -742,8 +753,9 @@ struct TobrinComposerServiceTest : korvane::testing::KitFixture {
             session->shutdown();
             loop.run(session->waitForTasks(), 20s);
         }
-        if (assistant)
+        if (assistant) {
             loop.run(assistant->dispose(), 20s);
+        }
         loop.runUntilIdle();
         session.reset();
         KorvaneClient::configure({});
@@ -854,9 +866,11 @@ TEST_F(TobrinComposerServiceTest, ADroppedPictureUploadsAndGoesWithTheNextMessag
     ASSERT_TRUE(loop.runUntil([&] { return !session->isBusy(); }, 20s));
     EXPECT_EQ(session->turnError(), std::nullopt);
     std::vector<std::string> bodies;
-    for (const auto& entry : service->entries(korvane::testing::LocalServiceEntry::Kind::request))
-        if (entry.path == "/api/assistant" && entry.body)
+    for (const auto& entry : service->entries(korvane::testing::LocalServiceEntry::Kind::request)) {
+        if (entry.path == "/api/assistant" && entry.body) {
             bodies.push_back(*entry.body);
+        }
+    }
     ASSERT_EQ(bodies.size(), 1u);
     EXPECT_NE(bodies[0].find("\"attachmentIds\":[\"" + item.upload()->id + "\"]"), std::string::npos)
         << bodies[0];

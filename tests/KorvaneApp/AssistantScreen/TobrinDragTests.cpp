@@ -38,8 +38,9 @@ QByteArray tiffOfTwoPixels() {
     QByteArray bytes("II*\0", 4);
     auto u16 = [&](quint16 v) { bytes.append(char(v & 0xFF)).append(char(v >> 8)); };
     auto u32 = [&](quint32 v) {
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             bytes.append(char((v >> (8 * i)) & 0xFF));
+        }
     };
     const quint32 entries = 10;
     const quint32 ifd = 8;
@@ -78,8 +79,9 @@ QByteArray tiffOfTwoPixels() {
 
 QList<QUrl> localFiles(const QStringList& paths) {
     QList<QUrl> urls;
-    for (const auto& path : paths)
+    for (const auto& path : paths) {
         urls.push_back(QUrl::fromLocalFile(path));
+    }
     return urls;
 }
 
@@ -202,8 +204,9 @@ TEST_F(TobrinDragTest, AReferenceDroppedOnAPlainTextFieldIsRefused) {
 
 std::vector<TobrinFlowLayout::Item> sized(std::initializer_list<QSize> sizes) {
     std::vector<TobrinFlowLayout::Item> items;
-    for (const auto& size : sizes)
+    for (const auto& size : sizes) {
         items.push_back({size});
+    }
     return items;
 }
 

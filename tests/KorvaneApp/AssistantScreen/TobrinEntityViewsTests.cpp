@@ -21,8 +21,9 @@ PhotoEntity photo(std::int64_t id, std::string name = {}) {
 
 std::vector<PhotoEntity> photos(int count) {
     std::vector<PhotoEntity> list;
-    for (int i = 1; i <= count; ++i)
+    for (int i = 1; i <= count; ++i) {
         list.push_back(photo(i, "Photo " + std::to_string(i)));
+    }
     return list;
 }
 
@@ -49,9 +50,11 @@ VideoEntity video(std::int64_t id) {
 }
 
 std::string overlayText(QWidget* tile) {
-    for (QWidget* child : tile->findChildren<QWidget*>())
-        if (auto* label = dynamic_cast<Label*>(child))
+    for (QWidget* child : tile->findChildren<QWidget*>()) {
+        if (auto* label = dynamic_cast<Label*>(child)) {
             return label->text();
+        }
+    }
     return {};
 }
 
@@ -116,12 +119,15 @@ TEST_F(TobrinEntities, ThirteenPhotosShowTwelveTilesUntilTheMoreTileIsPressed) {
 
 TEST_F(TobrinEntities, CardsShowAFewOfEachKindUntilShowMore) {
     std::vector<AssistantEntity> entities;
-    for (int i = 1; i <= 5; ++i)
+    for (int i = 1; i <= 5; ++i) {
         entities.emplace_back(album(i));
-    for (int i = 1; i <= 8; ++i)
+    }
+    for (int i = 1; i <= 8; ++i) {
         entities.emplace_back(person(i));
-    for (int i = 1; i <= 2; ++i)
+    }
+    for (int i = 1; i <= 2; ++i) {
         entities.emplace_back(video(i));
+    }
     const auto plan = TobrinCardListPlan::of(entities, false);
     EXPECT_EQ(plan.hidden, 3);
     EXPECT_EQ(plan.showMoreTitle(), "Show 3 more");
@@ -130,8 +136,9 @@ TEST_F(TobrinEntities, CardsShowAFewOfEachKindUntilShowMore) {
     const auto cards = list.cards();
     ASSERT_EQ(cards.size(), 12u);
     auto kindsFrom = [&](std::size_t from, std::size_t count, const std::string& kind) {
-        for (std::size_t i = from; i < from + count; ++i)
+        for (std::size_t i = from; i < from + count; ++i) {
             EXPECT_TRUE(cards[i]->accessibleName().startsWith(QString::fromStdString(kind))) << i;
+        }
     };
     kindsFrom(0, 4, "Journey");
     kindsFrom(4, 6, "Person");
@@ -165,15 +172,17 @@ TEST_F(TobrinEntities, ACardOpensWhereItsEntityLives) {
     ASSERT_EQ(host.screens.size(), 1u);
     EXPECT_EQ(host.screens[0], ScreenRoute::journey("4"));
     EXPECT_FALSE(nowhere.onClick()) << "an album of someone else opens nowhere";
-    for (TobrinMenuItem* item : nowhere.menuItems()())
+    for (TobrinMenuItem* item : nowhere.menuItems()()) {
         EXPECT_NE(item->text().toStdString(), "Open");
+    }
 }
 
 TEST_F(TobrinEntities, AnEqualListKeepsTheGridExpandedAndANewOneCollapsesIt) {
     TobrinEntitiesView view(&host);
     std::vector<AssistantEntity> entities;
-    for (const auto& p : photos(13))
+    for (const auto& p : photos(13)) {
         entities.emplace_back(p);
+    }
     GeneratedImageEntity picture;
     picture.id = 5;
     entities.emplace_back(picture);

@@ -71,8 +71,9 @@ TEST(TobrinHomeRules, ColumnRowsAndPhotoPlaces) {
     EXPECT_TRUE(TobrinHomeRules::suggestionRows(0).empty());
 
     std::vector<PhotoEntity> photos(11);
-    for (std::size_t i = 0; i < photos.size(); ++i)
+    for (std::size_t i = 0; i < photos.size(); ++i) {
         photos[i].id = std::int64_t(i + 1);
+    }
     const auto shown = TobrinHomeRules::shownPhotos(photos);
     ASSERT_EQ(shown.size(), 8u);
     EXPECT_EQ(shown.back().id, 8);
@@ -154,8 +155,9 @@ struct TobrinHomeTest : KitFixture {
 
     void SetUp() override {
         KitFixture::SetUp();
-        if (auto reason = LocalService::unavailableReason())
+        if (auto reason = LocalService::unavailableReason()) {
             GTEST_SKIP() << *reason;
+        }
         Brand::registerFonts(brandFontsFolder());
         service = std::make_unique<LocalService>(LocalService::Options{.folder = folder.path(),
                                                                        .gates = gates,
@@ -163,8 +165,9 @@ struct TobrinHomeTest : KitFixture {
                                                                        .assistantPauseScale = 0.01,
                                                                        .aiFeaturesEnabled = true,
                                                                        .pickerLibrary = true});
-        for (int i = 0; i < photos; ++i)
+        for (int i = 0; i < photos; ++i) {
             service->addLibraryPhoto("IMG_" + std::to_string(200 + i) + ".JPG");
+        }
         configureTestClient(service->apiURL(), service->webURL(),
                             std::make_shared<FakeSessionStore>(service->issueSignIn().first),
                             std::make_shared<FakeAuthRecovery>());
@@ -226,9 +229,11 @@ struct TobrinHomeTest : KitFixture {
     }
     std::vector<std::string> turnBodies() const {
         std::vector<std::string> bodies;
-        for (const LocalServiceEntry& entry : service->entries(LocalServiceEntry::Kind::request))
-            if (entry.path == "/api/assistant" && entry.body)
+        for (const LocalServiceEntry& entry : service->entries(LocalServiceEntry::Kind::request)) {
+            if (entry.path == "/api/assistant" && entry.body) {
                 bodies.push_back(*entry.body);
+            }
+        }
         return bodies;
     }
 };
@@ -307,9 +312,10 @@ TEST_F(TobrinHomeTest, ASuggestionSendsItsPromptWithItsReferenceAsTheFirstMessag
     EXPECT_TRUE(session().contextRefs().isEmpty()) << "the references went with the message";
 
     // With six references attached the story's journey is refused, and its prompt still goes.
-    for (std::int64_t id = 1; id <= 6; ++id)
+    for (std::int64_t id = 1; id <= 6; ++id) {
         ASSERT_TRUE(
             session().contextRefs().add({AssistantEntityKind::photo, 9000 + id, "Filler", std::nullopt}));
+    }
     const TobrinSuggestion story = home->suggestionCards()[0]->suggestion();
     ASSERT_TRUE(story.ref);
     ASSERT_EQ(story.ref->kind, AssistantEntityKind::album);
@@ -489,9 +495,11 @@ TEST_F(TobrinHomeGallery, PicturesOfTheHomeThePlanCardAndEveryNoticeInLightAndDa
     openHome(900, 860);
     // The photos' pictures come from the service; shot once they are in.
     EXPECT_TRUE(settleLoopAndQtUntil(loop, [&] {
-        for (TobrinPhotoTile* tile : home->photoTiles())
-            if (!tile->image()->loadedSize())
+        for (TobrinPhotoTile* tile : home->photoTiles()) {
+            if (!tile->image()->loadedSize()) {
                 return false;
+            }
+        }
         return true;
     }));
     const QString folder = QStringLiteral(KORVANE_TEST_BINARY_DIR);
@@ -513,9 +521,10 @@ TEST_F(TobrinHomeGallery, PicturesOfTheHomeThePlanCardAndEveryNoticeInLightAndDa
     kinds.insert(kinds.begin() + 2, failed.begin(), failed.end());
     kinds.push_back(TobrinHomeRules::notices(
         Inputs{.turnError = AssistantTurnError(Reason::requestTooLarge), .canSubmit = true})[0]);
-    for (const Notice& kind : kinds)
+    for (const Notice& kind : kinds) {
         layout->addWidget(new TobrinNoticeRow(
             kind, kind.action == Notice::Action::none ? std::function<void()>() : [] {}));
+    }
     page->adjustSize();
     page->show();
     shootInBothAppearances(page.get(), folder, "tobrin-footer", [&] { settleLoopAndQt(loop); });

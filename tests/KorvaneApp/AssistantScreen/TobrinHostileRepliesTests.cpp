@@ -27,23 +27,30 @@ struct HostileReplies : ChatPaneFixture, ::testing::WithParamInterface<HostileAn
     ManualClock silence{loop.settler()};
 
     HostileReplies() {
-        if (GetParam().fallsSilent)
+        if (GetParam().fallsSilent) {
             turnClock = &silence;
+        }
     }
 
     bool everyTextWritten() {
-        for (TobrinReplyView* reply : viewsOf<TobrinReplyView>(chat->view()))
-            if (!reply->showsEveryBlock())
+        for (TobrinReplyView* reply : viewsOf<TobrinReplyView>(chat->view())) {
+            if (!reply->showsEveryBlock()) {
                 return false;
-        for (TobrinTextView* text : viewsOf<TobrinTextView>(chat->view()))
-            if (!text->isWritten())
+            }
+        }
+        for (TobrinTextView* text : viewsOf<TobrinTextView>(chat->view())) {
+            if (!text->isWritten()) {
                 return false;
+            }
+        }
         return true;
     }
     bool shows(const std::string& sentence) {
-        for (Label* label : viewsOf<Label>(chat->view()))
-            if (label->isVisibleTo(chat->view()) && label->text() == sentence)
+        for (Label* label : viewsOf<Label>(chat->view())) {
+            if (label->isVisibleTo(chat->view()) && label->text() == sentence) {
                 return true;
+            }
+        }
         return false;
     }
 };

@@ -73,16 +73,18 @@ TEST_F(TobrinCards, PicksFollowTheQuestionKindAndBlanksNeverEnableSending) {
 // Turkish one its toupper leaves the "i" of "Questions" as it is.
 TEST_F(TobrinCards, TheQuestionsHeaderIsInCapitalsWhateverTheLocale) {
     korvane::testing::GeneratedLocale turkish("tr_TR");
-    if (!turkish.available())
+    if (!turkish.available()) {
         GTEST_SKIP() << "localedef could not make tr_TR.UTF-8 (the locales package holds its source)";
+    }
     ASSERT_EQ(std::toupper('i'), 'i') << "the locale is in force";
     TobrinQuestionsView card(&host);
     card.setBlock(
         {TobrinReplyBlock::Questions{"b1", questionsCall(AssistantToolState::Case::inputAvailable)}});
     loop.runUntilIdle();
     std::vector<std::string> texts;
-    for (Label* label : korvane::testing::viewsOf<Label>(&card))
+    for (Label* label : korvane::testing::viewsOf<Label>(&card)) {
         texts.push_back(label->text());
+    }
     EXPECT_TRUE(has(texts, "QUESTIONS")) << ::testing::PrintToString(texts);
 }
 

@@ -42,8 +42,9 @@ QWidget* row(std::initializer_list<QWidget*> widgets) {
     auto* layout = new QHBoxLayout(w);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    for (QWidget* child : widgets)
+    for (QWidget* child : widgets) {
         layout->addWidget(child, 0, Qt::AlignVCenter);
+    }
     layout->addStretch();
     return w;
 }
@@ -124,9 +125,11 @@ TEST(TobrinKitGallery, RendersTheKitAndAReplyInLightAndDark) {
         bool inked = false;
         const QRect area(text->mapTo(gallery.get(), QPoint(0, 0)) * image.devicePixelRatio(),
                          text->size() * image.devicePixelRatio());
-        for (int y = area.top(); y < area.bottom() && !inked; ++y)
-            for (int x = area.left(); x < area.right() && !inked; ++x)
+        for (int y = area.top(); y < area.bottom() && !inked; ++y) {
+            for (int x = area.left(); x < area.right() && !inked; ++x) {
                 inked = image.pixelColor(x, y).rgb() == ink.rgb();
+            }
+        }
         EXPECT_TRUE(inked) << name;
     }
     Appearance::set(gallery.get(), std::nullopt);

@@ -39,8 +39,9 @@ QColor ink() {
 struct LayoutRequests : QObject {
     int count = 0;
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::LayoutRequest)
+        if (event->type() == QEvent::LayoutRequest) {
             ++count;
+        }
         return false;
     }
 };
@@ -72,12 +73,13 @@ TEST_F(TobrinKit, TheGlyphIsATemplateDescribedAsTobrin) {
     // Drawn in its tint: some pixels take the colour, the rest stay clear.
     const QImage image = glyph->render(2, QColor(0x57, 0x53, 0xD4));
     bool tinted = false, clear = false;
-    for (int y = 0; y < image.height(); ++y)
+    for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
             tinted |= pixel.alpha() == 255 && pixel.blue() == 0xD4 && pixel.red() == 0x57;
             clear |= pixel.alpha() == 0;
         }
+    }
     EXPECT_TRUE(tinted);
     EXPECT_TRUE(clear);
     TobrinGlyphView view(24);
@@ -385,16 +387,18 @@ TEST_F(TobrinKit, TheTextViewWritesALongTextInStepsAndAGrowingOneOnlyAtItsEnd) {
     TobrinMarkdown::Style style{TobrinFont::body(), TobrinPalette::ink(), TobrinPalette::inkSecondary(),
                                 TobrinPalette::canvas(), 1.55};
     QStringList paragraphs;
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < 400; ++i) {
         paragraphs << QStringLiteral("Paragraph %1 ").arg(i).repeated(20);
+    }
     const QString text = paragraphs.join(QStringLiteral("\n\n"));
     TobrinTextView view;
     view.noteWidth(400);
     view.setRendered(TobrinMarkdown::render(text, style));
     EXPECT_FALSE(view.isWritten());
     EXPECT_LE(view.document()->characterCount(), 2 * TobrinTextView::stepCharacters);
-    for (int round = 0; round < 100 && !view.isWritten(); ++round)
+    for (int round = 0; round < 100 && !view.isWritten(); ++round) {
         QApplication::processEvents();
+    }
     ASSERT_TRUE(view.isWritten());
     EXPECT_EQ(view.document()->toPlainText(), view.rendered()->plainText());
 
@@ -414,12 +418,14 @@ struct DesktopOpener : QObject {
 public:
     QStringList opened;
     DesktopOpener() {
-        for (const char* scheme : {"file", "javascript", "smb", "http", "https", "mailto"})
+        for (const char* scheme : {"file", "javascript", "smb", "http", "https", "mailto"}) {
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+        }
     }
     ~DesktopOpener() override {
-        for (const char* scheme : {"file", "javascript", "smb", "http", "https", "mailto"})
+        for (const char* scheme : {"file", "javascript", "smb", "http", "https", "mailto"}) {
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        }
     }
 public slots:
     void open(const QUrl& url) { opened << url.toString(); }
@@ -430,8 +436,9 @@ void clickLink(TobrinTextView& view) {
     QTextDocument* doc = view.document();
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
-            if (!it.fragment().charFormat().isAnchor())
+            if (!it.fragment().charFormat().isAnchor()) {
                 continue;
+            }
             QTextCursor cursor(doc);
             cursor.setPosition(it.fragment().position() + 1);
             const QPoint at = view.cursorRect(cursor).center();

@@ -130,13 +130,15 @@ struct LibraryPaneTest : KitFixture {
 
     void SetUp() override {
         KitFixture::SetUp();
-        if (auto reason = LocalService::unavailableReason())
+        if (auto reason = LocalService::unavailableReason()) {
             GTEST_SKIP() << *reason;
+        }
         Brand::registerFonts(brandFontsFolder());
         service = std::make_unique<LocalService>(
             LocalService::Options{.folder = folder.path(), .gates = gates, .pickerLibrary = true});
-        for (int i = 0; i < photos; ++i)
+        for (int i = 0; i < photos; ++i) {
             service->addLibraryPhoto("IMG_" + std::to_string(100 + i) + ".JPG");
+        }
         configureTestClient(service->apiURL(), service->webURL(),
                             std::make_shared<FakeSessionStore>(service->issueSignIn().first),
                             std::make_shared<FakeAuthRecovery>());
@@ -144,8 +146,9 @@ struct LibraryPaneTest : KitFixture {
         host.current.set(makeSession());
     }
     void TearDown() override {
-        if (pane)
+        if (pane) {
             settle();
+        }
         pane.reset();
         // The grid's thumbnails the closed pane gave up.
         EXPECT_TRUE(waitForNoPictureLoads(loop));
@@ -195,8 +198,9 @@ struct LibraryPaneTest : KitFixture {
     // GraphQL operations only: the tiles' picture downloads are no load of the pane's.
     std::size_t operations() const {
         std::size_t count = 0;
-        for (const LocalServiceEntry& entry : service->entries(LocalServiceEntry::Kind::request))
+        for (const LocalServiceEntry& entry : service->entries(LocalServiceEntry::Kind::request)) {
             count += entry.operation.empty() ? 0 : 1;
+        }
         return count;
     }
     std::vector<std::string> sent(const std::string& operation) const {
@@ -204,8 +208,9 @@ struct LibraryPaneTest : KitFixture {
     }
     int ringsOn() const {
         int on = 0;
-        for (const auto& [index, cell] : pane->grid()->liveCells())
+        for (const auto& [index, cell] : pane->grid()->liveCells()) {
             on += static_cast<TobrinLibraryItem*>(cell)->isPicked() ? 1 : 0;
+        }
         return on;
     }
 };
@@ -259,8 +264,9 @@ TEST_F(LibraryPaneTest, TheSeventhPickOnlyChangesTheCountLineAndAttachFollowsThe
     EXPECT_EQ(pane->count()->text(), "Nothing picked");
     EXPECT_FALSE(pane->attach()->isEnabled()) << "no picks and an empty tray";
 
-    for (int item = 0; item < 6; ++item)
+    for (int item = 0; item < 6; ++item) {
         click(item);
+    }
     EXPECT_EQ(pane->count()->text(), "6 in the chat");
     EXPECT_EQ(ringsOn(), 6);
     EXPECT_TRUE(pane->attach()->isEnabled());

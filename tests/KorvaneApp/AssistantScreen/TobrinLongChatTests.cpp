@@ -52,8 +52,9 @@ TEST(TobrinTranscriptRules, RowsStandTopDownAndAStretchHoldsTheRowsAnyPartOfWhic
         {434, 600, {4, 4}},
         {-1000, 1000, {0, 4}},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(layout.rowsWithin(c.from, c.to), c.span) << c.from << " to " << c.to;
+    }
     EXPECT_EQ(layout.rowAt(0), 0u);
     EXPECT_EQ(layout.rowAt(99), 0u);
     EXPECT_EQ(layout.rowAt(100), 1u);
@@ -76,8 +77,9 @@ struct LongChatTest : ChatPaneFixture {
     LongChatTest() { seedPhotos = messages / 2 * 3; }
     void SetUp() override {
         TobrinStoreFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        if (IsSkipped() || HasFatalFailure()) {
             return;
+        }
         chatID = service->seedLongAssistantChat("Coast notes", 1'798'000'000, messages);
         open();
         QApplication::setActiveWindow(view);
@@ -98,16 +100,20 @@ struct LongChatTest : ChatPaneFixture {
     // The row at the top of the part in view.
     std::string keyAtTop() const {
         const int top = transcript().visibleRect().top();
-        for (const std::string& key : chat->rowKeys())
-            if (transcript().rowRect(key).bottom() >= top)
+        for (const std::string& key : chat->rowKeys()) {
+            if (transcript().rowRect(key).bottom() >= top) {
                 return key;
+            }
+        }
         return {};
     }
     // Every photo card asked for has come (a user's message grows when its card replaces its chip).
     bool cardsSettled() const {
-        for (const auto& [id, state] : store->session().photoCards().states())
-            if (state.state == ChatPhotoCardStore::State::Case::loading)
+        for (const auto& [id, state] : store->session().photoCards().states()) {
+            if (state.state == ChatPhotoCardStore::State::Case::loading) {
                 return false;
+            }
+        }
         return true;
     }
     // The user drags the scroll bar by `delta` points; the rows it brings near have their cards.
@@ -131,10 +137,12 @@ TEST_F(LongChatTest, OpensAtItsBottomWithViewsAndPicturesOnlyNearThePartInView) 
         const std::string key = chat->rowKeys()[i];
         const QRect rect = transcript().rowRect(key);
         QWidget* row = chat->rowView(key);
-        if (rect.intersects(visible))
+        if (rect.intersects(visible)) {
             EXPECT_NE(row, nullptr) << key << " is in view without its view";
-        if (!row)
+        }
+        if (!row) {
             continue;
+        }
         ++views;
         EXPECT_EQ(row->geometry(), rect) << key;
         EXPECT_TRUE(rect.intersects(kept)) << key << " has a view far from view";

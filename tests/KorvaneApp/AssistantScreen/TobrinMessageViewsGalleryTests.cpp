@@ -18,8 +18,9 @@ AssistantToolPart call(const std::string& id, const std::string& name, Assistant
     part.toolName = name;
     part.state = state;
     part.input = JSONValue::object({});
-    if (state == AssistantToolState::Case::outputAvailable)
+    if (state == AssistantToolState::Case::outputAvailable) {
         part.output = JSONValue::object({});
+    }
     return part;
 }
 
@@ -53,8 +54,9 @@ TEST_F(TranscriptRowsTest, RowsGalleryInLightAndDark) {
 
     auto* live = new TobrinReplyView(TobrinHostRef(&host));
     live->update({TobrinTranscriptRow::Reply{streamingReply(), true}});
-    if (auto* thinking = dynamic_cast<TobrinThinkingView*>(live->blocks().view("r1-0")))
+    if (auto* thinking = dynamic_cast<TobrinThinkingView*>(live->blocks().view("r1-0"))) {
         thinking->flip();
+    }
     layout->addWidget(live);
 
     AssistantMessageMetadata plan;

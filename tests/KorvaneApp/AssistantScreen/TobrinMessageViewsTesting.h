@@ -48,14 +48,15 @@ public:
         for (const auto& row : rows) {
             const std::string key = row.id();
             std::unique_ptr<QWidget> view;
-            if (auto kept = views_.find(key); kept != views_.end())
+            if (auto kept = views_.find(key); kept != views_.end()) {
                 view = std::move(kept->second);
-            else if (std::holds_alternative<TobrinTranscriptRow::User>(row.value))
+            } else if (std::holds_alternative<TobrinTranscriptRow::User>(row.value)) {
                 view = std::make_unique<TobrinUserMessageView>(TobrinHostRef(host_));
-            else if (std::holds_alternative<TobrinTranscriptRow::Reply>(row.value))
+            } else if (std::holds_alternative<TobrinTranscriptRow::Reply>(row.value)) {
                 view = std::make_unique<TobrinReplyView>(TobrinHostRef(host_));
-            else
+            } else {
                 view = std::make_unique<TobrinAwaitingView>();
+            }
             dynamic_cast<TobrinRowView&>(*view).update(row);
             order.push_back(view.get());
             next[key] = std::move(view);
@@ -93,16 +94,18 @@ private:
 // Where each link of a text view is drawn, in its viewport, with its target.
 inline std::vector<std::pair<std::string, QPoint>> linkCentres(TobrinTextView& view) {
     std::vector<std::pair<std::string, QPoint>> links;
-    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next())
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            if (!fragment.charFormat().isAnchor())
+            if (!fragment.charFormat().isAnchor()) {
                 continue;
+            }
             QTextCursor cursor(view.document());
             cursor.setPosition(fragment.position() + fragment.length() / 2);
             links.emplace_back(fragment.charFormat().anchorHref().toStdString(),
                                view.cursorRect(cursor).center());
         }
+    }
     return links;
 }
 

@@ -31,8 +31,9 @@ AssistantToolPart searchCall(const std::string& id, AssistantToolState::Case sta
     call.toolName = "searchLibrary";
     call.state = state;
     call.input = JSONValue::object({});
-    if (state == AssistantToolState::Case::outputAvailable)
+    if (state == AssistantToolState::Case::outputAvailable) {
         call.output = JSONValue::object({});
+    }
     return call;
 }
 
@@ -41,8 +42,9 @@ AssistantReasoningPart reasoning(std::string text, bool streaming, std::optional
     part.text = std::move(text);
     part.isStreaming = streaming;
     part.startedAt = AssistantReasoningPart::Date(std::chrono::seconds(1'800'000'000));
-    if (seconds)
+    if (seconds) {
         part.endedAt = *part.startedAt + std::chrono::seconds(*seconds);
+    }
     return part;
 }
 
@@ -52,24 +54,28 @@ AssistantUIMessage growing(bool thinkingDone, AssistantToolState::Case stepState
     message.parts.push_back(
         AssistantMessagePart(reasoning("Looking at the light first.", !thinkingDone, thinkingDone ? 12 : 0)));
     message.parts.push_back(AssistantMessagePart(searchCall("call-1", stepState)));
-    if (!text.empty())
+    if (!text.empty()) {
         message.parts.push_back(AssistantMessagePart(AssistantTextPart{text}));
+    }
     return message;
 }
 
 // The views of a kind under `root` (the card views declare no meta-object of their own).
 template <class View> std::vector<View*> childrenOf(const QWidget& root) {
     std::vector<View*> views;
-    for (QWidget* child : root.findChildren<QWidget*>())
-        if (auto* view = dynamic_cast<View*>(child))
+    for (QWidget* child : root.findChildren<QWidget*>()) {
+        if (auto* view = dynamic_cast<View*>(child)) {
             views.push_back(view);
+        }
+    }
     return views;
 }
 
 std::vector<std::string> rowTexts(const TobrinStepsView& steps) {
     std::vector<std::string> texts;
-    for (const Label* row : steps.rows())
+    for (const Label* row : steps.rows()) {
         texts.push_back(row->text());
+    }
     return texts;
 }
 
@@ -100,8 +106,9 @@ TEST(TobrinReplyRules, AttachmentsWaitForEveryPhotoThenDropLoadedOnesFromTheChip
         const auto attachments = TobrinReplyRules::attachments(message, c.states);
         EXPECT_EQ(attachments.photos.size(), c.photos);
         std::vector<std::string> keys;
-        for (const auto& chip : attachments.chips)
+        for (const auto& chip : attachments.chips) {
             keys.push_back(chip.key());
+        }
         EXPECT_EQ(keys, c.chips);
     }
     // A blank label reads as its kind.
@@ -395,8 +402,9 @@ struct LocalServiceRowsTest : ::testing::Test {
     std::int64_t photo = 0;
 
     void SetUp() override {
-        if (auto reason = LocalService::unavailableReason())
+        if (auto reason = LocalService::unavailableReason()) {
             GTEST_SKIP() << *reason;
+        }
         Brand::registerFonts(brandFontsFolder());
         service = std::make_unique<LocalService>(LocalService::Options{
             .folder = folder.path(), .assistantPauseScale = 0.5, .aiFeaturesEnabled = true});
@@ -423,10 +431,12 @@ struct LocalServiceRowsTest : ::testing::Test {
             session->shutdown();
             loop.run(session->waitForTasks(), 20s);
         }
-        if (assistant)
+        if (assistant) {
             loop.run(assistant->dispose(), 20s);
-        if (service)
+        }
+        if (service) {
             service->releaseAssistantPauses();
+        }
         loop.runUntilIdle();
         session.reset();
         assistant.reset();
@@ -454,15 +464,19 @@ TEST_F(LocalServiceRowsTest, TheScriptedReasoningReplyStreamsIntoOneRowView) {
         [&] {
             harness->apply();
             std::vector<AssistantUIMessage> shown = session->messages();
-            if (const auto& live = session->liveMessage())
+            if (const auto& live = session->liveMessage()) {
                 shown.push_back(*live);
-            for (const auto& message : shown)
+            }
+            for (const auto& message : shown) {
                 if (auto* row = harness->reply(message.id)) {
                     rowViews.insert(row);
-                    for (const auto& block : TobrinReplyBlock::blocks(message))
-                        if (std::holds_alternative<TobrinReplyBlock::Thinking>(block.value))
+                    for (const auto& block : TobrinReplyBlock::blocks(message)) {
+                        if (std::holds_alternative<TobrinReplyBlock::Thinking>(block.value)) {
                             thinkingViews.insert(row->blocks().view(block.id()));
+                        }
+                    }
                 }
+            }
             return session->phase() == ChatSessionModel::Phase::idle && !session->liveMessage();
         },
         20s));
@@ -503,8 +517,9 @@ TEST_F(LocalServiceRowsTest, AReferencedPhotoBecomesItsCardOnceLoaded) {
         20s))
         << [&] {
                std::string states;
-               for (const auto& [key, state] : session->photoCards().states())
+               for (const auto& [key, state] : session->photoCards().states()) {
                    states += std::to_string(key) + "=" + std::to_string(int(state.state)) + " ";
+               }
                return states;
            }();
     TobrinUserMessageView* user = harness->user(id);

@@ -42,21 +42,24 @@ public:
     void addContext(const AssistantContextRefData&) override {}
     void attachFiles() override {
         ++attachRequests;
-        if (closedWhenAsked)
+        if (closedWhenAsked) {
             closedAtRequest.push_back(closedWhenAsked());
+        }
     }
     void focusComposer() override {}
     void toggleLibrary() override {
         ++libraryToggles;
-        if (closedWhenAsked)
+        if (closedWhenAsked) {
             closedAtRequest.push_back(closedWhenAsked());
+        }
     }
 };
 
 AssistantModelOption model(std::string id, std::vector<AssistantEffort> efforts, bool isDefault = false) {
     AssistantModelOption option{id, "Model " + id, isDefault, {}, "openai"};
-    for (AssistantEffort effort : efforts)
+    for (AssistantEffort effort : efforts) {
         option.efforts.push_back({effort, effort == AssistantEffort::medium});
+    }
     return option;
 }
 
@@ -86,8 +89,9 @@ struct TobrinOptions : ChatSessionTest {
             model("deep", {AssistantEffort::high})};
         source->imageModelList = {{"paint", "Paint", "openai", false}, {"sketch", "Sketch", "google", true}};
         source->skillList.emplace();
-        for (int i = 1; i <= 6; ++i)
+        for (int i = 1; i <= 6; ++i) {
             source->skillList->push_back(skill(i, "s" + std::to_string(i)));
+        }
         source->balance = 100;
         connect();
 
@@ -162,8 +166,9 @@ TEST(TobrinOptionsPlacement, OpensAboveTheAnchorAndKeepsInsideTheScreen) {
         {"no screen: no clamping", {760, 100, 30, 30}, std::nullopt, {750, -150, 300, 240}},
         {"nothing keeps it above the bottom", {200, 900, 30, 30}, screen, {190, 650, 300, 240}},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(TobrinOptionsPlacement::frame(c.anchor, card, c.available), c.expected) << c.what;
+    }
 }
 
 TEST_F(TobrinOptions, NearTheRightScreenEdgeThePanelSitsFourPointsInside) {
@@ -211,8 +216,9 @@ TEST_F(TobrinOptions, OpenedByKeyboardLibraryHasTheRingByMouseNone) {
 }
 
 TEST_F(TobrinOptions, ADisabledRowDrawsAtFortyFivePercentAndTabSkipsIt) {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         session->attachments().add("picture", "p" + std::to_string(i) + ".png", "image/png");
+    }
     open(true);
     TobrinOptionRow* files = card().filesRow();
     EXPECT_FALSE(files->isEnabled());
@@ -328,10 +334,11 @@ TEST_F(TobrinOptions, EscapeAnOutsideClickAndDeactivationClose) {
     for (bool escape : {true, false}) {
         open(true);
         popover->onClose = [this] { popover.reset(); };
-        if (escape)
+        if (escape) {
             QTest::keyClick(popover->panel(), Qt::Key_Escape);
-        else
+        } else {
             QTest::mouseClick(other, Qt::LeftButton);
+        }
         EXPECT_FALSE(popover) << (escape ? "Escape" : "a click");
         flushDeferredDeletes();
         settle(); // the composer's window takes the focus back
@@ -437,8 +444,9 @@ TEST_F(TobrinOptions, PicturesAndSkillsFollowTheSession) {
     EXPECT_FALSE(card().skillsScroll()->fades()) << "scrolled to the bottom";
     EXPECT_EQ(card().skillRows()[0]->accessibilityLabel(), "/s1 Skill s1");
     const auto rows = card().skillRows();
-    for (auto* row : rows)
+    for (auto* row : rows) {
         row->click();
+    }
     settle();
     EXPECT_EQ(session->invokedSkills().size(), 5u);
     EXPECT_TRUE(session->skillLimitReached());

@@ -32,9 +32,11 @@ namespace {
 std::string halvesPNG() {
     QImage image(300, 150, QImage::Format_RGB32);
     image.fill(Qt::red);
-    for (int y = 0; y < 150; ++y)
-        for (int x = 150; x < 300; ++x)
+    for (int y = 0; y < 150; ++y) {
+        for (int x = 150; x < 300; ++x) {
             image.setPixelColor(x, y, Qt::blue);
+        }
+    }
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -75,8 +77,9 @@ struct TobrinPictureLightboxTest : KitFixture {
         QApplication::processEvents();
     }
     void TearDown() override {
-        for (auto* open : Lightbox::openIn(window))
+        for (auto* open : Lightbox::openIn(window)) {
             delete open;
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         loop.runUntilIdle();
         EXPECT_TRUE(waitForNoPictureLoads(loop, *pipeline));
@@ -111,9 +114,10 @@ TEST(TobrinPictureLightboxRules, ThePictureFillsTheAreaInsideTheMarginsAtItsAspe
     // Only a web address is shown; a turn is brought into 0…359.
     EXPECT_EQ(Lightbox::pictureSource({"https://img.example/p.jpg", "LEHV", 400, 200, -90}),
               (RemoteImageSource{"https://img.example/p.jpg", "LEHV", 270, 2.0}));
-    for (const char* address : {"file:///etc/passwd", "ftp://host/p.jpg", "https:///p.jpg", "p.jpg", ""})
+    for (const char* address : {"file:///etc/passwd", "ftp://host/p.jpg", "https:///p.jpg", "p.jpg", ""}) {
         EXPECT_FALSE(Lightbox::pictureSource({address, std::nullopt, std::nullopt, std::nullopt, 0}).url)
             << address;
+    }
 }
 
 TEST_F(TobrinPictureLightboxTest, OneLightboxPerWindowCoveringItAndTheFocusGoesBackOnEscape) {
@@ -150,8 +154,9 @@ TEST_F(TobrinPictureLightboxTest, PressesWheelAndOtherKeysAreSwallowedAndAReleas
     window.installEventFilter(&beneath);
 
     auto* lightbox = present(sized(400, 200));
-    for (int code : {Qt::Key_A, Qt::Key_Tab, Qt::Key_Return, Qt::Key_Left})
+    for (int code : {Qt::Key_A, Qt::Key_Tab, Qt::Key_Return, Qt::Key_Left}) {
         key(lightbox, code);
+    }
     QKeyEvent shortcut(QEvent::ShortcutOverride, Qt::Key_W, Qt::ControlModifier);
     QApplication::sendEvent(lightbox, &shortcut);
     EXPECT_TRUE(shortcut.isAccepted()) << "the window's shortcut does not fire";

@@ -77,8 +77,9 @@ ChatPictureCard::Result made(ChatEntityPresentation::ImageSource edited,
     part.state = State::outputAvailable;
     part.input = JSONValue::fromJSONData(R"({"prompt":"a fox"})");
     std::string output = R"({"success":true,"imageUrl":")" + edited.url + "\"";
-    if (id)
+    if (id) {
         output += ",\"messageId\":" + std::to_string(*id);
+    }
     part.output = JSONValue::fromJSONData(output + "}");
     part.refreshRendering();
     auto card = ChatPictureCard::from(part, {});
@@ -100,8 +101,9 @@ std::string pngOf(int width, int height) {
 
 std::vector<std::string> filesIn(const std::filesystem::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         names.push_back(entry.path().filename().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -164,11 +166,14 @@ TEST(TobrinPictureDownload, NamesTheFileAfterThePictureAndFetchesOnlyWebPictures
     EXPECT_EQ(TobrinPictureDownload::fileName(made(picture("https://img.example/a/b"))), "tobrin-42.jpg");
     EXPECT_EQ(TobrinPictureDownload::fileName(made(picture("https://img.example/b.jpg?x=1"), std::nullopt)),
               "tobrin-picture.jpg");
-    for (const char* url : {"https://img.example/b.png", "http://127.0.0.1:8/b.png", "HTTPS://img.example/b"})
-        EXPECT_TRUE(TobrinPictureDownload::isFetchable(url)) << url;
     for (const char* url :
-         {"file:///etc/passwd", "ftp://img.example/b.png", "http:///b.png", "b.png", "", "data:,x"})
+         {"https://img.example/b.png", "http://127.0.0.1:8/b.png", "HTTPS://img.example/b"}) {
+        EXPECT_TRUE(TobrinPictureDownload::isFetchable(url)) << url;
+    }
+    for (const char* url :
+         {"file:///etc/passwd", "ftp://img.example/b.png", "http:///b.png", "b.png", "", "data:,x"}) {
         EXPECT_FALSE(TobrinPictureDownload::isFetchable(url)) << url;
+    }
 }
 
 TEST(TobrinPictureSource, TurnsWithinAFullCircleAndKeepsTheStoredSidesAspect) {
@@ -372,8 +377,9 @@ TEST_F(PictureViews, ADownloadPastItsLimitsOrTakenDownSaysSoAndLeavesNothing) {
     const std::string body = pngOf(32, 32);
     server.route("/p.png", [&](const RecordedRequest&) {
         std::lock_guard lock(mutex);
-        if (hostile)
+        if (hostile) {
             return hostile->answer();
+        }
         return ScriptedResponse{.body = body};
     });
     auto* card = showResult(made(picture(server.url("/p.png"), 32, 32)));
@@ -390,8 +396,9 @@ TEST_F(PictureViews, ADownloadPastItsLimitsOrTakenDownSaysSoAndLeavesNothing) {
         dialog->selectFile(QString::fromStdString(file.string()));
         static_cast<QDialog*>(dialog)->accept();
         QApplication::processEvents();
-        if (!wait)
+        if (!wait) {
             return;
+        }
         ASSERT_TRUE(loop.runUntil(
             [&] {
                 QApplication::processEvents();
@@ -405,17 +412,20 @@ TEST_F(PictureViews, ADownloadPastItsLimitsOrTakenDownSaysSoAndLeavesNothing) {
     MountedFileSystem small(mountPoint.path(), "tmpfs", "tmpfs", 0, "size=4m,mode=0700");
     std::vector<std::pair<HostileAnswer, std::filesystem::path>> cases;
     std::optional<HostileAnswer> takenDown;
-    for (const HostileAnswer& row : hostilePictureDownloads())
-        if (row.sentence.empty())
+    for (const HostileAnswer& row : hostilePictureDownloads()) {
+        if (row.sentence.empty()) {
             takenDown = row;
-        else
+        } else {
             cases.emplace_back(row, saves.path());
+        }
+    }
     ASSERT_TRUE(takenDown);
     // The first row again, into a folder with room for a few megabytes.
-    if (small.refusal())
+    if (small.refusal()) {
         std::printf("[ skipped ] a download past the folder's room: %s\n", small.refusal()->c_str());
-    else
+    } else {
         cases.emplace_back(hostilePictureDownloads().front(), mountPoint.path());
+    }
     for (const auto& [row, folder] : cases) {
         SCOPED_TRACE(row.name + " into " + folder.string());
         {
@@ -571,8 +581,9 @@ TEST_F(PictureViews, KeepEditingFollowsTheReferences) {
     EXPECT_EQ(card.keep()->text(), "Keep editing");
     EXPECT_EQ(host.focused, 1);
 
-    for (int id = 1; id <= 6; ++id)
+    for (int id = 1; id <= 6; ++id) {
         session->contextRefs().add(photoRef(id));
+    }
     card.keepPressed();
     loop.runUntilIdle();
     EXPECT_EQ(card.keep()->text(), "Keep editing") << "a seventh reference is refused";
@@ -615,8 +626,9 @@ TEST_F(PictureViews, TheBlockShowsTheCardOfItsLatestState) {
         tool.toolCallId = "call-9";
         tool.state = state;
         tool.input = JSONValue::fromJSONData(R"({"prompt":"a fox"})");
-        if (!output.empty())
+        if (!output.empty()) {
             tool.output = JSONValue::fromJSONData(output);
+        }
         tool.refreshRendering();
         return tool;
     };

@@ -86,9 +86,11 @@ struct TobrinScreenTest : TobrinStoreFixture {
         return found;
     }
     void answer(QMessageBox* box, const QString& title) {
-        for (QAbstractButton* button : box->buttons())
-            if (button->text() == title)
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == title) {
                 QTest::mouseClick(button, Qt::LeftButton);
+            }
+        }
         settleUntil([&] { return screen->pendingTasks() == 0; });
     }
 };
@@ -121,10 +123,13 @@ TEST_F(TobrinScreenTest, ANewChatIsTitledTobrinAndATitledOneItsTitleEachChangeTe
 static int inkLightness(const QIcon& icon) {
     const QImage image = icon.pixmap(QSize(20, 20)).toImage();
     QColor ink(0, 0, 0, 0);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (const QColor c = image.pixelColor(x, y); c.alpha() > ink.alpha())
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (const QColor c = image.pixelColor(x, y); c.alpha() > ink.alpha()) {
                 ink = c;
+            }
+        }
+    }
     return ink.lightness();
 }
 

@@ -50,8 +50,9 @@ TEST_F(TobrinUserCards, StarsFillUpToTheRating) {
     TobrinStarsView stars(3);
     ASSERT_EQ(stars.stars().size(), 5u);
     std::vector<std::string> names;
-    for (ImageView* star : stars.stars())
+    for (ImageView* star : stars.stars()) {
         names.push_back(star->objectName().toStdString());
+    }
     EXPECT_EQ(names, (std::vector<std::string>{"star.fill", "star.fill", "star.fill", "star", "star"}));
     EXPECT_EQ(stars.accessibleName().toStdString(), "Rated 3 of 5");
     EXPECT_EQ(TobrinUserCardRules::starSymbols(0), std::vector<std::string>(5, "star"));
@@ -64,8 +65,9 @@ TEST_F(TobrinUserCards, AnExposureOfOnlyAnISOShowsDashesForTheRest) {
     TobrinExposureGrid grid(exposure);
     ASSERT_EQ(grid.cells().size(), 4u);
     std::vector<std::pair<std::string, std::string>> cells;
-    for (TobrinExposureCell* cell : grid.cells())
+    for (TobrinExposureCell* cell : grid.cells()) {
         cells.emplace_back(cell->caption(), cell->value());
+    }
     EXPECT_EQ(cells, (std::vector<std::pair<std::string, std::string>>{
                          {"FOCAL", "—"}, {"APERTURE", "—"}, {"SHUTTER", "—"}, {"ISO", "200"}}));
     EXPECT_FALSE(grid.cells()[0]->hasDivider());
@@ -78,16 +80,18 @@ TEST_F(TobrinUserCards, AnExposureOfOnlyAnISOShowsDashesForTheRest) {
 // Turkish one its toupper leaves "i" as it is.
 TEST_F(TobrinUserCards, ExposureCaptionsAreCapitalsWhateverTheLocale) {
     korvane::testing::GeneratedLocale turkish("tr_TR");
-    if (!turkish.available())
+    if (!turkish.available()) {
         GTEST_SKIP() << "localedef could not make tr_TR.UTF-8 (the locales package holds its source)";
+    }
     ASSERT_EQ(std::toupper('i'), 'i') << "the locale is in force";
     struct Case {
         const char* label;
         const char* caption;
     };
     for (const Case& c : {Case{"Distance", "DISTANCE"}, Case{"iso", "ISO"}, Case{"Größe", "GRÖSSE"},
-                          Case{"Éclairage", "ÉCLAIRAGE"}})
+                          Case{"Éclairage", "ÉCLAIRAGE"}}) {
         EXPECT_EQ(TobrinUserCardRules::exposureCaption(c.label), c.caption);
+    }
 }
 
 TEST_F(TobrinUserCards, AnUploadCardNamesItsFile) {

@@ -324,8 +324,9 @@ protected:
             {"ver100", "shooting/liveview/scrolldetail", true, true, true, true},
         };
         for (const auto& operation : operations()) {
-            if (!operation.sent.path.starts_with("contents") && operation.sent.path != "topurlfordev")
+            if (!operation.sent.path.starts_with("contents") && operation.sent.path != "topurlfordev") {
                 endpoints.push_back({"ver100", operation.sent.path, true, true, true, true});
+            }
         }
         camera.setEndpoints(endpoints);
         client = makeClient({.host = camera.address(), .port = camera.port()});
@@ -348,8 +349,9 @@ protected:
     std::vector<Sent> sentSince(std::size_t first) const {
         std::vector<Sent> out;
         const auto requests = camera.requests();
-        for (std::size_t i = first; i < requests.size(); ++i)
+        for (std::size_t i = first; i < requests.size(); ++i) {
             out.push_back({requests[i].method, requests[i].path()});
+        }
         return out;
     }
 
@@ -410,8 +412,9 @@ TEST_F(CCAPICameraClientTest, UnknownKeysFailBeforeAnythingIsSent) {
         [](CameraClient& c) { return c.setMovieFileNumber("clipnum", 1); },
     };
     const std::size_t before = camera.requests().size();
-    for (const auto& run : refused)
+    for (const auto& run : refused) {
         EXPECT_EQ(outcome(run), CCAPIError::notActivated());
+    }
     EXPECT_EQ(sentSince(before), std::vector<Sent>{});
 }
 
@@ -469,8 +472,9 @@ TEST_F(CCAPICameraClientTest, EndpointListingFallsBackOnlyForAnUnknownListing) {
         EXPECT_EQ(outcome([](CameraClient& cam) { return ignoring(cam.listEndpoints()); }), c.error)
             << c.status;
         std::vector<Sent> expected = {{"GET", "/ccapi/ver100/topurlfordev"}};
-        if (c.asksRoot)
+        if (c.asksRoot) {
             expected.push_back({"GET", "/ccapi/"});
+        }
         EXPECT_EQ(sentSince(before), expected) << c.status;
     }
 }
@@ -544,8 +548,9 @@ TEST(CCAPICameraClientOptions, CredentialsNeedBothNameAndPassword) {
             20s);
         EXPECT_EQ(error, c.accepted ? std::nullopt : std::optional(CCAPIError::unauthorized()));
         // Without credentials the challenge is never answered: one request, refused.
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(camera.requests().size() - before, 1u);
+        }
         auto* adapter = dynamic_cast<CCAPICameraClient*>(client.get());
         ASSERT_NE(adapter, nullptr);
         EXPECT_EQ(adapter->client()->baseURLString(), camera.baseURL());
@@ -566,8 +571,9 @@ TEST(CCAPICameraClientOptions, ResetAuthenticationForgetsTheChallenge) {
         loop.run(work, 20s);
         std::vector<bool> signedRequests;
         const auto requests = camera.requests();
-        for (std::size_t i = before; i < requests.size(); ++i)
+        for (std::size_t i = before; i < requests.size(); ++i) {
             signedRequests.push_back(requests[i].header("Authorization").has_value());
+        }
         return signedRequests;
     };
     EXPECT_EQ(signaturesOf([&] { return ignoring(client->deviceInformation()); }), std::vector<bool>{true});
@@ -587,8 +593,9 @@ TEST(CCAPICameraClientOptions, EqualOnEveryFieldWithAbsentOnlyEqualToAbsent) {
     auto emptyPassword = base;
     emptyPassword.password = "";
     EXPECT_EQ(base, (CameraClientOptions{"192.168.1.2", 443, true, "admin", "secret"}));
-    for (const auto& other : {otherPort, noTLS, noPassword, emptyPassword})
+    for (const auto& other : {otherPort, noTLS, noPassword, emptyPassword}) {
         EXPECT_NE(base, other);
+    }
     EXPECT_NE(noPassword, emptyPassword);
 }
 

@@ -27,16 +27,18 @@ struct ScriptedRequest {
     Async<std::string> operator()() {
         sends.push_back(clock.now());
         const auto& answer = answers.at(sends.size() - 1);
-        if (answer)
+        if (answer) {
             throw *answer;
+        }
         co_return "done";
     }
 };
 
 std::vector<Duration> pausesBetween(const std::vector<Clock::Instant>& sends) {
     std::vector<Duration> pauses;
-    for (std::size_t i = 1; i < sends.size(); ++i)
+    for (std::size_t i = 1; i < sends.size(); ++i) {
         pauses.push_back(sends[i] - sends[i - 1]);
+    }
     return pauses;
 }
 
@@ -148,8 +150,9 @@ TEST(CameraBusyRetry, TheEmulatorsBusyAnswersAreRetriedOnTheInjectedClock) {
     EXPECT_NE(loop.run(task, 20s).find("Loopback Camera"), std::string::npos);
     EXPECT_EQ(pausesBetween(sends), (std::vector<Duration>{300ms, 600ms, 900ms}));
     std::size_t sent = 0;
-    for (const auto& request : camera.requests())
+    for (const auto& request : camera.requests()) {
         sent += request.target == path;
+    }
     EXPECT_EQ(sent, 4u);
 }
 

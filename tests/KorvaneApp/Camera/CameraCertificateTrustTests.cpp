@@ -32,8 +32,9 @@ TEST(CameraCertificateTrust, TheFirstCertificateIsPinnedAndAChangedOneIsRefusedB
     const auto connect = [&]() -> std::exception_ptr {
         const auto pinned = withCertificatePin(options, pins);
         auto client = CCAPIClient::make(pinned, loop);
-        if (auto failure = loop.failure(client->connect(), 20s))
+        if (auto failure = loop.failure(client->connect(), 20s)) {
             return certificateFailure(pinned, *client, failure);
+        }
         keepCertificatePin(pinned, *client, pins);
         return nullptr;
     };

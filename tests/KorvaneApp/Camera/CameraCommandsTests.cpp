@@ -50,17 +50,20 @@ class CameraCommandsEmulatorTest : public testing::CameraEmulatorSessionTest {
 protected:
     void SetUp() override {
         std::vector<Emulator::Endpoint> endpoints;
-        for (const char* name : {"ownername", "author", "copyright", "nickname"})
+        for (const char* name : {"ownername", "author", "copyright", "nickname"}) {
             endpoints.push_back(
                 {"ver100", std::string("functions/registeredname/") + name, true, false, true, true});
+        }
         for (const char* suffix :
              {"functions/filename/stills/usersetting1", "functions/filename/stills/usersetting2",
               "functions/filename/movies/index", "functions/filename/movies/userdefined",
-              "functions/datetime"})
+              "functions/datetime"}) {
             endpoints.push_back({"ver100", suffix, true, false, true, false});
+        }
         for (const char* suffix :
-             {"functions/directory/createdirectory", "functions/cardformat", "functions/sensorcleaning"})
+             {"functions/directory/createdirectory", "functions/cardformat", "functions/sensorcleaning"}) {
             endpoints.push_back({"ver100", suffix, false, true, false, false});
+        }
         connect(endpoints, [](CameraService::Dependencies& dependencies) {
             dependencies.now = [] { return clockMoment; };
         });
@@ -71,8 +74,9 @@ protected:
     std::vector<testing::RecordedRequest> commands() const {
         std::vector<testing::RecordedRequest> found;
         for (const auto& request : emulator.requests()) {
-            if (request.method != "GET" && request.path().starts_with(path("functions/")))
+            if (request.method != "GET" && request.path().starts_with(path("functions/"))) {
                 found.push_back(request);
+            }
         }
         return found;
     }
@@ -82,8 +86,9 @@ TEST_F(CameraCommandsEmulatorTest, EachCommandGoesToItsEndpointInItsShape) {
     const std::string author(64, 'a');
     // 32 characters the user sees, 64 bytes.
     std::string accentedCard;
-    for (int i = 0; i < 32; ++i)
+    for (int i = 0; i < 32; ++i) {
         accentedCard += "é";
+    }
     const CCAPIDateTime clockBody = cameraClockBody(clockMoment, Text::TimeZone::current());
     const struct {
         std::function<Async<void>()> command;
@@ -202,8 +207,9 @@ TEST_F(CameraCommandsEmulatorTest, RefusedInputsSendNothingEvenWithoutACamera) {
         [&] { return idle->formatCard("card1"); },
         [&] { return idle->cleanSensor(true); },
     };
-    for (const auto& command : unsent)
+    for (const auto& command : unsent) {
         EXPECT_EQ(messageOf(failure(command())), cameraMessages::noCamera);
+    }
     run(idle->shutdown());
 }
 

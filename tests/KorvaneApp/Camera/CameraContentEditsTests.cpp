@@ -57,9 +57,11 @@ protected:
         ASSERT_EQ(page.items.size(), 3u);
         photo = page.items[2].contentId;
         // The last card request; the session's event polls go on beside it.
-        for (const auto& request : emulator.requests())
-            if (request.path().find("/100EMU") != std::string::npos)
+        for (const auto& request : emulator.requests()) {
+            if (request.path().find("/100EMU") != std::string::npos) {
                 filePath = request.path();
+            }
+        }
         filePath = filePath.substr(0, filePath.find("/100EMU")) + "/100EMU/IMG_0001.JPG";
     }
     void TearDown() override { loop.run(service->shutdown(), 20s); }
@@ -101,8 +103,9 @@ TEST_F(CameraContentEditsTest, ChecksComeFirstAndRefuseWithoutSending) {
     };
     const auto before = emulator.requests().size();
     const auto start = revision();
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(messageOf(failure(c.edit())), c.message) << c.message;
+    }
     EXPECT_EQ(messageOf(failure(service->deleteDirectory("sd", "a/b/c"))), cameraMessages::folderNotOnCamera);
     EXPECT_EQ(emulator.requests().size(), before);
     EXPECT_EQ(revision(), start);

@@ -50,16 +50,18 @@ TEST(CameraContentsQueue, InteractiveWaitersGoBeforeBackgroundOnesAndEachLaneInO
     auto detail = f.heldRequest("detail", release);
     f.loop.runUntilIdle();
     std::vector<Task<void>> waiting;
-    for (const char* name : {"thumbnail 1", "thumbnail 2", "thumbnail 3"})
+    for (const char* name : {"thumbnail 1", "thumbnail 2", "thumbnail 3"}) {
         waiting.push_back(f.request(Lane::background, name));
+    }
     waiting.push_back(f.request(Lane::interactive, "folder page"));
     f.loop.runUntilIdle();
     EXPECT_EQ(f.started, (std::vector<std::string>{"detail"})) << "nothing overlaps the detail";
 
     release->open();
     f.loop.run(detail);
-    for (auto& task : waiting)
+    for (auto& task : waiting) {
         f.loop.run(task);
+    }
     EXPECT_EQ(f.started, (std::vector<std::string>{"detail", "folder page", "thumbnail 1", "thumbnail 2",
                                                    "thumbnail 3"}));
     EXPECT_TRUE(f.isFree());
@@ -83,8 +85,9 @@ TEST(CameraContentsQueue, ABusyOperationRunsAgainAfterEachPauseAndKeepsTheQueue)
         auto task = spawn(f.loop, [&]() {
             return f.queue->run(Lane::interactive, [&]() -> Async<std::string> {
                 runs.push_back(f.clock.now());
-                if (static_cast<int>(runs.size()) <= row.busyAnswers)
+                if (static_cast<int>(runs.size()) <= row.busyAnswers) {
                     throw CCAPIError::pairingRequired("busy " + std::to_string(runs.size()));
+                }
                 co_return "listing";
             });
         });
@@ -105,8 +108,9 @@ TEST(CameraContentsQueue, ABusyOperationRunsAgainAfterEachPauseAndKeepsTheQueue)
             }
         }
         ASSERT_EQ(runs.size(), row.pauses.size() + 1);
-        for (std::size_t i = 0; i < row.pauses.size(); ++i)
+        for (std::size_t i = 0; i < row.pauses.size(); ++i) {
             EXPECT_EQ(runs[i + 1] - runs[i], row.pauses[i]);
+        }
         f.loop.run(thumbnail);
         EXPECT_EQ(f.started, (std::vector<std::string>{"thumbnail"}));
         EXPECT_TRUE(f.isFree());

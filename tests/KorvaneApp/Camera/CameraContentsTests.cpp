@@ -71,8 +71,9 @@ TEST(CameraContentPaths, NamesVersionsAndFolders) {
         {"/ccapi/ver99999999999/contents/sd/D/F.JPG", std::nullopt},
         {"/ccapi/ver110/sd/D/F.JPG", std::nullopt},
     };
-    for (const auto& c : versions)
+    for (const auto& c : versions) {
         EXPECT_EQ(contentAPIVersion(contentIdentifier(c.path)), c.version) << c.path;
+    }
 
     const struct {
         std::string path;
@@ -87,8 +88,9 @@ TEST(CameraContentPaths, NamesVersionsAndFolders) {
         {"/ccapi/ver110/contents/sd1/a/b/c", std::nullopt},
         {"/ccapi/ver110/contents/sd1", std::nullopt},
     };
-    for (const auto& c : folders)
+    for (const auto& c : folders) {
         EXPECT_EQ(albumDirectory(c.path), c.directory) << c.path;
+    }
 
     EXPECT_EQ(splitDirectoryId("CRM/A001/x"),
               (std::pair<std::optional<std::string>, std::string>{"CRM", "A001/x"}));
@@ -109,8 +111,9 @@ TEST(CameraContentPaths, PreviewKindsAndDisplayableBytes) {
         {"IMG_0001.JPG", {Kind::display, Kind::main, Kind::thumbnail}},
         {"README", {Kind::display, Kind::main, Kind::thumbnail}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(previewKinds(c.name), c.kinds) << c.name;
+    }
 
     const struct {
         std::string bytes;
@@ -125,8 +128,9 @@ TEST(CameraContentPaths, PreviewKindsAndDisplayableBytes) {
         {"", false},
         {"<html>", false},
     };
-    for (const auto& c : images)
+    for (const auto& c : images) {
         EXPECT_EQ(isDisplayableImage(c.bytes), c.displayable) << c.bytes;
+    }
 }
 
 // A card made once: sd/100EMU holds IMG_0001 … IMG_0014.JPG and MVI_0015.MP4 (five camera pages
@@ -181,33 +185,40 @@ protected:
     std::vector<std::string> cardRequests(std::size_t from) const {
         std::vector<std::string> targets;
         const auto all = emulator.requests();
-        for (std::size_t i = from; i < all.size(); ++i)
-            if (all[i].path().find("/contents") != std::string::npos)
+        for (std::size_t i = from; i < all.size(); ++i) {
+            if (all[i].path().find("/contents") != std::string::npos) {
                 targets.push_back(all[i].target);
+            }
+        }
         return targets;
     }
     std::size_t mark() const { return emulator.requests().size(); }
     // The path of the last card request (the session's event polls go on beside it).
     std::string lastCardPath() const {
         const auto all = emulator.requests();
-        for (auto it = all.rbegin(); it != all.rend(); ++it)
-            if (it->path().find("/contents") != std::string::npos)
+        for (auto it = all.rbegin(); it != all.rend(); ++it) {
+            if (it->path().find("/contents") != std::string::npos) {
                 return it->path();
+            }
+        }
         return {};
     }
 
     std::vector<std::string> names(const CameraAlbumPage& page) const {
         std::vector<std::string> out;
-        for (const auto& item : page.items)
+        for (const auto& item : page.items) {
             out.push_back(item.name);
+        }
         return out;
     }
 
     std::vector<std::string> records(std::string_view event) const {
         std::vector<std::string> found;
-        for (const auto& line : log->lines())
-            if (line.find("\"event\":\"" + std::string(event) + "\"") != std::string::npos)
+        for (const auto& line : log->lines()) {
+            if (line.find("\"event\":\"" + std::string(event) + "\"") != std::string::npos) {
                 found.push_back(line);
+            }
+        }
         return found;
     }
 
@@ -280,11 +291,12 @@ TEST_F(CameraContentsTest, AFolderNotOnTheCameraIsRefusedBeforeAskingOrPassedOnA
         {"sd", "100EMU", 0},  {"sd", std::string(65, 'd'), 1},
     };
     const auto from = mark();
-    for (const auto& c : refused)
+    for (const auto& c : refused) {
         EXPECT_EQ(
             messageOf(failure(service->listContents(c.storage, c.directory, c.page, CameraAlbumFilter::all))),
             cameraMessages::folderNotOnCamera)
             << c.storage << " " << c.directory << " " << c.page;
+    }
     EXPECT_EQ(messageOf(failure(service->listDirectories(""))), "That card is not on the camera.");
     EXPECT_TRUE(cardRequests(from).empty());
 
@@ -372,16 +384,19 @@ TEST_F(CameraContentsTest, DetailsOfAFileComeFromTheCameraEachTime) {
 
     const auto from = mark();
     for (const std::string& bad :
-         {std::string(1025, 'a'), idOf("sd/100EMU"), idOf("sd/a/b/c/d/e.JPG"), std::string()})
+         {std::string(1025, 'a'), idOf("sd/100EMU"), idOf("sd/a/b/c/d/e.JPG"), std::string()}) {
         EXPECT_EQ(messageOf(failure(service->contentDetail(bad))), cameraMessages::fileNotOnCamera) << bad;
+    }
     EXPECT_TRUE(cardRequests(from).empty());
 }
 
 TEST_F(CameraContentsTest, DisplayPreviewsTryTheKindsTheFileOffers) {
     const auto find = [&](const std::string& name) {
-        for (const auto& item : run(service->listContents("sd", "101EMU", 1, CameraAlbumFilter::all)).items)
-            if (item.name == name)
+        for (const auto& item : run(service->listContents("sd", "101EMU", 1, CameraAlbumFilter::all)).items) {
+            if (item.name == name) {
                 return item.contentId;
+            }
+        }
         ADD_FAILURE() << name;
         return std::string();
     };
@@ -389,8 +404,9 @@ TEST_F(CameraContentsTest, DisplayPreviewsTryTheKindsTheFileOffers) {
     const std::string heif = find("IMG_0200.HIF");
     const auto kindsAsked = [&](std::size_t from) {
         std::vector<std::string> kinds;
-        for (const auto& target : cardRequests(from))
+        for (const auto& target : cardRequests(from)) {
             kinds.push_back(target.substr(target.find("kind=") + 5));
+        }
         return kinds;
     };
 
@@ -458,8 +474,9 @@ public:
 
     Async<CCAPIBinaryResponse> contentData(CameraContentLocation content, CCAPIContentDataKind) override {
         ++asked;
-        if (gate)
+        if (gate) {
             co_await gate->wait();
+        }
         co_return CCAPIBinaryResponse{.data = "\xFF\xD8\xFF" + content.file};
     }
 };
@@ -497,8 +514,9 @@ protected:
 };
 
 TEST_F(CameraPictureCacheTest, TheHundredAndFirstPictureEvictsTheFirstFetched) {
-    for (int n = 0; n <= 100; ++n)
+    for (int n = 0; n <= 100; ++n) {
         EXPECT_EQ(picture(n), "\xFF\xD8\xFFIMG_" + std::to_string(n) + ".JPG");
+    }
     EXPECT_EQ(camera->asked, 101);
     picture(100);
     picture(1);

@@ -36,8 +36,9 @@ TEST(CameraDate, ReadsTheCameraFormsAndInternetDates) {
         {"Tue, 05 Mar 2024 14:07:09 GMT trailing", std::nullopt},
         {"yesterday", std::nullopt},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(parseCameraDate(c.text), c.instant) << c.text;
+    }
     EXPECT_EQ(parseCameraDate(std::nullopt), std::nullopt);
 }
 
@@ -50,8 +51,9 @@ TEST(CameraDate, WritesTheClockAtItsOffset) {
         {540, "Tue, 05 Mar 2024 23:07:09 +0900"}, {-330, "Tue, 05 Mar 2024 08:37:09 -0530"},
         {600, "Wed, 06 Mar 2024 00:07:09 +1000"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(formatCameraDate(at(march5), c.offset), c.text) << c.offset;
+    }
     // What the clock text says reads back as the same instant.
     EXPECT_EQ(parseCameraDate(formatCameraDate(at(march5), -330)), at(march5));
 }
@@ -97,8 +99,9 @@ TEST(CameraGPS, AnglesCarryIntoMinutesAndDegrees) {
         {48.137154, {{48, 1}, {8, 1}, {13754, 1000}}},
         {0, {{0, 1}, {0, 1}, {0, 1000}}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(degreesMinutesSeconds(c.angle), c.dms) << c.angle;
+    }
 }
 
 TEST(CameraGPS, RecordCarriesHemispheresAltitudeAndUTCStamp) {
@@ -142,8 +145,9 @@ TEST(CameraLocationText, ReadsTwoOrThreeNumbersInRange) {
         {"+-1, 2", std::nullopt},
         {"", std::nullopt},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(CameraLocation::parse(c.text), c.location) << c.text;
+    }
 }
 
 } // namespace

@@ -44,34 +44,39 @@ using testing::messageOf;
 std::string summary(const CameraTransferState& state) {
     std::string text = std::string(rawValue(state.status)) + " " + std::to_string(state.completed) + "/" +
                        std::to_string(state.failed);
-    if (state.current)
+    if (state.current) {
         text += " " + state.current->name + " " + std::to_string(state.current->receivedBytes) + "/" +
                 (state.current->totalBytes ? std::to_string(*state.current->totalBytes) : "?");
+    }
     return text;
 }
 
 // The names in a folder with their contents.
 std::map<std::string, std::string> folderContents(const std::string& folder) {
     std::map<std::string, std::string> found;
-    for (const auto& entry : fs::directory_iterator(folder))
+    for (const auto& entry : fs::directory_iterator(folder)) {
         found[entry.path().filename().string()] =
             entry.is_directory() ? std::string("<folder>") : testing::readText(entry.path().string());
+    }
     return found;
 }
 
 // The log records of files not saved.
 std::vector<std::string> failureRecords(const MemoryLogDestination& log) {
     std::vector<std::string> records;
-    for (const auto& line : log.lines())
-        if (line.find("camera.download_failed") != std::string::npos)
+    for (const auto& line : log.lines()) {
+        if (line.find("camera.download_failed") != std::string::npos) {
             records.push_back(line);
+        }
+    }
     return records;
 }
 
 // Writes the bytes to the destination as the camera client does: a regular file there is replaced.
 void writeInPlace(const fs::path& destination, const std::string& bytes) {
-    if (fs::is_regular_file(fs::symlink_status(destination)))
+    if (fs::is_regular_file(fs::symlink_status(destination))) {
         fs::remove(destination);
+    }
     testing::writeText(destination.string(), bytes);
 }
 
@@ -86,8 +91,9 @@ public:
 
     Async<CCAPIContentInfo> contentInfo(CameraContentLocation content) override {
         const auto file = files.find(content.file);
-        if (file == files.end())
+        if (file == files.end()) {
             throw CCAPIError::notActivated("no such file");
+        }
         CCAPIContentInfo info;
         info.fileSize = static_cast<std::int64_t>(file->second.size());
         co_return info;
@@ -101,8 +107,9 @@ public:
             co_return;
         }
         const auto file = files.find(content.file);
-        if (file == files.end())
+        if (file == files.end()) {
             throw CCAPIError::notActivated("no such file");
+        }
         writeInPlace(destination, file->second);
     }
 };
@@ -123,8 +130,9 @@ protected:
 
     std::vector<std::string> summaries() const {
         std::vector<std::string> out;
-        for (const auto& state : published)
+        for (const auto& state : published) {
             out.push_back(summary(state));
+        }
         return out;
     }
 
@@ -141,13 +149,15 @@ protected:
 class CameraDownloadsTest : public DownloadsFixture {
 protected:
     void SetUp() override {
-        for (int n = 1; n <= 5; ++n)
+        for (int n = 1; n <= 5; ++n) {
             camera->files["IMG_000" + std::to_string(n) + ".JPG"] = "jpeg" + std::to_string(n);
+        }
         makeService([this](const CameraClientOptions&) { return camera; },
                     [this]() -> Async<std::optional<std::string>> {
                         ++questions;
-                        if (answerGate)
+                        if (answerGate) {
                             co_await answerGate->wait();
+                        }
                         co_return answer;
                     });
         connect();
@@ -177,8 +187,9 @@ TEST_F(CameraDownloadsTest, RefusalsComeBeforeTheFolderQuestion) {
         {{}, "Choose up to 200 files to save."},
         {{idOf("sd/100EMU/IMG_0001.JPG"), std::string(1025, 'a')}, cameraMessages::fileNotOnCamera},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(messageOf(loop.failure(service->downloadContents(c.ids))), c.message) << c.ids.size();
+    }
     loop.run(service->disconnect());
     EXPECT_EQ(messageOf(loop.failure(service->downloadContents({idOf("sd/100EMU/IMG_0001.JPG")}))),
               cameraMessages::noCamera);
@@ -251,8 +262,9 @@ TEST_F(CameraDownloadsTest, CancellingDuringTheThirdOfFiveKeepsTheTwoSavedAndDro
             co_await clock->sleep(1h);
         };
         std::vector<std::string> ids;
-        for (int n = 1; n <= 5; ++n)
+        for (int n = 1; n <= 5; ++n) {
             ids.push_back(idOf("sd/100EMU/IMG_000" + std::to_string(n) + ".JPG"));
+        }
         const auto run = start(ids);
         ASSERT_TRUE(loop.runUntil([&] { return partial; }));
         EXPECT_EQ(testing::readText(folder / "IMG_0003.JPG"), "jpe");
@@ -280,19 +292,22 @@ TEST_F(CameraDownloadsTest, AFileThatGrowsSteadilyIsNeverGivenUp) {
     };
     const auto run = start({idOf("sd/100EMU/MVI_0009.MP4")});
     loop.runUntilIdle();
-    for (int step = 0; step < 20; ++step)
+    for (int step = 0; step < 20; ++step) {
         clock->advance(10s);
+    }
     EXPECT_EQ(loop.run(run), 1);
     EXPECT_EQ(summary(published.back()), "done 1/0");
     std::vector<std::int64_t> received;
-    for (const auto& state : published)
+    for (const auto& state : published) {
         if (state.current) {
             EXPECT_EQ(state.current->totalBytes, 20'000);
             received.push_back(state.current->receivedBytes);
         }
+    }
     ASSERT_EQ(received.size(), 21u); // the start, then each growth
-    for (std::size_t i = 0; i < received.size(); ++i)
+    for (std::size_t i = 0; i < received.size(); ++i) {
         EXPECT_EQ(received[i], static_cast<std::int64_t>(i) * 1'000);
+    }
     EXPECT_EQ(testing::readText(chosen / "MVI_0009.MP4").size(), 20'000u);
 }
 
@@ -316,9 +331,10 @@ TEST_F(CameraDownloadsTest, AFileThatStopsGrowingIsGivenUpAfterThirtySecondsAndT
                                         "running 0/1 IMG_0002.JPG 0/5", "running 1/1", "done 1/1"}));
     EXPECT_EQ(folderContents(chosen.path()), (std::map<std::string, std::string>{{"IMG_0002.JPG", "jpeg2"}}));
     bool logged = false;
-    for (const auto& line : log->lines())
+    for (const auto& line : log->lines()) {
         logged = logged || (line.find("camera.download_failed") != std::string::npos &&
                             line.find(stoppedSending) != std::string::npos);
+    }
     EXPECT_TRUE(logged);
 }
 
@@ -327,8 +343,9 @@ TEST_F(CameraDownloadsTest, AFileThatStopsGrowingIsGivenUpAfterThirtySecondsAndT
 TEST_F(CameraDownloadsTest, AFileLargerThanTheFreeSpaceIsNotAskedForAndTheOthersAreSaved) {
     testing::TemporaryDirectory mountPoint;
     testing::MountedFileSystem disk(mountPoint.path(), "tmpfs", "tmpfs", 0, "size=1m,mode=0700");
-    if (disk.refusal())
+    if (disk.refusal()) {
         GTEST_SKIP() << *disk.refusal();
+    }
     answer = mountPoint.path();
     camera->files["MVI_0009.MP4"] = std::string(2'000'000, 'm');
     const int saved = loop.run(service->downloadContents(
@@ -382,8 +399,9 @@ TEST_F(CameraDownloadsTest, ATakenNameKeepsTheFileThatIsThere) {
 TEST_F(CameraDownloadsTest, AFileTheBusyCameraRefusedIsAskedAgainUnderItsOwnName) {
     int attempts = 0;
     camera->transfers["IMG_0001.JPG"] = [&](fs::path destination) -> Async<void> {
-        if (++attempts == 1)
+        if (++attempts == 1) {
             throw CCAPIError::pairingRequired();
+        }
         writeInPlace(destination, "jpeg1");
         co_return;
     };
@@ -403,8 +421,9 @@ TEST_F(CameraDownloadsTest, NamesThatLeaveTheFolderWriteAndRemoveNothing) {
     fs::create_directory(folder);
     testing::writeText(folder + "/keep.txt", "inside");
     answer = folder;
-    for (const std::string name : {".", "..", "a\x01b", "a\x7F"})
+    for (const std::string name : {".", "..", "a\x01b", "a\x7F"}) {
         camera->files[name] = "bytes";
+    }
     const int saved = loop.run(
         service->downloadContents({idOf("sd/100EMU/."), idOf("sd/100EMU/.."), idOf("sd/100EMU/a\x01b"),
                                    idOf("sd/100EMU/a\x7F"), idOf("sd/100EMU/x/a/b")}));
@@ -449,9 +468,11 @@ protected:
         EXPECT_NE(records[0].find("IMG_0001.JPG"), std::string::npos) << records[0];
     }
     bool fileRequested(const std::string& name) const {
-        for (const auto& request : emulator.requests())
-            if (request.path().ends_with("/" + name) && request.target.find("kind=") == std::string::npos)
+        for (const auto& request : emulator.requests()) {
+            if (request.path().ends_with("/" + name) && request.target.find("kind=") == std::string::npos) {
                 return true;
+            }
+        }
         return false;
     }
 
@@ -462,8 +483,9 @@ protected:
 TEST_F(CameraEmulatorDownloadsTest, SavesTheCameraFilesAsTheyAre) {
     const std::vector<std::string> names{"IMG_0001.JPG", "IMG_0002.JPG", "MVI_0003.MP4"};
     std::vector<std::string> ids;
-    for (const auto& name : names)
+    for (const auto& name : names) {
         ids.push_back(idOf("sd/100EMU/" + name));
+    }
     EXPECT_EQ(loop.run(service->downloadContents(ids), 20s), 3);
     EXPECT_EQ(summary(published.back()), "done 3/0");
     std::map<std::string, std::string> expected;

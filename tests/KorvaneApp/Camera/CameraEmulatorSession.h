@@ -42,16 +42,18 @@ protected:
                 const std::function<void(CameraService::Dependencies&)>& adjust = {}) {
         auto dependencies = sessionDependencies(
             [](const CameraClientOptions& options) { return makeClient(options); }, clock);
-        if (adjust)
+        if (adjust) {
             adjust(dependencies);
+        }
         CameraService::Output output;
         output.state = [this](const CameraState& state) { states.push_back(state); };
         return CameraService::make(CameraConnectionsStore(home / file), logger, std::move(dependencies),
                                    std::move(output), loop);
     }
     void TearDown() override {
-        if (service)
+        if (service) {
             run(service->shutdown());
+        }
     }
 
     template <class T> T run(Async<T> work) { return loop.run(std::move(work), std::chrono::seconds(20)); }

@@ -124,8 +124,9 @@ std::optional<std::string> cause(TestLoop& loop, IoThread& io, const std::string
 }
 
 TEST(CameraErrorsTests, TheProbeNamesARefusedPort) {
-    if (const auto reason = NetworkNamespace::unavailableReason())
+    if (const auto reason = NetworkNamespace::unavailableReason()) {
         GTEST_SKIP() << *reason;
+    }
     NetworkNamespace space;
     space.run([] {
         TestLoop loop;

@@ -56,8 +56,9 @@ protected:
         camera->onPollEvent = [this]() -> Async<CCAPIEvent> {
             polledAt.push_back(
                 std::chrono::duration_cast<std::chrono::milliseconds>(clock->now() - origin).count());
-            if (steps.empty())
+            if (steps.empty()) {
                 return hold();
+            }
             Step step = std::move(steps.front());
             steps.pop_front();
             return step();
@@ -89,8 +90,9 @@ protected:
     // The steps run after the callable that made them is gone: what they use is copied in.
     static Async<CCAPIEvent> failing(std::shared_ptr<ManualClock> clock, CCAPIError error,
                                      Clock::Duration after) {
-        if (after > Clock::Duration{})
+        if (after > Clock::Duration{}) {
             co_await clock->sleep(after);
+        }
         throw error;
     }
     static Async<CCAPIEvent> answering(std::string json) { co_return event(json); }
@@ -108,10 +110,12 @@ protected:
     std::vector<std::string> records(std::string_view name) const {
         std::vector<std::string> found;
         const auto lines = log->lines();
-        for (std::size_t i = logFrom; i < lines.size(); ++i)
+        for (std::size_t i = logFrom; i < lines.size(); ++i) {
             if (const std::string& line = lines[i];
-                line.find("\"event\":\"" + std::string(name) + "\"") != std::string::npos)
+                line.find("\"event\":\"" + std::string(name) + "\"") != std::string::npos) {
                 found.push_back(line);
+            }
+        }
         return found;
     }
     // The failure count of each "camera.event_poll_failed" record, in order.
@@ -125,8 +129,9 @@ protected:
     }
     int callsNamed(std::string_view name) const {
         int count = 0;
-        for (const auto& call : camera->calls())
+        for (const auto& call : camera->calls()) {
             count += call == name;
+        }
         return count;
     }
     CameraState state() { return loop.run(service->state()); }
@@ -148,8 +153,9 @@ TEST_F(CameraEventPollingTest, FailuresBackOffAndASuccessStartsTheCountAgain) {
 }
 
 TEST_F(CameraEventPollingTest, ACameraStillAnsweringAfterFiveFailuresIsPolledAgainAfterTenSeconds) {
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         steps.push_back(fail(CCAPIError::notReachable()));
+    }
     long long checkedAt = -1;
     camera->onDeviceInformation = [this, &checkedAt]() -> Async<CCAPIDeviceInformation> {
         checkedAt = std::chrono::duration_cast<std::chrono::milliseconds>(clock->now() - origin).count();
@@ -199,8 +205,9 @@ TEST_F(CameraEventPollingTest, ACameraThatIsGoneEndsTheSessionWithTheReason) {
         polledAt.clear();
         origin = clock->now();
         SetUp();
-        for (int i = 0; i < c.polls; ++i)
+        for (int i = 0; i < c.polls; ++i) {
             steps.push_back(fail(c.pollError));
+        }
         camera->onDeviceInformation = [error = c.checkError]() -> Async<CCAPIDeviceInformation> {
             throw error;
         };
@@ -230,15 +237,17 @@ TEST_F(CameraEventPollingTest, NoticesReachTheOutputInOrderAndUpdateTheSession) 
     clock->advance(10s);
     // The first poll may answer before the connect returns: count from the connected state.
     std::size_t connected = 0;
-    while (connected < states.size() && states[connected].phase != CameraPhase::connected)
+    while (connected < states.size() && states[connected].phase != CameraPhase::connected) {
         ++connected;
+    }
     ++connected;
 
     ASSERT_EQ(notices.size(), 5u);
     const std::vector<std::vector<std::string>> keys{
         {"battery"}, {"recbutton"}, {"recbutton"}, {"moviemode"}, {"moviemode"}};
-    for (std::size_t i = 0; i < keys.size(); ++i)
+    for (std::size_t i = 0; i < keys.size(); ++i) {
         EXPECT_EQ(notices[i].changedKeys, keys[i]) << i;
+    }
     // The repeated recording status changes nothing and publishes no state.
     ASSERT_EQ(states.size(), connected + 4);
     EXPECT_EQ(states[connected].batteryLevel, "half");
@@ -253,14 +262,17 @@ TEST_F(CameraEventPollingTest, ChangedSettingsTheEventDoesNotCarryAreReadWhereTh
     camera->listed = {"event/polling", "shooting/settings/hdr", "shooting/settings/moviequality",
                       "shooting/settings/av", "shooting/settings/colorspace"};
     camera->onShootingSetting = [this](std::string key) -> Async<CCAPISettingValue<std::string>> {
-        if (key == "colorspace")
+        if (key == "colorspace") {
             throw CCAPIError::notActivated("no colour space now");
+        }
         // The first read of "moviequality" finds the camera busy and is asked again.
-        if (key == "moviequality" && callsNamed("shootingSetting moviequality") == 1)
+        if (key == "moviequality" && callsNamed("shootingSetting moviequality") == 1) {
             throw CCAPIError::pairingRequired();
-        if (key == "hdr")
+        }
+        if (key == "hdr") {
             co_return CCAPISettingValue<std::string>{.value = "off",
                                                      .ability = std::vector<std::string>{"off", "auto"}};
+        }
         co_return CCAPISettingValue<std::string>{.value = key + " value", .ability = std::nullopt};
     };
     steps = {answer(R"({"av":{"value":"f4.0","ability":["f4.0","f5.6"]},"colorspace":null,"hdr":null,)"
@@ -314,8 +326,9 @@ TEST_F(CameraEventPollingTest, ACameraWithoutEventPollingIsNeverPolled) {
 
     EXPECT_TRUE(polledAt.empty());
     int said = 0;
-    for (const auto& line : log->lines())
+    for (const auto& line : log->lines()) {
         said += line.find("Camera does not serve event polling") != std::string::npos;
+    }
     EXPECT_EQ(said, 1);
     EXPECT_EQ(state().phase, CameraPhase::connected);
 }

@@ -39,8 +39,9 @@ struct GatedDecode {
     std::atomic<bool> opened{false};
 
     void open() {
-        if (!opened.exchange(true))
+        if (!opened.exchange(true)) {
             release.set_value();
+        }
     }
 
     CameraFrameDecoder::Decode function() {
@@ -50,8 +51,9 @@ struct GatedDecode {
                 released.wait();
             }
             std::optional<Bitmap> bitmap = ImageSource::decode(bytes);
-            if (!bitmap)
+            if (!bitmap) {
                 return std::nullopt;
+            }
             return CameraLiveFrame{*bitmap, bitmap->width, bitmap->height};
         };
     }

@@ -16,8 +16,9 @@ CameraLiveViewInfo infoOf(std::string_view json) {
 std::string afFrames(int count) {
     std::string list;
     for (int i = 0; i < count; ++i) {
-        if (i)
+        if (i) {
             list += ',';
+        }
         list += R"({"status": 1, "select": 0, "x": )" + std::to_string(i) +
                 R"(, "y": 0, "width": 5, "height": 5})";
     }
@@ -85,10 +86,11 @@ TEST(CameraLiveViewOverlay, AfFramesShownBySelectionOrStatus) {
     };
     for (const auto& c : cases) {
         const auto info = infoOf(std::string(R"({"liveviewdata": {"afframe": [)") + c.frame + "]}}");
-        if (c.taken)
+        if (c.taken) {
             EXPECT_EQ(info.afFrames, std::vector{*c.taken}) << c.frame;
-        else
+        } else {
             EXPECT_TRUE(info.afFrames.empty()) << c.frame;
+        }
     }
 
     const auto many = infoOf(afFrames(100)).afFrames;
@@ -113,8 +115,9 @@ TEST(CameraLiveViewOverlay, ImageRectangleNeedsAnArea) {
 
 std::vector<CameraOverlayPoint> points(std::initializer_list<std::pair<double, double>> list) {
     std::vector<CameraOverlayPoint> out;
-    for (auto [x, y] : list)
+    for (auto [x, y] : list) {
         out.push_back({x, y});
+    }
     return out;
 }
 
@@ -188,8 +191,9 @@ TEST(CameraLiveViewOverlay, MovieClock) {
         const char* text;
     } cases[] = {{0, "0:00"},    {5, "0:05"},     {59, "0:59"},   {75, "1:15"},
                  {600, "10:00"}, {3600, "60:00"}, {5999, "99:59"}};
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(movieClockText(c.seconds), c.text) << c.seconds;
+    }
 }
 
 } // namespace

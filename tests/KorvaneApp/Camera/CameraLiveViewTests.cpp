@@ -114,8 +114,9 @@ private:
             next = answers.front();
             answers.pop_front();
         }
-        if (next)
+        if (next) {
             std::rethrow_exception(next);
+        }
         co_return;
     }
 };
@@ -165,9 +166,11 @@ protected:
     bool live() const { return !states.empty() && states.back().liveViewActive; }
     std::vector<std::string> records(std::string_view name) const {
         std::vector<std::string> found;
-        for (const auto& line : log->lines())
-            if (line.find("\"event\":\"" + std::string(name) + "\"") != std::string::npos)
+        for (const auto& line : log->lines()) {
+            if (line.find("\"event\":\"" + std::string(name) + "\"") != std::string::npos) {
                 found.push_back(line);
+            }
+        }
         return found;
     }
 
@@ -235,8 +238,9 @@ TEST_F(CameraLiveViewTest, PicturesOfEitherStreamReachTheFrameOutputUndecoded) {
 TEST_F(CameraLiveViewTest, ADetailedStreamBrokenAfterPicturesRestartsDetailedOnceThenGivesUp) {
     connect({detailPath});
     start(true);
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 10; ++i) {
         feed(camera->detailFeeds[0], Unit::image("picture " + std::to_string(i)));
+    }
     feed(camera->detailFeeds[0], broken());
     EXPECT_EQ(camera->sent, (std::vector<std::string>{"start small on", "open detail both", "start small on",
                                                       "open detail both"}));
@@ -330,8 +334,9 @@ TEST_F(CameraLiveViewTest, OverlayFactsPassAtMostOncePerIntervalTheFirstAtOnce) 
     start(true);
     // Every 50 ms for half a second: those at 0, 150, 300 and 450 ms pass.
     for (int i = 0; i <= 10; ++i) {
-        if (i > 0)
+        if (i > 0) {
             clock->advance(50ms);
+        }
         feed(camera->detailFeeds[0], facts(i));
     }
     EXPECT_EQ(infos, (std::vector<Info>{factsSeen(0), factsSeen(3), factsSeen(6), factsSeen(9)}));
@@ -395,8 +400,9 @@ TEST_F(CameraLiveViewTest, LevelReportingAsksAgainAfterBusyAnswersWhileTheDelays
         start(true);
         clock->advance(10s);
         std::vector<long long> askedAt;
-        for (const Clock::Instant at : camera->angleAt)
+        for (const Clock::Instant at : camera->angleAt) {
             askedAt.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(at - origin).count());
+        }
         EXPECT_EQ(askedAt, c.askedAtMs);
         // The frame loop never waited for it.
         EXPECT_EQ(camera->count("open detail both"), 1);
@@ -431,8 +437,9 @@ TEST_F(CameraLiveViewTest, StopReleasesAHeldShutterBeforeEndingTheStreamItStarte
     // A camera refusing the release and the end still ends live view here.
     start(false);
     camera->onShutter = [](std::string action) -> Async<void> {
-        if (action == "release")
+        if (action == "release") {
             throw CCAPIError::serverError();
+        }
         co_return;
     };
     loop.run(service->pressShutter(CameraShutterAction::fullPress, false));
@@ -470,10 +477,11 @@ TEST_F(CameraLiveViewTest, DisconnectingEndsTheLoopWithoutAWordFromIt) {
     for (const bool detail : {false, true}) {
         connect({detailPath});
         start(detail);
-        if (detail)
+        if (detail) {
             feed(camera->detailFeeds.back(), Unit::image("one"));
-        else
+        } else {
             feed(camera->plainFeeds.back(), Picture{1});
+        }
         loop.run(service->disconnect());
         loop.runUntilIdle();
         const auto published = std::make_tuple(states.size(), frames.size(), infos.size());
@@ -518,8 +526,9 @@ protected:
 
     std::size_t deletes(std::string_view suffix) const {
         std::size_t found = 0;
-        for (const auto& write : emulator.writes())
+        for (const auto& write : emulator.writes()) {
             found += write.method == "DELETE" && write.target.ends_with(suffix);
+        }
         return found;
     }
 

@@ -37,8 +37,9 @@ public:
 
     Async<void> startLiveView(std::string size, std::string display) override {
         note("startLiveView " + size + " " + display);
-        if (refuseStart)
+        if (refuseStart) {
             throw CCAPIError::pairingRequired();
+        }
         co_return;
     }
     Async<ThrowingStream<Body>> liveViewMultipartStream() override {
@@ -70,16 +71,18 @@ protected:
         camera->clock = clock;
         camera->listed = {"event/polling"};
         camera->onPollEvent = [this]() -> Async<CCAPIEvent> {
-            if (camera->events.empty())
+            if (camera->events.empty()) {
                 return hold(clock);
+            }
             std::string json = std::move(camera->events.front());
             camera->events.pop_front();
             return answering(std::move(json));
         };
     }
     void TearDown() override {
-        if (model)
+        if (model) {
             loop.run(model->shutdown());
+        }
     }
 
     static Async<CCAPIEvent> hold(std::shared_ptr<ManualClock> clock) {
@@ -106,8 +109,9 @@ protected:
     }
     int callsNamed(std::string_view name) const {
         int count = 0;
-        for (const auto& call : camera->calls())
+        for (const auto& call : camera->calls()) {
             count += call == name;
+        }
         return count;
     }
     // Whether reading `read` inside an observation scope is told of what `change` does.
@@ -185,9 +189,11 @@ TEST_F(CameraModelTest, LiveViewRequestsRunOneAfterAnotherInTheirOrder) {
     model->setLiveView(true, CameraLiveViewSize::medium, false, onError);
     loop.runUntilIdle();
     std::vector<std::string> liveCalls;
-    for (const auto& call : camera->calls())
-        if (call.find("LiveView") != std::string::npos || call.find("liveView") != std::string::npos)
+    for (const auto& call : camera->calls()) {
+        if (call.find("LiveView") != std::string::npos || call.find("liveView") != std::string::npos) {
             liveCalls.push_back(call);
+        }
+    }
     // The second waits for the first, then stops live view and starts it at the new size.
     EXPECT_EQ(liveCalls, (std::vector<std::string>{"startLiveView small on", "liveViewMultipartStream",
                                                    "stopLiveViewMultipart", "startLiveView medium on",
@@ -258,8 +264,9 @@ TEST_F(CameraModelTest, EventsReachEveryHandlerUntilItsTokenIsLetGo) {
     loop.runUntilIdle();
     std::vector<std::string> own_;
     std::vector<std::string> others;
-    for (const auto& line : seen)
+    for (const auto& line : seen) {
         (line.starts_with("own") ? own_ : others).push_back(line);
+    }
     EXPECT_EQ(own_, (std::vector<std::string>{"own half", "own done"}));
     EXPECT_EQ(others, (std::vector<std::string>{"other half", "other low", "other full"}));
 }

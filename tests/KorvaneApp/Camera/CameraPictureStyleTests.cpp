@@ -56,10 +56,12 @@ protected:
     void SetUp() override {
         std::vector<Emulator::Endpoint> endpoints;
         for (const std::string& style : {std::string("standard"), std::string("userdef1"),
-                                         std::string("userdef2"), std::string("userdef3"), longestName})
+                                         std::string("userdef2"), std::string("userdef3"), longestName}) {
             endpoints.push_back({"ver100", stylePath + style, true, false, true, true});
-        for (const char* style : {"standard", "userdef1", "userdef3"})
+        }
+        for (const char* style : {"standard", "userdef1", "userdef3"}) {
             endpoints.push_back({"ver100", stylePath + style + "/basepicturestyle"});
+        }
         endpoints.push_back({"ver100", stylePath + "landscape"});
         connect(endpoints);
     }
@@ -75,8 +77,9 @@ protected:
         const std::string prefix = path("");
         for (const auto& request : emulator.requests()) {
             const std::string target = request.path();
-            if (target.starts_with(prefix))
+            if (target.starts_with(prefix)) {
                 found.push_back(request.method + " " + target.substr(prefix.size()));
+            }
         }
         return found;
     }
@@ -111,8 +114,9 @@ TEST_F(CameraPictureStyleTest, NamesAndKeysAreCheckedFirstEvenWithoutACamera) {
         const auto error = failure(c.operation(*idle));
         EXPECT_EQ(messageOf(error), c.message) << c.label;
         EXPECT_EQ(kindOf(error), CameraServiceError::Kind::invalidRequest) << c.label;
-        if (c.message != cameraMessages::noCamera)
+        if (c.message != cameraMessages::noCamera) {
             EXPECT_EQ(messageOf(failure(c.operation(*service))), c.message) << c.label << ", connected";
+        }
     }
     EXPECT_TRUE(styleRequests().empty());
     run(idle->shutdown());

@@ -24,8 +24,9 @@ std::optional<std::string> refusal(const std::function<void()>& check) {
 
 std::string repeated(const std::string& piece, int times) {
     std::string text;
-    for (int i = 0; i < times; ++i)
+    for (int i = 0; i < times; ++i) {
         text += piece;
+    }
     return text;
 }
 
@@ -100,10 +101,12 @@ TEST(CameraRequestValidationTests, SettingKeysDirectoriesAndFiles) {
                   c.passes ? std::nullopt : std::optional(notSetting));
     }
 
-    for (const char* good : {"100CANON", "card1/100CANON", "ü/ß"})
+    for (const char* good : {"100CANON", "card1/100CANON", "ü/ß"}) {
         EXPECT_TRUE(isValidDirectoryId(good)) << good;
-    for (const std::string bad : {"a/b/c", "/a", "a/", "", "a//b"})
+    }
+    for (const std::string bad : {"a/b/c", "/a", "a/", "", "a//b"}) {
         EXPECT_FALSE(isValidDirectoryId(bad)) << bad;
+    }
     EXPECT_TRUE(isValidDirectoryId(repeated("d", 64)));
     EXPECT_FALSE(isValidDirectoryId(repeated("d", 65)));
 
@@ -164,10 +167,12 @@ TEST(CameraRequestValidationTests, ImageQualityAndControlTexts) {
 }
 
 TEST(CameraRequestValidationTests, RotationAndLocation) {
-    for (int degrees : {0, 90, 180, 270})
+    for (int degrees : {0, 90, 180, 270}) {
         EXPECT_EQ(validateRotation(degrees), degrees);
-    for (int degrees : {360, -90, 45})
+    }
+    for (int degrees : {360, -90, 45}) {
         EXPECT_EQ(refusal([&] { validateRotation(degrees); }), "That rotation is not one the camera takes.");
+    }
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::string location = "Enter a latitude and a longitude in decimal degrees.";

@@ -23,8 +23,9 @@ const std::string serviceType = "urn:schemas-canon-com:service:ICPO-CameraContro
 
 std::string answer(const std::string& location, const std::optional<std::string>& st = serviceType) {
     std::string text = "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=1800\r\nLOCATION: " + location + "\r\n";
-    if (st)
+    if (st) {
         text += "ST: " + *st + "\r\n";
+    }
     return text + "\r\n";
 }
 
@@ -170,8 +171,9 @@ struct ScriptedCamera {
 // the camera reported once; the window ends the search with `finished`, and the next search
 // reports the camera again.
 TEST(CameraSSDPDiscovery, ReportsACameraOncePerSearch) {
-    if (const auto reason = NetworkNamespace::unavailableReason())
+    if (const auto reason = NetworkNamespace::unavailableReason()) {
         GTEST_SKIP() << *reason;
+    }
     NetworkNamespace space;
     space.run([] {
         SSDPDevice device;
@@ -230,8 +232,9 @@ TEST(CameraSSDPDiscovery, ReportsACameraOncePerSearch) {
 // nothing, nor does a description answered with 404; one without ST is believed, and one for
 // another service is not fetched.
 TEST(CameraSSDPDiscovery, BelievesAnAnswerOnlyAboutItsSender) {
-    if (const auto reason = NetworkNamespace::unavailableReason())
+    if (const auto reason = NetworkNamespace::unavailableReason()) {
         GTEST_SKIP() << *reason;
+    }
     NetworkNamespace space;
     space.run([] {
         HTTPTestServer sender({.address = "127.0.0.2"});
@@ -255,8 +258,9 @@ TEST(CameraSSDPDiscovery, BelievesAnAnswerOnlyAboutItsSender) {
                      {answer(elsewhere.url("/d.xml")), answer(sender.url("/elsewhere.xml")),
                       answer(sender.url("/moved.xml")), answer(sender.url("/missing.xml")),
                       answer(sender.url("/other.xml"), "upnp:rootdevice"),
-                      answer(sender.url("/own.xml"), std::nullopt)})
+                      answer(sender.url("/own.xml"), std::nullopt)}) {
                     co_await camera.answerer.send(text, search.sender);
+                }
             },
             20s);
         ASSERT_TRUE(searcher.loop.runUntil([&] { return !searcher.found.empty(); }, 20s));
@@ -274,8 +278,9 @@ TEST(CameraSSDPDiscovery, BelievesAnAnswerOnlyAboutItsSender) {
 // A description still loading when the search stops reports nothing, and the stopped search's
 // socket hears no more answers.
 TEST(CameraSSDPDiscovery, DropsWhatArrivesAfterStop) {
-    if (const auto reason = NetworkNamespace::unavailableReason())
+    if (const auto reason = NetworkNamespace::unavailableReason()) {
         GTEST_SKIP() << *reason;
+    }
     NetworkNamespace space;
     space.run([] {
         HTTPTestServer server({.address = "127.0.0.2"});
@@ -309,8 +314,9 @@ TEST(CameraSSDPDiscovery, DropsWhatArrivesAfterStop) {
 // A description that does not come within the limit counts as none, while the search goes on. The
 // limit is an hour here, so only the discovery's clock can end the load.
 TEST(CameraSSDPDiscovery, ADescriptionTooSlowToComeIsNone) {
-    if (const auto reason = NetworkNamespace::unavailableReason())
+    if (const auto reason = NetworkNamespace::unavailableReason()) {
         GTEST_SKIP() << *reason;
+    }
     NetworkNamespace space;
     space.run([] {
         HTTPTestServer server({.address = "127.0.0.2"});

@@ -98,9 +98,11 @@ struct Session {
 
     std::vector<std::string> records(std::string_view event) const {
         std::vector<std::string> found;
-        for (const auto& line : log->lines())
-            if (line.find("\"event\":\"" + std::string(event) + "\"") != std::string::npos)
+        for (const auto& line : log->lines()) {
+            if (line.find("\"event\":\"" + std::string(event) + "\"") != std::string::npos) {
                 found.push_back(line);
+            }
+        }
         return found;
     }
 };
@@ -376,8 +378,9 @@ TEST_F(CameraServiceTest, OneCommandChangesTheCameraAtATime) {
     EXPECT_EQ(ran, (std::vector<std::string>{"a starts", "a ends", "q1 starts", "q1 ends", "q2 starts",
                                              "q2 ends", "q3 starts", "q3 ends"}));
     EXPECT_EQ(s.loop.run(a), 1);
-    for (auto& task : queued)
+    for (auto& task : queued) {
         EXPECT_EQ(s.loop.run(task), 1);
+    }
 }
 
 TEST_F(CameraServiceTest, ACommandEndingAfterAReconnectCannotFreeTheNewSessionsGate) {
@@ -492,8 +495,9 @@ TEST(CameraServicePins, AChangedCertificateFailsTheConnectUntilTheCameraIsForgot
 constexpr const char* insideVariable = "KORVANE_CAMERA_SESSION_IN_NAMESPACE";
 
 void runInsideANamespace(const std::string& test) {
-    if (auto reason = testing::NetworkNamespace::unavailableReason())
+    if (auto reason = testing::NetworkNamespace::unavailableReason()) {
         GTEST_SKIP() << *reason;
+    }
     testing::NetworkNamespace space;
     // This very program, even when its file was replaced since it started.
     const std::string self = "/proc/" + std::to_string(::getpid()) + "/exe";
@@ -519,8 +523,9 @@ void withCameraOn8080(const std::function<void(Session&)>& body) {
 class CameraServiceInNamespace : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::getenv(insideVariable) == nullptr)
+        if (std::getenv(insideVariable) == nullptr) {
             GTEST_SKIP() << "runs only inside the namespace its parent test makes";
+        }
     }
 };
 

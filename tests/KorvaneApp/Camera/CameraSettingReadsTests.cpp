@@ -26,8 +26,9 @@ using Pair = std::pair<std::string, std::optional<int>>;
 TEST(CameraGather, AtMostFourRunAndTheResultsKeepTheItemsOrder) {
     TestLoop loop;
     std::vector<std::shared_ptr<TurnSignal>> gates;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         gates.push_back(std::make_shared<TurnSignal>());
+    }
     std::vector<std::string> started;
     int running = 0;
     int peak = 0;
@@ -54,8 +55,9 @@ TEST(CameraGather, AtMostFourRunAndTheResultsKeepTheItemsOrder) {
     gates[0]->open();
     loop.runUntilIdle();
     ASSERT_EQ(started.size(), 6u);
-    for (int i : {1, 3, 4})
+    for (int i : {1, 3, 4}) {
         gates[i]->open();
+    }
     const auto results = loop.run(gather);
     EXPECT_EQ(peak, 4);
     EXPECT_EQ(results, (std::vector<Pair>{

@@ -46,13 +46,15 @@ protected:
              {"functions/beep", "functions/filename/movies/reelnum", "functions/filename/movies/clipnum",
               "shooting/settings/av", "shooting/settings/shootingmodedial/movie",
               "shooting/settings/stillimagequality", "shooting/settings/wbshift",
-              "shooting/settings/colortemperature"})
+              "shooting/settings/colortemperature"}) {
             endpoints.push_back({"ver100", suffix, true, false, true, false});
+        }
         for (const char* suffix :
              {"shooting/settings", "shooting/information/recordable",
               "shooting/settings/soundrecording/mode/intmic", "shooting/settings/soundrecording/level/intmic",
-              "shooting/control/ignoreshootingmodedialmode"})
+              "shooting/control/ignoreshootingmodedialmode"}) {
             endpoints.push_back({"ver100", suffix});
+        }
         connect(endpoints);
     }
 
@@ -63,8 +65,9 @@ protected:
         for (const auto& request : emulator.requests()) {
             const std::string target = request.path();
             if (target.find("/functions/") != std::string::npos ||
-                target.find("/shooting/") != std::string::npos)
+                target.find("/shooting/") != std::string::npos) {
                 found.push_back(request.method + " " + target.substr(target.find("/", 1) + 1));
+            }
         }
         return found;
     }
@@ -140,8 +143,9 @@ TEST_F(CameraSettingsEmulatorTest, RefusedInputsSendNothingEvenWithoutACamera) {
         sessionDependencies([](const CameraClientOptions& options) { return makeClient(options); }, clock),
         {}, loop);
     for (const auto& session : {connected, idle}) {
-        for (const auto& c : settings)
+        for (const auto& c : settings) {
             EXPECT_EQ(messageOf(failure(session->setSetting(c.key, c.value))), c.message) << c.key;
+        }
         EXPECT_EQ(messageOf(failure(session->setStillImageQuality({}))), "Choose at least one format.");
         EXPECT_EQ(messageOf(failure(session->setStillImageQuality({{CameraQualityFormat::jpeg, "Large"}}))),
                   "That image quality is not one the camera takes.");
@@ -287,11 +291,13 @@ public:
 
     ExtrasCamera() {
         onShootingSetting = [this](std::string key) -> Async<CCAPISettingValue<std::string>> {
-            if (std::find(busy.begin(), busy.end(), key) != busy.end())
+            if (std::find(busy.begin(), busy.end(), key) != busy.end()) {
                 throw CCAPIError::pairingRequired();
+            }
             const auto found = settings.find(key);
-            if (found == settings.end())
+            if (found == settings.end()) {
                 throw CCAPIError::notActivated();
+            }
             co_return found->second;
         };
     }
@@ -299,21 +305,24 @@ public:
     Async<CCAPIRangeSetting> shootingSettingRange(std::string key) override {
         note("shootingSettingRange " + key);
         const auto found = ranges.find(key);
-        if (found == ranges.end())
+        if (found == ranges.end()) {
             throw CCAPIError::notActivated();
+        }
         co_return found->second;
     }
     Async<CCAPISettingValue<std::string>> exposureIncrement(CameraIncrementKind kind) override {
         note("exposureIncrement " + std::string(rawValue(kind)));
         const auto found = increments.find(kind);
-        if (found == increments.end())
+        if (found == increments.end()) {
             throw CCAPIError::notActivated();
+        }
         co_return found->second;
     }
     Async<CCAPIControlStatus> ignoreShootingModeDialModeStatus() override {
         note("ignoreShootingModeDialModeStatus");
-        if (!modeDial)
+        if (!modeDial) {
             throw CCAPIError::notActivated();
+        }
         co_return *modeDial;
     }
 };
@@ -331,16 +340,19 @@ protected:
     // The reads sent, in order, without the session's own.
     std::vector<std::string> reads() const {
         std::vector<std::string> found;
-        for (const auto& call : camera->calls())
+        for (const auto& call : camera->calls()) {
             if (call.starts_with("shootingSetting") || call.starts_with("exposureIncrement") ||
-                call.starts_with("ignoreShootingModeDialModeStatus"))
+                call.starts_with("ignoreShootingModeDialModeStatus")) {
                 found.push_back(call);
+            }
+        }
         return found;
     }
     std::size_t readFailures() const {
         std::size_t count = 0;
-        for (const auto& line : log->lines())
+        for (const auto& line : log->lines()) {
             count += line.find("\"event\":\"camera.read_failed\"") != std::string::npos;
+        }
         return count;
     }
 
@@ -370,8 +382,9 @@ TEST_F(CameraShootingExtrasTest, TheMovieDialFallsBackOnlyWhileTheOverrideIsOnAn
     };
     for (const auto& c : cases) {
         camera->listed = {"shooting/settings/shootingmodedial/movie"};
-        if (c.status)
+        if (c.status) {
             camera->listed.push_back("shooting/control/ignoreshootingmodedialmode");
+        }
         camera->modeDial = c.status;
         camera->settings["shootingmodedial/movie"] = {"auto", c.cameraPositions};
         const CameraShootingExtrasData extras = loop.run(service->shootingExtras());
@@ -434,9 +447,11 @@ namespace {
 TEST_F(CameraSettingsEmulatorTest, NothingOfADisconnectedSessionOutlivesTheShutdown) {
     ASSERT_TRUE(loop.runUntil(
         [&] {
-            for (const auto& request : emulator.requests())
-                if (request.path().find("event/polling") != std::string::npos)
+            for (const auto& request : emulator.requests()) {
+                if (request.path().find("event/polling") != std::string::npos) {
                     return true;
+                }
+            }
             return false;
         },
         5s));

@@ -142,8 +142,9 @@ protected:
     // `onCommand` for a camera that keeps commands starting with `prefix` until `answer` opens.
     void hold(std::string prefix, std::shared_ptr<TurnSignal> answer) {
         camera->onCommand = [prefix, answer](std::string call) -> Async<void> {
-            if (call.starts_with(prefix))
+            if (call.starts_with(prefix)) {
                 co_await answer->wait();
+            }
         };
     }
 
@@ -169,8 +170,9 @@ TEST_F(CameraShootingTest, InputIsCheckedBeforeTheSessionAndRefusedWithoutSendin
          "That value is not one the camera takes."},
     };
     for (const bool connected : {false, true}) {
-        if (connected)
+        if (connected) {
             connect();
+        }
         for (const auto& c : refused) {
             const auto error = loop.failure(c.run());
             EXPECT_EQ(messageOf(error), c.message) << connected;
@@ -278,8 +280,9 @@ TEST_F(CameraShootingTest, RecordingAndMovieModeArePublishedOnlyOnceTheCameraToo
     answer->open();
     loop.run(late);
     EXPECT_FALSE(current().recording);
-    for (const auto& state : states)
+    for (const auto& state : states) {
         EXPECT_FALSE(state.recording);
+    }
 }
 
 TEST_F(CameraShootingTest, FlickerVerdictsAreReadExactlyAsTheCameraWritesThem) {
@@ -322,8 +325,9 @@ TEST_F(CameraShootingTest, AReleaseRightAfterAHalfPressIsSentOnceThePressIsAnswe
     EXPECT_EQ(camera->sent, (std::vector<std::string>{"manual half_press af", "manual release af"}));
     // Held from the first call until the release went through.
     ASSERT_GE(states.size(), 2u);
-    for (std::size_t i = 0; i + 1 < states.size(); ++i)
+    for (std::size_t i = 0; i + 1 < states.size(); ++i) {
         EXPECT_EQ(states[i].shutterHeld, CameraShutterPhase::halfPress) << i;
+    }
     EXPECT_FALSE(states.back().shutterHeld);
 }
 
@@ -332,8 +336,9 @@ TEST_F(CameraShootingTest, ABusyReleaseIsAskedAgainWithTheGateFreeDuringThePause
     loop.run(service->pressShutter(CameraShutterAction::fullPress, true));
     int busyAnswers = 10;
     camera->onCommand = [&busyAnswers](std::string call) -> Async<void> {
-        if (call.starts_with("manual release") && busyAnswers-- > 0)
+        if (call.starts_with("manual release") && busyAnswers-- > 0) {
             throw CCAPIError::pairingRequired("Device busy");
+        }
         co_return;
     };
     const auto releases = [&] {
@@ -453,8 +458,9 @@ protected:
     void SetUp() override {
         std::vector<Emulator::Endpoint> endpoints;
         for (const char* suffix : {"shooting/control/shutterbutton", "shooting/control/shutterbutton/manual",
-                                   "shooting/control/recbutton", "shooting/control/flickerdetection"})
+                                   "shooting/control/recbutton", "shooting/control/flickerdetection"}) {
             endpoints.push_back({"ver100", suffix, false, true, false, false});
+        }
         endpoints.push_back({"ver100", "shooting/liveview/afframeposition", false, false, true, false});
         connect(endpoints);
     }
@@ -465,8 +471,9 @@ protected:
         for (const auto& request : emulator.requests()) {
             const std::string path = request.path();
             const auto at = path.find("/shooting/");
-            if (at != std::string::npos && request.method != "GET")
+            if (at != std::string::npos && request.method != "GET") {
                 found.push_back(request.method + " " + path.substr(at + 1) + " " + request.body);
+            }
         }
         return found;
     }

@@ -84,8 +84,9 @@ public:
     void open(const std::string& endpoint) { gate(endpoint)->open(); }
     void openAll() {
         holding = false;
-        for (auto& [endpoint, signal] : gates_)
+        for (auto& [endpoint, signal] : gates_) {
             signal->open();
+        }
     }
 
     Async<CCAPIBatteryList> batteryList() override {
@@ -131,8 +132,9 @@ public:
 private:
     std::shared_ptr<TurnSignal> gate(const std::string& endpoint) {
         auto& signal = gates_[endpoint];
-        if (!signal)
+        if (!signal) {
             signal = std::make_shared<TurnSignal>();
+        }
         return signal;
     }
     template <class T> Async<T> answer(std::string endpoint, T value) {
@@ -143,15 +145,17 @@ private:
             co_await signal->wait();
         }
         --inFlight;
-        if (failing.contains(endpoint))
+        if (failing.contains(endpoint)) {
             throw CCAPIError::notActivated("refused: " + endpoint);
+        }
         co_return value;
     }
     template <class T, class Key>
     Async<T> answerFrom(std::string endpoint, const std::map<Key, T>& values, const Key& key) {
         const auto found = values.find(key);
-        if (found == values.end())
+        if (found == values.end()) {
             failing.insert(endpoint);
+        }
         return answer(std::move(endpoint), found == values.end() ? T{} : found->second);
     }
 
@@ -233,8 +237,9 @@ TEST_F(CameraStatusTest, InfoReadsSixThenFourInTheirOrderAndFillsEveryField) {
     auto info = spawn(loop, [&]() -> Async<CameraInfoData> { co_return co_await service->info(); });
     loop.runUntilIdle();
     EXPECT_EQ(camera->requests, firstWave);
-    for (std::size_t i = 0; i + 1 < firstWave.size(); ++i)
+    for (std::size_t i = 0; i + 1 < firstWave.size(); ++i) {
         camera->open(firstWave[i]);
+    }
     loop.runUntilIdle();
     EXPECT_EQ(camera->requests.size(), firstWave.size()) << "the second wave waits for the whole first";
     camera->open(firstWave.back());
@@ -414,8 +419,9 @@ TEST_F(CameraStatusTest, AFailedEndpointListIsThrownAndAskedForAgain) {
     connect();
     bool refuse = true;
     camera->onListEndpoints = [&refuse]() -> Async<CCAPIEndpointListing> {
-        if (refuse)
+        if (refuse) {
             throw CCAPIError::serverError("listing unavailable");
+        }
         co_return CCAPIEndpointListing{};
     };
     const auto failure = loop.failure(service->endpointDiagnostics());
@@ -488,8 +494,9 @@ TEST_F(CameraStatusTest, ControlsReadOnlyTheFunctionsTheCameraLists) {
 TEST_F(CameraStatusTest, ControlsKeepFourFunctionReadsInFlightAndTheAnswersOrderDoesNotMatter) {
     camera->listed = {"functions/directory/createdirectory", "functions/filename/stills/usersetting2",
                       "functions/filename/movies/userdefined"};
-    for (const auto& key : allFunctionKeys)
+    for (const auto& key : allFunctionKeys) {
         camera->listed.push_back("functions/" + key);
+    }
     connect();
     std::map<std::string, CameraSettingSnapshot> expectedFunctions;
     std::map<std::string, CameraRangeSetting> expectedRanges;
@@ -514,8 +521,9 @@ TEST_F(CameraStatusTest, ControlsKeepFourFunctionReadsInFlightAndTheAnswersOrder
         spawn(loop, [&]() -> Async<CameraControlsData> { co_return co_await service->controls(); });
     loop.runUntilIdle();
     EXPECT_EQ(camera->requests, controlReads);
-    for (const auto& endpoint : controlReads)
+    for (const auto& endpoint : controlReads) {
         camera->open(endpoint);
+    }
     loop.runUntilIdle();
     // From here on only the function reads and then the file-name parts are in flight.
     camera->peak = camera->inFlight;
@@ -539,10 +547,12 @@ TEST_F(CameraStatusTest, ControlsKeepFourFunctionReadsInFlightAndTheAnswersOrder
     const CameraControlsData data = loop.run(controls);
     EXPECT_EQ(camera->peak, 4);
     std::vector<std::string> functionRequests;
-    for (const auto& endpoint : started())
+    for (const auto& endpoint : started()) {
         if (!endpoint.starts_with("functions/filename/stills/usersetting") &&
-            endpoint != "functions/filename/movies/userdefined")
+            endpoint != "functions/filename/movies/userdefined") {
             functionRequests.push_back(endpoint.substr(10));
+        }
+    }
     std::sort(functionRequests.begin(), functionRequests.end());
     auto sortedKeys = allFunctionKeys;
     std::sort(sortedKeys.begin(), sortedKeys.end());
@@ -594,9 +604,11 @@ protected:
     std::vector<std::string> askedSinceConnect() const {
         std::vector<std::string> paths;
         const auto requests = emulator.requests();
-        for (std::size_t i = connected; i < requests.size(); ++i)
-            if (requests[i].method == "GET" && requests[i].path().starts_with("/ccapi/ver100/"))
+        for (std::size_t i = connected; i < requests.size(); ++i) {
+            if (requests[i].method == "GET" && requests[i].path().starts_with("/ccapi/ver100/")) {
                 paths.push_back(requests[i].path().substr(14));
+            }
+        }
         std::sort(paths.begin(), paths.end());
         return paths;
     }
@@ -613,10 +625,12 @@ protected:
 TEST_F(CameraStatusEmulatorTest, ControlsAskForExactlyTheTwoListedFunctions) {
     const CameraControlsData data = loop.run(service->controls(), 20s);
     std::vector<std::string> functions;
-    for (const auto& path : askedSinceConnect())
+    for (const auto& path : askedSinceConnect()) {
         if (path.starts_with("functions/") && !path.starts_with("functions/registeredname/") &&
-            path != "functions/datetime")
+            path != "functions/datetime") {
             functions.push_back(path);
+        }
+    }
     EXPECT_EQ(functions, (std::vector<std::string>{"functions/beep", "functions/filename/movies/reelnum"}));
     EXPECT_EQ(data.functions, (std::map<std::string, CameraSettingSnapshot>{
                                   {"beep", CameraSettingSnapshot::stringSetting("on", {{"off", "on"}})}}));
@@ -634,10 +648,12 @@ TEST_F(CameraStatusEmulatorTest, InfoReadsTheCameraAndSkipsWhatItDoesNotList) {
     const CameraInfoData data = loop.run(service->info(), 20s);
     const auto asked = askedSinceConnect();
     for (const char* unlisted : {"devicestatus/batterylist", "devicestatus/currentstorage",
-                                 "devicestatus/currentdirectory", "devicestatus/powerzoomstatus"})
+                                 "devicestatus/currentdirectory", "devicestatus/powerzoomstatus"}) {
         EXPECT_EQ(std::count(asked.begin(), asked.end(), unlisted), 0) << unlisted;
-    for (const char* listed : {"devicestatus/storage", "devicestatus/lens", "functions/datetime"})
+    }
+    for (const char* listed : {"devicestatus/storage", "devicestatus/lens", "functions/datetime"}) {
         EXPECT_EQ(std::count(asked.begin(), asked.end(), listed), 1) << listed;
+    }
     EXPECT_EQ(data.device.host, emulator.address());
     EXPECT_EQ(data.device.lens, "Test Zoom 24-70mm");
     EXPECT_EQ(data.lensMounted, true);

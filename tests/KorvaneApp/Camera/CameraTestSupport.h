@@ -18,8 +18,9 @@ namespace korvane::testing {
 // The message of the error a piece of work ended with; "no error" when it succeeded.
 inline std::string messageOf(const std::exception_ptr& error) {
     try {
-        if (error)
+        if (error) {
             std::rethrow_exception(error);
+        }
     } catch (const std::exception& e) {
         return e.what();
     }
@@ -29,8 +30,9 @@ inline std::string messageOf(const std::exception_ptr& error) {
 // The case of the camera client's error a piece of work ended with; none for any other outcome.
 inline std::optional<CCAPIError::Kind> clientErrorOf(const std::exception_ptr& error) {
     try {
-        if (error)
+        if (error) {
             std::rethrow_exception(error);
+        }
     } catch (const CCAPIError& e) {
         return e.kind();
     } catch (...) {
@@ -41,8 +43,9 @@ inline std::optional<CCAPIError::Kind> clientErrorOf(const std::exception_ptr& e
 // The kind of the session's own error a piece of work ended with; none for any other outcome.
 inline std::optional<CameraServiceError::Kind> kindOf(const std::exception_ptr& error) {
     try {
-        if (error)
+        if (error) {
             std::rethrow_exception(error);
+        }
     } catch (const CameraServiceError& e) {
         return e.kind();
     } catch (...) {
@@ -53,9 +56,11 @@ inline std::optional<CameraServiceError::Kind> kindOf(const std::exception_ptr& 
 // The "Camera read failed" records written to `log`, in order.
 inline std::vector<std::string> readFailures(const MemoryLogDestination& log) {
     std::vector<std::string> found;
-    for (const auto& line : log.lines())
-        if (line.find("\"event\":\"camera.read_failed\"") != std::string::npos)
+    for (const auto& line : log.lines()) {
+        if (line.find("\"event\":\"camera.read_failed\"") != std::string::npos) {
             found.push_back(line);
+        }
+    }
     return found;
 }
 
@@ -63,8 +68,9 @@ inline std::vector<std::string> readFailures(const MemoryLogDestination& log) {
 // bytes), so that a check counting bytes or scalars would refuse them.
 inline std::string accented(std::size_t count) {
     std::string text;
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < count; ++i) {
         text += "e\xCC\x81";
+    }
     return text;
 }
 

@@ -23,10 +23,12 @@ struct FakeCamera {
 
     Async<void> send(std::string name) {
         sent.push_back(name);
-        if (auto hold = holds.find(name); hold != holds.end())
+        if (auto hold = holds.find(name); hold != holds.end()) {
             co_await hold->second->wait();
-        if (std::find(failing.begin(), failing.end(), name) != failing.end())
+        }
+        if (std::find(failing.begin(), failing.end(), name) != failing.end()) {
             throw std::runtime_error(name + " failed");
+        }
     }
 };
 
@@ -38,8 +40,9 @@ struct GateFixture {
     CameraWriteGate gate;
 
     std::shared_ptr<FakeCamera> requireClient() const {
-        if (!camera)
+        if (!camera) {
             throw CameraServiceError(CameraServiceError::Kind::invalidRequest, cameraMessages::noCamera);
+        }
         return camera;
     }
     std::shared_ptr<TurnSignal> hold(const std::string& name) const {
@@ -90,12 +93,14 @@ TEST(CameraWriteGate, ASecondRefusingWriteFailsAtOnceAndSendsNothing) {
 TEST(CameraWriteGate, QueuedWritersRunOneAtATimeInTheOrderTheyCame) {
     GateFixture f;
     std::map<std::string, std::shared_ptr<TurnSignal>> releases;
-    for (const char* name : {"claim", "a", "b", "c"})
+    for (const char* name : {"claim", "a", "b", "c"}) {
         releases[name] = f.hold(name);
+    }
     auto claim = f.command(false, "claim");
     std::vector<Task<void>> queued;
-    for (const char* name : {"a", "b", "c"})
+    for (const char* name : {"a", "b", "c"}) {
         queued.push_back(f.command(true, name));
+    }
     EXPECT_EQ(f.gate.waiterCount(), 3u);
     EXPECT_EQ(f.gateError(f.command(false, "refused")), busy);
 
@@ -107,8 +112,9 @@ TEST(CameraWriteGate, QueuedWritersRunOneAtATimeInTheOrderTheyCame) {
         f.loop.runUntilIdle();
     }
     EXPECT_EQ(f.camera->sent, (std::vector<std::string>{"claim", "a", "b", "c"}));
-    for (auto& task : queued)
+    for (auto& task : queued) {
         f.loop.run(task);
+    }
     f.loop.run(claim);
     EXPECT_FALSE(f.gate.writeBusy());
     EXPECT_EQ(f.gate.waiterCount(), 0u);

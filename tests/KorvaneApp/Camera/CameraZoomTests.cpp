@@ -65,8 +65,9 @@ private:
     template <class T> Async<T> read(std::string call, std::optional<T> answer) {
         sent.push_back(call);
         co_await onRead(call);
-        if (!answer)
+        if (!answer) {
             throw CCAPIError::badRequest("Invalid parameter");
+        }
         co_return *answer;
     }
 };
@@ -92,8 +93,9 @@ protected:
     // Keeps the requests whose call starts with `prefix` in flight until `answer` opens.
     void holdCommands(std::string prefix, std::shared_ptr<TurnSignal> answer) {
         camera->onCommand = [prefix, answer](std::string call) -> Async<void> {
-            if (call.starts_with(prefix))
+            if (call.starts_with(prefix)) {
                 co_await answer->wait();
+            }
         };
     }
     std::vector<std::string> readFailures() const { return testing::readFailures(*log); }
@@ -125,8 +127,9 @@ TEST_F(CameraZoomTest, InputIsCheckedFirstAndTheBoundsAreInclusive) {
          "That value is not one the camera takes."},
     };
     for (const bool connected : {false, true}) {
-        if (connected)
+        if (connected) {
             connect();
+        }
         for (const auto& c : refused) {
             const auto error = loop.failure(c.run());
             EXPECT_EQ(messageOf(error), c.message) << connected;
@@ -319,8 +322,9 @@ protected:
         std::vector<std::string> found;
         for (const auto& request : emulator.requests()) {
             const std::string path = request.path();
-            if (path.find("zoom") == std::string::npos)
+            if (path.find("zoom") == std::string::npos) {
                 continue;
+            }
             found.push_back(request.method + " " + path.substr(path.find("/", 7) + 1) +
                             (request.body.empty() ? "" : " " + request.body));
         }

@@ -70,8 +70,9 @@ public:
     }
 
     Async<CCAPIDeviceInformation> deviceInformation() override {
-        if (!onDeviceInformation)
+        if (!onDeviceInformation) {
             return refuse<CCAPIDeviceInformation>("deviceInformation");
+        }
         note("deviceInformation");
         return onDeviceInformation();
     }
@@ -82,8 +83,9 @@ public:
         return refuse<CCAPIEndpointListing>("listEndpoints");
     }
     Async<CCAPIEvent> pollEvent(bool continuing, std::optional<std::string> timeout) override {
-        if (!onPollEvent)
+        if (!onPollEvent) {
             return refuse<CCAPIEvent>("pollEvent");
+        }
         note(std::string("pollEvent") + (continuing ? " continue" : "") + (timeout ? " " + *timeout : ""));
         return onPollEvent();
     }
@@ -147,8 +149,9 @@ public:
         return refuse<CCAPIShootingSettings>("shootingSettings");
     }
     Async<CCAPISettingValue<std::string>> shootingSetting(std::string key) override {
-        if (!onShootingSetting)
+        if (!onShootingSetting) {
             return refuse<CCAPISettingValue<std::string>>("shootingSetting");
+        }
         note("shootingSetting " + key);
         return onShootingSetting(key);
     }

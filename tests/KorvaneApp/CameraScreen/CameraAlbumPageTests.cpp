@@ -51,11 +51,12 @@ protected:
     static void TearDownTestSuite() { card_.reset(); }
     void TearDown() override {
         // Thumbnail loads resume on the test loop after their decode: they end while it is there.
-        if (page)
+        if (page) {
             settleUntil([&] {
                 return std::ranges::none_of(page->items(), [](auto* item) { return item->loading(); }) &&
                        WorkerPool::shared().isIdle();
             });
+        }
         CameraPageTest::TearDown();
     }
 
@@ -106,9 +107,11 @@ protected:
         settleUntil([&] { return page->state().page.has_value() || page->state().failed; });
     }
     CameraAlbumItem* item(const std::string& name) const {
-        for (CameraAlbumItem* item : page->items())
-            if (item->thumbnail()->name == name)
+        for (CameraAlbumItem* item : page->items()) {
+            if (item->thumbnail()->name == name) {
                 return item;
+            }
+        }
         return nullptr;
     }
     // The card requests that name `file`.
@@ -127,8 +130,9 @@ protected:
     }
     // Every version the emulator lists the contents under answers `path` so.
     void overrideContents(const std::string& path, CameraEmulator::Override answer) {
-        for (const char* version : {"ver100", "ver110"})
+        for (const char* version : {"ver100", "ver110"}) {
             camera->override(std::string("/ccapi/") + version + "/contents/" + path, answer);
+        }
     }
     void deleteTheFolder(CameraAlbumSearch search, bool routes);
     // The page of card1 with its pictures shown (a file held by the camera then holds the card's
@@ -140,8 +144,9 @@ protected:
             return item("IMG_0001.JPG")->thumbnail()->hasPicture() &&
                    item("IMG_0003.JPG")->thumbnail()->placeholder();
         });
-        for (const char* name : {"IMG_0001.JPG", "IMG_0003.JPG"})
+        for (const char* name : {"IMG_0001.JPG", "IMG_0003.JPG"}) {
             item(name)->check()->click();
+        }
     }
     std::string cardFileBytes(const std::string& path) const {
         return testing::readText(card_->path() + "/" + path);
@@ -318,8 +323,9 @@ TEST_F(CameraAlbumPageTest, SavingSelectedFilesShowsProgressAndEndsWithTheCount)
     makePage({.storage = "card1", .filter = CameraAlbumFilter::all});
     waitForPage();
     settleUntil([&] { return item("IMG_0001.JPG")->thumbnail()->hasPicture(); });
-    for (const char* name : {"IMG_0001.JPG", "IMG_0003.JPG", "MVI_0002.MP4"})
+    for (const char* name : {"IMG_0001.JPG", "IMG_0003.JPG", "MVI_0002.MP4"}) {
         item(name)->check()->click();
+    }
     EXPECT_EQ(page->saveButton()->title(), "Save 3");
     // The first file's bytes wait until the test lets them go.
     overrideContents("card1/100EMU/IMG_0001.JPG", {.gate = "first-file"});
@@ -336,9 +342,10 @@ TEST_F(CameraAlbumPageTest, SavingSelectedFilesShowsProgressAndEndsWithTheCount)
     EXPECT_EQ(page->busyLabel()->text(), "Saved 3 photos.");
     EXPECT_TRUE(page->state().selected.empty());
     EXPECT_TRUE(page->saveButton()->isHidden());
-    for (const char* name : {"IMG_0001.JPG", "IMG_0003.JPG", "MVI_0002.MP4"})
+    for (const char* name : {"IMG_0001.JPG", "IMG_0003.JPG", "MVI_0002.MP4"}) {
         EXPECT_EQ(testing::readText(saved / name), cardFileBytes(std::string("card1/100EMU/") + name))
             << name;
+    }
     settleUntil([&] { return page->transfer()->isHidden(); });
 }
 
@@ -489,9 +496,10 @@ TEST_F(CameraAlbumPageTest, TheScreenKeepsOneAlbumPageForEverySearch) {
 // the album says it cannot read the card and offers to try again, which reads at once (the read
 // given up holds nothing up).
 TEST_F(CameraAlbumPageTest, ACameraThatStopsAnsweringIsSaidAfterTheIdleLimitWithTryAgain) {
-    for (const char* version : {"ver100", "ver110"})
+    for (const char* version : {"ver100", "ver110"}) {
         camera->override(std::string("/ccapi/") + version + "/contents",
                          {.kind = CameraEmulator::Override::Kind::silence});
+    }
     makePage();
     settleUntil([&] {
         return std::ranges::any_of(camera->requests(),
@@ -517,8 +525,9 @@ TEST_F(CameraAlbumPageTest, ACameraThatStopsAnsweringIsSaidAfterTheIdleLimitWith
     picture("camera-album-stopped-answering-light.png", AppearanceName::aqua);
     picture("camera-album-stopped-answering-dark.png", AppearanceName::darkAqua);
 
-    for (const char* version : {"ver100", "ver110"})
+    for (const char* version : {"ver100", "ver110"}) {
         camera->clearOverride(std::string("/ccapi/") + version + "/contents");
+    }
     CameraButton* tryAgain = testing::viewOf<CameraButton>(page->notice());
     ASSERT_NE(tryAgain, nullptr);
     EXPECT_EQ(tryAgain->title(), "Try again");
@@ -532,8 +541,9 @@ TEST_F(CameraAlbumPageTest, ACameraThatStopsAnsweringIsSaidAfterTheIdleLimitWith
 // A card put into the camera while the album shows none: View > Refresh (Ctrl+R) is there for the
 // album wherever the keyboard is on the screen, and reads the cards again; the page stays.
 TEST_F(CameraAlbumPageTest, RefreshReadsTheCardsAgainWhereverTheKeyboardIs) {
-    for (const char* version : {"ver100", "ver110"})
+    for (const char* version : {"ver100", "ver110"}) {
         camera->override(std::string("/ccapi/") + version + "/contents", {.body = R"({"path":[]})"});
+    }
     connectSession();
     CameraRootPages pages;
     pages.album = [&](const CameraAlbumSearch& search) { return makeAlbum(search); };
@@ -544,8 +554,9 @@ TEST_F(CameraAlbumPageTest, RefreshReadsTheCardsAgainWhereverTheKeyboardIs) {
     EXPECT_TRUE(page->cards()->isHidden());
     EXPECT_EQ(page->message()->text(), "Reading the card\u2026");
 
-    for (const char* version : {"ver100", "ver110"})
+    for (const char* version : {"ver100", "ver110"}) {
         camera->clearOverride(std::string("/ccapi/") + version + "/contents");
+    }
     EXPECT_TRUE(pressRefresh(root->header()));
     waitForPage();
     EXPECT_EQ(root->child(), page);
@@ -593,16 +604,20 @@ TEST_P(HostileCameraDownloads, AreHeldToTheFilesSizeWithTheWindowResponsiveAndTh
     }
     EXPECT_EQ(page->busyLabel()->text(), row.sentence.empty() ? "Saved 2 photos." : "Saved 1 photo.");
     std::map<std::string, std::string> expected{{"IMG_0003.JPG", cardFileBytes("card1/100EMU/IMG_0003.JPG")}};
-    if (row.sentence.empty())
+    if (row.sentence.empty()) {
         expected["IMG_0001.JPG"] = cardFileBytes("card1/100EMU/IMG_0001.JPG");
+    }
     std::map<std::string, std::string> found;
-    for (const auto& entry : fs::directory_iterator(saved.path()))
+    for (const auto& entry : fs::directory_iterator(saved.path())) {
         found[entry.path().filename().string()] = testing::readText(entry.path().string());
+    }
     EXPECT_EQ(found, expected);
     std::vector<std::string> failures;
-    for (const std::string& line : log->lines())
-        if (line.find("camera.download_failed") != std::string::npos)
+    for (const std::string& line : log->lines()) {
+        if (line.find("camera.download_failed") != std::string::npos) {
             failures.push_back(line);
+        }
+    }
     if (row.sentence.empty()) {
         EXPECT_EQ(failures, std::vector<std::string>());
     } else {
@@ -659,9 +674,11 @@ TEST_P(HostileCameraThumbnails, AreRefusedOrShownWithTheWindowResponsiveAndTheMe
             [&] {
                 QApplication::processEvents();
                 shown.clear();
-                for (CameraAlbumItem* item : page->items())
-                    if (item->thumbnail()->name.starts_with("IMG_"))
+                for (CameraAlbumItem* item : page->items()) {
+                    if (item->thumbnail()->name.starts_with("IMG_")) {
                         shown.push_back(item);
+                    }
+                }
                 return shown.size() == std::size_t(photos) &&
                        std::ranges::none_of(shown, [](CameraAlbumItem* item) { return item->loading(); });
             },
@@ -672,9 +689,10 @@ TEST_P(HostileCameraThumbnails, AreRefusedOrShownWithTheWindowResponsiveAndTheMe
     for (CameraAlbumItem* item : shown) {
         SCOPED_TRACE(item->thumbnail()->name);
         EXPECT_EQ(item->thumbnail()->hasPicture(), row.shown);
-        if (!row.shown)
+        if (!row.shown) {
             EXPECT_EQ(item->thumbnail()->placeholder(),
                       std::optional<std::string>("photo.badge.exclamationmark"));
+        }
     }
     EXPECT_EQ(row.sentence, ""); // the tile says so by its symbol, without words
 }

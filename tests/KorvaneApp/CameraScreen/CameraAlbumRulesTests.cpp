@@ -23,8 +23,9 @@ CameraAlbumState readCard(CameraAlbumSearch search = {}) {
 
 CameraAlbumPage pageOf(std::vector<std::string> ids, int hidden = 0) {
     CameraAlbumPage page{.page = 1, .totalPages = 1, .hiddenCount = hidden};
-    for (auto& id : ids)
+    for (auto& id : ids) {
         page.items.push_back({.contentId = id, .name = id, .kind = CameraMediaKind::photo});
+    }
     return page;
 }
 
@@ -33,8 +34,9 @@ TEST(CameraAlbumRulesTest, CardLabelsNameNumberedCardsOnly) {
         {"card1", "Card 1"}, {"CARD12", "Card 12"}, {"Card2", "Card 2"},    {"SD", "SD"},
         {"card", "card"},    {"cardA", "cardA"},    {"mycard1", "mycard1"}, {"card1x", "card1x"},
     };
-    for (const auto& [name, label] : cases)
+    for (const auto& [name, label] : cases) {
         EXPECT_EQ(CameraAlbumRules::cardLabel(name), label) << name;
+    }
 }
 
 TEST(CameraAlbumRulesTest, KeyTakesTheFirstCardAndTheFirstOfferedFolder) {
@@ -189,8 +191,9 @@ TEST(CameraAlbumRulesTest, OnlyContentEventsReload) {
     added.addedContents = {"x"};
     deleted.deletedContents = {"x"};
     formatted.cardFormatted = true;
-    for (const auto* notice : {&added, &deleted, &formatted})
+    for (const auto* notice : {&added, &deleted, &formatted}) {
         EXPECT_TRUE(CameraAlbumState::eventReloads(*notice));
+    }
 }
 
 TEST(CameraAlbumRulesTest, Texts) {

@@ -16,9 +16,10 @@ TEST(CameraConnectFormTest, ThePortKeepsItsDigitsAndFollowsTheSchemeOnlyWhileADe
         const char* after;
     };
     for (const auto& c : {Case{true, "8080", "443"}, Case{false, "443", "8080"}, Case{true, "8443", "8443"},
-                          Case{false, "8443", "8443"}, Case{true, "", "443"}, Case{false, "", "8080"}})
+                          Case{false, "8443", "8443"}, Case{true, "", "443"}, Case{false, "", "8080"}}) {
         EXPECT_EQ(CameraConnectForm::portAfterSchemeChange(c.https, c.before), c.after)
             << c.before << (c.https ? " to HTTPS" : " to HTTP");
+    }
 }
 
 TEST(CameraConnectFormTest, SubmittingSendsTheTrimmedHostAndTheLoginAsTyped) {

@@ -53,9 +53,11 @@ protected:
     // The row's buttons in order (the kit's views declare no meta-object of their own).
     CameraButton* button(QWidget* row, int index) const {
         std::vector<CameraButton*> buttons;
-        for (QWidget* view : row->findChildren<QWidget*>())
-            if (auto* found = dynamic_cast<CameraButton*>(view))
+        for (QWidget* view : row->findChildren<QWidget*>()) {
+            if (auto* found = dynamic_cast<CameraButton*>(view)) {
                 buttons.push_back(found);
+            }
+        }
         return buttons.at(static_cast<std::size_t>(index));
     }
     bool connected() const { return model->state().phase == CameraPhase::connected; }
@@ -85,8 +87,9 @@ TEST_F(CameraConnectPageTest, ThePortKeepsItsDigitsAndFollowsHTTPS) {
         QTest::mouseClick(https, Qt::LeftButton);
         EXPECT_TRUE(https->isOn());
         EXPECT_EQ(port->text(), c.on) << c.port.toStdString();
-        if (c.port.isEmpty())
+        if (c.port.isEmpty()) {
             port->clear();
+        }
         QTest::mouseClick(https, Qt::LeftButton);
         EXPECT_EQ(port->text(), c.off) << c.port.toStdString();
     }
@@ -132,10 +135,11 @@ TEST_F(CameraConnectPageTest, AFailureReachesTheNoticeAndTheErrorCentre) {
         ASSERT_FALSE(errors.notices().empty()) << c.port;
         const std::string reported = errors.notices().back().message;
         EXPECT_EQ(page->notice()->isVisible(), c.notice) << reported;
-        if (c.notice)
+        if (c.notice) {
             EXPECT_EQ(page->notice()->message(), model->state().message.value_or(""));
-        else
+        } else {
             EXPECT_EQ(reported, "Enter a port from 1 to 65535.");
+        }
         EXPECT_TRUE(page->connectButton()->isEnabled());
     }
 }
@@ -210,9 +214,10 @@ TEST_F(CameraConnectPageTest, RowsStayUnlessTheirListOrConnectingChanges) {
     // Connecting flips: every Connect button is made anew, disabled, and the trash stays enabled.
     // The camera holds its device information until the rows have been looked at, so the
     // connection cannot end first.
-    for (const char* version : {"ver100", "ver110"})
+    for (const char* version : {"ver100", "ver110"}) {
         emulator.override(std::string("/ccapi/") + version + "/deviceinformation",
                           {.times = 1, .gate = "held"});
+    }
     QTest::mouseClick(button(foundRow, 0), Qt::LeftButton);
     ASSERT_TRUE(page->busy());
     ASSERT_TRUE(emulator.waitForRequest(
@@ -237,15 +242,18 @@ protected:
 
     // The camera's confirm sheet up over the screen, if one is.
     CameraConfirmSheet* sheetUp() {
-        for (CameraConfirmSheet* sheet : testing::viewsOf<CameraConfirmSheet>(&ground))
-            if (sheet->isVisible())
+        for (CameraConfirmSheet* sheet : testing::viewsOf<CameraConfirmSheet>(&ground)) {
+            if (sheet->isVisible()) {
                 return sheet;
+            }
+        }
         return nullptr;
     }
     static std::vector<std::string> labelTexts(const QWidget* view) {
         std::vector<std::string> out;
-        for (const Label* label : testing::viewsOf<Label>(view))
+        for (const Label* label : testing::viewsOf<Label>(view)) {
             out.push_back(label->text());
+        }
         return out;
     }
     void picture(const char* name, AppearanceName appearance, QWidget* view) {

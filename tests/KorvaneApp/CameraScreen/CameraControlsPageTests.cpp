@@ -25,15 +25,17 @@ protected:
         for (const auto& [suffix, body] : endpoints) {
             listing.push_back(
                 {.version = "ver100", .suffix = suffix, .get = true, .post = true, .put = true, .del = true});
-            if (!body.empty())
+            if (!body.empty()) {
                 emulator.override("/ccapi/ver100/" + suffix, {.body = body, .times = 1});
+            }
         }
         emulator.setEndpoints(std::move(listing));
     }
     void makePage(bool connected = true) {
         makeModel();
-        if (connected)
+        if (connected) {
             connect();
+        }
         page = new CameraControlsPage(
             errors, model,
             [this](QWidget*, CameraConfirmation question, std::function<Async<void>()> action) {
@@ -41,8 +43,9 @@ protected:
             });
         show(page);
         settleUntil([&] { return page->data().has_value() || page->failure().has_value(); });
-        if (connected)
+        if (connected) {
             ASSERT_TRUE(page->data()) << page->failure().value_or("");
+        }
     }
     Async<bool> answer(CameraConfirmation question, std::function<Async<void>()> action) {
         questions.push_back(question);
@@ -59,22 +62,29 @@ protected:
     // The page's view of that class and accessibility label (the kit's views declare no
     // meta-object of their own, so they are told apart by their C++ class).
     template <class T> T* find(const std::string& title) const {
-        for (QWidget* view : page->findChildren<QWidget*>())
-            if (auto* found = dynamic_cast<T*>(view); found && view->accessibleName().toStdString() == title)
+        for (QWidget* view : page->findChildren<QWidget*>()) {
+            if (auto* found = dynamic_cast<T*>(view);
+                found && view->accessibleName().toStdString() == title) {
                 return found;
+            }
+        }
         return nullptr;
     }
     CameraTextRow* textRow(const std::string& title) const {
-        for (QWidget* view : page->findChildren<QWidget*>())
+        for (QWidget* view : page->findChildren<QWidget*>()) {
             if (auto* row = dynamic_cast<CameraTextRow*>(view);
-                row && row->field()->accessibleName().toStdString() == title)
+                row && row->field()->accessibleName().toStdString() == title) {
                 return row;
+            }
+        }
         return nullptr;
     }
     CameraButton* buttonTitled(const std::string& title) const {
-        for (QWidget* view : page->findChildren<QWidget*>())
-            if (auto* button = dynamic_cast<CameraButton*>(view); button && button->title() == title)
+        for (QWidget* view : page->findChildren<QWidget*>()) {
+            if (auto* button = dynamic_cast<CameraButton*>(view); button && button->title() == title) {
                 return button;
+            }
+        }
         return nullptr;
     }
     std::size_t readsOf(const std::string& suffix) const {
@@ -131,8 +141,9 @@ TEST_F(CameraControlsPageTest, AFileNamePartIsUpperCasedAndChecked) {
         settle();
         EXPECT_EQ(row->field()->text(), c.shown);
         EXPECT_EQ(row->problem()->isVisible(), !c.problem.empty()) << c.typed.toStdString();
-        if (!c.problem.empty())
+        if (!c.problem.empty()) {
             EXPECT_EQ(row->problem()->text(), c.problem);
+        }
         EXPECT_EQ(row->saveButton()->isEnabled(), c.problem.empty()) << c.typed.toStdString();
     }
 }
@@ -225,9 +236,11 @@ TEST_F(CameraControlsPageTest, CleaningAsksFirstOnlyWhenTheCameraTurnsOffAfterwa
     // Turning off afterwards asks first; declined, the camera is left alone.
     confirms = false;
     QWidget* turnOff = nullptr;
-    for (QWidget* view : page->findChildren<QWidget*>())
-        if (auto* row = dynamic_cast<CameraSwitchRow*>(view))
+    for (QWidget* view : page->findChildren<QWidget*>()) {
+        if (auto* row = dynamic_cast<CameraSwitchRow*>(view)) {
             turnOff = row->toggle();
+        }
+    }
     ASSERT_TRUE(turnOff);
     QTest::mouseClick(turnOff, Qt::LeftButton);
     QTest::mouseClick(buttonTitled("Clean now"), Qt::LeftButton);

@@ -9,8 +9,9 @@ namespace {
 
 std::vector<std::string> sectionTitles(const std::vector<CameraControlSection>& sections) {
     std::vector<std::string> titles;
-    for (const auto& section : sections)
+    for (const auto& section : sections) {
         titles.push_back(section.title);
+    }
     return titles;
 }
 

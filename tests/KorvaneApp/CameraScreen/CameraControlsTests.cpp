@@ -239,10 +239,12 @@ TEST_F(CameraControlsTest, AStepperAsksForAStepWithinTheRange) {
         stepper.minus()->click();
         stepper.plus()->click();
         std::vector<std::int64_t> expected;
-        if (c.minus)
+        if (c.minus) {
             expected.push_back(*c.down);
-        if (c.plus)
+        }
+        if (c.plus) {
             expected.push_back(*c.up);
+        }
         EXPECT_EQ(asked, expected) << c.what;
     }
     EXPECT_EQ(stepper.minus()->title(), "\u2212");

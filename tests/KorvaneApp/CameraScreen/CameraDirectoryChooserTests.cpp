@@ -97,8 +97,9 @@ TEST_F(CameraDirectoryChooserTest, TheFolderChosenOnTheActiveOrMainWindowOrOnIts
             press(chooser, QDialogButtonBox::Cancel);
         } else {
             chooser->setDirectory(QString::fromStdString(photos));
-            if (c.place == Place::activeWindow)
+            if (c.place == Place::activeWindow) {
                 takePictures(chooser);
+            }
             press(chooser, QDialogButtonBox::Open);
         }
         EXPECT_EQ(loop.run(task), c.answer) << c.what;

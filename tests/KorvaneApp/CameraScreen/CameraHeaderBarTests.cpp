@@ -30,9 +30,11 @@ protected:
         bar->onRoute = [this](const CameraRoute& route) { sent.push_back(route); };
     }
     QAction* menuItem(const char* title) const {
-        for (QAction* action : bar->menu()->actions())
-            if (action->text() == title)
+        for (QAction* action : bar->menu()->actions()) {
+            if (action->text() == title) {
                 return action;
+            }
+        }
         return nullptr;
     }
 

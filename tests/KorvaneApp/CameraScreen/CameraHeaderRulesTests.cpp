@@ -15,8 +15,9 @@ TEST(CameraHeaderRulesTest, TheRouteSelectsItsTabAndTabsAndMenuTitlesGiveTheirRo
         {CameraRoute::info(), 2},      {CameraRoute::home(), -1},       {CameraRoute::settings(), -1},
         {CameraRoute::controls(), -1},
     };
-    for (const auto& [route, index] : routes)
+    for (const auto& [route, index] : routes) {
         EXPECT_EQ(H::tabIndex(route), index) << static_cast<int>(route.page);
+    }
 
     EXPECT_EQ(H::tabRoute(1), CameraRoute::album({})) << "the card of no particular folder";
     EXPECT_EQ(H::tabRoute(0), CameraRoute::live());

@@ -35,8 +35,9 @@ public:
 
 std::vector<std::string> texts(const QWidget* view, const QString& name = {}) {
     std::vector<std::string> out;
-    for (const Label* label : korvane::testing::viewsOf<Label>(view, name))
+    for (const Label* label : korvane::testing::viewsOf<Label>(view, name)) {
         out.push_back(label->text());
+    }
     return out;
 }
 
@@ -70,13 +71,15 @@ protected:
     }
     void TearDown() override {
         delete page.data();
-        if (!model)
+        if (!model) {
             return;
+        }
         // The session ends while its poll waits: the poll ends as the cancelled request it is.
         auto ended = spawn(loop, [model = model]() -> Async<void> { co_await model->shutdown(); });
         loop.runUntilIdle();
-        if (camera->poll)
+        if (camera->poll) {
             camera->poll->resumeThrowing(std::make_exception_ptr(CancellationError()));
+        }
         loop.run(ended);
     }
     // The camera's next event, as the answer of the poll that waits for it.
@@ -116,8 +119,9 @@ TEST_F(CameraHubPageTest, NamesTheCameraWithItsBatteryAndRebuildsOnlyForThem) {
     EXPECT_EQ(texts(badge, QStringLiteral("batteryText")), std::vector<std::string>{"80%"});
     EXPECT_EQ(badge->accessibleName(), QStringLiteral("Battery 80%"));
     std::vector<std::string> titles;
-    for (const CameraHubCard* card : cards())
+    for (const CameraHubCard* card : cards()) {
         titles.push_back(card->accessibleName().toStdString());
+    }
     EXPECT_EQ(titles, (std::vector<std::string>{"Live View", "Shooting Settings", "Camera Info",
                                                 "Camera Controls", "Album"}));
 

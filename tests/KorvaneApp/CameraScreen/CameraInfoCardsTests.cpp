@@ -10,8 +10,9 @@ const Text::Locale english = Text::Locale::named("en_US");
 
 std::vector<std::string> titles(const std::vector<CameraMetric>& cards) {
     std::vector<std::string> out;
-    for (const auto& card : cards)
+    for (const auto& card : cards) {
         out.push_back(card.title);
+    }
     return out;
 }
 

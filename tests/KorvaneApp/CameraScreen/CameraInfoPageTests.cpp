@@ -27,8 +27,9 @@ using namespace std::chrono_literals;
 
 std::vector<std::string> texts(const QWidget* view, const QString& name = {}) {
     std::vector<std::string> out;
-    for (const Label* label : korvane::testing::viewsOf<Label>(view, name))
+    for (const Label* label : korvane::testing::viewsOf<Label>(view, name)) {
         out.push_back(label->text());
+    }
     return out;
 }
 
@@ -63,8 +64,9 @@ protected:
     }
     void TearDown() override {
         delete page.data();
-        if (model)
+        if (model) {
             loop.run(model->shutdown(), 20s);
+        }
     }
     bool settle(const std::function<bool()>& done) { return loop.runUntil(done, 20s); }
     QWidget* section() const { return page->findChild<QWidget*>(QStringLiteral("endpointsSection")); }
@@ -96,8 +98,9 @@ TEST_F(CameraInfoPageTest, ReadsTheCameraThenItsEndpointsOnce) {
     EXPECT_TRUE(shows(views[0], "Live status read from the camera."));
     EXPECT_NE(korvane::testing::viewOf<CameraButton>(views[0]), nullptr);
     std::vector<std::string> facts;
-    for (const auto* card : korvane::testing::viewsOf<CameraMetricCard>(views[1]))
+    for (const auto* card : korvane::testing::viewsOf<CameraMetricCard>(views[1])) {
         facts.push_back(card->accessibleName().toStdString());
+    }
     EXPECT_NE(std::ranges::find(facts, "Model, Loopback Camera"), facts.end());
     EXPECT_NE(std::ranges::find(facts, "Lens, Test Zoom 24-70mm"), facts.end());
     EXPECT_NE(std::ranges::find(facts, "Connection, " + emulator->address() + ":" +
@@ -168,8 +171,9 @@ TEST_F(CameraInfoPageTest, AFailedEndpointReadShowsItsNoticeAndTheNextExpandTrie
     start();
     ASSERT_TRUE(settle([&] { return !page->loading(); }));
     // The listing's first answer is a server error, wherever the client asks for it.
-    for (const char* path : {"/ccapi/ver100/topurlfordev", "/ccapi/", "/ccapi"})
+    for (const char* path : {"/ccapi/ver100/topurlfordev", "/ccapi/", "/ccapi"}) {
         emulator->override(path, {.status = 500, .times = 1});
+    }
     page->endpointsDisclosure()->click();
     ASSERT_TRUE(settle([&] { return !page->diagnosticsLoading(); }));
     ASSERT_TRUE(page->diagnosticsError());
@@ -202,8 +206,9 @@ TEST(CameraInfoCardViews, MetricCardsSayTheFactsAndTheirDetails) {
         auto* card = dynamic_cast<CameraMetricCard*>(view);
         ASSERT_NE(card, nullptr);
         std::vector<std::string> labels;
-        for (const Label* label : card->labels())
+        for (const Label* label : card->labels()) {
             labels.push_back(label->text());
+        }
         cards.push_back(labels);
         announced.push_back(card->accessibleName().toStdString());
         delete card;
@@ -235,14 +240,18 @@ TEST(CameraInfoCardViews, StorageCardsShowFreeSpaceFullnessAndItems) {
     for (const auto& c : cases) {
         std::unique_ptr<CameraCardView> card(CameraInfoPage::storageCard(c.storage, c.recording));
         std::vector<std::string> shown;
-        for (const char* name : {"title", "value", "items"})
-            for (const Label* label : korvane::testing::viewsOf<Label>(card.get(), QString::fromLatin1(name)))
+        for (const char* name : {"title", "value", "items"}) {
+            for (const Label* label :
+                 korvane::testing::viewsOf<Label>(card.get(), QString::fromLatin1(name))) {
                 shown.push_back(label->text());
+            }
+        }
         EXPECT_EQ(shown, c.texts) << c.storage.name;
         auto* meter = korvane::testing::viewOf<CameraMeterView>(card.get());
         ASSERT_EQ(meter != nullptr, c.meter) << c.storage.name;
-        if (meter)
+        if (meter) {
             EXPECT_EQ(meter->accessibleName().toStdString(), c.meterLabel);
+        }
     }
 }
 

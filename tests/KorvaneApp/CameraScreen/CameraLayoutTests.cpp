@@ -67,8 +67,9 @@ TEST_F(CameraLayoutTest, FlowBreaksLinesByWidth) {
     view.layout()->activate();
     EXPECT_EQ(third->geometry(), QRect(0, 38, 120, 10));
     EXPECT_EQ(view.contentHeight(), 48);
-    for (QWidget* item : view.items())
+    for (QWidget* item : view.items()) {
         item->hide();
+    }
     EXPECT_EQ(view.heightForWidth(300), 0);
 }
 
@@ -96,8 +97,9 @@ TEST_F(CameraLayoutTest, ACardSeparatesItsRows) {
     card.layout()->activate();
     card.stack()->layout()->activate();
     EXPECT_EQ(card.stack()->geometry(), QRect(14, 4, 272, 192)) << "the stack sits inside the insets";
-    for (QWidget* row : second)
+    for (QWidget* row : second) {
         EXPECT_EQ(row->width(), 272);
+    }
 }
 
 // Cells go `columns` to a line, the last filled up with empty cells, all of one width.
@@ -108,8 +110,9 @@ TEST_F(CameraLayoutTest, AGridCutsItsViewsIntoEqualLines) {
     EXPECT_TRUE(cameraGridLines(0, 3).empty());
 
     std::vector<QWidget*> views;
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 7; ++i) {
         views.push_back(block(i == 0 ? 40 : 10 * i, 20));
+    }
     for (QWidget* view : views) {
         view->setMinimumSize(0, 20);
         view->setMaximumSize(QWIDGETSIZE_MAX, 20);
@@ -122,8 +125,9 @@ TEST_F(CameraLayoutTest, AGridCutsItsViewsIntoEqualLines) {
     EXPECT_FALSE(layout->itemAtPosition(2, 1));
     grid->resize(372, 200);
     layout->activate();
-    for (QWidget* view : views)
+    for (QWidget* view : views) {
         EXPECT_EQ(view->width(), 116);
+    }
     std::unique_ptr<QWidget> none(makeCameraGrid({}, 3));
     EXPECT_FALSE(none->layout());
 }

@@ -22,13 +22,17 @@ protected:
     }
     std::vector<std::string> bodiesSentTo(const std::string& suffix) const {
         std::vector<std::string> bodies;
-        for (const auto& write : emulator.writes())
-            if (write.target.ends_with(suffix))
+        for (const auto& write : emulator.writes()) {
+            if (write.target.ends_with(suffix)) {
                 bodies.push_back(write.body);
-        for (const auto& request : emulator.requests())
+            }
+        }
+        for (const auto& request : emulator.requests()) {
             if (request.method == "POST" && request.target.ends_with(suffix) &&
-                std::ranges::none_of(bodies, [&](const std::string& body) { return body == request.body; }))
+                std::ranges::none_of(bodies, [&](const std::string& body) { return body == request.body; })) {
                 bodies.push_back(request.body);
+            }
+        }
         return bodies;
     }
     std::size_t requestsTo(const std::string& suffix, const std::string& method) const {

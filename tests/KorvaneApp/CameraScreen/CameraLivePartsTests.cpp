@@ -20,8 +20,9 @@ CameraSettingSnapshot texts(std::string value, std::vector<std::string> ability)
 
 std::vector<std::pair<std::string, bool>> itemsOf(QMenu* menu) {
     std::vector<std::pair<std::string, bool>> items;
-    for (QAction* action : menu->actions())
+    for (QAction* action : menu->actions()) {
         items.emplace_back(action->text().toStdString(), action->isChecked());
+    }
     return items;
 }
 

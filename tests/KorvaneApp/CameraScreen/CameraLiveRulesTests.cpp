@@ -143,8 +143,9 @@ TEST(CameraLiveRulesTest, BadgeTextsAndOverlayColours) {
     EXPECT_NEAR(translucent.alphaF(), 0.35, 0.01);
     EXPECT_EQ(cameraColor("rgba( 1 , x, 2, 3, 0.5)"),
               QColor::fromRgbF(1 / 255.f, 2 / 255.f, 3 / 255.f, 0.5f));
-    for (const char* unreadable : {"#12345", "#zzzzzz", "rgb(1, 2, 3)", "white", ""})
+    for (const char* unreadable : {"#12345", "#zzzzzz", "rgb(1, 2, 3)", "white", ""}) {
         EXPECT_EQ(cameraColor(unreadable), QColor(Qt::white)) << unreadable;
+    }
 }
 
 } // namespace

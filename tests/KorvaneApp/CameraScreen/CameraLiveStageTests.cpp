@@ -43,8 +43,9 @@ TEST_F(CameraLiveStageTest, AClickPicksTheFramePixelUnderItAndTheBarsPickNothing
     // A square frame stands in bars 100 points wide at either side.
     picks.clear();
     stage.showFrame(frameOf(1000, 1000));
-    for (const QPoint point : {QPoint(50, 200), QPoint(99, 0), QPoint(501, 399), QPoint(590, 10)})
+    for (const QPoint point : {QPoint(50, 200), QPoint(99, 0), QPoint(501, 399), QPoint(590, 10)}) {
         QTest::mouseClick(&stage, Qt::LeftButton, {}, point);
+    }
     EXPECT_TRUE(picks.empty());
     QTest::mouseClick(&stage, Qt::LeftButton, {}, QPoint(100, 1));
     QTest::mouseClick(&stage, Qt::LeftButton, {}, QPoint(500, 400));
@@ -66,8 +67,9 @@ TEST_F(CameraLiveStageTest, TheBadgesShowWhatTheyAreHanded) {
     CameraLiveViewStage stage;
     const std::vector<CameraHUDBadge*> all{stage.rec(),   stage.held(),      stage.battery(),
                                            stage.shots(), stage.movieTime(), stage.level()};
-    for (CameraHUDBadge* badge : all)
+    for (CameraHUDBadge* badge : all) {
         EXPECT_TRUE(badge->isHidden());
+    }
     EXPECT_TRUE(stage.histogram()->isHidden());
 
     stage.showStatus(true, true, CameraRecordable{.stillImage = 1200, .movieDuration = 65});

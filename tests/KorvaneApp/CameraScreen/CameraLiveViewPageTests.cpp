@@ -38,8 +38,9 @@ std::string livePicture(int width, int height) {
     painter.end();
     Bitmap bitmap{.width = width, .height = height, .layout = Bitmap::Layout::rgb, .pixels = {}};
     bitmap.pixels.reserve(static_cast<std::size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y)
+    for (int y = 0; y < height; ++y) {
         bitmap.pixels.insert(bitmap.pixels.end(), image.constScanLine(y), image.constScanLine(y) + width * 3);
+    }
     return ImageFile::jpegData(bitmap).value();
 }
 
@@ -48,23 +49,27 @@ protected:
     // The emulator lists these endpoints, and the shooting settings when given.
     void offer(const std::vector<std::string>& suffixes, const std::string& settings = {}) {
         std::vector<std::pair<std::string, std::string>> endpoints;
-        for (const std::string& suffix : suffixes)
+        for (const std::string& suffix : suffixes) {
             endpoints.emplace_back(suffix, "");
-        if (!settings.empty())
+        }
+        if (!settings.empty()) {
             endpoints.emplace_back("shooting/settings", settings);
+        }
         offerEndpoints(endpoints);
     }
     void makePage(CameraEmulator::LiveView liveView = {}) {
-        if (liveView.pictures.empty())
+        if (liveView.pictures.empty()) {
             liveView.pictures = {livePicture(1920, 1280)};
+        }
         emulator.setLiveView(std::move(liveView));
         makeModel();
         connect();
         page = new CameraLiveViewPage(errors, model);
-        if (ground.layout())
+        if (ground.layout()) {
             ground.layout()->addWidget(page); // a second page on the same ground
-        else
+        } else {
             show(page, 1100, 760);
+        }
         settleWindow();
     }
     std::size_t streamsOpened() const {
@@ -96,14 +101,16 @@ protected:
     // Takes the page away and waits for the live-view stop it asks for on its way out.
     void closePage() {
         delete page.data();
-        if (model)
+        if (model) {
             settleUntil([&] { return !model->liveViewRequest() || model->liveViewRequest()->isFinished(); });
+        }
     }
     bool hasFrame() const { return page && !page->stage()->picture().isNull(); }
     std::vector<std::string> messages() const {
         std::vector<std::string> out;
-        for (const auto& notice : errors.notices())
+        for (const auto& notice : errors.notices()) {
             out.push_back(notice.message);
+        }
         return out;
     }
 
@@ -183,10 +190,12 @@ TEST_F(CameraLiveViewPageTest, OverlaysAndStreamSizeChangesRestartTheStream) {
     ASSERT_EQ(streamsOpened(), 1u);
     const auto lastStream = [&] {
         std::string target;
-        for (const auto& request : emulator.requests())
+        for (const auto& request : emulator.requests()) {
             if (request.method == "GET" && request.target.find("shooting/liveview/") != std::string::npos &&
-                request.target.find("flip") == std::string::npos)
+                request.target.find("flip") == std::string::npos) {
                 target = request.target;
+            }
+        }
         return target;
     };
     EXPECT_NE(lastStream().find("scrolldetail"), std::string::npos) << lastStream();
@@ -285,8 +294,9 @@ TEST_F(CameraLiveViewPageTest, RecordShowsOnlyInMovieModeWithTheCapability) {
     for (const Case c : {Case{"with the record button", true}, Case{"without it", false}}) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> endpoints{"shooting/control/moviemode"};
-        if (c.record)
+        if (c.record) {
             endpoints.push_back("shooting/control/recbutton");
+        }
         offer(endpoints);
         makePage();
         ASSERT_FALSE(page->movieModeRow()->isHidden());
@@ -404,10 +414,12 @@ TEST_F(CameraLiveViewPageTest, WithoutShootingSettingsTheSectionHasNoHeading) {
     settleUntil([&] { return emulator.heldPolls() >= 1; });
     EXPECT_TRUE(page->settings().empty());
     EXPECT_TRUE(page->settingsHeading()->isHidden());
-    for (const auto& [key, stepper] : page->steppers())
+    for (const auto& [key, stepper] : page->steppers()) {
         EXPECT_TRUE(stepper->isHidden()) << key;
-    for (const auto& [key, fact] : page->facts())
+    }
+    for (const auto& [key, fact] : page->facts()) {
         EXPECT_TRUE(fact->isHidden()) << key;
+    }
     EXPECT_FALSE(page->allSettings()->isHidden());
     ground.resize(1200, 800);
     picture("camera-live-no-settings-light.png", AppearanceName::aqua);
@@ -471,8 +483,9 @@ TEST_P(HostileLiveViewFrames, AreDroppedOrShownWithTheWindowResponsiveAndTheMemo
     CameraEmulator::LiveView liveView;
     liveView.pictures =
         row.shown ? std::vector<std::string>{picture.bytes} : std::vector<std::string>(5, picture.bytes);
-    if (!row.shown)
+    if (!row.shown) {
         liveView.pictures.push_back(next);
+    }
     liveView.frames = liveView.pictures.size();
     offer({});
     {
@@ -509,9 +522,11 @@ TEST_P(HostileLiveViewStreams, AreDecodedAtTheScreensRateAndSizeWithTheWindowRes
     const testing::HostileLiveViewStream& row = GetParam();
     CameraEmulator::LiveView liveView = row.liveView();
     std::vector<CameraEmulator::Endpoint> plain;
-    for (const CameraEmulator::Endpoint& endpoint : CameraEmulator::defaultEndpoints())
-        if (endpoint.suffix != "shooting/liveview/scrolldetail")
+    for (const CameraEmulator::Endpoint& endpoint : CameraEmulator::defaultEndpoints()) {
+        if (endpoint.suffix != "shooting/liveview/scrolldetail") {
             plain.push_back(endpoint);
+        }
+    }
     emulator.setEndpoints(std::move(plain));
     double seconds = 0;
     {

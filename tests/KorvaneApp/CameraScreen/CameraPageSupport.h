@@ -49,16 +49,18 @@ protected:
 
     void SetUp() override { emulator.setEndpoints(CameraEmulator::defaultEndpoints()); }
     void TearDown() override {
-        if (model)
+        if (model) {
             loop.run(model->shutdown(), std::chrono::seconds(20));
+        }
     }
 
     // The model, its session's dependencies adjusted by `adjust`.
     void makeModel(const std::function<void(CameraService::Dependencies&)>& adjust = {}) {
         auto dependencies = sessionDependencies(
             [](const CameraClientOptions& options) { return makeClient(options); }, clock);
-        if (adjust)
+        if (adjust) {
             adjust(dependencies);
+        }
         // The application's decoder on the worker pool and the continuous clock, counting its
         // decodes.
         auto decoder =
@@ -89,8 +91,9 @@ protected:
         for (const auto& [suffix, body] : endpoints) {
             listing.push_back(
                 {.version = "ver100", .suffix = suffix, .get = true, .post = true, .put = true, .del = true});
-            if (!body.empty())
+            if (!body.empty()) {
                 emulator.override("/ccapi/ver100/" + suffix, {.body = body});
+            }
         }
         emulator.setEndpoints(std::move(listing));
     }

@@ -46,8 +46,9 @@ TEST_F(CameraPageTest, TheColumnIsCentredAndHeldToThePagesLimit) {
         {1300, 1100, {100, 1100}}, {600, 1100, {32, 536}}, {1300, 760, {270, 760}},
         {1164, 1100, {32, 1100}},  {40, 1100, {32, 0}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(CameraPageColumn::in(c.document, c.limit), c.column) << c.document << " in " << c.limit;
+    }
 
     // The same on a page, where a subclass's limit applies without anything else changing.
     struct PageCase {
@@ -68,8 +69,9 @@ TEST_F(CameraPageTest, TheColumnIsCentredAndHeldToThePagesLimit) {
         settle(page.get());
         EXPECT_EQ(page->stack()->geometry(), c.column) << c.width;
         EXPECT_EQ(page->document()->height(), 24 + c.column.height() + 32) << c.width;
-        for (QWidget* view : page->arrangedViews())
+        for (QWidget* view : page->arrangedViews()) {
             EXPECT_EQ(view->width(), c.column.width()) << "every row spans the column";
+        }
     }
 }
 
@@ -157,8 +159,9 @@ TEST_F(CameraPageTest, AStateViewHoldsWhatItIsGiven) {
     };
     for (const auto& c : cases) {
         std::vector<QWidget*> actions;
-        for (int i = 0; i < c.actions; ++i)
+        for (int i = 0; i < c.actions; ++i) {
             actions.push_back(new QWidget());
+        }
         std::unique_ptr<QWidget> view(makeCameraStateView(c.symbol, c.title, c.detail, actions, c.loading));
         EXPECT_EQ(view->accessibleName().toStdString(), c.label);
         EXPECT_EQ(Accessibility::traits(view.get())->role, QAccessible::Grouping);
@@ -168,8 +171,9 @@ TEST_F(CameraPageTest, AStateViewHoldsWhatItIsGiven) {
                                   }) != c.parts.end();
             EXPECT_EQ(view->findChild<QWidget*>(part) != nullptr, expected) << part << " in " << c.label;
         }
-        for (QWidget* action : actions)
+        for (QWidget* action : actions) {
             EXPECT_TRUE(view->isAncestorOf(action));
+        }
     }
 }
 

@@ -40,8 +40,9 @@ protected:
 
     void makeScreen() {
         std::vector<std::pair<std::string, std::string>> endpoints;
-        for (const auto& [flag, path] : CameraCapabilities::endpointPaths())
+        for (const auto& [flag, path] : CameraCapabilities::endpointPaths()) {
             endpoints.emplace_back(std::string(path), "");
+        }
         offerEndpoints(endpoints);
         makeModel();
         const auto confirm = [](QWidget*, CameraConfirmation,
@@ -68,11 +69,13 @@ protected:
     // The top-level widgets on screen besides the test's window, by class and title.
     std::vector<std::string> strayWindows() const {
         std::vector<std::string> stray;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->isVisible() && top != &ground)
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top != &ground) {
                 stray.push_back(std::string(top->metaObject()->className()) + " \"" +
                                 top->windowTitle().toStdString() + "\" " + std::to_string(top->width()) +
                                 "x" + std::to_string(top->height()));
+            }
+        }
         return stray;
     }
 

@@ -60,8 +60,9 @@ protected:
         photo = listed.items[2].contentId;
     }
     void TearDown() override {
-        if (PreviewWindow::exists())
+        if (PreviewWindow::exists()) {
             PreviewWindow::shared().close();
+        }
         delete page.data();
         CameraPageTest::TearDown();
     }
@@ -70,8 +71,9 @@ protected:
     void open(const std::string& id, const std::function<void()>& prepare = {}) {
         page = new CameraPhotoDetailPage(errors, model, id);
         page->writePreview = [this](std::string_view bytes) { return previews.write(bytes); };
-        if (prepare)
+        if (prepare) {
             prepare();
+        }
         if (ground.layout()) {
             ground.layout()->addWidget(page);
             settle();
@@ -89,25 +91,31 @@ protected:
     template <class F> void run(Async<F> work) { loop.run(std::move(work), std::chrono::seconds(20)); }
 
     CameraButton* button(const std::string& title) const {
-        for (CameraButton* found : viewsOf<CameraButton>(page))
-            if (found->title() == title || found->accessibleName().toStdString() == title)
+        for (CameraButton* found : viewsOf<CameraButton>(page)) {
+            if (found->title() == title || found->accessibleName().toStdString() == title) {
                 return found;
+            }
+        }
         return nullptr;
     }
     CameraToggleButton* toggle(const std::string& title) const {
-        for (CameraToggleButton* found : viewsOf<CameraToggleButton>(page))
-            if (found->text().toStdString() == title)
+        for (CameraToggleButton* found : viewsOf<CameraToggleButton>(page)) {
+            if (found->text().toStdString() == title) {
                 return found;
+            }
+        }
         return nullptr;
     }
     std::optional<CameraEmulator::CardFile> file() const { return emulator.cardFile(photoFile); }
     // Requests for a preview of `name` of that kind.
     std::size_t previewRequests(const std::string& name, const std::string& kind) const {
         std::size_t count = 0;
-        for (const auto& request : emulator.requests())
+        for (const auto& request : emulator.requests()) {
             if (request.target.find(name) != std::string::npos &&
-                request.target.find("kind=" + kind) != std::string::npos)
+                request.target.find("kind=" + kind) != std::string::npos) {
                 ++count;
+            }
+        }
         return count;
     }
 
@@ -281,12 +289,16 @@ TEST_F(CameraPhotoPageTest, BackAndDeleteReturnToTheAlbumWithAnEmptySearch) {
     button("Delete")->click();
     settle();
     std::vector<CameraConfirmSheet*> sheets;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* sheet = dynamic_cast<CameraConfirmSheet*>(window); sheet && sheet->isVisible())
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* sheet = dynamic_cast<CameraConfirmSheet*>(window); sheet && sheet->isVisible()) {
             sheets.push_back(sheet);
-    for (CameraConfirmSheet* sheet : viewsOf<CameraConfirmSheet>(&ground))
-        if (sheet->isVisible() && std::ranges::find(sheets, sheet) == sheets.end())
+        }
+    }
+    for (CameraConfirmSheet* sheet : viewsOf<CameraConfirmSheet>(&ground)) {
+        if (sheet->isVisible() && std::ranges::find(sheets, sheet) == sheets.end()) {
             sheets.push_back(sheet);
+        }
+    }
     ASSERT_EQ(sheets.size(), 1u);
     sheets.front()->confirmPressed();
     settleUntil([&] { return !CameraConfirmSheet::presenting(); });
@@ -336,19 +348,24 @@ TEST_F(CameraPhotoPageTest, TheTextSheetsSendWhatIsTypedAndKeepTheCamerasRefusal
         c.prompt();
         CameraPromptSheet* sheet = nullptr;
         settleUntil([&] {
-            for (QWidget* window : QApplication::topLevelWidgets())
-                if (auto* found = dynamic_cast<CameraPromptSheet*>(window); found && found->isVisible())
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* found = dynamic_cast<CameraPromptSheet*>(window); found && found->isVisible()) {
                     sheet = found;
-            for (CameraPromptSheet* found : viewsOf<CameraPromptSheet>(&ground))
-                if (found->isVisible())
+                }
+            }
+            for (CameraPromptSheet* found : viewsOf<CameraPromptSheet>(&ground)) {
+                if (found->isVisible()) {
                     sheet = found;
+                }
+            }
             return sheet != nullptr;
         });
         const auto type = [&](const std::string& text) {
-            if (sheet->field())
+            if (sheet->field()) {
                 sheet->field()->setText(QString::fromStdString(text));
-            else
+            } else {
                 sheet->textView()->setPlainText(QString::fromStdString(text));
+            }
         };
         type(c.refused);
         EXPECT_EQ(sheet->problem()->text(), c.problem);
@@ -359,10 +376,11 @@ TEST_F(CameraPhotoPageTest, TheTextSheetsSendWhatIsTypedAndKeepTheCamerasRefusal
         settleUntil([&] { return !sheet->running(); });
         bool sent = false;
         const auto requests = emulator.requests();
-        for (std::size_t i = before; i < requests.size(); ++i)
+        for (std::size_t i = before; i < requests.size(); ++i) {
             sent = sent || (requests[i].method == "PUT" &&
                             requests[i].target.find("IMG_0001.JPG") != std::string::npos &&
                             requests[i].body.find(c.sent) != std::string::npos);
+        }
         EXPECT_TRUE(sent);
         // The emulated camera takes neither write: the sheet stays up with its answer.
         EXPECT_TRUE(sheet->isVisible());
@@ -381,8 +399,9 @@ TEST_F(CameraPhotoPageTest, AFileThatIsNotOnTheCameraShowsItsStateWithTryAgain) 
     EXPECT_TRUE(page->stateHost()->isVisible());
     EXPECT_FALSE(page->scroll()->isVisible());
     bool titled = false;
-    for (Label* label : viewsOf<Label>(page->stateHost()))
+    for (Label* label : viewsOf<Label>(page->stateHost())) {
         titled = titled || label->text() == "Photo unavailable";
+    }
     EXPECT_TRUE(titled);
     button("Try again")->click();
     EXPECT_FALSE(page->failure());

@@ -28,8 +28,9 @@ namespace {
 
 std::set<std::string> namesIn(const std::string& folder) {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         names.insert(entry.path().filename().string());
+    }
     return names;
 }
 
@@ -45,10 +46,12 @@ TEST(CameraPreviewFiles, TheFirstPreviewOfARunSweepsTheLastRunsPreviews) {
                                          "preview-ff-.jpg"};
     const std::vector<std::string> kept{"Preview-0123.jpg", "preview-0123x.jpg",    "preview-0123.jpeg",
                                         "preview-.jpg",     "preview-0123.jpg.tmp", "notes.txt"};
-    for (const std::string& name : swept)
+    for (const std::string& name : swept) {
         touch(folder / name);
-    for (const std::string& name : kept)
+    }
+    for (const std::string& name : kept) {
         touch(folder / name);
+    }
 
     CameraPreviewFiles run([&] { return folder.path(); });
     const std::string first = run.write("first bytes");

@@ -23,8 +23,9 @@ TEST(CameraPhotoRules, TheLastFilledStarClearsTheRatingAndOthersSetTheirNumber) 
     for (const auto& c : cases) {
         const std::vector<Star> shown = stars(c.rating, false);
         int count = 0;
-        for (const Star& star : shown)
+        for (const Star& star : shown) {
             count += star.filled ? 1 : 0;
+        }
         EXPECT_EQ(ratingValue(c.star, count), c.sent) << c.rating.value_or("none") << " star " << c.star;
     }
     const std::vector<Star> three = stars("3", true);
@@ -73,16 +74,18 @@ TEST(CameraPhotoRules, TheMovieLookComesFromTheDetailOrTheName) {
         {std::nullopt, "no-dot", false},
         {movie, "/ccapi/ver110/contents/sd/100EMU/IMG_0001.JPG", true},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(picturesMovie(c.detail, c.contentId), c.movie) << c.contentId;
+    }
     EXPECT_EQ(pictureKinds(false), (std::vector{CameraPictureKind::display, CameraPictureKind::thumbnail}));
     EXPECT_EQ(pictureKinds(true), (std::vector{CameraPictureKind::thumbnail}));
 }
 
 std::vector<Action> kinds(const std::vector<ActionButton>& row) {
     std::vector<Action> out;
-    for (const ActionButton& button : row)
+    for (const ActionButton& button : row) {
         out.push_back(button.action);
+    }
     return out;
 }
 

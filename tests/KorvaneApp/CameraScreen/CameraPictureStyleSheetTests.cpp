@@ -38,10 +38,11 @@ TEST(CameraPictureStyleSheetModelTest, TickMarksFollowTheStepAndNeverDivideByNot
         {{0, -4, 4, -1}, 0},
         {{0, INT64_MIN, INT64_MAX, 1}, INT64_MAX},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(cameraStyleTickMarks(c.range), c.marks)
             << c.range.min.value_or(0) << "…" << c.range.max.value_or(0) << " by "
             << c.range.step.value_or(1);
+    }
 }
 
 TEST(CameraPictureStyleSheetModelTest, AValueIsHandedBackAsTheCameraWritesItAndNullAsNothing) {
@@ -141,9 +142,10 @@ class CameraPictureStyleSheetTest : public testing::CameraPageTest {
 protected:
     void SetUp() override {
         auto endpoints = CameraEmulator::defaultEndpoints();
-        for (const std::string& suffix : {stylePath, stylePath + "/basepicturestyle"})
+        for (const std::string& suffix : {stylePath, stylePath + "/basepicturestyle"}) {
             endpoints.push_back(
                 {.version = "ver100", .suffix = suffix, .get = true, .put = true, .del = true});
+        }
         emulator.setEndpoints(std::move(endpoints));
         answer(stylePath, styleAnswer);
         answer(stylePath + "/basepicturestyle", R"({"value":"standard","ability":["standard","portrait"]})");
@@ -162,36 +164,45 @@ protected:
             co_await CameraPictureStyleSheet::present(&ground, model, "userdef1", [this] { ++changes; });
         });
         settle();
-        for (CameraPictureStyleSheet* found : viewsOf<CameraPictureStyleSheet>(&ground))
-            if (found->isVisible())
+        for (CameraPictureStyleSheet* found : viewsOf<CameraPictureStyleSheet>(&ground)) {
+            if (found->isVisible()) {
                 sheet = found;
+            }
+        }
         ASSERT_TRUE(sheet);
         settleUntil([&] { return sheet->state().detail || sheet->state().loadError; });
     }
 
     std::vector<std::string> requests(const std::string& method, const std::string& suffix) const {
         std::vector<std::string> bodies;
-        for (const auto& request : emulator.requests())
-            if (request.method == method && request.path() == path(suffix))
+        for (const auto& request : emulator.requests()) {
+            if (request.method == method && request.path() == path(suffix)) {
                 bodies.push_back(request.body);
+            }
+        }
         return bodies;
     }
     CameraSlider* slider(const std::string& title) const {
-        for (CameraSlider* found : viewsOf<CameraSlider>(sheet->body()))
-            if (found->accessibleName().toStdString() == title)
+        for (CameraSlider* found : viewsOf<CameraSlider>(sheet->body())) {
+            if (found->accessibleName().toStdString() == title) {
                 return found;
+            }
+        }
         return nullptr;
     }
     CameraPopUp* popUp(const std::string& title) const {
-        for (CameraPopUp* found : viewsOf<CameraPopUp>(sheet->body()))
-            if (found->accessibleName().toStdString() == title)
+        for (CameraPopUp* found : viewsOf<CameraPopUp>(sheet->body())) {
+            if (found->accessibleName().toStdString() == title) {
                 return found;
+            }
+        }
         return nullptr;
     }
     std::vector<std::string> notices() const {
         std::vector<std::string> out;
-        for (CameraNoticeView* notice : viewsOf<CameraNoticeView>(sheet->body()))
+        for (CameraNoticeView* notice : viewsOf<CameraNoticeView>(sheet->body())) {
             out.push_back(notice->message());
+        }
         return out;
     }
     // The style's answer with the contrast at `n`, so that a test can wait until a read came back.
@@ -290,9 +301,11 @@ TEST_F(CameraPictureStyleSheetTest, AFailedApplyKeepsTheSheetAndTheDraftAndEscap
     settleUntil([&] { return sheet->state().loadError.has_value(); });
     EXPECT_TRUE(slider("Contrast"));
     CameraButton* retry = nullptr;
-    for (CameraButton* button : viewsOf<CameraButton>(sheet->body()))
-        if (button->title() == "Try again")
+    for (CameraButton* button : viewsOf<CameraButton>(sheet->body())) {
+        if (button->title() == "Try again") {
             retry = button;
+        }
+    }
     ASSERT_TRUE(retry);
     answer(stylePath, marked(1));
     QTest::mouseClick(retry, Qt::LeftButton);
@@ -326,16 +339,19 @@ TEST_F(CameraPictureStyleSheetTest, ANewBaseOrAResetTakesEffectAtOnceAndReadsThe
         QTest::mouseClick(sheet->resetButton(), Qt::LeftButton);
         settle();
         CameraConfirmSheet* confirm = nullptr;
-        for (CameraConfirmSheet* found : viewsOf<CameraConfirmSheet>(sheet))
-            if (found->isVisible())
+        for (CameraConfirmSheet* found : viewsOf<CameraConfirmSheet>(sheet)) {
+            if (found->isVisible()) {
                 confirm = found;
+            }
+        }
         ASSERT_TRUE(confirm);
         EXPECT_EQ(confirm->windowTitle(), "Reset userdef1?");
         QPointer<CameraConfirmSheet> asked(confirm);
-        if (confirmed)
+        if (confirmed) {
             confirm->confirmPressed();
-        else
+        } else {
             confirm->reject();
+        }
         settleUntil([&] { return !asked || !asked->isVisible(); });
     }
     settleUntil([&] { return readMarked(2); });

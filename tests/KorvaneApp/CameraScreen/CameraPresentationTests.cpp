@@ -29,8 +29,9 @@ TEST(CameraPresentationTest, FoldersAreListedOrdinaryFirstByNameDescendingAndThe
         {"c", "101canon", false}, {"d", "101CANON", false},
     };
     std::vector<std::string> ids;
-    for (const auto& folder : P::visibleFolders(folders, CameraAlbumFilter::all))
+    for (const auto& folder : P::visibleFolders(folders, CameraAlbumFilter::all)) {
         ids.push_back(folder.id);
+    }
     // English collation orders "101canon" before "101CANON" (lower case first), so descending
     // puts the capitals first.
     EXPECT_EQ(ids, (std::vector<std::string>{"b", "d", "c", "a", "m"}));
@@ -71,8 +72,9 @@ TEST(CameraPresentationTest, ShortTexts) {
         const char* shown;
     };
     for (const auto& c : {Port{true, "8080", "443"}, Port{false, "443", "8080"}, Port{true, "443", "443"},
-                          Port{true, "8443", "8443"}, Port{false, "8443", "8443"}, Port{false, "", ""}})
+                          Port{true, "8443", "8443"}, Port{false, "8443", "8443"}, Port{false, "", ""}}) {
         EXPECT_EQ(P::portFor(c.https, c.typed), c.shown) << c.typed;
+    }
 
     EXPECT_EQ(P::batteryText("50"), "50%");
     EXPECT_EQ(P::batteryText("half"), "Half");
@@ -90,8 +92,9 @@ TEST(CameraPresentationTest, ShortTexts) {
                                                                  {"+3", 3},
                                                                  {"-3", 0},
                                                                  {"05", 5},
-                                                                 {"99999999999999999999", 0}})
+                                                                 {"99999999999999999999", 0}}) {
         EXPECT_EQ(P::starRating(rating), stars) << rating.value_or("(none)");
+    }
 
     EXPECT_EQ(P::durationText(59), "0:59");
     EXPECT_EQ(P::durationText(307), "5:07");

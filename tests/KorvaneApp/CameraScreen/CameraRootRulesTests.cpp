@@ -41,8 +41,9 @@ TEST(CameraRootRulesTest, ThePhaseAndTheRouteChooseThePage) {
         {"connected, a photo", stateOf(CameraPhase::connected, true), CameraRoute::photo("X"),
          CameraRootPage::of(CameraRoute::photo("X"))},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(cameraRootPage(c.state, c.route), c.page) << c.what;
+    }
 }
 
 TEST(CameraRootRulesTest, OnlyAChangedPageIsMadeAndTheAlbumPageTakesANewSearch) {
@@ -76,8 +77,9 @@ TEST(CameraRootRulesTest, OnlyAChangedPageIsMadeAndTheAlbumPageTakesANewSearch) 
         {"the hub after the connect page", CameraRootPage::connect(), false, std::nullopt,
          CameraRootPage::hub(), CameraRootChange::install},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(cameraRootChange(c.shown, c.showingAlbum, c.albumSearch, c.chosen), c.change) << c.what;
+    }
 }
 
 TEST(CameraRootRulesTest, TheHeaderIsTitledByTheModelOrCamera) {

@@ -100,12 +100,15 @@ struct CameraRootTest : MainActorFixture {
         loop.runUntilIdle();
     }
     std::string shown() const {
-        if (auto* page = dynamic_cast<PlainPage*>(root->child()))
+        if (auto* page = dynamic_cast<PlainPage*>(root->child())) {
             return page->what;
-        if (auto* page = dynamic_cast<MadePage*>(root->child()))
+        }
+        if (auto* page = dynamic_cast<MadePage*>(root->child())) {
             return page->what;
-        if (dynamic_cast<CameraUnconnectedPage*>(root->child()))
+        }
+        if (dynamic_cast<CameraUnconnectedPage*>(root->child())) {
             return "unconnected";
+        }
         return "?";
     }
     void connect(int port, std::optional<std::string> password = std::nullopt) {
@@ -208,9 +211,11 @@ TEST_F(CameraRootTest, TheNotConnectedPageTellsTheFailureAndLeadsBackToTheConnec
     settle();
     ASSERT_EQ(shown(), "unconnected");
     CameraNoticeView* notice = nullptr;
-    for (auto* widget : root->child()->findChildren<QWidget*>())
-        if (auto* found = dynamic_cast<CameraNoticeView*>(widget))
+    for (auto* widget : root->child()->findChildren<QWidget*>()) {
+        if (auto* found = dynamic_cast<CameraNoticeView*>(widget)) {
             notice = found;
+        }
+    }
     ASSERT_TRUE(notice) << "the failure is told";
     EXPECT_EQ(notice->message(), *model->state().message);
     // The page as the user sees it, in both appearances, for looking at.
@@ -224,10 +229,12 @@ TEST_F(CameraRootTest, TheNotConnectedPageTellsTheFailureAndLeadsBackToTheConnec
     Appearance::set(root.get(), std::nullopt);
 
     CameraButton* connectButton = nullptr;
-    for (auto* widget : root->child()->findChildren<QWidget*>())
+    for (auto* widget : root->child()->findChildren<QWidget*>()) {
         if (auto* button = dynamic_cast<CameraButton*>(widget);
-            button && button->title() == "Connect a camera")
+            button && button->title() == "Connect a camera") {
             connectButton = button;
+        }
+    }
     ASSERT_TRUE(connectButton);
     connectButton->click();
     settle();

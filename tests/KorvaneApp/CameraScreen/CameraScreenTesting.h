@@ -32,8 +32,9 @@ inline void saveCameraPicture(QWidget* view, const char* name, AppearanceName ap
     view->setPalette(applicationPalette(appearance));
     for (int i = 0; i < 4; ++i) {
         QCoreApplication::sendPostedEvents();
-        if (view->layout())
+        if (view->layout()) {
             view->layout()->activate();
+        }
     }
     const QImage image = view->grab().toImage();
     ASSERT_TRUE(image.save(QDir(QStringLiteral(KORVANE_TEST_BINARY_DIR)).filePath(QString::fromLatin1(name))))

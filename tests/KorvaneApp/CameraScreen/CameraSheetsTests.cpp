@@ -60,9 +60,11 @@ protected:
     }
     // The sheet up on the window (closed ones wait for their deletion).
     template <class T> T* sheet() {
-        for (T* up : korvane::testing::viewsOf<T>(&window))
-            if (up->isVisible())
+        for (T* up : korvane::testing::viewsOf<T>(&window)) {
+            if (up->isVisible()) {
                 return up;
+            }
+        }
         return nullptr;
     }
     void key(QWidget* to, Qt::Key key) {
@@ -164,8 +166,9 @@ TEST_F(CameraSheetsTest, FailureTextPrefersTheErrorsOwnSentence) {
         {std::make_exception_ptr(42), fallback},
         {nullptr, fallback},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(CameraSheets::failureText(c.error, fallback), c.text);
+    }
 }
 
 TEST_F(CameraSheetsTest, PromptChecksAsTheUserTypesAndKeepsTheTextAfterAFailure) {
@@ -179,14 +182,16 @@ TEST_F(CameraSheetsTest, PromptChecksAsTheUserTypesAndKeepsTheTextAfterAFailure)
         .multiline = false,
         .confirmTitle = "Save",
         .validate = [](const std::string& text) -> std::optional<std::string> {
-            if (text.empty() || text.size() > 8)
+            if (text.empty() || text.size() > 8) {
                 return "Use 1 to 8 characters.";
+            }
             return std::nullopt;
         },
         .save = [&](std::string text) -> Async<void> {
             saved.push_back(text);
-            if (std::exchange(failNext, false))
+            if (std::exchange(failNext, false)) {
                 throw std::runtime_error("");
+            }
             co_return;
         },
     };

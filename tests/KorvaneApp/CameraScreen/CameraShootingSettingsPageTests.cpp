@@ -31,12 +31,14 @@ class CameraShootingSettingsPageTest : public testing::CameraPageTest {
 protected:
     void SetUp() override {
         auto endpoints = CameraEmulator::defaultEndpoints();
-        for (const auto& [suffix, body] : answers())
+        for (const auto& [suffix, body] : answers()) {
             endpoints.push_back(
                 {.version = "ver100", .suffix = suffix, .get = true, .post = true, .put = true});
+        }
         emulator.setEndpoints(std::move(endpoints));
-        for (const auto& [suffix, body] : answers())
+        for (const auto& [suffix, body] : answers()) {
             answer(suffix, body);
+        }
     }
 
     void TearDown() override {
@@ -74,8 +76,9 @@ protected:
 
     void makePage(bool connected = true, int height = 700) {
         makeModel();
-        if (connected)
+        if (connected) {
             connect();
+        }
         page = new CameraShootingSettingsPage(errors, model);
         show(page, 800, height);
     }
@@ -120,25 +123,30 @@ protected:
     // The bodies of the writes to the endpoint, in order.
     std::vector<std::string> puts(const std::string& suffix) const {
         std::vector<std::string> bodies;
-        for (const auto& request : emulator.requests())
-            if (request.method != "GET" && request.path() == path(suffix))
+        for (const auto& request : emulator.requests()) {
+            if (request.method != "GET" && request.path() == path(suffix)) {
                 bodies.push_back(request.body);
+            }
+        }
         return bodies;
     }
     std::vector<std::string> sectionTitles() const {
         std::vector<std::string> titles;
         // Each view after the header is a section, its title first.
         const std::vector<QWidget*> views = page->arrangedViews();
-        for (std::size_t i = 1; i < views.size(); ++i)
-            if (Label* title = viewOf<Label>(views[i], QStringLiteral("title")))
+        for (std::size_t i = 1; i < views.size(); ++i) {
+            if (Label* title = viewOf<Label>(views[i], QStringLiteral("title"))) {
                 titles.push_back(title->text());
+            }
+        }
         return titles;
     }
     template <class T> T* titled(const std::string& title) const {
         for (T* view : viewsOf<T>(page->stack())) {
             if constexpr (std::is_same_v<T, CameraStepper>) {
-                if (view->label()->text() == title)
+                if (view->label()->text() == title) {
                     return view;
+                }
             } else if (view->title() == title) {
                 return view;
             }
@@ -151,9 +159,11 @@ protected:
     }
     // The sheet up on the page's window (closed ones wait for their deletion).
     CameraPictureStyleSheet* openSheet() {
-        for (CameraPictureStyleSheet* sheet : viewsOf<CameraPictureStyleSheet>(&ground))
-            if (sheet->isVisible())
+        for (CameraPictureStyleSheet* sheet : viewsOf<CameraPictureStyleSheet>(&ground)) {
+            if (sheet->isVisible()) {
                 return sheet;
+            }
+        }
         return nullptr;
     }
 
@@ -215,9 +225,11 @@ TEST_F(CameraShootingSettingsPageTest, AFailedFirstReadOffersTryAgainAndLaterFai
     EXPECT_FALSE(page->data());
 
     CameraButton* retry = nullptr;
-    for (CameraButton* button : viewsOf<CameraButton>(page->stateHost()))
-        if (button->title() == "Try again")
+    for (CameraButton* button : viewsOf<CameraButton>(page->stateHost())) {
+        if (button->title() == "Try again") {
             retry = button;
+        }
+    }
     ASSERT_TRUE(retry);
     connect();
     QTest::mouseClick(retry, Qt::LeftButton);

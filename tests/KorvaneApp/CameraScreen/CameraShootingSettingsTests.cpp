@@ -23,37 +23,46 @@ CameraSettingSnapshot choices(std::string value, std::vector<std::string> abilit
 }
 
 const CameraShootingSection& section(const std::string& title) {
-    for (const auto& section : cameraShootingSections())
-        if (section.title == title)
+    for (const auto& section : cameraShootingSections()) {
+        if (section.title == title) {
             return section;
+        }
+    }
     throw std::logic_error("no section " + title);
 }
 
 std::vector<std::string> texts(const std::vector<Label*>& labels) {
     std::vector<std::string> out;
-    for (const Label* label : labels)
+    for (const Label* label : labels) {
         out.push_back(label->text());
+    }
     return out;
 }
 
 CameraButton* buttonTitled(QWidget* root, const std::string& title) {
-    for (CameraButton* button : viewsOf<CameraButton>(root))
-        if (button->title() == title)
+    for (CameraButton* button : viewsOf<CameraButton>(root)) {
+        if (button->title() == title) {
             return button;
+        }
+    }
     return nullptr;
 }
 
 CameraStepper* stepperTitled(QWidget* root, const std::string& title) {
-    for (CameraStepper* stepper : viewsOf<CameraStepper>(root))
-        if (stepper->label()->text() == title)
+    for (CameraStepper* stepper : viewsOf<CameraStepper>(root)) {
+        if (stepper->label()->text() == title) {
             return stepper;
+        }
+    }
     return nullptr;
 }
 
 CameraSettingPill* pillTitled(QWidget* root, const std::string& title) {
-    for (CameraSettingPill* pill : viewsOf<CameraSettingPill>(root))
-        if (pill->title() == title)
+    for (CameraSettingPill* pill : viewsOf<CameraSettingPill>(root)) {
+        if (pill->title() == title) {
             return pill;
+        }
+    }
     return nullptr;
 }
 
@@ -73,8 +82,9 @@ TEST(CameraShootingReloadsTest, EventsReadAgainOnlyWhatTheirKeysBelongTo) {
         {{"tv", "xfocusbracketing"}, {false, false}},
         {{}, {false, false}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(cameraShootingReloads(c.keys), c.reloads) << (c.keys.empty() ? "" : c.keys.front());
+    }
 }
 
 TEST(CameraShootingTextsTest, ShiftsIncrementsAndQualitiesReadAsTheCameraMeansThem) {
@@ -149,8 +159,9 @@ TEST(CameraShootingSectionPlanTest, ASectionShowsOnlyWhatTheCameraReports) {
         EXPECT_EQ(plan.keys, c.keys) << label;
         EXPECT_EQ(plan.ranges, c.ranges) << label;
         std::vector<std::string> sound;
-        for (const auto& input : plan.soundInputs)
+        for (const auto& input : plan.soundInputs) {
             sound.push_back(input.key);
+        }
         EXPECT_EQ(sound, c.sound) << label;
         EXPECT_EQ(plan.modeDialOverride.has_value(), c.section == "Exposure" && c.extrasRead) << label;
         EXPECT_EQ(plan.incrementsFootnote.has_value(), c.section == "Exposure" && c.extrasRead) << label;
@@ -287,8 +298,9 @@ TEST_F(CameraShootingSectionTest, QualityPillsComeFirstAndWriteTheWholeQuality) 
     ASSERT_TRUE(make("Image"));
     const std::vector<CameraSettingPill*> pills = viewsOf<CameraSettingPill>(view.get());
     std::vector<std::string> titles;
-    for (CameraSettingPill* pill : pills)
+    for (CameraSettingPill* pill : pills) {
         titles.push_back(pill->title());
+    }
     EXPECT_EQ(titles, (std::vector<std::string>{"RAW", "JPEG", "Aspect ratio"}));
     ASSERT_TRUE(pills[1]->onChange);
     pills[1]->onChange("small");
@@ -333,8 +345,9 @@ TEST_F(CameraShootingSectionTest, ASoundInputShowsItsSettingsAndLevel) {
 TEST_F(CameraShootingSectionTest, ASectionWithNothingReportedIsNoView) {
     state.settings = {{"av", choices("f4.0")}};
     state.colorTemperature = CameraRangeSetting{5200, 2500, 10000, 100};
-    for (const char* title : {"Focus", "Colour", "Image", "Drive", "Movie", "Sound"})
+    for (const char* title : {"Focus", "Colour", "Image", "Drive", "Movie", "Sound"}) {
         EXPECT_FALSE(make(title)) << title;
+    }
     EXPECT_TRUE(make("Exposure"));
 }
 

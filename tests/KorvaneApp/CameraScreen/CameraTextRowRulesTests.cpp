@@ -50,10 +50,12 @@ TEST(CameraTextRowRulesTest, AFolderNameIsFiveCapitalsDigitsOrUnderscoresOrNothi
     EXPECT_EQ(edited("abcdef"), "ABCDE");
     EXPECT_EQ(edited("ab cd"), "AB CD");
     EXPECT_EQ(edited("\u00E9t\u00E9"), "\u00C9T\u00C9");
-    for (const char* name : {"", "ABCDE", "A_1_Z", "12345"})
+    for (const char* name : {"", "ABCDE", "A_1_Z", "12345"}) {
         EXPECT_TRUE(acceptable(name)) << name;
-    for (const char* name : {"AB CD", "ABCD", "ABCDEF", "abcde", "\u00C9T\u00C9AB"})
+    }
+    for (const char* name : {"AB CD", "ABCD", "ABCDEF", "abcde", "\u00C9T\u00C9AB"}) {
         EXPECT_FALSE(acceptable(name)) << name;
+    }
     EXPECT_TRUE(canCreate("", false)) << "the camera picks the name";
     EXPECT_FALSE(canCreate("ABCDE", true)) << "while one is being made";
     EXPECT_FALSE(canCreate("AB CD", false));

@@ -14,8 +14,9 @@ namespace {
 using CameraTextRowsTest = MainActorFixture;
 
 std::optional<std::string> shortText(const std::string& text) {
-    if (text.size() > 4)
+    if (text.size() > 4) {
         return "At most 4 characters";
+    }
     return std::nullopt;
 }
 
@@ -103,16 +104,18 @@ TEST_F(CameraTextRowsTest, AFolderRowTakesFiveCapitalsOrNothing) {
         std::vector<std::string> asked;
         CameraCreateFolderRow row(c.created, c.pending,
                                   [&](const std::string& name) { asked.push_back(name); });
-        if (!c.typed.empty())
+        if (!c.typed.empty()) {
             QTest::keyClicks(row.field(), QString::fromStdString(c.typed));
+        }
         EXPECT_EQ(row.field()->text().toStdString(), c.field) << c.what;
         EXPECT_EQ(!row.problem()->isHidden(), c.hint) << c.what;
         EXPECT_EQ(row.problem()->text(), "5 of A\u2013Z, 0\u20139, _ \u2014 or empty") << c.what;
         EXPECT_EQ(row.field()->toolTip().isEmpty(), !c.hint) << c.what;
         EXPECT_EQ(row.createButton()->isEnabled(), c.canCreate) << c.what;
         EXPECT_EQ(!row.done()->isHidden(), c.done.has_value()) << c.what;
-        if (c.done)
+        if (c.done) {
             EXPECT_EQ(row.done()->text(), *c.done) << c.what;
+        }
         row.createButton()->click();
         EXPECT_EQ(asked, c.canCreate ? std::vector<std::string>{c.field} : std::vector<std::string>{})
             << c.what;

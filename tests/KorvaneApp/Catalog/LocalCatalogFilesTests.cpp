@@ -32,15 +32,17 @@ namespace {
 // A picture whose every pixel differs, so that turns and flips show.
 Bitmap numbered(int width, int height) {
     Bitmap bitmap{width, height, Bitmap::Layout::rgba, {}};
-    for (int i = 0; i < width * height; ++i)
+    for (int i = 0; i < width * height; ++i) {
         bitmap.pixels.insert(bitmap.pixels.end(), {static_cast<std::uint8_t>(i), 0, 0, 255});
+    }
     return bitmap;
 }
 
 std::vector<int> reds(const Bitmap& bitmap) {
     std::vector<int> out;
-    for (std::size_t i = 0; i < bitmap.pixels.size(); i += 4)
+    for (std::size_t i = 0; i < bitmap.pixels.size(); i += 4) {
         out.push_back(bitmap.pixels[i]);
+    }
     return out;
 }
 
@@ -53,14 +55,17 @@ void writeFile(const std::string& path, std::string_view bytes) {
 std::string makePhoto(const std::string& path, int width, int height,
                       ImageSource::Encoding encoding = ImageSource::Encoding::jpeg) {
     Bitmap bitmap{width, height, Bitmap::Layout::rgba, {}};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             bitmap.pixels.insert(bitmap.pixels.end(),
                                  {static_cast<std::uint8_t>(x * 255 / width),
                                   static_cast<std::uint8_t>(y * 255 / height), 128, 255});
+        }
+    }
     auto bytes = ImageSource::encoded(bitmap, encoding);
-    if (!bytes)
+    if (!bytes) {
         throw std::runtime_error("libvips could not encode " + path);
+    }
     writeFile(path, *bytes);
     return path;
 }
@@ -78,8 +83,9 @@ void exiv2(const std::string& path, const std::vector<std::string>& commands) {
 
 std::vector<std::string> relativePaths(const std::vector<DiscoveredFile>& files) {
     std::vector<std::string> out;
-    for (const auto& f : files)
+    for (const auto& f : files) {
         out.push_back(f.relativePath + "|" + f.fileExtension);
+    }
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -221,8 +227,9 @@ TEST(LocalPhotoMetadata, ConcurrencyFollowsCoresAndMemory) {
         {0, 8, 16 * gib, 4 * gib, 1},
         {-3, 8, 16 * gib, 4 * gib, 1},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(metadataConcurrency(c.override, c.cores, c.free, c.physical), c.expected) << c.cores;
+    }
     EXPECT_GT(freeMemoryBytes(), 0);
 }
 
@@ -231,8 +238,9 @@ TEST(LocalFileSystem, WalksPhotosWithoutFollowingLinksOrTrippingOnNames) {
     const std::string root = folder / "root";
     std::filesystem::create_directories(root + "/sub/deeper");
     for (const char* name :
-         {"IMG.JPEG", "._IMG_0001.JPG", ".jpg", "photo.", "notes.txt", "sub/a.dng", "sub/deeper/b.heic"})
+         {"IMG.JPEG", "._IMG_0001.JPG", ".jpg", "photo.", "notes.txt", "sub/a.dng", "sub/deeper/b.heic"}) {
         writeFile(root + "/" + name, "x");
+    }
     std::filesystem::create_directory_symlink(root + "/sub", root + "/linked-folder");
     std::filesystem::create_symlink(root + "/IMG.JPEG", root + "/linked.jpg");
     // Bytes that are no UTF-8: a name the catalog could not name again.
@@ -263,8 +271,9 @@ TEST(LocalFileSystem, WalksPhotosWithoutFollowingLinksOrTrippingOnNames) {
 
 // Root reads every folder whatever its mode, so the walk runs in a child that has given up root.
 TEST(LocalFileSystem, SkipsASubfolderItMayNotReadButFailsOnTheRoot) {
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to walk as the unprivileged uid 65534";
+    }
     fixtures::TemporaryDirectory folder;
     const std::string root = folder / "disk";
     std::filesystem::create_directories(root + "/lost+found");
@@ -280,8 +289,9 @@ TEST(LocalFileSystem, SkipsASubfolderItMayNotReadButFailsOnTheRoot) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
             ::_exit(10);
+        }
         int failures = 0;
         std::vector<DiscoveredFile> files;
         std::vector<LocalFileSystem::Skipped> skipped;
@@ -291,19 +301,22 @@ TEST(LocalFileSystem, SkipsASubfolderItMayNotReadButFailsOnTheRoot) {
         } catch (...) {
             ::_exit(11);
         }
-        if (files.size() != 1 || files[0].relativePath != "DCIM/a.jpg")
+        if (files.size() != 1 || files[0].relativePath != "DCIM/a.jpg") {
             failures |= 1;
+        }
         if (skipped.size() != 1 || skipped[0].reason != LocalFileSystem::Skipped::Reason::unreadableFolder ||
             skipped[0].path != root + "/lost+found" ||
-            skipped[0].error.rfind("EACCES: permission denied", 0) != 0)
+            skipped[0].error.rfind("EACCES: permission denied", 0) != 0) {
             failures |= 2;
+        }
         try {
             std::vector<DiscoveredFile> rest;
             LocalFileSystem::walk(root + "/lost+found", root + "/lost+found", rest);
             failures |= 4;
         } catch (const LocalFileSystemError& error) {
-            if (error.code() != EACCES || error.syscall() != "scandir")
+            if (error.code() != EACCES || error.syscall() != "scandir") {
                 failures |= 8;
+            }
         }
         ::_exit(failures);
     }
@@ -340,8 +353,9 @@ TEST(LocalPreviews, PNGKeepsEveryPixelWhetherOpaqueOrNot) {
     Bitmap lastTranslucent = numbered(5, 3);
     lastTranslucent.pixels.back() = 0;
     Bitmap halfTranslucent = numbered(4, 4);
-    for (std::size_t at = 3; at < halfTranslucent.pixels.size(); at += 8)
+    for (std::size_t at = 3; at < halfTranslucent.pixels.size(); at += 8) {
         halfTranslucent.pixels[at] = 128;
+    }
     for (const Bitmap& source : {numbered(7, 5), lastTranslucent, halfTranslucent}) {
         const auto decoded = decodeImage(encodePNG(source));
         ASSERT_TRUE(decoded);
@@ -418,8 +432,9 @@ TEST(LocalPreviews, ParsesOnlyTheCatalogsOwnAddresses) {
     for (const Case& c : cases) {
         const auto request = parseLocalPreviewRequest(c.url, "get");
         ASSERT_EQ(request.has_value(), c.detail.has_value()) << c.url;
-        if (request)
+        if (request) {
             EXPECT_EQ(request->detail, *c.detail) << c.url;
+        }
     }
     EXPECT_FALSE(parseLocalPreviewRequest("korvane-local://preview/" + id, "POST"));
 }

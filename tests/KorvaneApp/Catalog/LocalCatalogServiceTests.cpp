@@ -35,8 +35,9 @@ namespace {
 
 std::string failureText(const std::exception_ptr& failure) {
     try {
-        if (failure)
+        if (failure) {
             std::rethrow_exception(failure);
+        }
     } catch (const std::exception& e) {
         return e.what();
     }
@@ -51,8 +52,9 @@ void writeFile(const std::string& path, std::string_view bytes) {
 std::vector<std::string> identitiesAsked(const RecordedRequest& request) {
     std::vector<std::string> keys;
     const OrderedJSON body = OrderedJSON::parse(std::string_view(request.body));
-    for (const OrderedJSON& identity : *body.member("variables")->member("identities")->arrayValue())
+    for (const OrderedJSON& identity : *body.member("variables")->member("identities")->arrayValue()) {
         keys.push_back(*identity.member("clientKey")->stringValue());
+    }
     return keys;
 }
 
@@ -94,23 +96,28 @@ struct LocalCatalogServiceTest : fixtures::SignedInServiceTest {
                 std::lock_guard lock(readLock);
                 reads.push_back(path);
             }
-            if (readGate.valid())
+            if (readGate.valid()) {
                 readGate.wait();
+            }
             // Photos named "t…" carry a capture time; the catalog never needs more of them here.
             LocalPhotoMetadata m;
             const std::string name = path.substr(path.rfind('/') + 1);
-            if (name.starts_with("t"))
+            if (name.starts_with("t")) {
                 m.capturedAt = "2024-05-01T10:00:00.000000Z";
-            if (name.starts_with("real"))
+            }
+            if (name.starts_with("real")) {
                 return readPhotoMetadata(path, extension);
-            if (name.starts_with("corrupt"))
+            }
+            if (name.starts_with("corrupt")) {
                 throw LocalCatalogError("The photo's metadata could not be read");
+            }
             return m;
         };
         d.renderPreview = [this](const std::string& path, bool isRaw, int maxPixelSize) {
             ++rendering;
-            if (renderGate.valid())
+            if (renderGate.valid()) {
                 renderGate.wait();
+            }
             Bitmap image = renderLocalPreview(path, isRaw, maxPixelSize);
             ++rendered;
             return image;
@@ -119,8 +126,9 @@ struct LocalCatalogServiceTest : fixtures::SignedInServiceTest {
         d.existingUploads = LocalCatalogLive::existingUploads(network);
         d.enqueue = [this](std::vector<std::string> paths,
                            std::optional<std::vector<std::string>> roots) -> Async<void> {
-            if (enqueue)
+            if (enqueue) {
                 co_await enqueue(paths, roots);
+            }
             enqueued.push_back(std::move(paths));
         };
         d.uploadItems = [this] { return uploads; };
@@ -161,14 +169,16 @@ struct LocalCatalogServiceTest : fixtures::SignedInServiceTest {
         OrderedJSON found;
         for (const std::string& line : log->lines()) {
             OrderedJSON record = OrderedJSON::parse(std::string_view(line));
-            if (*record.member("event")->stringValue() == event)
+            if (*record.member("event")->stringValue() == event) {
                 found = record;
+            }
         }
         return found;
     }
     std::string addPhotos(const std::vector<std::string>& names) {
-        for (const auto& name : names)
+        for (const auto& name : names) {
             writeFile(photos + "/" + name, "x");
+        }
         return photos;
     }
     std::string onlyFolderId() {
@@ -177,9 +187,11 @@ struct LocalCatalogServiceTest : fixtures::SignedInServiceTest {
     }
     LocalCatalogStore::Page page() { return run(service->page(onlyFolderId(), 0, 10000)); }
     std::string idOf(const std::string& name) {
-        for (const auto& image : page().images)
-            if (image.filename == name)
+        for (const auto& image : page().images) {
+            if (image.filename == name) {
                 return image.id;
+            }
+        }
         return "";
     }
 };
@@ -259,8 +271,9 @@ TEST_F(LocalCatalogServiceTest, UploadResultsMarkTheirPhotosPresentOncePerResult
         {UploadItem{.status = UploadItemStatus::skipped, .error = "Unsupported file"}, false},
         {UploadItem{.status = UploadItemStatus::failed, .error = "already exists"}, false},
     };
-    for (const auto& [item, qualifies] : qualifying)
+    for (const auto& [item, qualifies] : qualifying) {
         EXPECT_EQ(LocalCatalogService::qualifiesForReconcile(item), qualifies) << item.error.value_or("");
+    }
     EXPECT_EQ(LocalCatalogService::resultSignature(
                   UploadItem{.status = UploadItemStatus::success, .imageId = 42, .ack = UploadAck::transfer}),
               "success|transfer|42");
@@ -304,15 +317,17 @@ TEST_F(LocalCatalogServiceTest, OneReaderAtATimeReadsInTheOrderTheGridLists) {
     const std::vector<std::pair<std::string, std::time_t>> made{
         {"e.jpg", 1000}, {"d.jpg", 2000}, {"tB.jpg", 10}, {"c.png", 2000}, {"ta.jpg", 20}};
     std::filesystem::create_directories(photos + "/sub");
-    for (const auto& [name, seconds] : made)
+    for (const auto& [name, seconds] : made) {
         writeFile(photos + "/" + name, "x");
+    }
     writeFile(photos + "/sub/z.jpg", "x");
     const auto touch = [](const std::string& path, std::time_t seconds) {
         const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     };
-    for (const auto& [name, seconds] : made)
+    for (const auto& [name, seconds] : made) {
         touch(photos + "/" + name, seconds);
+    }
     touch(photos + "/sub/z.jpg", 3000);
     auto single = [&] {
         LocalCatalogService::Dependencies deps;
@@ -323,13 +338,15 @@ TEST_F(LocalCatalogServiceTest, OneReaderAtATimeReadsInTheOrderTheGridLists) {
             std::lock_guard lock(readLock);
             reads.push_back(path);
             LocalPhotoMetadata m;
-            if (path.substr(path.rfind('/') + 1).starts_with("t"))
+            if (path.substr(path.rfind('/') + 1).starts_with("t")) {
                 m.capturedAt = "2024-05-01T10:00:00.000000Z";
+            }
             return m;
         };
         deps.readCaptureTime = [](const std::string& path) -> std::optional<std::string> {
-            if (path.substr(path.rfind('/') + 1).starts_with("t"))
+            if (path.substr(path.rfind('/') + 1).starts_with("t")) {
                 return "2024-05-01T10:00:00.000000Z";
+            }
             return std::nullopt;
         };
         deps.renderPreview = renderLocalPreview;
@@ -342,8 +359,9 @@ TEST_F(LocalCatalogServiceTest, OneReaderAtATimeReadsInTheOrderTheGridLists) {
                                             photos + "/c.png",  photos + "/d.jpg",  photos + "/e.jpg"};
     EXPECT_EQ(readsSoFar(), expected);
     std::vector<std::string> listed;
-    for (const auto& image : run(single->page(single->folders().front().id, 0, 100)).images)
+    for (const auto& image : run(single->page(single->folders().front().id, 0, 100)).images) {
         listed.push_back(photos + "/" + (image.filename == "z.jpg" ? "sub/z.jpg" : image.filename));
+    }
     EXPECT_EQ(listed, expected);
     run(single->dispose());
 }
@@ -369,10 +387,12 @@ TEST_F(LocalCatalogServiceTest, PhotosAreListedAsTheScanWritesThemInTheGridsOrde
                 std::lock_guard lock(readLock);
                 reads.push_back(path);
             }
-            if (path.ends_with("/a.jpg"))
+            if (path.ends_with("/a.jpg")) {
                 newest.wait();
-            if (path.ends_with("/old.jpg"))
+            }
+            if (path.ends_with("/old.jpg")) {
                 oldest.wait();
+            }
             return LocalPhotoMetadata{};
         };
         deps.renderPreview = renderLocalPreview;
@@ -384,10 +404,12 @@ TEST_F(LocalCatalogServiceTest, PhotosAreListedAsTheScanWritesThemInTheGridsOrde
     const auto listed = [&] {
         std::vector<std::string> names;
         run(single->reloadState());
-        if (single->folders().empty())
+        if (single->folders().empty()) {
             return names;
-        for (const auto& image : run(single->page(single->folders().front().id, 0, 100)).images)
+        }
+        for (const auto& image : run(single->page(single->folders().front().id, 0, 100)).images) {
             names.push_back(image.filename);
+        }
         return names;
     };
     const auto waitFor = [&](const std::function<bool()>& done) {
@@ -454,10 +476,12 @@ TEST_F(LocalCatalogServiceTest, ProgressIsThrottledOnTheMonotonicClock) {
 
 TEST_F(LocalCatalogServiceTest, ChecksPresenceInBatchesOf200AndKeepsWhatABrokenCheckStored) {
     std::vector<std::string> names;
-    for (int i = 0; i < 450; ++i)
+    for (int i = 0; i < 450; ++i) {
         names.push_back("t" + std::to_string(1000 + i) + ".jpg");
-    for (int i = 0; i < 20; ++i)
+    }
+    for (int i = 0; i < 20; ++i) {
         names.push_back("u" + std::to_string(i) + ".jpg");
+    }
     addPhotos(names);
     // Signed out: scanned, never checked.
     run(service->addFolder(photos));
@@ -470,8 +494,9 @@ TEST_F(LocalCatalogServiceTest, ChecksPresenceInBatchesOf200AndKeepsWhatABrokenC
         std::string list;
         for (const std::string& key : identitiesAsked(request)) {
             // About half are present, each named twice: the later image id counts.
-            if (key.back() % 2 == 1)
+            if (key.back() % 2 == 1) {
                 continue;
+            }
             list += std::string(list.empty() ? "" : ",") +
                     R"({"__typename":"ExistingUploadIdentity","clientKey":")" + key + R"(","imageId":1})";
             list += R"(,{"__typename":"ExistingUploadIdentity","clientKey":")" + key + R"(","imageId":2})";
@@ -482,8 +507,9 @@ TEST_F(LocalCatalogServiceTest, ChecksPresenceInBatchesOf200AndKeepsWhatABrokenC
     const std::int64_t revision = service->revision();
     run(service->refreshPresence(folderId, true));
     std::vector<std::size_t> sizes;
-    for (const RecordedRequest& request : server.requests("/api/v2/graphql"))
+    for (const RecordedRequest& request : server.requests("/api/v2/graphql")) {
         sizes.push_back(identitiesAsked(request).size());
+    }
     EXPECT_EQ(sizes, (std::vector<std::size_t>{200, 200, 50}));
     EXPECT_EQ(service->revision(), revision + 1);
     EXPECT_EQ(service->scan().phase, LocalScanPhase::idle);
@@ -493,8 +519,9 @@ TEST_F(LocalCatalogServiceTest, ChecksPresenceInBatchesOf200AndKeepsWhatABrokenC
         present += image.remoteStatus == LocalRemoteStatus::present;
         available += image.remoteStatus == LocalRemoteStatus::available;
         unknown += image.remoteStatus == LocalRemoteStatus::unknown;
-        if (image.remoteStatus == LocalRemoteStatus::present)
+        if (image.remoteStatus == LocalRemoteStatus::present) {
             EXPECT_EQ(image.remoteImageId, 2);
+        }
     }
     EXPECT_EQ(unknown, 20);
     EXPECT_EQ(present + available, 450);
@@ -504,20 +531,23 @@ TEST_F(LocalCatalogServiceTest, ChecksPresenceInBatchesOf200AndKeepsWhatABrokenC
     // A second round whose second batch fails: the first batch's answers stay stored.
     server.route("/api/v2/graphql", [&](const RecordedRequest& request) {
         const int index = answered++;
-        if (index == 1)
+        if (index == 1) {
             return ScriptedResponse::json(500, R"({"errors":[{"message":"boom"}]})");
+        }
         std::string list;
-        for (const std::string& key : identitiesAsked(request))
+        for (const std::string& key : identitiesAsked(request)) {
             list += std::string(list.empty() ? "" : ",") +
                     R"({"__typename":"ExistingUploadIdentity","clientKey":")" + key + R"(","imageId":9})";
+        }
         return ScriptedResponse::json(200, R"({"data":{"existingUploadIdentities":[)" + list + "]}}");
     });
     const auto failure = loop.failure(service->refreshPresence(folderId, true));
     EXPECT_TRUE(failure);
     EXPECT_EQ(answered.load(), 2);
     int nine = 0;
-    for (const auto& image : page().images)
+    for (const auto& image : page().images) {
         nine += image.remoteImageId == 9;
+    }
     EXPECT_EQ(nine, 200);
     const OrderedJSON record = lastRecord("local.presence.failed");
     ASSERT_TRUE(record.member("folderId"));
@@ -560,8 +590,9 @@ TEST_F(LocalCatalogServiceTest, QueueingSkipsPresentPhotosAndPassesOnTheQueuesRe
 
 TEST_F(LocalCatalogServiceTest, AFolderOfMoreThan5000PhotosMeetsTheTransferModelsRefusal) {
     std::vector<std::string> names;
-    for (int i = 0; i < 5001; ++i)
+    for (int i = 0; i < 5001; ++i) {
         names.push_back("p" + std::to_string(i) + ".jpg");
+    }
     addPhotos(names);
     // One small transaction a photo: a few seconds on a busy machine.
     loop.run(service->addFolder(photos), std::chrono::minutes(2));
@@ -603,8 +634,9 @@ TEST_F(LocalCatalogServiceTest, PreviewsAreTurnedForDisplayButStoredAsRecorded) 
         co_await service->previewImage(image.gridPreviewURL(), 1, image.width, image.height);
     });
     // Its store look-up runs on a worker first.
-    for (int i = 0; i < 2000 && run(slots->counts()) != std::pair(0, 1); ++i)
+    for (int i = 0; i < 2000 && run(slots->counts()) != std::pair(0, 1); ++i) {
         std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
     ASSERT_EQ(run(slots->counts()), std::pair(0, 1));
     waiting.cancel();
     run(slots->release());
@@ -654,8 +686,9 @@ TEST_F(LocalCatalogServiceTest, TakingTheServiceDownWaitsForTheRendersInFlight) 
 
 TEST_F(LocalCatalogServiceTest, TheViewerShowsOnlyTheNewestRequestAndClearsAnEarlierRunsFiles) {
     Bitmap picture{40, 20, Bitmap::Layout::rgba, std::vector<std::uint8_t>(40 * 20 * 4, 90)};
-    for (const char* name : {"real-a.jpg", "real-b.jpg"})
+    for (const char* name : {"real-a.jpg", "real-b.jpg"}) {
         writeFile(photos + "/" + name, *ImageSource::encoded(picture, ImageSource::Encoding::jpeg));
+    }
     run(service->addFolder(photos));
     const std::string a = idOf("real-a.jpg"), b = idOf("real-b.jpg");
     std::filesystem::create_directories(folder / "viewer");

@@ -28,8 +28,9 @@ std::vector<std::string> names(LocalCatalogDatabase& db, const std::string& type
     std::vector<std::string> out;
     for (const auto& row :
          db.query("SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE 'sqlite_%' ORDER BY name",
-                  {type}))
+                  {type})) {
         out.push_back(*row.string("name"));
+    }
     return out;
 }
 
@@ -131,8 +132,9 @@ TEST(LocalCatalogRecords, FileSystemErrorsAreNamedByThisSystemsConstants) {
         // 62 is ETIME here, not a symbolic-link loop.
         {62, "UNKNOWN: timer expired, scandir '/x'"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(LocalFileSystemError(c.code, "scandir", "/x").what(), c.text) << c.code;
+    }
     EXPECT_EQ(ELOOP, 40);
 }
 
@@ -146,8 +148,9 @@ TEST(LocalCatalogRecords, TimestampsAndPreviewAddresses) {
         {std::nan(""), "Invalid Date"},
         {1714571107042, "2024-05-01T13:45:07.042Z"},
     };
-    for (const auto& [ms, text] : formatted)
+    for (const auto& [ms, text] : formatted) {
         EXPECT_EQ(formatISO8601Milliseconds(ms), text) << ms;
+    }
 
     const double leap = *parseCatalogTimestamp(std::string("2024-02-29 10:00:00"));
     EXPECT_EQ(formatISO8601Milliseconds(leap), "2024-02-29T10:00:00.000Z");
@@ -155,8 +158,9 @@ TEST(LocalCatalogRecords, TimestampsAndPreviewAddresses) {
     EXPECT_EQ(parseCatalogTimestamp(std::string("2024-02-29T10:00:00+01:00")), leap - 3600000);
     EXPECT_EQ(parseCatalogTimestamp(std::string("2024-02-29T10:00:00+0100")), leap - 3600000);
     for (const char* refused : {"2023-02-29T10:00:00Z", "2024-02-29T10:00:00ZZ", "2024-02-29T10:00:00+1",
-                                "2024-2-29T10:00:00", "2024-04-31T10:00:00Z"})
+                                "2024-2-29T10:00:00", "2024-04-31T10:00:00Z"}) {
         EXPECT_EQ(parseCatalogTimestamp(std::string(refused)), std::nullopt) << refused;
+    }
 
     LocalImageSummary summary;
     summary.id = "a b";
@@ -303,10 +307,12 @@ TEST_F(LocalCatalogStoreTest, AScanWritesInTheOrderItsPagesList) {
     std::sort(keys.begin(), keys.end());
     run(store->writeScanned(folderId, "gen-1", scanned));
     std::vector<std::string> sorted, paged;
-    for (const auto& [key, id] : keys)
+    for (const auto& [key, id] : keys) {
         sorted.push_back(id);
-    for (const LocalImageSummary& image : run(store->page(folderId, "", 0, 100)).images)
+    }
+    for (const LocalImageSummary& image : run(store->page(folderId, "", 0, 100)).images) {
         paged.push_back(image.id);
+    }
     EXPECT_EQ(paged, sorted);
     EXPECT_EQ(sorted.front(), "9");
 
@@ -322,8 +328,9 @@ TEST_F(LocalCatalogStoreTest, AScanWritesInTheOrderItsPagesList) {
     };
     EXPECT_NE(failureText([&] { run(store->writeScanned(other, "gen-1", batch)); }), "(no failure)");
     std::vector<std::string> kept;
-    for (const LocalImageSummary& image : run(store->page(other, "", 0, 100)).images)
+    for (const LocalImageSummary& image : run(store->page(other, "", 0, 100)).images) {
         kept.push_back(image.filename);
+    }
     EXPECT_EQ(kept, (std::vector<std::string>{"b.jpg", "c.jpg"}));
     EXPECT_EQ(run(store->summary("1", "")).capturedAt, "2024-05-01T10:00:00.100000Z");
 }

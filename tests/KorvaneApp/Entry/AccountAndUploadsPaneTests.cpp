@@ -67,8 +67,9 @@ TEST_F(SettingsPaneTest, AccountWithoutAUserShowsTheSignedOutLook) {
     EXPECT_TRUE(pane->initial()->isVisibleTo(window.get()));
     EXPECT_EQ(pane->initial()->text(), "");
     EXPECT_EQ(pane->meter()->fraction(), 0);
-    for (SettingsButton* button : {pane->manageStorage(), pane->editProfile(), pane->signOut()})
+    for (SettingsButton* button : {pane->manageStorage(), pane->editProfile(), pane->signOut()}) {
         EXPECT_FALSE(button->isEnabled()) << button->title();
+    }
 }
 
 TEST_F(SettingsPaneTest, AccountFollowsTheUserAndTheCommandLineToolsSignOut) {
@@ -162,6 +163,7 @@ TEST(UploadsSettings, ConcurrencyTitlesAreDecimalIntegers) {
     EXPECT_EQ(UploadsSettingsPane::parseConcurrency("16"), 16);
     EXPECT_EQ(UploadsSettingsPane::parseConcurrency("+8"), 8);
     EXPECT_EQ(UploadsSettingsPane::parseConcurrency("-1"), -1);
-    for (const char* bad : {"", "+", "8 ", "0x10", "1.5", "99999999999999999999"})
+    for (const char* bad : {"", "+", "8 ", "0x10", "1.5", "99999999999999999999"}) {
         EXPECT_FALSE(UploadsSettingsPane::parseConcurrency(bad)) << bad;
+    }
 }

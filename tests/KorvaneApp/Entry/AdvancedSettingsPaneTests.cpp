@@ -40,11 +40,13 @@ struct AdvancedSettingsPaneTest : RuntimeFixture {
     }
     void TearDown() override {
         // A probe still on its way would answer into a loop that is gone.
-        if (pane && pane->lastProbe())
+        if (pane && pane->lastProbe()) {
             (void)loop.failure(*pane->lastProbe());
+        }
         window.reset();
-        if (app)
+        if (app) {
             loop.run(app->shutdown());
+        }
         RuntimeFixture::TearDown();
     }
     void start() {
@@ -66,16 +68,19 @@ struct AdvancedSettingsPaneTest : RuntimeFixture {
     std::map<std::string, QWidget*> environmentControls() const {
         std::map<std::string, QWidget*> out;
         for (int i = 0; i < pane->environments()->rows()->count(); ++i) {
-            if (auto* row = dynamic_cast<SettingsRow*>(pane->environments()->rows()->itemAt(i)->widget()))
+            if (auto* row = dynamic_cast<SettingsRow*>(pane->environments()->rows()->itemAt(i)->widget())) {
                 out[row->titleLabel()->text()] = row->control();
+            }
         }
         return out;
     }
     static std::string controlText(QWidget* control) {
-        if (auto* label = dynamic_cast<Label*>(control))
+        if (auto* label = dynamic_cast<Label*>(control)) {
             return label->text();
-        if (auto* button = dynamic_cast<SettingsButton*>(control))
+        }
+        if (auto* button = dynamic_cast<SettingsButton*>(control)) {
             return button->title() + (button->isEnabled() ? "" : " (disabled)");
+        }
         return "?";
     }
     QMessageBox* openAlert() { return korvane::testing::openAlert(loop, *window); }
@@ -103,16 +108,18 @@ TEST_F(AdvancedSettingsPaneTest, PasswordsNeverShowAndEverythingElseStaysAsWritt
     start();
     open();
     const std::string shown = viewerText();
-    for (const char* secret : {"plain-secret-1", "quoted-secret-2", "single-secret-3"})
+    for (const char* secret : {"plain-secret-1", "quoted-secret-2", "single-secret-3"}) {
         EXPECT_EQ(shown.find(secret), std::string::npos) << secret;
+    }
     std::istringstream original(config), viewed(shown);
     for (std::string a, b; std::getline(original, a) && std::getline(viewed, b);) {
-        if (a.find("password") == std::string::npos)
+        if (a.find("password") == std::string::npos) {
             EXPECT_EQ(b, a);
-        else
+        } else {
             EXPECT_EQ(b, a.substr(0, a.find("password")) + "password: \"[REDACTED]\"" +
                              (a.find(" #") != std::string::npos ? a.substr(a.find(" #")) : ""))
                 << b;
+        }
     }
     // The masked value reads as a quoted string: green.
     const QString text = pane->source()->toPlainText();
@@ -131,8 +138,9 @@ TEST_F(AdvancedSettingsPaneTest, PasswordsNeverShowAndEverythingElseStaysAsWritt
                 "        block-secret-5\n"
                 "        second-line-6\n");
     pane->reloadConfig();
-    for (const char* secret : {"flow-secret-4", "block-secret-5", "second-line-6"})
+    for (const char* secret : {"flow-secret-4", "block-secret-5", "second-line-6"}) {
         EXPECT_EQ(viewerText().find(secret), std::string::npos) << secret << "\n" << viewerText();
+    }
     EXPECT_NE(viewerText().find("[REDACTED]"), std::string::npos);
 }
 
@@ -199,8 +207,9 @@ TEST_F(AdvancedSettingsPaneTest, LogSummaryLevelAndDeletion) {
     // Three files of 1,536 bytes in all, in a folder of their own.
     const fs::path other = fs::path(folder.path()) / "other-logs";
     fs::create_directories(other);
-    for (const char* name : {"desktop.1.log", "cli.2.log", "MAC.3.log"})
+    for (const char* name : {"desktop.1.log", "cli.2.log", "MAC.3.log"}) {
         std::ofstream(other / name) << std::string(512, 'x');
+    }
     std::ofstream(other / "notes.txt") << "not a log";
     // The environment changes only once no request runs: the network's thread reads it (the
     // proxy variables) as a request connects, and a change beside that read crashes in getenv.
@@ -256,8 +265,9 @@ TEST_F(AdvancedSettingsPaneTest, DiagnosticsAreSevenLinesCopiedAsShown) {
     const std::string text = pane->diagnostics()->text();
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in, line);) {
         lines.push_back(line);
+    }
     ASSERT_EQ(lines.size(), 7u) << text;
     EXPECT_EQ(lines[1], "Server: 1.4.0");
     EXPECT_EQ(lines[4], "Environment: default");
@@ -298,18 +308,21 @@ TEST_F(AdvancedSettingsPaneTest, TheConfigCardIsAsTallAsItsRowsSoTheViewerSitsWh
                 "  staging:\n    apiHost: https://staging.example.test\n");
     start();
     open();
-    if (pane->lastProbe())
+    if (pane->lastProbe()) {
         loop.run(*pane->lastProbe());
+    }
     loop.runUntilIdle();
     // Each level of the layout settles in a turn of its own, as in the running application.
-    for (int turn = 0; turn < 8; ++turn)
+    for (int turn = 0; turn < 8; ++turn) {
         QApplication::processEvents();
+    }
 
     // The viewer's border is 182 points and lies inside its card, clear of the row's bottom inset.
     QWidget* bordered = pane->source()->parentWidget();
     SettingsCard* card = nullptr;
-    for (QWidget* up = bordered; up && !card; up = up->parentWidget())
+    for (QWidget* up = bordered; up && !card; up = up->parentWidget()) {
         card = dynamic_cast<SettingsCard*>(up);
+    }
     ASSERT_TRUE(card);
     const QRect border(bordered->mapTo(card, QPoint(0, 0)), bordered->size());
     EXPECT_EQ(border.height(), 182);
@@ -327,8 +340,9 @@ TEST_F(AdvancedSettingsPaneTest, TheWheelOverAnUnfocusedPopUpScrollsThePageAndSa
     window->resize(680, 320);
     loop.runUntilIdle();
     QScrollArea* scroll = nullptr;
-    for (QWidget* at = pane->level()->parentWidget(); at && !scroll; at = at->parentWidget())
+    for (QWidget* at = pane->level()->parentWidget(); at && !scroll; at = at->parentWidget()) {
         scroll = qobject_cast<QScrollArea*>(at);
+    }
     ASSERT_NE(scroll, nullptr);
     // The pop-up in view and the page able to scroll further down.
     scroll->ensureWidgetVisible(pane->level());
@@ -340,9 +354,11 @@ TEST_F(AdvancedSettingsPaneTest, TheWheelOverAnUnfocusedPopUpScrollsThePageAndSa
     const auto stored = app->preferences().logLevel();
     const auto files = [&] {
         std::set<std::string> names;
-        for (const auto& entry : fs::recursive_directory_iterator(home()))
-            if (entry.is_regular_file() && entry.path().filename() != "desktop.1.log")
+        for (const auto& entry : fs::recursive_directory_iterator(home())) {
+            if (entry.is_regular_file() && entry.path().filename() != "desktop.1.log") {
                 names.insert(entry.path().string() + "@" + std::to_string(entry.file_size()));
+            }
+        }
         return names;
     };
     const auto filesBefore = files();

@@ -39,11 +39,15 @@ namespace {
 // Every command action of the bar by its menu and title.
 std::map<std::pair<QString, QString>, CommandAction*> commandActions(QMenuBar* bar) {
     std::map<std::pair<QString, QString>, CommandAction*> out;
-    for (QAction* top : bar->actions())
-        if (QMenu* menu = top->menu())
-            for (QAction* action : menu->actions())
-                if (auto* command = dynamic_cast<CommandAction*>(action))
+    for (QAction* top : bar->actions()) {
+        if (QMenu* menu = top->menu()) {
+            for (QAction* action : menu->actions()) {
+                if (auto* command = dynamic_cast<CommandAction*>(action)) {
                     out[{menu->title(), command->text()}] = command;
+                }
+            }
+        }
+    }
     return out;
 }
 
@@ -71,8 +75,9 @@ struct DesktopApplicationTest : RuntimeFixture {
         desktop->prepareLaunch();
     }
     void TearDown() override {
-        if (controller)
+        if (controller) {
             loop.run(controller->shutdown());
+        }
         desktop.reset();
         RuntimeFixture::TearDown();
     }
@@ -83,8 +88,9 @@ TEST_F(DesktopApplicationTest, TheMenuBarNamesEachCommandItsKeysAndWhoAnswersIt)
     QMenuBar* bar = desktop->menuBar();
     ASSERT_NE(bar, nullptr);
     QStringList menus;
-    for (QAction* top : bar->actions())
+    for (QAction* top : bar->actions()) {
         menus << top->text();
+    }
     EXPECT_EQ(menus, (QStringList{"File", "Edit", "View", "Go", "Upload", "Window", "Help"}));
 
     const struct {
@@ -139,8 +145,9 @@ TEST_F(DesktopApplicationTest, TheMenuBarNamesEachCommandItsKeysAndWhoAnswersIt)
 
 TEST_F(DesktopApplicationTest, PicturesOfTheMenus) {
     const char* folder = std::getenv("KORVANE_MENU_SHOTS");
-    if (!folder || !*folder)
+    if (!folder || !*folder) {
         GTEST_SKIP() << "set KORVANE_MENU_SHOTS to a folder to take the pictures";
+    }
     std::filesystem::create_directories(folder);
     accept("token-7", 7, 4);
     storePair("token-7");
@@ -160,8 +167,9 @@ TEST_F(DesktopApplicationTest, PicturesOfTheMenus) {
         Appearance::setApplication(appearance);
         for (QAction* top : desktop->menuBar()->actions()) {
             QMenu* menu = top->menu();
-            if (!menu)
+            if (!menu) {
                 continue;
+            }
             menu->popup(window->mapToGlobal(QPoint(40, 40)));
             ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
             QApplication::processEvents();
@@ -178,13 +186,16 @@ TEST_F(DesktopApplicationTest, PicturesOfTheMenus) {
 
 TEST_F(DesktopApplicationTest, GoItemsFollowTheSidebarAndWaitForReadyAndSignedIn) {
     QMenu* go = nullptr;
-    for (QAction* top : desktop->menuBar()->actions())
-        if (top->text() == "Go")
+    for (QAction* top : desktop->menuBar()->actions()) {
+        if (top->text() == "Go") {
             go = top->menu();
+        }
+    }
     ASSERT_NE(go, nullptr);
     std::vector<CommandAction*> items;
-    for (QAction* action : go->actions())
+    for (QAction* action : go->actions()) {
         items.push_back(dynamic_cast<CommandAction*>(action));
+    }
     const char* raw[] = {"tobrin", "library", "journeys",     "videos",
                          "spots",  "upload",  "local-photos", "camera"};
     ASSERT_EQ(items.size(), std::size(raw)) << "no item for the profile";
@@ -340,9 +351,11 @@ TEST_F(DesktopApplicationTest, IncomingFilesHooksGoToTheUploadsOrTheAssistantAnd
 // The settings windows on screen (each is a top-level window of its own).
 std::vector<QWidget*> shownSettingsWindows() {
     std::vector<QWidget*> shown;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->objectName() == u"KorvaneSettings" && widget->isVisible())
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == u"KorvaneSettings" && widget->isVisible()) {
             shown.push_back(widget);
+        }
+    }
     return shown;
 }
 
@@ -377,8 +390,9 @@ TEST_F(DesktopApplicationTest, CtrlCommaOpensTheOneSettingsWindowAndTheUploadSet
     std::vector<QWidget*> shown = shownSettingsWindows();
     ASSERT_EQ(shown.size(), 1u) << "Ctrl+, opens the settings";
     QWidget* settings = shown[0];
-    if (account)
+    if (account) {
         account->hide();
+    }
     QTest::qWait(1);
     loop.runUntilIdle();
 

@@ -29,15 +29,17 @@ TEST(CommandLineTest, HelpIsAskedForOnlyBeforeTheEndOfTheOptions) {
     };
     for (const auto& c : cases) {
         std::string line;
-        for (const auto& argument : c.arguments)
+        for (const auto& argument : c.arguments) {
             line += argument + " ";
+        }
         EXPECT_EQ(KorvaneApplication::asksForUsage(c.arguments), c.asks) << line;
     }
     // Every option the entry reads is told.
     const std::string usage = KorvaneApplication::usage();
     EXPECT_TRUE(usage.starts_with("Usage: korvane "));
-    for (const char* option : {"--upload", "--ask-tobrin", "  --  ", "-h, --help", "korvane-desktop:"})
+    for (const char* option : {"--upload", "--ask-tobrin", "  --  ", "-h, --help", "korvane-desktop:"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
 }
 
 TEST(AppLinkTest, ParsesTheSchemeHostAndFirstPathPiece) {

@@ -52,16 +52,20 @@ struct SettingsWindowTest : RuntimeFixture {
     void SetUp() override {
         RuntimeFixture::SetUp();
         server.route(graphQLPath, [](const korvane::testing::RecordedRequest& request) {
-            if (request.body.find("query PreferencesQuery") != std::string::npos)
+            if (request.body.find("query PreferencesQuery") != std::string::npos) {
                 return ScriptedResponse::json(200, preferencesAnswer);
-            if (request.body.find("query UserMemory") != std::string::npos)
+            }
+            if (request.body.find("query UserMemory") != std::string::npos) {
                 return ScriptedResponse::json(200, memoryAnswer);
-            if (request.body.find("UpdatePreferencesMutation") != std::string::npos)
+            }
+            if (request.body.find("UpdatePreferencesMutation") != std::string::npos) {
                 return ScriptedResponse::json(200, updateAnswer);
-            if (request.body.find("UpdateMemoryPreferences") != std::string::npos)
+            }
+            if (request.body.find("UpdateMemoryPreferences") != std::string::npos) {
                 return ScriptedResponse::json(
                     200, R"({"data":{"updateUserPreferences":{"__typename":"UserPreferences","id":1,)"
                          R"("assistantMemoryEnabled":true,"assistantMemoryFromChats":true}}})");
+            }
             return ScriptedResponse::json(200, me(7));
         });
         storePair("token-7");
@@ -77,18 +81,22 @@ struct SettingsWindowTest : RuntimeFixture {
     // tab's probe): the test loop must not end while an answer is still on its way to it.
     void settle(SettingsWindowController& settings, int tab) {
         if (auto* assistant = dynamic_cast<TobrinSettingsPane*>(settings.pane(tab));
-            assistant && assistant->lastTask())
+            assistant && assistant->lastTask()) {
             loop.run(*assistant->lastTask());
+        }
         if (auto* advanced = dynamic_cast<AdvancedSettingsPane*>(settings.pane(tab));
-            advanced && advanced->lastProbe())
+            advanced && advanced->lastProbe()) {
             loop.run(*advanced->lastProbe());
+        }
         loop.runUntilIdle();
     }
     std::vector<std::string> graphQLBodies(const std::string& operation) const {
         std::vector<std::string> out;
-        for (const auto& request : server.requests(graphQLPath))
-            if (request.body.find(operation) != std::string::npos)
+        for (const auto& request : server.requests(graphQLPath)) {
+            if (request.body.find(operation) != std::string::npos) {
                 out.push_back(request.body);
+            }
+        }
         return out;
     }
 };
@@ -172,12 +180,14 @@ TEST(SettingsWindowIcons, ArcStepAndDrawnIcons) {
     for (int i = 0; i < 5; ++i) {
         const QImage image = SettingsWindowController::iconImage(i, 24, 2);
         int inked = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
                 if (qAlpha(image.pixel(x, y)) > 128) {
                     ++inked;
                     EXPECT_EQ(qRed(image.pixel(x, y)), 0);
                 }
+            }
+        }
         EXPECT_GT(inked, 100) << i;
         // Everything lies inside the 24-point box.
         for (const auto& path : SettingsWindowController::iconPaths(i)) {
@@ -207,8 +217,9 @@ TEST_F(SettingsWindowTest, NetworkClientsSendOnlyTheFieldThatChanged) {
     EXPECT_TRUE(loop.run(ai.save(true, std::nullopt)));
     const std::string enable = graphQLBodies("UpdatePreferencesMutation").back();
     for (const char* field :
-         {R"("aiFeaturesEnabled":true)", R"("aiConsentVersion":"2026-09-11")", R"("aiConsentProvider":"")"})
+         {R"("aiFeaturesEnabled":true)", R"("aiConsentVersion":"2026-09-11")", R"("aiConsentProvider":"")"}) {
         EXPECT_NE(enable.find(field), std::string::npos) << field << " in " << enable;
+    }
     loop.run(ai.save(false, std::string("https://ignored")));
     const std::string disable = graphQLBodies("UpdatePreferencesMutation").back();
     EXPECT_EQ(disable.find("aiConsent"), std::string::npos) << disable;
@@ -218,8 +229,9 @@ TEST_F(SettingsWindowTest, NetworkClientsSendOnlyTheFieldThatChanged) {
 // fills values nothing freed (under AddressSanitizer a write into the closed pane's memory fails).
 TEST_F(SettingsWindowTest, AnAnswerAfterTheWindowClosedWritesIntoNothingFreed) {
     server.route(graphQLPath, [](const korvane::testing::RecordedRequest& request) {
-        if (request.body.find("query PreferencesQuery") != std::string::npos)
+        if (request.body.find("query PreferencesQuery") != std::string::npos) {
             return ScriptedResponse::json(200, preferencesAnswer);
+        }
         if (request.body.find("query UserMemory") != std::string::npos) {
             auto held = ScriptedResponse::json(200, memoryAnswer);
             held.gate = "memory";
@@ -244,8 +256,9 @@ TEST_F(SettingsWindowTest, AnAnswerAfterTheWindowClosedWritesIntoNothingFreed) {
 // Pictures of the five tabs, light and dark, when a folder is named for them.
 TEST_F(SettingsWindowTest, Screenshots) {
     const char* folder = std::getenv("KORVANE_SETTINGS_SHOTS");
-    if (!folder || !*folder)
+    if (!folder || !*folder) {
         GTEST_SKIP() << "set KORVANE_SETTINGS_SHOTS to a folder to take the pictures";
+    }
     std::filesystem::create_directories(folder);
     writeConfig(
         "# Shared with the command-line tool\ncurrent: default\nsftp:\n  username: ann\n  password: hunter2\n"
@@ -260,8 +273,9 @@ TEST_F(SettingsWindowTest, Screenshots) {
             settings.selectTab(i);
             settle(settings, i);
             // Each level of the layout settles in a turn of its own, as in the running application.
-            for (int turn = 0; turn < 8; ++turn)
+            for (int turn = 0; turn < 8; ++turn) {
                 QApplication::processEvents();
+            }
             const std::string file =
                 std::string(folder) + "/settings-" + std::to_string(i) + "-" + name + ".png";
             EXPECT_TRUE(settings.window()->grab().save(QString::fromStdString(file)));
@@ -293,10 +307,11 @@ TEST_F(SettingsWindowTest, TheWindowKeepsItsTopAndFitsTheScreenScrollingATallerP
         settings.selectTab(0);
         settle(settings, 0);
         const int keptTop = window->frameGeometry().top();
-        if (top < available.bottom() - 300)
+        if (top < available.bottom() - 300) {
             EXPECT_EQ(keptTop, top) << "a window that fits where it is stays there";
-        else
+        } else {
             EXPECT_LT(keptTop, top) << "so low that little of a pane shows: moved up once";
+        }
         for (int tab : {4, 1, 4, 0, 3}) {
             SCOPED_TRACE("top " + std::to_string(top) + ", tab " + std::to_string(tab));
             settings.selectTab(tab);
@@ -370,8 +385,9 @@ TEST_F(SettingsWindowTest, TabReachesTheSwitcherAndEveryControlInReadingOrderWit
         QWidget* focused = QApplication::focusWidget();
         ASSERT_TRUE(focused);
         const std::string name = focused->accessibleName().toStdString();
-        if (!stops.empty() && name == stops.front())
+        if (!stops.empty() && name == stops.front()) {
             break;
+        }
         stops.push_back(name);
         expectRing(focused);
     }

@@ -96,13 +96,16 @@ struct ShellTest : RuntimeFixture {
         });
     }
     void TearDown() override {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(top))
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(top)) {
                 delete box;
+            }
+        }
         const std::weak_ptr<SessionRuntime> run = app ? app->readyRuntime() : nullptr;
         window.reset();
-        if (app)
+        if (app) {
             loop.run(app->shutdown());
+        }
         app.reset();
         // What the run still had in flight (a request its take-down cancelled, whose end comes
         // back from the network's thread) ends as the loop delivers it; then the run is gone.
@@ -115,8 +118,9 @@ struct ShellTest : RuntimeFixture {
 
     void settle() {
         // A signed-in account's first screen comes once its photo count has come back.
-        if (app && !holdFirstRun)
+        if (app && !holdFirstRun) {
             EXPECT_TRUE(loop.runUntil([&] { return !app->landing(); }));
+        }
         for (int i = 0; i < 4; ++i) {
             loop.runUntilIdle();
             QApplication::processEvents();
@@ -149,26 +153,30 @@ struct ShellTest : RuntimeFixture {
 
     // The alert on show, if any.
     QMessageBox* alert() {
-        for (QWidget* widget : QApplication::allWidgets())
-            if (widget->objectName() == "KorvaneAlert" && widget->isVisible())
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (widget->objectName() == "KorvaneAlert" && widget->isVisible()) {
                 return qobject_cast<QMessageBox*>(widget);
+            }
+        }
         return nullptr;
     }
     void answer(QMessageBox* box, const QString& button) {
-        for (QAbstractButton* b : box->buttons())
+        for (QAbstractButton* b : box->buttons()) {
             if (b->text() == button) {
                 b->click();
                 settle();
                 return;
             }
+        }
         ADD_FAILURE() << "no button " << button.toStdString();
     }
 
     static QMimeData* files(int count) {
         auto* data = new QMimeData;
         QList<QUrl> urls;
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             urls << QUrl::fromLocalFile(QStringLiteral("/tmp/photo-%1.jpg").arg(i));
+        }
         data->setUrls(urls);
         return data;
     }
@@ -221,13 +229,17 @@ TEST_F(ShellTest, ANewAccountWithoutPhotosOpensOnTheUploadsWithNoOtherScreenFirs
     std::vector<std::pair<Kind, std::optional<SidebarItem>>> shown;
     auto look = [&] {
         std::optional<SidebarItem> screen;
-        if (root().phase()->kind == Kind::main && split())
-            for (SidebarItem item : sidebarItemAllCases)
-                if (QWidget* made = content()->screen(item); made && made == content()->currentScreen())
+        if (root().phase()->kind == Kind::main && split()) {
+            for (SidebarItem item : sidebarItemAllCases) {
+                if (QWidget* made = content()->screen(item); made && made == content()->currentScreen()) {
                     screen = item;
+                }
+            }
+        }
         std::pair<Kind, std::optional<SidebarItem>> now{root().phase()->kind, screen};
-        if (shown.empty() || shown.back() != now)
+        if (shown.empty() || shown.back() != now) {
             shown.push_back(now);
+        }
     };
     auto starting = spawn(loop, [this]() -> Async<void> { co_await app->start(); });
     ASSERT_TRUE(loop.runUntil([&] {
@@ -252,9 +264,10 @@ TEST_F(ShellTest, ANewAccountWithoutPhotosOpensOnTheUploadsWithNoOtherScreenFirs
     EXPECT_EQ(content()->screen(SidebarItem::tobrin), nullptr) << "Tobrin was never made";
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back(), (std::pair{Kind::main, std::optional(SidebarItem::upload)}));
-    for (const auto& [kind, screen] : shown)
+    for (const auto& [kind, screen] : shown) {
         EXPECT_TRUE(kind == Kind::booting || screen == SidebarItem::upload)
             << "an intermediate screen: " << static_cast<int>(kind);
+    }
     // Nothing has the focus in a window come back from its start screen: the window itself
     // hands the screen's commands to the screen.
     auto* uploads = dynamic_cast<CommandResponder*>(content()->currentScreen());
@@ -321,8 +334,9 @@ TEST_F(ShellTest, AFailedConfigurationOffersOpenConfigAndReturnTriesAgainDisable
     writeConfig("current: default\n");
     QPointer<QPushButton> tryAgain = recovery->tryAgainButton();
     QTest::keyClick(recovery, Qt::Key_Return);
-    if (tryAgain)
+    if (tryAgain) {
         EXPECT_FALSE(tryAgain->isEnabled());
+    }
     settle();
     loop.runUntil([&] { return app->startup().kind == AppController::Startup::Kind::ready; });
     settle();
@@ -346,8 +360,9 @@ TEST_F(ShellTest, TheRecoveryScreenShowsTheWholeReasonAndThePathShortenedInItsMi
     auto* shownPath = korvane::testing::viewOf<Label>(&recovery, "path");
     ASSERT_TRUE(reason && shownPath);
     std::string reasonShown;
-    for (const std::string& line : reason->displayedLines())
+    for (const std::string& line : reason->displayedLines()) {
         reasonShown += (reasonShown.empty() ? "" : " ") + line;
+    }
     EXPECT_EQ(reasonShown, "Config at config.yml contains invalid YAML");
     EXPECT_LT(reason->geometry().bottom(), shownPath->geometry().top()) << "the reason comes first";
 
@@ -470,8 +485,9 @@ TEST_F(ShellTest, NoticesShowAsSheetsOneAtATimeOldestFirst) {
     signIn();
     makeWindow();
     window->window()->hide();
-    for (const char* message : {"first", "second", "third"})
+    for (const char* message : {"first", "second", "third"}) {
         app->errors().report(nullptr, message, ErrorCenterScope::data);
+    }
     settle();
     EXPECT_TRUE(window->window()->isVisible()) << "a notice brings the window back";
     std::vector<std::string> shown;
@@ -646,12 +662,15 @@ TEST_F(ShellTest, SignOutFromTheAccountMenuAlwaysAsks) {
     QStringList titles;
     QAction* signOut = nullptr;
     for (QAction* action : menu->actions()) {
-        if (!action->isSeparator() && !action->text().isEmpty())
+        if (!action->isSeparator() && !action->text().isEmpty()) {
             titles << action->text();
-        if (action->text() == "Sign Out…")
+        }
+        if (action->text() == "Sign Out…") {
             signOut = action;
-        if (action->text() == "Settings…")
+        }
+        if (action->text() == "Settings…") {
             EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+        }
     }
     EXPECT_EQ(titles, (QStringList{"Profile", "Settings…", "Manage Storage", "Korvane Help", "Sign Out…"}));
     menu->hide();
@@ -695,17 +714,21 @@ TEST_F(ShellTest, InTheDarkAppearanceTheAccountMenuReadsLightOnDark) {
     QColor name = SystemColor::label().resolve(header);
     name.setAlphaF(1);
     EXPECT_GT(name.lightness() - background.lightness(), 150) << "the name reads on the menu";
-    for (QAction* action : menu->actions())
+    for (QAction* action : menu->actions()) {
         if (!action->icon().isNull()) {
             const QImage icon =
                 action->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
             int lightest = 0;
-            for (int y = 0; y < icon.height(); ++y)
-                for (int x = 0; x < icon.width(); ++x)
-                    if (qAlpha(icon.pixel(x, y)) > 128)
+            for (int y = 0; y < icon.height(); ++y) {
+                for (int x = 0; x < icon.width(); ++x) {
+                    if (qAlpha(icon.pixel(x, y)) > 128) {
                         lightest = std::max(lightest, QColor(icon.pixel(x, y)).lightness());
+                    }
+                }
+            }
             EXPECT_GT(lightest - background.lightness(), 120) << action->text().toStdString();
         }
+    }
     menu->hide();
     Appearance::setApplication(std::nullopt);
     Appearance::setPaletteMaker(nullptr);
@@ -861,8 +884,9 @@ TEST_F(ShellTest, TheSelectedJourneysRowClickedAgainClosesTheOpenJourney) {
     ASSERT_NE(journeys, nullptr);
     const auto shownItems = [&] {
         QStringList out;
-        for (ToolbarItem* item : window->chrome().screenItems())
+        for (ToolbarItem* item : window->chrome().screenItems()) {
             out << item->identifier();
+        }
         return out;
     };
     const QStringList listItems{"flexibleSpace", "journeys.search", "journeys.new"};
@@ -908,10 +932,12 @@ TEST_F(ShellTest, TheProfileOpensOnePickerAtATimeAndSigningOutClosesIt) {
     ASSERT_TRUE(screen->card());
     auto pickers = [] {
         std::vector<ProfileImagePickerController*> shown;
-        for (QWidget* top : QApplication::topLevelWidgets())
+        for (QWidget* top : QApplication::topLevelWidgets()) {
             if (auto* picker = dynamic_cast<ProfileImagePickerController*>(top);
-                picker && picker->isVisible())
+                picker && picker->isVisible()) {
                 shown.push_back(picker);
+            }
+        }
         return shown;
     };
     auto settleUntil = [&](auto done) {
@@ -979,8 +1005,9 @@ TEST_F(ShellTest, TheSidebarKeepsItsWidthsAndItsDivider) {
         EXPECT_GE(split()->sizes()[1], 600);
     }
 
-    if (split()->sidebarCollapsed())
+    if (split()->sidebarCollapsed()) {
         split()->toggleSidebar();
+    }
     ASSERT_FALSE(split()->sidebarCollapsed());
     const int open = split()->sizes()[0];
     window->chrome().sidebarToggleItem()->trigger();
@@ -996,8 +1023,9 @@ TEST_F(ShellTest, TheSidebarKeepsItsWidthsAndItsDivider) {
 TEST_F(ShellTest, AStageOnAScreenFoldsTheSidebarAndPutsBackWhatItFound) {
     signIn();
     makeWindow();
-    if (split()->sidebarCollapsed())
+    if (split()->sidebarCollapsed()) {
         split()->toggleSidebar();
+    }
     QWidget* screen = content()->currentScreen();
     ASSERT_NE(screen, nullptr);
     ASSERT_EQ(StageWindowChrome::findSidebar(screen), static_cast<StageSidebarHost*>(split()));
@@ -1014,8 +1042,9 @@ TEST_F(ShellTest, AStageOnAScreenFoldsTheSidebarAndPutsBackWhatItFound) {
 TEST_F(ShellTest, TheSidebarMenuItemNamesWhatItWillDoAndFoldsTheSidebar) {
     signIn();
     makeWindow();
-    if (split()->sidebarCollapsed())
+    if (split()->sidebarCollapsed()) {
         split()->toggleSidebar();
+    }
     CommandAction item(QStringLiteral("Show Sidebar"), QStringLiteral("toggleSidebar:"));
     const Command command{item.command(), {}, &item};
     // From the focus in the sidebar as from the window with no focus at all.
@@ -1315,8 +1344,9 @@ TEST_F(ShellTest, AccountViewsShowTheUserAndTheMeterNeverNarrowerThanTall) {
     EXPECT_TRUE(row.avatar()->initial().isEmpty());
     int clicks = 0;
     row.onClick = [&] { ++clicks; };
-    for (auto key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab})
+    for (auto key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab}) {
         QTest::keyClick(&row, key);
+    }
     EXPECT_EQ(clicks, 3);
     row.resize(200, 46);
     korvane::testing::sendMouse(&row, QEvent::MouseButtonPress, {10, 10});
@@ -1334,9 +1364,10 @@ TEST_F(ShellTest, AccountViewsShowTheUserAndTheMeterNeverNarrowerThanTall) {
         element->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(clicks, 4);
-    for (int i = 0; i < element->childCount(); ++i)
+    for (int i = 0; i < element->childCount(); ++i) {
         EXPECT_EQ(element->child(i)->role(), QAccessible::NoRole)
             << "a part of the row is an element of its own";
+    }
 
     SignedInUser user;
     user.name = "ann";
@@ -1373,9 +1404,11 @@ TEST_F(ShellTest, TheAboutBoxShowsTheApplicationItsVersionLicenceAndLinks) {
     // Wide enough for its title to be read whole in any title bar, and its texts drawn whole.
     const QFontMetrics title(about.font());
     EXPECT_GT(about.width(), title.horizontalAdvance("About Korvane") + 120);
-    for (Label* label : {about.name(), about.version(), about.licence()})
-        for (const std::string& line : label->displayedLines())
+    for (Label* label : {about.name(), about.version(), about.licence()}) {
+        for (const std::string& line : label->displayedLines()) {
             EXPECT_EQ(line.find("\u2026"), std::string::npos) << line;
+        }
+    }
     // Its links open in the browser.
     opened.clear();
     about.webSiteLink()->click();
@@ -1396,9 +1429,11 @@ TEST_F(ShellTest, PicturesOfTheMainPhaseAndTheStartScreens) {
         // Not blank: more than one colour on it.
         const QRgb first = image.pixel(0, 0);
         bool varied = false;
-        for (int y = 0; y < image.height() && !varied; y += 7)
-            for (int x = 0; x < image.width() && !varied; x += 7)
+        for (int y = 0; y < image.height() && !varied; y += 7) {
+            for (int x = 0; x < image.width() && !varied; x += 7) {
                 varied = image.pixel(x, y) != first;
+            }
+        }
         EXPECT_TRUE(varied) << name;
     };
     makeWindow();
@@ -1462,8 +1497,9 @@ TEST_F(ShellTest, PicturesOfTheMenusAndMessageBoxesLightAndDark) {
                              Look{"dark", AppearanceName::darkAqua, std::nullopt},
                              Look{"system-dark", std::nullopt, AppearanceName::darkAqua}}) {
         Appearance::setDesktopPreference(look.desktop);
-        if (look.desktop)
+        if (look.desktop) {
             Appearance::setSystem(*look.desktop);
+        }
         Appearance::setApplication(look.application);
         settle();
         const bool dark = Appearance::effective(nullptr) == AppearanceName::darkAqua;
@@ -1477,9 +1513,11 @@ TEST_F(ShellTest, PicturesOfTheMenusAndMessageBoxesLightAndDark) {
         sidebar()->showAccountMenu();
         save(menuPicture(sidebar()->accountMenu()), "account-menu");
         sidebar()->accountMenu()->hide();
-        for (QAction* action : bar->actions())
-            if (action->menu() && action->text() == "File")
+        for (QAction* action : bar->actions()) {
+            if (action->menu() && action->text() == "File") {
                 save(menuPicture(action->menu()), "file-menu");
+            }
+        }
         // The alerts as the application puts them up, each answered once pictured.
         // An alert with a destructive first choice and Cancel, or one with a field, as the
         // application puts it up; answered once pictured.
@@ -1492,8 +1530,9 @@ TEST_F(ShellTest, PicturesOfTheMenusAndMessageBoxesLightAndDark) {
             options.firstIsDestructive = !field;
             options.cancelIndex = 1;
             Task<int> answer = spawn(loop, [options, field, w = window->window()]() -> Async<int> {
-                if (field)
+                if (field) {
                     co_return (co_await runFieldAlert(options, *field, w)).button;
+                }
                 co_return co_await runAlert(options, w);
             });
             QMessageBox* box = korvane::testing::openAlert(loop, *window->window());
@@ -1538,18 +1577,20 @@ int ringPixels(const QImage& focused, const QImage& unfocused, QRect frame, cons
                 .adjusted(-8, -8, 8, 8)
                 .intersected(focused.rect());
     const double alpha = ring.alphaF();
-    for (int y = frame.top(); y <= frame.bottom(); ++y)
+    for (int y = frame.top(); y <= frame.bottom(); ++y) {
         for (int x = frame.left(); x <= frame.right(); ++x) {
             const QColor now = focused.pixelColor(x, y);
             const QColor before = unfocused.pixelColor(x, y);
-            if (now == before)
+            if (now == before) {
                 continue;
+            }
             auto mixed = [&](double under, double over) { return under * (1 - alpha) + over * alpha; };
             const bool isRing = std::abs(now.redF() - mixed(before.redF(), ring.redF())) < 0.16 &&
                                 std::abs(now.greenF() - mixed(before.greenF(), ring.greenF())) < 0.16 &&
                                 std::abs(now.blueF() - mixed(before.blueF(), ring.blueF())) < 0.16;
             count += isRing;
         }
+    }
     return count;
 }
 
@@ -1577,26 +1618,30 @@ TEST_F(ShellTest, TabWalksTheWindowInReadingOrderAndEveryStopShowsTheRing) {
             settle();
             QWidget* now = QApplication::focusWidget();
             ASSERT_NE(now, nullptr) << "Tab left the keyboard with nobody";
-            if (!stops.empty() && now == stops.front())
+            if (!stops.empty() && now == stops.front()) {
                 break;
+            }
             stops.push_back(now);
         }
         ASSERT_FALSE(stops.empty());
         // The toolbar, then the sidebar, then the screen; each as it reads.
         auto region = [&](QWidget* w) {
-            if (sidebar()->isAncestorOf(w))
+            if (sidebar()->isAncestorOf(w)) {
                 return 1;
-            if (content()->isAncestorOf(w))
+            }
+            if (content()->isAncestorOf(w)) {
                 return 2;
+            }
             return 0;
         };
         auto frame = [&](QWidget* w) { return QRect(w->mapTo(top, QPoint(0, 0)), w->size()); };
         // The round as it reads begins at the toolbar.
-        for (std::size_t i = 0; i < stops.size(); ++i)
+        for (std::size_t i = 0; i < stops.size(); ++i) {
             if (region(stops[i]) == 0 && region(stops[(i + stops.size() - 1) % stops.size()]) != 0) {
                 std::rotate(stops.begin(), stops.begin() + static_cast<std::ptrdiff_t>(i), stops.end());
                 break;
             }
+        }
         std::map<int, std::vector<QWidget*>> byRegion;
         for (std::size_t i = 0; i < stops.size(); ++i) {
             byRegion[region(stops[i])].push_back(stops[i]);
@@ -1632,11 +1677,12 @@ TEST_F(ShellTest, TabWalksTheWindowInReadingOrderAndEveryStopShowsTheRing) {
             settle();
             const QImage unfocused = top->grab().toImage();
             EXPECT_GE(ringPixels(focused, unfocused, frame(stop), ring), 30) << "no ring shows";
-            if (stop == byRegion[1][0] || stop == byRegion[1][2] || stop == byRegion[0][0])
+            if (stop == byRegion[1][0] || stop == byRegion[1][2] || stop == byRegion[0][0]) {
                 focused
                     .copy(QRect(frame(stop).topLeft() * 2, frame(stop).size() * 2).adjusted(-60, -40, 60, 40))
                     .save(QString::fromStdString(
                         (folder / ("focus-" + std::to_string(i) + "-" + name + ".png")).string()));
+            }
         }
     }
     Appearance::setSystem(AppearanceName::aqua);

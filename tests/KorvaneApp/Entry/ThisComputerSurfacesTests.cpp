@@ -44,8 +44,9 @@ struct ThisComputerSurfacesTest : RuntimeFixture {
     int quits = 0;
 
     void SetUp() override {
-        if (!bus)
+        if (!bus) {
             GTEST_SKIP() << busFailure;
+        }
         RuntimeFixture::SetUp();
         defaults = std::make_unique<UserDefaults>(UserDefaults::standardSuite);
         preferences = std::make_unique<ThisComputerPreferences>(*defaults, std::make_shared<NoLoginItem>());
@@ -58,10 +59,12 @@ struct ThisComputerSurfacesTest : RuntimeFixture {
         });
     }
     void TearDown() override {
-        if (!bus)
+        if (!bus) {
             return;
-        if (surfaces)
+        }
+        if (surfaces) {
             surfaces->stop();
+        }
         loop.run(controller->shutdown());
         surfaces.reset();
         loop.runUntilIdle();
@@ -153,9 +156,11 @@ TEST_F(ThisComputerSurfacesTest, HidingTheTrayIconKeepsTheSameIconAndMenuAndItsQ
     signInAndStart();
     item.menu().rebuild();
     QAction* quit = nullptr;
-    for (QAction* action : menu->actions())
-        if (action->text().startsWith(QStringLiteral("Quit")))
+    for (QAction* action : menu->actions()) {
+        if (action->text().startsWith(QStringLiteral("Quit"))) {
             quit = action;
+        }
+    }
     ASSERT_NE(quit, nullptr);
     quit->trigger();
     loop.runUntilIdle();
@@ -202,9 +207,11 @@ TEST_F(ThisComputerSurfacesTest, FilesFromTheFileManagerWaitForSignInAndAnUnusab
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             loop.runUntilIdle();
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
                     warning = box;
+                }
+            }
             return warning != nullptr;
         },
         2000));

@@ -39,10 +39,12 @@ struct FakeAIClient final : AIPreferenceClient {
     }
     Async<bool> save(bool on, std::optional<std::string> provider) override {
         calls.push_back(std::string("save ") + (on ? "on" : "off") + " " + provider.value_or("-"));
-        if (takes > 0s)
+        if (takes > 0s) {
             co_await clock.sleep(takes);
-        if (refuses)
+        }
+        if (refuses) {
             throw std::runtime_error("refused");
+        }
         enabled = on;
         co_return on;
     }
@@ -58,16 +60,19 @@ struct FakeSettingsClient final : TobrinSettings::Client {
     explicit FakeSettingsClient(Clock& clock)
         : clock(clock) {}
     Async<TobrinSettings::Values> fetchValues() override {
-        if (loadFails)
+        if (loadFails) {
             throw std::runtime_error("offline");
+        }
         co_return values;
     }
     Async<void> save(Switch which, bool on) override {
         saves.push_back(std::to_string(static_cast<int>(which)) + (on ? "+" : "-"));
-        if (takes.contains(which))
+        if (takes.contains(which)) {
             co_await clock.sleep(takes[which]);
-        if (refused.contains(which))
+        }
+        if (refused.contains(which)) {
             throw std::runtime_error("refused");
+        }
         values.set(which, on);
     }
 };
@@ -162,8 +167,9 @@ struct TobrinSettingsPaneTest : RuntimeFixture {
 
     void TearDown() override {
         window.reset();
-        if (app)
+        if (app) {
             loop.run(app->shutdown());
+        }
         RuntimeFixture::TearDown();
     }
     void open() {
@@ -207,8 +213,9 @@ TEST_F(TobrinSettingsPaneTest, FlippingAIOnAsksForConsentAndARefusalStaysOnTheSh
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->paragraphs().size(), 6u);
-    for (QWidget* paragraph : sheet->paragraphs())
+    for (QWidget* paragraph : sheet->paragraphs()) {
         EXPECT_FALSE(AIConsentSheet::isSelectable(paragraph));
+    }
 
     ai->refuses = true;
     sheet->enable()->click();
@@ -244,8 +251,9 @@ TEST_F(TobrinSettingsPaneTest, TheProviderParagraphsAppearOnlyWithAProvider) {
     EXPECT_TRUE(AIConsentSheet::paragraphText(sheet->paragraphs()[5]).starts_with("Custom AI provider:"));
     EXPECT_EQ(AIConsentSheet::paragraphText(sheet->paragraphs()[6]), "https://llm.example.test/v1");
     EXPECT_TRUE(AIConsentSheet::paragraphText(sheet->paragraphs()[7]).starts_with("AI stays off"));
-    for (std::size_t i = 0; i < 8; ++i)
+    for (std::size_t i = 0; i < 8; ++i) {
         EXPECT_EQ(AIConsentSheet::isSelectable(sheet->paragraphs()[i]), i == 6) << i;
+    }
     sheet->decline()->click();
     loop.runUntilIdle();
     EXPECT_TRUE(ai->calls == std::vector<std::string>{"load"});
@@ -308,8 +316,9 @@ TEST_F(TobrinSettingsPaneTest, TheConsentSheetShowsItsLinksAndButtonsWhole) {
     for (auto [appearance, name] :
          {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
         Appearance::setApplication(appearance);
-        for (int turn = 0; turn < 4; ++turn)
+        for (int turn = 0; turn < 4; ++turn) {
             QApplication::processEvents();
+        }
         const QRect inside = sheet->rect().adjusted(24, 0, -24, 0);
         int links = 0;
         for (auto* button : sheet->findChildren<QAbstractButton*>()) {
@@ -326,11 +335,12 @@ TEST_F(TobrinSettingsPaneTest, TheConsentSheetShowsItsLinksAndButtonsWhole) {
         const QScrollBar* scroller = scroll->verticalScrollBar();
         ASSERT_TRUE(scroller->isVisible()) << "the consent text scrolls (" << name << ")";
         const int scrollerLeft = scroller->mapTo(sheet, QPoint(0, 0)).x();
-        for (const QWidget* paragraph : sheet->paragraphs())
+        for (const QWidget* paragraph : sheet->paragraphs()) {
             EXPECT_LE(paragraph->mapTo(sheet, QPoint(paragraph->width(), 0)).x() +
                           AIConsentSheet::consentTextGap,
                       scrollerLeft)
                 << AIConsentSheet::paragraphText(paragraph) << " (" << name << ")";
+        }
         if (folder && *folder) {
             std::filesystem::create_directories(folder);
             sheet->grab().save(

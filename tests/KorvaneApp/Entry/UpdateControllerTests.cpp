@@ -274,8 +274,9 @@ struct ScriptedLoginItem final : LoginItem {
     bool refuses = false;
     bool isEnabled() const override { return enabled; }
     void setEnabled(bool value) override {
-        if (refuses)
+        if (refuses) {
             throw std::runtime_error("");
+        }
         enabled = value;
     }
 };

@@ -44,31 +44,37 @@ struct AddMediaTest : korvane::testing::SignedInServiceTest {
             return addMediaToJourney(client, 4, std::move(photoIds), std::move(videoIds));
         });
         server.route(graphQLPath, [this](const RecordedRequest& request) {
-            if (isOperation(request, "AddImagesToJourneyMutation"))
+            if (isOperation(request, "AddImagesToJourneyMutation")) {
                 return ScriptedResponse::json(200, photos);
-            if (videos)
+            }
+            if (videos) {
                 return ScriptedResponse::json(200, *videos);
+            }
             return ScriptedResponse::json(200, R"({"errors":[{"message":"Video store is down"}]})");
         });
     }
     std::size_t count(std::string_view operation) {
         std::size_t n = 0;
-        for (const auto& request : server.requests())
+        for (const auto& request : server.requests()) {
             n += isOperation(request, operation);
+        }
         return n;
     }
     void select(Ids photoIds, Ids videoIds) {
-        for (const auto id : photoIds)
+        for (const auto id : photoIds) {
             sheet->togglePhoto(id);
-        for (const auto id : videoIds)
+        }
+        for (const auto id : videoIds) {
             sheet->toggleVideo(id);
+        }
     }
 };
 
 TEST_F(AddMediaTest, SelectionRulesAndText) {
     EXPECT_EQ(sheet->selectionText(), "Nothing selected");
-    for (std::int64_t id = 1; id <= 201; ++id)
+    for (std::int64_t id = 1; id <= 201; ++id) {
         sheet->togglePhoto(id);
+    }
     EXPECT_EQ(sheet->selectedPhotos().size(), 200u);
     EXPECT_FALSE(sheet->selectedPhotos().contains(201));
     sheet->togglePhoto(1);
@@ -80,8 +86,9 @@ TEST_F(AddMediaTest, SelectionRulesAndText) {
     EXPECT_TRUE(sheet->isVideoLocked(90));
     EXPECT_TRUE(sheet->selectedVideos().empty());
     select({}, {5, 6, 7});
-    for (std::int64_t id = 2; id <= 201; ++id)
+    for (std::int64_t id = 2; id <= 201; ++id) {
         sheet->togglePhoto(id);
+    }
     sheet->togglePhoto(9);
     EXPECT_EQ(sheet->selectionText(), "1 photo and 3 videos selected");
     EXPECT_EQ(JourneyAddMediaModel::tabFromRawValue(1), JourneyAddMediaModel::Tab::videos);

@@ -26,8 +26,9 @@ constexpr const char* notThere = "This journey isn't there any more, or isn't sh
 std::string operationOf(const RecordedRequest& request) {
     const std::string key = "\"operationName\":\"";
     const auto at = request.body.find(key);
-    if (at == std::string::npos)
+    if (at == std::string::npos) {
         return {};
+    }
     const auto from = at + key.size();
     return request.body.substr(from, request.body.find('"', from) - from);
 }
@@ -84,14 +85,15 @@ std::string mediaAnswer(const std::vector<std::string>& items, int page, bool ha
     for (const auto& item : items) {
         const std::string id = item.substr(1);
         edges += edges.empty() ? "" : ",";
-        if (item[0] == 'v')
+        if (item[0] == 'v') {
             edges += R"({"__typename":"Video","id":)" + id +
                      R"(,"title":"Film","thumbnailUrl":null,"blurhash":null,"durationSeconds":12.5,
                      "width":null,"height":null,"recordedAt":null})";
-        else
+        } else {
             edges += R"({"__typename":"Image","id":)" + id +
                      R"(,"filename":"a.jpg","thumbnailUrl":"t","thumbnailWidth":1,"thumbnailHeight":1,
                      "width":null,"height":null,"blurhash":"B","capturedAt":null,"rotation":0})";
+        }
     }
     return R"({"data":{"me":{"__typename":"User","id":1,"journey":{"__typename":"Journey","id":4,"imageCount":)" +
            std::to_string(images) + R"(,"videoCount":)" + std::to_string(videos) +
@@ -176,20 +178,23 @@ struct JourneyDetailTest : korvane::testing::SignedInServiceTest {
     }
     std::vector<std::string> sent() {
         std::vector<std::string> names;
-        for (const auto& request : server.requests())
+        for (const auto& request : server.requests()) {
             names.push_back(operationOf(request));
+        }
         return names;
     }
     std::size_t count(const std::string& operation) {
         std::size_t n = 0;
-        for (const auto& request : server.requests())
+        for (const auto& request : server.requests()) {
             n += operationOf(request) == operation;
+        }
         return n;
     }
     std::vector<std::string> mediaIds() {
         std::vector<std::string> ids;
-        for (const auto& item : model->data()->media)
+        for (const auto& item : model->data()->media) {
             ids.push_back(item.id());
+        }
         return ids;
     }
 };
@@ -208,11 +213,12 @@ TEST_F(JourneyDetailTest, LoadsDetailHeroAndCreationsAndPagesOnThroughTheMixedLi
     EXPECT_EQ(model->creations().coverPictureId, std::nullopt);
     EXPECT_EQ(model->includedVideoIds(), (Ids{3, 7}));
     for (const auto& request : server.requests()) {
-        if (operationOf(request) == "JourneyDetailQuery" || operationOf(request) == "JourneyMedia")
+        if (operationOf(request) == "JourneyDetailQuery" || operationOf(request) == "JourneyMedia") {
             EXPECT_NE(
                 request.body.find(R"("variables":{"journeyId":4,"pagination":{"page":1,"pageSize":30}})"),
                 std::string::npos)
                 << request.body;
+        }
     }
 
     // The next page of the mixed list; items already listed are skipped.
@@ -248,10 +254,11 @@ TEST_F(JourneyDetailTest, AJourneyThatIsNotThereAndFailedLoads) {
                [c](const RecordedRequest&) { return ScriptedResponse::json(c.status, c.detail); });
         run(model->load(true));
         EXPECT_EQ(model->phase().kind, Kind::failed) << c.name;
-        if (!c.shown.empty())
+        if (!c.shown.empty()) {
             EXPECT_EQ(model->phase().message, c.shown) << c.name;
-        else
+        } else {
             EXPECT_FALSE(model->phase().message.empty()) << c.name;
+        }
         EXPECT_FALSE(model->data()) << c.name;
         // The header still comes.
         EXPECT_EQ(model->title(), "Alps card") << c.name;
@@ -321,8 +328,9 @@ TEST_F(JourneyDetailTest, AFurtherPageThatFailsOrArrivesAfterAReloadIsNotMerged)
 
     // Page 2 held back while a reload replaces the list.
     script("JourneyMedia", [](const RecordedRequest& request) {
-        if (pageOf(request) != 2)
+        if (pageOf(request) != 2) {
             return ScriptedResponse::json(200, mediaAnswer({"p8"}, 1, true));
+        }
         auto held = ScriptedResponse::json(200, mediaAnswer({"p5", "p6"}, 2, false));
         held.gate = "page 2";
         return held;
@@ -331,8 +339,9 @@ TEST_F(JourneyDetailTest, AFurtherPageThatFailsOrArrivesAfterAReloadIsNotMerged)
     // Waits for the request itself: the flag is up before the request is on its way.
     const auto pageTwoAsked = [&] {
         std::size_t n = 0;
-        for (const auto& request : server.requests())
+        for (const auto& request : server.requests()) {
             n += operationOf(request) == "JourneyMedia" && pageOf(request) == 2;
+        }
         return n;
     };
     ASSERT_TRUE(loop.runUntil([&] { return pageTwoAsked() == 2; }));
@@ -531,8 +540,9 @@ TEST_F(JourneyDetailTest, VisibilityDraftAndUpdate) {
     EXPECT_NE(requests[before].body.find(R"("name":"Alps in winter")"), std::string::npos)
         << requests[before].body;
     std::multiset<std::string> reloads;
-    for (auto i = before + 1; i < requests.size(); ++i)
+    for (auto i = before + 1; i < requests.size(); ++i) {
         reloads.insert(operationOf(requests[i]));
+    }
     EXPECT_EQ(reloads, (std::multiset<std::string>{"DesktopJourneyHero", "JourneyCreations",
                                                    "JourneyDetailQuery", "JourneyMedia"}));
     answer("UpdateJourney", failing("Name taken"));

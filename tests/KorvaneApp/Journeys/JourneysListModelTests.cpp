@@ -28,8 +28,9 @@ std::string card(int id) {
 
 std::string pageAnswer(std::vector<int> ids, int page, int total, bool hasNext) {
     std::string edges;
-    for (const int id : ids)
+    for (const int id : ids) {
         edges += (edges.empty() ? "" : ",") + card(id);
+    }
     return R"({"data":{"me":{"__typename":"User","id":1,"journeys":{"__typename":"JourneyConnection","edges":[)" +
            edges + R"(],"pageInfo":{"__typename":"PageInfo","page":)" + std::to_string(page) +
            R"(,"totalCount":)" + std::to_string(total) + R"(,"totalPages":2,"hasNextPage":)" +
@@ -40,8 +41,9 @@ std::string pageAnswer(std::vector<int> ids, int page, int total, bool hasNext) 
 std::string keywordOf(const RecordedRequest& request) {
     const std::string key = "\"keyword\":\"";
     const auto at = request.body.find(key);
-    if (at == std::string::npos)
+    if (at == std::string::npos) {
         return "";
+    }
     const auto from = at + key.size();
     return request.body.substr(from, request.body.find('"', from) - from);
 }
@@ -66,23 +68,26 @@ struct JourneysListTest : korvane::testing::SignedInServiceTest {
         list = JourneysListModel::make(std::make_shared<NetworkJourneyClient>(network), clock);
         server.route(graphQLPath, [this](const RecordedRequest& request) {
             const auto found = answers.find(keywordOf(request));
-            if (found == answers.end())
+            if (found == answers.end()) {
                 return ScriptedResponse::json(500, R"({"error":"down"})");
+            }
             return ScriptedResponse::json(200, found->second(pageOf(request)));
         });
     }
     std::vector<std::string> keywordsAsked() {
         std::vector<std::string> asked;
-        for (const auto& request : server.requests())
+        for (const auto& request : server.requests()) {
             asked.push_back(keywordOf(request));
+        }
         return asked;
     }
     std::vector<std::int64_t> shownIDs() {
         std::vector<std::int64_t> ids;
         const auto state = list->state(english);
         if (const auto* grid = std::get_if<JourneysListState::Grid>(&state.content)) {
-            for (const auto& journey : grid->journeys)
+            for (const auto& journey : grid->journeys) {
                 ids.push_back(journey.id);
+            }
         }
         return ids;
     }

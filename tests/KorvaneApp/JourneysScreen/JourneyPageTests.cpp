@@ -145,26 +145,32 @@ struct JourneyPageTest : JourneysScreenTest {
     }
     std::vector<QDialog*> openDialogs() {
         std::vector<QDialog*> out;
-        for (auto* widget : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+        for (auto* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) {
                 out.push_back(dialog);
-        for (auto* dialog : window.findChildren<QDialog*>())
-            if (dialog->isVisible())
+            }
+        }
+        for (auto* dialog : window.findChildren<QDialog*>()) {
+            if (dialog->isVisible()) {
                 out.push_back(dialog);
+            }
+        }
         return out;
     }
     QMessageBox* alert() { return window.findChild<QMessageBox*>(QStringLiteral("KorvaneAlert")); }
     void press(QMessageBox* box, const QString& title) {
-        for (auto* button : box->buttons())
+        for (auto* button : box->buttons()) {
             if (button->text() == title) {
                 button->click();
                 return;
             }
+        }
         ADD_FAILURE() << "no button " << title.toStdString();
     }
     void closeDialogs() {
-        for (auto* dialog : openDialogs())
+        for (auto* dialog : openDialogs()) {
             dialog->reject();
+        }
         settle();
     }
 };
@@ -176,15 +182,17 @@ TEST(JourneyPageRules, ColumnsTileHeightAndInsets) {
         double content;
         int columns;
     } columns[] = {{559, 3}, {560, 4}, {819, 4}, {820, 6}};
-    for (const auto& c : columns)
+    for (const auto& c : columns) {
         EXPECT_EQ(journeyPageColumns(c.content), c.columns) << c.content;
+    }
     EXPECT_DOUBLE_EQ(journeyPageShape().height(200), 150);
     const struct {
         double view;
         double inset;
     } insets[] = {{759, 24}, {760, 32}, {1440, 132}};
-    for (const auto& c : insets)
+    for (const auto& c : insets) {
         EXPECT_DOUBLE_EQ(journeyPageInset(c.view), c.inset) << c.view;
+    }
 }
 
 TEST(JourneyPageRules, WhatEachViewerMayDo) {
@@ -192,11 +200,13 @@ TEST(JourneyPageRules, WhatEachViewerMayDo) {
     const JourneyPageAction all[] = {JourneyPageAction::addMedia, JourneyPageAction::edit,
                                      JourneyPageAction::remove,   JourneyPageAction::share,
                                      JourneyPageAction::copyLink, JourneyPageAction::askTobrin};
-    for (const auto action : all)
+    for (const auto action : all) {
         EXPECT_FALSE(journeyPageAllows(action, std::nullopt));
+    }
     data.isOwner = false;
-    for (const auto action : all)
+    for (const auto action : all) {
         EXPECT_FALSE(journeyPageAllows(action, data));
+    }
     data.isOwner = true;
     data.isSecret = true;
     EXPECT_TRUE(journeyPageAllows(JourneyPageAction::addMedia, data));
@@ -206,8 +216,9 @@ TEST(JourneyPageRules, WhatEachViewerMayDo) {
     EXPECT_FALSE(journeyPageAllows(JourneyPageAction::copyLink, data));
     EXPECT_FALSE(journeyPageAllows(JourneyPageAction::askTobrin, data));
     data.isSecret = false;
-    for (const auto action : all)
+    for (const auto action : all) {
         EXPECT_TRUE(journeyPageAllows(action, data));
+    }
 }
 
 TEST(JourneyPageRules, TextsOfTilesAlertsAndVisibility) {
@@ -299,8 +310,9 @@ TEST_F(JourneyPageTest, TabGoesThroughTheToolbarThenThePageWhateverAnsweredFirst
         const auto detail = detailAnswer(true, false);
         answers["JourneyDetailQuery"] = [detail, detailLast](const RecordedRequest&) {
             auto response = ScriptedResponse::json(200, detail);
-            if (detailLast)
+            if (detailLast) {
                 response.delay = std::chrono::milliseconds(150);
+            }
             return response;
         };
         answer("JourneyMedia", mediaAnswer());
@@ -311,8 +323,9 @@ TEST_F(JourneyPageTest, TabGoesThroughTheToolbarThenThePageWhateverAnsweredFirst
         page->setGeometry(0, 40, 1000, 760);
         page->setChromeChangedHandler([&] {
             toolbar->clear();
-            for (ToolbarItem* item : page->toolbarItems())
+            for (ToolbarItem* item : page->toolbarItems()) {
                 toolbar->addAction(item);
+            }
         });
         window.show();
         toolbar->show();
@@ -324,9 +337,11 @@ TEST_F(JourneyPageTest, TabGoesThroughTheToolbarThenThePageWhateverAnsweredFirst
 
         std::vector<QWidget*> order;
         QWidget* start = page->askButton();
-        for (QWidget* at = start->nextInFocusChain(); at != start; at = at->nextInFocusChain())
-            if ((at->focusPolicy() & Qt::TabFocus) && at->isVisible() && at->isEnabled())
+        for (QWidget* at = start->nextInFocusChain(); at != start; at = at->nextInFocusChain()) {
+            if ((at->focusPolicy() & Qt::TabFocus) && at->isVisible() && at->isEnabled()) {
                 order.push_back(at);
+            }
+        }
         ASSERT_GE(order.size(), 4u);
         EXPECT_EQ(order[0], page->shareButton());
         EXPECT_EQ(order[1], page->addButton());
@@ -361,9 +376,11 @@ TEST_F(JourneyPageTest, CopyShareAndAskForTheOwner) {
     auto* menu = page->share(page->shareButton());
     ASSERT_NE(menu, nullptr);
     QStringList titles;
-    for (auto* action : menu->actions())
-        if (!action->isSeparator())
+    for (auto* action : menu->actions()) {
+        if (!action->isSeparator()) {
             titles << action->text();
+        }
+    }
     EXPECT_EQ(titles, (QStringList{"Copy Link", "Open in Browser", "Email"}));
     menu->actions()[1]->trigger();
     menu->actions()[2]->trigger();
@@ -475,8 +492,9 @@ TEST_F(JourneyPageTest, ScreenshotOfAnOwnedJourney) {
     answer("JourneyCreations", creations);
     std::string media = mediaAnswer();
     for (auto at = media.find(R"("thumbnailUrl":null)"); at != std::string::npos;
-         at = media.find(R"("thumbnailUrl":null)"))
+         at = media.find(R"("thumbnailUrl":null)")) {
         media.replace(at, 19, R"("thumbnailUrl":")" + picture + "\"");
+    }
     answer("JourneyMedia", media);
     page->reload();
     ASSERT_TRUE(settleUntil([&] { return page->model()->hero() && page->model()->hero()->cover; }));
@@ -513,8 +531,9 @@ TEST_F(JourneyPageTest, RemovingAVideoTheServiceRefusesTellsAndChangesNothing) {
     std::unique_ptr<QMenu> menu(tile->contextMenu());
     ASSERT_NE(menu, nullptr);
     QStringList titles;
-    for (auto* action : menu->actions())
+    for (auto* action : menu->actions()) {
         titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
     EXPECT_EQ(titles, (QStringList{"Open Video", "-", "Remove from Journey"}));
     menu->actions()[2]->trigger();
     settle();
@@ -659,8 +678,9 @@ struct JourneyOnScreenTest : JourneyPageTest {
         static_cast<QVBoxLayout*>(window.layout())->addWidget(screen.get(), 1);
         screen->setChromeChangedHandler([this] {
             bar->clear();
-            for (ToolbarItem* item : screen->toolbarItems())
+            for (ToolbarItem* item : screen->toolbarItems()) {
                 bar->addAction(item);
+            }
         });
         // Away from the pointer's corner, which would light the button under it.
         window.move(200, 200);
@@ -674,10 +694,12 @@ struct JourneyOnScreenTest : JourneyPageTest {
         settle();
     }
     void closeScreen() {
-        if (screen)
+        if (screen) {
             screen->setChromeChangedHandler(nullptr);
-        if (bar)
+        }
+        if (bar) {
             bar->clear();
+        }
         screen.reset();
         shown = nullptr;
         settle();
@@ -688,8 +710,9 @@ struct JourneyOnScreenTest : JourneyPageTest {
     }
     QStringList moreTitles() const {
         QStringList titles;
-        for (QAction* action : shown->moreMenu()->actions())
+        for (QAction* action : shown->moreMenu()->actions()) {
             titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        }
         return titles;
     }
 };
@@ -715,9 +738,11 @@ TEST_F(JourneyOnScreenTest, TheToolbarOfAJourneyFollowsWhoOwnsItAndWhetherItIsSe
         EXPECT_EQ(identifiers(screen->toolbarItems()), c.items);
         // What the window's toolbar holds is what the screen gives.
         QStringList inBar;
-        for (QAction* action : bar->actions())
-            if (auto* item = dynamic_cast<ToolbarItem*>(action))
+        for (QAction* action : bar->actions()) {
+            if (auto* item = dynamic_cast<ToolbarItem*>(action)) {
                 inBar << item->identifier();
+            }
+        }
         EXPECT_EQ(inBar, c.items);
         EXPECT_EQ(shown->askButton()->isEnabled(), c.ask);
         EXPECT_EQ(shown->shareButton()->isEnabled(), c.share);
@@ -730,8 +755,9 @@ TEST_F(JourneyOnScreenTest, TheToolbarOfAJourneyFollowsWhoOwnsItAndWhetherItIsSe
         ASSERT_TRUE(screen->respondsTo(ask.name));
         EXPECT_EQ(screen->validate(ask), c.ask);
         asked.clear();
-        if (screen->validate(ask))
+        if (screen->validate(ask)) {
             screen->perform(ask);
+        }
         EXPECT_EQ(asked, c.ask ? std::vector<std::string>{"4"} : std::vector<std::string>{});
     }
 }

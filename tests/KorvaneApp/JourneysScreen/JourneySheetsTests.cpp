@@ -36,8 +36,9 @@ struct JourneyFormTest : JourneysScreenTest {
     JourneyFormSheet::Save save() {
         return [this](JourneyDraft draft) -> Async<void> {
             saved.push_back(draft);
-            if (failWith)
+            if (failWith) {
                 throw std::runtime_error(*failWith);
+            }
             co_return;
         };
     }
@@ -88,13 +89,16 @@ void expectRowsApart(const JourneyFormSheet& sheet) {
     std::optional<QRect> above;
     for (int at = 0; at < column->count(); ++at) {
         QLayoutItem* item = column->itemAt(at);
-        if (item->spacerItem() || (item->widget() && item->widget()->isHidden()))
+        if (item->spacerItem() || (item->widget() && item->widget()->isHidden())) {
             continue;
+        }
         const QRect row = item->widget() ? item->widget()->geometry() : item->geometry();
-        if (above)
+        if (above) {
             EXPECT_GT(row.top(), above->bottom()) << "row " << at;
-        if (item->widget() && item->hasHeightForWidth())
+        }
+        if (item->widget() && item->hasHeightForWidth()) {
             EXPECT_GE(row.height(), item->heightForWidth(row.width())) << "row " << at;
+        }
         above = row;
     }
     ASSERT_TRUE(above);
@@ -158,13 +162,15 @@ TEST_F(JourneyFormTest, UpAndDownStepThePartOfTheDateTheCaretIsIn) {
     const auto caretIn = [&](const char* part) {
         const QString text = edit->text();
         int at = 0;
-        if (part == std::string("year"))
+        if (part == std::string("year")) {
             at = text.indexOf(QString::number(picker->date().year()));
-        else if (part == std::string("day"))
+        } else if (part == std::string("day")) {
             at = text.indexOf(QString::number(picker->date().day()));
-        else
-            while (at < text.size() && !text[at].isLetter())
+        } else {
+            while (at < text.size() && !text[at].isLetter()) {
                 ++at;
+            }
+        }
         EXPECT_GE(at, 0) << part;
         edit->setCursorPosition(at + 1);
     };
@@ -187,17 +193,19 @@ TEST_F(JourneyFormTest, UpAndDownStepThePartOfTheDateTheCaretIsIn) {
                      std::to_string(c.presses));
         picker->setDate(QDate(2024, 1, 31));
         caretIn(c.part);
-        for (int i = 0; i < c.presses; ++i)
+        for (int i = 0; i < c.presses; ++i) {
             QTest::keyClick(picker, c.key);
+        }
         EXPECT_EQ(picker->date(), c.after);
         // The stepped part stays selected, and the draft takes the day.
         const QString part = edit->selectedText();
-        if (c.part == std::string("year"))
+        if (c.part == std::string("year")) {
             EXPECT_EQ(part, QString::number(c.after.year()));
-        else if (c.part == std::string("day"))
+        } else if (c.part == std::string("day")) {
             EXPECT_EQ(part, QString::number(c.after.day()));
-        else
+        } else {
             EXPECT_TRUE(!part.isEmpty() && part[0].isLetter()) << part.toStdString();
+        }
         EXPECT_EQ(sheet.currentDraft().dayString(sheet.currentDraft().dateFrom),
                   c.after.toString(Qt::ISODate).toStdString());
     }
@@ -269,9 +277,11 @@ TEST_F(JourneyFormTest, TurningSecretAsksFirstAndASaveHoldsTheSheetOpen) {
     EXPECT_EQ(alert->text(), "Make this a secret journey?");
     ASSERT_EQ(alert->buttons().size(), 2);
     QAbstractButton* makeSecret = nullptr;
-    for (auto* button : alert->buttons())
-        if (button->text() == "Make Secret")
+    for (auto* button : alert->buttons()) {
+        if (button->text() == "Make Secret") {
             makeSecret = button;
+        }
+    }
     ASSERT_NE(makeSecret, nullptr);
     makeSecret->click();
     settle();
@@ -335,12 +345,14 @@ TEST_F(AddMediaSheetTest, TheLimitAPartialAddAndTheMarks) {
     EXPECT_EQ(first->width(), first->height());
 
     // A press through the tile: the 201st is refused.
-    for (std::int64_t id = 1; id <= 201; ++id)
+    for (std::int64_t id = 1; id <= 201; ++id) {
         sheet.model()->togglePhoto(id);
+    }
     EXPECT_EQ(sheet.model()->selectedPhotos().size(), 200u);
     EXPECT_FALSE(sheet.model()->selectedPhotos().contains(201));
-    for (std::int64_t id = 4; id <= 200; ++id)
+    for (std::int64_t id = 4; id <= 200; ++id) {
         sheet.model()->togglePhoto(id);
+    }
     settle();
     EXPECT_EQ(sheet.model()->selectedPhotos(), (Ids{1, 2, 3}));
     ASSERT_TRUE(first->isSelected());
@@ -384,12 +396,13 @@ TEST_F(AddMediaSheetTest, AnEmptyLibraryAndTheVideosTab) {
 
 std::string choicesAnswer(int count) {
     std::string edges;
-    for (int id = 1; id <= count; ++id)
+    for (int id = 1; id <= count; ++id) {
         edges += std::string(edges.empty() ? "" : ",") + R"({"__typename":"Journey","id":)" +
                  std::to_string(id) + R"(,"name":"Trip )" + std::to_string(id) +
                  R"(","slug":"t","description":"","permission":"private","status":"ready","isSecret":)" +
                  (id == 2 ? "true" : "false") + R"(,"imageCount":)" + std::to_string(id == 1 ? 1 : 1234) +
                  R"(,"coverImage":null,"previewImages":[],"createdAt":0,"updatedAt":0})";
+    }
     return R"({"data":{"me":{"__typename":"User","id":1,"journeys":{"__typename":"JourneyConnection","edges":[)" +
            edges + R"(],"pageInfo":{"__typename":"PageInfo","page":1,"pageSize":100,"totalCount":)" +
            std::to_string(count) + R"(,"totalPages":1,"hasNextPage":false,"hasPreviousPage":false}}}}})";
@@ -411,8 +424,9 @@ struct AddToJourneyTest : JourneysScreenTest {
     }
     std::vector<std::string> keywords() {
         std::vector<std::string> out;
-        for (const auto& request : requestsOf("JourneysQuery"))
+        for (const auto& request : requestsOf("JourneysQuery")) {
             out.push_back(stringVariable(request, "keyword"));
+        }
         return out;
     }
 };

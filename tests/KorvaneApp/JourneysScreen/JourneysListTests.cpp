@@ -175,14 +175,17 @@ struct JourneysListTest : JourneysScreenTest {
         std::vector<std::string> cards;
         cards.push_back(journeyCard(1, "Lisbon in spring", false, true, 3, 1));
         cards.push_back(journeyCard(2, "Hidden cove", true));
-        for (int id = 3; id <= 8; ++id)
+        for (int id = 3; id <= 8; ++id) {
             cards.push_back(journeyCard(id, "Trip " + std::to_string(id)));
+        }
         answers["DesktopJourneys"] = [this, cards](const RecordedRequest& request) {
             const std::string keyword = stringVariable(request, "keyword");
-            if (keyword == "nothing" || (keyword.empty() && noJourneys))
+            if (keyword == "nothing" || (keyword.empty() && noJourneys)) {
                 return ScriptedResponse::json(200, journeysPage({}, 0));
-            if (keyword == "broken")
+            }
+            if (keyword == "broken") {
                 return ScriptedResponse::json(200, R"({"errors":[{"message":"The journeys are resting"}]})");
+            }
             return ScriptedResponse::json(200, journeysPage(cards, 8));
         };
     }
@@ -320,8 +323,9 @@ struct JourneysScreenSearchTest : JourneysListTest {
     }
     std::vector<std::string> keywords() {
         std::vector<std::string> out;
-        for (const auto& request : requestsOf("DesktopJourneys"))
+        for (const auto& request : requestsOf("DesktopJourneys")) {
             out.push_back(stringVariable(request, "keyword"));
+        }
         return out;
     }
     void TearDown() override {
@@ -422,8 +426,9 @@ TEST_F(JourneysScreenSearchTest, EveryWayBackClosesTheJourneyAndNoneActsOnTheLis
     bar.show();
     screen->setChromeChangedHandler([&] {
         bar.clear();
-        for (ToolbarItem* item : screen->toolbarItems())
+        for (ToolbarItem* item : screen->toolbarItems()) {
             bar.addAction(item);
+        }
     });
     for (const auto& [name, way] : ways) {
         SCOPED_TRACE(name);

@@ -26,16 +26,18 @@ inline constexpr const char* journeysGraphQLPath = "/api/v2/graphql";
 
 inline QStringList identifiers(const std::vector<ToolbarItem*>& items) {
     QStringList out;
-    for (const ToolbarItem* item : items)
+    for (const ToolbarItem* item : items) {
         out << item->identifier();
+    }
     return out;
 }
 
 inline std::string operationOf(const RecordedRequest& request) {
     const std::string key = "\"operationName\":\"";
     const auto at = request.body.find(key);
-    if (at == std::string::npos)
+    if (at == std::string::npos) {
         return {};
+    }
     const auto from = at + key.size();
     return request.body.substr(from, request.body.find('"', from) - from);
 }
@@ -44,8 +46,9 @@ inline std::string operationOf(const RecordedRequest& request) {
 inline std::string stringVariable(const RecordedRequest& request, const std::string& name) {
     const std::string key = "\"" + name + "\":\"";
     const auto at = request.body.find(key);
-    if (at == std::string::npos)
+    if (at == std::string::npos) {
         return "";
+    }
     const auto from = at + key.size();
     return request.body.substr(from, request.body.find('"', from) - from);
 }
@@ -63,8 +66,9 @@ inline std::string journeyCard(int id, const std::string& name, bool secret = fa
 
 inline std::string journeysPage(const std::vector<std::string>& cards, int total, bool hasNext = false) {
     std::string edges;
-    for (const auto& card : cards)
+    for (const auto& card : cards) {
         edges += (edges.empty() ? "" : ",") + card;
+    }
     return R"({"data":{"me":{"__typename":"User","id":1,"journeys":{"__typename":"JourneyConnection","edges":[)" +
            edges + R"(],"pageInfo":{"__typename":"PageInfo","page":1,"totalCount":)" + std::to_string(total) +
            R"(,"totalPages":1,"hasNextPage":)" + (hasNext ? "true" : "false") + "}}}}}";
@@ -72,12 +76,13 @@ inline std::string journeysPage(const std::vector<std::string>& cards, int total
 
 inline std::string libraryPhotos(int count, bool hasNext = false) {
     std::string edges;
-    for (int id = 1; id <= count; ++id)
+    for (int id = 1; id <= count; ++id) {
         edges += std::string(edges.empty() ? "" : ",") + R"({"__typename":"Image","id":)" +
                  std::to_string(id) +
                  R"(,"filename":"a.jpg","thumbnailUrl":null,"url":"u","blurhash":null,"width":40,"height":30,
                  "capturedAt":null,"cameraMake":null,"cameraModel":null,"status":"READY","rotation":0,
                  "originalRotation":0,"editedImages":[]})";
+    }
     return R"({"data":{"images":{"__typename":"ImageConnection","edges":[)" + edges +
            R"(],"pageInfo":{"__typename":"PageInfo","page":1,"totalCount":)" + std::to_string(count) +
            R"(,"totalPages":1,"hasNextPage":)" + (hasNext ? "true" : "false") + "}}}}";
@@ -104,8 +109,9 @@ struct JourneysScreenTest : SignedInServiceTest {
         network = std::make_shared<NetworkService>(NetworkService::CacheLocation::memory());
         server.route(journeysGraphQLPath, [this](const RecordedRequest& request) {
             const auto found = answers.find(operationOf(request));
-            if (found == answers.end())
+            if (found == answers.end()) {
                 return ScriptedResponse::json(200, R"({"errors":[{"message":"Not answered here"}]})");
+            }
             return found->second(request);
         });
     }
@@ -124,15 +130,18 @@ struct JourneysScreenTest : SignedInServiceTest {
     }
     std::size_t count(const std::string& operation) {
         std::size_t n = 0;
-        for (const auto& request : server.requests())
+        for (const auto& request : server.requests()) {
             n += operationOf(request) == operation;
+        }
         return n;
     }
     std::vector<RecordedRequest> requestsOf(const std::string& operation) {
         std::vector<RecordedRequest> out;
-        for (const auto& request : server.requests())
-            if (operationOf(request) == operation)
+        for (const auto& request : server.requests()) {
+            if (operationOf(request) == operation) {
                 out.push_back(request);
+            }
+        }
         return out;
     }
     void settle() { settleLoopAndQt(loop); }

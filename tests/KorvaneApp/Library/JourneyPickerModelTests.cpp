@@ -46,8 +46,9 @@ struct JourneyPickerTest : korvane::testing::SignedInServiceTest {
         network = std::make_shared<NetworkService>(NetworkService::CacheLocation::memory());
         picker = JourneyPickerModel::make(network);
         server.route(graphQLPath, [](const RecordedRequest& request) {
-            if (isOperation(request, "JourneysQuery"))
+            if (isOperation(request, "JourneysQuery")) {
                 return ScriptedResponse::json(200, journeysAnswer);
+            }
             return ScriptedResponse::json(
                 200, R"({"data":{"addImagesToJourney":{"__typename":"JourneyImagesPayload",
                 "journey":{"__typename":"Journey","id":1,"name":"Trip","imageCount":7},"failedImageIds":[4,5,5,99]}}})");

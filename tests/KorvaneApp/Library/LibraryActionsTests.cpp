@@ -33,8 +33,9 @@ TEST(LibraryActions, SafeAndUniqueFileNames) {
                  {"   ", "Photo"},
                  {"a/b/IMG_2.JPG", "IMG_2.JPG"},
                  {" x.jpg\n", "x.jpg"}};
-    for (const auto& c : names)
+    for (const auto& c : names) {
         EXPECT_EQ(sanitizedFileName(c.name), c.sanitized) << c.name;
+    }
 
     EXPECT_EQ(uniqueFileName("img_1.jpg", {"img_1.jpg"}), "img_1 2.jpg");
     EXPECT_EQ(uniqueFileName("notes", {"notes", "notes 2"}), "notes 3");
@@ -64,8 +65,9 @@ struct DownloadTest : ::testing::Test {
     void write(const std::string& name, const std::string& bytes) { std::ofstream(folder / name) << bytes; }
     std::set<std::string> names() {
         std::set<std::string> all;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             all.insert(entry.path().filename().string());
+        }
         return all;
     }
     DownloadOutcome download(std::vector<DownloadItem> items) {

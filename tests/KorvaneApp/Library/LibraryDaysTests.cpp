@@ -22,8 +22,9 @@ PhotoSummary takenAt(std::int64_t id, std::optional<double> capturedAt, std::opt
 
 std::vector<SharedPhoto> shared(const std::vector<PhotoSummary>& photos) {
     std::vector<SharedPhoto> all;
-    for (const PhotoSummary& photo : photos)
+    for (const PhotoSummary& photo : photos) {
         all.push_back(std::make_shared<const PhotoSummary>(photo));
+    }
     return all;
 }
 

@@ -31,8 +31,9 @@ std::string photo(int id) {
 
 std::string libraryPage(std::vector<int> ids, int page, int total, bool hasNext) {
     std::string edges;
-    for (const int id : ids)
+    for (const int id : ids) {
         edges += (edges.empty() ? "" : ",") + photo(id);
+    }
     return R"({"data":{"images":{"__typename":"ImageConnection","edges":[)" + edges +
            R"(],"pageInfo":{"__typename":"PageInfo","page":)" + std::to_string(page) + R"(,"totalCount":)" +
            std::to_string(total) + R"(,"totalPages":3,"hasNextPage":)" + (hasNext ? "true" : "false") +
@@ -52,11 +53,13 @@ struct LibraryModelTest : korvane::testing::SignedInServiceTest {
         network = std::make_shared<NetworkService>(NetworkService::CacheLocation::memory());
         library = LibraryModel::make(network, nullptr, clock);
         server.route(graphQLPath, [this](const RecordedRequest& request) {
-            if (isOperation(request, "MacArchiveImages"))
+            if (isOperation(request, "MacArchiveImages")) {
                 return ScriptedResponse::json(200, R"({"data":{"archiveImages":2}})");
-            if (isOperation(request, "UnarchiveImage"))
+            }
+            if (isOperation(request, "UnarchiveImage")) {
                 return ScriptedResponse::json(
                     200, R"({"data":{"unarchiveImage":{"__typename":"Image","id":1,"archivedAt":null}}})");
+            }
             const auto at = request.body.find("\"page\":");
             return ScriptedResponse::json(200, pages(std::stoi(request.body.substr(at + 7))));
         });

@@ -49,11 +49,13 @@ std::string imageJSON(long long id, const std::string& extra = "") {
                                                             {"faces", "[]"},
                                                             {"faceMatches", "[]"}};
     for (const auto& [key, value] : defaults) {
-        if (!has(key))
+        if (!has(key)) {
             image += std::string(",\"") + key + "\":" + value;
+        }
     }
-    if (!extra.empty())
+    if (!extra.empty()) {
         image += "," + extra;
+    }
     return image + "}";
 }
 
@@ -77,15 +79,17 @@ struct PhotoDetailTest : korvane::testing::SignedInServiceTest {
                 quiet.behaviour = ScriptedResponse::Behaviour::neverAnswer;
                 return quiet;
             }
-            if (failing.contains(id))
+            if (failing.contains(id)) {
                 return ScriptedResponse::json(200, R"({"errors":[{"message":"Photo store is down"}]})");
+            }
             return ScriptedResponse::json(200, answerFor(id));
         });
     }
     std::size_t askedCount(long long id) {
         std::size_t count = 0;
-        for (const auto& request : server.requests())
+        for (const auto& request : server.requests()) {
             count += askedID(request) == id;
+        }
         return count;
     }
     void finish(const std::optional<Task<void>>& task) {
@@ -181,8 +185,9 @@ TEST(PhotoDetailRules, CaptureTimesAndTheViewersLine) {
     const double march9 = 1710009240; // 2024-03-09 18:34 UTC
     for (const std::optional<double> none :
          {std::optional<double>(), std::optional<double>(0.0), std::optional<double>(std::nan("")),
-          std::optional<double>(1e300)})
+          std::optional<double>(1e300)}) {
         EXPECT_EQ(formatTimestamp(none, utc, english), std::nullopt);
+    }
     const auto stamp = formatTimestamp(march9, utc, english);
     ASSERT_TRUE(stamp);
     EXPECT_EQ(stamp->rfind("Mar 9, 2024", 0), 0u) << *stamp;
@@ -263,8 +268,9 @@ TEST_F(PhotoDetailTest, TheOldestStoredRecordGoesFirstBeyondTheLimit) {
         DetailStore<PhotoDetail>::make(2, "Couldn't load this photo", [network = network](std::int64_t id) {
             return loadPhotoDetail(network, id);
         });
-    for (const std::int64_t id : {1, 2, 3})
+    for (const std::int64_t id : {1, 2, 3}) {
         finish(store->load(id));
+    }
     EXPECT_EQ(store->order(), (std::vector<std::int64_t>{2, 3}));
     EXPECT_FALSE(store->detail(1));
 

@@ -9,8 +9,9 @@ namespace {
 
 Bitmap solid(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     Bitmap bitmap{width, height, Bitmap::Layout::rgb, {}};
-    for (int i = 0; i < width * height; ++i)
+    for (int i = 0; i < width * height; ++i) {
         bitmap.pixels.insert(bitmap.pixels.end(), {r, g, b});
+    }
     return bitmap;
 }
 
@@ -29,8 +30,9 @@ TEST(PhotoHistogram, BinsTheChannelsAndTheLuma) {
     for (const auto* list : {&black->red, &black->green, &black->blue, &black->luma}) {
         ASSERT_EQ(list->size(), 64u);
         EXPECT_EQ(list->front(), 1.0);
-        for (std::size_t i = 1; i < list->size(); ++i)
+        for (std::size_t i = 1; i < list->size(); ++i) {
             EXPECT_EQ((*list)[i], 0.0);
+        }
     }
 
     // Pure red: the red values in the last bin, luma at 54 of 256 (bin 13 of 64).

@@ -18,17 +18,21 @@ TEST(PhotoIdIndex, FindsEveryIdFiledAndKeepsTheFirstPosition) {
         expected.try_emplace(id, position);
         ++position;
     };
-    for (std::int64_t id = 1; id <= 5000; ++id)
+    for (std::int64_t id = 1; id <= 5000; ++id) {
         file(id);
-    for (std::int64_t id = 0; id < 3000; ++id)
+    }
+    for (std::int64_t id = 0; id < 3000; ++id) {
         file(id << 32); // the low half zero: ids that differ only above it
+    }
     for (const std::int64_t id :
          {std::int64_t(-1), std::int64_t(-4096), std::numeric_limits<std::int64_t>::min(),
-          std::numeric_limits<std::int64_t>::max(), std::int64_t(7), std::int64_t(1) << 32})
+          std::numeric_limits<std::int64_t>::max(), std::int64_t(7), std::int64_t(1) << 32}) {
         file(id);
+    }
     EXPECT_EQ(index.size(), expected.size());
-    for (const auto& [id, at] : expected)
+    for (const auto& [id, at] : expected) {
         ASSERT_EQ(index.find(id), at) << id;
+    }
     EXPECT_EQ(index.find(5001), -1);
     EXPECT_EQ(index.find(-2), -1);
     EXPECT_FALSE(index.insert(9'999'999, -1)); // no position, nothing filed

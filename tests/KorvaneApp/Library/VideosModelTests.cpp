@@ -31,8 +31,9 @@ std::string videoNode(int id, const std::string& title) {
 std::string videosPage(const std::vector<std::pair<int, std::string>>& videos, int page, int total,
                        bool hasNext) {
     std::string edges;
-    for (const auto& [id, title] : videos)
+    for (const auto& [id, title] : videos) {
         edges += (edges.empty() ? "" : ",") + videoNode(id, title);
+    }
     return R"({"data":{"videos":{"__typename":"VideoConnection","edges":[)" + edges +
            R"(],"pageInfo":{"__typename":"PageInfo","page":)" + std::to_string(page) +
            R"(,"pageSize":24,"totalCount":)" + std::to_string(total) + R"(,"totalPages":2,"hasNextPage":)" +
@@ -56,8 +57,9 @@ struct VideosModelTest : korvane::testing::SignedInServiceTest {
         network = std::make_shared<NetworkService>(NetworkService::CacheLocation::memory());
         videos = VideosModel::make(network, nullptr, clock);
         server.route(graphQLPath, [this](const RecordedRequest& request) {
-            if (isOperation(request, "DeleteVideoMutation"))
+            if (isOperation(request, "DeleteVideoMutation")) {
                 return ScriptedResponse::json(200, R"({"data":{"deleteVideo":true}})");
+            }
             if (isOperation(request, "VideoQuery")) {
                 const auto at = request.body.find("\"id\":");
                 const auto found = details.find(std::stoi(request.body.substr(at + 5)));
@@ -70,8 +72,9 @@ struct VideosModelTest : korvane::testing::SignedInServiceTest {
     }
     std::vector<std::string> titles() {
         std::vector<std::string> all;
-        for (const auto& video : videos->videos())
+        for (const auto& video : videos->videos()) {
             all.push_back(video.title);
+        }
         return all;
     }
 };
@@ -205,8 +208,9 @@ TEST(VideoTexts, TitlesFilesFormatsPicturesAndRates) {
         {0, std::nullopt},     {std::nan(""), std::nullopt},
         {-5, std::nullopt},    {std::nullopt, std::nullopt},
     };
-    for (const auto& [rate, text] : rates)
+    for (const auto& [rate, text] : rates) {
         EXPECT_EQ(frameRateText(rate), text) << rate.value_or(-1);
+    }
 
     const std::vector<std::pair<std::optional<double>, std::optional<std::string>>> bitrates = {
         {999'999, "1000 kbps"},   {1'000'000, "1 Mbps"},   {1'250'000, "1.3 Mbps"},
@@ -242,15 +246,17 @@ TEST(VideoRoutes, RoutesAndColumns) {
         {ScreenRoute::video("++4"), VideoRouteTarget{}},
         {ScreenRoute::video(""), VideoRouteTarget{}},
     };
-    for (const auto& [route, target] : cases)
+    for (const auto& [route, target] : cases) {
         EXPECT_EQ(resolveVideoRoute(route, loaded), target) << (route ? route->id : "none");
+    }
 
     const std::vector<std::tuple<double, double, int>> columns = {
         {0, 14, 1},   {-10, 14, 1}, {500, 14, 2}, {300, 14, 1},
         {800, 14, 3}, {396, 14, 1}, {397, 14, 2}, // 411 / 274 is 1.5: halves go up
     };
-    for (const auto& [width, spacing, count] : columns)
+    for (const auto& [width, spacing, count] : columns) {
         EXPECT_EQ(videoGridColumns(width, spacing), count) << width;
+    }
 }
 
 } // namespace

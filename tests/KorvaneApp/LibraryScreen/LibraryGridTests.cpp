@@ -66,8 +66,9 @@ std::string photoJSON(int id, const std::string& base, const std::string& lens) 
 std::string libraryPage(int count, const std::string& base, bool hasNext = false, int first = 1,
                         int total = 0) {
     std::string edges;
-    for (int id = first; id < first + count; ++id)
+    for (int id = first; id < first + count; ++id) {
         edges += (edges.empty() ? "" : ",") + photoJSON(id, base, id % 2 ? "RF 50mm" : "RF 24-70mm");
+    }
     return R"({"data":{"images":{"__typename":"ImageConnection","edges":[)" + edges +
            R"(],"pageInfo":{"__typename":"PageInfo","page":1,"totalCount":)" +
            std::to_string(total > 0 ? total : count) + R"(,"totalPages":2,"hasNextPage":)" +
@@ -137,18 +138,22 @@ struct LibraryGridTest : SignedInServiceTest {
         network = std::make_shared<NetworkService>(NetworkService::CacheLocation::memory());
         const std::string base = server.baseURL();
         server.route(graphQLPath, [this, base](const RecordedRequest& request) {
-            if (isOperation(request, "MyEquipment"))
+            if (isOperation(request, "MyEquipment")) {
                 return ScriptedResponse::json(200, equipment);
-            if (isOperation(request, "PlacesQuery"))
+            }
+            if (isOperation(request, "PlacesQuery")) {
                 return ScriptedResponse::json(200, places);
+            }
             ++libraryRequests;
-            if (failing)
+            if (failing) {
                 return ScriptedResponse::json(200, R"({"errors":[{"message":"The library is resting"}]})");
+            }
             if (paged) {
                 const auto at = request.body.find("\"page\":");
                 const int page = at == std::string::npos ? 1 : std::stoi(request.body.substr(at + 7));
-                if (page > 1 && secondPageFails)
+                if (page > 1 && secondPageFails) {
                     return ScriptedResponse::json(200, R"({"errors":[{"message":"The page is resting"}]})");
+                }
                 return ScriptedResponse::json(200, page == 1
                                                        ? libraryPage(photos, base, true, 1, photos + 6)
                                                        : libraryPage(6, base, false, photos + 1, photos + 6));
@@ -355,9 +360,11 @@ TEST_F(LibraryGridTest, ADragFromBesideTheTilesHighlightsThemAndSelectsThemOnRel
     show(900, 480);
     load();
     ASSERT_TRUE(settleUntil([&] {
-        for (const std::int64_t id : {1, 2, 3, 12})
-            if (!grid->tileOf(id) || !grid->tileOf(id)->imageView()->hasImage())
+        for (const std::int64_t id : {1, 2, 3, 12}) {
+            if (!grid->tileOf(id) || !grid->tileOf(id)->imageView()->hasImage()) {
                 return false;
+            }
+        }
         return true;
     }));
     auto* view = grid->collectionView();
@@ -445,8 +452,9 @@ TEST_F(LibraryGridTest, FilterBarChipsAndMenusFollowTheModel) {
     // The place menu lists the offered place and, last, the chosen one no longer offered.
     std::unique_ptr<QMenu> menu(bar->makeMenu(LibraryFilter::Kind::place));
     QStringList entries;
-    for (QAction* action : menu->actions())
+    for (QAction* action : menu->actions()) {
         entries << (action->isSeparator() ? "—" : action->text() + (action->isChecked() ? " [on]" : ""));
+    }
     EXPECT_EQ(entries, (QStringList{"Clear Place", "—", "Paris  9", "Zagreb [on]"}));
     menu->actions().back()->trigger();
     settleLoopAndQt(loop);
@@ -475,9 +483,11 @@ TEST_F(LibraryGridTest, SelectionBarWidensForALongerNote) {
     EXPECT_EQ(narrow, bar->sizeHint().width());
     const auto whole = [&] {
         for (QWidget* button :
-             {static_cast<QWidget*>(bar->askButton()), static_cast<QWidget*>(bar->journeyButton())})
-            if (button->width() < button->sizeHint().width())
+             {static_cast<QWidget*>(bar->askButton()), static_cast<QWidget*>(bar->journeyButton())}) {
+            if (button->width() < button->sizeHint().width()) {
                 return false;
+            }
+        }
         return bar->width() == bar->sizeHint().width();
     };
     bar->showNote("Downloaded 3 photos into Originals");
@@ -582,8 +592,9 @@ TEST_F(LibraryGridTest, AFailedLoadShowsItsMessageAndIsAnnouncedOnce) {
     EXPECT_EQ(grid->snapshot().sections[0].kind, LibraryGridSection::Kind::message);
     const auto announced = [] {
         int n = 0;
-        for (const auto& announcement : Announcements::recorded())
+        for (const auto& announcement : Announcements::recorded()) {
             n += announcement.text.starts_with("Couldn't load the library. ");
+        }
         return n;
     };
     EXPECT_EQ(announced(), 1);
@@ -592,9 +603,11 @@ TEST_F(LibraryGridTest, AFailedLoadShowsItsMessageAndIsAnnouncedOnce) {
     const auto message = [&]() -> StateMessageView* {
         // The views have no meta-object of their own: found by type.
         auto* cell = grid->collectionView()->cellOfItem(0);
-        for (QWidget* child : cell ? cell->findChildren<QWidget*>() : QList<QWidget*>())
-            if (auto* view = dynamic_cast<StateMessageView*>(child); view && view->isVisible())
+        for (QWidget* child : cell ? cell->findChildren<QWidget*>() : QList<QWidget*>()) {
+            if (auto* view = dynamic_cast<StateMessageView*>(child); view && view->isVisible()) {
                 return view;
+            }
+        }
         return nullptr;
     };
     ASSERT_NE(message(), nullptr);
@@ -642,8 +655,9 @@ TEST_F(LibraryGridTest, DoubleClicksAndSecondaryClicks) {
     // Between the days there is no tile and no menu.
     secondaryClick(QPoint(30, view->rectOfSectionHeader(1).center().y() - view->scrollOffset()));
     EXPECT_EQ(menus, 2);
-    if (view->shownMenu())
+    if (view->shownMenu()) {
         view->shownMenu()->close();
+    }
 
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centreOf(7));
     settleLoopAndQt(loop);
@@ -707,9 +721,11 @@ TEST_F(LibraryGridTest, Screenshots) {
     model->select({2, 5, 6});
     settleLoopAndQt(loop);
     ASSERT_TRUE(settleUntil([&] {
-        for (const std::int64_t id : {1, 2, 3, 4})
-            if (!grid->tileOf(id) || !grid->tileOf(id)->imageView()->hasImage())
+        for (const std::int64_t id : {1, 2, 3, 4}) {
+            if (!grid->tileOf(id) || !grid->tileOf(id)->imageView()->hasImage()) {
                 return false;
+            }
+        }
         return true;
     }));
     grid->collectionView()->scrollToOffset(120);

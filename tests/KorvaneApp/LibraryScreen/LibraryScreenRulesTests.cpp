@@ -22,9 +22,10 @@ LibraryFilterOptions lensOptions() {
 
 std::vector<std::string> titles(const std::vector<FilterMenuItem>& menu) {
     std::vector<std::string> out;
-    for (const auto& item : menu)
+    for (const auto& item : menu) {
         out.push_back(item.role == Role::separator ? "—"
                                                    : item.title + (item.count ? "  " + *item.count : ""));
+    }
     return out;
 }
 
@@ -119,8 +120,9 @@ TEST(LibraryFilterBarRules, MenusListChoicesAndKeepChosenOnesNoLongerOffered) {
 
 TEST(LibraryGridRules, TilesColumnsAndPlaceholders) {
     // Too narrow for two tiles by the rule, or no width at all: still two columns.
-    for (const double width : {0.0, -5.0, 100.0, 200.0})
+    for (const double width : {0.0, -5.0, 100.0, 200.0}) {
         EXPECT_EQ(libraryColumns(LibraryTileSize::medium, width), 2) << width;
+    }
     EXPECT_EQ(libraryColumns(LibraryTileSize::medium, 1040), 6);
     const auto metrics = libraryTileMetrics(1040, 6);
     EXPECT_DOUBLE_EQ(metrics.contentWidth, 1000);
@@ -146,8 +148,10 @@ TEST(LibraryGridRules, RowOfTheLastVisibleTile) {
         int section, item;
         std::int64_t row;
     };
-    for (const auto& c : std::vector<Case>{{0, 0, 1}, {0, 8, 3}, {0, 11, 3}, {1, 0, (3 + 1) + 2}, {1, 2, 6}})
+    for (const auto& c :
+         std::vector<Case>{{0, 0, 1}, {0, 8, 3}, {0, 11, 3}, {1, 0, (3 + 1) + 2}, {1, 2, 6}}) {
         EXPECT_EQ(libraryRowOfItem(groups, 4, c.section, c.item), c.row) << c.section << "/" << c.item;
+    }
     for (int columns : {1, 3, 4, 11}) {
         EXPECT_EQ(libraryRowCount(groups, columns),
                   static_cast<std::int64_t>(gridRows(groups, columns).size()));

@@ -67,8 +67,9 @@ std::string photoJSON(int id, const std::string& base) {
 
 std::string libraryPage(int count, const std::string& base) {
     std::string edges;
-    for (int id = 1; id <= count; ++id)
+    for (int id = 1; id <= count; ++id) {
         edges += (edges.empty() ? "" : ",") + photoJSON(id, base);
+    }
     return R"({"data":{"images":{"__typename":"ImageConnection","edges":[)" + edges +
            R"(],"pageInfo":{"__typename":"PageInfo","page":1,"totalCount":)" + std::to_string(count) +
            R"(,"totalPages":1,"hasNextPage":false}}}})";
@@ -135,17 +136,20 @@ struct LibraryScreenTest : SignedInServiceTest {
         network = std::make_shared<NetworkService>(NetworkService::CacheLocation::memory());
         const std::string base = server.baseURL();
         server.route(graphQLPath, [this, base](const RecordedRequest& request) {
-            if (isOperation(request, "MyEquipment"))
+            if (isOperation(request, "MyEquipment")) {
                 return ScriptedResponse::json(200, R"({"data":{"me":{"__typename":"User","id":1,"cameras":[],
                     "lenses":[],"connectedCameras":[]}}})");
-            if (isOperation(request, "PlacesQuery"))
+            }
+            if (isOperation(request, "PlacesQuery")) {
                 return ScriptedResponse::json(200,
                                               R"({"data":{"me":{"__typename":"User","id":1,"places":[]}}})");
+            }
             std::lock_guard lock(mutex);
             if (const long long id = askedID(request.body); id >= 0) {
                 detailRequests.push_back(id);
-                if (id == failingDetail)
+                if (id == failingDetail) {
                     return ScriptedResponse::json(200, R"({"errors":[{"message":"That photo is gone"}]})");
+                }
                 return ScriptedResponse::json(200, detailAnswer(id, base));
             }
             const auto at = request.body.find("\"search\":\"");
@@ -275,8 +279,9 @@ TEST_F(LibraryScreenTest, TheInspectorLoadsOnlyWhileShownAndTogglesEndOppositeTo
 
     // Two quick toggles, then one: the fold always disagrees with nothing.
     for (int toggles : {2, 1}) {
-        for (int i = 0; i < toggles; ++i)
+        for (int i = 0; i < toggles; ++i) {
             screen->toggleInspector();
+        }
         EXPECT_EQ(screen->split()->inspectorCollapsed(), !model->inspectorShown()) << toggles;
     }
     EXPECT_FALSE(model->inspectorShown());
@@ -308,10 +313,11 @@ TEST_F(LibraryScreenTest, RoutesOpenLoadedUnloadedAndFailedPhotos) {
         SCOPED_TRACE(c.route.id);
         route.set(c.route);
         settleLoopAndQt(loop);
-        if (c.opened)
+        if (c.opened) {
             ASSERT_TRUE(settleUntil([&] { return screen->viewer() != nullptr; }));
-        else if (c.route.id == "77")
+        } else if (c.route.id == "77") {
             ASSERT_TRUE(settleUntil([&] { return !failures.empty(); }));
+        }
         EXPECT_EQ(!route.get().has_value(), c.consumed);
         EXPECT_EQ(screen->viewer() != nullptr, c.opened.has_value());
         if (screen->viewer()) {
@@ -500,8 +506,9 @@ TEST_F(LibraryScreenTest, TheToolbarItemsShowTheirSymbolsInTheWindowsAppearance)
     showAndLoad();
     const auto items = screen->toolbarItems();
     QStringList ids;
-    for (ToolbarItem* item : items)
+    for (ToolbarItem* item : items) {
         ids << item->identifier();
+    }
     EXPECT_EQ(ids, (QStringList{"flexibleSpace", "korvane.library.size", "korvane.library.search",
                                 "korvane.library.addFiles", "korvane.library.inspector"}));
     EXPECT_EQ(items[0]->defaultWidget()->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
@@ -562,8 +569,9 @@ TEST_F(LibraryScreenTest, TheSelectionsActionsAreTheScreensMenuAndBar) {
     std::unique_ptr<QMenu> menu(screen->grid()->contextMenu());
     ASSERT_TRUE(menu);
     std::vector<QString> rows;
-    for (QAction* action : menu->actions())
+    for (QAction* action : menu->actions()) {
         rows.push_back(action->isSeparator() ? QString("—") : action->text());
+    }
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.front(), "Open");
     EXPECT_EQ(rows.back(), "Archive 2 Photos…");
@@ -597,11 +605,14 @@ TEST_F(LibraryScreenTest, Screenshots) {
     showAndLoad();
     model->select({2, 3});
     ASSERT_TRUE(settleUntil([&] {
-        if (!screen->inspector()->content() || !screen->inspector()->content()->detail)
+        if (!screen->inspector()->content() || !screen->inspector()->content()->detail) {
             return false;
-        for (std::int64_t id = 1; id <= 8; ++id)
-            if (!screen->grid()->tileOf(id) || !screen->grid()->tileOf(id)->imageView()->hasImage())
+        }
+        for (std::int64_t id = 1; id <= 8; ++id) {
+            if (!screen->grid()->tileOf(id) || !screen->grid()->tileOf(id)->imageView()->hasImage()) {
                 return false;
+            }
+        }
         return true;
     }));
     settleLoopAndQt(loop);
@@ -613,8 +624,9 @@ TEST_F(LibraryScreenTest, Screenshots) {
 class AppearanceWindow final : public QMainWindow {
 protected:
     bool event(QEvent* event) override {
-        if (Appearance::affects(event))
+        if (Appearance::affects(event)) {
             setPalette(applicationPalette(Appearance::effective(this)));
+        }
         return QMainWindow::event(event);
     }
 };
@@ -645,13 +657,16 @@ TEST_F(LibraryScreenTest, TheWindowWithItsToolbarInBothAppearances) {
     main->setCentralWidget(screen);
     const auto refill = [&] {
         const auto actions = toolbar->actions();
-        for (qsizetype i = actions.size() - 1; i >= fixed; --i)
+        for (qsizetype i = actions.size() - 1; i >= fixed; --i) {
             toolbar->removeAction(actions[i]);
-        for (ToolbarItem* item : screen->toolbarItems())
+        }
+        for (ToolbarItem* item : screen->toolbarItems()) {
             toolbar->addAction(item);
+        }
         QString text = screen->chromeTitle().value_or(QString());
-        if (const auto subtitle = screen->chromeSubtitle())
+        if (const auto subtitle = screen->chromeSubtitle()) {
             text += QStringLiteral("  ·  ") + *subtitle;
+        }
         title->setText(text);
     };
     screen->setChromeChangedHandler(refill);
@@ -674,11 +689,12 @@ TEST_F(LibraryScreenTest, TheWindowWithItsToolbarInBothAppearances) {
             waiting = "the inspector's detail of the last selected photo";
             return false;
         }
-        for (std::int64_t id = 1; id <= 8; ++id)
+        for (std::int64_t id = 1; id <= 8; ++id) {
             if (!screen->grid()->tileOf(id) || !screen->grid()->tileOf(id)->imageView()->hasImage()) {
                 waiting = "tile " + std::to_string(id);
                 return false;
             }
+        }
         return true;
     };
     ASSERT_TRUE(settleUntil(loaded));

@@ -49,8 +49,9 @@ std::string photo(int id, const std::string& name, const std::string& url) {
 
 std::string libraryPage(const std::vector<std::string>& photos) {
     std::string edges;
-    for (const auto& one : photos)
+    for (const auto& one : photos) {
         edges += (edges.empty() ? "" : ",") + one;
+    }
     return R"({"data":{"images":{"__typename":"ImageConnection","edges":[)" + edges +
            R"(],"pageInfo":{"__typename":"PageInfo","page":1,"totalCount":)" + std::to_string(photos.size()) +
            R"(,"totalPages":1,"hasNextPage":false}}}})";
@@ -101,10 +102,12 @@ struct LibrarySelectionActionsTest : korvane::testing::SignedInServiceTest {
         network = std::make_shared<NetworkService>(NetworkService::CacheLocation::memory());
         library = LibraryModel::make(network, nullptr, clock);
         server.route(graphQLPath, [this](const RecordedRequest& request) {
-            if (isOperation(request, "MacArchiveImages"))
+            if (isOperation(request, "MacArchiveImages")) {
                 return ScriptedResponse::json(200, R"({"data":{"archiveImages":2}})");
-            if (isOperation(request, "UnarchiveImage"))
+            }
+            if (isOperation(request, "UnarchiveImage")) {
                 return unarchive(request);
+            }
             return ScriptedResponse::json(200, libraryPage(page));
         });
         hooks.errors = &errors;
@@ -134,33 +137,38 @@ struct LibrarySelectionActionsTest : korvane::testing::SignedInServiceTest {
     }
     std::size_t count(const std::string& operation) {
         std::size_t n = 0;
-        for (const auto& request : server.requests())
+        for (const auto& request : server.requests()) {
             n += isOperation(request, operation);
+        }
         return n;
     }
     template <class T> T* shownWidget(const QString& name = {}) {
         T* found = nullptr;
         settleLoopAndQtUntil(loop, [&] {
-            for (QWidget* widget : QApplication::allWidgets())
+            for (QWidget* widget : QApplication::allWidgets()) {
                 if (auto* typed = qobject_cast<T*>(widget);
-                    typed && typed->isVisible() && (name.isEmpty() || typed->objectName() == name))
+                    typed && typed->isVisible() && (name.isEmpty() || typed->objectName() == name)) {
                     found = typed;
+                }
+            }
             return found != nullptr;
         });
         return found;
     }
     void press(QMessageBox* box, const QString& title) {
-        for (auto* button : box->buttons())
+        for (auto* button : box->buttons()) {
             if (button->text() == title) {
                 button->click();
                 return;
             }
+        }
         ADD_FAILURE() << "no button " << title.toStdString();
     }
     std::vector<std::string> titles(QMenu* menu) {
         std::vector<std::string> out;
-        for (QAction* action : menu->actions())
+        for (QAction* action : menu->actions()) {
             out.push_back(action->isSeparator() ? "—" : action->text().toStdString());
+        }
         return out;
     }
 };
@@ -194,8 +202,9 @@ TEST(LibrarySelectionMenu, RowsFollowTheCountAndTheArchivedFilter) {
     };
     for (const auto& c : cases) {
         std::vector<std::string> got;
-        for (const auto& item : librarySelectionMenu(c.selected, c.archived, c.full))
+        for (const auto& item : librarySelectionMenu(c.selected, c.archived, c.full)) {
             got.push_back(item.title);
+        }
         EXPECT_EQ(got, c.titles) << c.selected << " " << c.archived << " " << c.full;
     }
     const auto english = Text::Locale::named("en_US");
@@ -206,8 +215,9 @@ TEST(LibrarySelectionMenu, RowsFollowTheCountAndTheArchivedFilter) {
 TEST_F(LibrarySelectionActionsTest, MenusCarryTheRowsAndRunTheirCommands) {
     start({photo(1, "a.jpg", "u"), photo(2, "b.jpg", "u"), photo(3, "c.jpg", "u")}, {3, 1});
     std::unique_ptr<QMenu> full(actions->makeMenu(true));
-    for (QAction* action : full->actions())
+    for (QAction* action : full->actions()) {
         EXPECT_EQ(action->icon().isNull(), action->isSeparator()) << action->text().toStdString();
+    }
     EXPECT_EQ(titles(full.get()),
               (std::vector<std::string>{"Open", "Ask Tobrin", "Add to Journey…", "Download Originals…", "—",
                                         "Archive 2 Photos…"}));
@@ -295,8 +305,9 @@ TEST_F(LibrarySelectionActionsTest, WhileTheViewerIsShownTobrinIsAskedAboutItsPh
 
 TEST_F(LibrarySelectionActionsTest, ArchivingAsksThenArchivesRefetchesAndAnnounces) {
     std::set<std::int64_t> many;
-    for (int id = 1; id <= 1234; ++id)
+    for (int id = 1; id <= 1234; ++id) {
         many.insert(id);
+    }
     start({photo(1, "a.jpg", "u")}, many);
     const auto loads = count("MacLibrary");
 
@@ -332,8 +343,9 @@ TEST_F(LibrarySelectionActionsTest, CancellingTheArchiveChangesNothing) {
 TEST_F(LibrarySelectionActionsTest, APutBackThatFailsPartWayRefreshesThenReports) {
     // The second photo is refused: the first is out of the archive already.
     unarchive = [](const RecordedRequest& request) {
-        if (request.body.find(R"("id":2)") != std::string::npos)
+        if (request.body.find(R"("id":2)") != std::string::npos) {
             return ScriptedResponse::json(200, R"({"errors":[{"message":"Not allowed"}]})");
+        }
         return ScriptedResponse::json(
             200, R"({"data":{"unarchiveImage":{"__typename":"Image","id":1,"archivedAt":null}}})");
     };

@@ -33,9 +33,10 @@ TEST(StageZoomRules, TheWheelMultipliesWithinOneToSixAndADoubleClickTogglesAtOne
         {1.0, 10, true, 1.1},  {2.0, 10, true, 2.2},  {1.0, 1, false, 1.1},  {5.8, 10, true, 6.0},
         {1.0, -10, true, 1.0}, {3.0, -1, false, 2.7}, {6.0, 120, true, 6.0},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_NEAR(StageZoom::afterWheel(c.from, c.delta, c.precise), c.to, 1e-9)
             << c.from << " " << c.delta;
+    }
 
     EXPECT_EQ(StageZoom::toggleTarget(1.0), 2.5);
     EXPECT_EQ(StageZoom::toggleTarget(1.01), 2.5);
@@ -79,9 +80,10 @@ TEST(StageLoadRules, APictureNeverGivesWayToAWorseOne) {
         {Q::full, {1536, 2048}, Q::full, std::pair{2048, 1536}, true},
         {Q::preview, {700, 500}, Q::preview, std::pair{768, 512}, true},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(stagePictureReplaces(c.incoming, c.pixels, c.current, c.shown), c.replaces)
             << static_cast<int>(c.incoming) << " " << c.pixels.first;
+    }
 }
 
 TEST(StageLayoutRules, AQuarterTurnSwapsTheBoxAndASmallDocumentStaysCentred) {
@@ -134,8 +136,9 @@ TEST(FilmstripRules, OnlyANewSequenceRebuildsAndTheSourceTurnsIntoRange) {
 
 TEST(HistogramRules, TheCacheKeepsTheNewest120AndCurvesRiseByTheSquareRoot) {
     HistogramCache cache;
-    for (int i = 0; i < 121; ++i)
+    for (int i = 0; i < 121; ++i) {
         cache.store("k" + std::to_string(i), PhotoHistogram{{double(i)}, {}, {}, {}});
+    }
     EXPECT_EQ(cache.size(), 120u);
     EXPECT_EQ(cache.find("k0"), nullptr);
     ASSERT_NE(cache.find("k120"), nullptr);
@@ -240,8 +243,9 @@ TEST(InspectorRules, DetailRowsByModeAndTheFileLine) {
     EXPECT_EQ(fileSummaryLine(p), "DSC01.ARW \u00B7 24.0 MP \u00B7 1.5 KB");
     const auto viewer = inspectorDetailRows(content, InspectorMode::viewer, Text::TimeZone::utc(), locale);
     std::vector<std::string> names;
-    for (const auto& row : viewer)
+    for (const auto& row : viewer) {
         names.push_back(row.name);
+    }
     EXPECT_EQ(names, (std::vector<std::string>{"Camera", "File", "Journey"}));
     EXPECT_EQ(viewer[0].value, "Sony ILCE-7M3");
     EXPECT_EQ(viewer[1].kind, InspectorDetailRow::Kind::mono);
@@ -249,8 +253,9 @@ TEST(InspectorRules, DetailRowsByModeAndTheFileLine) {
 
     const auto library = inspectorDetailRows(content, InspectorMode::library, Text::TimeZone::utc(), locale);
     names.clear();
-    for (const auto& row : library)
+    for (const auto& row : library) {
         names.push_back(row.name);
+    }
     EXPECT_EQ(names, (std::vector<std::string>{"Camera", "Place", "Journey", "Rating"}));
     EXPECT_EQ(library[1].value, "Belém");
     EXPECT_EQ(library.back().stars, 4);
@@ -289,8 +294,9 @@ TEST(ViewerRules, KeysShareLinksAndTitle) {
         PhotoSummary p = photo(1);
         p.url = c.url;
         EXPECT_EQ(viewerShareLink(p), c.shared) << c.url.value_or("none");
-        if (c.shared)
+        if (c.shared) {
             EXPECT_EQ(opensInBrowser(*c.shared), c.browser) << *c.shared;
+        }
     }
     EXPECT_EQ(viewerShareLink(std::nullopt), std::nullopt);
 

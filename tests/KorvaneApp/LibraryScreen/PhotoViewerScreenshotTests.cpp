@@ -89,8 +89,9 @@ struct ViewerScreenshotTest : korvane::testing::SignedInServiceTest {
             return ScriptedResponse::json(200, detailAnswer(askedID(request), base));
         });
         server.fallback([](const RecordedRequest& request) {
-            if (const auto png = korvane::testing::localTilePNG(request.path()))
+            if (const auto png = korvane::testing::localTilePNG(request.path())) {
                 return ScriptedResponse{.headers = {{"Content-Type", "image/png"}}, .body = *png};
+            }
             return ScriptedResponse::text(404, "no");
         });
     }
@@ -131,8 +132,9 @@ TEST_F(ViewerScreenshotTest, TheViewerStaysDarkInBothAppearancesAndTheLibraryIns
         Appearance::setApplication(appearance);
         const char* name = appearance == AppearanceName::aqua ? "light" : "dark";
         std::vector<PhotoSummary> photos;
-        for (int id = 1; id <= 9; ++id)
+        for (int id = 1; id <= 9; ++id) {
             photos.push_back(photo(id));
+        }
         auto details = makePhotoDetailStore(network);
         auto model = std::make_shared<PhotoViewerModel>(
             4, [photos] { return photos; }, [] { return std::optional<std::int64_t>(240); }, [] {});

@@ -164,8 +164,9 @@ struct ViewerViewTest : korvane::testing::SignedInServiceTest {
 // the bytes of UTF-8 letters.
 TEST(InspectorBlocks, HeadingsAndCaptionsAreCapitalsWhateverTheLocale) {
     korvane::testing::GeneratedLocale turkish("tr_TR");
-    if (!turkish.available())
+    if (!turkish.available()) {
         GTEST_SKIP() << "localedef could not make tr_TR.UTF-8 (the locales package holds its source)";
+    }
     ASSERT_EQ(std::toupper('i'), 'i') << "the locale is in force";
     struct Case {
         const char* text;
@@ -178,8 +179,9 @@ TEST(InspectorBlocks, HeadingsAndCaptionsAreCapitalsWhateverTheLocale) {
         std::unique_ptr<QWidget> tile(
             inspectorFactTile(c.text, "12", {.main = Brand::textPrimary(), .quiet = Brand::textSecondary()}));
         std::vector<std::string> texts;
-        for (Label* label : korvane::testing::viewsOf<Label>(tile.get()))
+        for (Label* label : korvane::testing::viewsOf<Label>(tile.get())) {
             texts.push_back(label->text());
+        }
         EXPECT_EQ(texts, (std::vector<std::string>{"12", c.shown}));
     }
 }
@@ -194,11 +196,13 @@ TEST_F(ViewerViewTest, CtrlWheelMultipliesByATenthWithinOneToSixAndADoubleClickA
     EXPECT_NEAR(stage->magnification(), 1.1, 1e-9);
     wheel(stage, {}, {0, 120}, Qt::AltModifier | Qt::ShiftModifier, &accepted);
     EXPECT_NEAR(stage->magnification(), 1.21, 1e-9);
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 40; ++i) {
         wheel(stage, {0, 10}, {0, 10}, Qt::ControlModifier, &accepted);
+    }
     EXPECT_EQ(stage->magnification(), 6.0);
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 60; ++i) {
         wheel(stage, {}, {0, -120}, Qt::ControlModifier, &accepted);
+    }
     EXPECT_EQ(stage->magnification(), 1.0);
 
     // At 1× a plain wheel does not move the picture: the event goes on.
@@ -381,8 +385,9 @@ TEST_F(ViewerViewTest, TheFilmstripChangesBordersOnlyForANewCurrentIdAndRebuilds
     EXPECT_EQ(first[2]->borderWidth(), 2);
     EXPECT_EQ(first[2]->accessibleDescription(), "Current");
     strip->setPhotos(three, 42);
-    for (auto* thumb : first)
+    for (auto* thumb : first) {
         EXPECT_EQ(thumb->borderWidth(), 0);
+    }
 
     QTest::mousePress(first[0], Qt::LeftButton);
     EXPECT_EQ(picked, (std::vector<std::int64_t>{1}));
@@ -435,8 +440,9 @@ TEST_F(ViewerViewTest, AHistogramKeySetToNoneCancelsItsLoadAndACachedKeyShowsAtO
 
 TEST_F(ViewerViewTest, TheInspectorsMapAsksTheLoopbackTileServerForTheFourKilometresAroundThePhoto) {
     server.fallback([](const RecordedRequest& request) {
-        if (const auto png = korvane::testing::localTilePNG(request.path()))
+        if (const auto png = korvane::testing::localTilePNG(request.path())) {
             return ScriptedResponse{.headers = {{"Content-Type", "image/png"}}, .body = *png};
+        }
         return ScriptedResponse::text(404, "no");
     });
     TileMapView::Options map;
@@ -472,17 +478,21 @@ TEST_F(ViewerViewTest, TheInspectorsMapAsksTheLoopbackTileServerForTheFourKilome
     EXPECT_NEAR(mapView->region().center.latitude, 38.69, 1e-6);
     EXPECT_EQ(mapView->annotations().size(), 1u);
     ASSERT_TRUE(settleUntil([&] {
-        for (const auto& request : server.requests())
-            if (request.path().starts_with("/tiles/"))
+        for (const auto& request : server.requests()) {
+            if (request.path().starts_with("/tiles/")) {
                 return true;
+            }
+        }
         return false;
     }));
     // The four kilometres fit the 112 points of height.
     EXPECT_NEAR(mapView->region().latitudeDelta, 4000 / 111320.0, 1e-4);
     InspectorFlowView* flow = nullptr;
-    for (QWidget* child : inspector->block(InspectorBlock::tags)->findChildren<QWidget*>())
-        if (auto* found = dynamic_cast<InspectorFlowView*>(child))
+    for (QWidget* child : inspector->block(InspectorBlock::tags)->findChildren<QWidget*>()) {
+        if (auto* found = dynamic_cast<InspectorFlowView*>(child)) {
             flow = found;
+        }
+    }
     ASSERT_NE(flow, nullptr);
     EXPECT_EQ(flow->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 40);
 
@@ -555,9 +565,11 @@ TEST_F(ViewerWindowTest, ArrowKeysStepTheModelAndTheViewFollowsWithTheDetailsTit
     EXPECT_EQ(v->filmstrip()->marks().shown, (std::vector<std::int64_t>{1, 2, 3}));
     // The detail's journey opens through the window's routes.
     JourneyLinkButton* journey = nullptr;
-    for (QWidget* child : v->inspector()->findChildren<QWidget*>())
-        if (auto* found = dynamic_cast<JourneyLinkButton*>(child))
+    for (QWidget* child : v->inspector()->findChildren<QWidget*>()) {
+        if (auto* found = dynamic_cast<JourneyLinkButton*>(child)) {
             journey = found;
+        }
+    }
     ASSERT_NE(journey, nullptr);
     EXPECT_EQ(journey->accessibleName(), "Open journey Lisbon");
     journey->click();
@@ -643,8 +655,9 @@ TEST_F(ViewerWindowTest, ShareOffersCopyAndTheBrowserAndTobrinGetsThePhoto) {
     loop.runUntilIdle();
     emit v->shareMenu()->aboutToShow();
     QStringList titles;
-    for (QAction* action : v->shareMenu()->actions())
+    for (QAction* action : v->shareMenu()->actions()) {
         titles << action->text();
+    }
     EXPECT_EQ(titles, (QStringList{"Copy Link", "Open in Browser"}));
     v->shareMenu()->actions()[0]->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), server.url("/full/3.jpg"));

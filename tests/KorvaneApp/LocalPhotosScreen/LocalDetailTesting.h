@@ -67,8 +67,9 @@ struct LocalCatalogFixture : ::testing::Test {
     }
     // Halves JPEGs named IMG_1000.jpg … in the folder, scanned into the catalog.
     void addFolder(int count, const std::vector<std::string>& broken = {}) {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             makeHalvesJPEG(photos, "IMG_" + std::to_string(1000 + i) + ".jpg", 96, 64);
+        }
         for (const auto& name : broken) {
             std::ofstream out(photos + "/" + name, std::ios::binary);
             out << "not a picture";
@@ -79,9 +80,11 @@ struct LocalCatalogFixture : ::testing::Test {
     }
     std::vector<LocalImageSummary> images() { return loop.run(service->page(folderId, 0, 10000)).images; }
     LocalImageSummary image(const std::string& filename) {
-        for (auto& image : images())
-            if (image.filename == filename)
+        for (auto& image : images()) {
+            if (image.filename == filename) {
                 return image;
+            }
+        }
         ADD_FAILURE() << "no photo " << filename;
         return {};
     }

@@ -80,8 +80,9 @@ TEST_F(LocalPhotoDetailTest, CtrlKeysZoomInStepsOfOneAndAHalfBetweenOneAndEight)
     addFolder(1);
     open(image("IMG_1000.jpg").id);
     std::vector<double> steps;
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 7; ++i) {
         steps.push_back(magnificationAfter(*detail, Qt::Key_Equal, Qt::ControlModifier));
+    }
     EXPECT_EQ(steps, (std::vector<double>{1.5, 2.25, 3.375, 5.0625, 7.59375, 8, 8}));
 
     detail->zoomTo(1);
@@ -93,8 +94,9 @@ TEST_F(LocalPhotoDetailTest, CtrlKeysZoomInStepsOfOneAndAHalfBetweenOneAndEight)
     // Further modifiers, the keypad included, pass the key on; so does a key without Ctrl.
     for (auto modifiers : {Qt::ControlModifier | Qt::AltModifier, Qt::ControlModifier | Qt::KeypadModifier,
                            Qt::ControlModifier | Qt::MetaModifier, Qt::KeyboardModifiers(Qt::NoModifier),
-                           Qt::KeyboardModifiers(Qt::ShiftModifier)})
+                           Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
         EXPECT_FALSE(detail->handleKeyEquivalent(Qt::Key_Equal, modifiers));
+    }
     EXPECT_FALSE(detail->handleKeyEquivalent(Qt::Key_A, Qt::ControlModifier));
     EXPECT_EQ(detail->zoom().magnification, 1);
 
@@ -119,8 +121,9 @@ TEST_F(LocalPhotoDetailTest, ADoubleClickZoomsInUpToTheThresholdAndOutAboveIt) {
         detail->canvasDoubleClicked(QPointF(12, 34));
         EXPECT_EQ(detail->zoom().magnification, c.after) << c.before;
         EXPECT_EQ(detail->zoom().centre.has_value(), c.centred) << c.before;
-        if (c.centred)
+        if (c.centred) {
             EXPECT_EQ(*detail->zoom().centre, QPointF(12, 34));
+        }
     }
     EXPECT_TRUE(detail->zoom().animated);
     AccessibilitySettings::setReduceMotion(true);
@@ -305,8 +308,9 @@ struct LocalPhotoDetailNavigationTest : LocalPhotoDetailTest {
         std::weak_ptr<LocalPhotoPager> weak = pager;
         detail->neighbor = [weak](std::string id, int offset) -> Async<std::optional<LocalImageSummary>> {
             auto pager = weak.lock();
-            if (!pager)
+            if (!pager) {
                 co_return std::nullopt;
+            }
             co_return co_await pagerNeighbor(*pager, std::move(id), offset);
         };
         detail->hasNeighbor = [weak](const std::string& id, int offset) {
@@ -352,8 +356,9 @@ TEST_F(LocalPhotoDetailNavigationTest, ALateAnswerForThePreviousPhotoIsDropped) 
     bool lateAnswered = false;
     detail->neighbor = [&, plain](std::string id, int offset) -> Async<std::optional<LocalImageSummary>> {
         const bool late = ++asked == 1;
-        if (late)
+        if (late) {
             co_await clock.sleep(1s);
+        }
         auto answer = co_await plain(std::move(id), offset);
         lateAnswered = lateAnswered || late;
         co_return answer;

@@ -74,8 +74,9 @@ struct LocalGridDragTest : ::testing::Test {
     // photo's left edge, where the ring lies outside the tile.
     bool ringShows(int item) {
         QWidget* cell = grid()->cellOfItem(item);
-        if (!cell)
+        if (!cell) {
             return false;
+        }
         const QRect around = cell->geometry().adjusted(-2, -2, 2, 2);
         const QImage picture = cell->parentWidget()->grab(around).toImage();
         const QColor at = picture.pixelColor(1, 2 + int(cell->width() * 0.75 / 2));
@@ -91,8 +92,9 @@ TEST_F(LocalGridDragTest, ADragFromTheMarginRingsTheTilesBeforeSelectingThemAndS
     const QPoint margin(10, centre(0).y());
     QTest::mousePress(grid()->viewport(), Qt::LeftButton, {}, margin);
     move(centre(5));
-    for (const int item : {0, 1, 4, 5})
+    for (const int item : {0, 1, 4, 5}) {
         EXPECT_TRUE(ringShows(item)) << item << " is ringed before it is selected";
+    }
     EXPECT_FALSE(ringShows(2));
     EXPECT_TRUE(view->selectedImages().empty());
     // The grid's pictures mid-drag, the rectangle over the ringed tiles.
@@ -101,8 +103,9 @@ TEST_F(LocalGridDragTest, ADragFromTheMarginRingsTheTilesBeforeSelectingThemAndS
     QTest::mouseRelease(grid()->viewport(), Qt::LeftButton, {}, centre(5));
     settle();
     std::vector<std::string> ids;
-    for (const auto& image : view->selectedImages())
+    for (const auto& image : view->selectedImages()) {
         ids.push_back(image.id);
+    }
     EXPECT_EQ(ids, (std::vector<std::string>{"photo-0", "photo-1", "photo-4", "photo-5"}));
     EXPECT_GT(selectionChanges, 0);
     // The drag names the first photo it took as the one single-photo commands act on.

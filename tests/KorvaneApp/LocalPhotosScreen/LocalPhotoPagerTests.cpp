@@ -37,8 +37,9 @@ struct LocalPhotoPagerTest : ::testing::Test {
         requests.push_back({id, offset, limit});
         const bool fail = std::exchange(failNext, false);
         co_await clock.sleep(delay);
-        if (fail)
+        if (fail) {
             throw std::runtime_error("");
+        }
         co_return co_await store->page(id, "", offset, limit);
     }};
 

@@ -34,8 +34,9 @@ std::vector<LocalImageSummary> photos(int count, const std::string& folder = "f1
 TEST(LocalGridMetrics, columnsFollowTheWindowWidthAndRowsTheContentWidth) {
     const std::pair<double, int> columns[] = {{1279.5, 3}, {1280, 4},  {1024, 3}, {1023.9, 2},
                                               {640, 2},    {639.5, 1}, {0, 1}};
-    for (auto [width, expected] : columns)
+    for (auto [width, expected] : columns) {
         EXPECT_EQ(LocalGridMetrics::columns(width), expected) << width;
+    }
     EXPECT_EQ(LocalGridMetrics::rowHeight(1200, 4), 261);
     EXPECT_EQ(LocalGridMetrics::rowHeight(900, 3), 258);
     EXPECT_EQ(LocalGridMetrics::rowHeight(64, 4), 260);
@@ -128,8 +129,9 @@ TEST(LocalPhotosText, captureDates) {
     EXPECT_EQ(LocalPhotosText::captureDate("2023-03-05T14:02:11.000Z", now, english, utc), "Mar 5, 2023");
     EXPECT_EQ(LocalPhotosText::captureDate("2024-12-31T23:30:00.000Z", now, english, berlin), "Jan 1");
     for (auto text : {std::optional<std::string>(), std::optional<std::string>(""),
-                      std::optional<std::string>("yesterday")})
+                      std::optional<std::string>("yesterday")}) {
         EXPECT_EQ(LocalPhotosText::captureDate(text, now, english, utc), "Recently");
+    }
 }
 
 TEST(LocalPhotosText, factsUploadTitlesAndTileLabels) {
@@ -231,8 +233,9 @@ struct LocalPhotosCommandsTest : ::testing::Test {
     std::function<Async<void>()> outcome = []() -> Async<void> { co_return; };
     LocalPhotosCommands commands{{[this](std::string path) -> Async<void> {
                                       calls.push_back("add " + path);
-                                      if (path == "/bad")
+                                      if (path == "/bad") {
                                           throw std::runtime_error("That folder cannot be read");
+                                      }
                                       co_return;
                                   },
                                   [this](std::string id) -> Async<void> {

@@ -49,8 +49,9 @@ class FakeFileManager final : public QDBusVirtualObject {
 public:
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        if (message.member() != "ShowItems")
+        if (message.member() != "ShowItems") {
             return false;
+        }
         {
             std::lock_guard guard(lock);
             uris = message.arguments().value(0).toStringList();
@@ -157,11 +158,12 @@ struct LocalPhotosScreenTest : ::testing::Test {
             spawn(MainActor::executor(), [weak, loading, image, done = std::move(done)]() -> Async<void> {
                 QImage picture;
                 try {
-                    if (auto catalog = weak.lock())
+                    if (auto catalog = weak.lock()) {
                         picture = imageOfBitmap(co_await catalog->previewImage(image.gridPreviewURL(),
                                                                                image.orientation, image.width,
                                                                                image.height))
                                       .copy();
+                    }
                 } catch (...) {
                 }
                 --*loading;
@@ -179,8 +181,9 @@ struct LocalPhotosScreenTest : ::testing::Test {
     bool settleUntil(const std::function<bool()>& done) {
         for (int i = 0; i < 2000 && !done(); ++i) {
             settle();
-            if (!done())
+            if (!done()) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
         }
         return done();
     }
@@ -218,8 +221,9 @@ TEST_F(LocalPhotosScreenTest, EmptyScanningAndAGridWithSelectionAndBadges) {
     service->publishScanProgress({LocalScanPhase::extracting, std::nullopt, 4, 12, 1, std::nullopt});
     clock.advance(std::chrono::seconds(1));
     settle();
-    if (service->scan().isActive())
+    if (service->scan().isActive()) {
         shoot("scanning");
+    }
     loop.run(add, std::chrono::seconds(20));
     // The grid shows as soon as the first photos are in; the pager reads the rest of the finished
     // add after it.
@@ -269,14 +273,16 @@ TEST_F(LocalPhotosScreenTest, AddToUploadQueuesExactlyTheSelectedPhotosAndShowsU
     EXPECT_EQ(grid->selectedImages().size(), 3u);
     EXPECT_EQ(grid->currentImage()->id, screen->pager().images()[4].id);
     QStringList titles;
-    for (QAction* action : menu->actions())
+    for (QAction* action : menu->actions()) {
         titles << action->text();
+    }
     EXPECT_EQ(titles, (QStringList{"Open", "Quick Look", "", "Add to Upload", "Show in Files"}));
     menu->actions()[3]->trigger();
     ASSERT_TRUE(settleUntil([&] { return !enqueued.empty() && !screen->commands().busy(); }));
     std::vector<std::string> expected;
-    for (int item : {1, 4, 7})
+    for (int item : {1, 4, 7}) {
         expected.push_back(screen->pager().images()[static_cast<std::size_t>(item)].canonicalPath);
+    }
     ASSERT_EQ(enqueued.size(), 1u);
     std::vector<std::string> got = enqueued.front();
     std::sort(got.begin(), got.end());
@@ -389,9 +395,11 @@ TEST_F(LocalPhotosScreenTest, ADetailFadesInAndOutRefusesDropsAndGoingBackChecks
     loop.run(service->addFolder(photos), std::chrono::seconds(20));
     loop.run(service->addFolder(other), std::chrono::seconds(20));
     // The folder shown is not the one a scan has just covered.
-    for (const auto& added : service->folders())
-        if (added.name == "photos")
+    for (const auto& added : service->folders()) {
+        if (added.name == "photos") {
             loop.run(service->selectFolder(added.id), std::chrono::seconds(20));
+        }
+    }
     ASSERT_EQ(service->selectedFolder()->name, "photos");
     std::optional<LocalPhotoDetailContext> context;
     QPointer<QWidget> detail;
@@ -487,9 +495,11 @@ TEST_F(LocalPhotosScreenTest, TilesTooltipsFailedPreviewsRingsAndTheLoadingFoote
     auto* grid = screen->grid()->grid();
     const auto& listed = screen->pager().images();
     int brokenItem = -1;
-    for (int i = 0; i < 4; ++i)
-        if (listed[static_cast<std::size_t>(i)].filename == "IMG_0009.jpg")
+    for (int i = 0; i < 4; ++i) {
+        if (listed[static_cast<std::size_t>(i)].filename == "IMG_0009.jpg") {
             brokenItem = i;
+        }
+    }
     ASSERT_GE(brokenItem, 0);
     ASSERT_TRUE(settleUntil([&] { return *loading == 0; }));
     settle();
@@ -516,10 +526,12 @@ TEST_F(LocalPhotosScreenTest, TilesTooltipsFailedPreviewsRingsAndTheLoadingFoote
     const QImage shown = grid->viewport()->grab().toImage();
     const QColor grey = shown.pixelColor(tile.left() + 6, tile.top() + photoHeight / 2);
     int marked = 0;
-    for (int x = -15; x <= 15; ++x)
-        for (int y = -15; y <= 15; ++y)
+    for (int x = -15; x <= 15; ++x) {
+        for (int y = -15; y <= 15; ++y) {
             marked += shown.pixelColor(tile.left() + tile.width() / 2 + x,
                                        tile.top() + photoHeight / 2 + y) != grey;
+        }
+    }
     EXPECT_GT(marked, 20) << "no symbol on the failed preview";
     const int loadedItem = brokenItem == 0 ? 1 : 0;
     const QRect loaded = grid->rectOfItem(loadedItem).translated(0, -grid->scrollOffset());
@@ -545,9 +557,11 @@ TEST_F(LocalPhotosScreenTest, TilesTooltipsFailedPreviewsRingsAndTheLoadingFoote
     auto* footer = screen->grid()->findChild<QWidget*>("LocalGridFooter");
     ASSERT_TRUE(footer);
     SpinnerView* spinner = nullptr;
-    for (QWidget* part : footer->findChildren<QWidget*>())
-        if (auto* found = dynamic_cast<SpinnerView*>(part))
+    for (QWidget* part : footer->findChildren<QWidget*>()) {
+        if (auto* found = dynamic_cast<SpinnerView*>(part)) {
             spinner = found;
+        }
+    }
     ASSERT_TRUE(spinner);
     EXPECT_TRUE(spinner->isVisible());
     EXPECT_TRUE(spinner->running());
@@ -621,12 +635,16 @@ TEST_F(LocalPhotosScreenTest, TheSkeletonStandsInForTheFirstPage) {
 namespace {
 
 QWidget* openAlert() {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->objectName() == "KorvaneAlert" && widget->isVisible())
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == "KorvaneAlert" && widget->isVisible()) {
             return widget;
-    for (QWidget* widget : QApplication::allWidgets())
-        if (widget->objectName() == "KorvaneAlert" && widget->isVisible())
+        }
+    }
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (widget->objectName() == "KorvaneAlert" && widget->isVisible()) {
             return widget;
+        }
+    }
     return nullptr;
 }
 
@@ -653,9 +671,11 @@ TEST_F(LocalPhotosScreenTest, TheForgetSheetsReturnPressesCancelAndEscapeCancels
     screen->forget();
     QWidget* alert = nullptr;
     ASSERT_TRUE(settleUntil([&] { return (alert = openAlert()) != nullptr; }));
-    for (QAbstractButton* button : qobject_cast<QMessageBox*>(alert)->buttons())
-        if (button->text() == "Forget folder")
+    for (QAbstractButton* button : qobject_cast<QMessageBox*>(alert)->buttons()) {
+        if (button->text() == "Forget folder") {
             button->click();
+        }
+    }
     EXPECT_TRUE(settleUntil([&] { return service->folders().empty(); }));
 }
 
@@ -683,9 +703,11 @@ TEST_F(LocalPhotosScreenTest, ReturnAndSpaceAreTheGridsOwnAlsoWithNothingSelecte
     QApplication::sendEvent(grid, &menuKey);
     settle();
     QMenu* menu = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* shown = qobject_cast<QMenu*>(widget); shown && shown->isVisible())
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* shown = qobject_cast<QMenu*>(widget); shown && shown->isVisible()) {
             menu = shown;
+        }
+    }
     ASSERT_TRUE(menu);
     EXPECT_EQ(grid->selectedItems(), (std::set<int>{0, 1}));
     EXPECT_EQ(screen->grid()->currentImage()->id, screen->pager().images()[1].id);

@@ -56,8 +56,9 @@ TEST_F(LocalThumbnailLoaderTest, GridDetailAndAnotherOrientationAreThreeEntries)
     EXPECT_EQ(asked.size(), 3u);
     std::size_t cost = 0;
     for (const auto& key : {LocalThumbnailLoader::key(photo, false), LocalThumbnailLoader::key(photo, true),
-                            LocalThumbnailLoader::key(turned, false)})
+                            LocalThumbnailLoader::key(turned, false)}) {
         cost += static_cast<std::size_t>(loader->cached(key)->bytesPerLine() * loader->cached(key)->height());
+    }
     EXPECT_EQ(loader->cachedCost(), cost);
 }
 

@@ -203,8 +203,9 @@ struct ProfileQueriesTest : korvane::testing::SignedInServiceTest {
         api = ProfileAPI::live(std::make_shared<NetworkService>(NetworkService::CacheLocation::memory()));
         server.route("/api/v2/graphql", [this](const korvane::testing::RecordedRequest& request) {
             const auto found = answers.find(korvane::testing::operationOf(request));
-            if (found == answers.end())
+            if (found == answers.end()) {
                 return ScriptedResponse::json(400, R"({"errors":[{"message":"not scripted"}]})");
+            }
             return ScriptedResponse::json(200, found->second);
         });
     }

@@ -206,8 +206,9 @@ TEST_F(ImagingTest, APictureBombAsProfileSourceIsRefusedAsTooLargeToEdit) {
         const fixtures::PeakMemoryWatch memory;
         EXPECT_EQ(failureOf([&] { loop.run(ProfileImaging::decodeWorking(bomb.bytes, 0)); }),
                   "This image is too large to edit");
-        if (fixtures::PeakMemoryWatch::isMeaningful)
+        if (fixtures::PeakMemoryWatch::isMeaningful) {
             EXPECT_LT(memory.grownBytes(), std::uint64_t{64} << 20);
+        }
     }
     EXPECT_EQ(temporary.created(), std::vector<std::string>());
 }
@@ -242,8 +243,9 @@ TEST_F(ImagingTest, ACorruptOrTruncatedJPEGAsProfileSourceIsRefused) {
     const std::string photo = korvane::testing::readText(
         korvane::testing::makeNoiseJPEG(folder.path(), "noise.jpg", 800, "2024:05:01 10:00:00"));
     std::string corrupt = photo;
-    for (std::size_t at = corrupt.size() / 2; at < corrupt.size() / 2 + 300; ++at)
+    for (std::size_t at = corrupt.size() / 2; at < corrupt.size() / 2 + 300; ++at) {
         corrupt[at] = static_cast<char>((at * 7919) & 0xFF);
+    }
     const struct {
         const char* name;
         std::string bytes;

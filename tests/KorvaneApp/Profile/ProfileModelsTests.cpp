@@ -45,8 +45,9 @@ struct ModelsTest : ::testing::Test {
             policy, 300ms,
             [this](std::int64_t page, std::optional<std::string> search) -> Async<PageResult<PhotoSummary>> {
                 loads.emplace_back(page, search);
-                if (failing)
+                if (failing) {
                     throw UploadErrorText("The library did not load");
+                }
                 PageResult<PhotoSummary> result;
                 result.page = page;
                 result.items = answers[search.value_or("")];
@@ -88,8 +89,9 @@ TEST_F(ModelsTest, ASecondCharacterWithinTheDelaySearchesOnce) {
 
 TEST_F(ModelsTest, SearchesAreTrimmedAndLimitedInUTF16CodeUnits) {
     std::string twoHundredAccents;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 200; ++i) {
         twoHundredAccents += "é";
+    }
     struct Case {
         std::string typed;
         std::optional<std::string> sent;
@@ -175,8 +177,9 @@ struct PickerTest : ModelsTest {
                 auto gate = ready[id] = std::make_shared<TurnSignal>();
                 const bool failing = fails[id];
                 co_await gate->wait();
-                if (failing)
+                if (failing) {
                     throw UploadErrorText("This photo is unavailable");
+                }
                 co_return korvane::testing::testPicture(int(id), 10);
             },
             [this](std::string jpeg) -> Async<void> {
@@ -293,10 +296,12 @@ struct CropTest : ModelsTest {
     std::shared_ptr<CropEditorModel> editor(ProfilePickerSource source,
                                             ProfileImageKind kind = ProfileImageKind::avatar) {
         return CropEditorModel::make(kind, std::move(source), [this](std::string jpeg) -> Async<void> {
-            if (auto gate = saving)
+            if (auto gate = saving) {
                 co_await gate->wait();
-            if (saveFailure)
+            }
+            if (saveFailure) {
                 throw UploadErrorText(*saveFailure);
+            }
             saved.push_back(std::move(jpeg));
         });
     }

@@ -250,8 +250,9 @@ TEST_F(ProfileServiceTest, TheSourceIsTheNewestEditCheckedForAddressTypeAndSize)
         auto source = spawn(loop, [profile] { return profile->source(42); });
         if (!c.failure.empty()) {
             EXPECT_EQ(failureOf(source), c.failure);
-            if (c.failure == "Unsupported photo source")
+            if (c.failure == "Unsupported photo source") {
                 EXPECT_TRUE(fetched.empty());
+            }
             continue;
         }
         ProfileSource got = loop.run(source);

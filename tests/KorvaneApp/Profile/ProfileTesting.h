@@ -14,7 +14,7 @@ inline Bitmap testPicture(int width, int height) {
     image.height = height;
     image.layout = Bitmap::Layout::rgb;
     image.pixels.resize(std::size_t(width) * std::size_t(height) * 3);
-    for (int y = 0; y < height; ++y)
+    for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             auto* p = &image.pixels[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3];
             const bool band = std::abs(y - height / 2) < height / 10;
@@ -22,6 +22,7 @@ inline Bitmap testPicture(int width, int height) {
             p[1] = band ? 230 : x < width / 2 ? 120 : 110;
             p[2] = band ? 200 : x < width / 2 ? 60 : 200;
         }
+    }
     return image;
 }
 

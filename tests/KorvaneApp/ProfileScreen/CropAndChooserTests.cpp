@@ -224,8 +224,9 @@ struct ChooserTest : ProfileScreenTest {
 };
 
 TEST_F(ChooserTest, SevenPhotosAt712PointsFillTheCappedGrid) {
-    for (int id = 1; id <= 7; ++id)
+    for (int id = 1; id <= 7; ++id) {
         libraryItems.push_back(libraryPhoto(id));
+    }
     libraryHasNext = true;
     auto* view = chooser();
     ASSERT_EQ(view->width(), 712);
@@ -261,8 +262,9 @@ TEST_F(ChooserTest, AnEmptyLibraryHidesTheGridAndSaysSo) {
 }
 
 TEST_F(ChooserTest, AChosenTileIsPreparedAndTheOthersWaitDimmed) {
-    for (int id = 1; id <= 4; ++id)
+    for (int id = 1; id <= 4; ++id) {
         libraryItems.push_back(libraryPhoto(id));
+    }
     auto* view = chooser();
     auto* first = view->tileAt(0);
     auto* second = view->tileAt(1);

@@ -142,8 +142,9 @@ TEST_F(ProfileCards, ThePlanTitleCasesEachWordAndKeepsTheRest) {
         {"PRO", "PRO Plan"},
         {std::nullopt, "Free Plan"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(ProfileCardRules::planPillText(c.tier), c.text) << c.tier.value_or("(none)");
+    }
     SignedInUser user = profileUser();
     user.tier = "studio";
     EXPECT_EQ(cardOf(600, user).planPill()->label()->text(), "Studio Plan");

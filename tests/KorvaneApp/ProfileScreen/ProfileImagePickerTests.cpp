@@ -29,8 +29,9 @@ struct PickerSheetTest : ProfileScreenTest {
     int closes = 0;
 
     void TearDown() override {
-        if (picker)
+        if (picker) {
             picker->dismiss();
+        }
         settleUntil([&] { return picker.isNull(); });
         ProfileScreenTest::TearDown();
     }
@@ -41,8 +42,9 @@ struct PickerSheetTest : ProfileScreenTest {
         QApplication::setActiveWindow(&window);
         picker = openProfileImagePicker(&window, kind, "7", service, [this] {
             ++closes;
-            if (picker)
+            if (picker) {
                 picker->dismiss();
+            }
         });
         clock.advance(0ms);
         settleUntil([&] {
@@ -84,8 +86,9 @@ TEST_F(PickerSheetTest, TheBannerSheetIsTitledAndSizedByItsWindow) {
 }
 
 TEST_F(PickerSheetTest, EscapeClosesTheChooserAndReturnSavesOnlyInTheEditor) {
-    for (int id = 1; id <= 3; ++id)
+    for (int id = 1; id <= 3; ++id) {
         libraryItems.push_back(libraryPhoto(id));
+    }
     open(ProfileImageKind::avatar);
     EXPECT_FALSE(picker->saveButton()->isVisibleTo(picker));
     EXPECT_FALSE(picker->backButton()->isVisibleTo(picker));
@@ -150,8 +153,9 @@ TEST_F(PickerSheetTest, AFailedUploadShowsInTheEditorAndSavingStaysAvailable) {
 }
 
 TEST_F(PickerSheetTest, ChooseAnotherGivesAFreshCentredEditorAndDoesNothingWhilePreparing) {
-    for (int id = 1; id <= 3; ++id)
+    for (int id = 1; id <= 3; ++id) {
         libraryItems.push_back(libraryPhoto(id));
+    }
     open(ProfileImageKind::banner);
     chooseLibraryPhoto();
     auto first = picker->editorModel();

@@ -99,10 +99,12 @@ struct ProfileScreenTest : ::testing::Test {
             co_return ProfileDownload{photoJPEG, "image/jpeg"};
         };
         api.upload = [this](ProfileImageKind kind, std::string jpeg) -> Async<std::optional<std::string>> {
-            if (auto gate = uploadGate)
+            if (auto gate = uploadGate) {
                 co_await gate->wait();
-            if (uploadFailure)
+            }
+            if (uploadFailure) {
                 throw UploadErrorText("Unable to upload the image. Please try again.");
+            }
             uploads.push_back(std::move(jpeg));
             co_return "https://cdn.example/" + std::string(rawValue(kind)) + ".jpg";
         };

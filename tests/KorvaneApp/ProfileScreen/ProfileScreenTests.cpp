@@ -38,8 +38,9 @@ struct ProfileScreen : MainActorFixture {
         QueryPolicy{.retries = 0}, "The action did not complete",
         [this]() -> Async<SignedInUser> {
             ++loads;
-            if (fail || !user.get())
+            if (fail || !user.get()) {
                 throw std::runtime_error("The service is away");
+            }
             co_return *user.get();
         },
         clock);
@@ -89,15 +90,18 @@ struct ProfileScreen : MainActorFixture {
     std::vector<std::string> labels() const {
         std::vector<std::string> texts;
         // Label has no meta-object of its own: found as widgets, told apart by type.
-        for (auto* widget : screen->column().stack()->findChildren<QWidget*>())
-            if (auto* label = dynamic_cast<Label*>(widget); label && !label->text().empty())
+        for (auto* widget : screen->column().stack()->findChildren<QWidget*>()) {
+            if (auto* label = dynamic_cast<Label*>(widget); label && !label->text().empty()) {
                 texts.push_back(label->text());
+            }
+        }
         return texts;
     }
     std::size_t announcements() const {
         std::size_t count = 0;
-        for (const auto& said : Announcements::recorded())
+        for (const auto& said : Announcements::recorded()) {
             count += said == Announcement{"Could not refresh your profile.", 90};
+        }
         return count;
     }
     QImage shoot(const std::string& name) {
@@ -118,8 +122,9 @@ TEST_F(ProfileScreen, SignedOutShowsOnlyTheTitleAndTheLineWhateverTheRefreshDid)
     EXPECT_EQ(labels(), (std::vector<std::string>{"Profile", "Sign in to view your profile."}));
     EXPECT_EQ(screen->card(), nullptr);
     EXPECT_EQ(screen->notice(), nullptr);
-    for (auto* widget : screen->column().stack()->findChildren<QWidget*>())
+    for (auto* widget : screen->column().stack()->findChildren<QWidget*>()) {
         EXPECT_EQ(dynamic_cast<PageHeaderView*>(widget), nullptr);
+    }
     EXPECT_EQ(announcements(), 0u);
     // Opening a picker while nobody is signed in does nothing.
     screen->openPicker(ProfileImageKind::avatar);
@@ -138,9 +143,11 @@ TEST_F(ProfileScreen, AFailedRefreshIsAnnouncedOnceAndAgainOnlyAfterASuccess) {
     EXPECT_EQ(announcements(), 1u);
     // Between the header and the card: 28 below the header, 16 above the card.
     PageHeaderView* header = nullptr;
-    for (auto* widget : screen->column().stack()->findChildren<QWidget*>())
-        if (auto* found = dynamic_cast<PageHeaderView*>(widget))
+    for (auto* widget : screen->column().stack()->findChildren<QWidget*>()) {
+        if (auto* found = dynamic_cast<PageHeaderView*>(widget)) {
             header = found;
+        }
+    }
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(screen->notice()->geometry().top() - (header->geometry().bottom() + 1), 28);
     EXPECT_EQ(screen->card()->geometry().top() - (screen->notice()->geometry().bottom() + 1), 16);

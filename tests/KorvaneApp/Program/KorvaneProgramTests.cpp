@@ -46,13 +46,16 @@ struct ProgramTest : korvane::programtest::ProgramDriving {
 
     void SetUp() override {
         ProgramDriving::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        if (IsSkipped() || HasFatalFailure()) {
             return;
+        }
         server.route(graphQLPath, [](const korvane::testing::RecordedRequest& request) {
-            if (request.header("Authorization").value_or("") != std::string("Bearer ") + token)
+            if (request.header("Authorization").value_or("") != std::string("Bearer ") + token) {
                 return ScriptedResponse::json(401, R"({"errors":[{"message":"Unauthorized"}]})");
-            if (request.body.find("DesktopFirstRun") != std::string::npos)
+            }
+            if (request.body.find("DesktopFirstRun") != std::string::npos) {
                 return ScriptedResponse::json(200, firstRun());
+            }
             if (request.body.find("DesktopUploadPreflight") != std::string::npos) {
                 // Held: the upload stays in its check for as long as the test runs.
                 auto held = ScriptedResponse::json(500, "{}");
@@ -79,9 +82,11 @@ struct ProgramTest : korvane::programtest::ProgramDriving {
     }
 
     bool graphQLAsked(const std::string& operation) {
-        for (const auto& request : server.requests(graphQLPath))
-            if (request.body.find(operation) != std::string::npos)
+        for (const auto& request : server.requests(graphQLPath)) {
+            if (request.body.find(operation) != std::string::npos) {
                 return true;
+            }
+        }
         return false;
     }
 };
@@ -104,12 +109,13 @@ TEST_F(ProgramTest, ShowsItsSignInPhaseAndQuitsWithCtrlQ) {
     std::set<QRgb> colours;
     int lit = 0;
     int sampled = 0;
-    for (int y = 0; y < shot.height(); y += 4)
+    for (int y = 0; y < shot.height(); y += 4) {
         for (int x = 0; x < shot.width(); x += 4, ++sampled) {
             const QRgb pixel = shot.pixel(x, y);
             colours.insert(pixel);
             lit += qGray(pixel) > 64;
         }
+    }
     EXPECT_GT(colours.size(), 8u);
     EXPECT_GT(lit, sampled / 4);
     EXPECT_TRUE(first.exited() == std::nullopt);
@@ -153,9 +159,11 @@ TEST_F(ProgramTest, ASecondLaunchHandsItsLinkAndFileToTheFirst) {
     // Uploading: the question's first answer keeps the application running, the second quits.
     press("ctrl+q");
     ASSERT_TRUE(waitForWindowCount(2)) << "no question: " << ::testing::PrintToString(windowTitles());
-    for (const auto& [id, title] : shownWindows())
-        if (!title.starts_with("Upload"))
+    for (const auto& [id, title] : shownWindows()) {
+        if (!title.starts_with("Upload")) {
             EXPECT_FALSE(screenshot("korvane-quit-prompt", id).isNull());
+        }
+    }
     press("Return");
     ASSERT_TRUE(waitForWindowCount(1));
     EXPECT_FALSE(first.exited()) << "keeping the uploads quit the application";
@@ -188,11 +196,12 @@ TEST_F(ProgramTest, AskingTobrinAboutAFolderAndAPDFWarnsAndHandsNothingOn) {
         },
         10s));
     // Without a window manager the box has the keyboard only once given it, as a click would.
-    for (const auto& [id, title] : shownWindows())
+    for (const auto& [id, title] : shownWindows()) {
         if (!title.starts_with("Tobrin")) {
             EXPECT_FALSE(screenshot("korvane-ask-tobrin-warning", id).isNull());
             EXPECT_EQ(runCommand({"xdotool", "windowfocus", "--sync", id}).exitCode, 0);
         }
+    }
     press("Return");
     ASSERT_TRUE(waitForWindowCount(1));
     EXPECT_TRUE(waitForTitle("Tobrin"));
@@ -233,8 +242,9 @@ TEST_F(ProgramTest, MoreThanFiveThousandFilesAreRefusedWithANotice) {
     ASSERT_TRUE(waitForTitle("Tobrin")) << readIfAny(folder / "korvane-0.log");
 
     std::vector<std::string> arguments{"--upload"};
-    for (int n = 0; n < 5001; ++n)
+    for (int n = 0; n < 5001; ++n) {
         arguments.push_back("photo-" + std::to_string(n) + ".jpg");
+    }
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(folder / "pictures");
     ChildProcess& second = launch(arguments);
@@ -243,9 +253,11 @@ TEST_F(ProgramTest, MoreThanFiveThousandFilesAreRefusedWithANotice) {
     // The uploads, with the refusal shown over them; nothing was sent.
     EXPECT_TRUE(waitForTitle("Upload")) << ::testing::PrintToString(windowTitles());
     ASSERT_TRUE(waitForWindowCount(2)) << "no notice: " << ::testing::PrintToString(windowTitles());
-    for (const auto& [id, title] : shownWindows())
-        if (!title.starts_with("Upload"))
+    for (const auto& [id, title] : shownWindows()) {
+        if (!title.starts_with("Upload")) {
             EXPECT_FALSE(screenshot("korvane-too-many-items", id).isNull());
+        }
+    }
     EXPECT_FALSE(graphQLAsked("DesktopUploadPreflight"));
     EXPECT_FALSE(first.exited());
 }
@@ -292,8 +304,9 @@ TEST(ProgramCommandLine, HelpPrintsTheUsageAndStartsNothing) {
         EXPECT_NE(result.output.find("--ask-tobrin"), std::string::npos) << result.output;
     }
     std::vector<std::string> made;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path()))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
         made.push_back(entry.path().string());
+    }
     EXPECT_TRUE(made.empty()) << ::testing::PrintToString(made);
 }
 

@@ -22,15 +22,18 @@ struct SignInProgramTest : ProgramDriving {
     std::string opened;
 
     void SetUp() override {
-        if (auto reason = LocalService::unavailableReason())
+        if (auto reason = LocalService::unavailableReason()) {
             GTEST_SKIP() << *reason;
+        }
         ProgramDriving::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        if (IsSkipped() || HasFatalFailure()) {
             return;
+        }
         service = std::make_unique<LocalService>(
             LocalService::Options{.folder = folder / "service", .secondFactorCode = code});
-        for (const auto& [name, value] : service->environment())
+        for (const auto& [name, value] : service->environment()) {
             environment.set(name, value);
+        }
         // The browser is whatever xdg-open is first on PATH: here one that writes down what it
         // was given.
         opened = folder / "opened.txt";
@@ -45,9 +48,10 @@ struct SignInProgramTest : ProgramDriving {
 
     void TearDown() override {
         ProgramDriving::TearDown();
-        if (service)
+        if (service) {
             EXPECT_TRUE(service->entries(Kind::unexpected).empty())
                 << "the program asked what the service lacks";
+        }
         service.reset();
     }
 
@@ -58,9 +62,11 @@ struct SignInProgramTest : ProgramDriving {
     bool answered(const std::string& path, int status, std::chrono::milliseconds limit = 20s) {
         return service->waitFor(
             [&](const std::vector<LocalServiceEntry>& journal) {
-                for (const auto& entry : journal)
-                    if (entry.kind == Kind::request && entry.path == path && entry.status == status)
+                for (const auto& entry : journal) {
+                    if (entry.kind == Kind::request && entry.path == path && entry.status == status) {
                         return true;
+                    }
+                }
                 return false;
             },
             limit);
@@ -102,9 +108,11 @@ struct SignInProgramTest : ProgramDriving {
         // The wait shows its spinner, so its picture never settles: taken once the program polls.
         ASSERT_TRUE(service->waitFor(
             [](const std::vector<LocalServiceEntry>& journal) {
-                for (const auto& entry : journal)
-                    if (entry.path.ends_with("/token"))
+                for (const auto& entry : journal) {
+                    if (entry.path.ends_with("/token")) {
                         return true;
+                    }
+                }
                 return false;
             },
             20s));
@@ -187,10 +195,11 @@ TEST_F(SignInProgramTest, ASecondLaunchWithAFolderSendsItsPhotosAndTheUploadsSho
     ASSERT_TRUE(service->waitFor([&](const auto&) { return landed() == 5; }, 60s))
         << readIfAny(folder / "korvane-0.log");
     EXPECT_EQ(service->entries(Kind::photo).size(), 5u) << "a photo was sent twice";
-    for (const auto& entry : service->entries(Kind::photo))
+    for (const auto& entry : service->entries(Kind::photo)) {
         EXPECT_EQ(korvane::testing::readText(entry.storedPath),
                   korvane::testing::readText(photos + "/" + entry.name))
             << entry.name;
+    }
     settledScreenshot("korvane-uploads-done");
 }
 

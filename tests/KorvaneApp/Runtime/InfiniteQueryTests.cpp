@@ -38,8 +38,9 @@ struct InfiniteQueryTest : MainActorFixture {
                 calls.push_back({page, elapsed()});
                 // Ignores cancellation, like an answer already on its way.
                 co_await clock.sleepReporting(takes.count(page) ? takes[page] : 0s);
-                if (failOnce.erase(page))
+                if (failOnce.erase(page)) {
                     throw std::runtime_error("page " + std::to_string(page) + " failed");
+                }
                 co_return PageResult<std::string>{
                     {"p" + std::to_string(page) + "a", "p" + std::to_string(page) + "b"},
                     page,
@@ -52,15 +53,17 @@ struct InfiniteQueryTest : MainActorFixture {
 
     std::vector<std::int64_t> pagesCalled() const {
         std::vector<std::int64_t> pages;
-        for (const Call& c : calls)
+        for (const Call& c : calls) {
             pages.push_back(c.page);
+        }
         return pages;
     }
     std::vector<std::int64_t> pageNumbers(const Query& query) const {
         std::vector<std::int64_t> numbers;
         if (query.pages()) {
-            for (const auto& page : *query.pages())
+            for (const auto& page : *query.pages()) {
                 numbers.push_back(page.page);
+            }
         }
         return numbers;
     }

@@ -48,8 +48,9 @@ struct QueryTest : MainActorFixture {
                 Step step = index < script.size() ? script[index] : Step{0s, "default"};
                 // Ignores cancellation, like a server answer already on its way.
                 co_await clock.sleepReporting(step.takes);
-                if (!step.answer)
+                if (!step.answer) {
                     throw std::runtime_error("server failed");
+                }
                 co_return *step.answer;
             },
             clock,

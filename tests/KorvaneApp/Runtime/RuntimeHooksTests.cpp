@@ -26,8 +26,9 @@ struct RuntimeHooksTest : MainActorFixture {
             log.push_back(
                 name + "@" +
                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(elapsed()).count()));
-            if (takes > 0s)
+            if (takes > 0s) {
                 co_await clock.sleep(takes);
+            }
             log.push_back(name + " done");
         };
     }

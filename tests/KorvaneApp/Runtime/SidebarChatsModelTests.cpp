@@ -23,8 +23,9 @@ titles(const std::vector<SidebarChatsModel::Group>& groups) {
     std::vector<std::pair<std::string, std::vector<std::string>>> out;
     for (const auto& group : groups) {
         std::vector<std::string> ids;
-        for (const auto& entry : group.entries)
+        for (const auto& entry : group.entries) {
             ids.push_back(entry.id);
+        }
         out.emplace_back(group.title, ids);
     }
     return out;

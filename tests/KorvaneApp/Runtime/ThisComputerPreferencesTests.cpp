@@ -31,8 +31,9 @@ struct ScriptedLoginItem final : LoginItem {
     bool refuses = false;
     bool isEnabled() const override { return enabled; }
     void setEnabled(bool value) override {
-        if (refuses)
+        if (refuses) {
             throw std::runtime_error("The login item could not be registered.");
+        }
         enabled = value;
     }
 };
@@ -46,12 +47,14 @@ struct HelperRun {
 HelperRun runHelper(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), KORVANE_MACAPP_HELPER);
     std::vector<char*> argv;
-    for (auto& argument : arguments)
+    for (auto& argument : arguments) {
         argv.push_back(argument.data());
+    }
     argv.push_back(nullptr);
     int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
+    if (::pipe(pipeFds) != 0) {
         return {};
+    }
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
@@ -63,14 +66,17 @@ HelperRun runHelper(std::vector<std::string> arguments) {
     HelperRun run;
     char buffer[256];
     ssize_t n;
-    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) {
         run.output.append(buffer, static_cast<std::size_t>(n));
+    }
     ::close(pipeFds[0]);
-    if (spawned != 0)
+    if (spawned != 0) {
         return run;
+    }
     int status = 0;
-    if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+    if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
         run.exitCode = WEXITSTATUS(status);
+    }
     return run;
 }
 
@@ -202,8 +208,9 @@ TEST_F(ThisComputerPreferencesTest, WithoutAProgramOpeningAtLoginStaysOffAndTurn
 
 TEST(DeviceName, IsTheHostNameOrLinuxWhenThereIsNone) {
     auto named = runHelper({"device-name", "studio-pc"});
-    if (named.exitCode == 2)
+    if (named.exitCode == 2) {
         GTEST_SKIP() << "a host name of its own needs root (CI runs as root)";
+    }
     EXPECT_EQ(named.exitCode, 0);
     EXPECT_EQ(named.output, "studio-pc");
     EXPECT_EQ(runHelper({"device-name", ""}).output, "Linux");

@@ -11,12 +11,13 @@ using K = ConfigTokenKind;
 // The kinds of the text as one letter a unit: . plain, s scalar, q quoted, k key, c comment.
 std::string kinds(const QString& text) {
     std::string out;
-    for (K kind : configTokenKinds(text))
+    for (K kind : configTokenKinds(text)) {
         out.push_back(kind == K::plain    ? '.'
                       : kind == K::scalar ? 's'
                       : kind == K::quoted ? 'q'
                       : kind == K::key    ? 'k'
                                           : 'c');
+    }
     return out;
 }
 
@@ -46,9 +47,11 @@ TEST(ConfigHighlighting, EdgeCases) {
     for (const auto& c : cases) {
         const QString text = QString::fromUtf16(c.text);
         std::string expected = c.expected;
-        for (char& ch : expected)
-            if (ch == '\n')
+        for (char& ch : expected) {
+            if (ch == '\n') {
                 ch = '.';
+            }
+        }
         EXPECT_EQ(kinds(text), expected) << text.toStdString();
     }
 }

@@ -42,8 +42,9 @@ TEST_F(ServerVersionProbeTest, ReadsTheVersionWithOnlyTheThreeIdentityHeaders) {
     EXPECT_EQ(request.header("Accept"), "application/json");
     EXPECT_EQ(request.header("X-Korvane-Client-Source"), "desktop");
     EXPECT_EQ(request.header("X-Korvane-Client-Version"), appVersion());
-    for (const char* absent : {"User-Agent", "Authorization", "X-Trace-ID"})
+    for (const char* absent : {"User-Agent", "Authorization", "X-Trace-ID"}) {
         EXPECT_FALSE(request.hasHeader(absent)) << absent;
+    }
 }
 
 TEST_F(ServerVersionProbeTest, BodiesAndTheirRows) {
@@ -65,8 +66,9 @@ TEST_F(ServerVersionProbeTest, BodiesAndTheirRows) {
         {R"({"data":[]})", {"Unreachable", unexpected}},
         {"<html>", {"Unreachable", unexpected}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(ServerVersionProbe::rowForBody(host, c.body), c.row) << c.body;
+    }
 }
 
 TEST_F(ServerVersionProbeTest, FailuresBecomeUnreachableRows) {

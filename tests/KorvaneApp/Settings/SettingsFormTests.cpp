@@ -37,8 +37,9 @@ TEST(SettingsRules, MeterWarnsFromNinetyPercentAndReadsClampedPercent) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fraction);
         EXPECT_EQ(SettingsRules::meterDrawnFraction(c.fraction).has_value(), c.drawsFill);
-        if (c.drawsFill)
+        if (c.drawsFill) {
             EXPECT_EQ(SettingsRules::meterWarns(c.fraction), c.warns);
+        }
         EXPECT_EQ(SettingsRules::meterAccessibilityValue(c.fraction), c.value);
         EXPECT_DOUBLE_EQ(SettingsRules::meterFillWidth(c.fraction, 200, 6), c.fillWidth);
     }
@@ -116,8 +117,9 @@ TEST_F(SettingsForm, RowsCardsAndSeparators) {
     EXPECT_EQ(card.separatorCount(), 2);
     EXPECT_EQ(card.rows()->count(), 5);
     // The rows are parted by the kit's hairline, the same one the sign-in screen draws.
-    for (int index : {1, 3})
+    for (int index : {1, 3}) {
         EXPECT_TRUE(dynamic_cast<SettingsSeparator*>(card.rows()->itemAt(index)->widget())) << index;
+    }
     card.setRows({});
     EXPECT_EQ(card.rows()->count(), 0);
     card.setRows({new QWidget});

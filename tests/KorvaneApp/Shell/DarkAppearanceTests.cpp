@@ -40,8 +40,9 @@ class FakeSettingsPortal final : public QDBusVirtualObject {
 public:
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        if (message.interface() != settingsInterface)
+        if (message.interface() != settingsInterface) {
             return false;
+        }
         const QList<QVariant> arguments = message.arguments();
         if (message.member() == "Read") {
             if (arguments.value(0).toString() != "org.freedesktop.appearance" ||
@@ -139,8 +140,9 @@ struct DarkAppearanceTest : ::testing::Test {
 TEST_F(DarkAppearanceTest, SystemFollowsTheDesktopsColourSchemeThroughTheSettingsPortalAndChangesLive) {
     std::string why;
     korvane::testing::SessionBus* bus = korvane::testing::SessionBus::forProcess(why);
-    if (!bus)
+    if (!bus) {
         GTEST_SKIP() << "no session bus for the test: " << why;
+    }
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
     ServedPortal served(bus->address());
     served.portal.scheme = 1;
@@ -176,8 +178,9 @@ TEST_F(DarkAppearanceTest, MessageBoxesAndMenusReadInTheApplicationsAppearance) 
         for (QWidget* widget : {static_cast<QWidget*>(&box), static_cast<QWidget*>(&menu)}) {
             const QPalette palette = widget->palette();
             EXPECT_EQ(palette.color(QPalette::Window).lightness() < 128, dark);
-            for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
                 EXPECT_GE(contrast(palette.color(QPalette::Window), palette.color(role)), 7.0);
+            }
             EXPECT_GE(contrast(palette.color(QPalette::Button), palette.color(QPalette::ButtonText)), 7.0);
             EXPECT_GE(contrast(palette.color(QPalette::Disabled, QPalette::Window),
                                palette.color(QPalette::Disabled, QPalette::WindowText)),
@@ -246,8 +249,9 @@ TEST_F(DarkAppearanceTest, TheIslandsPanelWithoutBlendingIsCutToTheIsland) {
         // Opaque, and nothing of the window shows outside the island's rounded shape.
         const QRegion shape = panel.mask();
         EXPECT_TRUE(shape.contains(QPoint(120, 20)));
-        for (QPoint outside : {QPoint(5, 5), QPoint(21, 1), QPoint(218, 38), QPoint(120, 50)})
+        for (QPoint outside : {QPoint(5, 5), QPoint(21, 1), QPoint(218, 38), QPoint(120, 50)}) {
             EXPECT_FALSE(shape.contains(outside)) << outside.x() << "," << outside.y();
+        }
         // It follows the island as the island changes.
         island->setGeometry(40, 0, 160, 30);
         EXPECT_FALSE(panel.mask().contains(QPoint(30, 10)));

@@ -92,8 +92,9 @@ TEST(RootPhaseTest, FollowsTheStartAndTheSignInStatus) {
               (RootPhase{Kind::booting, "Opening your library", false}))
         << "no screen before the account's own first one is chosen";
     for (Status status : {Status::unauthenticated, Status::authenticating, Status::twoFactor,
-                          Status::devicePending, Status::error})
+                          Status::devicePending, Status::error}) {
         EXPECT_EQ(wantedPhase(ready, status), (RootPhase{Kind::signIn, {}, false}));
+    }
 }
 
 TEST(SidebarRulesTest, TheOpenChatsRowIsWantedAndTheAssistantsRowAlwaysStartsANewChat) {
@@ -133,8 +134,9 @@ TEST(SidebarRulesTest, OnlyTheShownScreensOwnRowClickedAgainSendsItBack) {
         {SidebarNode::chat("c1"), SidebarItem::tobrin, std::nullopt},
         {SidebarNode::section("Chats"), SidebarItem::journeys, std::nullopt},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(sidebarReselection(c.node, c.selection), c.back) << c.node.text << " " << int(c.selection);
+    }
 }
 
 TEST(SidebarRulesTest, ChatRowsUnderTheirHeadersWithShowMoreOnlyWhenNothingIsTyped) {

@@ -216,19 +216,22 @@ TEST_F(RecoveryTest, RequestsRefusedAfterTheRefreshTheyMissedAreSentAgainWithout
         const std::string sent =
             body && (*body)["refreshToken"] ? *(*body)["refreshToken"]->stringValue() : "";
         std::lock_guard lock(serviceLock);
-        if (sent != valid.refreshToken)
+        if (sent != valid.refreshToken) {
             return ScriptedResponse::json(401, R"({"code":401,"msg":"Session expired."})");
+        }
         ++renewals;
         valid = {"token-" + std::to_string(renewals), "refresh-" + std::to_string(renewals)};
         return ScriptedResponse::json(200, tokens(valid.token, valid.refreshToken));
     });
     server.route(photosPath, [&](const korvane::testing::RecordedRequest& request) {
         std::lock_guard lock(serviceLock);
-        if (request.header("Authorization") == "Bearer " + valid.token)
+        if (request.header("Authorization") == "Bearer " + valid.token) {
             return ScriptedResponse::json(200, "{}");
+        }
         ScriptedResponse refused = ScriptedResponse::json(401, R"({"code":401,"msg":"Unauthorized"})");
-        if (request.header("Authorization") == "Bearer token-a" && ++refusedWithFirst > 1)
+        if (request.header("Authorization") == "Bearer token-a" && ++refusedWithFirst > 1) {
             refused.gate = "late";
+        }
         return refused;
     });
     KorvaneClientConfiguration configuration = KorvaneClient::configuration();
@@ -237,7 +240,7 @@ TEST_F(RecoveryTest, RequestsRefusedAfterTheRefreshTheyMissedAreSentAgainWithout
     KorvaneClient::configure(configuration);
 
     std::vector<Task<int>> requests;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         requests.push_back(spawn(loop, [url = server.url(photosPath)]() -> Async<int> {
             HTTPRequest request;
             request.url = url;
@@ -246,12 +249,14 @@ TEST_F(RecoveryTest, RequestsRefusedAfterTheRefreshTheyMissedAreSentAgainWithout
             });
             co_return answer.head.status;
         }));
+    }
     // All five have left with the first token, and the one refused at once, sent again with the
     // new token, is answered before the others are refused.
     const auto sentWithFirst = [&] {
         std::size_t n = 0;
-        for (const auto& request : server.requests(photosPath))
+        for (const auto& request : server.requests(photosPath)) {
             n += request.header("Authorization") == "Bearer token-a";
+        }
         return n;
     };
     ASSERT_TRUE(loop.runUntil([&] {
@@ -260,8 +265,9 @@ TEST_F(RecoveryTest, RequestsRefusedAfterTheRefreshTheyMissedAreSentAgainWithout
                            [](const Task<int>& request) { return request.isFinished(); });
     }));
     server.openGate("late");
-    for (Task<int>& request : requests)
+    for (Task<int>& request : requests) {
         EXPECT_EQ(loop.run(request), 200);
+    }
     EXPECT_EQ(refreshTokensSent(), std::vector<std::string>{"refresh-a"});
     EXPECT_EQ(stored(), (StoredCredentials{"token-1", "refresh-1"}));
 }

@@ -124,8 +124,9 @@ struct SignInServiceTest : ::testing::Test, SharedHome, MainLoop {
             .openURL =
                 [this](const std::string& url, std::function<void()> failed) {
                     opened.push_back(url);
-                    if (noBrowser)
+                    if (noBrowser) {
                         failed();
+                    }
                 },
             .clock = &clock,
             .now = [this] { return wallBase + clock.now().time_since_epoch(); },

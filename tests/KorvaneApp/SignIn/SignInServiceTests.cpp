@@ -288,10 +288,11 @@ TEST_F(SignInTest, ACheckThatGetsNoWholeAnswerEndsAtItsLimitWithTheRetry) {
         // The start's check first, then the user's Try Again.
         const bool first = asked == 0;
         auto check = spawn(loop, [&]() -> Async<void> {
-            if (first)
+            if (first) {
                 co_await auth->validateStoredCredentials(session->current(), false);
-            else
+            } else {
                 co_await auth->retry();
+            }
             done = true;
         });
         ASSERT_TRUE(loop.runUntil([&] {

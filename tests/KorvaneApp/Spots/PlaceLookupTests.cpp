@@ -12,8 +12,9 @@ namespace {
 GeoPoint cityNamed(const char* name) {
     for (const auto index : Places::search(name)) {
         const auto city = Places::city(index);
-        if (city && city->name == name)
+        if (city && city->name == name) {
             return {city->latitude, city->longitude};
+        }
     }
     ADD_FAILURE() << name;
     return {};

@@ -31,14 +31,17 @@ struct SpotInspectorModelTest : MainActorFixture {
     std::shared_ptr<SpotInspectorModel> model = std::make_shared<SpotInspectorModel>(
         SpotInspectorLoaders{[this](std::string id, std::optional<std::string> place) -> Async<SpotDetail> {
                                  ++spotCalls;
-                                 if (detailDelay > 0s)
+                                 if (detailDelay > 0s) {
                                      co_await clock.sleep(detailDelay);
-                                 if (failDetail)
+                                 }
+                                 if (failDetail) {
                                      throw std::runtime_error("This spot is no longer on the map.");
+                                 }
                                  std::vector<SpotPhotoItem> photos;
-                                 for (int i = 0; i < 12; ++i)
+                                 for (int i = 0; i < 12; ++i) {
                                      photos.push_back(SpotPhotoItem{
                                          i, "p", SpotCover{"u", std::nullopt, 0, std::nullopt}, false});
+                                 }
                                  co_return SpotDetail{"Spot " + id, place, 24, std::nullopt, photos, spotAt};
                              },
                              [](std::string cell) -> Async<SpotDetail> {
@@ -47,8 +50,9 @@ struct SpotInspectorModelTest : MainActorFixture {
                              [](GeoPoint) -> Async<PlaceName> { co_return PlaceName{}; },
                              [this](SpotPin, std::string) -> Async<std::optional<Text::TimeZone>> {
                                  ++zoneCalls;
-                                 if (zoneDelay > 0s)
+                                 if (zoneDelay > 0s) {
                                      co_await clock.sleep(zoneDelay);
+                                 }
                                  co_return Text::TimeZone::named(zoneId);
                              }},
         [this] { return today; }, describeError);

@@ -68,8 +68,9 @@ struct SpotsLoadersTest : korvane::testing::SignedInServiceTest {
         network = std::make_shared<NetworkService>(NetworkService::CacheLocation::memory());
         server.route(graphQLPath, [this](const RecordedRequest& request) {
             const auto found = answers.find(operationOf(request));
-            if (found == answers.end())
+            if (found == answers.end()) {
                 return ScriptedResponse::json(400, R"({"errors":[{"message":"not scripted"}]})");
+            }
             return ScriptedResponse::json(200, found->second);
         });
     }
@@ -138,22 +139,25 @@ TEST_F(SpotsLoadersTest, SingleSpotsTakeTheirOwnNamesAskedOnceARun) {
     std::vector<std::string> asked;
     server.route(graphQLPath, [&](const RecordedRequest& request) {
         const std::string operation = operationOf(request);
-        if (operation == "SpotsMap")
+        if (operation == "SpotsMap") {
             return ScriptedResponse::json(200, answers["SpotsMap"]);
+        }
         const auto variables = JSONValue::fromJSONString(variablesOf(request));
         const std::string id = variables && (*variables)["id"] ? *(*variables)["id"]->stringValue() : "";
         asked.push_back(id);
         const auto name = names.find(id);
-        if (operation != "DesktopTobrinSpot" || name == names.end())
+        if (operation != "DesktopTobrinSpot" || name == names.end()) {
             return ScriptedResponse::json(500, R"({"errors":[{"message":"no such spot"}]})");
+        }
         return ScriptedResponse::json(200, R"({"data":{"spot":{"__typename":"Spot","id":")" + id +
                                                R"(","name":")" + name->second + R"("}}})");
     });
     const SpotsMapLoaders loaders = liveSpotsMapLoaders(network);
     const auto titles = [&] {
         std::vector<std::string> out;
-        for (const SpotPin& pin : run(loaders.spots(GeoBounds{38, -10, 39, -9}, 12)))
+        for (const SpotPin& pin : run(loaders.spots(GeoBounds{38, -10, 39, -9}, 12))) {
             out.push_back(pin.title);
+        }
         return out;
     };
     EXPECT_EQ(titles(),
@@ -169,8 +173,9 @@ TEST_F(SpotsLoadersTest, SingleSpotsTakeTheirOwnNamesAskedOnceARun) {
 
 TEST(SpotNames, ForgetTheOldestHalfWhenFull) {
     SpotNames names;
-    for (std::size_t i = 0; i < SpotNames::capacity; ++i)
+    for (std::size_t i = 0; i < SpotNames::capacity; ++i) {
         names.remember("s" + std::to_string(i), "Spot");
+    }
     names.remember("s0", "Renamed");
     EXPECT_EQ(names.size(), SpotNames::capacity);
     names.remember("new", "New");
@@ -238,8 +243,9 @@ TEST_F(SpotsLoadersTest, PhotoCellsTheirCoversAndTheHomeArea) {
 TEST_F(SpotsLoadersTest, SpotDetailTakesTheFirstEightPhotosAndMarksTheUsersOwn) {
     std::string photos;
     for (int i = 1; i <= 9; ++i) {
-        if (i > 1)
+        if (i > 1) {
             photos += ",";
+        }
         // The third has no address at all; the ninth may not take its place.
         photos +=
             i == 3 ? spotPhoto(i, "Blank", "", " ", "ann", 0, 0)
@@ -272,8 +278,9 @@ TEST_F(SpotsLoadersTest, SpotDetailTakesTheFirstEightPhotosAndMarksTheUsersOwn) 
     slug.reset();
     for (const auto& item : run(loadSpotDetail(
                                     network, [&] { return slug; }, "s1", std::nullopt))
-                                .photos)
+                                .photos) {
         EXPECT_FALSE(item.isOwn);
+    }
 
     answers["Spot"] = R"({"data":{"spot":null}})";
     const auto gone = failure(loadSpotDetail(
@@ -358,8 +365,9 @@ TEST_F(SpotsLoadersTest, TimeZonesComeFromTheSpotsOrThePlacesSunPlan) {
 struct ScriptedGeocoder final : Geocoder {
     std::optional<PlaceName> answer;
     Async<PlaceName> reverse(GeoPoint) override {
-        if (!answer)
+        if (!answer) {
             throw std::runtime_error("no geocoder here");
+        }
         co_return *answer;
     }
 };

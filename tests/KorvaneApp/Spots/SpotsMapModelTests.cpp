@@ -44,8 +44,9 @@ struct SpotsMapModelTest : MainActorFixture {
                             spotsCalls.push_back({bounds, zoom});
                             auto [after, answer] = spotsAnswers.at(spotsCalls.size() - 1);
                             auto late = spawn(loop, [this, after, answer]() -> Async<std::vector<SpotPin>> {
-                                if (after > 0s)
+                                if (after > 0s) {
                                     co_await clock.sleep(after);
+                                }
                                 co_return answer();
                             });
                             co_return co_await late;
@@ -160,14 +161,16 @@ TEST_F(SpotsMapModelTest, FilterSelectionAndSuggestions) {
 
     EXPECT_TRUE(model->suggestions("   ", 5).empty());
     std::vector<SpotPin> many;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 8; ++i) {
         many.push_back(spot(std::to_string(i), "Lake " + std::to_string(i), i % 3));
+    }
     loaded(many);
     const auto five = model->suggestions("lake", 5);
     ASSERT_EQ(five.size(), 5u);
     const std::vector<std::string> order{"Lake 2", "Lake 5", "Lake 1", "Lake 4", "Lake 7"};
-    for (std::size_t i = 0; i < order.size(); ++i)
+    for (std::size_t i = 0; i < order.size(); ++i) {
         EXPECT_EQ(five[i].title, order[i]);
+    }
 }
 
 TEST_F(SpotsMapModelTest, FocusSpansSerialsAndTheDroppedPin) {
@@ -358,20 +361,23 @@ TEST_F(SpotsMapModelTest, TheSpotsUnderAMergedPinAreAskedAtTheDeepestZoom) {
 
 TEST_F(SpotsMapModelTest, CoversForTheBusiestFortyCellsFourAtATime) {
     std::vector<SpotPin> cells;
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < 50; ++i) {
         cells.push_back(cell("k" + std::to_string(i), i));
+    }
     shotsAnswer = cells;
     cover = [](const std::string& key) -> std::optional<SpotCover> {
-        if (key == "k49")
+        if (key == "k49") {
             return std::nullopt;
+        }
         return SpotCover{"https://covers/" + key, std::nullopt, 0, std::nullopt};
     };
     model->setSource(SpotsMapSource::shots);
     model->updateViewport(10, 10, 1, 1);
     clock.advance(250ms);
     loop.runUntilIdle();
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 10; ++i) {
         clock.advance(100ms);
+    }
     loop.runUntilIdle();
     ASSERT_EQ(coverCalls.size(), 40u);
     EXPECT_EQ(coverCalls.front(), "k49");

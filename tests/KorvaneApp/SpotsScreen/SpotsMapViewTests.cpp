@@ -40,9 +40,11 @@ struct SpotsMapControllerTest : SpotsModelsFixture {
 
     std::vector<std::string> selectedIds() const {
         std::vector<std::string> ids;
-        for (MapAnnotation* annotation : controller->mapView()->selectedAnnotations())
-            if (auto* spot = dynamic_cast<SpotAnnotation*>(annotation))
+        for (MapAnnotation* annotation : controller->mapView()->selectedAnnotations()) {
+            if (auto* spot = dynamic_cast<SpotAnnotation*>(annotation)) {
                 ids.push_back(spot->pin.id);
+            }
+        }
         return ids;
     }
 };
@@ -66,8 +68,9 @@ TEST_F(SpotsMapControllerTest, KeepsAnnotationsByPinIdAcrossReloads) {
     EXPECT_EQ(b->coordinate(), (GeoPoint{48.9, 2.4}));
     EXPECT_EQ(controller->annotation("spot:c"), nullptr);
     std::set<std::string> onMap;
-    for (MapAnnotation* annotation : controller->mapView()->annotations())
+    for (MapAnnotation* annotation : controller->mapView()->annotations()) {
         onMap.insert(dynamic_cast<SpotAnnotation*>(annotation)->pin.id);
+    }
     EXPECT_EQ(onMap, (std::set<std::string>{"spot:a", "spot:b", "spot:d"}));
 }
 
@@ -362,8 +365,9 @@ TEST_F(SpotsMapControllerTest, DrawsSunOverlaysOnlyForThePlaceTheInspectorShows)
     settle();
     controller->regionChanged(*controller->mapView(), false);
     ASSERT_EQ(controller->mapView()->overlays().size(), 3u);
-    for (const MapOverlay* overlay : controller->mapView()->overlays())
+    for (const MapOverlay* overlay : controller->mapView()->overlays()) {
         EXPECT_EQ(overlay->points().front(), SpotTile::fromKey(key)->center()) << overlay->title();
+    }
 }
 
 // What a map opens on when it has shown nothing yet: the whole world, so every spot is in view.
@@ -405,13 +409,15 @@ TEST_F(SpotsMapControllerTest, TheNumbersOnTheMapAddUpToTheCountInViewAtEveryZoo
         std::int64_t sum = 0;
         for (MapClusterAnnotation* cluster : controller->mapView()->clusterAnnotations()) {
             auto* view = dynamic_cast<SpotClusterAnnotationView*>(controller->mapView()->viewFor(cluster));
-            if (view && !view->isHidden())
+            if (view && !view->isHidden()) {
                 sum += view->badgeText().remove(QChar(',')).toLongLong();
+            }
         }
         for (MapAnnotation* annotation : controller->mapView()->annotations()) {
             auto* view = dynamic_cast<SpotAnnotationView*>(controller->mapView()->viewFor(annotation));
-            if (!view || view->isHidden())
+            if (!view || view->isHidden()) {
                 continue;
+            }
             const QString shown = view->badgeText() ? *view->badgeText() : view->countText();
             sum += shown.isEmpty() ? 1 : QString(shown).remove(QChar(',')).toLongLong();
         }
@@ -443,16 +449,19 @@ TEST_F(SpotsMapControllerTest, TheNumbersOnTheMapAddUpToTheCountInViewAtEveryZoo
             controller->mapView()->setRegion(MapRegion{{48.85, 2.35}, span, span}, false);
             loadPins(c.pins);
             EXPECT_EQ(countInView(), c.count);
-            if (span == 4.0)
+            if (span == 4.0) {
                 EXPECT_FALSE(controller->mapView()->clusterAnnotations().empty()) << "close pins cluster";
+            }
             // Only what the view holds is counted on it; at the street's span the far pin is out.
             std::int64_t inView = 0;
             const MapRegion region = controller->mapView()->region();
             const GeoBounds shown = GeoBounds::around(region.center.latitude, region.center.longitude,
                                                       region.latitudeDelta, region.longitudeDelta);
-            for (const SpotPin& pin : c.pins)
-                if (shown.contains(pin.coordinate))
+            for (const SpotPin& pin : c.pins) {
+                if (shown.contains(pin.coordinate)) {
                     inView += pin.tally();
+                }
+            }
             EXPECT_EQ(numbersOnTheMap(), inView);
             // A selected pin leaves its cluster and stands over the others, which stay in sight:
             // counted beside it, not hidden under it.

@@ -31,10 +31,12 @@ struct SpotsModelsFixture : MainActorFixture {
     std::shared_ptr<SpotsMapModel> model = std::make_shared<SpotsMapModel>(
         SpotsMapLoaders{[this](GeoBounds, int zoom) -> Async<std::vector<SpotPin>> {
                             ++spotLoads;
-                            if (failNext)
+                            if (failNext) {
                                 throw std::runtime_error("The map broke");
-                            if (zoom == 20 && deepestAnswer)
+                            }
+                            if (zoom == 20 && deepestAnswer) {
                                 co_return *deepestAnswer;
+                            }
                             co_return answer;
                         },
                         [this](GeoBounds, int) -> Async<std::vector<SpotPin>> { co_return answer; },

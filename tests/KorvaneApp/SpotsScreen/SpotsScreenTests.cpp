@@ -72,11 +72,13 @@ struct SpotsScreenTest : SpotsModelsFixture {
 
     std::vector<QString> menuTexts() const {
         std::vector<QString> texts;
-        if (!screen->resultsMenu())
+        if (!screen->resultsMenu()) {
             return texts;
-        for (QAction* action : screen->resultsMenu()->actions())
+        }
+        for (QAction* action : screen->resultsMenu()->actions()) {
             texts.push_back(action->isSeparator() && action->text().isEmpty() ? QString("—")
                                                                               : action->text());
+        }
         return texts;
     }
     void type(const QString& text) {

@@ -32,8 +32,9 @@ struct ServicesTest : ::testing::Test {
     }
     static std::string names(const QList<QUrl>& urls) {
         std::string out;
-        for (const QUrl& url : urls)
+        for (const QUrl& url : urls) {
             out += (out.empty() ? "" : ",") + url.fileName().toStdString();
+        }
         return out;
     }
 };
@@ -65,8 +66,9 @@ TEST_F(ServicesTest, EachDestinationTakesWhatItCanUseAndWarnsWhenNothingIsLeft) 
         handed.clear();
         warnings.clear();
         QList<QUrl> urls;
-        for (const auto& name : c.files)
+        for (const auto& name : c.files) {
             urls.append(file(name));
+        }
         EXPECT_EQ(services.receive(c.destination, urls), c.warning);
         EXPECT_EQ(handed, c.handed);
         EXPECT_EQ(warnings, c.warning ? std::vector<std::string>{*c.warning} : std::vector<std::string>{});
@@ -83,8 +85,9 @@ TEST_F(ServicesTest, ASelectionBeforeSignInWaitsAndTooManyFilesAreRefused) {
 
     handed.clear();
     QList<QUrl> many;
-    for (int n = 0; n < 5001; ++n)
+    for (int n = 0; n < 5001; ++n) {
         many.append(file("p" + std::to_string(n) + ".jpg"));
+    }
     EXPECT_EQ(services.receive(Destination::upload, many), std::nullopt);
     EXPECT_EQ(handed, std::vector<std::string>{
                           "refuse Too many items — Drop the folder instead — up to 5,000 items at a time."});

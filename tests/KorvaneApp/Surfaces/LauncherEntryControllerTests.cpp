@@ -24,8 +24,9 @@ UploadQueueState uploading(int percent, int failed) {
     item.progress = percent;
     item.transferredBytes = percent;
     std::vector<UploadItem> items{item};
-    for (int n = 0; n < failed; ++n)
+    for (int n = 0; n < failed; ++n) {
         items.push_back(hubItem("f" + std::to_string(n), "b1", UploadItemStatus::failed, 100));
+    }
     auto state = halfState("b1", items, UploadPhase::running, true);
     state.totalBytes = 100;
     state.transferredBytes = percent;
@@ -49,20 +50,26 @@ std::vector<Update> parse(const std::string& text) {
         std::size_t end = text.find("member=", at + 1);
         std::string block = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
         // A signal is complete once the closing bracket of its dictionary has been printed.
-        if (block.find("\n   ]") == std::string::npos)
+        if (block.find("\n   ]") == std::string::npos) {
             break;
+        }
         Update u;
         std::smatch m;
-        if (std::regex_search(block, m, std::regex("string \"(application://[^\"]*)\"")))
+        if (std::regex_search(block, m, std::regex("string \"(application://[^\"]*)\""))) {
             u.uri = m[1];
-        if (std::regex_search(block, m, std::regex("\"progress\"\\s+variant\\s+double ([0-9.e-]+)")))
+        }
+        if (std::regex_search(block, m, std::regex("\"progress\"\\s+variant\\s+double ([0-9.e-]+)"))) {
             u.progress = std::stod(m[1]);
-        if (std::regex_search(block, m, std::regex("\"progress-visible\"\\s+variant\\s+boolean (\\w+)")))
+        }
+        if (std::regex_search(block, m, std::regex("\"progress-visible\"\\s+variant\\s+boolean (\\w+)"))) {
             u.progressVisible = m[1] == "true";
-        if (std::regex_search(block, m, std::regex("\"count\"\\s+variant\\s+int64 (-?[0-9]+)")))
+        }
+        if (std::regex_search(block, m, std::regex("\"count\"\\s+variant\\s+int64 (-?[0-9]+)"))) {
             u.count = std::stoll(m[1]);
-        if (std::regex_search(block, m, std::regex("\"count-visible\"\\s+variant\\s+boolean (\\w+)")))
+        }
+        if (std::regex_search(block, m, std::regex("\"count-visible\"\\s+variant\\s+boolean (\\w+)"))) {
             u.countVisible = m[1] == "true";
+        }
         updates.push_back(u);
         at += 1;
     }
@@ -83,8 +90,9 @@ struct LauncherEntryControllerTest : MainActorFixture {
     std::shared_ptr<LauncherEntryController> dock;
 
     void SetUp() override {
-        if (!bus)
+        if (!bus) {
             GTEST_SKIP() << "no session bus for the test: " << busFailure;
+        }
         monitorLog = logs / "monitor.log";
         monitor = std::make_unique<korvane::testing::ChildProcess>(
             std::vector<std::string>{"dbus-monitor", "--address", bus->address(),
@@ -101,8 +109,9 @@ struct LauncherEntryControllerTest : MainActorFixture {
             clock);
     }
     void TearDown() override {
-        if (dock)
+        if (dock) {
             dock->stop();
+        }
     }
 
     // Every update heard so far, after giving the bus a moment for `expected` of them.

@@ -47,15 +47,17 @@ struct TrayMenuTest : MainActorFixture {
 
     QAction* item(const QString& text) const {
         for (QAction* action : menu->menu().actions()) {
-            if (action->text() == text)
+            if (action->text() == text) {
                 return action;
+            }
         }
         return nullptr;
     }
     QStringList texts() const {
         QStringList out;
-        for (QAction* action : menu->menu().actions())
+        for (QAction* action : menu->menu().actions()) {
             out << (action->isSeparator() ? QStringLiteral("—") : action->text());
+        }
         return out;
     }
 };
@@ -102,20 +104,23 @@ TEST_F(TrayMenuTest, TheItemsFollowTheModelWithTheirShortcutsAndOnlyTheCurrentCo
     ASSERT_TRUE(photos && photos->menu());
     QStringList checked;
     for (QAction* option : photos->menu()->actions()) {
-        if (option->isChecked())
+        if (option->isChecked()) {
             checked << option->text();
+        }
     }
     EXPECT_EQ(checked, QStringList{"4"});
 
     for (QAction* option : photos->menu()->actions()) {
-        if (option->text() == "4")
+        if (option->text() == "4") {
             option->trigger();
+        }
     }
     loop.runUntilIdle();
     EXPECT_TRUE(source.calls.empty()) << "choosing the current value does nothing";
     for (QAction* option : photos->menu()->actions()) {
-        if (option->text() == "8")
+        if (option->text() == "8") {
             option->trigger();
+        }
     }
     loop.runUntilIdle();
     EXPECT_EQ(source.calls, std::vector<std::string>{"setConcurrency 8"});
@@ -273,10 +278,13 @@ namespace {
 int lightestInk(const QImage& picture) {
     int lightest = 0;
     const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) > 128)
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 128) {
                 lightest = std::max(lightest, QColor(image.pixel(x, y)).lightness());
+            }
+        }
+    }
     return lightest;
 }
 
@@ -286,8 +294,9 @@ TEST(TrayIconTint, TheArrowIsLightOnADarkPanelAndDarkOnALightOne) {
     QImage darkPanel(30, 6, QImage::Format_RGB32);
     darkPanel.fill(QColor(0x22, 0x22, 0x22));
     // A neighbouring white icon in part of the band does not decide it.
-    for (int x = 0; x < 5; ++x)
+    for (int x = 0; x < 5; ++x) {
         darkPanel.setPixel(x, 2, qRgb(255, 255, 255));
+    }
     QImage lightPanel(30, 6, QImage::Format_RGB32);
     lightPanel.fill(QColor(0xe8, 0xe8, 0xe8));
     struct Case {
@@ -305,10 +314,11 @@ TEST(TrayIconTint, TheArrowIsLightOnADarkPanelAndDarkOnALightOne) {
         const QColor ink = TrayIconController::panelInk(c.around, c.desktop);
         EXPECT_EQ(ink.lightness() > 128, c.lightInk) << ink.name().toStdString();
         const int lightest = lightestInk(TrayIconController::iconImage(ink));
-        if (c.lightInk)
+        if (c.lightInk) {
             EXPECT_GT(lightest, 200) << "the arrow shows on a dark panel";
-        else
+        } else {
             EXPECT_LT(lightest, 80);
+        }
     }
 }
 
@@ -334,10 +344,13 @@ TEST_F(TrayMenuTest, TheFirstStatusLineIsSemiboldInTheLabelColourAndLaterOnesInT
         Appearance::setApplication(appearance);
         menu->rebuild();
         QList<QLabel*> lines;
-        for (QAction* action : menu->menu().actions())
-            if (auto* widgetAction = qobject_cast<QWidgetAction*>(action))
-                if (auto* label = qobject_cast<QLabel*>(widgetAction->defaultWidget()))
+        for (QAction* action : menu->menu().actions()) {
+            if (auto* widgetAction = qobject_cast<QWidgetAction*>(action)) {
+                if (auto* label = qobject_cast<QLabel*>(widgetAction->defaultWidget())) {
                     lines << label;
+                }
+            }
+        }
         ASSERT_GE(lines.size(), 2);
         EXPECT_FALSE(menu->menu().actions().first()->isEnabled());
         EXPECT_GE(lines[0]->font().weight(), QFont::DemiBold);
@@ -376,10 +389,11 @@ TEST_F(TrayMenuTest, PicturesOfTheTrayMenuAndIconLightAndDark) {
         const QColor ink = TrayIconController::panelInk(panel, appearance);
         QPainter painter(&panel);
         // Running, then held.
-        for (auto [paused, x] : {std::pair{false, 60}, std::pair{true, 90}})
+        for (auto [paused, x] : {std::pair{false, 60}, std::pair{true, 90}}) {
             painter.drawImage(QPoint(x, 4),
                               TrayIconController::iconImage(ink, paused)
                                   .scaled(22, 22, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        }
         painter.end();
         EXPECT_TRUE(panel.scaled(480, 120).save(
             QString::fromStdString((folder / ("tray-icon-" + std::string(name) + ".png")).string())));

@@ -33,8 +33,9 @@ struct TrayPanelItemTest : MainActorFixture {
     void SetUp() override {
         std::string why;
         bus = korvane::testing::SessionBus::forProcess(why);
-        if (!bus)
+        if (!bus) {
             GTEST_SKIP() << why;
+        }
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
         tray = TrayIconController::make(
             {[this]() -> UploadsSource* { return &source; }, [this] { hooks.push_back("openUploads"); },
@@ -96,12 +97,15 @@ TEST_F(TrayPanelItemTest, ThePanelShowsTheTitleBesideTheIconAndDrawsTheMenuWhose
         EXPECT_EQ(entry.label(), actions[int(at)]->text());
         EXPECT_EQ(entry.properties.value("enabled").toBool(), actions[int(at)]->isEnabled())
             << entry.label().toStdString();
-        if (entry.label() == "Open Upload")
+        if (entry.label() == "Open Upload") {
             openUpload = entry.id;
-        if (entry.label() == "Quit Korvane")
+        }
+        if (entry.label() == "Quit Korvane") {
             quit = entry.id;
-        if (entry.label() == "Photos at a Time")
+        }
+        if (entry.label() == "Photos at a Time") {
             photosAtATime = &entry;
+        }
     }
     EXPECT_FALSE(root.children.front().properties.value("enabled").toBool()) << "a status line is no command";
     ASSERT_NE(photosAtATime, nullptr);
@@ -174,14 +178,18 @@ TEST_F(TrayPanelItemTest, AHeldUploadIsDrawnPausedOnThePanel) {
     const double scale = shown.width() / 18.0;
     EXPECT_GT(qAlpha(shown.pixel(int(12.6 * scale), int(14 * scale))), 230) << "a pause bar";
     int strongest = 0;
-    for (int y = 0; y < int(8 * scale); ++y)
-        for (int x = 0; x < shown.width(); ++x)
+    for (int y = 0; y < int(8 * scale); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
             strongest = std::max(strongest, qAlpha(shown.pixel(x, y)));
+        }
+    }
     EXPECT_LT(strongest, 130) << "the arrow's head is greyed";
     int plainStrongest = 0;
-    for (int y = 0; y < int(8 * scale); ++y)
-        for (int x = 0; x < plain.width(); ++x)
+    for (int y = 0; y < int(8 * scale); ++y) {
+        for (int x = 0; x < plain.width(); ++x) {
             plainStrongest = std::max(plainStrongest, qAlpha(plain.pixel(x, y)));
+        }
+    }
     EXPECT_GT(plainStrongest, 230);
 }
 

@@ -11,8 +11,9 @@ TEST(UploadIslandDisplay, ARealClickOpensTheUploadsAndLeavesTheFocusWhereItWas) 
 #ifndef KORVANE_NOTCH_HELPER
     GTEST_SKIP() << "the island's display helper is not part of this build";
 #else
-    if (korvane::testing::runCommand({"sh", "-c", "command -v Xvfb"}).exitCode != 0)
+    if (korvane::testing::runCommand({"sh", "-c", "command -v Xvfb"}).exitCode != 0) {
         GTEST_SKIP() << "Xvfb is not installed";
+    }
     const korvane::testing::TemporaryDirectory folder;
     auto started = korvane::testing::VirtualDisplay::start(folder.path() + "/xvfb.log", "1440x900x24");
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<korvane::testing::VirtualDisplay>>(started))
@@ -32,8 +33,9 @@ TEST(UploadIslandDisplay, ARealClickOpensTheUploadsAndLeavesTheFocusWhereItWas) 
     for (const char* line : expected) {
         const std::size_t found = result.output.find(line, at);
         EXPECT_NE(found, std::string::npos) << "missing, in order: " << line << result.output;
-        if (found != std::string::npos)
+        if (found != std::string::npos) {
             at = found;
+        }
     }
 #endif
 }

@@ -27,8 +27,9 @@ UploadQueueState running(std::string batch, int sent = 0) {
 
 UploadQueueState completed(std::string batch, int attention = 0) {
     std::vector<UploadItem> items{hubItem(batch + "-a", batch, UploadItemStatus::success)};
-    for (int n = 0; n < attention; ++n)
+    for (int n = 0; n < attention; ++n) {
         items.push_back(hubItem(batch + "-f" + std::to_string(n), batch, UploadItemStatus::failed));
+    }
     return halfState(batch, items, UploadPhase::completed);
 }
 

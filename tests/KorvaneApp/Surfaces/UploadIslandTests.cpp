@@ -95,8 +95,9 @@ TEST(UploadIslandLayout, RowsAndDetailsOfThePill) {
         EXPECT_EQ(l.idle, c.idle);
         EXPECT_EQ(l.hint, QRectF(88, 155, 120, 13));
         ASSERT_EQ(l.thumbnails.size(), c.thumbnails);
-        if (c.thumbnails == 3)
+        if (c.thumbnails == 3) {
             EXPECT_EQ(l.thumbnails[2], QRectF(108, 130, 38, 38));
+        }
     }
 }
 
@@ -161,8 +162,9 @@ std::vector<std::pair<std::string, UploadIslandModel::Summary>> everydayStates()
 // A one-line text fits its frame: shown whole, or cut at the end with an ellipsis.
 void expectFitsOrEndsInAnEllipsis(const QLabel& label, const std::string& full, const char* what) {
     SCOPED_TRACE(what);
-    if (label.isHidden())
+    if (label.isHidden()) {
         return;
+    }
     const QString shown = label.text();
     EXPECT_LE(label.fontMetrics().horizontalAdvance(shown), label.width()) << shown.toStdString();
     if (shown != QString::fromStdString(full)) {
@@ -181,8 +183,9 @@ TEST_F(UploadIslandTest, EveryTextFitsItsFrameOrEndsInAnEllipsis) {
         expectFitsOrEndsInAnEllipsis(view->figure(), state.figure, "figure");
         expectFitsOrEndsInAnEllipsis(view->speed(), state.speed, "speed");
         expectFitsOrEndsInAnEllipsis(view->idle(), state.idle, "idle");
-        for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t i = 0; i < 3; ++i) {
             expectFitsOrEndsInAnEllipsis(view->stats()[i]->captionLabel(), captions[i], captions[i].c_str());
+        }
         EXPECT_EQ(view->headline().geometry(), view->layout().headline.toRect());
         EXPECT_EQ(view->figure().geometry(), view->layout().figure.toRect());
     }
@@ -190,8 +193,9 @@ TEST_F(UploadIslandTest, EveryTextFitsItsFrameOrEndsInAnEllipsis) {
 
 TEST_F(UploadIslandTest, PicturesOfTheEverydayStates) {
     const char* folder = std::getenv("KORVANE_ISLAND_SHOTS");
-    if (!folder || !*folder)
+    if (!folder || !*folder) {
         GTEST_SKIP() << "set KORVANE_ISLAND_SHOTS to a folder to take the pictures";
+    }
     std::filesystem::create_directories(folder);
     Brand::registerFonts(korvane::testing::brandFontsFolder());
     view->resize(304, 252);
@@ -209,8 +213,9 @@ TEST_F(UploadIslandTest, PicturesOfTheEverydayStates) {
                     clock.advance(1s);
                     loop.runUntilIdle();
                 }
-                for (int turn = 0; turn < 4; ++turn)
+                for (int turn = 0; turn < 4; ++turn) {
                     QApplication::processEvents();
+                }
                 EXPECT_TRUE(islandtest::saveIslandPicture(*view, std::string(folder) + "/island-" + name +
                                                                      (expanded ? "-open-" : "-") + suffix +
                                                                      ".png"));

@@ -108,9 +108,10 @@ UploadIslandModel::Summary islandSummary(const IslandState& state) {
     s.uploaded = state.uploaded;
     s.toGo = state.toGo;
     s.attention = state.attention;
-    for (int i = 0; i < state.items; ++i)
+    for (int i = 0; i < state.items; ++i) {
         s.activeItems.push_back({"item-" + std::to_string(i), UploadMediaKind::photo,
                                  "IMG_" + std::to_string(4000 + i) + ".HEIC", "Uploading", 10});
+    }
     return s;
 }
 
@@ -159,8 +160,9 @@ struct UploadIslandText : MainActorFixture {
             clock.advance(1s);
             loop.runUntilIdle();
         }
-        for (int turn = 0; turn < 3; ++turn)
+        for (int turn = 0; turn < 3; ++turn) {
             QApplication::processEvents();
+        }
     }
 };
 
@@ -168,8 +170,9 @@ struct UploadIslandText : MainActorFixture {
 // that holds it.
 void expectWhole(const QLabel& label, const std::string& full, const char* what) {
     SCOPED_TRACE(what);
-    if (label.isHidden() || full.empty())
+    if (label.isHidden() || full.empty()) {
         return;
+    }
     const QString text = QString::fromStdString(full);
     EXPECT_EQ(label.text().toStdString(), full) << "cut to fit its frame";
     const QFontMetrics metrics = label.fontMetrics();
@@ -182,16 +185,18 @@ void expectIslandWhole(UploadIslandView& view, const UploadIslandModel::Summary&
     expectWhole(view.headline(), s.headline, "headline");
     expectWhole(view.figure(), s.figure, "figure");
     EXPECT_LE(view.layout().island.width(), view.width()) << "the island leaves its panel";
-    if (!open)
+    if (!open) {
         return;
+    }
     EXPECT_EQ(view.layout().island.width(), view.openWidth());
     EXPECT_GE(view.layout().island.height(), view.layout().details.bottom()) << "the details are cut off";
     expectWhole(view.speed(), s.speed, "speed");
     expectWhole(view.idle(), s.idle, "idle");
     expectWhole(view.nowHeader(), view.nowHeader().text().toStdString(), "header");
     for (const UploadIslandStatView* stat : view.stats()) {
-        if (stat->isHidden())
+        if (stat->isHidden()) {
             continue;
+        }
         EXPECT_TRUE(view.details().rect().contains(stat->geometry()));
         EXPECT_EQ(stat->captionLabel().text(), stat->captionLabel().toolTip()) << "a caption was cut";
         expectWhole(stat->captionLabel(), stat->captionLabel().toolTip().toStdString(), "caption");
@@ -228,8 +233,9 @@ TEST_F(UploadIslandText, EveryTextOfEveryStateIsDrawnWholeCollapsedAndOpen) {
 }
 
 TEST_F(UploadIslandText, AtTheRestingSizeTheEverydayIslandKeepsItsRestingRow) {
-    if (QApplication::primaryScreen()->logicalDotsPerInch() != 96)
+    if (QApplication::primaryScreen()->logicalDotsPerInch() != 96) {
         GTEST_SKIP() << "the resting row is a matter of the resting text size";
+    }
     make(pill());
     IslandState uploading = islandStates()[3];
     uploading.figure = "42%";
@@ -240,8 +246,9 @@ TEST_F(UploadIslandText, AtTheRestingSizeTheEverydayIslandKeepsItsRestingRow) {
 
 TEST_F(UploadIslandText, PicturesOfEveryState) {
     const char* folder = std::getenv("KORVANE_ISLAND_SHOTS");
-    if (!folder || !*folder)
+    if (!folder || !*folder) {
         GTEST_SKIP() << "set KORVANE_ISLAND_SHOTS to a folder to take the pictures";
+    }
     std::filesystem::create_directories(folder);
     Brand::registerFonts(korvane::testing::brandFontsFolder());
     const std::string scale =

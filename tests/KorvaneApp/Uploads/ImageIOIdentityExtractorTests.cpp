@@ -50,8 +50,9 @@ struct GatedReader {
 
 std::vector<UploadIdentityInput> inputs(int count) {
     std::vector<UploadIdentityInput> out;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         out.push_back({"p" + std::to_string(i) + ".jpg", "/nowhere/p.jpg"});
+    }
     return out;
 }
 
@@ -95,8 +96,9 @@ TEST_F(ImageIOIdentityExtractorTest, TaggedPhotosGiveTimesTextIsAFailureAndAnUnt
     EXPECT_EQ(result.failedClientKeys, (std::vector<std::size_t>{1, 4}));
 
     ASSERT_EQ(progress.calls.size(), 7u);
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(progress.calls[i], std::make_pair(i + 1, 7));
+    }
 }
 
 // The HEIC and AVIF photos are made by a program of their own: this process has read no ISO media
@@ -133,8 +135,9 @@ TEST_F(ImageIOIdentityExtractorTest, EveryPhotoTypeThatCarriesEXIFGivesItsTime) 
     auto result = loop.run(extractor.extract(inputs, std::nullopt, progress.function()));
     EXPECT_TRUE(result.failedClientKeys.empty());
     ASSERT_EQ(result.capturedAt.size(), cases.size());
-    for (std::size_t i = 0; i < cases.size(); ++i)
+    for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(result.capturedAt[i], cases[i].capturedAt) << cases[i].name;
+    }
 }
 
 // Many files in stretches of several per run, finishing out of order: each answer in its place.
@@ -143,22 +146,25 @@ TEST_F(ImageIOIdentityExtractorTest, ALargeListIsAnsweredInTheInputsOrder) {
     ImageIOIdentityExtractor extractor(
         [](const std::string& path) -> ImageIOIdentityExtractor::CaptureTime {
             const int n = std::stoi(path.substr(path.rfind('/') + 1));
-            if (n % 7 == 0)
+            if (n % 7 == 0) {
                 return {std::nullopt, false};
+            }
             return {n % 3 == 0 ? std::nullopt : std::optional<std::string>("t" + std::to_string(n)), true};
         },
         pool, 8);
     std::vector<UploadIdentityInput> asked;
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 3000; ++i) {
         asked.push_back({"p.jpg", "/files/" + std::to_string(i)});
+    }
     auto result = loop.run(extractor.extract(asked, std::nullopt, nullptr));
 
     ASSERT_EQ(result.capturedAt.size(), asked.size());
     std::vector<std::size_t> unreadable;
     for (int i = 0; i < 3000; ++i) {
         EXPECT_EQ(result.capturedAt[i], i % 7 == 0 || i % 3 == 0 ? "" : "t" + std::to_string(i)) << i;
-        if (i % 7 == 0)
+        if (i % 7 == 0) {
             unreadable.push_back(std::size_t(i));
+        }
     }
     std::sort(result.failedClientKeys.begin(), result.failedClientKeys.end());
     EXPECT_EQ(result.failedClientKeys, unreadable);

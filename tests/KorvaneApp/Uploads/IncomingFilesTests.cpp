@@ -19,8 +19,9 @@ QUrl file(const std::string& path) {
 
 QList<QUrl> files(int count) {
     QList<QUrl> out;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         out.append(file("/home/ana/Pictures/IMG_" + std::to_string(i) + ".JPG"));
+    }
     return out;
 }
 

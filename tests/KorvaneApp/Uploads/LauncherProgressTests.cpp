@@ -76,8 +76,9 @@ TEST(LauncherProgress, MapsThePageOntoTheLauncherEntry) {
          UploadPhase::idle,
          {}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(LauncherProgress::fromPage(c.page, c.phase, enUS), c.expected) << c.what;
+    }
 }
 
 TEST(LauncherProgress, NothingWhileTheSwitchIsOffWhateverTheQueue) {

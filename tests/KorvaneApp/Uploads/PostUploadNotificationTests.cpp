@@ -30,8 +30,9 @@ public:
 
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        if (message.member() != "Notify")
+        if (message.member() != "Notify") {
             return false;
+        }
         const QList<QVariant> arguments = message.arguments();
         Call call;
         call.appName = arguments.value(0).toString();

@@ -54,8 +54,9 @@ struct ScriptedUploadsSource : korvane::UploadsSource {
     }
     korvane::Async<std::vector<korvane::UploadItem>> earlierItems(std::string groupId) override {
         calls.push_back("earlierItems " + groupId);
-        if (auto gate = earlierGate)
+        if (auto gate = earlierGate) {
             co_await gate->wait();
+        }
         co_return earlier[groupId];
     }
     korvane::Async<int> forgetEarlier(std::string groupId) override {
@@ -88,8 +89,9 @@ private:
         if (auto found = failures.find(operation); found != failures.end() && !found->second.empty()) {
             auto error = found->second.front();
             found->second.pop_front();
-            if (error)
+            if (error) {
                 std::rethrow_exception(error);
+            }
         }
         co_return;
     }

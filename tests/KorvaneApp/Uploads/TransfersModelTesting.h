@@ -99,24 +99,27 @@ struct TransfersModelTest : MainActorFixture {
     }
     void publishPhotos(int successes, int total) {
         std::vector<UploadItem> items;
-        for (int i = 0; i < total; ++i)
+        for (int i = 0; i < total; ++i) {
             items.push_back(hubItem("p-" + std::to_string(i), "b1",
                                     i < successes ? UploadItemStatus::success : UploadItemStatus::queued));
+        }
         photos->publish(halfState("b1", std::move(items), UploadPhase::running, true));
         settle();
     }
     std::vector<std::size_t> idsPerLocalPathsCall() const {
         std::vector<std::size_t> sizes;
         for (const auto& call : photos->calls()) {
-            if (call.rfind("localPaths ", 0) == 0)
+            if (call.rfind("localPaths ", 0) == 0) {
                 sizes.push_back(static_cast<std::size_t>(std::count(call.begin(), call.end(), ',')) + 1);
+            }
         }
         return sizes;
     }
     std::vector<OrderedJSON> records() const {
         std::vector<OrderedJSON> parsed;
-        for (const auto& line : log->lines())
+        for (const auto& line : log->lines()) {
             parsed.push_back(OrderedJSON::parse(std::string_view(line)));
+        }
         return parsed;
     }
 };

@@ -33,8 +33,9 @@ using korvane::uploadstest::TransfersModelTest;
 
 std::vector<std::string> ids(int count) {
     std::vector<std::string> list;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         list.push_back("p-" + std::to_string(i));
+    }
     return list;
 }
 
@@ -92,8 +93,9 @@ TEST_F(TransfersModelTest, MoreThanFiveThousandPathsAreRefusedBeforeTheHubSeesTh
 
 TEST_F(TransfersModelTest, IdsGoBackInChunksAndAFailedChunkStopsTheRest) {
     std::vector<UploadItem> failed;
-    for (const auto& id : ids(12000))
+    for (const auto& id : ids(12000)) {
         failed.push_back(hubItem(id, "b0", UploadItemStatus::failed));
+    }
     photos->publish(halfState("b0", failed, UploadPhase::completed));
 
     struct Case {
@@ -114,8 +116,9 @@ TEST_F(TransfersModelTest, IdsGoBackInChunksAndAFailedChunkStopsTheRest) {
         model->applyState(marker);
         int calls = 0;
         photos->onCall("localPaths", [&] {
-            if (++calls == 1 && c.failSecond)
+            if (++calls == 1 && c.failSecond) {
                 photos->fail("localPaths", std::make_exception_ptr(UploadFailure("disk went away")));
+            }
         });
         auto failure =
             loop.failure(spawn(loop, [&]() -> Async<void> { co_await model->uploadAgain(ids(12000)); }));

@@ -117,8 +117,9 @@ TEST_F(UploadCommandsTest, CancellingAVideoAsksOnlyPastOneHundredMillionBytesSen
         video.transferredBytes = c.sent;
         run(commands->perform(RowCommand::cancel, video));
         EXPECT_EQ(prompts.size(), c.asked ? 1u : 0u) << c.what;
-        if (c.asked)
+        if (c.asked) {
             EXPECT_EQ(prompts[0], "Cancel “video-1.mp4”?") << c.what;
+        }
         EXPECT_EQ(source->calls,
                   c.cancelled ? std::vector<std::string>{"cancel video-1"} : std::vector<std::string>{})
             << c.what;
@@ -139,8 +140,9 @@ TEST_F(UploadCommandsTest, RemovingAsksOnlyForFilesThatHaveNotUploaded) {
 
 TEST_F(UploadCommandsTest, UploadAgainGoesInChunksAndAFailedChunkIsReportedOnce) {
     std::vector<std::string> ids;
-    for (int i = 0; i < 12001; ++i)
+    for (int i = 0; i < 12001; ++i) {
         ids.push_back("p" + std::to_string(i));
+    }
     run(commands->uploadAgain(ids, "Couldn’t upload these files again"));
     EXPECT_EQ(source->calls,
               (std::vector<std::string>{"uploadAgain 5000", "uploadAgain 5000", "uploadAgain 2001"}));

@@ -40,8 +40,9 @@ TEST_F(TransfersModelChooserTest, FiveThousandAndOneChosenFilesBecomeOneRecordAn
     using namespace FileChooserDriving;
     const std::string many = folder / "home/Many";
     std::filesystem::create_directories(many);
-    for (int i = 0; i < 5001; ++i)
+    for (int i = 0; i < 5001; ++i) {
         fixtures::writeText(many + "/IMG_" + std::to_string(10000 + i) + ".jpg", "");
+    }
 
     auto task = choose(false);
     loop.runUntilIdle();

@@ -28,8 +28,9 @@ RowEntry fileRow(const std::string& id, UploadItemStatus status, int progress = 
     shown.label = status == UploadItemStatus::uploading ? std::to_string(progress) + "%" : "Waiting";
     shown.icon = status == UploadItemStatus::uploading ? UploadPresenter::RowIcon::bar
                                                        : UploadPresenter::RowIcon::clock;
-    if (status == UploadItemStatus::uploading)
+    if (status == UploadItemStatus::uploading) {
         shown.progress = progress;
+    }
     row.status = shown;
     return row;
 }
@@ -54,10 +55,11 @@ struct UploadListViewTest : ::testing::Test {
     }
     static std::vector<Entry> files(int count, int uploadingAt, int progress) {
         std::vector<Entry> entries{UploadEntries::Heading{"heading", "Uploading"}};
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             entries.push_back(
                 fileRow("p" + std::to_string(i),
                         i == uploadingAt ? UploadItemStatus::uploading : UploadItemStatus::queued, progress));
+        }
         return entries;
     }
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
@@ -77,8 +79,9 @@ TEST_F(UploadListViewTest, ProgressTicksReconfigureRowsInPlaceAndKeepScrollAndSe
     ASSERT_NE(still, nullptr);
     const int stillBefore = still->configurations();
 
-    for (int progress = 11; progress < 40; ++progress)
+    for (int progress = 11; progress < 40; ++progress) {
         list.apply(files(200, 60, progress), "row:p60");
+    }
 
     EXPECT_EQ(list.reloads(), 1) << "same keys: no reload";
     EXPECT_EQ(list.table()->scrollOffset(), 3000);
@@ -97,8 +100,9 @@ TEST_F(UploadListViewTest, ATickOfOneRowRepaintsThatRowAlone) {
     struct PaintedRegion : QObject {
         QRegion region;
         bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint)
+            if (event->type() == QEvent::Paint) {
                 region += static_cast<QPaintEvent*>(event)->region();
+            }
             return false;
         }
     } painted;

@@ -58,8 +58,9 @@ struct UploadPanelsTest : MainActorFixture {
         // A stand-in for the transfer model's add, which refuses more than 5,000 paths.
         hooks.add = [this](std::vector<std::string> paths) -> Async<void> {
             added.push_back(paths);
-            if (paths.size() > maxUploadSelection)
+            if (paths.size() > maxUploadSelection) {
                 throw UploadErrorText(std::string(uploadSelectionTooLarge));
+            }
             co_return;
         };
         hooks.reportBackgroundFailure = [this](std::exception_ptr error, std::string message) {
@@ -71,13 +72,15 @@ struct UploadPanelsTest : MainActorFixture {
             }
             reported.emplace_back(text, std::move(message));
         };
-        if (cardKnown)
+        if (cardKnown) {
             hooks.currentCard = [this] { return card; };
+        }
         hooks.scanCards = [this] { return MemoryCards::scan(volumes); };
         hooks.mainWindow = [this] { return window; };
         hooks.defaults = defaults.get();
-        if (desktopChooser)
+        if (desktopChooser) {
             hooks.desktopChooser = [this] { return *desktopChooser; };
+        }
         return UploadPanels(std::move(hooks));
     }
 
@@ -145,8 +148,9 @@ TEST_F(UploadPanelsTest, CancelChoosesNothing) {
 TEST_F(UploadPanelsTest, MoreThanFiveThousandAreChosenButTheirAddBecomesANotice) {
     const std::string many = folder / "home/Many";
     fs::create_directories(many);
-    for (int i = 0; i < 5001; ++i)
+    for (int i = 0; i < 5001; ++i) {
         fixtures::writeText(many + "/IMG_" + std::to_string(10000 + i) + ".jpg", "");
+    }
 
     auto files = panels();
     auto task = spawn(loop, [&]() -> Async<bool> { co_return co_await files.chooseFiles(); });
@@ -231,8 +235,9 @@ TEST_F(UploadPanelsTest, ASheetOnTheMainWindowWhenItIsShownElseModalOnItsOwn) {
         ASSERT_TRUE(chooser) << c.what;
         EXPECT_EQ(chooser->parentWidget() == &main, c.onWindow) << c.what;
         EXPECT_EQ(chooser->windowModality(), c.onWindow ? Qt::WindowModal : Qt::ApplicationModal) << c.what;
-        if (c.onWindow)
+        if (c.onWindow) {
             EXPECT_FALSE(main.isMinimized()) << c.what;
+        }
         press(chooser, QDialogButtonBox::Cancel);
         EXPECT_FALSE(loop.run(task));
         EXPECT_TRUE(closes(chooser));
@@ -242,10 +247,12 @@ TEST_F(UploadPanelsTest, ASheetOnTheMainWindowWhenItIsShownElseModalOnItsOwn) {
 
 TEST_F(UploadPanelsTest, ScreenshotsInLightAndDark) {
     const std::string pictures = folder / "home/Pictures";
-    for (auto name : {"2024 Lisbon", "2025 Iceland", "Family"})
+    for (auto name : {"2024 Lisbon", "2025 Iceland", "Family"}) {
         fs::create_directories(pictures + "/" + name);
-    for (auto name : {"IMG_4012.HEIC", "IMG_4013.JPG", "DSC_0199.NEF", "clip.mov", "notes.txt"})
+    }
+    for (auto name : {"IMG_4012.HEIC", "IMG_4013.JPG", "DSC_0199.NEF", "clip.mov", "notes.txt"}) {
         fixtures::writeText(pictures + "/" + name, std::string(2048, 'x'));
+    }
 
     auto files = panels();
     auto task = spawn(loop, [&]() -> Async<bool> { co_return co_await files.chooseFiles(); });
@@ -362,8 +369,9 @@ TEST_F(UploadPanelsTest, ATypedPathIsTakenAndThePlacesStartWithHome) {
     EXPECT_EQ(places->item(0)->text(), "Home");
     EXPECT_EQ(places->item(0)->data(Qt::UserRole).toString().toStdString(), home);
     QStringList names;
-    for (int row = 0; row < places->count(); ++row)
+    for (int row = 0; row < places->count(); ++row) {
         names.append(places->item(row)->text());
+    }
     EXPECT_TRUE(names.contains("Pictures")) << names.join(", ").toStdString();
     EXPECT_TRUE(names.contains("Computer")) << names.join(", ").toStdString();
     QListWidgetItem* picturesPlace = places->findItems("Pictures", Qt::MatchExactly).value(0);

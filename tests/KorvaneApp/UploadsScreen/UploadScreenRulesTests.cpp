@@ -58,9 +58,10 @@ TEST(UploadScreenRules, WhichBlocksShowFollowsTheScopeTheViewAndEarlierUploads) 
         {Scope::earlier, UploadQueueView::empty, true, {.listCard = true, .listHeader = true}},
         {Scope::earlier, UploadQueueView::done, true, {.listCard = true, .listHeader = true}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(visibility(c.scope, c.view, c.hasEarlier), c.expected)
             << static_cast<int>(c.scope) << " " << static_cast<int>(c.view) << " " << c.hasEarlier;
+    }
 }
 
 TEST(UploadScreenRules, TheColumnKeepsItsPaddingsStopsAt1240AndStaysCentred) {
@@ -94,8 +95,9 @@ TEST(UploadScreenRules, AnExpandedEarlierUploadBindsItsOwnRowsAndIndentedNotesIn
          {earlier("g", true), row("a", true), row("b", false)},
          {P::top, P::bottom, P::none}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(groupParts(c.entries), c.parts) << c.name;
+    }
 }
 
 TEST(UploadScreenRules, RowsHaveTheirKindsHeightsAndACauseLineAddsSixteen) {
@@ -134,8 +136,9 @@ TEST(UploadScreenRules, KeysMapToListActionsOnlyUnderTheirConditions) {
         {{K::up}, ListKey::previous},
         {{K::other}, ListKey::standard},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(listKey(c.press), c.expected) << static_cast<int>(c.press.key);
+    }
 }
 
 TEST(UploadScreenRules, MovesStepOverUnfocusableEntriesAndStopAtTheEnds) {
@@ -150,8 +153,9 @@ TEST(UploadScreenRules, MovesStepOverUnfocusableEntriesAndStopAtTheEnds) {
         {"row:b", Move::next, 4},      {"row:a", Move::previous, 1},      {"h", Move::next, 1},
         {"row:a", Move::last, 4},      {"row:b", Move::first, 1},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(moveTarget(entries, c.selected, c.move), c.target) << c.selected.value_or("-");
+    }
     EXPECT_EQ(moveTarget({heading("h")}, std::nullopt, Move::next), std::nullopt);
 }
 
@@ -291,8 +295,9 @@ TEST(UploadScreenRules, EverySymbolThePageDrawsIsInTheRegistryAndGlyphsAreThreeP
                              "chevron.down",
                              "chevron.right",
                              "plus",
-                             "xmark"})
+                             "xmark"}) {
         EXPECT_TRUE(SymbolImage::exists(name)) << name;
+    }
     const auto glyph = UploadStyle::glyphImage(UploadPresenter::Glyph::check, 20);
     ASSERT_TRUE(glyph);
     EXPECT_EQ(glyph->size(), SymbolImage::named("checkmark", 17, FontWeight::semibold())->size());

@@ -72,8 +72,9 @@ TEST_F(UploadScreenShots, EmptyCheckingUploadingWithACauseEarlierAndDoneWithIssu
     std::vector<UploadItem> items;
     for (int i = 0; i < 10; ++i) {
         auto item = hubItem("IMG_" + std::to_string(4810 + i), "b1", UploadItemStatus::queued, 24'000'000);
-        if (i < 4)
+        if (i < 4) {
             item.status = UploadItemStatus::success;
+        }
         items.push_back(item);
     }
     items[4].status = UploadItemStatus::uploading;
@@ -103,8 +104,9 @@ TEST_F(UploadScreenShots, EmptyCheckingUploadingWithACauseEarlierAndDoneWithIssu
     screen->page().setScope(UploadEntries::Scope::this_);
 
     for (auto& item : items) {
-        if (item.status != UploadItemStatus::failed)
+        if (item.status != UploadItemStatus::failed) {
             item.status = UploadItemStatus::success;
+        }
     }
     auto done = halfState("b1", items, UploadPhase::completed);
     done.earlier = {earlierGroup()};
@@ -120,9 +122,10 @@ TEST_F(UploadScreenShots, ADeletedFileNeedingAttentionAndTheFilterMenu) {
     open(1280, 820);
     QApplication::setActiveWindow(screen.get());
     std::vector<UploadItem> items;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         items.push_back(
             hubItem("IMG_" + std::to_string(5100 + i), "b1", UploadItemStatus::success, 18'000'000));
+    }
     items[2].status = UploadItemStatus::failed;
     items[2].error = "ENOENT: no such file or directory, stat '/home/ana/Pictures/IMG_5102.jpg'";
     auto done = halfState("b1", items, UploadPhase::completed);
@@ -137,8 +140,9 @@ TEST_F(UploadScreenShots, ADeletedFileNeedingAttentionAndTheFilterMenu) {
         Appearance::set(screen.get(), appearance);
         QCoreApplication::sendPostedEvents();
         QApplication::processEvents();
-        if (!chip->isVisible())
+        if (!chip->isVisible()) {
             continue;
+        }
         chip->showPopup();
         QApplication::processEvents();
         const QImage menu = chip->view()->window()->grab().toImage();
@@ -157,9 +161,10 @@ TEST_F(UploadScreenShots, AReadyBatchVideosPreparingAndTheChipOfANarrowWindow) {
     open(1280, 820);
     QApplication::setActiveWindow(screen.get());
     std::vector<UploadItem> photos;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         photos.push_back(
             hubItem("IMG_" + std::to_string(6100 + i), "b1", UploadItemStatus::ready, 21'000'000));
+    }
     auto ready = halfState("b1", photos, UploadPhase::review);
     ready.totalBytes = 126'000'000;
     model->applyState(ready);
@@ -168,8 +173,9 @@ TEST_F(UploadScreenShots, AReadyBatchVideosPreparingAndTheChipOfANarrowWindow) {
     shoot("ready");
 
     std::vector<UploadItem> items = photos;
-    for (auto& item : items)
+    for (auto& item : items) {
         item.status = UploadItemStatus::queued;
+    }
     items[0].status = UploadItemStatus::success;
     items[1].status = UploadItemStatus::uploading;
     items[1].progress = 42;

@@ -23,8 +23,9 @@ struct RefusingPreferences final : korvane::UploadPreferencesSource {
     bool refuse = false;
     korvane::UploadPreferences get() const override { return stored.get(); }
     korvane::Async<korvane::UploadPreferences> update(korvane::UploadPreferencesInput input) override {
-        if (refuse)
+        if (refuse) {
             throw std::runtime_error("the settings file is read-only");
+        }
         co_return co_await stored.update(input);
     }
 };

@@ -129,9 +129,10 @@ TEST_F(UploadScreenTest, TheDropZoneAndTheCheckingCardReadAsOneElementEach) {
         EXPECT_EQ(read->role(), QAccessible::Grouping);
         EXPECT_EQ(read->text(QAccessible::Name).toStdString(), card.label);
         EXPECT_EQ(read->text(QAccessible::Help).toStdString(), card.help);
-        for (Label* inside : korvane::testing::viewsOf<Label>(card.card))
+        for (Label* inside : korvane::testing::viewsOf<Label>(card.card)) {
             EXPECT_TRUE(QAccessible::queryAccessibleInterface(inside)->state().invisible)
                 << inside->text() << " is read on its own";
+        }
     }
 }
 
@@ -144,8 +145,9 @@ TEST_F(UploadScreenTest, WhileFilesAreCheckedOnlyThePanelAndTheCheckingCardShow)
     EXPECT_TRUE(screen->panel()->isVisible());
     EXPECT_TRUE(screen->checkingCard()->isVisible());
     for (QWidget* hidden : std::initializer_list<QWidget*>{screen->dropZone(), screen->listCard(),
-                                                           screen->listHeader(), screen->earlierStrip()})
+                                                           screen->listHeader(), screen->earlierStrip()}) {
         EXPECT_FALSE(hidden->isVisible()) << hidden->metaObject()->className();
+    }
 }
 
 TEST_F(UploadScreenTest, TheListCardEndsAboveTheStripOrAtItsBottomPaddingAndTheColumnStaysCentred) {
@@ -203,8 +205,9 @@ TEST_F(UploadScreenTest, AThousandSnapshotsRenderAFewTimesAndEndOnTheLast) {
         SCOPED_TRACE(pace.name);
         open();
         std::vector<UploadItem> items;
-        for (int i = 0; i < 50; ++i)
+        for (int i = 0; i < 50; ++i) {
             items.push_back(hubItem("p" + std::to_string(i), "b1", UploadItemStatus::queued));
+        }
         const int before = renders();
         const int builtBefore = screen->page().entriesBuilt();
         for (int i = 1; i <= 1000; ++i) {
@@ -233,8 +236,9 @@ TEST_F(UploadScreenTest, AThousandSnapshotsRenderAFewTimesAndEndOnTheLast) {
 TEST_F(UploadScreenTest, ARenderWithNothingNewForTheListLeavesItsRowsAlone) {
     open();
     std::vector<UploadItem> items;
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 300; ++i) {
         items.push_back(hubItem("p" + std::to_string(i), "b1", UploadItemStatus::queued));
+    }
     items[0] = sending("p0", 100);
     publish(running(items));
     const int built = screen->page().entriesBuilt();
@@ -274,8 +278,9 @@ TEST_F(UploadScreenTest, ThumbnailsAreAskedForOnlyForTheRowsInView) {
         std::set<std::string> ids;
         for (const auto& [row, cell] : screen->list()->table()->liveCells()) {
             const auto& entry = screen->list()->entries().at(static_cast<std::size_t>(row));
-            if (const auto* file = std::get_if<UploadEntries::RowEntry>(&entry))
+            if (const auto* file = std::get_if<UploadEntries::RowEntry>(&entry)) {
                 ids.insert(file->item->id);
+            }
         }
         return ids;
     };
@@ -285,8 +290,9 @@ TEST_F(UploadScreenTest, ThumbnailsAreAskedForOnlyForTheRowsInView) {
         [](std::string id) -> Async<std::optional<std::string>> { co_return id; },
         [&](std::string id) -> Async<UploadThumbnails::Image> {
             asked.insert(id);
-            if (!inView().count(id))
+            if (!inView().count(id)) {
                 askedOutOfView.insert(id);
+            }
             co_return std::make_shared<const Bitmap>(Bitmap{1, 1, Bitmap::Layout::rgba, {1, 2, 3, 255}});
         },
         clock);
@@ -298,8 +304,9 @@ TEST_F(UploadScreenTest, ThumbnailsAreAskedForOnlyForTheRowsInView) {
         loop.runUntilIdle();
     };
     std::vector<UploadItem> items;
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 2000; ++i) {
         items.push_back(hubItem("p" + std::to_string(i), "b1", UploadItemStatus::queued));
+    }
     publish(running(items));
     settleThumbnails();
     const auto first = inView();
@@ -318,8 +325,9 @@ TEST_F(UploadScreenTest, ThumbnailsAreAskedForOnlyForTheRowsInView) {
     screen->list()->table()->scrollToOffset(screen->list()->table()->rectOfRow(1000).top());
     loop.runUntilIdle();
     settleThumbnails();
-    for (const auto& id : passed)
+    for (const auto& id : passed) {
         EXPECT_FALSE(asked.count(id)) << id << " was only passed by";
+    }
     const auto later = inView();
     EXPECT_TRUE(std::includes(asked.begin(), asked.end(), later.begin(), later.end()));
     EXPECT_TRUE(asked.count("p1000") || asked.count("p999"));
@@ -330,8 +338,9 @@ TEST_F(UploadScreenTest, ThumbnailsAreAskedForOnlyForTheRowsInView) {
 TEST_F(UploadScreenTest, ProgressOverTheRealModelUpdatesRowsInPlace) {
     open();
     std::vector<UploadItem> items;
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 300; ++i) {
         items.push_back(hubItem("p" + std::to_string(i), "b1", UploadItemStatus::queued));
+    }
     items[0] = sending("p0", 0);
     publish(running(items));
     const int reloads = screen->list()->reloads();
@@ -349,8 +358,9 @@ TEST_F(UploadScreenTest, ProgressOverTheRealModelUpdatesRowsInPlace) {
 TEST_F(UploadScreenTest, TheHeaderCountsInTheFixedLocaleKeepsTypedTextAndLeavesAnOpenMenuAlone) {
     open();
     std::vector<UploadItem> items;
-    for (int i = 0; i < 1234; ++i)
+    for (int i = 0; i < 1234; ++i) {
         items.push_back(hubItem("p" + std::to_string(i), "b1", UploadItemStatus::queued));
+    }
     publish(running(items));
     auto* header = screen->listHeader();
     EXPECT_EQ(header->scopePicker()->label(0), "This Upload 1,234");
@@ -508,8 +518,9 @@ TEST_F(UploadScreenTest, CtrlOWhileEditingTheSearchAddsNothing) {
     QApplication::sendEvent(field, &press);
     ASSERT_TRUE(isCommandKeyForEditableText()) << "the key is the field's";
     const auto windows = QApplication::topLevelWidgets().size();
-    for (const auto* name : {"addFiles:", "addFolder:", "startUpload:", "pauseOrResume:", "focusSearch:"})
+    for (const auto* name : {"addFiles:", "addFolder:", "startUpload:", "pauseOrResume:", "focusSearch:"}) {
         screen->perform(command(name));
+    }
     settle();
     EXPECT_EQ(QApplication::topLevelWidgets().size(), windows) << "no file chooser opened";
     EXPECT_TRUE(field->hasFocus());
@@ -596,8 +607,9 @@ TEST(UploadEarlierStrip, ShowsTheGroupThatStartedLastAndRedrawsOnlyOnAChange) {
     // The kit's views carry no meta-object of their own, so the icon is found by its type.
     ImageView* icon = nullptr;
     for (auto* child : strip.row()->children()) {
-        if (auto* image = dynamic_cast<ImageView*>(child))
+        if (auto* image = dynamic_cast<ImageView*>(child)) {
             icon = image;
+        }
     }
     ASSERT_NE(icon, nullptr);
     EXPECT_TRUE(icon->image()) << "a warning shows its symbol";
@@ -668,10 +680,13 @@ TEST(UploadStatusPanel, TheButtonsShowTheirKeysAfterTheTitle) {
     const auto inkOf = [](const PillButton* button) {
         const QImage drawn = button->image()->render(1);
         QRgb darkest = qRgba(255, 255, 255, 0);
-        for (int y = 0; y < drawn.height(); ++y)
-            for (int x = 0; x < drawn.width(); ++x)
-                if (qAlpha(drawn.pixel(x, y)) > qAlpha(darkest))
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (qAlpha(drawn.pixel(x, y)) > qAlpha(darkest)) {
                     darkest = drawn.pixel(x, y);
+                }
+            }
+        }
         return QColor::fromRgba(darkest);
     };
     Appearance::set(&panel, AppearanceName::aqua);
@@ -706,8 +721,9 @@ TEST(UploadStatusPanel, TheBarSlidesShimmersAndEasesOnlyInAWindowAndWithMotion) 
         window.resize(400, 20);
         UploadBarView bar(&window);
         bar.setGeometry(0, 0, 400, 6);
-        if (inWindow)
+        if (inWindow) {
             window.show();
+        }
         const bool moves = !reduce && inWindow;
         const auto& animations = bar.animations();
 
@@ -823,8 +839,9 @@ TEST(UploadStatusPanel, TheOverflowMenuHangsFourPointsBelowItsButtonAndOffersThe
 TEST_F(UploadScreenTest, JumpToCurrentShowsWhileTheFileBeingSentIsOutOfViewAndBringsItBack) {
     open();
     std::vector<UploadItem> items;
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 300; ++i) {
         items.push_back(hubItem("p" + std::to_string(i), "b1", UploadItemStatus::success));
+    }
     items[250] = sending("p250", 500);
     publish(running(items));
     auto* jump = screen->listHeader()->jumpButton();
@@ -867,16 +884,18 @@ TEST_F(UploadScreenTest, TheFilterMenuOpensWithoutItsTitleRowAndNothingHighlight
         header->resize(width, header->height());
         settle();
         ChipPopUpButton* chip = header->chip();
-        if (!chip->isVisible())
+        if (!chip->isVisible()) {
             continue;
+        }
         auto* list = qobject_cast<QListView*>(chip->view());
         ASSERT_NE(list, nullptr);
         chip->showPopup();
         settle();
         EXPECT_TRUE(list->isRowHidden(0)) << width << ": the title row";
         EXPECT_FALSE(list->currentIndex().isValid()) << width << ": a row highlighted at once";
-        for (int row = 1; row < chip->count(); ++row)
+        for (int row = 1; row < chip->count(); ++row) {
             EXPECT_FALSE(list->isRowHidden(row)) << width << ": " << chip->itemText(row).toStdString();
+        }
         EXPECT_FALSE(chip->itemText(1).isEmpty());
         chip->hidePopup();
         settle();

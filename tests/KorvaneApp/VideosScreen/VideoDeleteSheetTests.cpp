@@ -29,8 +29,9 @@ struct VideoDeleteSheetTest : korvane::testing::VideoPlayerServiceTest {
     void SetUp() override {
         VideoPlayerServiceTest::SetUp();
         Announcements::clearRecorded();
-        for (std::int64_t id : {7, 8})
+        for (std::int64_t id : {7, 8}) {
             setVideo(id, {});
+        }
         list({7, 8});
         window.resize(600, 400);
         window.show();
@@ -54,8 +55,9 @@ struct VideoDeleteSheetTest : korvane::testing::VideoPlayerServiceTest {
     }
     std::size_t deletions() const {
         std::size_t count = 0;
-        for (const auto& request : server.requests("/api/v2/graphql"))
+        for (const auto& request : server.requests("/api/v2/graphql")) {
             count += korvane::testing::isOperation(request, "DeleteVideoMutation") ? 1 : 0;
+        }
         return count;
     }
     static bool buttonsEnabled(const VideoDeleteSheet& sheet) {

@@ -51,8 +51,9 @@ VideoInspectorContent content(VideoSummary v, std::optional<VideoDetail> d = std
 
 std::vector<std::string> names(const std::vector<VideoInspectorRow>& rows) {
     std::vector<std::string> out;
-    for (const auto& row : rows)
+    for (const auto& row : rows) {
         out.push_back(row.name);
+    }
     return out;
 }
 
@@ -93,16 +94,18 @@ TEST(VideoInspectorRulesTest, TheBlocksFollowTheModeAndTheLoad) {
          player,
          {B::facts, B::details, B::description, B::error}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(videoInspectorBlocks(c.content, c.mode), c.blocks) << c.name;
+    }
 }
 
 TEST(VideoInspectorRulesTest, TheFactsReadADashForWhatIsMissing) {
     const Text::Locale english = Text::Locale::named("en_US");
     const auto values = [&](VideoSummary v, std::optional<VideoDetail> d) {
         std::vector<std::optional<std::string>> out;
-        for (const auto& fact : videoInspectorFacts(content(std::move(v), std::move(d))))
+        for (const auto& fact : videoInspectorFacts(content(std::move(v), std::move(d)))) {
             out.push_back(fact.value);
+        }
         return out;
     };
     const auto with = [](auto change) {
@@ -139,8 +142,9 @@ TEST(VideoInspectorRulesTest, TheFactsReadADashForWhatIsMissing) {
         {"no height", with([](VideoSummary& v) { v.height.reset(); }), rate(0),
          V{"1:05", "1.5 KB", none, none}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(values(c.video, c.detail), c.values) << c.name;
+    }
 
     const auto facts = videoInspectorFacts(content(with([](VideoSummary& v) { v.width.reset(); })));
     ASSERT_EQ(facts.size(), 4u);
@@ -204,8 +208,9 @@ TEST(VideoInspectorRulesTest, TheDetailRowsAppearOnlyWithSomethingToSay) {
         c.change(v, d);
         const auto rows = videoInspectorRows(content(v, d), browser, utc, english);
         EXPECT_EQ(names(rows), c.rows) << c.name;
-        if (c.status)
+        if (c.status) {
             EXPECT_EQ(rows[4].value, *c.status) << c.name;
+        }
     }
     EXPECT_TRUE(videoInspectorShowsPlay(video("completed")));
     EXPECT_FALSE(videoInspectorShowsPlay(video("failed")));
@@ -217,9 +222,11 @@ TEST(VideoInspectorRulesTest, TheFormatAndBitrateTextsRoundAtTheirEdges) {
     const Text::Locale english = Text::Locale::named("en_US");
     const Text::TimeZone utc = Text::TimeZone::utc();
     const auto row = [&](const VideoDetail& d, const std::string& name) -> std::optional<std::string> {
-        for (const auto& r : videoInspectorRows(content(video(), d), browser, utc, english))
-            if (r.name == name)
+        for (const auto& r : videoInspectorRows(content(video(), d), browser, utc, english)) {
+            if (r.name == name) {
                 return r.value;
+            }
+        }
         return std::nullopt;
     };
     struct Case {
@@ -245,8 +252,10 @@ TEST(VideoDeleteSheetTextTest, TheTitleStandsInCurlyQuotesAsStored) {
         const char* title;
         const char* text;
     };
-    for (const Case c : {Case{"Beach", "\u201CBeach\u201D and its thumbnail will be permanently removed."},
-                         Case{"", "\u201C\u201D and its thumbnail will be permanently removed."},
-                         Case{"  Sea ", "\u201C  Sea \u201D and its thumbnail will be permanently removed."}})
+    for (const Case c :
+         {Case{"Beach", "\u201CBeach\u201D and its thumbnail will be permanently removed."},
+          Case{"", "\u201C\u201D and its thumbnail will be permanently removed."},
+          Case{"  Sea ", "\u201C  Sea \u201D and its thumbnail will be permanently removed."}}) {
         EXPECT_EQ(videoDeleteInformativeText(c.title), c.text) << c.title;
+    }
 }

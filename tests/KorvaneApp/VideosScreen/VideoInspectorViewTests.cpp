@@ -76,9 +76,11 @@ VideoInspectorContent content(const VideoSummary& video, std::optional<VideoDeta
 std::vector<std::string> labelTexts(const QWidget* root) {
     std::vector<std::string> texts;
     // The labels are plain widgets to Qt's meta-object system.
-    for (const QWidget* widget : root->findChildren<QWidget*>())
-        if (const auto* label = dynamic_cast<const Label*>(widget))
+    for (const QWidget* widget : root->findChildren<QWidget*>()) {
+        if (const auto* label = dynamic_cast<const Label*>(widget)) {
             texts.push_back(label->text());
+        }
+    }
     return texts;
 }
 bool hasLabel(const QWidget* root, const std::string& text) {
@@ -86,9 +88,11 @@ bool hasLabel(const QWidget* root, const std::string& text) {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 QAbstractButton* button(const QWidget* root, const QString& text) {
-    for (QAbstractButton* b : root->findChildren<QAbstractButton*>())
-        if (b->text() == text)
+    for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
+        if (b->text() == text) {
             return b;
+        }
+    }
     return nullptr;
 }
 
@@ -140,8 +144,9 @@ TEST_F(VideoInspectorViewTest, TheScrollPlaceStaysForTheSameVideoOnly) {
     inspector.QWidget::show();
     VideoSummary tall = clip(1);
     tall.description = std::string(2000, 'w').replace(0, 0, "Long ") + std::string(40, '\n');
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 40; ++i) {
         *tall.description += "line " + std::to_string(i) + "\n";
+    }
     inspector.show(content(tall, std::nullopt, true));
     settle();
     QScrollBar* bar = inspector.scrollArea()->verticalScrollBar();
@@ -225,12 +230,15 @@ TEST_F(VideoInspectorViewTest, TheBrowserHandsEveryActionToItsHostWithTheShownVi
     EXPECT_EQ(remove->accessibleName(), "Delete Beach");
     remove->click();
     std::vector<JourneyLinkButton*> links;
-    for (QWidget* widget : inspector.findChildren<QWidget*>())
-        if (auto* link = dynamic_cast<JourneyLinkButton*>(widget))
+    for (QWidget* widget : inspector.findChildren<QWidget*>()) {
+        if (auto* link = dynamic_cast<JourneyLinkButton*>(widget)) {
             links.push_back(link);
+        }
+    }
     ASSERT_EQ(links.size(), 2u);
-    for (JourneyLinkButton* link : links)
+    for (JourneyLinkButton* link : links) {
         link->click();
+    }
     EXPECT_EQ(heard, (std::vector<std::string>{"play 3", "ask 3", "delete Beach", "journey 5", "journey 9"}));
 
     // Only a processed video offers to play.

@@ -193,8 +193,9 @@ TEST_F(VideoPlayerModelTest, TheDetailIsRequestedOnceAndNotAgainWhenStored) {
     server.enqueue("/api/v2/graphql", held);
     auto model = make(1);
     ASSERT_TRUE(until([&] { return videos->details()->isLoading(1); }));
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         model->refresh();
+    }
     EXPECT_EQ(model->phase(), VideoPlayerPhase::loading);
     EXPECT_TRUE(model->spinning());
     server.openGate("detail");
@@ -225,9 +226,11 @@ TEST_F(VideoPlayerModelTest, NextNearTheEndAsksForAPageAndItsArrivalShowsNextAga
     EXPECT_TRUE(model->neighbours().previousHidden);
     const auto pagesAsked = [&] {
         std::size_t count = 0;
-        for (const auto& request : server.requests("/api/v2/graphql"))
-            if (korvane::testing::isOperation(request, "VideosQuery"))
+        for (const auto& request : server.requests("/api/v2/graphql")) {
+            if (korvane::testing::isOperation(request, "VideosQuery")) {
                 ++count;
+            }
+        }
         return count;
     };
     model->next();

@@ -26,8 +26,9 @@ VideoDetail videoDetail(std::optional<std::string> url, std::string status) {
 
 std::vector<VideoSummary> list(int count) {
     std::vector<VideoSummary> all;
-    for (int id = 1; id <= count; ++id)
+    for (int id = 1; id <= count; ++id) {
         all.push_back(video(id));
+    }
     return all;
 }
 
@@ -104,9 +105,10 @@ TEST(VideoPlayerRulesTest, KeysCloseOrTogglePlaybackOnlyWithoutModifiers) {
         {{false, false, "k"}, true, VideoPlayerKey::unhandled},
         {{false, false, "  "}, true, VideoPlayerKey::unhandled},
     };
-    for (std::size_t i = 0; i < cases.size(); ++i)
+    for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(videoPlayerKeyAction(cases[i].press, cases[i].hasPlayer), cases[i].expected)
             << "case " << i;
+    }
 }
 
 // The walk through the loaded list: no previous at the first, no next at the last, neither for a

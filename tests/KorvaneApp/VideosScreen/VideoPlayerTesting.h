@@ -69,8 +69,9 @@ struct VideoPlayerServiceTest : SignedInServiceTest {
                 if (!deleteFailure) {
                     const auto at = request.body.find("\"id\":");
                     std::string id = request.body.substr(at + 5);
-                    if (!id.empty() && id.front() == '"')
+                    if (!id.empty() && id.front() == '"') {
                         id.erase(0, 1);
+                    }
                     std::erase(listed, std::stoll(id));
                 }
                 answer.gate = deleteGate;
@@ -80,20 +81,23 @@ struct VideoPlayerServiceTest : SignedInServiceTest {
                 const auto at = request.body.find("\"id\":");
                 const std::int64_t id = std::stoll(request.body.substr(at + 5));
                 const auto found = catalogue.find(id);
-                if (found == catalogue.end())
+                if (found == catalogue.end()) {
                     return ScriptedResponse::json(200, R"({"data":{"video":null}})");
+                }
                 return ScriptedResponse::json(200,
                                               R"({"data":{"video":)" + node(id, found->second, true) + "}}");
             }
-            if (listFails)
+            if (listFails) {
                 return ScriptedResponse::json(500, R"({"errors":[{"message":"down"}]})");
+            }
             const auto at = request.body.find("\"page\":");
             const std::size_t page = at == std::string::npos ? 1 : std::stoul(request.body.substr(at + 7));
             const std::size_t begin = std::min(listed.size(), (page - 1) * pageSize);
             const std::size_t end = std::min(listed.size(), begin + pageSize);
             std::string edges;
-            for (std::size_t i = begin; i < end; ++i)
+            for (std::size_t i = begin; i < end; ++i) {
                 edges += (edges.empty() ? "" : ",") + node(listed[i], catalogue[listed[i]], false);
+            }
             const bool more = end < listed.size();
             return ScriptedResponse::json(
                 200, R"({"data":{"videos":{"__typename":"VideoConnection","edges":[)" + edges +
@@ -118,10 +122,12 @@ struct VideoPlayerServiceTest : SignedInServiceTest {
     }
     std::size_t detailRequests(std::int64_t id) const {
         std::size_t count = 0;
-        for (const auto& request : server.requests("/api/v2/graphql"))
+        for (const auto& request : server.requests("/api/v2/graphql")) {
             if (isOperation(request, "VideoQuery") &&
-                request.body.find("\"id\":" + std::to_string(id) + "}") != std::string::npos)
+                request.body.find("\"id\":" + std::to_string(id) + "}") != std::string::npos) {
                 ++count;
+            }
+        }
         return count;
     }
 
@@ -140,9 +146,10 @@ struct VideoPlayerServiceTest : SignedInServiceTest {
             text(video.thumbnailUrl) +
             R"(,"blurhash":null,"createdAt":1718900000,"updatedAt":1718900000,"containerFormat":"mp4",
             "videoCodec":"h264","audioCodec":null,"hasAudio":false,"audioLanguage":null)";
-        if (full)
+        if (full) {
             json += R"(,"url":)" + text(video.url) +
                     R"(,"recordedAt":null,"journeys":[],"bitrateBps":null,"frameRate":25,"transcript":null)";
+        }
         return json + "}";
     }
 };

@@ -68,8 +68,9 @@ struct VideoPlayerViewTest : korvane::testing::VideoPlayerServiceTest {
     bool withSound = true;
 
     void SetUp() override {
-        if (withSound)
+        if (withSound) {
             korvane::testing::SoundServer::shared();
+        }
         VideoPlayerServiceTest::SetUp();
         AccessibilitySettings::setReduceMotion(true);
         defaults = std::make_unique<UserDefaults>("player-view", home.path());
@@ -145,8 +146,9 @@ TEST_F(VideoPlayerViewTest, AServedClipPlaysAndAReloadWithTheSameURLLeavesItPlay
     EXPECT_FALSE(player->message()->isVisible());
     // The player read the file in ranges.
     bool ranged = false;
-    for (const auto& request : server.requests("/clip.mp4"))
+    for (const auto& request : server.requests("/clip.mp4")) {
         ranged = ranged || request.header("Range").has_value();
+    }
     EXPECT_TRUE(ranged);
 
     // A long clip for the reload, so that it is still playing whatever the machine's load.
@@ -233,10 +235,13 @@ TEST_F(VideoPlayerViewTest, TheCannotPlayMessageLiesOnOneLineAcrossTheMiddleOfTh
         // the whole of it and lower than two lines.
         const QImage shot = player->grab().toImage();
         QRect lit;
-        for (int y = frame.top(); y <= frame.bottom(); ++y)
-            for (int x = frame.left(); x <= frame.right(); ++x)
-                if (qGray(shot.pixel(QPoint(x, y) * shot.devicePixelRatio())) > 110)
+        for (int y = frame.top(); y <= frame.bottom(); ++y) {
+            for (int x = frame.left(); x <= frame.right(); ++x) {
+                if (qGray(shot.pixel(QPoint(x, y) * shot.devicePixelRatio())) > 110) {
                     lit |= QRect(x, y, 1, 1);
+                }
+            }
+        }
         ASSERT_FALSE(lit.isNull()) << name << ": no text on the stage";
         EXPECT_TRUE(message.contains(lit)) << name;
         EXPECT_GT(lit.width(), 0.9 * label->measure(0).width()) << name;
@@ -260,8 +265,9 @@ TEST_F(VideoPlayerViewTest, SwitchingVideosMidPreparationPlaysOnlyTheSecond) {
     player->showVideo(2);
     ASSERT_TRUE(settleUntil([&] { return playing(*player); }));
     server.openGate("held");
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 20; ++i) {
         QApplication::processEvents();
+    }
     EXPECT_EQ(player->player()->source().toString().toStdString(), server.url("/clip.mp4"));
     EXPECT_EQ(player->videoID(), 2);
     EXPECT_EQ(videos->selectedID(), 2);
@@ -386,9 +392,11 @@ TEST_F(VideoPlayerViewTest, TheInspectorBesideTheStageFollowsTheVideoAndRetriesI
     QWidget* failure = inspector->block(VideoInspectorBlock::error);
     ASSERT_NE(failure, nullptr);
     QAbstractButton* again = nullptr;
-    for (QAbstractButton* b : failure->findChildren<QAbstractButton*>())
-        if (b->text() == "Try Again")
+    for (QAbstractButton* b : failure->findChildren<QAbstractButton*>()) {
+        if (b->text() == "Try Again") {
             again = b;
+        }
+    }
     ASSERT_NE(again, nullptr);
 
     setVideo(2, {.url = std::nullopt, .status = "pending"});
@@ -526,13 +534,14 @@ TEST_F(VideoPlayerWithoutSoundTest, AClipWithSoundPlaysSilentlyWhereThereIsNoSou
             listed({{1, "/long.mp4"}});
             auto player = open(1);
             std::string wrong;
-            if (!settleUntil([&] { return playing(*player) && player->player()->position() > 1000; }))
+            if (!settleUntil([&] { return playing(*player) && player->player()->position() > 1000; })) {
                 wrong = "the clip did not play";
-            else if (player->sound()->available() || player->player()->audioOutput())
+            } else if (player->sound()->available() || player->player()->audioOutput()) {
                 wrong = "the player was given a sound output";
-            else if (player->playerView()->muteButton()->isEnabled() ||
-                     player->playerView()->volumeSlider()->isEnabled())
+            } else if (player->playerView()->muteButton()->isEnabled() ||
+                       player->playerView()->volumeSlider()->isEnabled()) {
                 wrong = "the volume controls are not dimmed";
+            }
             std::fprintf(stderr, "%s\n", wrong.c_str());
             std::fflush(stderr);
             std::_Exit(wrong.empty() ? 0 : 1);

@@ -26,8 +26,9 @@ TEST(VideosGridRulesTest, ColumnsFollowTheContentWidth) {
     } cases[] = {
         {-5, 1}, {0, 1}, {40, 1}, {41, 1}, {300, 1}, {1000, 4}, {595, 2}, {1920, 7},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(videosGridColumns(c.width), c.columns) << c.width;
+    }
 }
 
 // Placeholders have no text band and keep their fraction; cards add the band under a whole-point
@@ -48,8 +49,9 @@ TEST(VideosGridRulesTest, RowsOfEachSection) {
         {Kind::videos, 30, 1, {1, 1, 45, 14}},
         {Kind::skeleton, 30, 3, {3, 1, 1, 14}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(videosRowMetrics(c.section, c.width, c.columns), c.metrics) << c.width << " " << c.columns;
+    }
 
     EXPECT_EQ(
         cardFrames(3, 229.5, 14, 173),
@@ -62,8 +64,9 @@ TEST(VideosGridRulesTest, TheSnapshotHoldsOneSectionPerContent) {
     const auto first = videosGridSnapshot(VideosScreenState::Loading{}, videosInitialColumns);
     ASSERT_EQ(first.sections, std::vector{VideosGridSection::Kind::skeleton});
     ASSERT_EQ(first.items[0].size(), 9u);
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(first.items[0][std::size_t(i)], (Item{Item::Kind::skeleton, i, {}}));
+    }
     EXPECT_EQ(videosGridSnapshot(VideosScreenState::Loading{}, 5).items[0].size(), 15u);
 
     const auto grid = videosGridSnapshot(VideosScreenState::Grid{{video(7), video(3)}}, 4);
@@ -129,8 +132,9 @@ TEST(VideosGridRulesTest, MessageTextsAndAnimation) {
         {S::Content(S::Loading{}), one, false, false},
         {two, S::Content(S::Empty{}), false, false},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(videosGridAnimates(c.previous, c.next, c.reduceMotion), c.animates);
+    }
 }
 
 TEST(VideosGridRulesTest, CardTexts) {

@@ -140,9 +140,11 @@ struct VideosGridTest : korvane::testing::VideoPlayerServiceTest {
             std::chrono::seconds(30));
     }
     void load(std::vector<std::int64_t> ids) {
-        for (const auto id : ids)
-            if (!catalogue.contains(id))
+        for (const auto id : ids) {
+            if (!catalogue.contains(id)) {
                 setVideo(id, {});
+            }
+        }
         list(std::move(ids));
         loop.run(videos->query()->refetch());
         QApplication::processEvents();
@@ -161,8 +163,9 @@ struct VideosGridTest : korvane::testing::VideoPlayerServiceTest {
         QApplication::sendEvent(view->viewport(), &event);
         std::vector<std::string> entries;
         if (QMenu* menu = view->shownMenu()) {
-            for (QAction* action : menu->actions())
+            for (QAction* action : menu->actions()) {
                 entries.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+            }
             menu->close();
         }
         return entries;
@@ -283,8 +286,9 @@ TEST_F(VideosGridTest, KeysDoubleClickAndTheContextMenu) {
     videos->setSelectedID(1);
     std::unique_ptr<QMenu> menu(grid->contextMenu());
     ASSERT_NE(menu, nullptr);
-    for (QAction* action : menu->actions())
+    for (QAction* action : menu->actions()) {
         action->trigger();
+    }
     EXPECT_EQ(played, std::vector<std::int64_t>{1});
     EXPECT_EQ(asked, std::vector<std::int64_t>{1});
     EXPECT_EQ(deleted, std::vector<std::int64_t>{1});
@@ -313,17 +317,20 @@ TEST_F(VideosGridTest, OnlyAShrinkingListOfCardsSlides) {
     LibraryCollectionView* view = grid->collectionView();
     const auto cellOf = [&](std::int64_t id) { return view->cellOfItem(grid->itemOf(id)); };
     const auto inPlace = [&] {
-        for (const auto& [item, cell] : view->liveCells())
-            if (cell->geometry() != view->rectOfItem(item).translated(0, -view->scrollOffset()))
+        for (const auto& [item, cell] : view->liveCells()) {
+            if (cell->geometry() != view->rectOfItem(item).translated(0, -view->scrollOffset())) {
                 return false;
+            }
+        }
         return true;
     };
     const auto apply = [&](std::vector<std::int64_t> ids) {
         load(ids);
         ASSERT_TRUE(settleUntil([&] {
             std::vector<std::int64_t> shown;
-            for (const VideosGridItem& item : grid->snapshot().items[0])
+            for (const VideosGridItem& item : grid->snapshot().items[0]) {
                 shown.push_back(item.video.id);
+            }
             return shown == ids;
         }));
     };
@@ -531,8 +538,9 @@ TEST_F(VideosGridTest, TheChipsKeysAndSpinner) {
     AccessibilitySettings::setFullKeyboardAccess(true);
     chip->show();
     EXPECT_EQ(chip->focusPolicy(), Qt::StrongFocus);
-    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
         QTest::keyClick(chip, key);
+    }
     QTest::keyClick(chip, Qt::Key_A);
     EXPECT_EQ(presses, 3);
     AccessibilitySettings::setReduceMotion(true);

@@ -88,8 +88,9 @@ struct VideosScreenTest : korvane::testing::VideoPlayerServiceTest {
         screen->setChromeChangedHandler([this] { ++chromeChanges; });
         window->resize(1200, 760);
         screen->resize(window->size());
-        if (show)
+        if (show) {
             window->show();
+        }
         QApplication::processEvents();
     }
     bool settleUntil(const std::function<bool()>& done) {
@@ -101,9 +102,11 @@ struct VideosScreenTest : korvane::testing::VideoPlayerServiceTest {
             std::chrono::seconds(30));
     }
     void load(std::vector<std::int64_t> ids) {
-        for (const auto id : ids)
-            if (!catalogue.contains(id))
+        for (const auto id : ids) {
+            if (!catalogue.contains(id)) {
                 setVideo(id, {});
+            }
+        }
         list(std::move(ids));
         loop.run(videos->query()->refetch());
         QApplication::processEvents();

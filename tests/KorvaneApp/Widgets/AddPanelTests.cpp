@@ -68,8 +68,9 @@ std::string wordsOrFallback(const std::exception_ptr& error, std::string_view fa
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        if (*e.what() != '\0')
+        if (*e.what() != '\0') {
             return e.what();
+        }
     }
     return std::string(fallback);
 }

@@ -21,8 +21,9 @@ inline korvane::FileChooser* openChooser() {
     (void)QTest::qWaitFor(
         [&] {
             for (QWidget* w : QApplication::allWidgets()) {
-                if (auto* chooser = qobject_cast<korvane::FileChooser*>(w); chooser && chooser->isVisible())
+                if (auto* chooser = qobject_cast<korvane::FileChooser*>(w); chooser && chooser->isVisible()) {
                     found = chooser;
+                }
             }
             return found != nullptr;
         },
@@ -37,8 +38,9 @@ inline bool shows(korvane::FileChooser* chooser, const std::string& path, int ro
     return QTest::qWaitFor(
         [&] {
             auto index = model->index(QString::fromStdString(path));
-            if (model->canFetchMore(index))
+            if (model->canFetchMore(index)) {
                 model->fetchMore(index);
+            }
             return model->rowCount(index) == rows;
         },
         10000);
@@ -65,8 +67,9 @@ inline void press(korvane::FileChooser* chooser, QDialogButtonBox::StandardButto
 // Opens the folder, waits for its `rows` entries, selects them all and confirms.
 inline bool chooseEverythingIn(korvane::FileChooser* chooser, const std::string& folder, int rows) {
     chooser->setDirectory(QString::fromStdString(folder));
-    if (!shows(chooser, folder, rows))
+    if (!shows(chooser, folder, rows)) {
         return false;
+    }
     chooser->view()->selectAll();
     press(chooser, QDialogButtonBox::Open);
     return true;

@@ -136,8 +136,9 @@ TEST(FocusRing, EveryKindOfControlShowsItsRingOutsideItselfAfterTabOnly) {
             const int h = frame.height();
             const std::vector<QRect> inside{frame.adjusted(h / 2, 0, -h / 2, 0),
                                             frame.adjusted(0, h / 3, 0, -h / 3)};
-            for (const QRect part : kinds()[i].drawnAsBefore ? inside : std::vector<QRect>{})
+            for (const QRect part : kinds()[i].drawnAsBefore ? inside : std::vector<QRect>{}) {
                 EXPECT_EQ(ringed.copy(part), unfocused.copy(part)) << name << ": the ring covers the control";
+            }
             // Above and below the middle, 3 pixels out: the accent, where before there was none.
             for (const QPoint at : {QPoint(frame.center().x(), frame.top() - 3),
                                     QPoint(frame.center().x(), frame.bottom() + 3)}) {

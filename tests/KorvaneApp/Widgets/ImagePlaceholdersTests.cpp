@@ -14,11 +14,13 @@ struct CountingDecoder {
     ImagePlaceholders::Decoder decoder() {
         return [this](std::string_view hash, int width, int height, float) -> std::optional<Bitmap> {
             ++calls[std::string(hash)];
-            if (hash.substr(0, 2) != "ok")
+            if (hash.substr(0, 2) != "ok") {
                 return std::nullopt;
+            }
             Bitmap bitmap{width, height, Bitmap::Layout::rgba, {}};
-            for (int i = 0; i < width * height; ++i)
+            for (int i = 0; i < width * height; ++i) {
                 bitmap.pixels.insert(bitmap.pixels.end(), {10, 20, 30, 255});
+            }
             return bitmap;
         };
     }
@@ -32,11 +34,13 @@ struct ImagePlaceholdersTest : MainActorFixture {
 } // namespace
 
 TEST_F(ImagePlaceholdersTest, TheFiveHundredAndFirstTextDropsTheHundredInsertedFirstWhateverWasReadSince) {
-    for (int i = 0; i < 500; ++i)
+    for (int i = 0; i < 500; ++i) {
         ASSERT_TRUE(placeholders.blurredImage("ok" + std::to_string(i)));
+    }
     // Read often, but inserted first: no refresh on a hit.
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         placeholders.blurredImage("ok0");
+    }
     EXPECT_EQ(counting.calls["ok0"], 1);
     ASSERT_TRUE(placeholders.blurredImage("ok500"));
     EXPECT_EQ(placeholders.blurredCount(), 401u);
@@ -61,8 +65,9 @@ TEST_F(ImagePlaceholdersTest, AnUndecodableTextIsDecodedOnceForItsColourButEvery
 
 TEST_F(ImagePlaceholdersTest, ARedPictureGivesARedColourAndA32By32Image) {
     Bitmap red{8, 8, Bitmap::Layout::rgb, {}};
-    for (int i = 0; i < 64; ++i)
+    for (int i = 0; i < 64; ++i) {
         red.pixels.insert(red.pixels.end(), {255, 0, 0});
+    }
     auto hash = BlurHashEncoder::encode(red, std::nullopt, std::nullopt, 4, 3);
     ASSERT_TRUE(hash);
     auto color = cachedAverageColor(*hash);

@@ -45,8 +45,9 @@ struct OpenLinkTest : KitFixture {
     }
     void TearDown() override {
         setLinkOpener(nullptr);
-        for (QMessageBox* box : window.findChildren<QMessageBox*>())
+        for (QMessageBox* box : window.findChildren<QMessageBox*>()) {
             delete box;
+        }
         KitFixture::TearDown();
     }
 

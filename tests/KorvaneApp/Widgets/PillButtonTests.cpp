@@ -206,9 +206,11 @@ TEST_F(Pills, AChipDrawsItsImageBeforeItsTitleAndAloneWhenTheTitleIsEmpty) {
     const auto inked = [](ChipPopUpButton& chip, const QRectF& area) {
         const QImage image = chip.grab().toImage();
         int count = 0;
-        for (int y = static_cast<int>(area.top()); y < static_cast<int>(area.bottom()); ++y)
-            for (int x = static_cast<int>(area.left()); x < static_cast<int>(area.right()); ++x)
+        for (int y = static_cast<int>(area.top()); y < static_cast<int>(area.bottom()); ++y) {
+            for (int x = static_cast<int>(area.left()); x < static_cast<int>(area.right()); ++x) {
                 count += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+            }
+        }
         return count;
     };
     for (const QString& title : {QString(), QString("Waiting")}) {

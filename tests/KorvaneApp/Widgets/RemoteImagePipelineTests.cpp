@@ -173,8 +173,9 @@ TEST_F(RemoteImagePipelineTest, APictureBombAsThumbnailGivesNoPictureWithoutDeco
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(get(*p, path, 4096));
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-        if (korvane::testing::PeakMemoryWatch::isMeaningful)
+        if (korvane::testing::PeakMemoryWatch::isMeaningful) {
             EXPECT_LT(memory.grownBytes(), std::uint64_t{64} << 20);
+        }
         EXPECT_FALSE(get(*p, path, 256));
         EXPECT_EQ(server.requests(path).size(), 2u);
     }
@@ -223,29 +224,34 @@ TEST_F(RemoteImagePipelineTest, ARefusedPictureIsNeverKeptOnDiskAndOneKeptBefore
 // they never hold more than the pipeline's bytes in flight; an ordinary picture loads beside them.
 TEST_F(RemoteImagePipelineTest, EndlessAnswersStopAtTheirPlacesLimitWithinTheBytesInFlight) {
     const auto path = [](int index) { return "/endless/" + std::to_string(index); };
-    for (int index = 0; index < 20; ++index)
+    for (int index = 0; index < 20; ++index) {
         server.route(path(index),
                      ScriptedResponse{.headers = {{"Content-Type", "image/jpeg"}},
                                       .generatedBodySize = std::numeric_limits<std::uint64_t>::max(),
                                       .generatedChunked = true});
+    }
     serveJPEG("/p.jpg");
     RemoteImagePipeline::Configuration configuration;
     configuration.cacheDirectory = folder;
     RemoteImagePipeline p(configuration);
     const korvane::testing::PeakMemoryWatch memory;
     std::vector<Task<Image>> loads;
-    for (int index = 0; index < 20; ++index)
+    for (int index = 0; index < 20; ++index) {
         loads.push_back(load(p, path(index), index % 2 ? 256 : 4096));
+    }
     loads.push_back(load(p, "/p.jpg", 256));
-    for (Task<Image>& each : loads)
+    for (Task<Image>& each : loads) {
         loop.run(each);
-    for (int index = 0; index < 20; ++index)
+    }
+    for (int index = 0; index < 20; ++index) {
         EXPECT_FALSE(p.cachedImage(server.url(path(index)), index % 2 ? 256 : 4096)) << index;
+    }
     EXPECT_TRUE(p.cachedImage(server.url("/p.jpg"), 256));
     EXPECT_LE(p.peakBodyBytes(), configuration.bodyBytesInFlight);
     EXPECT_GT(p.peakBodyBytes(), RemoteImagePipeline::maximumDownloadSize(256));
-    if (korvane::testing::PeakMemoryWatch::isMeaningful)
+    if (korvane::testing::PeakMemoryWatch::isMeaningful) {
         EXPECT_LT(memory.grownBytes(), configuration.bodyBytesInFlight + (std::uint64_t{64} << 20));
+    }
 }
 
 // Pictures their decoder holds whole, twenty of each at once at a thumbnail's size: all are shown,
@@ -264,8 +270,9 @@ TEST_F(RemoteImagePipelineTest, PicturesNearTheirPlacesBoundManyAtOnceAreShownWi
             loads.push_back(load(*p, path, 512));
         }
         int shown = 0;
-        for (Task<Image>& each : loads)
+        for (Task<Image>& each : loads) {
             shown += loop.run(each) != nullptr;
+        }
         EXPECT_EQ(shown, 20);
         EXPECT_LE(budget.peak(), PictureLimits::decodingCapacity);
     }
@@ -357,8 +364,9 @@ TEST_F(RemoteImagePipelineTest, AnAccountChangeDropsMemoryDiskAndLoadsAndAnOldLo
     EXPECT_EQ(server.requests("/slow.jpg").size(), 2u);
     EXPECT_TRUE(loop.runUntil([&] {
         std::size_t entries = 0;
-        for (auto& entry : std::filesystem::directory_iterator(folder.parent_path()))
+        for (auto& entry : std::filesystem::directory_iterator(folder.parent_path())) {
             entries += entry.path().filename().string().find(".purged-") == std::string::npos ? 1 : 0;
+        }
         return entries == 2; // the cache folder and the owner record, nothing renamed aside left
     }));
 }

@@ -36,8 +36,9 @@ const std::string& halvesJPEG() {
 
 std::string solidHash(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     Bitmap solid{4, 4, Bitmap::Layout::rgb, {}};
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < 16; ++i) {
         solid.pixels.insert(solid.pixels.end(), {r, g, b});
+    }
     return BlurHashEncoder::encode(solid, std::nullopt, std::nullopt, 4, 3).value();
 }
 
@@ -72,9 +73,11 @@ struct RemoteImageViewTest : MainActorFixture {
         QApplication::processEvents();
     }
     static QScreen* screenNamed(const char* name) {
-        for (QScreen* screen : QGuiApplication::screens())
-            if (screen->name() == name)
+        for (QScreen* screen : QGuiApplication::screens()) {
+            if (screen->name() == name) {
                 return screen;
+            }
+        }
         return nullptr;
     }
     QScreen* standard() { return screenNamed("Standard"); }
@@ -305,10 +308,12 @@ TEST_F(RemoteImageViewTest, APictureShownAtItsOwnPixelsShowsItsOwnRowsAndOnlyThe
     // Each row of its own colour, which differs between the two pictures.
     const auto rows = [size](int seed) {
         Bitmap bitmap{size.width(), size.height(), Bitmap::Layout::rgb, {}};
-        for (int y = 0; y < size.height(); ++y)
-            for (int x = 0; x < size.width(); ++x)
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
                 bitmap.pixels.insert(bitmap.pixels.end(),
                                      {std::uint8_t(y * 2), std::uint8_t(seed), std::uint8_t(255 - y)});
+            }
+        }
         return *ImageFile::jpegData(bitmap);
     };
     server.route("/a.jpg", ScriptedResponse{.body = rows(20)});
@@ -333,9 +338,11 @@ TEST_F(RemoteImageViewTest, APictureShownAtItsOwnPixelsShowsItsOwnRowsAndOnlyThe
                                        picture->bytesPerRow(), QImage::Format_ARGB32_Premultiplied);
         for (int paint = 0; paint < 2; ++paint) {
             const QImage image = shot();
-            for (const int y : {0, 1, 5, 6, 7, 64, 121, 122, 123, 127, 128})
-                for (const int x : {20, 86, 151})
+            for (const int y : {0, 1, 5, 6, 7, 64, 121, 122, 123, 127, 128}) {
+                for (const int x : {20, 86, 151}) {
                     EXPECT_EQ(image.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+                }
+            }
             EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
             EXPECT_EQ(qAlpha(image.pixel(171, 0)), 0);
             EXPECT_EQ(qAlpha(image.pixel(0, 128)), 0);
@@ -357,8 +364,9 @@ struct RemotePictureCase {
 std::vector<RemotePictureCase> remotePictureCases() {
     std::vector<RemotePictureCase> cases;
     const auto add = [&](std::vector<korvane::testing::HostilePicture> rows, QSize shownAt) {
-        for (auto& row : rows)
+        for (auto& row : rows) {
             cases.push_back({std::move(row), shownAt});
+        }
     };
     add(korvane::testing::hostileThumbnails(), {180, 120});
     add(korvane::testing::hostileAvatars(), {40, 40});
@@ -383,16 +391,18 @@ TEST_P(HostileRemotePictures, AreRefusedOrShownWithTheWindowResponsiveAndTheMemo
     const korvane::testing::PictureBomb picture = row.picture();
     SCOPED_TRACE(picture.name);
     const auto address = [](int index) { return "/hostile/" + std::to_string(index); };
-    for (int index = 0; index < row.count; ++index)
+    for (int index = 0; index < row.count; ++index) {
         server.route(address(index), ScriptedResponse{.headers = {{"Content-Type", picture.contentType}},
                                                       .body = picture.bytes});
+    }
     show(standard());
     std::vector<RemoteImageView*> views;
     {
         korvane::testing::HostileCaseWatch watch;
-        for (int index = 0; index < row.count; ++index)
+        for (int index = 0; index < row.count; ++index) {
             views.push_back(view(GetParam().shownAt, RemoteImageSource{server.url(address(index)),
                                                                        std::nullopt, 0, std::nullopt}));
+        }
         ASSERT_TRUE(loop.runUntil(
             [&] {
                 QApplication::processEvents();
@@ -401,8 +411,9 @@ TEST_P(HostileRemotePictures, AreRefusedOrShownWithTheWindowResponsiveAndTheMemo
                        server.requests().size() >= std::size_t(row.count) && pipeline->runningLoads() == 0;
             },
             std::chrono::seconds(120)));
-        for (RemoteImageView* v : views)
+        for (RemoteImageView* v : views) {
             v->grab();
+        }
         watch.expectBounded(row.name);
     }
     for (RemoteImageView* v : views) {
@@ -411,8 +422,9 @@ TEST_P(HostileRemotePictures, AreRefusedOrShownWithTheWindowResponsiveAndTheMemo
     }
     EXPECT_EQ(PictureLimits::decodingBudget().inUse(), 0u);
     EXPECT_EQ(row.sentence, ""); // the place keeps its placeholder, without words
-    for (RemoteImageView* v : views)
+    for (RemoteImageView* v : views) {
         delete v;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kit, HostileRemotePictures, ::testing::ValuesIn(remotePictureCases()),

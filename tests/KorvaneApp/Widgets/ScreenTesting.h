@@ -30,8 +30,9 @@ inline void settleLoopAndQt(TestLoop& loop) {
 inline bool settleLoopAndQtUntil(TestLoop& loop, const std::function<bool()>& done) {
     for (int i = 0; i < 1000 && !done(); ++i) {
         settleLoopAndQt(loop);
-        if (!done())
+        if (!done()) {
             loop.runUntil(done, std::chrono::milliseconds(5));
+        }
     }
     settleLoopAndQt(loop);
     return done();

@@ -70,10 +70,12 @@ TEST_F(Switches, ADisabledSwitchStaysVisibleOnItsBackground) {
                                                     QColor(c.background).name().mid(1), on ? "on" : "off"));
             }
             double strongest = 1;
-            for (int y = 0; y < disabled.height(); ++y)
-                for (int x = 0; x < disabled.width(); ++x)
+            for (int y = 0; y < disabled.height(); ++y) {
+                for (int x = 0; x < disabled.width(); ++x) {
                     strongest = std::max(strongest,
                                          switchTestContrast(disabled.pixelColor(x, y), QColor(c.background)));
+                }
+            }
             const std::string name = std::string(Brand::isDark(c.appearance) ? "dark" : "light") + " on #" +
                                      QColor(c.background).name().toStdString() + (on ? ", on" : ", off");
             EXPECT_GE(strongest, 1.4) << name;
@@ -116,7 +118,7 @@ TEST_F(Switches, ADisabledSwitchIsDimmedBesideTheEnabledOneInTheSameState) {
                 std::string(KORVANE_TEST_BINARY_DIR) + "/switch-enabled-disabled-" + name + ".png")));
             int unlike = 0;
             int total = 0;
-            for (int y = 0; y < enabled->height(); ++y)
+            for (int y = 0; y < enabled->height(); ++y) {
                 for (int x = 0; x < enabled->width(); ++x) {
                     const QColor a = pair.pixelColor(enabled->x() + x, enabled->y() + y);
                     const QColor b = pair.pixelColor(disabled->x() + x, disabled->y() + y);
@@ -125,6 +127,7 @@ TEST_F(Switches, ADisabledSwitchIsDimmedBesideTheEnabledOneInTheSameState) {
                                   std::abs(a.blue() - b.blue()) >
                               3 * 24;
                 }
+            }
             EXPECT_GE(unlike * 5, total) << name << ": " << unlike << " of " << total << " pixels differ";
         }
     }

@@ -48,20 +48,22 @@ namespace {
 std::string tilePNG(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     Bitmap bitmap{256, 256, Bitmap::Layout::rgb, {}};
     bitmap.pixels.reserve(256 * 256 * 3);
-    for (int y = 0; y < 256; ++y)
+    for (int y = 0; y < 256; ++y) {
         for (int x = 0; x < 256; ++x) {
             const bool frame = x < 2 || y < 2;
             bitmap.pixels.insert(bitmap.pixels.end(), {static_cast<std::uint8_t>(frame ? r * 0.8 : r),
                                                        static_cast<std::uint8_t>(frame ? g * 0.8 : g),
                                                        static_cast<std::uint8_t>(frame ? b * 0.8 : b)});
         }
+    }
     return ImageSource::pngData(bitmap).value();
 }
 
 std::set<std::string> paths(const std::vector<RecordedRequest>& requests) {
     std::set<std::string> all;
-    for (const auto& request : requests)
+    for (const auto& request : requests) {
         all.insert(request.path());
+    }
     return all;
 }
 
@@ -177,8 +179,9 @@ TEST(MapTiles, ChoosesTheVisibleTilesNearestTheCentreFirst) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::set<TileKey> keys;
-        for (const auto& placement : visibleTiles(c.camera.normalized(), 19))
+        for (const auto& placement : visibleTiles(c.camera.normalized(), 19)) {
             keys.insert(placement.key);
+        }
         EXPECT_EQ(keys, c.tiles);
     }
     // Two pixels a point: the next level's tiles, each drawn on half the points.
@@ -193,8 +196,9 @@ TEST(MapTiles, ChoosesTheVisibleTilesNearestTheCentreFirst) {
     // Centre first; every tile touches the viewport.
     ASSERT_FALSE(placed.empty());
     EXPECT_TRUE(placed.front().rect.contains(QPointF(300, 256)));
-    for (const auto& placement : placed)
+    for (const auto& placement : placed) {
         EXPECT_TRUE(placement.rect.intersects(QRectF(0, 0, 600, 512)));
+    }
 }
 
 TEST(MapTiles, ReadsTheTemplateFromTheEnvironment) {
@@ -279,8 +283,9 @@ TEST(MapClustering, ClustersByScreenDistanceInOrderOfPriority) {
         SCOPED_TRACE(c.name);
         const CollisionResult result = resolveCollisions(c.items);
         std::vector<std::vector<std::size_t>> groups;
-        for (const auto& group : result.groups)
+        for (const auto& group : result.groups) {
             groups.push_back(group.members);
+        }
         EXPECT_EQ(groups, c.groups);
         EXPECT_EQ(result.hidden, c.hidden);
     }
@@ -307,31 +312,35 @@ CollisionResult plainCollisions(const std::vector<CollisionItem>& items) {
             const CollisionItem& head = items[result.groups[g].members.front()];
             const QPointF d = head.position - item.position;
             const double reach = head.radius + item.radius;
-            if (QPointF::dotProduct(d, d) >= reach * reach)
+            if (QPointF::dotProduct(d, d) >= reach * reach) {
                 continue;
+            }
             if (!item.clusteringIdentifier.empty() &&
                 head.clusteringIdentifier == item.clusteringIdentifier) {
-                if (!joinable)
+                if (!joinable) {
                     joinable = g;
+                }
             } else if (!overlapping) {
                 overlapping = g;
             }
         }
-        if (joinable)
+        if (joinable) {
             result.groups[*joinable].members.push_back(index);
-        else if (overlapping && item.displayPriority < CollisionItem::required &&
-                 item.clusteringIdentifier.empty())
+        } else if (overlapping && item.displayPriority < CollisionItem::required &&
+                   item.clusteringIdentifier.empty()) {
             result.hidden.push_back(index);
-        else
+        } else {
             result.groups.push_back({{index}});
+        }
     }
     return result;
 }
 
 std::vector<std::vector<std::size_t>> groupsOf(const CollisionResult& result) {
     std::vector<std::vector<std::size_t>> groups;
-    for (const auto& group : result.groups)
+    for (const auto& group : result.groups) {
         groups.push_back(group.members);
+    }
     return groups;
 }
 
@@ -362,10 +371,12 @@ TEST(MapClustering, AgreesWithThePairwiseRulesAndIgnoresWhereTheScreenLies) {
         std::vector<CollisionItem> items;
         for (int i = 0; i < c.count; ++i) {
             QPointF position(at(random), at(random));
-            if (c.outliers && rare(random) < 2)
+            if (c.outliers && rare(random) < 2) {
                 position = QPointF(rare(random) % 2 ? 3e7 : -2e7, at(random) * 1e4);
-            if (c.outliers && rare(random) == 0)
+            }
+            if (c.outliers && rare(random) == 0) {
                 position.setX(std::numeric_limits<double>::quiet_NaN());
+            }
             const int p = priority(random);
             items.push_back({position, static_cast<double>(radius(random)),
                              p == c.priorities - 1 && c.priorities < 4 ? CollisionItem::required : 100.0f * p,
@@ -377,8 +388,9 @@ TEST(MapClustering, AgreesWithThePairwiseRulesAndIgnoresWhereTheScreenLies) {
         EXPECT_EQ(found.hidden, expected.hidden);
         // Whole points moved by whole points: the distances are exactly those before.
         std::vector<CollisionItem> panned = items;
-        for (CollisionItem& item : panned)
+        for (CollisionItem& item : panned) {
             item.position += QPointF(-4093, 7717);
+        }
         const CollisionResult moved = resolveCollisions(panned);
         EXPECT_EQ(groupsOf(moved), groupsOf(found));
         EXPECT_EQ(moved.hidden, found.hidden);
@@ -422,8 +434,9 @@ struct Recorder : TileMapViewClient {
     int settled = 0;
     bool styled = true;
     MapAnnotationView* makeAnnotationView(TileMapView& map, MapAnnotation& annotation) override {
-        if (dynamic_cast<MapClusterAnnotation*>(&annotation))
+        if (dynamic_cast<MapClusterAnnotation*>(&annotation)) {
             return nullptr;
+        }
         return map.reusableView("dot", &annotation);
     }
     void didSelect(TileMapView&, MapAnnotationView& view) override {
@@ -437,8 +450,9 @@ struct Recorder : TileMapViewClient {
     }
     void regionChanged(TileMapView&, bool) override { ++settled; }
     std::optional<MapOverlayStyle> styleForOverlay(TileMapView&, const MapOverlay& overlay) override {
-        if (overlay.kind() == MapOverlay::Kind::polygon)
+        if (overlay.kind() == MapOverlay::Kind::polygon) {
             return MapOverlayStyle{.fill = Brand::dynamicColor(0x5753D4, 0xA8A6FF).withAlpha(0.16)};
+        }
         MapOverlayStyle style{.stroke = overlay.title() == "sunset" ? Brand::dynamicColor(0x5753D4, 0xA8A6FF)
                                                                     : Brand::textSecondary(),
                               .lineWidth = 2,
@@ -471,8 +485,9 @@ struct TileMapViewTest : MainActorFixture {
     std::unique_ptr<TileMapView> map(bool tiles, MapCamera camera = {{0, 0}, 2, {}},
                                      QSize size = {512, 512}) {
         TileMapView::Options options;
-        if (tiles)
+        if (tiles) {
             options.tiles = TileURLTemplate::parse(server.url("/tiles/{z}/{x}/{y}.png"));
+        }
         options.tileCache = std::filesystem::path(cache.path()) / "tiles";
         auto view = std::make_unique<TileMapView>(options);
         view->setClient(&recorder);
@@ -481,9 +496,11 @@ struct TileMapViewTest : MainActorFixture {
         view->setCamera(camera, false);
         view->resize(size);
         // On the screen of one pixel a point, where a zoom's tiles are drawn at that zoom.
-        for (QScreen* screen : QGuiApplication::screens())
-            if (screen->devicePixelRatio() == 1)
+        for (QScreen* screen : QGuiApplication::screens()) {
+            if (screen->devicePixelRatio() == 1) {
                 view->move(screen->geometry().topLeft() + QPoint(20, 20));
+            }
+        }
         view->show();
         QApplication::processEvents();
         return view;
@@ -632,9 +649,11 @@ TEST_F(TileMapViewTest, LargeTilesAreShrunkAndTheHeldTilesStayWithinTheirBytes) 
                        std::filesystem::path(cache.path()) / "tiles", [] {});
     // Ninety-six tiles of 512 × 512 decoded: 96 MiB, more than the layer keeps.
     std::vector<TileKey> keys;
-    for (int x = 0; x < 12; ++x)
-        for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 12; ++x) {
+        for (int y = 0; y < 8; ++y) {
             keys.push_back({4, x, y});
+        }
+    }
     layer.show(keys);
     ASSERT_TRUE(loop.runUntil([&] { return layer.loading().empty(); }, std::chrono::seconds(60)));
     // Which tiles are still held depends on the order their decodes finished in.
@@ -655,9 +674,11 @@ TEST_F(TileMapViewTest, ZoomControlsWheelAndShowAnnotationsMoveTheMap) {
     auto view = map(false, {{45, 7}, 8, {}}, {400, 300});
     const int settled = recorder.settled;
     QAbstractButton* zoomIn = nullptr;
-    for (auto* button : view->findChildren<QAbstractButton*>())
-        if (button->accessibleName() == "Zoom In")
+    for (auto* button : view->findChildren<QAbstractButton*>()) {
+        if (button->accessibleName() == "Zoom In") {
             zoomIn = button;
+        }
+    }
     ASSERT_TRUE(zoomIn);
     zoomIn->click();
     EXPECT_DOUBLE_EQ(view->camera().zoom, 9);
@@ -763,12 +784,14 @@ TEST_F(TileMapViewTest, PanningAwayCancelsThePendingTiles) {
         EXPECT_TRUE(server.waitForDisconnect(request.connectionID));
     }
     ASSERT_TRUE(loop.runUntil([&] { return server.requestCount() > first.size(); }));
-    for (const auto& key : view->tileLayer()->loading())
+    for (const auto& key : view->tileLayer()->loading()) {
         EXPECT_EQ(key.z, 6);
+    }
     // A map that goes away takes its loads with it.
     view.reset();
-    for (const auto& request : server.requests())
+    for (const auto& request : server.requests()) {
         EXPECT_TRUE(server.waitForDisconnect(request.connectionID)) << request.path();
+    }
     loop.runUntilIdle();
 }
 
@@ -844,18 +867,22 @@ namespace {
 // of one shown cluster. Returns the views shown alone, or -1 when one is missing or twice there.
 long shownAlone(const TileMapView& map) {
     std::map<const MapAnnotation*, int> inClusters;
-    for (MapClusterAnnotation* cluster : map.clusterAnnotations())
-        if (map.viewFor(cluster) && map.viewFor(cluster)->isVisible())
-            for (const MapAnnotation* member : cluster->members())
+    for (MapClusterAnnotation* cluster : map.clusterAnnotations()) {
+        if (map.viewFor(cluster) && map.viewFor(cluster)->isVisible()) {
+            for (const MapAnnotation* member : cluster->members()) {
                 ++inClusters[member];
+            }
+        }
+    }
     long alone = 0;
     for (MapAnnotation* annotation : map.annotations()) {
         const MapAnnotationView* view = map.viewFor(annotation);
         const bool shown = view && view->isVisible();
         const int times = inClusters[annotation] + (shown ? 1 : 0);
         const bool inside = QRectF(map.rect()).contains(map.pointForCoordinate(annotation->coordinate()));
-        if (times > 1 || (times == 0 && inside))
+        if (times > 1 || (times == 0 && inside)) {
             return -1;
+        }
         alone += shown ? 1 : 0;
     }
     return alone;
@@ -870,8 +897,9 @@ TEST_F(TileMapViewTest, ThousandsOfClusteredPinsKeepViewsOnlyForWhatIsShown) {
     std::mt19937 random(7);
     std::normal_distribution<double> spread(0, 1.5);
     std::vector<std::shared_ptr<MapAnnotation>> pins;
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 3000; ++i) {
         pins.push_back(pin(spread(random), spread(random), "p"));
+    }
     view->addAnnotations(pins);
     // DotView has no meta-object of its own, so findChildren would take any widget for one. Views
     // let go are deleted once the loop is back.
@@ -919,8 +947,9 @@ TEST_F(TileMapViewTest, AChangedPinInsideAClusterIsAskedAgainHowItCollides) {
             resize(24, 24);
         }
         void prepareForDisplay() override {
-            if (auto* pin = dynamic_cast<KindPin*>(annotation()))
+            if (auto* pin = dynamic_cast<KindPin*>(annotation())) {
                 setClusteringIdentifier(pin->kind);
+            }
         }
     };
     struct Kinds : TileMapViewClient {
@@ -1060,8 +1089,9 @@ TEST_F(TileMapViewTest, ScreenshotsOfTilesClustersASelectionAndOverlays) {
     view->selectAnnotation(pins[3].get(), false);
     const GeoPoint p = pins[3]->coordinate();
     std::vector<GeoPoint> wedge{p};
-    for (int i = 0; i <= 12; ++i)
+    for (int i = 0; i <= 12; ++i) {
         wedge.push_back(p.offset(250 + (290 - 250) * i / 12.0, 20));
+    }
     view->addOverlays({std::make_shared<MapOverlay>(MapOverlay::Kind::polygon, wedge, "golden"),
                        std::make_shared<MapOverlay>(MapOverlay::Kind::polyline,
                                                     std::vector<GeoPoint>{p, p.offset(70, 20)}, "sunrise"),
@@ -1083,8 +1113,9 @@ TEST_F(TileMapViewTest, ScreenshotsOfTilesClustersASelectionAndOverlays) {
         for (int i = 20; i < 100; ++i) {
             const QPointF at = from + (to - from) * (i / 100.0);
             const QColor c = shot.pixelColor(at.toPoint());
-            if (std::abs(c.red() - wanted.red()) < 20 && std::abs(c.blue() - wanted.blue()) < 20)
+            if (std::abs(c.red() - wanted.red()) < 20 && std::abs(c.blue() - wanted.blue()) < 20) {
                 ++accent;
+            }
         }
         EXPECT_GT(accent, 20) << name;
         EXPECT_LT(accent, 80) << name << ": the line is dashed";

@@ -83,8 +83,9 @@ TEST(TobrinMarkdown, ListItemsByMarkerAndIndentation) {
          }) {
         auto item = TobrinMarkdown::listItem(QString::fromUtf8(c.line));
         ASSERT_EQ(item.has_value(), c.level.has_value()) << c.line;
-        if (!item)
+        if (!item) {
             continue;
+        }
         EXPECT_EQ(item->level, *c.level) << c.line;
         EXPECT_EQ(item->marker, QString::fromUtf8(c.marker)) << c.line;
         EXPECT_EQ(item->text, QString::fromUtf8(c.text)) << c.line;
@@ -147,8 +148,9 @@ TEST(TobrinMarkdown, FencedCode) {
 TEST(TobrinMarkdown, SpacingBetweenBlocks) {
     auto r = render("one\ntwo\n\nthree\n\n# Head\n## Next\n```\ncode\n```");
     std::vector<double> spacing;
-    for (const auto& block : r.blocks)
+    for (const auto& block : r.blocks) {
         spacing.push_back(block.paragraph.spacingBefore);
+    }
     EXPECT_EQ(spacing, (std::vector<double>{0, 3, 10, 14, 10, 8}));
     EXPECT_EQ(r.plainText(), "one\ntwo\nthree\nHead\nNext\ncode");
 }
@@ -163,8 +165,9 @@ TEST(TobrinMarkdown, BlockStartsTheInlineReaderWouldTakeStayParagraphText) {
         ASSERT_EQ(r.blocks.size(), 1u) << line;
         EXPECT_EQ(r.plainText(), expected) << line;
         EXPECT_EQ(r.blocks[0].paragraph.headIndent, 0) << line;
-        for (const auto& run : r.blocks[0].runs)
+        for (const auto& run : r.blocks[0].runs) {
             EXPECT_FALSE(run.link) << line;
+        }
     }
 }
 
@@ -174,18 +177,24 @@ TEST(TobrinMarkdown, InlineRuns) {
     EXPECT_EQ(r.plainText(), "a em strong gone x link alt");
     bool em = false, strong = false, struck = false, code = false, link = false;
     for (const auto& run : r.blocks[0].runs) {
-        if (run.text == "em")
+        if (run.text == "em") {
             em = run.italic;
-        if (run.text == "strong")
+        }
+        if (run.text == "strong") {
             strong = run.font == Brand::font(14, FontWeight::semibold());
-        if (run.text == "gone")
+        }
+        if (run.text == "gone") {
             struck = run.strikethrough;
-        if (run.text == "x")
+        }
+        if (run.text == "x") {
             code = run.font == Brand::monoFont(13, FontWeight::regular());
-        if (run.text == "link")
+        }
+        if (run.text == "link") {
             link = run.link == QStringLiteral("https://example.test/p");
-        if (run.text == "alt")
+        }
+        if (run.text == "alt") {
             EXPECT_FALSE(run.link);
+        }
     }
     EXPECT_TRUE(em && strong && struck && code && link);
 
@@ -251,8 +260,9 @@ namespace {
 // What a rendering shows, block by block: its text and where it stands.
 std::vector<std::tuple<QString, double, double>> shape(const TobrinMarkdown::Rendered& r) {
     std::vector<std::tuple<QString, double, double>> out;
-    for (const auto& block : r.blocks)
+    for (const auto& block : r.blocks) {
         out.emplace_back(block.text(), block.paragraph.spacingBefore, block.paragraph.headIndent);
+    }
     return out;
 }
 
@@ -276,8 +286,9 @@ TEST(TobrinMarkdown, ExtendingARenderingReadsOnlyItsLastLinesAgain) {
             const auto extended = TobrinMarkdown::extend(before, all, style());
             EXPECT_EQ(shape(extended), shape(whole));
             ASSERT_LE(extended.keptBlocks, before.blocks.size());
-            for (std::size_t i = 0; i < extended.keptBlocks; ++i)
+            for (std::size_t i = 0; i < extended.keptBlocks; ++i) {
                 EXPECT_EQ(extended.blocks[i].text(), before.blocks[i].text());
+            }
         }
     }
 }
@@ -286,8 +297,9 @@ TEST(TobrinMarkdown, ExtendingARenderingReadsOnlyItsLastLinesAgain) {
 // a line too long for inline markup shows its characters.
 TEST(TobrinMarkdown, LongBlocksComeInPiecesAndHugeLinesAsTheyAre) {
     QStringList lines;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 200; ++i) {
         lines << QStringLiteral("line %1").arg(i);
+    }
     const QString code = QStringLiteral("```\n") + lines.join(u'\n') + QStringLiteral("\n```");
     const auto r = TobrinMarkdown::render(code, style());
     ASSERT_EQ(r.blocks.size(), 4u); // 64 lines a piece
@@ -303,7 +315,8 @@ TEST(TobrinMarkdown, LongBlocksComeInPiecesAndHugeLinesAsTheyAre) {
     const QString stars = QString(TobrinMarkdown::inlineMarkupLimit, u'*') + u'x' +
                           QString(TobrinMarkdown::inlineMarkupLimit, u'*');
     QString shown;
-    for (const auto& block : TobrinMarkdown::render(stars, style()).blocks)
+    for (const auto& block : TobrinMarkdown::render(stars, style()).blocks) {
         shown += block.text();
+    }
     EXPECT_EQ(shown, stars);
 }

@@ -40,8 +40,9 @@ struct ControlledRenders {
     UploadThumbnails::LocalPath localPath() {
         return [this](std::string id) -> Async<std::optional<std::string>> {
             ++pathLookups[id];
-            if (id.rfind("gone", 0) == 0)
+            if (id.rfind("gone", 0) == 0) {
                 co_return std::nullopt;
+            }
             co_return "/files/" + id;
         };
     }
@@ -81,8 +82,9 @@ struct UploadThumbnailsTest : MainActorFixture {
     Image render(const std::string& id) {
         auto task = ask(id);
         loop.runUntilIdle();
-        if (renders.pending.count("/files/" + id))
+        if (renders.pending.count("/files/" + id)) {
             renders.finish("/files/" + id);
+        }
         return loop.run(task);
     }
 };
@@ -91,8 +93,9 @@ struct UploadThumbnailsTest : MainActorFixture {
 
 TEST_F(UploadThumbnailsTest, FourRenderAtOnceAndTheRestFollowInArrivalOrder) {
     std::vector<Task<Image>> tasks;
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 10; ++i) {
         tasks.push_back(ask("item" + std::to_string(i)));
+    }
     loop.runUntilIdle();
     EXPECT_EQ(renders.started,
               (std::vector<std::string>{"/files/item0", "/files/item1", "/files/item2", "/files/item3"}));
@@ -107,8 +110,9 @@ TEST_F(UploadThumbnailsTest, FourRenderAtOnceAndTheRestFollowInArrivalOrder) {
         renders.finish("/files/item" + std::to_string(i));
         loop.runUntilIdle();
     }
-    for (auto& task : tasks)
+    for (auto& task : tasks) {
         EXPECT_TRUE(loop.run(task));
+    }
     EXPECT_EQ(thumbnails->running(), 0);
 }
 
@@ -130,8 +134,9 @@ TEST_F(UploadThumbnailsTest, TwoRequestsForOneItemRenderOnce) {
 // a row that wants the same item again (or a requester that always wants it) still gets it.
 TEST_F(UploadThumbnailsTest, ARequestNobodyWantsByItsTurnRendersNothing) {
     std::vector<Task<Image>> tasks;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 8; ++i) {
         tasks.push_back(askShown("item" + std::to_string(i)));
+    }
     settle();
     ASSERT_EQ(renders.started.size(), 4u);
     // Scrolled on: items 4 and 5 left the view; item 6 left it but the island asks for it too.
@@ -190,20 +195,23 @@ TEST_F(UploadThumbnailsTest, ARowIsRenderedOnlyWhenItStaysForTheSettle) {
             EXPECT_TRUE(renders.started.empty());
         }
         std::optional<Task<Image>> moved;
-        if (c.movesToAnotherCell)
+        if (c.movesToAnotherCell) {
             moved = spawn(loop, [t = thumbnails, id]() -> Async<Image> {
                 co_return co_await t->thumbnail(id, [] { return true; });
             });
+        }
         shown[id] = false;
         clock.advance(settleTime);
         loop.runUntilIdle();
         EXPECT_EQ(renders.pathLookups[id], c.rendered ? 1 : 0);
         EXPECT_EQ(renders.started.size(), c.rendered ? 1u : 0u);
-        if (c.rendered)
+        if (c.rendered) {
             renders.finish("/files/" + id);
+        }
         EXPECT_EQ(bool(loop.run(first)), c.rendered);
-        if (moved)
+        if (moved) {
             EXPECT_TRUE(loop.run(*moved));
+        }
         EXPECT_EQ(bool(thumbnails->cachedImage(id)), c.rendered);
         renders.started.clear();
     }
@@ -233,8 +241,9 @@ TEST_F(UploadThumbnailsTest, NoFileOrAFailedRenderCachesNothing) {
 }
 
 TEST_F(UploadThumbnailsTest, TheLeastRecentlyUsedGoesFirstAndAReadKeepsAThumbnail) {
-    for (int i = 0; i < 240; ++i)
+    for (int i = 0; i < 240; ++i) {
         ASSERT_TRUE(render("item" + std::to_string(i)));
+    }
     ASSERT_TRUE(thumbnails->cachedImage("item0")); // used again: now the most recent
     ASSERT_TRUE(render("item240"));
     EXPECT_TRUE(thumbnails->cachedImage("item0"));
@@ -273,8 +282,9 @@ TEST_F(UploadThumbnailsTest, TheRunsTakeDownEndsEveryRequestAndLetsTheThumbnails
         });
     };
     std::vector<Task<Image>> rendering;
-    for (const char* id : {"a", "b", "c", "d"})
+    for (const char* id : {"a", "b", "c", "d"}) {
         rendering.push_back(request(id, false));
+    }
     Task<Image> waitingForASlot = request("e", false);
     Task<Image> settling = request("f", true);
     loop.runUntilIdle();
@@ -288,11 +298,13 @@ TEST_F(UploadThumbnailsTest, TheRunsTakeDownEndsEveryRequestAndLetsTheThumbnails
     EXPECT_TRUE(settling.isFinished()) << "the settle is cut short";
     EXPECT_FALSE(loop.run(settling));
     EXPECT_FALSE(takeDown.isFinished()) << "a render under way is waited for";
-    for (const char* path : {"/files/a", "/files/b", "/files/c", "/files/d"})
+    for (const char* path : {"/files/a", "/files/b", "/files/c", "/files/d"}) {
         renders.finish(path);
+    }
     loop.run(takeDown);
-    for (Task<Image>& task : rendering)
+    for (Task<Image>& task : rendering) {
         EXPECT_TRUE(loop.run(task)) << "a render that was under way still counts";
+    }
     EXPECT_FALSE(loop.run(waitingForASlot)) << "its turn came after the take-down";
     EXPECT_EQ(renders.started.size(), 4u);
     rendering.clear();
@@ -338,8 +350,9 @@ TEST(UploadThumbnailRender, PhotosRAWFilesAndVideosFitTheSquareUprightAndOtherFi
         SCOPED_TRACE(c.path);
         auto bitmap = UploadThumbnails::readThumbnail(c.path);
         ASSERT_EQ(bitmap.has_value(), c.size.has_value());
-        if (bitmap)
+        if (bitmap) {
             EXPECT_EQ(std::pair(bitmap->width, bitmap->height), *c.size);
+        }
     }
     // The quarter-turned photo shows its red left half on top.
     auto upright = UploadThumbnails::readThumbnail(turned);
@@ -460,8 +473,9 @@ TEST_F(CommandKeyTest, OnlyACtrlKeyInEditableTextCounts) {
     auto* plain = new QPlainTextEdit(&window);
     auto* button = new QPushButton("Add", &window);
     auto* list = new QListWidget(&window);
-    for (QWidget* w : std::initializer_list<QWidget*>{line, text, readOnly, plain, button, list})
+    for (QWidget* w : std::initializer_list<QWidget*>{line, text, readOnly, plain, button, list}) {
         window.layout()->addWidget(w);
+    }
     showActive();
     struct Case {
         const char* name;
@@ -479,8 +493,9 @@ TEST_F(CommandKeyTest, OnlyACtrlKeyInEditableTextCounts) {
         {"Ctrl on a button", button, Qt::ControlModifier, false},
         {"Ctrl in a list", list, Qt::ControlModifier, false},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(pressWith(c.focus, c.modifiers), c.expected) << c.name;
+    }
 
     ASSERT_TRUE(pressWith(line, Qt::ControlModifier));
     QMouseEvent click(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,

@@ -61,8 +61,9 @@ template <class Body> void withLockPatiently(TestLoop& loop, const std::string& 
                 [&]() { return ProperLockfile::withLock(path, ProperLockfile::Options::default_(), body); });
             return;
         } catch (const ProperLockfile::LockedError&) {
-            if (round == 50)
+            if (round == 50) {
                 throw;
+            }
         }
     }
 }

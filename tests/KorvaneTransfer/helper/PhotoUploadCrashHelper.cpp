@@ -99,14 +99,16 @@ int main(int argc, char** argv) {
             PhotoUploadManager::Options::make(slots, 4, std::nullopt, 16), logger, environment);
         const auto limit = std::chrono::minutes(5);
         auto restored = loop.run(manager->restore(), limit);
-        if (restored.items.empty())
+        if (restored.items.empty()) {
             loop.run(manager->prepare({photos}), limit);
+        }
         loop.run(manager->start(), limit);
         bool completed = false;
         loop.run(manager->addListener(
             [&](const UploadQueueState& state) { completed = state.phase == UploadPhase::completed; }));
-        if (!loop.runUntil([&] { return completed; }, limit))
+        if (!loop.runUntil([&] { return completed; }, limit)) {
             throw std::runtime_error("the batch did not complete");
+        }
         loop.run(manager->close(""), limit);
         std::printf("done\n");
         return 0;

@@ -70,8 +70,9 @@ int main(int argc, char** argv) {
         // What the application's run opens pages with: the desktop's URL handler (xdg-open).
         .openURL =
             [](const std::string& url, std::function<void()> failed) {
-                if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(url))))
+                if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(url)))) {
                     failed();
+                }
             },
     });
 

@@ -50,8 +50,9 @@ void fail(const char* why) {
 // Waits up to two seconds for the condition, letting the event loop run meanwhile.
 Async<bool> eventually(std::function<bool()> condition) {
     for (int n = 0; n < 200; ++n) {
-        if (condition())
+        if (condition()) {
             co_return true;
+        }
         co_await ContinuousClock::shared().sleep(10ms);
     }
     co_return condition();
@@ -74,8 +75,9 @@ Async<void> script(QApplication& app) {
     keeper.setGeometry(100, 300, 400, 300);
     keeper.show();
     keeper.activateWindow();
-    if (!co_await eventually([&] { return keeper.isActiveWindow(); }))
+    if (!co_await eventually([&] { return keeper.isActiveWindow(); })) {
         fail("the test window never became active");
+    }
     const std::string keeperID = std::to_string(keeper.winId());
 
     ObservedUploadsSource source;
@@ -91,45 +93,53 @@ Async<void> script(QApplication& app) {
     }
     const QRect frame = notch->panel()->geometry();
     std::printf("shown %d %d %d %d\n", frame.x(), frame.y(), frame.width(), frame.height());
-    if (notch->panel()->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus))
+    if (notch->panel()->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
         std::printf("never focused\n");
+    }
 
     // The pointer rests on the island: it opens; a click then closes it and opens the uploads.
     const QPoint centre(frame.center().x(), frame.top() + 10);
     xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())});
-    if (co_await eventually([&] { return notch->expanded(); }))
+    if (co_await eventually([&] { return notch->expanded(); })) {
         std::printf("expanded %d\n", notch->panel()->geometry().height());
-    else
+    } else {
         fail("resting on the island did not open it");
+    }
     xdotool({"click", "1"});
-    if (!co_await eventually([&] { return uploadsShown == 1; }))
+    if (!co_await eventually([&] { return uploadsShown == 1; })) {
         fail("a click on the island did not open the uploads");
+    }
     std::printf("uploads %d\n", uploadsShown);
-    if (!notch->expanded() && notch->panel()->geometry().height() == 32)
+    if (!notch->expanded() && notch->panel()->geometry().height() == 32) {
         std::printf("collapsed\n");
+    }
     co_await ContinuousClock::shared().sleep(100ms);
     if (focusedWindow() == keeperID && keeper.isActiveWindow() &&
-        QGuiApplication::focusWindow() == keeper.windowHandle())
+        QGuiApplication::focusWindow() == keeper.windowHandle()) {
         std::printf("focus kept\n");
-    else
+    } else {
         fail("the click took the focus from the test window");
+    }
 
     source.observed.set(completed());
     co_await ContinuousClock::shared().sleep(150ms);
     if (notch->panel() && notch->panel()->isVisible() && notch->summary() &&
-        notch->summary()->phase == UploadIslandModel::Phase::completed)
+        notch->summary()->phase == UploadIslandModel::Phase::completed) {
         std::printf("completion shown\n");
+    }
     QPointer<QWidget> panel = notch->panel();
     notch->stop();
     source.observed.set(running());
     co_await ContinuousClock::shared().sleep(300ms);
     bool anyIsland = false;
-    for (QWidget* window : QApplication::topLevelWidgets())
+    for (QWidget* window : QApplication::topLevelWidgets()) {
         anyIsland = anyIsland || (window->objectName() == "KorvaneUploadIslandPanel" && window->isVisible());
-    if (panel.isNull() && !notch->panel() && !anyIsland)
+    }
+    if (panel.isNull() && !notch->panel() && !anyIsland) {
         std::printf("stopped none\n");
-    else
+    } else {
         fail("something of the island stayed after stop");
+    }
     std::printf("done\n");
     std::fflush(stdout);
     app.exit(failures ? 1 : 0);
