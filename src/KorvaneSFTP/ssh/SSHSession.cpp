@@ -8,6 +8,7 @@
 #include "KorvaneSFTP/ssh/SFTPChannel.h"
 #include "KorvaneSFTP/ssh/SFTPPackets.h"
 #include "KorvaneSFTP/ssh/SSHInternal.h"
+#include "KorvaneSFTP/ssh/SSHLibrary.h"
 
 #include <algorithm>
 #include <atomic>
@@ -35,81 +36,7 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-// Puts `first` (those the library has) ahead of the library's own order for one kind of method,
-// so that the first of them the host also offers is the one agreed on.
-void preferMethods(LIBSSH2_SESSION* session, int type, std::initializer_list<std::string_view> first) {
-    const char** supported = nullptr;
-    const int count = libssh2_session_supported_algs(session, type, &supported);
-    if (count <= 0)
-        return;
-    std::vector<std::string_view> known(supported, supported + count);
-    std::string list;
-    auto add = [&](std::string_view name) {
-        if (!list.empty())
-            list += ',';
-        list += name;
-    };
-    for (auto name : first)
-        if (std::find(known.begin(), known.end(), name) != known.end())
-            add(name);
-    for (auto name : known)
-        if (std::find(first.begin(), first.end(), name) == first.end())
-            add(name);
-    libssh2_free(session, supported);
-    libssh2_session_method_pref(session, type, list.c_str());
-}
-
-// AES-GCM first: of what hosts offer, it costs both ends the least processor time per byte
-// (AES instructions, and no separate MAC pass), then ChaCha20-Poly1305. Where the host has no
-// AEAD cipher, encrypt-then-MAC with SHA-2 before the library's other MACs.
-void preferAlgorithms(LIBSSH2_SESSION* session) {
-    for (int type : {LIBSSH2_METHOD_CRYPT_CS, LIBSSH2_METHOD_CRYPT_SC})
-        preferMethods(session, type,
-                      {"aes128-gcm@openssh.com", "aes256-gcm@openssh.com", "chacha20-poly1305@openssh.com"});
-    for (int type : {LIBSSH2_METHOD_MAC_CS, LIBSSH2_METHOD_MAC_SC})
-        preferMethods(session, type, {"hmac-sha2-256-etm@openssh.com", "hmac-sha2-512-etm@openssh.com"});
-}
-
 constexpr const char* sftpStartFailed = "could not start the SFTP subsystem";
-
-void initLibrary() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        libssh2_init(0);
-        // A session whose owner let it go as the process ended is freed on its I/O thread, with
-        // its crypto state: that runs before the crypto library is cleaned up at exit, not beside it.
-        Crypto::atExitBeforeCleanUp(&IoThread::settleAll);
-    });
-}
-
-bool isTransportCode(int code) {
-    switch (code) {
-    case LIBSSH2_ERROR_SOCKET_NONE:
-    case LIBSSH2_ERROR_BANNER_RECV:
-    case LIBSSH2_ERROR_BANNER_SEND:
-    case LIBSSH2_ERROR_SOCKET_SEND:
-    case LIBSSH2_ERROR_SOCKET_RECV:
-    case LIBSSH2_ERROR_SOCKET_DISCONNECT:
-    case LIBSSH2_ERROR_SOCKET_TIMEOUT:
-    case LIBSSH2_ERROR_TIMEOUT:
-    case LIBSSH2_ERROR_KEX_FAILURE:
-    case LIBSSH2_ERROR_PROTO:
-    case LIBSSH2_ERROR_DECRYPT:
-    case LIBSSH2_ERROR_HOSTKEY_INIT:
-    case LIBSSH2_ERROR_HOSTKEY_SIGN:
-    case LIBSSH2_ERROR_CHANNEL_OUTOFORDER:
-    case LIBSSH2_ERROR_CHANNEL_FAILURE:
-    case LIBSSH2_ERROR_CHANNEL_REQUEST_DENIED:
-    case LIBSSH2_ERROR_CHANNEL_UNKNOWN:
-    case LIBSSH2_ERROR_CHANNEL_WINDOW_EXCEEDED:
-    case LIBSSH2_ERROR_CHANNEL_PACKET_EXCEEDED:
-    case LIBSSH2_ERROR_CHANNEL_CLOSED:
-    case LIBSSH2_ERROR_CHANNEL_EOF_SENT:
-        return true;
-    default:
-        return false;
-    }
-}
 
 } // namespace
 
@@ -194,21 +121,24 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
 
     static void* allocate(size_t count, void** abstract) {
         auto* block = static_cast<Allocation*>(std::malloc(sizeof(Allocation) + count));
-        if (!block)
+        if (!block) {
             return nullptr;
+        }
         static_cast<Impl*>(*abstract)->link(block);
         return block + 1;
     }
     static void release(void* p, void**) {
-        if (!p)
+        if (!p) {
             return;
+        }
         auto* block = static_cast<Allocation*>(p) - 1;
         unlink(block);
         std::free(block);
     }
     static void* reallocate(void* p, size_t count, void** abstract) {
-        if (!p)
+        if (!p) {
             return allocate(count, abstract);
+        }
         auto* self = static_cast<Impl*>(*abstract);
         auto* block = static_cast<Allocation*>(p) - 1;
         unlink(block);
@@ -219,8 +149,9 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
     }
     static ssize_t receive(libssh2_socket_t fd, void* buffer, size_t length, int flags, void** abstract) {
         auto* self = static_cast<Impl*>(*abstract);
-        if (self->closed)
+        if (self->closed) {
             return -ECONNRESET;
+        }
         const ssize_t n = ::recv(fd, buffer, length, flags);
         if (n > 0) {
             ++self->epoch;
@@ -228,8 +159,9 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
             return n;
         }
         const int error = n == 0 ? 0 : errno;
-        if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR)
+        if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) {
             return -EAGAIN;
+        }
         self->peerClosed = error == 0 || error == ECONNRESET;
         self->active = false;
         ++self->epoch;
@@ -238,17 +170,20 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
     static ssize_t transmit(libssh2_socket_t fd, const void* buffer, size_t length, int flags,
                             void** abstract) {
         auto* self = static_cast<Impl*>(*abstract);
-        if (self->closed)
+        if (self->closed) {
             return -ECONNRESET;
+        }
         const ssize_t n = ::send(fd, buffer, length, flags | MSG_NOSIGNAL);
         if (n >= 0) {
-            if (n > 0)
+            if (n > 0) {
                 ++self->epoch;
+            }
             return n;
         }
         const int error = errno;
-        if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR)
+        if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) {
             return -EAGAIN;
+        }
         self->peerClosed = error == EPIPE || error == ECONNRESET;
         self->active = false;
         ++self->epoch;
@@ -258,8 +193,9 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
     void wakeAll() {
         std::vector<Waiter> woken;
         woken.swap(waiters);
-        for (auto& w : woken)
+        for (auto& w : woken) {
             w.core->resume(w.handle);
+        }
     }
 
     void arm(int directions) {
@@ -309,8 +245,9 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
                 return;
             }
             impl.waiters.push_back({std::move(core), h});
-            if (directions == progressOnly)
+            if (directions == progressOnly) {
                 return;
+            }
             impl.arm(directions);
         }
         void await_resume() const noexcept {}
@@ -329,23 +266,27 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
         opening = false;
         std::vector<Waiter> woken;
         woken.swap(openWaiters);
-        for (auto& w : woken)
+        for (auto& w : woken) {
             w.core->resume(w.handle);
+        }
     }
 
     SSHError closedError() const {
-        if (closeReason == SSHError::Kind::timedOut)
+        if (closeReason == SSHError::Kind::timedOut) {
             return SSHError(SSHError::Kind::timedOut, 0, "the connection timed out");
+        }
         return SSHError(SSHError::Kind::closed, 0, "the connection was closed");
     }
     // A channel closed by its owner stops every operation on it at its next step, but for one
     // that only awaits a file's last answers (`finishing`): that file's close is already sent.
     void checkOpen(const SFTPChannel::State* channel = nullptr, bool finishing = false) const {
-        if (closed)
+        if (closed) {
             throw closedError();
-        if (channel && (channel->shutDown || (channel->closing && !finishing)))
+        }
+        if (channel && (channel->shutDown || (channel->closing && !finishing))) {
             throw SSHError(SSHError::Kind::transport, LIBSSH2_ERROR_CHANNEL_CLOSED,
                            "the SFTP channel was closed");
+        }
     }
 
     // Calls `call` (one libssh2 function) until it no longer answers "would block", waiting in
@@ -376,10 +317,12 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
                 sender = 0;
                 moved = true;
             }
-            if (moved)
+            if (moved) {
                 wakeAll();
-            if (rc != LIBSSH2_ERROR_EAGAIN)
+            }
+            if (rc != LIBSSH2_ERROR_EAGAIN) {
                 co_return rc;
+            }
             // Bytes moved but the call is not done: libssh2 may have more to do with what it has
             // read without the socket becoming ready again, so go round once more (behind the
             // operations just woken). A half-sent packet waits for room to write alone: nothing on
@@ -403,45 +346,55 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
         long failedWith = 0;
         const auto driven = co_await attempt(drive(
             [&] {
-                if (s.broken)
+                if (s.broken) {
                     return 0L;
+                }
                 const long moved = ssh::pump(session, s);
-                if (moved < 0)
+                if (moved < 0) {
                     failedWith = moved;
-                if (ready())
+                }
+                if (ready()) {
                     return 0L;
+                }
                 return moved < 0 ? moved : s.broken ? 0L : long(LIBSSH2_ERROR_EAGAIN);
             },
             &s, finishing));
         if (failedWith < 0) {
             auto failed = failure(failedWith, what);
-            if (failed.kind() == SSHError::Kind::transport || failed.kind() == SSHError::Kind::peerClosed)
+            if (failed.kind() == SSHError::Kind::transport || failed.kind() == SSHError::Kind::peerClosed) {
                 s.fail(failed);
-            if (!ready())
+            }
+            if (!ready()) {
                 throw failed;
+            }
         }
-        if (ready())
+        if (ready()) {
             co_return;
+        }
         driven.value();
-        if (s.broken)
+        if (s.broken) {
             throw SSHError(s.broken->kind(), s.broken->code(), what + ": " + s.broken->what());
+        }
     }
 
     SSHError failure(long rc, const std::string& what) {
-        if (closed)
+        if (closed) {
             return closedError();
+        }
         char* text = nullptr;
         int length = 0;
         libssh2_session_last_error(session, &text, &length, 0);
         std::string detail = text ? std::string(text, std::size_t(length)) : std::string();
         const int code = int(rc);
-        if (code == LIBSSH2_ERROR_AUTHENTICATION_FAILED)
+        if (code == LIBSSH2_ERROR_AUTHENTICATION_FAILED) {
             return SSHError(SSHError::Kind::authentication, code, what + ": " + detail);
-        if (isTransportCode(code)) {
+        }
+        if (ssh::isTransportCode(code)) {
             active = false;
-            if (peerClosed)
+            if (peerClosed) {
                 return SSHError(SSHError::Kind::peerClosed, code,
                                 what + ": the server closed the connection");
+            }
             return SSHError(SSHError::Kind::transport, code, what + ": " + detail);
         }
         return SSHError(SSHError::Kind::other, code, what + ": " + detail);
@@ -465,14 +418,16 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
         (void)asked;
         endTurn();
         // A refusal is an answer too; a teardown meanwhile has freed the channel with the rest.
-        if (opened && !closed)
+        if (opened && !closed) {
             (void)co_await attempt(drive([&] { return long(libssh2_channel_free(opened)); }));
+        }
     }
 
     // Closes the socket and lets go of libssh2's state; every waiting operation then fails.
     void teardown(SSHError::Kind reason) {
-        if (tornDown)
+        if (tornDown) {
             return;
+        }
         tornDown = true;
         closed = true;
         closeReason = reason;
@@ -485,8 +440,9 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
             // The socket is gone: libssh2 only frees from here on (its sends fail at once).
             for (auto& channel : channels) {
                 channel->active = false;
-                if (channel->shutDown)
+                if (channel->shutDown) {
                     continue;
+                }
                 // Freed with the session below.
                 channel->shutDown = true;
                 channel->fail(closedError());
@@ -504,7 +460,7 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
 
 SSHSession::SSHSession(IoThread& io)
     : impl_(std::make_shared<Impl>(io)) {
-    initLibrary();
+    ssh::initLibrary();
 }
 
 SSHSession::~SSHSession() {
@@ -531,10 +487,11 @@ Async<SSHHostKey> SSHSession::handshake(std::string host, std::int64_t port) {
 
             impl->session =
                 libssh2_session_init_ex(&Impl::allocate, &Impl::release, &Impl::reallocate, impl.get());
-            if (!impl->session)
+            if (!impl->session) {
                 throw SSHError(SSHError::Kind::other, 0, "could not start an SSH session");
+            }
             libssh2_session_set_blocking(impl->session, 0);
-            preferAlgorithms(impl->session);
+            ssh::preferAlgorithms(impl->session);
 #if LIBSSH2_VERSION_NUM >= 0x010b01
             libssh2_session_callback_set2(impl->session, LIBSSH2_CALLBACK_RECV,
                                           reinterpret_cast<libssh2_cb_generic*>(&Impl::receive));
@@ -580,8 +537,9 @@ Async<void> SSHSession::authenticatePassword(std::string username, std::string p
                                                          unsigned(username.size()), password.data(),
                                                          unsigned(password.size()), nullptr));
             });
-            if (rc != 0)
+            if (rc != 0) {
                 throw impl->failure(rc, "SSH authentication failed");
+            }
         });
 }
 
@@ -608,8 +566,9 @@ Async<std::shared_ptr<SFTPChannel>> SSHSession::openSFTP() {
             throw;
         }
         impl->endTurn();
-        if (!opened)
+        if (!opened) {
             throw impl->failure(rc, sftpStartFailed);
+        }
         auto channel = std::make_shared<SFTPChannel>(impl, opened);
         auto& state = *channel->state_;
         std::exception_ptr failure;
@@ -617,24 +576,27 @@ Async<std::shared_ptr<SFTPChannel>> SSHSession::openSFTP() {
             rc = co_await impl->drive(
                 [&] { return long(libssh2_channel_process_startup(opened, "subsystem", 9, "sftp", 4)); },
                 &state);
-            if (rc == 0)
+            if (rc == 0) {
                 rc = co_await impl->drive(
                     [&] {
                         return long(libssh2_channel_handle_extended_data2(
                             opened, LIBSSH2_CHANNEL_EXTENDED_DATA_IGNORE));
                     },
                     &state);
-            if (rc != 0)
+            }
+            if (rc != 0) {
                 throw impl->failure(rc, sftpStartFailed);
+            }
             // The version exchange is the one answer without a request id of its own.
             sftp::appendInit(state.out);
             state.requests[0] = {};
             co_await impl->converse(
                 state, [&] { return state.answered(0); }, sftpStartFailed);
             const auto version = state.take(0);
-            if (version->type != sftp::version || version->status < 3)
+            if (version->type != sftp::version || version->status < 3) {
                 throw SSHError(SSHError::Kind::sftpProtocol, 0,
                                std::string(sftpStartFailed) + ": the server does not speak SFTP version 3");
+            }
         } catch (...) {
             failure = std::current_exception();
         }
@@ -689,16 +651,18 @@ void SSHSession::endUnansweredChannels(std::chrono::nanoseconds step, std::chron
                 continue;
             }
             s.unanswered += step;
-            if (s.unanswered < limit)
+            if (s.unanswered < limit) {
                 continue;
+            }
             const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
             s.fail(SSHError(SSHError::Kind::serverFault, 0,
                             "the server left SFTP requests unanswered for " + std::to_string(seconds) +
                                 " seconds"));
             ended = true;
         }
-        if (ended)
+        if (ended) {
             impl->wakeAll();
+        }
     });
 }
 
