@@ -29,8 +29,9 @@ using enum UploadItemStatus;
 namespace {
 
 PhotoLedgerWriter::Apply ledgerApply(const PhotoUploadDependencies& dependencies) {
-    if (!dependencies.ledger)
+    if (!dependencies.ledger) {
         return nullptr;
+    }
     return [store = dependencies.ledger->store](std::vector<UploadLedgerChange> changes) {
         return store->apply(std::move(changes));
     };
@@ -112,7 +113,7 @@ PhotoUploadManager::PhotoUploadManager(UploadStateStore store, PhotoUploadDepend
 
 PhotoUploadManager::~PhotoUploadManager() = default;
 
-// MARK: - What the parts ask
+// ---- What the parts ask ----
 
 Async<UploadAccount> PhotoUploadManager::signedInAccount() {
     auto account = co_await requireAccountToManage();
@@ -131,13 +132,15 @@ void PhotoUploadManager::beginBatch(const std::optional<std::string>& id) {
 }
 
 void PhotoUploadManager::entriesRemoved() {
-    if (currentAccountId_)
+    if (currentAccountId_) {
         pruneUnconfirmed(*currentAccountId_);
+    }
 }
 
 void PhotoUploadManager::preflightAnswered(const VideoPreflightResult& result) {
-    if (preflightListener_)
+    if (preflightListener_) {
         preflightListener_(result);
+    }
 }
 
 void PhotoUploadManager::changed() {
@@ -146,14 +149,16 @@ void PhotoUploadManager::changed() {
 }
 
 Async<void> PhotoUploadManager::admitConnect(std::string endpoint) {
-    if (!currentAccountId_)
+    if (!currentAccountId_) {
         throw UploadFailure("Sign in before starting an upload");
+    }
     co_await lease_.hold(UploadStateStore::uploadScope(*currentAccountId_, endpoint));
 }
 
 std::optional<std::string> PhotoUploadManager::startRefusal() const {
-    if (!adds_.blocked())
+    if (!adds_.blocked()) {
         return std::nullopt;
+    }
     return message_.value_or("Resolve the preflight issue first");
 }
 
@@ -168,8 +173,9 @@ void PhotoUploadManager::keepFailure(const std::exception_ptr& failure, const st
 }
 
 void PhotoUploadManager::unrecordedChanged() {
-    if (run_.phase() == UploadPhase::completed)
+    if (run_.phase() == UploadPhase::completed) {
         describeFinishedBatch();
+    }
     publishSnapshot();
     // A save of the queue that failed with the ledger's write gets its next chance.
     saves_.schedule();
@@ -179,7 +185,7 @@ std::string PhotoUploadManager::now() const {
     return ISO8601Timestamp::string(wallClock_());
 }
 
-// MARK: - The snapshot
+// ---- The snapshot ----
 
 const PhotoQueueView& PhotoUploadManager::view() const {
     // Asked per item rather than copied whole: only a delivered photo without an acknowledgement
@@ -212,25 +218,29 @@ UploadQueueState PhotoUploadManager::snapshot() const {
 }
 
 void PhotoUploadManager::publishSnapshot() {
-    if (listeners_.empty())
+    if (listeners_.empty()) {
         return;
+    }
     // Shared with the listeners, never changed: one that keeps it (the hub) takes no copy.
     const auto state = std::make_shared<const UploadQueueState>(snapshot());
     auto listeners = listeners_;
-    for (auto& [id, listener] : listeners)
+    for (auto& [id, listener] : listeners) {
         listener(state);
+    }
 }
 
 void PhotoUploadManager::publishSnapshot(const UploadQueueState& state) {
-    if (listeners_.empty())
+    if (listeners_.empty()) {
         return;
+    }
     // A listener may be removed while it is told; tell the ones registered now.
     auto listeners = listeners_;
-    for (auto& [id, listener] : listeners)
+    for (auto& [id, listener] : listeners) {
         listener(state);
+    }
 }
 
-// MARK: - Listeners and simple reads
+// ---- Listeners and simple reads ----
 
 Async<std::string> PhotoUploadManager::addListener(UploadQueueListener listener) {
     return isolated(
@@ -277,12 +287,15 @@ Async<std::optional<std::string>> PhotoUploadManager::localPath(std::string id) 
 Async<std::map<std::string, std::string>> PhotoUploadManager::localPaths(std::vector<std::string> ids) {
     return isolated([self = shared_from_this(), ids]() -> Async<std::map<std::string, std::string>> {
         std::map<std::string, std::string> paths;
-        if (!self->currentAccountId_)
+        if (!self->currentAccountId_) {
             co_return paths;
+        }
         const std::set<std::string> wanted(ids.begin(), ids.end());
-        for (const auto& task : self->tasks_)
-            if (task.accountId() == *self->currentAccountId_ && wanted.contains(task.id()))
+        for (const auto& task : self->tasks_) {
+            if (task.accountId() == *self->currentAccountId_ && wanted.contains(task.id())) {
                 paths.emplace(task.id(), task.path());
+            }
+        }
         co_return paths;
     });
 }
@@ -291,7 +304,7 @@ Async<int> PhotoUploadManager::storedSetting() {
     return isolated([self = shared_from_this()]() -> Async<int> { co_return self->transfers_.limit(); });
 }
 
-// MARK: - Concurrency
+// ---- Concurrency ----
 
 Async<int> PhotoUploadManager::setConcurrency(int wanted) {
     return isolated(&PhotoUploadManager::setConcurrencyOnStrand, wanted);
@@ -300,170 +313,26 @@ Async<int> PhotoUploadManager::setConcurrency(int wanted) {
 int PhotoUploadManager::setConcurrencyOnStrand(int wanted) {
     const int previous = transfers_.limit();
     const int value = transfers_.setLimit(wanted);
-    if (value == previous)
+    if (value == previous) {
         return value;
+    }
     logger_->info("changed upload concurrency",
                   {{"event", "upload.concurrency.changed"},
                    {"upload", LogFields{{"previous", previous}, {"concurrency", value}}}});
     connection_.resize();
-    if (run_.phase() == UploadPhase::running && !run_.paused() && connection_.isConnected())
+    if (run_.phase() == UploadPhase::running && !run_.paused() && connection_.isConnected()) {
         fillSlots();
+    }
     return value;
 }
 
-// MARK: - Restoring and following the account
-
-Async<UploadQueueState> PhotoUploadManager::restore() {
-    return isolated(&PhotoUploadManager::restoreOnStrand);
-}
-
-Async<UploadQueueState> PhotoUploadManager::restoreOnStrand() {
-    const auto account = co_await requireAccountToManage();
-    PortableUploadState stored = co_await PhotoQueueFile::read(store_);
-    PhotoQueueRestore::settleProgress(stored.tasks);
-    // A review can begin while the store is read (an add right after sign-in): its batch and the
-    // tasks it made are newer than anything stored, so they stay beside the restored ones.
-    const bool reviewStarted = adds_.reviewing();
-    tasks_.restore(std::move(stored.tasks), reviewStarted);
-    if (!reviewStarted) {
-        currentBatchId_ = stored.currentBatchId;
-        run_.setPaused(stored.paused);
-    }
-    connection_.setKnownHosts(stored.knownHosts);
-    migratedFrom_ = stored.migratedFrom;
-    currentAccountId_ = account.id;
-    PhotoQueueFile::pruneHistory(tasks_, wallClock_());
-
-    int restarted = PhotoQueueRestore::restart(
-        tasks_.items(), [this](const StoredUploadTask& task) { return inBatch(task); }, run_.paused());
-    restarted -=
-        co_await acks_.reconcile(account.id, [this](const StoredUploadTask& task) { return inBatch(task); });
-    // After the ledger's word: a reviewed task it knows as delivered is no longer waiting.
-    const bool anyReady = std::any_of(tasks_.begin(), tasks_.end(), [&](const StoredUploadTask& task) {
-        return inBatch(task) && task.status() == ready;
-    });
-    run_.setPhase(
-        PhotoQueueRestore::phaseAfter(anyReady, restarted, run_.paused(), currentBatchId_.has_value()));
-
-    restoredFor_ = account.id;
-    pruneUnconfirmed(account.id);
-    changed();
-    co_return snapshot();
-}
-
-Async<UploadQueueState> PhotoUploadManager::restoreAndResume() {
-    auto restored = co_await attempt(restoreOnStrand());
-    if (restored.ok())
-        co_return std::move(restored).value();
-    const auto account = co_await dependencies_.account();
-    if (account && !account->id.empty())
-        std::rethrow_exception(restored.error());
-    currentAccountId_.reset();
-    co_return snapshot();
-}
-
-Async<void> PhotoUploadManager::handleAuthChange() {
-    return isolated(&PhotoUploadManager::handleAuthChangeOnStrand);
-}
-
-Async<void> PhotoUploadManager::handleAuthChangeOnStrand() {
-    auto account = co_await dependencies_.account();
-    std::optional<std::string> signedIn;
-    if (account && !account->id.empty())
-        signedIn = account->id;
-    if (restoredFor_ && signedIn != restoredFor_) {
-        currentAccountId_ = restoredFor_;
-        co_await interruptBatch("Paused because this account signed out.");
-        co_await stopTransfers();
-        restoredFor_.reset();
-        currentAccountId_ = signedIn;
-        if (!signedIn) {
-            publishSnapshot();
-            co_return;
-        }
-    } else {
-        currentAccountId_ = signedIn;
-        if (!signedIn || restoredFor_) {
-            publishSnapshot();
-            co_return;
-        }
-    }
-    const auto restored = co_await restoreAndResume();
-    if (!restored.paused && restored.phase == UploadPhase::connecting)
-        co_await run_.resume();
-    publishSnapshot();
-}
-
-Async<UploadQueueState> PhotoUploadManager::resumeRestored() {
-    return isolated(&PhotoUploadManager::resumeRestoredOnStrand);
-}
-
-Async<UploadQueueState> PhotoUploadManager::resumeRestoredOnStrand() {
-    const auto first = snapshot();
-    if (!first.paused && (first.phase == UploadPhase::connecting || first.phase == UploadPhase::paused))
-        co_return co_await run_.resume();
-    co_return first;
-}
-
-Async<void> PhotoUploadManager::signOut() {
-    return isolated(&PhotoUploadManager::signOutOnStrand);
-}
-
-Async<void> PhotoUploadManager::signOutOnStrand() {
-    co_await interruptBatch("Paused because this account signed out.");
-    co_await stopTransfers();
-}
-
-Async<void> PhotoUploadManager::close(std::string) {
-    return isolated(&PhotoUploadManager::closeOnStrand);
-}
-
-Async<void> PhotoUploadManager::closeOnStrand() {
-    // No photo begins from here on: one begun while the queue is saved below would be written as
-    // still waiting though it may land meanwhile, and the next run would send it again.
-    closed_ = true;
-    co_await stopTransfers();
-    saves_.close();
-    run_.setPaused(true);
-    ledgerWriter_.close();
-    transfers_.cancelAll();
-    // A connect under way would go on after close returned; it is left at once.
-    co_await connection_.leaveConnect();
-    // The cancelled transfers end first: what they record on their way out is written below.
-    std::vector<Task<void>> stopping;
-    for (const auto& [id, running] : transfers_.running())
-        stopping.push_back(running);
-    for (const Task<void>& running : stopping) {
-        try {
-            co_await running;
-        } catch (...) {
-            // Cancelled or failed: either way it has ended, which is all close waits for here.
-        }
-    }
-    if (auto write = ledgerWriter_.writeLedgerNow())
-        co_await *write;
-    co_await releaseResources();
-    if (progressEmitTask_)
-        progressEmitTask_->cancel();
-    progressEmitTask_.reset();
-    listeners_.clear();
-    reviewReporter_->setListener({});
-    preflightListener_ = {};
-    // Nothing the manager started runs on after close: its wake-ups and background work are
-    // cancelled and awaited, and one asked for later never fires.
-    co_await confirmations_.shutdown();
-    co_await connection_.shutdown();
-    co_await detachedWork().shutdown();
-    co_await saves_.shutdown();
-    co_await ledgerWriter_.shutdown();
-}
-
-// MARK: - The account gate and lookups
+// ---- The account gate and lookups ----
 
 Async<UploadAccount> PhotoUploadManager::requireAccountToManage() {
     auto account = co_await dependencies_.account();
-    if (!account || account->id.empty())
+    if (!account || account->id.empty()) {
         throw UploadFailure("Sign in before managing uploads");
+    }
     co_return *account;
 }
 
@@ -474,8 +343,9 @@ bool PhotoUploadManager::inBatch(const StoredUploadTask& task) const {
 
 bool PhotoUploadManager::hasOpenTasks(const std::string& accountId,
                                       const std::set<std::string>& setAside) const {
-    if (!currentBatchId_)
+    if (!currentBatchId_) {
         return false;
+    }
     return std::any_of(tasks_.begin(), tasks_.end(), [&](const StoredUploadTask& task) {
         return task.batchIdView() == *currentBatchId_ && task.accountIdView() == accountId &&
                unfinishedStatuses().contains(task.status()) && !setAside.contains(task.id());
@@ -485,13 +355,15 @@ bool PhotoUploadManager::hasOpenTasks(const std::string& accountId,
 std::vector<std::reference_wrapper<const StoredUploadTask>> PhotoUploadManager::accountTasks() const {
     // Not copies: a large batch is walked several times in each review.
     std::vector<std::reference_wrapper<const StoredUploadTask>> out;
-    for (const auto& task : tasks_)
-        if (inBatch(task))
+    for (const auto& task : tasks_) {
+        if (inBatch(task)) {
             out.push_back(task);
+        }
+    }
     return out;
 }
 
-// MARK: - Adding photos and reviewing the batch
+// ---- Adding photos and reviewing the batch ----
 
 Async<UploadQueueState> PhotoUploadManager::prepare(std::vector<std::string> paths,
                                                     std::vector<std::string> replacing,
@@ -503,14 +375,15 @@ Async<UploadQueueState> PhotoUploadManager::prepare(std::vector<std::string> pat
     });
 }
 
-// MARK: - The ledger and the service's confirmation
+// ---- The ledger and the service's confirmation ----
 
 void PhotoUploadManager::pruneUnconfirmed(const std::string& accountId) {
-    if (restoredFor_ == accountId && currentAccountId_ == accountId)
+    if (restoredFor_ == accountId && currentAccountId_ == accountId) {
         acks_.retainUnconfirmed(accountId);
+    }
 }
 
-// MARK: - Start, pause, resume
+// ---- Start, pause, resume ----
 
 Async<void> PhotoUploadManager::connectAhead() {
     return isolated(&PhotoUploadManager::connectAheadOnStrand);
@@ -525,26 +398,30 @@ void PhotoUploadManager::connectAheadOnStrand() {
 }
 
 void PhotoUploadManager::reviewedLocally() {
-    if (!aheadWanted_)
+    if (!aheadWanted_) {
         return;
+    }
     aheadWanted_ = false;
     // Only where the start would connect at once: a paused run takes no connection until a start
     // unpauses it, a blocked one is refused its start, and one under way is connected already.
-    if (closed_ || !currentAccountId_ || run_.paused() || run_.active() || adds_.blocked())
+    if (closed_ || !currentAccountId_ || run_.paused() || run_.active() || adds_.blocked()) {
         return;
+    }
     // An add whose files the queue or this computer's ledger all knew sends nothing: that is known
     // before the service is asked, and no connection is set up for it.
     const auto batch = accountTasks();
     if (std::none_of(batch.begin(), batch.end(),
-                     [](const StoredUploadTask& task) { return task.status() == ready; }))
+                     [](const StoredUploadTask& task) { return task.status() == ready; })) {
         return;
+    }
     connection_.connectAhead();
 }
 
 Async<void> PhotoUploadManager::releaseAheadOnStrand() {
     aheadWanted_ = false;
-    if (!connection_.heldAhead() || run_.active())
+    if (!connection_.heldAhead() || run_.active()) {
         co_return;
+    }
     // No batch took it up: let go as a finished batch lets go of its connection, the lease with it.
     co_await connection_.leaveConnect();
     co_await releaseResources();
@@ -569,30 +446,35 @@ Async<void> PhotoUploadManager::interruptBatch(std::string message) {
     run_.setPaused(true);
     bool any = false;
     for (auto& task : tasks_) {
-        if (!inBatch(task))
+        if (!inBatch(task)) {
             continue;
+        }
         any = true;
-        if (!PhotoItemCommands::isInterruptible(task.status()))
+        if (!PhotoItemCommands::isInterruptible(task.status())) {
             continue;
+        }
         transfers_.cancel(task.id());
         PhotoItemCommands::interrupt(task, message);
     }
     run_.setPhase(any ? UploadPhase::paused : UploadPhase::idle);
     co_await releaseResources();
-    if (auto write = ledgerWriter_.writeLedgerNow())
+    if (auto write = ledgerWriter_.writeLedgerNow()) {
         co_await *write;
+    }
     changed();
 }
 
 Async<void> PhotoUploadManager::stopTransfers() {
     saves_.cancelScheduled();
-    if (auto write = ledgerWriter_.writeLedgerNow())
+    if (auto write = ledgerWriter_.writeLedgerNow()) {
         co_await *write;
-    if (auto save = saves_.saveNow())
+    }
+    if (auto save = saves_.saveNow()) {
         co_await save;
+    }
 }
 
-// MARK: - Sending
+// ---- Sending ----
 
 Task<void> PhotoUploadManager::carryTransfers(std::string id) {
     return detached([self = shared_from_this(), id]() -> Async<void> {
@@ -606,12 +488,14 @@ Task<void> PhotoUploadManager::carryTransfers(std::string id) {
 std::function<void(std::function<void()>)> PhotoUploadManager::strandPoster() {
     // The transport tells of progress and of the hand-over on its own threads.
     return [weak = weak_from_this()](std::function<void()> step) {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->detached([weak, step = std::move(step)]() -> Async<void> {
-                if (auto self = weak.lock())
+                if (auto self = weak.lock()) {
                     step();
+                }
                 co_return;
             });
+        }
     };
 }
 
@@ -628,19 +512,22 @@ void PhotoUploadManager::leaseLost() {
     // its way whole writes nothing more; it is let land and recorded before the connection goes.
     std::vector<Task<void>> landing;
     for (const auto& [id, running] : transfers_.running()) {
-        if (running.isCurrent())
+        if (running.isCurrent()) {
             continue;
-        if (transfers_.isHandedOver(id))
+        }
+        if (transfers_.isHandedOver(id)) {
             landing.push_back(running);
-        else
+        } else {
             running.cancel();
+        }
     }
     run_.setPhase(UploadPhase::pausing);
     // Forget the lease without touching its directory, which now belongs to the other holder.
     lease_.forget();
     detached([self = shared_from_this(), landing = std::move(landing)]() -> Async<void> {
-        for (const auto& transfer : landing)
+        for (const auto& transfer : landing) {
             (void)co_await attempt(transfer);
+        }
         co_await self->releaseResources();
     });
     changed();
@@ -654,8 +541,9 @@ void PhotoUploadManager::leaseLost() {
 // a second (a quarter of a second at 5,000 photos). A batch that waits on a slow link then costs
 // no more each second for being longer, up to 10,000 photos.
 void PhotoUploadManager::publishSoon() {
-    if (progressEmitTask_)
+    if (progressEmitTask_) {
         return;
+    }
     const auto interval =
         std::clamp<Clock::Duration>(std::chrono::microseconds(50 * std::int64_t(tasks_.size())),
                                     std::chrono::milliseconds(100), std::chrono::milliseconds(500));
@@ -665,8 +553,7 @@ void PhotoUploadManager::publishSoon() {
     });
 }
 
-// MARK: - Finishing a batch
-// MARK: - Finishing a batch
+// ---- Finishing a batch ----
 
 void PhotoUploadManager::finishBatch() {
     const auto batch = accountTasks();
@@ -676,11 +563,13 @@ void PhotoUploadManager::finishBatch() {
     }
     for (const StoredUploadTask& task : batch) {
         const auto status = task.status();
-        if (status == ready || status == queued || status == uploading)
+        if (status == ready || status == queued || status == uploading) {
             return;
+        }
     }
-    if (run_.phase() == UploadPhase::completed || settling_)
+    if (run_.phase() == UploadPhase::completed || settling_) {
         return;
+    }
     if (confirmations_.isBusy() || ledgerWriter_.isBusy()) {
         settling_ = true;
         detached([self = shared_from_this()]() -> Async<void> { co_await self->settle(); });
@@ -718,8 +607,9 @@ Async<void> PhotoUploadManager::settle() {
         }
     }
     settling_ = false;
-    if (!run_.paused())
+    if (!run_.paused()) {
         finishBatch();
+    }
 }
 
 void PhotoUploadManager::describeFinishedBatch() {
@@ -727,14 +617,14 @@ void PhotoUploadManager::describeFinishedBatch() {
         PhotoBatchSummary::of(accountTasks(), acks_.unconfirmed(), ledgerWriter_.unrecordedPaths()).message();
 }
 
-// MARK: - The upload lease and the connection's resources
+// ---- The upload lease and the connection's resources ----
 
 Async<void> PhotoUploadManager::releaseResources() {
     co_await connection_.release();
     lease_.release();
 }
 
-// MARK: - The user's commands on photos and groups
+// ---- The user's commands on photos and groups ----
 
 Async<UploadQueueState> PhotoUploadManager::cancel(std::string id) {
     return isolated(
