@@ -1,5 +1,6 @@
 #include "testing/qt/MainThreadWatchdog.h"
 
+#include <algorithm>
 #include <fstream>
 #include <unistd.h>
 
@@ -36,6 +37,17 @@ MainThreadWatchdog::MainThreadWatchdog()
     // The run delay is read by the main thread itself as it ticks, so that what it waited for a
     // processor since is known exactly however late the monitor looks.
     QObject::connect(&timer_, &QTimer::timeout, [this, noted] {
+        const std::int64_t now = nowMicroseconds();
+        std::int64_t gap = now - lastTick_.load();
+        std::int64_t running = -1;
+        if (const auto times = schedule(); times && lastDelay_.load() >= 0) {
+            gap -= times->waiting - lastDelay_.load();
+            running = times->running - lastRunning_.load();
+        }
+        if (gap > longest_.load()) {
+            longest_ = gap;
+            longestRunning_ = running;
+        }
         noted();
         lastTick_ = nowMicroseconds();
     });
@@ -57,10 +69,17 @@ MainThreadWatchdog::MainThreadWatchdog()
                 gap -= now->waiting - delayAtTick;
                 running = now->running - runningAtTick;
             }
-            // Only this thread writes the longest gap, so the two are stored together.
-            if (gap > longest_.load()) {
-                longest_ = gap;
-                longestRunning_ = running;
+            {
+                const std::lock_guard lock(ongoingMutex_);
+                if (ongoingTick_ != tick) {
+                    ongoingTick_ = tick;
+                    ongoing_ = 0;
+                    ongoingRunning_ = -1;
+                }
+                if (gap > ongoing_) {
+                    ongoing_ = gap;
+                    ongoingRunning_ = running;
+                }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -73,13 +92,28 @@ MainThreadWatchdog::~MainThreadWatchdog() {
 }
 
 std::chrono::milliseconds MainThreadWatchdog::longestBlock() const {
-    const auto longest =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(longest_.load()));
-    return longest > tick ? longest - tick : std::chrono::milliseconds(0);
+    std::int64_t longest = longest_.load();
+    {
+        // A block still under way, as far as the monitor has seen it.
+        const std::lock_guard lock(ongoingMutex_);
+        if (ongoingTick_ == lastTick_.load()) {
+            longest = std::max(longest, ongoing_);
+        }
+    }
+    const auto block =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(longest));
+    return block > tick ? block - tick : std::chrono::milliseconds(0);
 }
 
 std::optional<std::chrono::milliseconds> MainThreadWatchdog::longestBlockOnProcessor() const {
-    const std::int64_t running = longestRunning_.load();
+    std::int64_t longest = longest_.load();
+    std::int64_t running = longestRunning_.load();
+    {
+        const std::lock_guard lock(ongoingMutex_);
+        if (ongoingTick_ == lastTick_.load() && ongoing_ > longest) {
+            running = ongoingRunning_;
+        }
+    }
     if (running < 0) {
         return std::nullopt;
     }

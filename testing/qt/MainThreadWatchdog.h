@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -12,10 +13,10 @@ namespace korvane::testing {
 
 // How long the main thread went without getting back to its event loop while the watchdog ran: a
 // timer on the main thread ticks every 10 ms, and a thread of its own notes the longest time
-// since the last tick, so a block is seen while it lasts, not only once it ends. The time the main
-// thread spent ready but waiting for a processor (its run delay, as the kernel counts it) is left
-// out: on a machine busy with other work that is the machine's load, not the program's block.
-// Made and read on the main thread.
+// since the last tick, so a block is seen while it lasts, not only once it ends (the tick after it
+// then measures it whole). The time the main thread spent ready but waiting for a processor (its
+// run delay, as the kernel counts it) is left out: on a machine busy with other work that is the
+// machine's load, not the program's block. Made and read on the main thread.
 class MainThreadWatchdog {
 public:
     MainThreadWatchdog();
@@ -46,8 +47,17 @@ private:
     std::atomic<std::int64_t> lastTick_;
     std::atomic<std::int64_t> lastDelay_{-1};   // at the last tick; -1 where the kernel does not tell
     std::atomic<std::int64_t> lastRunning_{-1}; // at the last tick, likewise
+    // The longest gap between two ticks, measured as the later tick ran: the thread is on a
+    // processor then, so the kernel has counted all of its wait for one.
     std::atomic<std::int64_t> longest_{0};
     std::atomic<std::int64_t> longestRunning_{-1}; // in the longest gap, likewise
+    // The gap since the last tick as the monitor sees it, while it lasts. A wait for a processor
+    // under way is not counted by the kernel until the thread runs again, so this is an upper
+    // bound, kept only until the next tick measures the gap whole.
+    mutable std::mutex ongoingMutex_;
+    std::int64_t ongoingTick_ = -1;
+    std::int64_t ongoing_ = 0;
+    std::int64_t ongoingRunning_ = -1;
     std::atomic<bool> stopping_{false};
     std::thread monitor_;
 };
