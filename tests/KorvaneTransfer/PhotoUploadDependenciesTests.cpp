@@ -1,7 +1,7 @@
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneSFTP/connection/SFTPConnection.h"
-#include "KorvaneTransfer/dependencies/Locked.h"
+#include "Concurrency/Locked.h"
 #include "KorvaneTransfer/dependencies/PhotoUploadDependencies.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 

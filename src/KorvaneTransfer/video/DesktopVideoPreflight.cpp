@@ -4,7 +4,7 @@
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/TaskGroup.h"
 #include "KorvaneHome/text/WhiteSpace.h"
-#include "KorvaneTransfer/dependencies/Locked.h"
+#include "Concurrency/Locked.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorvaneTransfer/dependencies/Locked.h"
+#include "Concurrency/Locked.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
 
 #include <functional>

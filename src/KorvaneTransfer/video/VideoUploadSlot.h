@@ -5,7 +5,7 @@
 #include "Concurrency/Executor.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/TaskScope.h"
-#include "KorvaneTransfer/dependencies/Locked.h"
+#include "Concurrency/Locked.h"
 #include "KorvaneTransfer/video/VideoTransferHooks.h"
 
 #include <cstdint>
