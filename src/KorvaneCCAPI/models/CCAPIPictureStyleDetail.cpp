@@ -1,5 +1,7 @@
 #include "KorvaneCCAPI/models/CCAPIPictureStyleDetail.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 namespace {
 
@@ -89,19 +91,28 @@ OrderedJSON CCAPIPictureStyleParameterRanges::encodeJSON() const {
     return writer.take();
 }
 
+namespace {
+
+constexpr auto pictureStyleDetailFields = CCAPIFieldTable<CCAPIPictureStyleDetail>("CCAPIPictureStyleDetail")
+                                              .required("value", &CCAPIPictureStyleDetail::value)
+                                              .optional("ability", &CCAPIPictureStyleDetail::ability);
+
+constexpr auto pictureStyleDefaultsFields =
+    CCAPIFieldTable<CCAPIPictureStyleDefaults>("CCAPIPictureStyleDefaults")
+        .optional("value", &CCAPIPictureStyleDefaults::value);
+
+} // namespace
+
 CCAPIPictureStyleDetail CCAPIPictureStyleDetail::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIPictureStyleDetail");
-    return {RecordCoding::required<CCAPIPictureStyleParameters>(m, "value"),
-            RecordCoding::optional<CCAPIPictureStyleParameterRanges>(m, "ability")};
+    return pictureStyleDetailFields.decode(json);
 }
 
 OrderedJSON CCAPIPictureStyleDetail::encodeJSON() const {
-    return CCAPIObjectWriter().put("value", value).putIfPresent("ability", ability).take();
+    return pictureStyleDetailFields.encode(*this);
 }
 
 CCAPIPictureStyleDefaults CCAPIPictureStyleDefaults::decodeJSON(const JSONValue& json) {
-    return {RecordCoding::optional<CCAPIPictureStyleParameters>(
-        RecordCoding::object(json, "CCAPIPictureStyleDefaults"), "value")};
+    return pictureStyleDefaultsFields.decode(json);
 }
 
 } // namespace korvane
