@@ -91,6 +91,9 @@ bool isTooLarge(const URLError& error) {
                        ? CCAPILogText::streamingFailed(method, url, "URLError", code, error->what())
                        : CCAPILogText::sendFailed(method, url, "URLError", code, error->what());
         });
+        // Written like the transport's own cancelled code, but the work was cancelled, not
+        // the camera lost: the cancellation goes on as it came.
+        std::rethrow_exception(failure);
     } else if (const auto* error = findError<std::exception>(failure)) {
         CCAPILog::error(Category::transport, [&] {
             return word == "bytes" ? CCAPILogText::streamingFailed(method, url, "error", 0, error->what())
@@ -256,6 +259,8 @@ Async<CCAPIAnswer> CCAPIClient::performOnStrand(HTTPRequest request, CCAPIHTTPMe
             HTTPData data = co_await http_.data(std::move(send));
             answer = CCAPIAnswer{std::move(data.head), std::move(data.body)};
         } catch (...) {
+            // Kept, not handled here: a send cut before its answer is sent again, and any other
+            // failure, cancellation included, goes to failTransport, which passes cancellation on.
             failure = std::current_exception();
         }
         if (!failure || sends >= maximumSends || !cutBeforeAnswer(failure)) {
@@ -406,6 +411,7 @@ Async<CCAPIStreamedAnswer> CCAPIClient::streamOnStrand(Built built) {
         try {
             response = std::make_unique<HTTPResponse>(co_await http_.send(std::move(send)));
         } catch (...) {
+            // As in performOnStrand: kept for a resend or for failTransport.
             failure = std::current_exception();
         }
         if (!failure || sends >= maximumSends || !cutBeforeAnswer(failure)) {
@@ -435,7 +441,12 @@ Async<std::string> CCAPIClient::errorBody(CCAPIStreamedAnswer& answer) {
             read.append(*chunk, 0, std::min(chunk->size(), errorBodyLimit - read.size()));
         }
     } catch (...) {
+        // What was read before a failure still says why the camera refused; a cancelled read
+        // ends the caller's work instead.
         failure = std::current_exception();
+    }
+    if (failure && isCancellation(failure)) {
+        std::rethrow_exception(failure);
     }
     if (failure) {
         CCAPILog::debug(Category::transport, [&] {
@@ -491,6 +502,7 @@ Async<void> CCAPIClient::download(std::string path, std::vector<CCAPIQueryItem> 
         }
         writeAll(fd, piece, destination);
     } catch (...) {
+        // Only to close the file before any failure, cancellation included, goes on as it came.
         failure = std::current_exception();
     }
     ::close(fd);
