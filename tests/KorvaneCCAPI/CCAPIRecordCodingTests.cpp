@@ -127,6 +127,15 @@ Member record(std::string_view key, Presence presence, std::string_view type, st
             "Expected to decode " + std::string(type) + " from an object"};
 }
 
+// A record whose members are all texts the camera may leave out.
+std::vector<Member> optionalTexts(std::initializer_list<std::string_view> keys) {
+    std::vector<Member> members;
+    for (std::string_view key : keys) {
+        members.push_back(text(key, may));
+    }
+    return members;
+}
+
 struct RecordCase {
     std::string type;
     std::function<void(const JSONValue&)> decode;
@@ -178,20 +187,17 @@ const std::vector<RecordCase>& records() {
         roundTrip<CCAPICardFormat>("CCAPICardFormat", {text("name", must)}),
         roundTrip<CCAPICommSetting>(
             "CCAPICommSetting",
-            {text("lantype", may), text("ssid", may), text("method", may), text("channel", may),
-             text("authentication", may), text("encryption", may), text("keyindex", may),
-             text("password", may), text("ipv4_ipaddressset", may), text("ipv4_ipaddress", may),
-             text("ipv4_subnetmask", may), text("ipv4_gateway", may), text("ipv6_useipv6", may),
-             text("ipv6_manual_setting", may), text("ipv6_manual_address", may),
-             text("ipv6_prefixlength", may), text("ipv6_gateway", may)}),
+            optionalTexts({"lantype", "ssid", "method", "channel", "authentication", "encryption", "keyindex",
+                           "password", "ipv4_ipaddressset", "ipv4_ipaddress", "ipv4_subnetmask",
+                           "ipv4_gateway", "ipv6_useipv6", "ipv6_manual_setting", "ipv6_manual_address",
+                           "ipv6_prefixlength", "ipv6_gateway"})),
         roundTrip<CCAPICommonName>("CCAPICommonName", {text("commonname", must)}),
         roundTrip<CCAPIConnectSetting>(
             "CCAPIConnectSetting",
-            {text("lantype", may), text("ssid", may), text("method", may), text("channel", may),
-             text("authentication", may), text("password", may), text("ipv4_ipaddressset", may),
-             text("ipv4_ipaddress", may), text("ipv4_subnetmask", may), text("ipv4_gateway", may),
-             text("ipv6_useipv6", may), text("ipv6_manual_setting", may), text("ipv6_manual_address", may),
-             text("ipv6_prefixlength", may), text("ipv6_gateway", may)}),
+            optionalTexts({"lantype", "ssid", "method", "channel", "authentication", "password",
+                           "ipv4_ipaddressset", "ipv4_ipaddress", "ipv4_subnetmask", "ipv4_gateway",
+                           "ipv6_useipv6", "ipv6_manual_setting", "ipv6_manual_address", "ipv6_prefixlength",
+                           "ipv6_gateway"})),
         roundTrip<CCAPIConnectionSetting>(
             "CCAPIConnectionSetting",
             {nested("commsetting", may, R"(["commsetting"])", "Expected to decode Array"),
@@ -353,26 +359,26 @@ const std::vector<RecordCase>& records() {
             {record("value", may, "CCAPIWhiteBalanceShift", R"({})"),
              record("ability", may, "CCAPIWhiteBalanceShiftAbility", R"({})")}),
         roundTrip<CCAPIWiFiConnectionAction>("CCAPIWiFiConnectionAction", {text("action", must)}),
-        roundTrip<CCAPIWiFiSetting>("CCAPIWiFiSetting", {text("ssid", may),
-                                                         text("method", may),
-                                                         text("channel", may),
-                                                         text("authentication", may),
-                                                         text("encryption", may),
-                                                         text("keyindex", may),
-                                                         text("password", may),
-                                                         text("ipaddressset", may),
-                                                         text("ipaddress", may),
-                                                         text("subnetmask", may),
-                                                         text("gateway", may),
-                                                         text("ipv4_ipaddressset", may),
-                                                         text("ipv4_ipaddress", may),
-                                                         text("ipv4_subnetmask", may),
-                                                         text("ipv4_gateway", may),
-                                                         text("ipv6_useipv6", may),
-                                                         text("ipv6_manual_setting", may),
-                                                         text("ipv6_manual_address", may),
-                                                         text("ipv6_prefixlength", may),
-                                                         text("ipv6_gateway", may)}),
+        roundTrip<CCAPIWiFiSetting>("CCAPIWiFiSetting", optionalTexts({"ssid",
+                                                                       "method",
+                                                                       "channel",
+                                                                       "authentication",
+                                                                       "encryption",
+                                                                       "keyindex",
+                                                                       "password",
+                                                                       "ipaddressset",
+                                                                       "ipaddress",
+                                                                       "subnetmask",
+                                                                       "gateway",
+                                                                       "ipv4_ipaddressset",
+                                                                       "ipv4_ipaddress",
+                                                                       "ipv4_subnetmask",
+                                                                       "ipv4_gateway",
+                                                                       "ipv6_useipv6",
+                                                                       "ipv6_manual_setting",
+                                                                       "ipv6_manual_address",
+                                                                       "ipv6_prefixlength",
+                                                                       "ipv6_gateway"})),
         roundTrip<CCAPIWiFiSettingList>("CCAPIWiFiSettingList",
                                         {record("wifisetting_set1", may, "CCAPIWiFiSetting", R"({})"),
                                          record("wifisetting_set2", may, "CCAPIWiFiSetting", R"({})"),
