@@ -27,7 +27,8 @@ public:
             try {
                 co_await piece;
             } catch (...) {
-                // The piece's own awaiters get its failure; the marker only says that it ended.
+                // The piece's failure, a cancellation too, is its own awaiters'; the marker only
+                // says that it ended (nothing cancels the marker itself).
             }
         });
         return piece;
