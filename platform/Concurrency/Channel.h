@@ -224,7 +224,8 @@ public:
                 co_await producer(channel);
             } catch (...) {
                 // Kept until the stream has ended: the consumer only sees the end, so a producer's
-                // failure has no one else to go to; a cancellation ends the task as such below.
+                // failure has no one else to go to, and a producer cancelled because its consumer
+                // left ends the stream the same way, then ends as cancelled below.
                 failure = std::current_exception();
             }
             channel.finish();

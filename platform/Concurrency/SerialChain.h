@@ -27,8 +27,8 @@ public:
             try {
                 co_await piece;
             } catch (...) {
-                // The piece's failure, a cancellation too, is its own awaiters'; the marker only
-                // says that it ended (nothing cancels the marker itself).
+                // The piece's own awaiters get its failure or cancellation; the marker, never cancelled
+                // itself, only says that it ended.
             }
         });
         return piece;
