@@ -56,6 +56,7 @@ public:
                         value.emplace(co_await fn());
                     }
                 } catch (...) {
+                    // The child's outcome, a cancellation too, goes to whoever waits for it.
                     error = std::current_exception();
                 }
                 state->finish(std::move(value), std::move(error));
@@ -94,6 +95,7 @@ public:
                     values.push_back(std::move(*value));
                 }
             } catch (...) {
+                // The first failure, a cancellation too, is thrown again once the others have ended.
                 if (!first) {
                     first = std::current_exception();
                     cancelAll();
@@ -117,6 +119,7 @@ public:
                 }
                 outcome.values.push_back(std::move(*value));
             } catch (...) {
+                // Each failure, a cancellation too, is part of the outcome the caller asked for.
                 outcome.errors.push_back(std::current_exception());
             }
         }
