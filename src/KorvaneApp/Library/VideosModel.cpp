@@ -1,4 +1,5 @@
 #include "KorvaneApp/Library/VideosModel.h"
+
 #include "Defaults/UserDefaults.h"
 #include "KorvaneApp/Library/ConnectionPage.h"
 #include "KorvaneApp/Runtime/UploadLandingWatch.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "KorvaneApp/Library/LibraryModel.h"
 #include "KorvaneApp/Library/PhotoIdIndex.h"
 #include "KorvaneApp/LibraryScreen/LibraryGridRules.h"
@@ -39,7 +40,7 @@ public:
                           Clock& clock, RemoteImagePipeline& pipeline, QWidget* parent = nullptr);
     ~LibraryGridController() override;
 
-    std::function<void(std::int64_t id)> onOpen;
+    Event<std::int64_t> onOpen;
     std::function<QMenu*()> contextMenu;
 
     // Selects the photo alone and scrolls it into view; nothing when it is not in the grid.

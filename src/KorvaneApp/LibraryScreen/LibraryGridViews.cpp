@@ -45,7 +45,8 @@ Label* makeTileLabel(const Font& font, const DynamicColor& color, QWidget* paren
 
 LibraryTileBadge::LibraryTileBadge(const std::string& text, QWidget* parent)
     : QWidget(parent)
-    , label_(makeTileLabel(Brand::monoFont(9.5, FontWeight::medium()), DynamicColor(QColor(Qt::white)), this)) {
+    , label_(
+          makeTileLabel(Brand::monoFont(9.5, FontWeight::medium()), DynamicColor(QColor(Qt::white)), this)) {
     label_->setText(text);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     Accessibility::setElement(this, false);

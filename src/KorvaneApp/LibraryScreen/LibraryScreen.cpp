@@ -54,28 +54,18 @@ LibraryScreen::LibraryScreen(std::shared_ptr<LibraryModel> model, LibraryScreenH
     inspector_ =
         new PhotoInspectorView(PhotoInspectorView::Mode::library, hooks_.viewer.map, nullptr, pipeline);
 
-    grid_->onOpen = [weak](std::int64_t id) {
-        if (weak) {
-            weak->openPhoto(id);
-        }
-    };
+    grid_->onOpen.subscribe(lifetime_, [this](std::int64_t id) { openPhoto(id); });
     grid_->contextMenu = [weak]() -> QMenu* {
         return weak && weak->hooks_.contextMenu ? weak->hooks_.contextMenu() : nullptr;
     };
-    inspector_->onOpenJourney = [weak](std::int64_t id) {
-        if (weak) {
-            weak->hooks_.showRoute(ScreenRoute::journey(std::to_string(id)));
-        }
-    };
-    inspector_->onRetryDetail = [weak] {
-        if (!weak) {
-            return;
-        }
-        const auto& ids = weak->model_->selection().ids;
+    inspector_->onOpenJourney.subscribe(
+        lifetime_, [this](std::int64_t id) { hooks_.showRoute(ScreenRoute::journey(std::to_string(id))); });
+    inspector_->onRetryDetail.subscribe(lifetime_, [this] {
+        const auto& ids = model_->selection().ids;
         if (!ids.empty()) {
-            (void)weak->model_->details()->load(ids.back(), true);
+            (void)model_->details()->load(ids.back(), true);
         }
-    };
+    });
     setPanes(grid_, grid_->collectionView(), inspector_);
 
     search_->setPlaceholderText("Search photos");
@@ -90,12 +80,7 @@ LibraryScreen::LibraryScreen(std::shared_ptr<LibraryModel> model, LibraryScreenH
     observe(&LibraryScreen::takePendingRoute);
 }
 
-LibraryScreen::~LibraryScreen() {
-    *alive_ = false;
-    if (searchTask_) {
-        searchTask_->cancel();
-    }
-}
+LibraryScreen::~LibraryScreen() = default;
 
 // ---- Chrome ----
 
@@ -216,20 +201,14 @@ void LibraryScreen::searchChanged(const QString& text) {
     if (searchTask_) {
         searchTask_->cancel();
     }
-    std::weak_ptr<bool> alive = alive_;
-    searchTask_ = spawn(
-        MainActor::executor(), [this, alive, &clock = clock_, text = text.toStdString()]() -> Async<void> {
-            if (co_await clock.sleepReporting(searchDelay) == SleepEnd::cancelled || isCancelled()) {
-                co_return;
-            }
-            auto live = alive.lock();
-            if (!live || !*live) {
-                co_return;
-            }
-            LibraryFilter filter = model_->filter();
-            filter.search = text;
-            model_->applyFilter(filter);
-        });
+    searchTask_ = lifetime_.spawn([this, text = text.toStdString()]() -> Async<void> {
+        if (co_await clock_.sleepReporting(searchDelay) == SleepEnd::cancelled || isCancelled()) {
+            co_return;
+        }
+        LibraryFilter filter = model_->filter();
+        filter.search = text;
+        model_->applyFilter(filter);
+    });
 }
 
 void LibraryScreen::endSearch() {
@@ -323,18 +302,10 @@ void LibraryScreen::openPhoto(std::int64_t id) {
 
 void LibraryScreen::openUnloaded(std::int64_t id) {
     std::optional<Task<void>> load = model_->details()->load(id, true);
-    std::weak_ptr<bool> alive = alive_;
-    spawn(MainActor::executor(), [this, alive, id, load = std::move(load)]() mutable -> Async<void> {
+    lifetime_.spawn([this, id, load = std::move(load)]() mutable -> Async<void> {
+        // A failed load throws nothing: the store keeps its failure, read below.
         if (load) {
-            try {
-                co_await *load;
-            } catch (...) {
-                // The store keeps the failure; it is read below.
-            }
-        }
-        auto live = alive.lock();
-        if (!live || !*live) {
-            co_return;
+            co_await *load;
         }
         const auto photos = model_->photos();
         if (std::any_of(photos.begin(), photos.end(), [id](const PhotoSummary& p) { return p.id == id; })) {
@@ -365,8 +336,9 @@ void LibraryScreen::presentViewer(std::shared_ptr<PhotoViewerModel> viewer) {
     }
     auto* controller =
         new PhotoViewerController(std::move(viewer), model_->details(), std::move(hooks), this);
-    controller->onClose = whileStage(controller, [this](std::optional<std::int64_t> id) { closeViewer(id); });
-    controller->onChromeChange = whileStage(controller, [this] { chromeChanged(); });
+    controller->onClose.subscribe(
+        lifetime_, whileStage(controller, [this](std::optional<std::int64_t> id) { closeViewer(id); }));
+    controller->onChromeChange.subscribe(lifetime_, whileStage(controller, [this] { chromeChanged(); }));
     presentStage(controller, controller, viewerFadeIn);
     controller->root()->setFocus(Qt::OtherFocusReason);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Clock.h"
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Library/LibraryModel.h"
 #include "KorvaneApp/Library/PhotoViewerModel.h"
@@ -126,7 +127,7 @@ private:
     std::optional<Task<void>> searchTask_;
     SegmentedPicker* size_ = nullptr;
     QLineEdit* search_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

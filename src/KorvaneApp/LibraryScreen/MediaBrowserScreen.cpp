@@ -173,17 +173,8 @@ MediaBrowserScreen::~MediaBrowserScreen() {
 void MediaBrowserScreen::setPanes(QWidget* grid, LibraryCollectionView* keys, QWidget* inspector) {
     keys_ = keys;
     split_->setPanes(grid, inspector, !inspectorShown());
-    QPointer<MediaBrowserScreen> weak(this);
-    split_->onToggleInspector = [weak] {
-        if (weak) {
-            weak->toggleInspector();
-        }
-    };
-    root_->onFocus = [weak] {
-        if (weak) {
-            weak->focusContent();
-        }
-    };
+    split_->onToggleInspector.subscribe(lifetime_, [this] { toggleInspector(); });
+    root_->onFocus.subscribe(lifetime_, [this] { focusContent(); });
     auto* layout = new QHBoxLayout(root_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(split_);

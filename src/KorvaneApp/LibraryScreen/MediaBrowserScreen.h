@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "KorvaneApp/LibraryScreen/StageWindowChrome.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Widgets/ScreenChrome.h"
@@ -35,7 +36,7 @@ public:
     // `defaults` keeps the divider; the standard defaults when null.
     explicit LibrarySplitController(UserDefaults* defaults = nullptr, QWidget* parent = nullptr);
 
-    std::function<void()> onToggleInspector;
+    Event<> onToggleInspector;
 
     // The inspector's fold opening or closing, when it is animated.
     static constexpr double foldDuration = 0.25;
@@ -78,7 +79,7 @@ class LibraryRootView : public QWidget {
 public:
     explicit LibraryRootView(QWidget* parent = nullptr);
 
-    std::function<void()> onFocus;
+    Event<> onFocus;
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -154,12 +155,11 @@ protected:
     // the window still has the stage's dark look, and hidden at once so the keys typed while it
     // fades are the grid's. It may be inside its own close callback.
     void dismissStage(double fadeOut);
-    // A stage's callback that reaches the screen only while it is there and `stage` is still
-    // its stage: one fading out after its close is no longer the one that may close it.
+    // A stage's handler that runs only while `stage` is still the screen's stage: one fading
+    // out after its close is no longer the one that may close it.
     template <class Step> auto whileStage(QWidget* stage, Step step) {
-        return [weak = QPointer<MediaBrowserScreen>(this), current = QPointer<QWidget>(stage),
-                step = std::move(step)](auto&&... args) {
-            if (weak && current && weak->stage_ == current) {
+        return [this, stage, step = std::move(step)](auto&&... args) {
+            if (stage_ == stage) {
                 step(std::forward<decltype(args)>(args)...);
             }
         };
@@ -189,6 +189,7 @@ private:
     std::optional<std::string> subtitle_;
     std::vector<ToolbarItem*> items_;
     std::vector<Observing> observers_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

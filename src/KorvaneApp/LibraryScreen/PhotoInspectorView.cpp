@@ -252,7 +252,8 @@ void PhotoInspectorView::build() {
             break;
         }
         case InspectorBlock::title:
-            view = inspectorTitleBlock(inspectorTitle(content), fileSummaryLine(photo), colors.main, colors.quiet);
+            view = inspectorTitleBlock(inspectorTitle(content), fileSummaryLine(photo), colors.main,
+                                       colors.quiet);
             break;
         case InspectorBlock::exposure:
             view = exposureBlock(inspectorExposure(photo, mode_));

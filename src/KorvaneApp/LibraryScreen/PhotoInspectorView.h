@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "KorvaneApp/LibraryScreen/InspectorColumn.h"
 #include "KorvaneApp/LibraryScreen/PhotoInspectorRules.h"
 #include "KorvaneApp/Widgets/RemoteImagePipeline.h"
@@ -34,8 +35,8 @@ public:
                        RemoteImagePipeline& pipeline = RemoteImagePipeline::shared());
     ~PhotoInspectorView() override;
 
-    std::function<void(std::int64_t)> onOpenJourney;
-    std::function<void()> onRetryDetail;
+    Event<std::int64_t> onOpenJourney;
+    Event<> onRetryDetail;
 
     Mode mode() const { return mode_; }
     void setContent(std::optional<Content> content) { present(std::move(content)); }

@@ -126,7 +126,8 @@ QWidget* VideoInspectorView::detailsSection() {
                 values.push_back(button);
             }
         } else {
-            values.push_back(inspectorValueLabel(row.value, row.kind == VideoInspectorRow::Kind::mono, colors.main));
+            values.push_back(
+                inspectorValueLabel(row.value, row.kind == VideoInspectorRow::Kind::mono, colors.main));
         }
         addInspectorRow(*column, row.name, 68, colors.quiet, values);
     }

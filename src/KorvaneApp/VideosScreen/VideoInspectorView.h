@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "KorvaneApp/LibraryScreen/InspectorColumn.h"
 #include "KorvaneApp/VideosScreen/VideoInspectorRules.h"
 #include "KorvaneApp/Widgets/RemoteImagePipeline.h"
@@ -32,11 +33,11 @@ public:
                                 RemoteImagePipeline& pipeline = RemoteImagePipeline::shared());
     ~VideoInspectorView() override;
 
-    std::function<void(std::int64_t journeyID)> onOpenJourney;
-    std::function<void(std::int64_t videoID)> onPlay;
-    std::function<void(std::int64_t videoID)> onAskTobrin;
-    std::function<void(const VideoSummary&)> onDelete;
-    std::function<void(std::int64_t videoID)> onRetry;
+    Event<std::int64_t> onOpenJourney; // a journey's id
+    Event<std::int64_t> onPlay;        // the video's id, as the three below
+    Event<std::int64_t> onAskTobrin;
+    Event<const VideoSummary&> onDelete;
+    Event<std::int64_t> onRetry;
 
     Mode mode() const { return mode_; }
     // The content to show; none for the empty state.

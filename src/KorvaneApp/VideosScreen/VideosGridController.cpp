@@ -171,11 +171,12 @@ void VideosGridController::applyContent(bool animated) {
     }
     ++snapshotsApplied_;
     itemsByID_.clear();
-    items_.assign(videosGridSnapshot(state_->content, columns_), [this](const VideosGridItem& item, int number) {
-        if (item.kind == VideosGridItem::Kind::video) {
-            itemsByID_[item.video.id] = number;
-        }
-    });
+    items_.assign(videosGridSnapshot(state_->content, columns_),
+                  [this](const VideosGridItem& item, int number) {
+                      if (item.kind == VideosGridItem::Kind::video) {
+                          itemsByID_[item.video.id] = number;
+                      }
+                  });
     std::set<QString> changed{QStringLiteral("message")};
     for (const VideoSummary& video : shown) {
         if (const int item = itemOf(video.id); item >= 0 && items_.at(item).video != video) {

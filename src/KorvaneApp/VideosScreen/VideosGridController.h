@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "KorvaneApp/Library/VideosModel.h"
 #include "KorvaneApp/LibraryScreen/MediaGridItems.h"
 #include "KorvaneApp/Runtime/Observing.h"
@@ -45,9 +46,9 @@ public:
                          RemoteImagePipeline* pipeline = nullptr, QWidget* parent = nullptr);
     ~VideosGridController() override;
 
-    std::function<void(std::int64_t id)> onPlay;
-    std::function<void(std::int64_t id)> onAskTobrin;
-    std::function<void(const VideoSummary& video)> onDelete;
+    Event<std::int64_t> onPlay;
+    Event<std::int64_t> onAskTobrin;
+    Event<const VideoSummary&> onDelete;
 
     // The grid the screen gives the focus to.
     LibraryCollectionView* collectionView() const { return grid_; }

@@ -19,53 +19,21 @@ VideosScreen::VideosScreen(AppControlling& app, std::shared_ptr<VideosModel> mod
     : MediaBrowserScreen(QStringLiteral("Videos"), QStringLiteral("videos"), hooks.defaults, parent)
     , model_(std::move(model))
     , hooks_(std::move(hooks)) {
-    QPointer<VideosScreen> weak(this);
     RemoteImagePipeline& pipeline = hooks_.pipeline ? *hooks_.pipeline : RemoteImagePipeline::shared();
 
     grid_ = new VideosGridController(app, hooks_.uploads, model_, &pipeline);
-    grid_->onPlay = [weak](std::int64_t id) {
-        if (weak) {
-            weak->openPlayer(id);
-        }
-    };
-    grid_->onDelete = [weak](const VideoSummary& video) {
-        if (weak) {
-            weak->presentDeleteSheet(video);
-        }
-    };
-    grid_->onAskTobrin = [weak](std::int64_t id) {
-        if (weak) {
-            weak->handOffToTobrin(id);
-        }
-    };
+    grid_->onPlay.subscribe(lifetime_, [this](std::int64_t id) { openPlayer(id); });
+    grid_->onDelete.subscribe(lifetime_, [this](const VideoSummary& video) { presentDeleteSheet(video); });
+    grid_->onAskTobrin.subscribe(lifetime_, [this](std::int64_t id) { handOffToTobrin(id); });
 
     inspector_ = std::make_unique<VideosInspectorController>(pipeline);
     VideoInspectorView* view = inspector_->inspector();
-    view->onOpenJourney = [weak](std::int64_t id) {
-        if (weak) {
-            weak->hooks_.showRoute(ScreenRoute::journey(std::to_string(id)));
-        }
-    };
-    view->onPlay = [weak](std::int64_t id) {
-        if (weak) {
-            weak->openPlayer(id);
-        }
-    };
-    view->onAskTobrin = [weak](std::int64_t id) {
-        if (weak) {
-            weak->handOffToTobrin(id);
-        }
-    };
-    view->onDelete = [weak](const VideoSummary& video) {
-        if (weak) {
-            weak->presentDeleteSheet(video);
-        }
-    };
-    view->onRetry = [weak](std::int64_t id) {
-        if (weak) {
-            (void)weak->model_->details()->load(id, true);
-        }
-    };
+    view->onOpenJourney.subscribe(
+        lifetime_, [this](std::int64_t id) { hooks_.showRoute(ScreenRoute::journey(std::to_string(id))); });
+    view->onPlay.subscribe(lifetime_, [this](std::int64_t id) { openPlayer(id); });
+    view->onAskTobrin.subscribe(lifetime_, [this](std::int64_t id) { handOffToTobrin(id); });
+    view->onDelete.subscribe(lifetime_, [this](const VideoSummary& video) { presentDeleteSheet(video); });
+    view->onRetry.subscribe(lifetime_, [this](std::int64_t id) { (void)model_->details()->load(id, true); });
 
     setPanes(grid_, grid_->collectionView(), inspector_->view());
 
@@ -130,7 +98,8 @@ void VideosScreen::perform(const Command& command) {
 }
 
 void VideosScreen::askTobrin() {
-    const std::optional<std::int64_t> id = player() ? std::optional(player()->videoID()) : model_->selectedID();
+    const std::optional<std::int64_t> id =
+        player() ? std::optional(player()->videoID()) : model_->selectedID();
     if (!id) {
         if (hooks_.beep) {
             hooks_.beep();
@@ -220,8 +189,8 @@ void VideosScreen::openPlayer(std::int64_t videoID) {
         hooks.defaults = hooks_.defaults;
     }
     auto* controller = new VideoPlayerController(videoID, model_, std::move(hooks), this);
-    controller->onClose = whileStage(controller, [this] { closePlayer(); });
-    controller->onChromeChange = whileStage(controller, [this] { chromeChanged(); });
+    controller->onClose.subscribe(lifetime_, whileStage(controller, [this] { closePlayer(); }));
+    controller->onChromeChange.subscribe(lifetime_, whileStage(controller, [this] { chromeChanged(); }));
     // Shown at once under a picture of the grid that fades away, taken before the window turns
     // dark for the stage: the player takes the keys from the start.
     presentStage(controller, controller, playerFadeDuration);

@@ -98,6 +98,7 @@ private:
     std::unique_ptr<VideosInspectorController> inspector_;
     std::optional<std::int64_t> pendingPlay_;
     std::shared_ptr<VideoDeleteSheet> deleting_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -11,9 +11,8 @@ ReadOnlyTextView::ReadOnlyTextView(Links links, QWidget* parent)
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setReadOnly(true);
-    setTextInteractionFlags(links == Links::clickable
-                                ? Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse
-                                : Qt::TextSelectableByMouse);
+    setTextInteractionFlags(links == Links::clickable ? Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse
+                                                      : Qt::TextSelectableByMouse);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
