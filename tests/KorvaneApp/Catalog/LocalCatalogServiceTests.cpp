@@ -149,7 +149,9 @@ struct LocalCatalogServiceTest : fixtures::SignedInServiceTest {
         service = LocalCatalogService::make(std::move(d));
     }
     void TearDown() override {
-        loop.run(service->dispose());
+        if (service) {
+            loop.run(service->dispose());
+        }
         SignedInServiceTest::TearDown();
     }
 
@@ -456,6 +458,41 @@ TEST_F(LocalCatalogServiceTest, ACancelledScanEndsIdleAndUnlogged) {
     EXPECT_EQ(std::count(logged.begin(), logged.end(), "local.scan.failed"), 0);
     EXPECT_EQ(std::count(logged.begin(), logged.end(), "local.scan.done"), 0);
     EXPECT_EQ(failureText(loop.failure(service->page("x", 0, 1))), "The local catalog is closed");
+}
+
+// Let go by every screen while its scan reads the photos on the workers: the service keeps
+// itself until the scan it was asked for has ended, writes the whole folder, and is then freed
+// (nothing it started holds it any longer; under LeakSanitizer nothing of it is left).
+TEST_F(LocalCatalogServiceTest, LetGoWhileAScanReadsItFinishesTheScanThenIsFreed) {
+    addPhotos({"a.jpg", "b.jpg", "c.jpg"});
+    std::promise<void> release;
+    readGate = release.get_future().share();
+    // Asked without being held: only the service's own work keeps it.
+    auto scan = spawn(loop, [catalog = service.get(), path = photos]() -> Async<void> {
+        co_await catalog->addFolder(path);
+    });
+    for (int i = 0; i < 2000 && readsSoFar().empty(); ++i) {
+        loop.runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    std::weak_ptr<LocalCatalogService> held = service;
+    service.reset();
+    release.set_value();
+    ASSERT_FALSE(readsSoFar().empty());
+    loop.run(scan);
+    loop.runUntilIdle();
+    EXPECT_TRUE(held.expired());
+
+    // What the scan wrote is in the catalog file: a new service lists all three photos.
+    LocalCatalogService::Dependencies d;
+    d.databasePath = folder / "local-catalog.sqlite";
+    d.previewDirectory = folder / "local-previews";
+    d.readMetadata = [](const std::string&, const std::string&) { return LocalPhotoMetadata{}; };
+    d.previewTemporaryDirectory = folder / "viewer";
+    d.clock = &clock;
+    service = LocalCatalogService::make(std::move(d));
+    run(service->reloadState());
+    EXPECT_EQ(page().total, 3);
 }
 
 TEST_F(LocalCatalogServiceTest, ProgressIsThrottledOnTheMonotonicClock) {
