@@ -10,8 +10,10 @@
 #include "testing/MediaFixtures.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -36,6 +38,11 @@ struct LocalCatalogFixture : ::testing::Test {
     std::string folderId;
     // The duplicate checks asked of the service.
     int duplicateChecks = 0;
+    // When set, every preview render waits for it first, on its worker; `rendering` counts the
+    // renders begun and `rendered` those that ended.
+    std::shared_future<void> renderGate;
+    std::atomic<int> rendering{0};
+    std::atomic<int> rendered{0};
 
     void makeService() {
         std::filesystem::create_directories(photos);
@@ -44,7 +51,15 @@ struct LocalCatalogFixture : ::testing::Test {
         d.previewDirectory = folder / "local-previews";
         d.metadataConcurrency = 2;
         d.readMetadata = readPhotoMetadata;
-        d.renderPreview = renderLocalPreview;
+        d.renderPreview = [this](const std::string& path, bool isRaw, int maxPixelSize) {
+            ++rendering;
+            if (renderGate.valid()) {
+                renderGate.wait();
+            }
+            Bitmap image = renderLocalPreview(path, isRaw, maxPixelSize);
+            ++rendered;
+            return image;
+        };
         d.account = [] { return std::optional<std::string>("user-1"); };
         d.existingUploads =
             [this](std::vector<UploadIdentityQuery>) -> Async<std::map<std::string, std::int64_t>> {
