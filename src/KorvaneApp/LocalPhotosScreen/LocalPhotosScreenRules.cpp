@@ -121,6 +121,18 @@ Task<void> LocalPhotosCommands::carryOut(std::function<Async<void>()> operation)
     return lifetime_.spawn(std::move(operation));
 }
 
+Async<void> LocalPhotosCommands::reportFailure(Task<void> change, std::string failureText) {
+    try {
+        co_await change;
+    } catch (const CancellationError&) {
+        throw;
+    } catch (...) {
+        if (shell_.report) {
+            shell_.report(std::current_exception(), failureText);
+        }
+    }
+}
+
 Task<void> LocalPhotosCommands::runAction(std::string label, std::string failureText,
                                           std::function<Async<void>()> operation,
                                           std::function<void()> succeeded) {
@@ -197,17 +209,8 @@ std::optional<Task<void>> LocalPhotosCommands::selectFolder(std::string folderId
         return runAction("select", "Unable to update local photos", std::move(select));
     }
     // Another action runs: the selection goes through without the busy state.
-    Task<void> change = carryOut(std::move(select));
-    return lifetime_.spawn([this, change]() -> Async<void> {
-        try {
-            co_await change;
-        } catch (const CancellationError&) {
-            throw;
-        } catch (...) {
-            if (shell_.report) {
-                shell_.report(std::current_exception(), "Unable to update local photos");
-            }
-        }
+    return lifetime_.spawn([this, change = carryOut(std::move(select))]() -> Async<void> {
+        co_await reportFailure(change, "Unable to update local photos");
     });
 }
 
@@ -233,12 +236,7 @@ std::optional<Task<void>> LocalPhotosCommands::uploadAll() {
     }
     return runAction(
         "upload", "Couldn\u2019t add these photos to Upload",
-        [queue = operations_.queueFolder, id = *folderId]() { return queue(id); },
-        [show = shell_.showUploads] {
-            if (show) {
-                show();
-            }
-        });
+        [queue = operations_.queueFolder, id = *folderId]() { return queue(id); }, shell_.showUploads);
 }
 
 std::optional<Task<void>> LocalPhotosCommands::addToUpload(const std::vector<LocalImageSummary>& images) {
@@ -253,11 +251,7 @@ std::optional<Task<void>> LocalPhotosCommands::addToUpload(const std::vector<Loc
                                                 : "Couldn\u2019t add these photos to Upload";
     return runAction(
         "upload", failure, [queue = operations_.queueImages, ids = std::move(ids)]() { return queue(ids); },
-        [show = shell_.showUploads] {
-            if (show) {
-                show();
-            }
-        });
+        shell_.showUploads);
 }
 
 std::optional<Task<void>> LocalPhotosCommands::forget(const LocalFolderSummary& folder) {
@@ -269,16 +263,8 @@ std::optional<Task<void>> LocalPhotosCommands::forget(const LocalFolderSummary& 
         if (!confirmed) {
             co_return;
         }
-        Task<void> change = carryOut([forget = operations_.forgetFolder, id]() { return forget(id); });
-        try {
-            co_await change;
-        } catch (const CancellationError&) {
-            throw;
-        } catch (...) {
-            if (shell_.report) {
-                shell_.report(std::current_exception(), "The action failed. Please try again.");
-            }
-        }
+        co_await reportFailure(carryOut([forget = operations_.forgetFolder, id]() { return forget(id); }),
+                               "The action failed. Please try again.");
     });
 }
 

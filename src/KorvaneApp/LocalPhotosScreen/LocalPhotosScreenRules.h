@@ -118,6 +118,8 @@ private:
     Task<void> runAction(std::string label, std::string failureText, std::function<Async<void>()> operation,
                          std::function<void()> succeeded = nullptr);
     Task<void> carryOut(std::function<Async<void>()> operation);
+    // Waits for `change` and reports its failure, if any, with `failureText`.
+    Async<void> reportFailure(Task<void> change, std::string failureText);
 
     Operations operations_;
     Shell shell_;

@@ -6,14 +6,13 @@
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
 #include "KorvaneApp/Catalog/LocalPhotoMetadata.h"
 #include "KorvaneApp/Catalog/LocalPreviews.h"
+#include "KorvaneApp/Catalog/LocalRenderGate.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailNavigation.h"
 #include "testing/MediaFixtures.h"
 #include "testing/TemporaryDirectory.h"
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -38,11 +37,7 @@ struct LocalCatalogFixture : ::testing::Test {
     std::string folderId;
     // The duplicate checks asked of the service.
     int duplicateChecks = 0;
-    // When set, every preview render waits for it first, on its worker; `rendering` counts the
-    // renders begun and `rendered` those that ended.
-    std::shared_future<void> renderGate;
-    std::atomic<int> rendering{0};
-    std::atomic<int> rendered{0};
+    LocalRenderGate renders;
 
     void makeService() {
         std::filesystem::create_directories(photos);
@@ -52,13 +47,7 @@ struct LocalCatalogFixture : ::testing::Test {
         d.metadataConcurrency = 2;
         d.readMetadata = readPhotoMetadata;
         d.renderPreview = [this](const std::string& path, bool isRaw, int maxPixelSize) {
-            ++rendering;
-            if (renderGate.valid()) {
-                renderGate.wait();
-            }
-            Bitmap image = renderLocalPreview(path, isRaw, maxPixelSize);
-            ++rendered;
-            return image;
+            return renders.render(path, isRaw, maxPixelSize);
         };
         d.account = [] { return std::optional<std::string>("user-1"); };
         d.existingUploads =
