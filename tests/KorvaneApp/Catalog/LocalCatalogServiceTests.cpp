@@ -472,8 +472,9 @@ TEST_F(LocalCatalogServiceTest, LetGoWhileAScanReadsItFinishesTheScanThenIsFreed
     release.set_value();
     ASSERT_FALSE(readsSoFar().empty());
     loop.run(scan);
-    loop.runUntilIdle();
-    EXPECT_TRUE(held.expired());
+    // The state reload the scan's end asked for reads the catalog on a worker: the service goes
+    // once that has ended too.
+    EXPECT_TRUE(loop.runUntil([&] { return held.expired(); }, std::chrono::seconds(5)));
 
     // What the scan wrote is in the catalog file: a new service lists all three photos.
     LocalCatalogService::Dependencies d;

@@ -37,7 +37,7 @@ struct LocalCatalogFixture : ::testing::Test {
     std::string folderId;
     // The duplicate checks asked of the service.
     int duplicateChecks = 0;
-    LocalRenderGate renders;
+    LocalRenderGate previewRenders;
 
     void makeService() {
         std::filesystem::create_directories(photos);
@@ -47,7 +47,7 @@ struct LocalCatalogFixture : ::testing::Test {
         d.metadataConcurrency = 2;
         d.readMetadata = readPhotoMetadata;
         d.renderPreview = [this](const std::string& path, bool isRaw, int maxPixelSize) {
-            return renders.render(path, isRaw, maxPixelSize);
+            return previewRenders.render(path, isRaw, maxPixelSize);
         };
         d.account = [] { return std::optional<std::string>("user-1"); };
         d.existingUploads =

@@ -262,14 +262,14 @@ TEST_F(LocalPhotoDetailTest, ClosedWhileItsImageRendersNothingOfItRunsAfterAndTh
         std::function<void()> run;
         ~AtEnd() { run(); }
     } releaseAtEnd{release};
-    renders.gate = gate.get_future().share();
-    const int begun = renders.begun;
+    previewRenders.gate = gate.get_future().share();
+    const int begun = previewRenders.begun;
     start(photo.id);
-    for (int i = 0; i < 2000 && renders.begun == begun; ++i) {
+    for (int i = 0; i < 2000 && previewRenders.begun == begun; ++i) {
         loop.runUntilIdle();
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    ASSERT_EQ(renders.begun, begun + 1) << "the detail-size image is rendering";
+    ASSERT_EQ(previewRenders.begun, begun + 1) << "the detail-size image is rendering";
     ASSERT_TRUE(detail->detail()) << "its record came first";
     ASSERT_TRUE(detail->canvasImage().isNull());
     const int rendersBefore = renders;
@@ -278,12 +278,12 @@ TEST_F(LocalPhotoDetailTest, ClosedWhileItsImageRendersNothingOfItRunsAfterAndTh
     EXPECT_TRUE(gone.expired()) << "its work holds none of it";
 
     release();
-    for (int i = 0; i < 2000 && renders.ended == begun; ++i) {
+    for (int i = 0; i < 2000 && previewRenders.ended == begun; ++i) {
         loop.runUntilIdle();
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     loop.runUntilIdle();
-    EXPECT_EQ(renders.ended, begun + 1) << "the worker's render ends its own way";
+    EXPECT_EQ(previewRenders.ended, begun + 1) << "the worker's render ends its own way";
     EXPECT_EQ(renders, rendersBefore);
     // The render gave its slot back: the photo opened again shows its image.
     open(photo.id);
