@@ -81,13 +81,14 @@ public:
     }
 
     // Waits for every child. The first failure cancels the others; once they have ended it is
-    // rethrown. Otherwise returns the values in finishing order.
+    // rethrown. Otherwise returns the values in finishing order. In a cancelled task that ends its
+    // awaits it still waits for every child to end (the caller's await of it then ends the task).
     Async<std::vector<Value>> waitAll() {
         std::vector<Value> values;
         std::exception_ptr first;
         for (;;) {
             try {
-                auto value = co_await next();
+                auto value = co_await detail::uncheckedAwait(NextAwaiter{state_});
                 if (!value) {
                     break;
                 }
@@ -109,11 +110,12 @@ public:
     }
 
     // Waits for every child and keeps every failure; nobody is cancelled by another's failure.
+    // Like waitAll, it waits for every child to end also in a cancelled task that ends its awaits.
     Async<GroupOutcome<Value>> waitAllKeepingErrors() {
         GroupOutcome<Value> outcome;
         for (;;) {
             try {
-                auto value = co_await next();
+                auto value = co_await detail::uncheckedAwait(NextAwaiter{state_});
                 if (!value) {
                     break;
                 }
