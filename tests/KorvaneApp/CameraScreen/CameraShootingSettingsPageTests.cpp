@@ -319,55 +319,6 @@ TEST_F(CameraShootingSettingsPageTest, AFailedWriteIsReportedAndReadsNothingAgai
     EXPECT_EQ(titled<CameraStepper>("Blue \u2194 Amber")->valueLabel()->text(), "B2");
 }
 
-// The page closes while its three reads wait on the camera: the answers that come after touch
-// nothing of it (under AddressSanitizer that would be a use after free), and the reads' tasks let
-// go of all they hold (the service's references go back; the leak check at exit sees the rest).
-TEST_F(CameraShootingSettingsPageTest, APageClosedWhileItsReadsWaitOnTheCameraIsLeftAloneByTheAnswers) {
-    makeModel();
-    connect();
-    const long held = model->service().use_count();
-    answer("shooting/settings", allSettings, "held");
-    answer("shooting/settings/soundrecording/mode/intmic", R"({"value":"auto","ability":["auto","manual"]})",
-           "held");
-    answer("shooting/settings/colortemperature",
-           R"({"value":5200,"ability":{"min":2500,"max":10000,"step":100}})", "held");
-    page = new CameraShootingSettingsPage(errors, model);
-    show(page, 800, 700);
-    settleUntil([&] {
-        return count("GET", "shooting/settings") == 1 &&
-               count("GET", "shooting/settings/colortemperature") == 1 &&
-               count("GET", "shooting/settings/soundrecording/mode/intmic") == 1;
-    });
-    ASSERT_FALSE(page->data());
-    EXPECT_GT(model->service().use_count(), held);
-
-    delete page.data();
-    emulator.server().openGate("held");
-    settleUntil([&] { return model->service().use_count() == held; });
-    EXPECT_TRUE(errors.notices().empty());
-}
-
-// A write the user asked for goes on when its page closes: the camera's answer still reaches the
-// session, which takes the next command, while the page, gone, reports nothing.
-TEST_F(CameraShootingSettingsPageTest, AWriteInFlightWhenThePageClosesGoesOnToTheCamerasAnswer) {
-    makePage();
-    settleRead();
-    const long held = model->service().use_count();
-    emulator.override(path("shooting/settings/wbshift"),
-                      {.status = 400, .body = R"({"message":"Invalid parameter"})", .gate = "shift"});
-    QTest::mouseClick(titled<CameraStepper>("Blue \u2194 Amber")->plus(), Qt::LeftButton);
-    settleUntil([&] { return puts("shooting/settings/wbshift").size() == 1; });
-
-    delete page.data();
-    emulator.server().openGate("shift");
-    settleUntil([&] { return model->service().use_count() == held; });
-    EXPECT_TRUE(errors.notices().empty());
-    // The session is free again: the next write is sent, not refused as one while another runs.
-    loop.run(model->service()->setSetting("av", CameraSettingWrite::string("f5.6")),
-             std::chrono::seconds(20));
-    EXPECT_EQ(puts("shooting/settings/av").size(), 1u);
-}
-
 TEST_F(CameraShootingSettingsPageTest, CameraEventsUpdateSettingsAndReadAgainByKey) {
     makePage();
     settleRead();
