@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Uploads/UploadPage.h"
 #include "KorvaneApp/UploadsScreen/UploadScreenRules.h"
 #include "KorvaneApp/Widgets/SurfaceView.h"
@@ -23,7 +24,6 @@ class Clock;
 class ImageView;
 class Label;
 class PillButton;
-class TaskHandle;
 
 // The rounded card of the uploads screen: fill, hairline stroke, radius and a soft shadow, each
 // resolved for the light or dark appearance it is drawn in.
@@ -73,7 +73,6 @@ public:
 class UploadNoticeView : public QWidget {
 public:
     explicit UploadNoticeView(Clock& clock, QWidget* parent = nullptr);
-    ~UploadNoticeView() override;
     std::function<void()> onDismiss = [] {};
     void show(const std::optional<UploadPage::Notice>& notice);
     Label* text() const { return text_; }
@@ -88,8 +87,8 @@ private:
     UploadScreenRules::NoticeTimer rule_;
     Label* text_;
     QAbstractButton* dismiss_;
-    std::unique_ptr<TaskHandle> timer_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Task<void> timer_;
+    Lifetime lifetime_;
 };
 
 // The most recent earlier upload in one clickable row below the list of this upload.

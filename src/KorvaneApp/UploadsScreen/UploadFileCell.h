@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/UploadsScreen/UploadEntryCell.h"
 #include "UI/Animation.h"
 
@@ -75,6 +76,7 @@ private:
     std::string loading_;
     std::shared_ptr<const Bitmap> bitmap_;
     QImage picture_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -100,10 +100,6 @@ UploadListView::UploadListView(QWidget* parent)
     table_->setDataSource(this);
 }
 
-UploadListView::~UploadListView() {
-    *alive_ = false;
-}
-
 int UploadListView::rowCount() const {
     return static_cast<int>(entries().size());
 }

@@ -25,7 +25,6 @@ class UploadThumbnails;
 class UploadListView : public QWidget, private RecyclingTable::DataSource {
 public:
     explicit UploadListView(QWidget* parent = nullptr);
-    ~UploadListView() override;
 
     std::shared_ptr<UploadThumbnails> thumbnails;
     std::function<std::optional<std::string>()> webHost = [] { return std::nullopt; };
@@ -105,7 +104,6 @@ private:
     int reloads_ = 0;
     // Cleared by Qt when the menu closes and deletes itself.
     QPointer<QMenu> shownMenu_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace korvane

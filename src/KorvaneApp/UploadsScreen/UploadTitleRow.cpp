@@ -1,7 +1,5 @@
 #include "KorvaneApp/UploadsScreen/UploadTitleRow.h"
 
-#include "Concurrency/MainActor.h"
-#include "Concurrency/Task.h"
 #include "KorvaneApp/UploadsScreen/UploadStyle.h"
 #include "KorvaneApp/Widgets/Brand.h"
 #include "KorvaneApp/Widgets/PillButton.h"
@@ -165,7 +163,7 @@ void ConcurrencyPicker::choose(int value) {
         return;
     }
     refresh();
-    spawn(MainActor::executor(), [change = onChange, value]() -> Async<void> { co_await change(value); });
+    onChange(value);
 }
 
 // ---- UploadTitleRow

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Concurrency/Async.h"
+#include "Concurrency/Event.h"
 #include "KorvaneApp/UploadsScreen/UploadScreenRules.h"
 #include "KorvaneApp/Widgets/ScreenChrome.h"
 #include "KorvaneUploadText/UploadStorageText.h"
@@ -40,12 +40,12 @@ private:
 };
 
 // The toolbar button that reads "8 photos at a time" and opens the popover. A choice shows at
-// once and goes to `onChange`; the stored setting wins once the state reports a new one.
+// once and is told to `onChange`; the stored setting wins once the state reports a new one.
 class ConcurrencyPicker : public QObject {
 public:
     explicit ConcurrencyPicker(QObject* parent = nullptr);
     ~ConcurrencyPicker() override;
-    std::function<Async<void>(int)> onChange = [](int) -> Async<void> { co_return; };
+    Event<int> onChange;
     std::function<void()> onOpenSettings = [] {};
 
     UploadScreenRules::ConcurrencyChoice choice;
