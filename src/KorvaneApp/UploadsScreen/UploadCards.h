@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Uploads/UploadPage.h"
 #include "KorvaneApp/UploadsScreen/UploadScreenRules.h"
@@ -73,7 +74,7 @@ public:
 class UploadNoticeView : public QWidget {
 public:
     explicit UploadNoticeView(Clock& clock, QWidget* parent = nullptr);
-    std::function<void()> onDismiss = [] {};
+    Event<> onDismiss;
     void show(const std::optional<UploadPage::Notice>& notice);
     Label* text() const { return text_; }
     QAbstractButton* dismissButton() const { return dismiss_; }
@@ -95,7 +96,7 @@ private:
 class UploadEarlierStrip : public QWidget {
 public:
     explicit UploadEarlierStrip(QWidget* parent = nullptr);
-    std::function<void()> onOpen = [] {};
+    Event<> onOpen;
     void show(const std::vector<UploadHistoryGroup>& groups);
     const std::optional<UploadPresenter::EarlierPresentation>& shown() const { return shown_; }
     QAbstractButton* row() const { return row_; }

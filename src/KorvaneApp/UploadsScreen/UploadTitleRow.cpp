@@ -117,20 +117,22 @@ ConcurrencyPicker::ConcurrencyPicker(QObject* parent)
     button_->setToolTip(text(Texts::concurrencyHelp));
     QObject::connect(button_, &QAbstractButton::clicked, this, [this] { toggle(); });
     popover_ = new ConcurrencyPopover(button_);
-    popover_->onChoose = [this](int value) { choose(value); };
-    popover_->onOpenSettings = [this] {
+    popover_->onChoose.subscribe(lifetime_, [this](int value) { choose(value); });
+    popover_->onOpenSettings.subscribe(lifetime_, [this] {
         popover_->hide();
         onOpenSettings();
-    };
-    popover_->onClosed = [this] {
+    });
+    popover_->onClosed.subscribe(lifetime_, [this] {
         choice.popoverShown = false;
         refresh();
-    };
+    });
     refresh();
 }
 
 ConcurrencyPicker::~ConcurrencyPicker() {
-    popover_->onClosed = [] {};
+    // The button goes here when the toolbar never took it; the popover it holds then closes
+    // with nothing of the picker following it.
+    lifetime_.end();
     if (!button_->parent()) {
         delete button_;
     }

@@ -117,9 +117,9 @@ void UploadsView::connectSubviews() {
     using Entry = UploadEntries::Entry;
     list_->webHost = [shell = shell_] { return shell.webHost ? shell.webHost() : std::nullopt; };
     list_->slug = [shell = shell_] { return shell.slug ? shell.slug() : std::nullopt; };
-    titleRow_->onOpenStorage = [this] { performAction(ActionID::manageStorage); };
-    titleRow_->onAddFolder = [this] { performAction(ActionID::addFolder); };
-    titleRow_->onAddFiles = [this] { performAction(ActionID::addFiles); };
+    titleRow_->onOpenStorage.subscribe(lifetime_, [this] { performAction(ActionID::manageStorage); });
+    titleRow_->onAddFolder.subscribe(lifetime_, [this] { performAction(ActionID::addFolder); });
+    titleRow_->onAddFiles.subscribe(lifetime_, [this] { performAction(ActionID::addFiles); });
     titleRow_->concurrency().onChange.subscribe(lifetime_, [this](int value) {
         // The setting is stored also when the screen closes meanwhile; a refusal shows while it is open.
         auto change =
@@ -131,34 +131,36 @@ void UploadsView::connectSubviews() {
             }
         });
     });
-    titleRow_->concurrency().onOpenSettings = [shell = shell_] {
+    titleRow_->concurrency().onOpenSettings.subscribe(lifetime_, [shell = shell_] {
         if (shell.showUploadSettings) {
             shell.showUploadSettings();
         }
-    };
-    panel_->onAction = [this](const UploadPresenter::Action& action) { performAction(action.id); };
-    panel_->onDetails = [this] { showDetails(); };
-    header_->onScope = [this](UploadEntries::Scope scope) {
+    });
+    panel_->onAction.subscribe(lifetime_,
+                               [this](const UploadPresenter::Action& action) { performAction(action.id); });
+    panel_->onDetails.subscribe(lifetime_, [this] { showDetails(); });
+    header_->onScope.subscribe(lifetime_, [this](UploadEntries::Scope scope) {
         page_->setScope(scope);
         render();
-    };
-    header_->onFilter = [this](UploadEntries::Filter filter) {
+    });
+    header_->onFilter.subscribe(lifetime_, [this](UploadEntries::Filter filter) {
         page_->filter = filter;
         render();
-    };
-    header_->onSearch = [this](std::string text) {
+    });
+    header_->onSearch.subscribe(lifetime_, [this](std::string text) {
         page_->search = std::move(text);
         render();
-    };
-    header_->onJump = [this] { list_->jumpToCurrent(); };
-    header_->onClearHistory = [this] { clearEarlier(); };
-    header_->onLeaveSearch = [this] {
+    });
+    header_->onJump.subscribe(lifetime_, [this] { list_->jumpToCurrent(); });
+    header_->onClearHistory.subscribe(lifetime_, [this] { clearEarlier(); });
+    header_->onLeaveSearch.subscribe(lifetime_, [this] {
         if (window()) {
             list_->table()->setFocus(Qt::OtherFocusReason);
         }
-    };
-    list_->onSelect = [this](std::optional<std::string> key) { page_->selected = std::move(key); };
-    list_->onRowAction = [this](const UploadEntries::RowEntry& row) {
+    });
+    list_->onSelect.subscribe(lifetime_,
+                              [this](std::optional<std::string> key) { page_->selected = std::move(key); });
+    list_->onRowAction.subscribe(lifetime_, [this](const UploadEntries::RowEntry& row) {
         if (!row.status->action) {
             return;
         }
@@ -167,26 +169,26 @@ void UploadsView::connectSubviews() {
                 return commands.perform(command, *item);
             });
         }
-    };
-    list_->onRowCommand = [this](const UploadEntries::RowEntry& row,
-                                 UploadPresenter::Commands::RowCommand command) {
-        commands_->run([command, item = row.item](UploadCommands& commands) {
-            return commands.perform(command, *item);
+    });
+    list_->onRowCommand.subscribe(
+        lifetime_, [this](const UploadEntries::RowEntry& row, UploadPresenter::Commands::RowCommand command) {
+            commands_->run([command, item = row.item](UploadCommands& commands) {
+                return commands.perform(command, *item);
+            });
         });
-    };
-    list_->onToggle = [this](const std::string& key) {
+    list_->onToggle.subscribe(lifetime_, [this](const std::string& key) {
         page_->toggle(key);
         render();
-    };
-    list_->onCauseAction = [this](const UploadPresenter::AttentionGroup& group) {
+    });
+    list_->onCauseAction.subscribe(lifetime_, [this](const UploadPresenter::AttentionGroup& group) {
         commands_->run([group](UploadCommands& commands) { return commands.performAction(group); });
-    };
-    list_->onEarlierAgain = [this](const UploadEntries::EarlierEntry& entry) {
+    });
+    list_->onEarlierAgain.subscribe(lifetime_, [this](const UploadEntries::EarlierEntry& entry) {
         commands_->run(
             [page = page_, group = entry.group](UploadCommands&) { return page->uploadAgain(group); });
-    };
-    list_->onEarlierCommand = [this](const UploadEntries::EarlierEntry& entry,
-                                     UploadPresenter::Commands::EarlierCommand command) {
+    });
+    list_->onEarlierCommand.subscribe(lifetime_, [this](const UploadEntries::EarlierEntry& entry,
+                                                        UploadPresenter::Commands::EarlierCommand command) {
         if (command == UploadPresenter::Commands::EarlierCommand::forget) {
             commands_->run([id = entry.group.id, label = entry.group.label](UploadCommands& commands) {
                 return commands.forgetEarlier(id, label);
@@ -195,7 +197,7 @@ void UploadsView::connectSubviews() {
             commands_->run(
                 [page = page_, group = entry.group](UploadCommands&) { return page->uploadAgain(group); });
         }
-    };
+    });
     list_->onEscape = [this] {
         if (page_->search.empty()) {
             return false;
@@ -204,18 +206,18 @@ void UploadsView::connectSubviews() {
         render();
         return true;
     };
-    list_->onCurrentHiddenChange = [this](bool hidden) {
+    list_->onCurrentHiddenChange.subscribe(lifetime_, [this](bool hidden) {
         currentHidden_ = hidden;
         render();
-    };
-    strip_->onOpen = [this] {
+    });
+    strip_->onOpen.subscribe(lifetime_, [this] {
         page_->setScope(UploadEntries::Scope::earlier);
         render();
-    };
-    notice_->onDismiss = [this] {
+    });
+    notice_->onDismiss.subscribe(lifetime_, [this] {
         page_->notice.reset();
         render();
-    };
+    });
     (void)sizeof(Entry);
 }
 

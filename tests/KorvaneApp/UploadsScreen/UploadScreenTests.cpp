@@ -837,7 +837,9 @@ TEST(UploadStatusPanel, TheDetailLinkFollowsTheDetailAndRunsItsAction) {
     panel.resize(900, 146);
     panel.show();
     std::vector<UploadPresenter::ActionID> ran;
-    panel.onAction = [&](const UploadPresenter::Action& action) { ran.push_back(action.id); };
+    Lifetime lifetime;
+    panel.onAction.subscribe(lifetime,
+                             [&](const UploadPresenter::Action& action) { ran.push_back(action.id); });
     UploadPresenter::Presentation page;
     page.view = UploadQueueView::ready;
     page.detail = std::string(400, 'x');
@@ -869,7 +871,9 @@ TEST(UploadStatusPanel, TheOverflowMenuHangsFourPointsBelowItsButtonAndOffersThe
     panel.move(40, 30);
     panel.show();
     std::vector<UploadPresenter::ActionID> ran;
-    panel.onAction = [&](const UploadPresenter::Action& action) { ran.push_back(action.id); };
+    Lifetime lifetime;
+    panel.onAction.subscribe(lifetime,
+                             [&](const UploadPresenter::Action& action) { ran.push_back(action.id); });
     for (bool disabled : {false, true}) {
         UploadPresenter::Presentation page;
         page.view = UploadQueueView::ready;
