@@ -2,6 +2,7 @@
 
 #include <coroutine>
 #include <exception>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -16,6 +17,49 @@ namespace korvane {
 template <class T = void> class [[nodiscard]] Async;
 
 namespace detail {
+
+// True when the task running on this thread has been cancelled and ends each of its awaits
+// (TaskCore::endEveryAwaitOnceCancelled); throws CancellationError for it.
+bool currentTaskEndsItsAwaits() noexcept;
+[[noreturn]] void throwCancellation();
+
+template <class A>
+concept HasMemberCoAwait = requires(A&& a) { std::forward<A>(a).operator co_await(); };
+template <class A>
+concept HasFreeCoAwait = requires(A&& a) { operator co_await(std::forward<A>(a)); };
+
+// The awaiter a `co_await` of `a` would use: its own operator co_await's, or `a` itself.
+template <class A> decltype(auto) awaiterOf(A&& a) {
+    if constexpr (HasMemberCoAwait<A>) {
+        return std::forward<A>(a).operator co_await();
+    } else if constexpr (HasFreeCoAwait<A>) {
+        return operator co_await(std::forward<A>(a));
+    } else {
+        return std::forward<A>(a);
+    }
+}
+
+// Every await of an async function goes through this: it is the awaiter itself, except that in a
+// task that ends its awaits once cancelled, a cancelled task's await ends with CancellationError
+// when it resumes (the awaited work has ended or been let go of by then).
+template <class W> struct CheckedAwaiter {
+    W inner;
+    bool await_ready() { return inner.await_ready(); }
+    template <class H> decltype(auto) await_suspend(H h) { return inner.await_suspend(h); }
+    decltype(auto) await_resume() {
+        if (currentTaskEndsItsAwaits()) {
+            throwCancellation();
+        }
+        return inner.await_resume();
+    }
+};
+
+template <class A> auto checkedAwait(A&& a) {
+    // A temporary awaitable lives until the end of the full expression that awaits it, which
+    // spans the suspension: a reference to it is enough. A made awaiter is held by value.
+    using W = decltype(awaiterOf(std::forward<A>(a)));
+    return CheckedAwaiter<W>{awaiterOf(std::forward<A>(a))};
+}
 
 struct AsyncFinal {
     bool await_ready() const noexcept { return false; }
@@ -32,6 +76,7 @@ struct AsyncPromiseBase {
     std::suspend_always initial_suspend() const noexcept { return {}; }
     AsyncFinal final_suspend() const noexcept { return {}; }
     void unhandled_exception() noexcept { error = std::current_exception(); }
+    template <class A> auto await_transform(A&& a) { return checkedAwait(std::forward<A>(a)); }
 };
 
 } // namespace detail

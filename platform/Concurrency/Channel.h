@@ -221,7 +221,8 @@ public:
             try {
                 co_await producer(channel);
             } catch (...) {
-                // The consumer only sees the stream end; a producer's failure has no one else to go to.
+                // The consumer only sees the stream end; a producer's failure has no one else to go to,
+                // and a producer cancelled because its consumer left ends the stream the same way.
             }
             channel.finish();
         });

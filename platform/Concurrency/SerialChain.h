@@ -27,7 +27,8 @@ public:
             try {
                 co_await piece;
             } catch (...) {
-                // The piece's own awaiters get its failure; the marker only says that it ended.
+                // The piece's own awaiters get its failure or cancellation; the marker, never cancelled
+                // itself, only says that it ended.
             }
         });
         return piece;

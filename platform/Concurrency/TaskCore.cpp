@@ -1,6 +1,7 @@
 #include "Concurrency/TaskCore.h"
 
 #include "Base/Error.h"
+#include "Concurrency/CancellationError.h"
 
 namespace korvane::detail {
 
@@ -56,6 +57,14 @@ std::shared_ptr<TaskCore> TaskCore::requireCurrent() {
         throw Error("an awaitable was awaited outside of any task");
     }
     return currentTask->shared_from_this();
+}
+
+bool currentTaskEndsItsAwaits() noexcept {
+    return currentTask && currentTask->endsItsAwaits();
+}
+
+void throwCancellation() {
+    throw CancellationError();
 }
 
 } // namespace korvane::detail

@@ -33,6 +33,13 @@ public:
 
     void cancel() noexcept { stop_.request_stop(); }
     bool isCancelled() const noexcept { return stop_.stop_requested(); }
+    // From now on, once the task is cancelled, each of its awaits ends at once with
+    // CancellationError instead of handing back what it waited for: work an owner started stops at
+    // its next step after the owner is gone, and none of its code that follows an await runs.
+    void endEveryAwaitOnceCancelled() noexcept { endsAwaits_.store(true, std::memory_order_relaxed); }
+    bool endsItsAwaits() const noexcept {
+        return endsAwaits_.load(std::memory_order_relaxed) && stop_.stop_requested();
+    }
     std::stop_token stopToken() const noexcept { return stop_.get_token(); }
 
     // Resumes `h`, a suspended coroutine of this task, on the task's executor (never inline).
@@ -58,6 +65,7 @@ private:
     mutable std::mutex lifelineMutex_;
     std::shared_ptr<Executor::Lifeline> lifeline_;
     std::stop_source stop_;
+    std::atomic<bool> endsAwaits_ = false;
 };
 
 } // namespace korvane::detail

@@ -185,7 +185,7 @@ void TobrinStore::takeHandoff() {
     }
     std::weak_ptr<TobrinStore> weak = weak_from_this();
     // Taken in a later turn, so that of hand-offs set one after the other only the last is taken.
-    spawn(MainActor::executor(), [weak]() -> Async<void> {
+    keep(spawn(MainActor::executor(), [weak]() -> Async<void> {
         auto self = weak.lock();
         if (!self || self->closed_ || !self->handoff_) {
             co_return;
@@ -198,7 +198,7 @@ void TobrinStore::takeHandoff() {
             self->clearHandoff_();
         }
         self->acceptHandoff(*handoff);
-    });
+    }));
 }
 
 void TobrinStore::acceptHandoff(const TobrinHandoff& handoff) {
@@ -503,6 +503,7 @@ Async<bool> TobrinStore::renameChat(std::string id, std::string title) {
     } catch (const CancellationError&) {
         throw;
     } catch (...) {
+        // Any failure keeps the old name; the notice below says the rename did not happen.
     }
     co_await switchTo(MainActor::executor());
     auto self = weak.lock();
@@ -584,7 +585,11 @@ Async<void> TobrinStore::waitForTasks() {
         try {
             co_await next;
         } catch (...) {
-            // A cancelled or failed load ends like a finished one here.
+            // A cancelled or failed load ends like a finished one here; the waiter's own
+            // cancellation does not.
+            if (isCancelled()) {
+                throw CancellationError();
+            }
         }
         co_await switchTo(MainActor::executor());
     }
@@ -606,6 +611,10 @@ Async<void> TobrinStore::close() {
         try {
             co_await task;
         } catch (...) {
+            // Each was cancelled above: its ending, however it ends, is all that is waited for.
+            if (isCancelled()) {
+                throw CancellationError();
+            }
         }
     }
     co_await switchTo(MainActor::executor());

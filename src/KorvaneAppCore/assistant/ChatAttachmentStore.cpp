@@ -1,6 +1,7 @@
 #include "KorvaneAppCore/assistant/ChatAttachmentStore.h"
 
 #include "Base/FindError.h"
+#include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/WorkerPool.h"
 #include "Crypto/Crypto.h"
@@ -144,6 +145,8 @@ void ChatAttachmentStore::startPipeline(const std::string& id, std::string data,
                 try {
                     preview = co_await WorkerPool::shared().run(
                         [data, previewSize] { return ImageFile::orientedThumbnail(data, previewSize); });
+                } catch (const CancellationError&) {
+                    throw;
                 } catch (...) {
                     // A file that gives no preview shows none.
                 }
@@ -209,11 +212,10 @@ Async<void> ChatAttachmentStore::upload(std::string id, AssistantAttachmentFile 
     // Reports come from any thread and may come late: each is carried to the main actor, where
     // one for an item that no longer uploads is dropped.
     auto progress = [weak = weak_from_this(), id, &main](double fraction) {
-        spawn(main, [weak, id, fraction]() -> Async<void> {
+        main.post([weak, id, fraction] {
             if (auto store = weak.lock()) {
                 store->setProgress(id, fraction);
             }
-            co_return;
         });
     };
     std::optional<AssistantAttachmentUpload> uploaded;
@@ -266,12 +268,12 @@ void ChatAttachmentStore::retry(const std::string& id) {
         return;
     }
     changeItem(id, [](Item& item) { item.status = Status::uploading(0); });
-    auto task =
-        spawn(MainActor::executor(), [weak = weak_from_this(), id, prepared = file->second]() -> Async<void> {
-            if (auto self = weak.lock()) {
-                co_await self->upload(id, prepared);
-            }
-        });
+    auto again = [weak = weak_from_this(), id, prepared = file->second]() -> Async<void> {
+        if (auto self = weak.lock()) {
+            co_await self->upload(id, prepared);
+        }
+    };
+    auto task = spawn(MainActor::executor(), std::move(again));
     if (!task.isFinished()) {
         setTask(id, std::move(task));
     }

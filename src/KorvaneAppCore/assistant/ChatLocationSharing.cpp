@@ -90,7 +90,7 @@ void ChatLocationSharing::refresh() {
         try {
             result = co_await locate();
         } catch (...) {
-            // A fetch that fails found no location.
+            // A fetch that fails found no location; a cancelled one is told apart just below.
         }
         // Whoever cancelled this fetch has replaced or cleared it.
         if (isCancelled()) {

@@ -1,5 +1,6 @@
 #include "KorvaneAppCore/assistant/ChatPhotoCardStore.h"
 
+#include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "KorvaneClients/assistant/ChatDataSource.h"
 
@@ -120,6 +121,8 @@ void ChatPhotoCardStore::startLoad(std::int64_t id, const std::shared_ptr<ChatDa
                           if (auto source = weakSource.lock()) {
                               try {
                                   outcome = co_await source->photoCard(id);
+                              } catch (const CancellationError&) {
+                                  throw;
                               } catch (...) {
                                   // A failed load leaves no trace but the absence of a card.
                               }

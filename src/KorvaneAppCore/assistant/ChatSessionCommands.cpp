@@ -42,7 +42,10 @@ Async<void> refreshing(std::weak_ptr<ChatSessionModel> weak, std::shared_ptr<Cha
         if (auto self = weak.lock()) {
             apply(*self, std::move(answer));
         }
+    } catch (const CancellationError&) {
+        throw;
     } catch (...) {
+        // Any failure of the fetch or of taking its answer keeps what the session had.
     }
     if (!ok) {
         if (auto self = weak.lock()) {
@@ -372,6 +375,11 @@ Async<void> ChatSessionModel::waitForTasks() {
         try {
             co_await work;
         } catch (...) {
+            // Each kept task's failure is its own; only its ending is waited for here, not the
+            // waiter's own cancellation.
+            if (isCancelled()) {
+                throw CancellationError();
+            }
         }
     }
 }

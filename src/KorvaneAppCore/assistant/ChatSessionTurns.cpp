@@ -197,6 +197,7 @@ Async<void> ChatSessionModel::runTurn(std::weak_ptr<ChatSessionModel> weak, Assi
         try {
             co_await sleep(*delay);
         } catch (...) {
+            // A cancelled (or failed) wait ends the retries: the turn is over.
             co_return;
         }
     }

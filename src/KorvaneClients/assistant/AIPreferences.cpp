@@ -93,6 +93,8 @@ Async<void> AIPreferences::save(bool enabled, AIPreferenceClient& client,
         if (generation_.get() == token) {
             isEnabled_.set(value);
         }
+    } catch (const CancellationError&) {
+        throw;
     } catch (...) {
         // Whatever went wrong, the switch goes back and the user reads the save failure.
         if (generation_.get() == token) {

@@ -70,9 +70,11 @@ void GraphQLCacheGate::resetAndRebind(std::shared_ptr<GraphQLStore> store) {
 
 void GraphQLCacheGate::startWipe(std::shared_ptr<GraphQLStore> store, std::uint64_t generation,
                                  DeclaredAccount account) {
-    spawn(*wipeExecutor_,
-          [self = shared_from_this(), store = std::move(store), generation, account = std::move(account)]()
-              -> Async<void> { co_await self->wipeAndBind(store, generation, account); });
+    wiping_.spawn(*wipeExecutor_,
+                  [self = shared_from_this(), store = std::move(store), generation,
+                   account = std::move(account)]() -> Async<void> {
+                      co_await self->wipeAndBind(store, generation, account);
+                  });
 }
 
 void GraphQLCacheGate::bindIfCurrent(std::uint64_t generation, const DeclaredAccount& account) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/TaskScope.h"
 #include "KorvaneClients/graphql/GraphQLCachePolicy.h"
 #include "KorvaneClients/graphql/GraphQLOperation.h"
 #include "KorvaneCore/cache/GraphQLCacheFiles.h"
@@ -78,6 +79,8 @@ private:
     bool ready_ = false;
     bool failed_ = false;
     std::set<std::string> answered_;
+    // The wipes started on a reset; each holds the gate until it has bound the new store.
+    TaskScope wiping_;
 };
 
 } // namespace korvane

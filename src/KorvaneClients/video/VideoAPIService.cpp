@@ -143,7 +143,7 @@ Async<void> removeQuietly(std::string folder) {
     try {
         co_await WorkerPool::shared().run([folder] { POSIX::removeTree(folder); });
     } catch (...) {
-        // Left to the system's cleaning of temporary files.
+        // Left to the system's cleaning of temporary files, also when the removal was cancelled.
     }
 }
 

@@ -62,6 +62,7 @@ VideoJobAPIService::VideoJobAPIService(Options options, Private)
             try {
                 return KorvaneClient::accessToken(url);
             } catch (...) {
+                // Whatever kept the token from being read, the request goes without one.
                 return std::nullopt;
             }
         };

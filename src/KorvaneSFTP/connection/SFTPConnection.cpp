@@ -119,7 +119,8 @@ SFTPConnection::SFTPConnection(SFTPConnectionOptions options, Clock& clock, IoTh
         try {
             co_await channel->close();
         } catch (...) {
-            // A retired channel that fails to close is dropped all the same; nothing waits on it.
+            // A retired channel that fails to close, or whose close is cancelled with the pool, is
+            // dropped all the same; nothing waits on it.
         }
     }) {}
 
@@ -426,7 +427,7 @@ Async<std::optional<std::string>> SFTPConnection::connect() {
 
         // A setChannelCount that ran while the channels were being opened is made up for now.
         if (self->pool_.channelCount() != target) {
-            spawn(self->executor(), [weak = self->weak_from_this()]() -> Async<void> {
+            self->detached([weak = self->weak_from_this()]() -> Async<void> {
                 auto me = weak.lock();
                 if (!me) {
                     co_return;
@@ -541,7 +542,7 @@ SFTPConnection::openChannels(const std::shared_ptr<SSHSession>& session, int cou
             try {
                 co_await channel->close();
             } catch (...) {
-                // The opening's own failure is rethrown below; a failed close adds nothing.
+                // The opening's own failure is rethrown below; a failed or cancelled close adds nothing.
             }
         }
         std::rethrow_exception(first);
@@ -799,7 +800,7 @@ Async<void> SFTPConnection::sendFile(const Channel& channel, LocalFile opened, c
             try {
                 co_await remote->close();
             } catch (...) {
-                // The write's own failure is rethrown below; a failed close adds nothing.
+                // The write's own failure is rethrown below; a failed or cancelled close adds nothing.
             }
         }
         std::rethrow_exception(failure);
@@ -852,7 +853,8 @@ Async<void> SFTPConnection::closeOnStrand() {
         try {
             co_await channel->close();
         } catch (...) {
-            // The sessions close below and take any channel that would not close.
+            // The sessions close below and take any channel that would not close: a cancelled close
+            // does not stop the way out.
         }
     }
     for (auto& link : links) {

@@ -36,7 +36,7 @@ public:
         std::unique_ptr<std::uint8_t[]> buffer;
         {
             std::lock_guard lock(mutex_);
-            ++alive_;
+            ++inUse_;
             const auto it =
                 std::find_if(idle_.begin(), idle_.end(), [&](const Idle& b) { return b.size == size; });
             if (it != idle_.end()) {
@@ -54,8 +54,8 @@ public:
         std::vector<Idle> released;
         {
             std::lock_guard lock(mutex_);
-            --alive_;
-            if (alive_ == 0) {
+            --inUse_;
+            if (inUse_ == 0) {
                 released.swap(idle_);
             } else if (idle_.size() < mostIdle) {
                 idle_.push_back({size, std::move(buffer)});
@@ -70,7 +70,7 @@ private:
         std::unique_ptr<std::uint8_t[]> buffer;
     };
     std::mutex mutex_;
-    std::size_t alive_ = 0;
+    std::size_t inUse_ = 0;
     std::vector<Idle> idle_;
 };
 

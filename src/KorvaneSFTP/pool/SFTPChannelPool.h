@@ -4,6 +4,7 @@
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/Continuation.h"
 #include "Concurrency/TaskGroup.h"
+#include "Concurrency/TaskScope.h"
 #include "Concurrency/ThreadPool.h"
 #include "KorvaneSFTP/SFTPTransportError.h"
 
@@ -321,7 +322,7 @@ private:
         }
     }
     void closeInBackground(Channel channel) {
-        spawn(background_, [closer = closer_, channel = std::move(channel)]() -> Async<void> {
+        retiring_.spawn(background_, [closer = closer_, channel = std::move(channel)]() -> Async<void> {
             co_await closer(channel);
         });
     }
@@ -331,6 +332,8 @@ private:
     Closer closer_;
     Executor& background_;
     std::atomic<std::uint64_t> nextWaiter_{1};
+    // The closing of retired channels, which nobody waits for; called off with the pool.
+    TaskScope retiring_;
 };
 
 } // namespace korvane

@@ -244,7 +244,8 @@ SFTPChannel::Use::~Use() {
         return;
     }
     // Closed while answers were awaited on it: it goes once the last of them came.
-    (void)spawn(channel_->executor(), [channel = channel_]() -> Async<void> { co_await channel->close(); });
+    state.work.spawn(channel_->executor(),
+                     [channel = channel_]() -> Async<void> { co_await channel->close(); });
 }
 
 Async<void> SFTPChannel::close() {
@@ -264,7 +265,8 @@ Async<void> SFTPChannel::close() {
                 co_await ssh::drive(*impl, [&] { return long(libssh2_channel_free(state->channel)); });
             (void)rc;
         } catch (...) {
-            // A channel that cannot shut down cleanly is dropped all the same.
+            // A channel that cannot shut down cleanly, or whose shutdown is cancelled, is dropped all
+            // the same.
         }
         if (ssh::isClosed(*impl)) {
             co_return; // the teardown has freed it

@@ -5,6 +5,7 @@
 // headers: its handles are named here as it declares them.
 
 #include "Concurrency/Async.h"
+#include "Concurrency/TaskScope.h"
 #include "KorvaneSFTP/ssh/SFTPChannel.h"
 #include "KorvaneSFTP/ssh/SFTPPackets.h"
 #include "KorvaneSFTP/ssh/SSHError.h"
@@ -109,6 +110,8 @@ struct SFTPChannel::State {
         }
         active = false;
     }
+    // The close started by the last use of a channel its owner closed while answers were awaited.
+    TaskScope work;
 };
 
 namespace ssh {

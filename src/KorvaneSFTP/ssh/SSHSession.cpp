@@ -4,6 +4,7 @@
 #include "Concurrency/Attempt.h"
 #include "Concurrency/IoThread.h"
 #include "Concurrency/Task.h"
+#include "Concurrency/TaskScope.h"
 #include "Crypto/Crypto.h"
 #include "KorvaneSFTP/ssh/SFTPChannel.h"
 #include "KorvaneSFTP/ssh/SFTPPackets.h"
@@ -456,6 +457,8 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
         wakeAll();
         endTurn();
     }
+    // The keep-alive probes under way; each holds the session until it has answered.
+    TaskScope probes;
 };
 
 SSHSession::SSHSession(IoThread& io)
@@ -628,7 +631,7 @@ void SSHSession::probe() {
             return;
         }
         impl->probing = true;
-        (void)spawn(impl->executor(), [impl]() -> Async<void> {
+        impl->probes.spawn(impl->executor(), [impl]() -> Async<void> {
             (void)co_await attempt(impl->probeOnce());
             impl->probing = false;
             --impl->probesPending;
