@@ -36,8 +36,9 @@ public:
                 return;
             }
             slot->handler = nullptr;
-            if (auto slots = weakSlots.lock()) {
-                std::erase(*slots, slot);
+            // Not named `slots`: Qt defines that word as a macro.
+            if (auto held = weakSlots.lock()) {
+                std::erase(*held, slot);
             }
         });
     }
