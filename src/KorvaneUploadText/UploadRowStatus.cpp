@@ -73,7 +73,7 @@ std::string skipNote(const UploadItem& item) {
 RowStatus rowStatus(const UploadItem& item, bool complete, bool earlier, bool onHold, bool holding) {
     if (errorCause(item) == ErrorCause::missing) {
         RowStatus status = row("Failed", RowIcon::alert, StatusTone::warning);
-        std::string sentence = FriendlyError(std::string("ENOENT")).text;
+        std::string sentence(friendlyText(ErrorCause::missing).text);
         // Retrying an earlier file means uploading it again, so its sentence says so.
         constexpr std::string_view retryEnding = "then retry";
         if (earlier && sentence.ends_with(retryEnding)) {
@@ -133,7 +133,7 @@ RowStatus rowStatus(const UploadItem& item, bool complete, bool earlier, bool on
     }
     case UploadItemStatus::failed: {
         RowStatus status = row("Failed", RowIcon::alert, StatusTone::warning);
-        status.cause = FriendlyError(item.error).text;
+        status.cause = std::string(friendlyText(errorCause(item).value_or(ErrorCause::other)).text);
         status.action = retryAction(holding, earlier);
         return status;
     }
@@ -145,10 +145,10 @@ RowStatus rowStatus(const UploadItem& item, bool complete, bool earlier, bool on
     case UploadItemStatus::interrupted: {
         RowStatus status = row("Interrupted", RowIcon::pauseCircle, StatusTone::warning);
         // Without a text of its own an interruption is the app closing mid-transfer.
-        status.cause = FriendlyError(item.error && !item.error->empty()
-                                         ? item.error
-                                         : std::optional<std::string>("Upload interrupted"))
-                           .text;
+        const ErrorCause cause = item.error && !item.error->empty()
+                                     ? errorCause(item).value_or(ErrorCause::other)
+                                     : ErrorCause::closed;
+        status.cause = std::string(friendlyText(cause).text);
         status.action = retryAction(holding, earlier);
         return status;
     }

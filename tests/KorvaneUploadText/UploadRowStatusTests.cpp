@@ -1,3 +1,4 @@
+#include "KorvaneUploadText/UploadAttentionGroups.h"
 #include "KorvaneUploadText/UploadRowStatus.h"
 #include "UploadPresenterFixtures.h"
 
@@ -198,6 +199,70 @@ TEST(UploadRowStatus, WordsEveryStatus) {
                   c.row)
             << c.name;
     }
+}
+
+// Each kind of failure as a half hands its row over, its text with the cause it knew: the row and
+// the group at the top of a finished upload say what they said when the cause was read off the
+// text, and the cause the row carries is the one they read.
+TEST(UploadRowStatus, EachFailureKindReadsAsBeforeFromTheCauseItsRowCarries) {
+    using C = UploadFailureCause;
+    struct Case {
+        C cause;
+        S status;
+        const char* error; // the words the half gave the row
+        const char* title;
+        const char* words;
+    };
+    const std::vector<Case> cases{
+        {C::network, S::failed, "Connection dropped; reconnecting\u2026", "Couldn\u2019t connect",
+         "Couldn\u2019t connect \u2014 the network dropped while sending"},
+        {C::server, S::failed, "Couldn't write to /IMG_0001.JPG: the server ended the SFTP channel",
+         "Upload server problem",
+         "Korvane\u2019s upload server didn\u2019t answer as expected \u2014 retry in a while"},
+        {C::missing, S::failed, "ENOENT: no such file or directory", "No longer on the card or disk",
+         "No longer on the card or disk \u2014 reconnect it, then retry"},
+        {C::storage, S::failed, "Only 2 GB of storage remain", "Not enough storage",
+         "Not enough storage left on your account"},
+        {C::format, S::failed, "Unsupported video type: .mkv", "File type not accepted",
+         "Korvane doesn\u2019t accept this file type"},
+        {C::size, S::failed, "Video exceeds the 107374182400 byte limit", "Too large",
+         "Larger than the 100 GB upload limit"},
+        {C::changed, S::failed, "The file changed while uploading", "Changed while sending",
+         "The file changed or couldn\u2019t be read while sending"},
+        {C::switched, S::failed, "Video upload stopped because the session or environment changed.",
+         "Stopped when you switched accounts", "Stopped when you switched accounts or servers"},
+        {C::closed, S::interrupted, "Upload interrupted", "Interrupted",
+         "Interrupted \u2014 starts over from the beginning when you retry"},
+        {C::closed, S::interrupted, "Interrupted when Korvane closed. Retry to upload it again.",
+         "Interrupted", "Interrupted \u2014 starts over from the beginning when you retry"},
+        {C::signout, S::interrupted, "Paused because this account signed out.", "Paused when you signed out",
+         "Paused when you signed out"},
+        {C::other, S::failed, "Korvane returned no data", "Something went wrong",
+         "Something went wrong \u2014 Copy Error has the details"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.error);
+        UploadItem told = erred(item("p", test.status), test.error);
+        UploadItem typed = told;
+        typed.cause = test.cause;
+        for (const UploadItem& row : {told, typed}) {
+            SCOPED_TRACE(row.cause ? "with its cause" : "by its text alone");
+            EXPECT_EQ(UploadPresenter::rowStatus(row, true, false, false, false).cause, test.words);
+            const auto groups =
+                UploadPresenter::attentionGroups(state(UploadPhase::completed, {row, item("s", S::success)}),
+                                                 std::nullopt, std::nullopt, UploadText::locale());
+            ASSERT_EQ(groups.size(), 1u);
+            EXPECT_EQ(groups[0].title, test.title);
+        }
+    }
+
+    // A text that names no cause reads as the one its row carries.
+    UploadItem dropped = erred(item("p", S::failed), "The operation couldn\u2019t be completed");
+    EXPECT_EQ(UploadPresenter::rowStatus(dropped, true, false, false, false).cause,
+              "Something went wrong \u2014 Copy Error has the details");
+    dropped.cause = C::network;
+    EXPECT_EQ(UploadPresenter::rowStatus(dropped, true, false, false, false).cause,
+              "Couldn\u2019t connect \u2014 the network dropped while sending");
 }
 
 TEST(UploadRowStatus, MissingFileMessageAndPreparingTest) {

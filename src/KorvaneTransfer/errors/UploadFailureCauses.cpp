@@ -3,11 +3,17 @@
 #include "KorvaneTransfer/errors/UploadFailureClassifier.h"
 #include "KorvaneTransfer/errors/UploadFailureText.h"
 
+#include <utility>
+
 namespace korvane {
 
 std::string UploadFailureCauses::record(const std::string& id, std::string text,
                                         const std::exception_ptr& failure) {
-    recorded_.insert_or_assign(id, Recorded{text, classifyFailure(failure)});
+    return record(id, std::move(text), classifyFailure(failure));
+}
+
+std::string UploadFailureCauses::record(const std::string& id, std::string text, UploadFailureCause cause) {
+    recorded_.insert_or_assign(id, Recorded{text, cause});
     return text;
 }
 

@@ -19,6 +19,9 @@ public:
     // Records the cause of `failure` for row `id`, whose error now reads `text`; gives `text`
     // back, for the row.
     std::string record(const std::string& id, std::string text, const std::exception_ptr& failure);
+    // Records `cause` for row `id`, whose text now reads `text`, known where the row was given it
+    // (a dropped connection, an interruption, a sign-out); gives `text` back, for the row.
+    std::string record(const std::string& id, std::string text, UploadFailureCause cause);
 
     // The cause of row `id` whose error reads `error`: the recorded one while the text is the one
     // it was recorded with, else the text rules' answer; none without a text.

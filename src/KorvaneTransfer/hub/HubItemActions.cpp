@@ -1,6 +1,7 @@
 #include "KorvaneTransfer/hub/HubItemActions.h"
 
 #include "Concurrency/Attempt.h"
+#include "Concurrency/Task.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/hub/HubItemCommands.h"
 #include "KorvaneTransfer/hub/HubStartRule.h"
@@ -240,7 +241,11 @@ Async<void> HubItemActions::nudge(std::vector<HubHalf> halves) {
         try {
             co_await child;
         } catch (...) {
-            // A nudge is a hint; the half's own state tells what came of it.
+            // A nudge is a hint; the half's own state tells what came of it. The hub's own
+            // cancellation goes on.
+            if (isCancelled()) {
+                throw;
+            }
         }
     }
 }

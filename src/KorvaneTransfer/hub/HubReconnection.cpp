@@ -1,6 +1,7 @@
 #include "KorvaneTransfer/hub/HubReconnection.h"
 
 #include "Concurrency/Attempt.h"
+#include "Concurrency/Task.h"
 #include "KorvaneTransfer/hub/HubItemFiles.h"
 
 #include <set>
@@ -116,7 +117,11 @@ Async<void> HubReconnection::putBackEntries(std::vector<std::string> ids) {
                 co_await context_.photos->retry(id);
             }
         } catch (...) {
-            // One entry that cannot go back does not keep the others out.
+            // One entry that cannot go back does not keep the others out; the put-back's own
+            // cancellation ends it.
+            if (isCancelled()) {
+                throw;
+            }
         }
     }
     owner_.changed();

@@ -111,6 +111,7 @@ void JSONFileWriter::close() {
                 POSIX::rename(temporary, path_);
                 committed_ = latest_->generation;
             } catch (...) {
+                // Kept for the error handler below; nothing here awaits, so no cancellation is met.
                 failure = std::current_exception();
             }
         }

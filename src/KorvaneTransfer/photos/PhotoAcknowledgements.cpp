@@ -27,6 +27,7 @@ std::optional<std::string> PhotoAcknowledgements::ledgerScope(const std::string&
             dependencies.ledger->apiHost ? dependencies.ledger->apiHost() : std::string();
         return UploadLedger::scope(host, accountId);
     } catch (...) {
+        // Kept, cancellation too, and handled below once the warning is given.
         failure = std::current_exception();
     }
     if (!ledgerScopeWarned_) {

@@ -1,5 +1,7 @@
 #include "KorvaneTransfer/photos/PhotoConfirmQueue.h"
 
+#include "Concurrency/Task.h"
+
 #include <algorithm>
 
 namespace korvane {
@@ -38,13 +40,19 @@ std::optional<Task<void>> PhotoConfirmQueue::confirmNow() {
                     try {
                         co_await *previous;
                     } catch (...) {
-                        // That confirmation logged its own failure; this one only waits for its turn.
+                        // That confirmation logged its own failure, or was cancelled; this one only waits for
+                        // its turn.
                     }
                 }
                 try {
                     co_await confirm_(std::move(taken));
                 } catch (...) {
-                    // The confirmation logs its own failure; the count below must go down regardless.
+                    // The confirmation logs its own failure; the count must go down regardless, and
+                    // a cancelled confirmation stops once it has.
+                    if (isCancelled()) {
+                        --confirmsInFlight_;
+                        throw;
+                    }
                 }
                 --confirmsInFlight_;
             });

@@ -219,6 +219,7 @@ Async<std::shared_ptr<UploadTransport>> PhotoConnection::connectTransport(Upload
                 failure = std::current_exception();
             }
         } catch (...) {
+            // Kept, cancellation too, and handled below once the step is cleaned up.
             failure = std::current_exception();
         }
         co_await transport->close();

@@ -67,6 +67,7 @@ Async<UploadQueueState> PhotoItemActions::retryFailed() {
         try {
             PhotoItemCommands::refreshFile(*found);
         } catch (...) {
+            // Kept, cancellation too, and handled below once the step is cleaned up.
             failure = std::current_exception();
         }
         if (failure) {

@@ -117,6 +117,7 @@ Async<void> PhotoLedgerWriter::write(std::optional<Task<void>> previous,
     } catch (const UploadLedgerInvalidInput&) {
         failure = std::current_exception();
     } catch (...) {
+        // Kept with the batch, and handled below.
         failure = std::current_exception();
         kept = batch;
     }
@@ -130,6 +131,7 @@ Async<void> PhotoLedgerWriter::write(std::optional<Task<void>> previous,
             } catch (const UploadLedgerInvalidInput&) {
                 single = std::current_exception();
             } catch (...) {
+                // Kept with its change, and handled below.
                 single = std::current_exception();
                 kept.push_back(change);
             }

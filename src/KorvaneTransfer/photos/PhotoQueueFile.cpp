@@ -1,6 +1,7 @@
 #include "KorvaneTransfer/photos/PhotoQueueFile.h"
 
 #include "Base/FindError.h"
+#include "Concurrency/CancellationError.h"
 #include "Concurrency/FreedMemory.h"
 #include "Concurrency/WorkerPool.h"
 #include "KorvaneCore/json/ISO8601Date.h"
@@ -56,7 +57,11 @@ Async<PhotoSaveScheduler::Outcome> PhotoQueueFile::save(const UploadStateStore& 
             },
             [&tasks](std::string_view id) { return tasks.inKnownIDs(id); });
     } catch (...) {
+        // Kept and handled below: a cancelled save goes on as one, any other failure is logged.
         failure = std::current_exception();
+    }
+    if (failure && isCancellation(failure)) {
+        std::rethrow_exception(failure);
     }
     if (!failure) {
         // What the save read of a large queue, and the copies the review or batch before it

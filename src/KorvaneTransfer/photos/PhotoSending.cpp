@@ -114,6 +114,7 @@ Async<void> PhotoSending::transfer(std::string id) {
                 // Only the host's answers are awaited now: the next photo may take the channel.
                 [onStrand, id, attempt, this] { onStrand([=, this] { handedOver(id, attempt); }); });
         } catch (...) {
+            // Kept, cancellation too, and handled below once the step is cleaned up.
             failure = std::current_exception();
         }
         if (!failure) {
@@ -134,7 +135,8 @@ Async<void> PhotoSending::transfer(std::string id) {
         const bool stopped = isCancelled() || (found && found->status() == cancelled);
         if (!stopped && PhotoConnection::isRetryable(failure) && reconnects < 2) {
             if (found) {
-                found->setError("Connection dropped; reconnecting\u2026");
+                found->setError(parts_.failureCauses.record(id, "Connection dropped; reconnecting\u2026",
+                                                            UploadFailureCause::network));
             }
             if (fromUpload) {
                 co_await parts_.connection.drop(used);
@@ -152,7 +154,8 @@ Async<void> PhotoSending::transfer(std::string id) {
                     found->setError("Cancelled");
                 } else {
                     found->setStatus(interrupted);
-                    found->setError("Upload interrupted");
+                    found->setError(
+                        parts_.failureCauses.record(id, "Upload interrupted", UploadFailureCause::closed));
                 }
             } else {
                 found->setStatus(failed);

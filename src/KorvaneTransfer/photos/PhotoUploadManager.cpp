@@ -442,7 +442,7 @@ Async<UploadQueueState> PhotoUploadManager::resume() {
         [self = shared_from_this()]() -> Async<UploadQueueState> { co_return co_await self->run_.resume(); });
 }
 
-Async<void> PhotoUploadManager::interruptBatch(std::string message) {
+Async<void> PhotoUploadManager::interruptBatch(std::string message, UploadFailureCause cause) {
     run_.setPaused(true);
     bool any = false;
     for (auto& task : tasks_) {
@@ -454,7 +454,7 @@ Async<void> PhotoUploadManager::interruptBatch(std::string message) {
             continue;
         }
         transfers_.cancel(task.id());
-        PhotoItemCommands::interrupt(task, message);
+        PhotoItemCommands::interrupt(task, failureCauses_.record(task.id(), message, cause));
     }
     run_.setPhase(any ? UploadPhase::paused : UploadPhase::idle);
     co_await releaseResources();

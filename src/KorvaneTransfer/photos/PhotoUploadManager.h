@@ -217,7 +217,7 @@ private:
     // Running a batch.
     void connectAheadOnStrand();
     Async<void> releaseAheadOnStrand();
-    Async<void> interruptBatch(std::string message);
+    Async<void> interruptBatch(std::string message, UploadFailureCause cause);
     Async<void> stopTransfers();
     void fillSlots() override { sending_.fillSlots(); }
     Task<void> carryTransfers(std::string id) override;

@@ -78,7 +78,7 @@ Async<void> PhotoUploadManager::handleAuthChangeOnStrand() {
     }
     if (restoredFor_ && signedIn != restoredFor_) {
         currentAccountId_ = restoredFor_;
-        co_await interruptBatch("Paused because this account signed out.");
+        co_await interruptBatch("Paused because this account signed out.", UploadFailureCause::signout);
         co_await stopTransfers();
         restoredFor_.reset();
         currentAccountId_ = signedIn;
@@ -117,7 +117,7 @@ Async<void> PhotoUploadManager::signOut() {
 }
 
 Async<void> PhotoUploadManager::signOutOnStrand() {
-    co_await interruptBatch("Paused because this account signed out.");
+    co_await interruptBatch("Paused because this account signed out.", UploadFailureCause::signout);
     co_await stopTransfers();
 }
 

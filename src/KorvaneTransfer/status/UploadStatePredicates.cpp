@@ -51,6 +51,11 @@ std::optional<UploadFailureCause> errorCause(const UploadItem& item) {
     if (!item.error || item.error->empty()) {
         return UploadFailureCause::other;
     }
+    // The half that gave the item its text gave it the text's cause too; only an item made
+    // without one is known by its text.
+    if (item.cause) {
+        return *item.cause;
+    }
     return UploadFailureText::classify(*item.error);
 }
 

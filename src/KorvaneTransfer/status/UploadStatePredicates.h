@@ -19,8 +19,8 @@ bool hasBlockedReady(const UploadQueueState& state);
 bool sendingOnHold(const UploadQueueState& state);
 
 // Why an item needs attention, none when it needs none: a file that is gone (whatever its state,
-// unless it is done, cancelled or skipped), or the cause of a failed or interrupted item's text
-// (`other` without one).
+// unless it is done, cancelled or skipped), or the cause of a failed or interrupted item: the one
+// it carries, else its text's (`other` without a text).
 std::optional<UploadFailureCause> errorCause(const UploadItem& item);
 
 // The item has an error cause, or the batch is completed and it is a photo sent but not

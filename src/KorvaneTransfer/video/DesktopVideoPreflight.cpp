@@ -3,6 +3,7 @@
 #include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/Locked.h"
+#include "Concurrency/Task.h"
 #include "Concurrency/TaskGroup.h"
 #include "KorvaneHome/text/WhiteSpace.h"
 
@@ -137,7 +138,11 @@ Async<std::optional<UploadStorage>> DesktopVideoPreflight::storage(StorageFetch 
     try {
         figures = co_await fetch();
     } catch (...) {
-        // Unknown storage figures only mean no storage check; the upload itself decides.
+        // Unknown storage figures only mean no storage check; the upload itself decides. A
+        // cancelled check stops.
+        if (isCancelled()) {
+            throw;
+        }
         co_return std::nullopt;
     }
     if (!figures) {

@@ -36,7 +36,11 @@ public:
         try {
             co_await task_;
         } catch (...) {
-            // Abandoned work: what it gives or how it fails is no longer anyone's concern.
+            // Abandoned work: what it gives or how it fails, its own cancellation too, is no longer
+            // anyone's concern; the caller's cancellation goes on.
+            if (isCancelled()) {
+                throw;
+            }
         }
     }
 
@@ -56,7 +60,9 @@ Async<void> removeQuietly(std::string folder) {
     try {
         co_await WorkerPool::shared().run([folder] { POSIX::removeTree(folder); });
     } catch (...) {
-        // A folder that cannot be removed is left to the system's cleaning of temporary files.
+        // A folder that cannot be removed is left to the system's cleaning of temporary files. It is
+        // removed on the way out of a cancelled preparation too, whose caller checks cancellation
+        // right after.
     }
 }
 
@@ -112,17 +118,23 @@ Async<std::optional<DesktopVideoThumbnail>> poster(const std::string& path, cons
     try {
         jpeg = co_await frame.value();
     } catch (...) {
-        // A video whose frames cannot be had still uploads, without a poster.
+        // A video whose frames cannot be had still uploads, without a poster; a cancelled one
+        // stops below once the other render is abandoned.
     }
     if (!jpeg) {
         co_await hash.abandon();
+        checkCancellation();
         co_return std::nullopt;
     }
     std::optional<std::string> blurhash;
     try {
         blurhash = co_await hash.value();
     } catch (...) {
-        // A poster without its blurhash is still a poster; the placeholder is left out.
+        // A poster without its blurhash is still a poster; the placeholder is left out. A
+        // cancelled preparation stops.
+        if (isCancelled()) {
+            throw;
+        }
     }
     if (blurhash && blurhash->empty()) {
         blurhash.reset();
@@ -209,7 +221,8 @@ DesktopVideoPreparation::prepareVideo(std::string path, DesktopVideoTools tools,
         folder = co_await WorkerPool::shared().run(
             [] { return POSIX::makeUniqueDirectory(POSIX::temporaryDirectory() + "/korvane-video-audio-"); });
     } catch (...) {
-        // Without a folder of its own the sound is left out; the video still uploads.
+        // Without a folder of its own the sound is left out; the video still uploads. Cancellation
+        // is checked right below.
     }
     if (!folder) {
         checkCancellation();
@@ -219,7 +232,8 @@ DesktopVideoPreparation::prepareVideo(std::string path, DesktopVideoTools tools,
     try {
         audio = co_await exportedAudio(path, *folder, tools);
     } catch (...) {
-        // Sound that cannot be exported or read is left out; the video still uploads.
+        // Sound that cannot be exported or read is left out; the video still uploads. A cancelled
+        // export removes its folder below first and then stops.
     }
     if (!audio || isCancelled()) {
         co_await removeQuietly(*folder);

@@ -133,6 +133,7 @@ template <class F> Async<void> bestEffort(F step) {
     try {
         co_await step();
     } catch (...) {
+        // The step's own failure is dropped; cancellation goes on.
         if (isCancelled()) {
             throw;
         }
@@ -334,6 +335,7 @@ Async<std::int64_t> DesktopVideoUploader::upload(DesktopVideoInit input, Desktop
             try {
                 co_return co_await attemptPart(n, bytes);
             } catch (...) {
+                // Kept, cancellation too, and handled below once the step is cleaned up.
                 failure = std::current_exception();
             }
             // Retried at once, without a pause, with a fresh URL and the same bytes.
@@ -375,6 +377,7 @@ Async<std::int64_t> DesktopVideoUploader::upload(DesktopVideoInit input, Desktop
                 }
             }
         } catch (...) {
+            // Any end but success, cancellation too, stops the other parts; it is rethrown.
             std::lock_guard lock(parts->mutex);
             parts->stopped = true;
             throw;

@@ -172,7 +172,7 @@ Async<void> VideoQueue::handleAccountChange() {
 
 Async<void> VideoQueue::signOut() {
     return isolated([self = shared_from_this()]() -> Async<void> {
-        self->interruptAll(std::string(signedOutText));
+        self->interruptAll(std::string(signedOutText), UploadFailureCause::signout);
         co_await self->saver_.flush();
     });
 }
@@ -194,7 +194,7 @@ Async<void> VideoQueue::clearFinished() {
 Async<void> VideoQueue::shutdown() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         self->disposed_ = true;
-        self->interruptAll(std::string(VideoQueueRestore::closedText));
+        self->interruptAll(std::string(VideoQueueRestore::closedText), UploadFailureCause::closed);
         // The transfer is the slot's: it has ended before anything below looks at the tasks.
         co_await self->slot_.shutdown();
         co_await self->run_.finished();
@@ -236,7 +236,7 @@ Async<void> VideoQueue::handleAccountChangeOnStrand() {
     const std::optional<VideoAccount> account = co_await signedInAccount();
     const std::optional<std::string> id = account ? std::optional<std::string>(account->id) : std::nullopt;
     if (tasks_.accountId() && id != tasks_.accountId()) {
-        interruptAll(std::string(signedOutText));
+        interruptAll(std::string(signedOutText), UploadFailureCause::signout);
     }
     if (id != tasks_.accountId()) {
         tasks_.setAccount(id);
@@ -245,13 +245,13 @@ Async<void> VideoQueue::handleAccountChangeOnStrand() {
     publishSnapshot();
 }
 
-void VideoQueue::interruptAll(const std::string& message) {
-    slot_.setInterruptMessage(message);
+void VideoQueue::interruptAll(const std::string& message, UploadFailureCause cause) {
+    slot_.setInterruptMessage(message, cause);
     if (const std::optional<std::string>& accountId = tasks_.accountId()) {
         for (StoredVideoTask& task : tasks_.all()) {
             if (task.accountId == *accountId && task.status == UploadItemStatus::queued) {
                 task.status = UploadItemStatus::interrupted;
-                task.error = message;
+                task.error = failureCauses_.record(task.id, message, cause);
             }
         }
     }
@@ -608,7 +608,7 @@ Async<void> VideoQueue::runOne(std::string id) {
 
     StoredVideoTask* ended = tasks_.find(id);
     if (ended) {
-        end.apply(*ended, slot_.interruptMessage(), failureCauses_, nowText());
+        end.apply(*ended, slot_.interruptMessage(), failureCauses_, nowText(), slot_.interruptCause());
     }
     if (end.failedOnItsOwn()) {
         logger_->warn(

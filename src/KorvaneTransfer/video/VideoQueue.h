@@ -116,7 +116,7 @@ private:
     // Lifecycle.
     Async<UploadQueueState> restoreOnStrand();
     Async<void> handleAccountChangeOnStrand();
-    void interruptAll(const std::string& message);
+    void interruptAll(const std::string& message, UploadFailureCause cause);
     void settlePhase();
 
     // State and publishing.

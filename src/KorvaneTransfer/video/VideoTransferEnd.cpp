@@ -9,7 +9,8 @@ std::string VideoTransferEnd::failureText() const {
 }
 
 void VideoTransferEnd::apply(StoredVideoTask& task, const std::string& interruptMessage,
-                             UploadFailureCauses& causes, const std::string& now) const {
+                             UploadFailureCauses& causes, const std::string& now,
+                             std::optional<UploadFailureCause> interruptCause) const {
     if (videoId) {
         task.status = UploadItemStatus::success;
         task.progress = 100;
@@ -22,7 +23,8 @@ void VideoTransferEnd::apply(StoredVideoTask& task, const std::string& interrupt
             task.status = UploadItemStatus::cancelled;
         } else if (abortReason == VideoUploadSlot::AbortReason::interrupt || disposed) {
             task.status = UploadItemStatus::interrupted;
-            task.error = interruptMessage;
+            task.error =
+                interruptCause ? causes.record(task.id, interruptMessage, *interruptCause) : interruptMessage;
         } else {
             task.status = UploadItemStatus::failed;
             task.error = causes.record(task.id, failureText(), error);

@@ -27,9 +27,10 @@ struct VideoTransferEnd {
     std::string failureText() const;
 
     // Puts the end on `task`: its status, progress, text and finish time `now`. An interrupted
-    // task reads `interruptMessage`; a failed one's cause goes to `causes`.
+    // task reads `interruptMessage`, and its `interruptCause` when known goes to `causes`; a failed
+    // one's cause goes to `causes`.
     void apply(StoredVideoTask& task, const std::string& interruptMessage, UploadFailureCauses& causes,
-               const std::string& now) const;
+               const std::string& now, std::optional<UploadFailureCause> interruptCause = std::nullopt) const;
 };
 
 } // namespace korvane

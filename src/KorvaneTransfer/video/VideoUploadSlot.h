@@ -6,6 +6,7 @@
 #include "Concurrency/Locked.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/TaskScope.h"
+#include "KorvaneTransfer/model/UploadFailureCause.h"
 #include "KorvaneTransfer/video/VideoTransferHooks.h"
 
 #include <cstdint>
@@ -54,9 +55,14 @@ public:
     bool abort(AbortReason reason);
     std::optional<AbortReason> abortReason() const noexcept { return abortReason_; }
     void clearAbortReason() noexcept { abortReason_.reset(); }
-    // The row text of an upload cut off by an interruption.
+    // The row text of an upload cut off by an interruption, and the cause it tells of when the one
+    // who interrupted it knew it.
     const std::string& interruptMessage() const noexcept { return interruptMessage_; }
-    void setInterruptMessage(std::string message) { interruptMessage_ = std::move(message); }
+    std::optional<UploadFailureCause> interruptCause() const noexcept { return interruptCause_; }
+    void setInterruptMessage(std::string message, std::optional<UploadFailureCause> cause = std::nullopt) {
+        interruptMessage_ = std::move(message);
+        interruptCause_ = cause;
+    }
 
     // The owner's take-down: cancels the transfer and the reader and waits until they have ended.
     Async<void> shutdown();
@@ -75,6 +81,7 @@ private:
     std::optional<ActiveUpload> active_;
     std::optional<AbortReason> abortReason_;
     std::string interruptMessage_ = "Upload interrupted.";
+    std::optional<UploadFailureCause> interruptCause_;
     TaskScope work_;
 };
 
