@@ -49,7 +49,7 @@ std::pair<bool, bool> HubReconnection::halvesToPause(const Session& session) {
     return {photo, video};
 }
 
-void HubReconnection::spawn(std::function<Async<void>()> work) {
+void HubReconnection::start(std::function<Async<void>()> work) {
     auto owner = owner_.holder();
     if (!owner) {
         return;
@@ -63,7 +63,7 @@ void HubReconnection::lost(const std::string& detail, UploadFailureCause cause, 
     case OnLoss::nothing:
         return;
     case OnLoss::putBackOnly:
-        spawn([this, ids = owner_.takeFailedIds()]() -> Async<void> { co_await putBack(ids); });
+        start([this, ids = owner_.takeFailedIds()]() -> Async<void> { co_await putBack(ids); });
         return;
     case OnLoss::stop:
         break;
@@ -72,7 +72,7 @@ void HubReconnection::lost(const std::string& detail, UploadFailureCause cause, 
         cause == UploadFailureCause::server ? UploadStopReason::server : UploadStopReason::network;
     conditions.stopped = UploadStop{reason, detail, retrying};
     const auto [photo, video] = halvesToPause(owner_.reconnectionHalves());
-    spawn([this, photo, video, ids = owner_.takeFailedIds()]() -> Async<void> {
+    start([this, photo, video, ids = owner_.takeFailedIds()]() -> Async<void> {
         if (photo) {
             co_await context_.photos->pause();
         }
@@ -85,11 +85,11 @@ void HubReconnection::lost(const std::string& detail, UploadFailureCause cause, 
 }
 
 void HubReconnection::failedWhileStopped(std::vector<std::string> ids) {
-    spawn([this, ids = std::move(ids)]() -> Async<void> { co_await putBack(ids); });
+    start([this, ids = std::move(ids)]() -> Async<void> { co_await putBack(ids); });
 }
 
 void HubReconnection::back() {
-    spawn([this]() -> Async<void> { co_await autoResume(); });
+    start([this]() -> Async<void> { co_await autoResume(); });
 }
 
 Async<void> HubReconnection::shutdown() {

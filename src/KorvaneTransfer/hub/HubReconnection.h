@@ -85,7 +85,7 @@ public:
     static std::pair<bool, bool> halvesToPause(const Session& session);
 
 private:
-    void spawn(std::function<Async<void>()> work);
+    void start(std::function<Async<void>()> work);
     Async<void> putBack(std::vector<std::string> ids);
     Async<void> putBackEntries(std::vector<std::string> ids);
     Async<void> autoResume();

@@ -62,24 +62,24 @@ void JSONFileWriter::schedule(OrderedJSON value) {
     if (timer_) {
         return;
     }
-    timer_ =
-        spawn(executor_, [weak = weak_from_this(), &clock = clock_, debounce = debounce_]() -> Async<void> {
-            if (co_await clock.sleepReporting(debounce) == SleepEnd::cancelled) {
-                co_return;
-            }
-            auto self = weak.lock();
-            if (!self) {
-                co_return;
-            }
-            std::lock_guard guard(self->lock_);
-            // A flush may have cancelled this timer after its sleep had already ended; the snapshot
-            // pending now belongs to whichever timer replaced it.
-            if (!self->timer_.isCurrent()) {
-                co_return;
-            }
-            self->timer_ = {};
-            self->startWrite();
-        });
+    auto debounced = [weak = weak_from_this(), &clock = clock_, debounce = debounce_]() -> Async<void> {
+        if (co_await clock.sleepReporting(debounce) == SleepEnd::cancelled) {
+            co_return;
+        }
+        auto self = weak.lock();
+        if (!self) {
+            co_return;
+        }
+        std::lock_guard guard(self->lock_);
+        // A flush may have cancelled this timer after its sleep had already ended; the snapshot
+        // pending now belongs to whichever timer replaced it.
+        if (!self->timer_.isCurrent()) {
+            co_return;
+        }
+        self->timer_ = {};
+        self->startWrite();
+    };
+    timer_ = spawn(executor_, std::move(debounced));
 }
 
 Async<void> JSONFileWriter::flush() {
@@ -136,7 +136,8 @@ Task<void> JSONFileWriter::startWrite() {
                            try {
                                co_await previous;
                            } catch (...) {
-                               // Its failure went to the error handler; this snapshot is written regardless.
+                               // Its failure went to the error handler, and a cancelled write is one that
+                               // ended; this snapshot is written regardless.
                            }
                        }
                        auto self = weak.lock();

@@ -33,16 +33,16 @@ PhotoCaptureTimes::Reading PhotoCaptureTimes::begin(std::span<const StoredUpload
     // The reads go on the workers' own executor, not the caller's strand: the strand is busy
     // queueing the tasks meanwhile, and each run of reads that came back would wait there for
     // it before the next began.
-    reading.work_ =
-        spawn(WorkerPool::shared().executor(),
-              [extractor = extractor_, concurrency = concurrency_, inputs = std::move(inputs),
-               progress = std::move(progress)]() mutable -> Async<std::shared_ptr<UploadIdentityExtraction>> {
-                  if (!extractor) {
-                      throw UploadFailure("no capture-time reader");
-                  }
-                  co_return std::make_shared<UploadIdentityExtraction>(
-                      co_await extractor->extract(std::move(inputs), concurrency, progress));
-              });
+    auto read = [extractor = extractor_, concurrency = concurrency_, inputs = std::move(inputs),
+                 progress =
+                     std::move(progress)]() mutable -> Async<std::shared_ptr<UploadIdentityExtraction>> {
+        if (!extractor) {
+            throw UploadFailure("no capture-time reader");
+        }
+        co_return std::make_shared<UploadIdentityExtraction>(
+            co_await extractor->extract(std::move(inputs), concurrency, progress));
+    };
+    reading.work_ = spawn(WorkerPool::shared().executor(), std::move(read));
     return reading;
 }
 

@@ -245,7 +245,7 @@ void PhotoConnection::resize() {
             try {
                 co_await *previous;
             } catch (...) {
-                // That resize logged its own failure; this one only waits for its turn.
+                // That resize logged its own failure, or was cancelled; this one only waits for its turn.
             }
         }
         if (transport_ != captured) {
@@ -301,7 +301,8 @@ Async<void> PhotoConnection::release() {
         try {
             co_await closing;
         } catch (...) {
-            // A failed close leaves nothing more to undo here; what follows a release goes on.
+            // A failed or cancelled close leaves nothing more to undo here; what follows a release
+            // goes on.
         }
     }
 }
@@ -317,7 +318,7 @@ Async<void> PhotoConnection::leaveConnect() {
     try {
         co_await opening;
     } catch (...) {
-        // The connect was left on purpose; how it ended no longer matters.
+        // The connect was cancelled on purpose; how it ended no longer matters.
     }
 }
 

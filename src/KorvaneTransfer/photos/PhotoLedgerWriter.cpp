@@ -100,7 +100,8 @@ Async<void> PhotoLedgerWriter::write(std::optional<Task<void>> previous,
         try {
             co_await *previous;
         } catch (...) {
-            // That write logged and kept its own failure; this one only waits for its turn.
+            // That write logged and kept its own failure, or was cancelled; this one only waits for its
+            // turn.
         }
     }
     // What earlier writes could not record goes first, so that a later change of the same

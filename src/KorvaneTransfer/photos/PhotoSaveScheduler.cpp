@@ -152,7 +152,8 @@ Async<void> PhotoSaveScheduler::shutdown() {
         try {
             co_await last;
         } catch (...) {
-            // The save reported its own failure to its owner; the take-down only waits for its end.
+            // The save reported its own failure to its owner, or was cancelled; the take-down only
+            // waits for its end.
         }
     }
 }

@@ -596,14 +596,16 @@ Async<void> PhotoUploadManager::settle() {
         try {
             co_await *confirmation;
         } catch (...) {
-            // The confirmation logs its own failure; settling goes on regardless.
+            // The confirmation logs its own failure; settling goes on regardless, also after a
+            // cancelled one.
         }
     }
     if (auto write = ledgerWriter_.writeLedgerNow()) {
         try {
             co_await *write;
         } catch (...) {
-            // The ledger write logs and keeps its own failure; settling goes on regardless.
+            // The ledger write logs and keeps its own failure; settling goes on regardless, also after
+            // a cancelled one.
         }
     }
     settling_ = false;
