@@ -36,8 +36,8 @@ public:
                 return;
             }
             slot->handler = nullptr;
-            if (auto slots = weakSlots.lock()) {
-                std::erase(*slots, slot);
+            if (auto held = weakSlots.lock()) {
+                std::erase(*held, slot);
             }
         });
     }

@@ -431,7 +431,8 @@ TEST_F(ChatPanePhotosTest, PhotosTheReplyFindsShowAsTilesWithTheirPicturesAndThe
 TEST_F(ChatPaneTest, TheHostAddsContextAndAsksTheScreenForTheLibrary) {
     open();
     int toggles = 0;
-    chat->onToggleLibrary = [&] { ++toggles; };
+    Lifetime lifetime;
+    chat->onToggleLibrary.subscribe(lifetime, [&] { ++toggles; });
     chat->toggleLibrary();
     EXPECT_EQ(toggles, 1);
     chat->addContext({AssistantEntityKind::photo, 7, "Photo 7", std::nullopt});
