@@ -1,8 +1,9 @@
 #pragma once
 
-// The figures the benches report over their rounds. Each takes its values by copy; an empty set
-// reads as 0.
+// The figures the benches report over their rounds, and what else every bench does alike (its
+// times, its failures, its skips). Each figure takes its values by copy; an empty set reads as 0.
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,37 @@ inline double percentileOf(std::vector<double> values, double share) {
     return values[std::min(values.size() - 1, at)];
 }
 
+// The least and the middle of a bench's rounds; of an even count the upper of the two middle
+// ones, as these benches have always reported it.
+struct Spread {
+    double least = 0;
+    double median = 0;
+};
+
+inline Spread spreadOf(std::vector<double> values) {
+    if (values.empty()) {
+        return {};
+    }
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2]};
+}
+
+// A bench's rounds as they are measured, one value each.
+struct Rounds {
+    std::vector<double> values;
+    void add(double value) { values.push_back(value); }
+    double median() const { return spreadOf(values).median; }
+    double min() const { return spreadOf(values).least; }
+};
+
+inline double milliseconds(std::chrono::steady_clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+inline double secondsSince(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
 // The processor time, user and system together, of this process (RUSAGE_SELF: every thread) or of
 // its children waited for so far (RUSAGE_CHILDREN: theirs included), in seconds.
 inline double processorSeconds(int who) {
@@ -71,6 +103,16 @@ inline std::string loadAverages() {
 // The exit status of a bench that cannot run on this machine for want of what it needs of it (root,
 // network namespaces): scripts/bench counts the run as skipped, for the reason it printed.
 constexpr int skippedExitStatus = 77;
+
+// A bench whose step failed says why, and what it has to show of it (the start of a log), and
+// exits with 1.
+[[noreturn]] inline void fail(const std::string& why, const std::string& detail = {}) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    if (!detail.empty()) {
+        std::fprintf(stderr, "%s\n", detail.substr(0, 20000).c_str());
+    }
+    std::exit(1);
+}
 
 [[noreturn]] inline void skip(const std::string& why) {
     std::fprintf(stderr, "skipped: %s\n", why.c_str());

@@ -6,6 +6,7 @@
 //
 // Arguments: [rounds] [MiB] (default 5 rounds of 1024 MiB). Needs about three times the size free in
 // the temporary folder.
+#include "BenchFigures.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneCCAPI/transport/CCAPIClient.h"
 #include "testing/CameraEmulator/CameraEmulator.h"
@@ -22,20 +23,11 @@
 #include <vector>
 
 using namespace korvane;
+using korvane::bench::Rounds;
 
 namespace {
 
 std::uint64_t fileSize = std::uint64_t(1) << 30;
-
-struct Figures {
-    std::vector<double> values;
-    void add(double value) { values.push_back(value); }
-    double median() {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    }
-    double min() { return *std::min_element(values.begin(), values.end()); }
-};
 
 double megabytesPerSecond(std::chrono::steady_clock::duration took) {
     return static_cast<double>(fileSize) / 1e6 / std::chrono::duration<double>(took).count();
@@ -86,7 +78,7 @@ int main(int argc, char** argv) {
                                      .port = camera.port(),
                                      .useTLS = true,
                                      .credentials = CCAPICredentials{camera.user(), camera.password()}});
-    Figures ours, curl;
+    Rounds ours, curl;
     for (int round = 0; round < rounds; ++round) {
         for (int turn = 0; turn < 2; ++turn) {
             const bool oursNow = (round + turn) % 2 == 0;

@@ -9,6 +9,7 @@
 //
 // Arguments: [rounds] [MiB] (default 5 rounds of 1024 MiB). Needs about twice the size free in the
 // temporary folder.
+#include "BenchFigures.h"
 #include "KorvaneCCAPI/streams/CCAPIJPEGFrameParser.h"
 #include "KorvaneCCAPI/streams/CCAPIMultipartParser.h"
 #include "testing/ChildProcess.h"
@@ -27,6 +28,7 @@
 #include <vector>
 
 using namespace korvane;
+using korvane::bench::Rounds;
 
 namespace {
 
@@ -38,16 +40,6 @@ struct Stream {
     std::size_t bytes = 0;
     std::size_t frames = 0;
     std::size_t frameBytes = 0; // the pictures' bytes, without what lies between them
-};
-
-struct Figures {
-    std::vector<double> values;
-    void add(double value) { values.push_back(value); }
-    double median() {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    }
-    double min() { return *std::min_element(values.begin(), values.end()); }
 };
 
 double seconds(std::chrono::steady_clock::duration d) {
@@ -165,7 +157,7 @@ int main(int argc, char** argv) {
     static testing::TemporaryDirectory folder;
     const auto [jpeg, multipart] = makeStreams(folder);
 
-    Figures ours, theirs, oursMultipart, theirsMultipart;
+    Rounds ours, theirs, oursMultipart, theirsMultipart;
     // Once each before counting, so that both files are in the page cache.
     jpegParser(jpeg);
     multipartParser(multipart);

@@ -20,14 +20,13 @@
 // Arguments: [files] [--rounds=N] [--after=S]; 100000 files, 5 rounds and the resident size S = 60 s
 // after the review (and at 5 s, or S when shorter) by default.
 #include "BenchFigures.h"
+#include "BenchLogger.h"
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/FreedMemory.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/ThreadPool.h"
 #include "KorvaneApp/Uploads/ImageIOIdentityExtractor.h"
-#include "KorvaneHome/logging/KorvaneLogger.h"
-#include "KorvaneHome/logging/MemoryLogDestination.h"
 #include "KorvaneHome/upload/UploadLedger.h"
 #include "KorvaneHome/upload/UploadStateStore.h"
 #include "KorvaneTransfer/dependencies/PhotoUploadDependencies.h"
@@ -59,23 +58,12 @@
 #include <vector>
 
 using namespace korvane;
-using korvane::bench::maximumOf;
-using korvane::bench::medianOf;
-using korvane::bench::minimumOf;
+using namespace korvane::bench;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using Steady = std::chrono::steady_clock;
 
 namespace {
-
-[[noreturn]] void fail(const std::string& why) {
-    std::fprintf(stderr, "%s\n", why.c_str());
-    std::exit(1);
-}
-
-double secondsSince(Steady::time_point from) {
-    return std::chrono::duration<double>(Steady::now() - from).count();
-}
 
 // A line of /proc/self/status in MB ("VmHWM", "VmRSS").
 double statusMB(const std::string& key) {
@@ -86,15 +74,6 @@ double statusMB(const std::string& key) {
         }
     }
     return 0;
-}
-
-// The processor time of every thread of the process so far, in seconds: on a shared computer the
-// review's own work, where its wall time also holds the waits for a processor.
-double processorSeconds() {
-    struct rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // What the allocator has handed out and not had back, in MB, by its own count: of the resident
@@ -137,9 +116,7 @@ int runRound(const std::string& media, const std::string& scratch, int files, in
     TestLoop loop;
     ScopedMainExecutor main{loop};
     auto& clock = ContinuousClock::shared();
-    auto logger =
-        std::make_shared<KorvaneLogger>(LogLevel::info, OrderedJSON::Object{}, std::vector<std::string>{},
-                                        std::make_shared<MemoryLogDestination>());
+    auto logger = memoryLogger();
     auto ledger = std::make_shared<UploadLedger>(home + "/upload-ledger.jsonl", *logger);
     auto unconfirmed = std::make_shared<UnconfirmedPhotosStore>(root + "/upload-unconfirmed.json", 250ms,
                                                                 nullptr, clock, loop);
@@ -206,13 +183,13 @@ int runRound(const std::string& media, const std::string& scratch, int files, in
     const double idleMB = statusMB("VmRSS");
     const double idleHeapMB = heapInUseMB();
     resetPeak();
-    const double processorBefore = processorSeconds();
+    const double processorBefore = processorSeconds(RUSAGE_SELF);
     at = Steady::now();
     loop.run(hub->enqueue({media}), 600s);
     const double addSeconds = secondsSince(at);
     const bool reviewed = loop.runUntil([&] { return !reviewing && items >= std::size_t(files); }, 600s);
     const double reviewSeconds = secondsSince(at);
-    const double reviewProcessor = processorSeconds() - processorBefore;
+    const double reviewProcessor = processorSeconds(RUSAGE_SELF) - processorBefore;
     const double peakMB = statusMB("VmHWM");
     if (!reviewed) {
         fail("the review did not end with an item per file: " + std::to_string(items));

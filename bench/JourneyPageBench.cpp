@@ -7,6 +7,7 @@
 // sets the scroll position and paints the window into an image. Prints the median and the 90th
 // percentile frame time of each, the ratio of the medians, and the peak resident memory.
 
+#include "BenchPictures.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
 #include "Imaging/ImageFile.h"
@@ -174,22 +175,6 @@ private:
     std::vector<JourneyMediaItem> media_;
 };
 
-// A picture of the tile's pixel size, of its own colours.
-Bitmap picture(int index, QSize size) {
-    Bitmap bitmap{
-        .width = size.width(), .height = size.height(), .layout = Bitmap::Layout::rgb, .pixels = {}};
-    bitmap.pixels.resize(std::size_t(size.width() * size.height() * 3));
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x) {
-            auto* pixel = &bitmap.pixels[std::size_t((y * size.width() + x) * 3)];
-            pixel[0] = std::uint8_t((index * 37 + x) % 256);
-            pixel[1] = std::uint8_t((index * 11 + y) % 256);
-            pixel[2] = std::uint8_t((index * 53) % 256);
-        }
-    }
-    return bitmap;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -237,7 +222,7 @@ int main(int argc, char** argv) {
     std::vector<QImage> images;
     for (int i = 0; i < pictureCount; ++i) {
         server.route("/thumbnails/" + std::to_string(i) + ".jpg",
-                     testing::ScriptedResponse{.body = *ImageFile::jpegData(picture(i, pixels))});
+                     testing::ScriptedResponse{.body = *ImageFile::jpegData(bench::tilePicture(i, pixels))});
         const std::string url = pictureURL(server, i);
         // Photos (4:3) and videos (16:9) may want different buckets; both are loaded.
         std::set<int> buckets;
@@ -296,9 +281,7 @@ int main(int argc, char** argv) {
         const auto reference = testing::scrollThroughFrames(list.view(), list.view(), viewport);
         listFrames.insert(listFrames.end(), reference.begin(), reference.end());
     }
-    if (cold > 0 || server.requestCount() != requestsWarm) {
-        std::fprintf(stderr, "%zu tiles showed no picture and %zu pictures were fetched during the runs\n",
-                     cold, server.requestCount() - requestsWarm);
+    if (!bench::picturesStayedWarm(cold, server.requestCount() - requestsWarm)) {
         return 1;
     }
 

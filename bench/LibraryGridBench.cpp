@@ -8,6 +8,8 @@
 // of repeated runs in milliseconds, the ratio of the grid to the QListView, and the peak resident
 // memory.
 
+#include "BenchFigures.h"
+#include "BenchPictures.h"
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
@@ -40,6 +42,9 @@
 #include <vector>
 
 using namespace korvane;
+using korvane::bench::milliseconds;
+using korvane::bench::Spread;
+using korvane::bench::spreadOf;
 
 namespace {
 
@@ -49,20 +54,6 @@ constexpr int pageSize = 24;
 // Distinct pictures, shared round the photos as the other photo grids' benchmarks share theirs.
 constexpr int pictureCount = 64;
 const QSize viewport(1280, 820);
-
-struct Figures {
-    double min = 0;
-    double median = 0;
-};
-
-Figures figures(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return {times.front(), times[times.size() / 2]};
-}
-
-double milliseconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
 // Photo `id` (from 1) of the library, newest first: 50 a day over 400 days, a minute apart, an
 // eighth of them RAW files; its thumbnail one of the shared pictures.
@@ -95,22 +86,6 @@ std::string libraryPage(int page, const std::string& base) {
            std::to_string(photoCount) + R"(,"totalPages":)" +
            std::to_string((photoCount + pageSize - 1) / pageSize) + R"(,"hasNextPage":)" +
            (last < photoCount ? "true" : "false") + "}}}}";
-}
-
-// A picture of the tile's pixel size, of its own colours.
-Bitmap picture(int index, QSize size) {
-    Bitmap bitmap{
-        .width = size.width(), .height = size.height(), .layout = Bitmap::Layout::rgb, .pixels = {}};
-    bitmap.pixels.resize(std::size_t(size.width() * size.height() * 3));
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x) {
-            auto* pixel = &bitmap.pixels[std::size_t((y * size.width() + x) * 3)];
-            pixel[0] = std::uint8_t((index * 37 + x) % 256);
-            pixel[1] = std::uint8_t((index * 11 + y) % 256);
-            pixel[2] = std::uint8_t((index * 53) % 256);
-        }
-    }
-    return bitmap;
 }
 
 // The value of the work run on the loop; a failure or a hang ends the benchmark, naming the step.
@@ -192,7 +167,8 @@ int main(int argc, char** argv) {
         RemoteImageLoading::targetPixelSize(source, tile.width(), tile.height(), scale));
     for (int i = 0; i < pictureCount; ++i) {
         const std::string path = "/thumbnails/" + std::to_string(i) + ".jpg";
-        server.route(path, testing::ScriptedResponse{.body = *ImageFile::jpegData(picture(i, pixels))});
+        server.route(path,
+                     testing::ScriptedResponse{.body = *ImageFile::jpegData(bench::tilePicture(i, pixels))});
         const auto image = runOrFail(loop, pipeline->image(server.url(path), bucket), "the picture " + path);
         if (!image) {
             std::fprintf(stderr, "the picture %s did not load\n", path.c_str());
@@ -268,23 +244,21 @@ int main(int argc, char** argv) {
         }
         settle(loop);
     }
-    if (cold > 0 || server.requestCount() != requestsWarm) {
-        std::fprintf(stderr, "%zu tiles showed no picture and %zu pictures were fetched during the runs\n",
-                     cold, server.requestCount() - requestsWarm);
+    if (!bench::picturesStayedWarm(cold, server.requestCount() - requestsWarm)) {
         return 1;
     }
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const Figures gf = figures(gridFirst), gs = figures(gridScroll), lf = figures(listFirst),
-                  ls = figures(listScroll);
+    const Spread gf = spreadOf(gridFirst), gs = spreadOf(gridScroll), lf = spreadOf(listFirst),
+                 ls = spreadOf(listScroll);
     std::printf("%d photos in %d days, %d columns of %dx%d tiles, %dx%d window, %d runs\n", photoCount,
                 dayCount, columns, tile.width(), tile.height(), viewport.width(), viewport.height(), runs);
-    std::printf("grid snapshot apply + first paint  min %8.3f ms  median %8.3f ms\n", gf.min, gf.median);
-    std::printf("QListView rows set + first paint   min %8.3f ms  median %8.3f ms\n", lf.min, lf.median);
-    std::printf("grid scroll-through (%4d pages)    min %8.3f ms  median %8.3f ms\n", gridPages, gs.min,
+    std::printf("grid snapshot apply + first paint  min %8.3f ms  median %8.3f ms\n", gf.least, gf.median);
+    std::printf("QListView rows set + first paint   min %8.3f ms  median %8.3f ms\n", lf.least, lf.median);
+    std::printf("grid scroll-through (%4d pages)    min %8.3f ms  median %8.3f ms\n", gridPages, gs.least,
                 gs.median);
-    std::printf("QListView scroll-through (%4d pages) min %8.3f ms  median %8.3f ms\n", listPages, ls.min,
+    std::printf("QListView scroll-through (%4d pages) min %8.3f ms  median %8.3f ms\n", listPages, ls.least,
                 ls.median);
     std::printf(
         "ratio grid / QListView (median): snapshot apply %.2f, scroll-through %.2f (goal at most 1.5)\n",

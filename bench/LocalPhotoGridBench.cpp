@@ -6,6 +6,7 @@
 //
 // Arguments: [photos] [runs] (10,000 photos and 5 runs by default).
 
+#include "BenchFigures.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/Catalog/LocalCatalogStore.h"
@@ -24,26 +25,15 @@
 #include <vector>
 
 using namespace korvane;
+using korvane::bench::milliseconds;
+using korvane::bench::Spread;
+using korvane::bench::spreadOf;
 
 namespace {
 
 int photoCount = 10000;
 int runs = 5;
 const QSize viewport(1280, 820);
-
-struct Figures {
-    double min = 0;
-    double median = 0;
-};
-
-Figures figures(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return {times.front(), times[times.size() / 2]};
-}
-
-double milliseconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
 // 64 decoded thumbnails at the tile's size (four columns of a 1280-point window), shared round
 // the photos: what the thumbnail loader keeps warm.
@@ -122,13 +112,13 @@ int main(int argc, char** argv) {
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const Figures gf = figures(gridFirst), gs = figures(gridScroll), lf = figures(listFirst),
-                  ls = figures(listScroll);
+    const Spread gf = spreadOf(gridFirst), gs = spreadOf(gridScroll), lf = spreadOf(listFirst),
+                 ls = spreadOf(listScroll);
     std::printf("%d photos, %dx%d, %d runs\n", photoCount, viewport.width(), viewport.height(), runs);
-    std::printf("grid first paint        min %8.3f ms  median %8.3f ms\n", gf.min, gf.median);
-    std::printf("QListView first paint   min %8.3f ms  median %8.3f ms\n", lf.min, lf.median);
-    std::printf("grid scroll-through     min %8.3f ms  median %8.3f ms\n", gs.min, gs.median);
-    std::printf("QListView scroll-through min %8.3f ms  median %8.3f ms\n", ls.min, ls.median);
+    std::printf("grid first paint        min %8.3f ms  median %8.3f ms\n", gf.least, gf.median);
+    std::printf("QListView first paint   min %8.3f ms  median %8.3f ms\n", lf.least, lf.median);
+    std::printf("grid scroll-through     min %8.3f ms  median %8.3f ms\n", gs.least, gs.median);
+    std::printf("QListView scroll-through min %8.3f ms  median %8.3f ms\n", ls.least, ls.median);
     std::printf("ratio grid / QListView (median): first paint %.2f, scroll-through %.2f\n",
                 gf.median / lf.median, gs.median / ls.median);
     std::printf("peak RSS %ld MB\n", usage.ru_maxrss / 1024);

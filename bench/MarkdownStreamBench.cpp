@@ -8,6 +8,7 @@
 //
 // Arguments: [runs] [snapshots] (5 runs of 400 snapshots by default).
 
+#include "BenchFigures.h"
 #include "KorvaneApp/Widgets/Brand.h"
 #include "KorvaneApp/Widgets/TobrinMarkdown.h"
 #include "testing/qt/ListViewReference.h"
@@ -20,6 +21,8 @@
 #include <vector>
 
 using namespace korvane;
+using korvane::bench::Spread;
+using korvane::bench::spreadOf;
 
 namespace {
 
@@ -50,16 +53,6 @@ QString reply() {
 
 double perSnapshotMicros(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::micro>(d).count() / snapshots;
-}
-
-struct Figures {
-    double least;
-    double median;
-};
-
-Figures figures(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return {times.front(), times[times.size() / 2]};
 }
 
 } // namespace
@@ -106,8 +99,8 @@ int main(int argc, char** argv) {
             qt.push_back(perSnapshotMicros(std::chrono::steady_clock::now() - start));
         }
     }
-    const Figures m = figures(ours);
-    const Figures q = figures(qt);
+    const Spread m = spreadOf(ours);
+    const Spread q = spreadOf(qt);
     std::printf("%lld-character reply, %d growing snapshots laid out at %.0f pt, %d runs (checksum %.0f)\n",
                 static_cast<long long>(text.size()), snapshots, width, runs, checksum);
     std::printf("TobrinMarkdown render + write      least %8.1f us  median %8.1f us per snapshot\n", m.least,

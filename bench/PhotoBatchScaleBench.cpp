@@ -10,11 +10,11 @@
 // The review of the added files is timed apart; it is not what this bench is about.
 //
 // Arguments: [sizes...]; 100 500 2000 5000 by default.
+#include "BenchFigures.h"
+#include "BenchLogger.h"
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
-#include "KorvaneHome/logging/KorvaneLogger.h"
-#include "KorvaneHome/logging/MemoryLogDestination.h"
 #include "KorvaneHome/upload/UploadLedger.h"
 #include "KorvaneHome/upload/UploadStateStore.h"
 #include "KorvaneTransfer/dependencies/PhotoUploadDependencies.h"
@@ -38,22 +38,6 @@ namespace fs = std::filesystem;
 using Steady = std::chrono::steady_clock;
 
 namespace {
-
-[[noreturn]] void fail(const std::string& why) {
-    std::fprintf(stderr, "%s\n", why.c_str());
-    std::exit(1);
-}
-
-double processorSeconds() {
-    struct rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double secondsSince(Steady::time_point from) {
-    return std::chrono::duration<double>(Steady::now() - from).count();
-}
 
 // No capture times: the files are plain bytes, and nothing here confirms them.
 class NoCaptureTimes final : public UploadIdentityExtractor {
@@ -119,9 +103,7 @@ Figures runBatch(int photos) {
     TestLoop loop;
     ScopedMainExecutor main{loop};
     auto& clock = ContinuousClock::shared();
-    auto logger =
-        std::make_shared<KorvaneLogger>(LogLevel::info, OrderedJSON::Object{}, std::vector<std::string>{},
-                                        std::make_shared<MemoryLogDestination>());
+    auto logger = bench::memoryLogger();
     auto ledger = std::make_shared<UploadLedger>(home + "/upload-ledger.jsonl", *logger);
     auto unconfirmed = std::make_shared<UnconfirmedPhotosStore>(folder.path() + "/upload-unconfirmed.json",
                                                                 250ms, nullptr, clock, loop);
@@ -158,23 +140,23 @@ Figures runBatch(int photos) {
     figures.photos = photos;
     auto at = Steady::now();
     loop.run(manager->prepare(paths), 600s);
-    figures.reviewSeconds = secondsSince(at);
+    figures.reviewSeconds = bench::secondsSince(at);
     if (items.load() != std::size_t(photos)) {
-        fail("the review did not make an item of every photo");
+        bench::fail("the review did not make an item of every photo");
     }
 
     events = 0;
-    const double before = processorSeconds();
+    const double before = bench::processorSeconds(RUSAGE_SELF);
     at = Steady::now();
     loop.run(manager->start(), 600s);
     if (!loop.runUntil([&] { return completed.load(); }, 1200s)) {
-        fail("the batch of " + std::to_string(photos) + " did not complete");
+        bench::fail("the batch of " + std::to_string(photos) + " did not complete");
     }
-    figures.sendSeconds = secondsSince(at);
-    figures.sendProcessor = processorSeconds() - before;
+    figures.sendSeconds = bench::secondsSince(at);
+    figures.sendProcessor = bench::processorSeconds(RUSAGE_SELF) - before;
     figures.events = events.load();
     if (uploads->load() != photos) {
-        fail("sent " + std::to_string(uploads->load()) + " of " + std::to_string(photos) + " photos");
+        bench::fail("sent " + std::to_string(uploads->load()) + " of " + std::to_string(photos) + " photos");
     }
     loop.run(manager->close(""), 60s);
     return figures;

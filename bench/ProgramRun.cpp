@@ -26,11 +26,6 @@ using Kind = LocalServiceEntry::Kind;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-void fail(const std::string& why, const std::string& detail) {
-    std::fprintf(stderr, "%s\n%s\n", why.c_str(), detail.substr(0, 20000).c_str());
-    std::exit(1);
-}
-
 double seconds(Wall::time_point from, Wall::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }

@@ -3,6 +3,7 @@
 // What the benches that drive the built program against the local service share: photo folders
 // made at run time, the program signed in against a service of its own, the service's journal
 // watched as files land, and a credential for other SFTP clients to the same host.
+#include "BenchFigures.h"
 #include "KorvaneHome/json/OrderedJSON.h"
 #include "testing/ChildProcess.h"
 #include "testing/LocalService/LocalService.h"
@@ -22,8 +23,6 @@
 namespace korvane::bench {
 
 using Wall = std::chrono::system_clock;
-
-[[noreturn]] void fail(const std::string& why, const std::string& detail = {});
 
 double seconds(Wall::time_point from, Wall::time_point to);
 

@@ -8,6 +8,7 @@
 // snapshot of each over the runs, and their ratio; the goal is one 16 ms frame.
 //
 //     TranscriptStreamBench [runs] [stored messages]      (3 runs, 200 messages)
+#include "BenchFigures.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
@@ -31,6 +32,8 @@
 #include <vector>
 
 using namespace korvane;
+using korvane::bench::Spread;
+using korvane::bench::spreadOf;
 
 namespace {
 
@@ -39,16 +42,6 @@ constexpr std::size_t replyBytes = 20 * 1024;
 constexpr std::size_t bytesPerSnapshot = 100;
 constexpr int width = 860;
 constexpr int height = 900;
-
-struct Figures {
-    double least;
-    double median;
-};
-
-Figures figures(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return {times.front(), times[times.size() / 2]};
-}
 
 AssistantUIMessage message(std::string id, AssistantUIMessage::Role role, std::string text, bool streaming) {
     AssistantUIMessage out;
@@ -208,9 +201,9 @@ int main(int argc, char** argv) {
             }
         }
     }
-    const Figures o = figures(ours);
-    const Figures a = figures(applied);
-    const Figures b = figures(bare);
+    const Spread o = spreadOf(ours);
+    const Spread a = spreadOf(applied);
+    const Spread b = spreadOf(bare);
     std::printf("%d stored messages, a %zu-byte reply in %zu snapshots of %zu bytes, %dx%d, %d runs "
                 "(checksum %.0f)\n",
                 storedMessages, reply.size(), snapshots.size(), bytesPerSnapshot, width, height, runs,

@@ -8,6 +8,7 @@
 //
 // Arguments: [rounds] (default 5), each of 20 thumbnails per photo. Needs libvips-tools
 // (scripts/bench installs it).
+#include "BenchFigures.h"
 #include "Imaging/ImageFile.h"
 #include "testing/ChildProcess.h"
 #include "testing/TemporaryDirectory.h"
@@ -22,6 +23,7 @@
 #include <vector>
 
 using namespace korvane;
+using korvane::bench::Rounds;
 
 namespace {
 
@@ -78,16 +80,6 @@ double startupOfVips() {
     return (childrenCPU() - start) * 1000 / perRound;
 }
 
-struct Figures {
-    std::vector<double> values;
-    void add(double value) { values.push_back(value); }
-    double median() {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    }
-    double min() { return *std::min_element(values.begin(), values.end()); }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -106,7 +98,7 @@ int main(int argc, char** argv) {
     run({"exiv2", "-it", camera});
 
     const double startup = startupOfVips();
-    Figures withPreview, withoutPreview, smallPhoto, vipsThumbnail, fullDecode;
+    Rounds withPreview, withoutPreview, smallPhoto, vipsThumbnail, fullDecode;
     for (int round = 0; round < rounds; ++round) {
         // Alternated, so that a busy moment of a shared machine falls on both sides.
         if (round % 2 == 0) {

@@ -46,6 +46,7 @@ set(KORVANE_UNITY_SEPARATE
   tests/KorvaneApp/Journeys/JourneyDetailModelTests.cpp
   tests/KorvaneApp/Journeys/JourneysListModelTests.cpp
   tests/KorvaneApp/Widgets/RemoteImagePipelineTests.cpp
+  tests/KorvaneApp/Widgets/UploadThumbnailsTests.cpp
   tests/KorvaneApp/Library/LibraryFilterTests.cpp
   tests/KorvaneApp/Library/LibraryModelTests.cpp
   tests/KorvaneApp/Library/PhotoDetailTests.cpp

@@ -54,11 +54,32 @@ template <class W> struct CheckedAwaiter {
     }
 };
 
-template <class A> auto checkedAwait(A&& a) {
-    // A temporary awaitable lives until the end of the full expression that awaits it, which
-    // spans the suspension: a reference to it is enough. A made awaiter is held by value.
+// An await that hands back what it waited for even in a cancelled task that ends its awaits: for
+// the waits that must see work to its end, as a group waits for its children to end before it
+// lets its caller go on. Made by `uncheckedAwait`.
+template <class W> struct UncheckedAwaiter {
+    W inner;
+    bool await_ready() { return inner.await_ready(); }
+    template <class H> decltype(auto) await_suspend(H h) { return inner.await_suspend(h); }
+    decltype(auto) await_resume() { return inner.await_resume(); }
+};
+template <class T> inline constexpr bool isUncheckedAwaiter = false;
+template <class W> inline constexpr bool isUncheckedAwaiter<UncheckedAwaiter<W>> = true;
+
+template <class A> auto uncheckedAwait(A&& a) {
     using W = decltype(awaiterOf(std::forward<A>(a)));
-    return CheckedAwaiter<W>{awaiterOf(std::forward<A>(a))};
+    return UncheckedAwaiter<W>{awaiterOf(std::forward<A>(a))};
+}
+
+template <class A> auto checkedAwait(A&& a) {
+    if constexpr (isUncheckedAwaiter<std::remove_cvref_t<A>>) {
+        return std::forward<A>(a);
+    } else {
+        // A temporary awaitable lives until the end of the full expression that awaits it, which
+        // spans the suspension: a reference to it is enough. A made awaiter is held by value.
+        using W = decltype(awaiterOf(std::forward<A>(a)));
+        return CheckedAwaiter<W>{awaiterOf(std::forward<A>(a))};
+    }
 }
 
 struct AsyncFinal {

@@ -90,6 +90,7 @@ Async<Result<T>> attempt(Awaitable work) {
             co_return Result<T>(co_await std::move(work));
         }
     } catch (...) {
+        // Every failure, a cancellation too, is the result the caller asked to look at.
         error = std::current_exception();
     }
     co_return Result<T>(std::move(error));

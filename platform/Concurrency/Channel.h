@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/CancellationError.h"
 #include "Concurrency/Task.h"
 
 #include <deque>
@@ -218,13 +219,19 @@ public:
                        ChannelBuffering buffering = ChannelBuffering::unbounded) {
         Channel<T> channel(buffering);
         auto task = spawn(executor, [channel, producer = std::move(producer)]() mutable -> Async<void> {
+            std::exception_ptr failure;
             try {
                 co_await producer(channel);
             } catch (...) {
-                // The consumer only sees the stream end; a producer's failure has no one else to go to,
-                // and a producer cancelled because its consumer left ends the stream the same way.
+                // Kept until the stream has ended: the consumer only sees the end, so a producer's
+                // failure has no one else to go to, and a producer cancelled because its consumer
+                // left ends the stream the same way, then ends as cancelled below.
+                failure = std::current_exception();
             }
             channel.finish();
+            if (isCancellation(failure)) {
+                std::rethrow_exception(failure);
+            }
         });
         channel.onTermination([task] { task.cancel(); });
         return Stream(channel, task);

@@ -48,6 +48,7 @@ template <class F, class C> auto withCleanup(F body, C cleanup) -> Async<AsyncRe
             value.emplace(co_await body());
         }
     } catch (...) {
+        // Kept, whatever it is, until the cleanup has run; it is thrown again below.
         failure = std::current_exception();
     }
     try {
@@ -63,6 +64,7 @@ template <class F, class C> auto withCleanup(F body, C cleanup) -> Async<AsyncRe
             co_await cleanup();
         }
     } catch (...) {
+        // The body's failure, kept above, goes first; the cleanup's own goes on only without one.
         if (!failure) {
             throw;
         }

@@ -36,6 +36,7 @@ public:
                 return;
             }
             slot->handler = nullptr;
+            // Not named `slots`: Qt defines that word as a macro.
             if (auto held = weakSlots.lock()) {
                 std::erase(*held, slot);
             }

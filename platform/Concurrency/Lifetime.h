@@ -29,6 +29,10 @@ namespace korvane {
 // await. For the same reason the task's code lets CancellationError pass: a `catch (...)` in it
 // rethrows a cancellation (or catches only what it expects).
 //
+// The awaited frames of what the task calls end on the same step, after the owner may be gone: a
+// task that awaits a method of an object the owner owns keeps that object too (captures its
+// shared_ptr), so that the method's way out still finds it.
+//
 // What is passed to `spawn` is kept until its task ends; a task's frame is freed on the thread
 // that lets go of it last, so it holds nothing that must be freed on the main thread but `this`.
 // A lifetime is used on one executor's thread (the main one for widgets).

@@ -20,6 +20,7 @@ template <class F> void onThreads(std::size_t count, F work) {
         try {
             work(part);
         } catch (...) {
+            // Kept for the caller: the first failure is thrown again once every part has ended.
             failures[part] = std::current_exception();
         }
     };

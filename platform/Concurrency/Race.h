@@ -81,6 +81,7 @@ auto race(FA a, FB b, RaceLoser loser = RaceLoser::cancel)
                 state->offer(int(I), Result(std::in_place_index<I>, std::move(value)), nullptr);
             }
         } catch (...) {
+            // The contender's failure, a cancellation too, goes to the race, which decides.
             state->offer(int(I), std::nullopt, std::current_exception());
         }
     };

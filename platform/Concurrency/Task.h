@@ -163,6 +163,7 @@ template <class T, class F> RootCoroutine runTask(SpawnedState<T, F>* state) {
             state->setValue(co_await std::invoke(*state->fn));
         }
     } catch (...) {
+        // The task's outcome, a cancellation too: its awaiters get it thrown again.
         state->setError(std::current_exception());
     }
     // The frame frees itself when this returns; let go of the callable's captures first so

@@ -56,6 +56,7 @@ public:
                         value.emplace(co_await fn());
                     }
                 } catch (...) {
+                    // The child's outcome, a cancellation too, goes to whoever waits for it.
                     error = std::current_exception();
                 }
                 state->finish(std::move(value), std::move(error));
@@ -80,13 +81,14 @@ public:
     }
 
     // Waits for every child. The first failure cancels the others; once they have ended it is
-    // rethrown. Otherwise returns the values in finishing order.
+    // rethrown. Otherwise returns the values in finishing order. In a cancelled task that ends its
+    // awaits it still waits for every child to end (the caller's await of it then ends the task).
     Async<std::vector<Value>> waitAll() {
         std::vector<Value> values;
         std::exception_ptr first;
         for (;;) {
             try {
-                auto value = co_await next();
+                auto value = co_await detail::uncheckedAwait(NextAwaiter{state_});
                 if (!value) {
                     break;
                 }
@@ -94,6 +96,7 @@ public:
                     values.push_back(std::move(*value));
                 }
             } catch (...) {
+                // The first failure, a cancellation too, is thrown again once the others have ended.
                 if (!first) {
                     first = std::current_exception();
                     cancelAll();
@@ -107,16 +110,18 @@ public:
     }
 
     // Waits for every child and keeps every failure; nobody is cancelled by another's failure.
+    // Like waitAll, it waits for every child to end also in a cancelled task that ends its awaits.
     Async<GroupOutcome<Value>> waitAllKeepingErrors() {
         GroupOutcome<Value> outcome;
         for (;;) {
             try {
-                auto value = co_await next();
+                auto value = co_await detail::uncheckedAwait(NextAwaiter{state_});
                 if (!value) {
                     break;
                 }
                 outcome.values.push_back(std::move(*value));
             } catch (...) {
+                // Each failure, a cancellation too, is part of the outcome the caller asked for.
                 outcome.errors.push_back(std::current_exception());
             }
         }

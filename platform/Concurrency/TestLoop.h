@@ -58,6 +58,7 @@ public:
         try {
             run(task, timeout);
         } catch (...) {
+            // The test asked for the failure itself, whatever it is.
             return std::current_exception();
         }
         return nullptr;
@@ -104,6 +105,7 @@ template <class T> T TestLoop::run(const Task<T>& task, std::chrono::millisecond
                 outcome->value.emplace(co_await task);
             }
         } catch (...) {
+            // The task's failure, a cancellation too, is thrown again to the test below.
             outcome->error = std::current_exception();
         }
     });

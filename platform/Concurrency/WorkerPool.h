@@ -56,6 +56,7 @@ private:
                         value.emplace(fn());
                     }
                 } catch (...) {
+                    // Thrown again in the task that awaits the work, on its own executor.
                     error = std::current_exception();
                 }
                 core->resume(h);

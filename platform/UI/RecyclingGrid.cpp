@@ -3,7 +3,6 @@
 #include "UI/Animation.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -11,7 +10,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
@@ -20,95 +18,44 @@ namespace korvane {
 
 namespace {
 
+// The reuse kinds of the grid's widgets: the items' cells and the sections' headers.
+const QString cellKind = QStringLiteral("cell");
+const QString headerKind = QStringLiteral("header");
+
 // One item of the grid as assistive technology sees it, whether or not it has a live cell; its
 // name is the item's accessible text, read when asked so that it follows the data.
-class ItemAccessible final : public QAccessibleInterface {
+class ItemAccessible final : public RecyclingElementAccessible {
 public:
-    ItemAccessible(RecyclingGrid* grid, int item)
-        : grid_(grid)
-        , item_(item) {}
+    using RecyclingElementAccessible::RecyclingElementAccessible;
 
-    bool isValid() const override { return grid_ && item_ < grid_->itemCount(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(grid_); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text kind) const override {
-        return kind == QAccessible::Name && isValid() ? grid_->accessibleTextOfItem(item_) : QString();
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override {
-        if (!isValid()) {
-            return {};
-        }
-        const auto rect = grid_->rectOfItem(item_).translated(0, -grid_->scrollOffset());
-        return QRect(grid_->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+        return kind == QAccessible::Name && isValid()
+                   ? static_cast<RecyclingGrid*>(view())->accessibleTextOfItem(element())
+                   : QString();
     }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override {
-        QAccessible::State state;
-        if (!isValid()) {
-            state.invalid = true;
-            return state;
-        }
-        state.selectable = true;
-        state.multiSelectable = true;
-        state.selected = grid_->selectedItems().contains(item_);
-        const QRect view(0, grid_->scrollOffset(), grid_->viewport()->width(), grid_->viewport()->height());
-        state.invisible = !view.intersects(grid_->rectOfItem(item_));
-        state.offscreen = state.invisible;
+        QAccessible::State state = RecyclingElementAccessible::state();
+        state.multiSelectable = !state.invalid;
         return state;
     }
-
-    int item() const { return item_; }
-
-private:
-    QPointer<RecyclingGrid> grid_;
-    int item_;
 };
 
-// Assistive technology sees a list with an element per item. Elements are made when first asked
-// for and keep their identity until the grid's interface goes.
-class GridAccessible final : public QAccessibleWidget {
+// Assistive technology sees a list with an element per item.
+class GridAccessible final : public RecyclingViewAccessible {
 public:
     explicit GridAccessible(RecyclingGrid* grid)
-        : QAccessibleWidget(grid, QAccessible::List) {}
-    ~GridAccessible() override {
-        for (const auto& [item, id] : items_) {
-            QAccessible::deleteAccessibleInterface(id);
-        }
-    }
+        : RecyclingViewAccessible(grid, QAccessible::List) {}
 
-    int childCount() const override { return grid()->itemCount(); }
-    QAccessibleInterface* child(int index) const override {
-        if (index < 0 || index >= childCount()) {
-            return nullptr;
-        }
-        if (const auto found = items_.find(index); found != items_.end()) {
-            return QAccessible::accessibleInterface(found->second);
-        }
-        auto* item = new ItemAccessible(grid(), index);
-        items_[index] = QAccessible::registerAccessibleInterface(item);
-        return item;
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        for (const auto& [item, id] : items_) {
-            if (QAccessible::accessibleInterface(id) == child) {
-                return item;
-            }
-        }
-        return -1;
-    }
     QAccessibleInterface* childAt(int x, int y) const override {
         return child(grid()->itemAtPoint(grid()->viewport()->mapFromGlobal(QPoint(x, y))));
     }
 
+protected:
+    QAccessibleInterface* makeElement(int item) const override { return new ItemAccessible(grid(), item); }
+
 private:
     RecyclingGrid* grid() const { return static_cast<RecyclingGrid*>(widget()); }
-    mutable std::map<int, QAccessible::Id> items_;
 };
 
 // The drag selection's rectangle over the cells: a faint wash of the selection colour inside a
@@ -136,14 +83,6 @@ protected:
     }
 };
 
-QAccessibleInterface* gridAccessibleFactory(const QString&, QObject* object) {
-    // The grid and its subclasses are told apart by type; they add no meta-object of their own.
-    if (auto* grid = dynamic_cast<RecyclingGrid*>(object)) {
-        return new GridAccessible(grid);
-    }
-    return nullptr;
-}
-
 } // namespace
 
 struct RecyclingGrid::Band {
@@ -162,42 +101,19 @@ struct RecyclingGrid::Band {
 };
 
 RecyclingGrid::RecyclingGrid(QWidget* parent)
-    : QAbstractScrollArea(parent) {
-    static const bool installed = [] {
-        QAccessible::installFactory(gridAccessibleFactory);
-        return true;
-    }();
-    (void)installed;
-    setObjectName("RecyclingGrid");
-    setFrameShape(QFrame::NoFrame);
-    setFocusPolicy(Qt::StrongFocus);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    verticalScrollBar()->setSingleStep(40);
+    : RecyclingView(parent, "RecyclingGrid", 40)
+    , cells_(viewport()) {
+    installAccessibility<RecyclingGrid, GridAccessible>();
 }
 
 RecyclingGrid::~RecyclingGrid() {
     slide_.reset();
     autoScroll_.reset();
     // The cells go before the maps that track them: the widget base would delete them later.
-    std::vector<QWidget*> cells;
-    for (const auto& [cell, key] : keys_) {
-        cells.push_back(cell);
-    }
     keys_.clear();
     live_.clear();
-    free_.clear();
     liveHeaders_.clear();
-    freeHeaders_.clear();
-    for (QWidget* header : allHeaders_) {
-        cells.push_back(header);
-    }
-    allHeaders_.clear();
-    for (QWidget* cell : cells) {
-        delete cell;
-    }
+    cells_.deleteAll();
 }
 
 void RecyclingGrid::setDataSource(DataSource* source) {
@@ -350,7 +266,7 @@ void RecyclingGrid::slideFrame() {
 
 void RecyclingGrid::release(QWidget* cell) {
     slideFrom_.erase(cell);
-    free_.push_back(cell);
+    cells_.giveBack(cell);
 }
 
 void RecyclingGrid::reload(const std::set<QString>& changed) {
@@ -379,7 +295,7 @@ void RecyclingGrid::reload(const std::set<QString>& changed) {
         it = *it >= count_ ? selected_.erase(it) : std::next(it);
     }
     updateScrollBar();
-    const auto visible = QRect(0, scrollOffset(), viewport()->width(), viewport()->height());
+    const auto visible = visibleRect();
     for (int item = 0; item < count_; ++item) {
         if (!rectOfItem(item).intersects(visible)) {
             // Rows are in order: past the view nothing more is visible.
@@ -405,7 +321,7 @@ void RecyclingGrid::reload(const std::set<QString>& changed) {
     // Headers carry little: those in view are filled again for whatever section is now there.
     for (auto& [section, header] : liveHeaders_) {
         header->hide();
-        freeHeaders_.push_back(header);
+        cells_.giveBack(header);
     }
     liveHeaders_.clear();
     layoutCells();
@@ -472,14 +388,6 @@ int RecyclingGrid::contentHeight() const {
     return rowsEnd + (footer_ ? layout_.footerHeight : 0);
 }
 
-int RecyclingGrid::scrollOffset() const {
-    return verticalScrollBar()->value();
-}
-
-void RecyclingGrid::scrollToOffset(int y) {
-    verticalScrollBar()->setValue(std::max(0, y));
-}
-
 void RecyclingGrid::scrollItemToVisible(int item) {
     const QRect rect = rectOfItem(item);
     if (rect.isNull()) {
@@ -543,21 +451,15 @@ void RecyclingGrid::userSelect(std::set<int> items) {
 }
 
 void RecyclingGrid::updateScrollBar() {
-    auto* bar = verticalScrollBar();
-    bar->setPageStep(viewport()->height());
-    bar->setRange(0, std::max(0, contentHeight() - viewport()->height()));
+    updateScrollRange(contentHeight());
 }
 
 QWidget* RecyclingGrid::takeFreeCell() {
-    if (!free_.empty()) {
-        QWidget* cell = free_.back();
-        free_.pop_back();
+    return cells_.take(cellKind, [this] {
+        QWidget* cell = source_->makeCell();
+        keys_[cell] = QString();
         return cell;
-    }
-    QWidget* cell = source_->makeCell();
-    cell->setParent(viewport());
-    keys_[cell] = QString();
-    return cell;
+    });
 }
 
 void RecyclingGrid::place(int item, QWidget* cell) {
@@ -615,7 +517,7 @@ void RecyclingGrid::layoutCells(const std::set<QString>&) {
     }
     // Cells that leave stay shown until the items coming in have taken what they need of them:
     // hiding a cell and showing it again a moment later costs more than configuring it.
-    const std::size_t hidden = free_.size();
+    const std::size_t hidden = cells_.waiting(cellKind).size();
     for (int item : gone) {
         QWidget* cell = live_[item];
         live_.erase(item);
@@ -638,8 +540,9 @@ void RecyclingGrid::layoutCells(const std::set<QString>&) {
         place(item, cell);
         source_->willDisplayItem(item);
     }
-    for (std::size_t i = hidden; i < free_.size(); ++i) {
-        free_[i]->hide();
+    const auto& waiting = cells_.waiting(cellKind);
+    for (std::size_t i = hidden; i < waiting.size(); ++i) {
+        waiting[i]->hide();
     }
     std::vector<int> goneHeaders;
     for (const auto& [section, header] : liveHeaders_) {
@@ -651,18 +554,14 @@ void RecyclingGrid::layoutCells(const std::set<QString>&) {
         QWidget* header = liveHeaders_[section];
         liveHeaders_.erase(section);
         header->hide();
-        freeHeaders_.push_back(header);
+        cells_.giveBack(header);
     }
     for (const int section : headers) {
         QWidget* header = nullptr;
         if (auto found = liveHeaders_.find(section); found != liveHeaders_.end()) {
             header = found->second;
-        } else if (!freeHeaders_.empty()) {
-            header = freeHeaders_.back();
-            freeHeaders_.pop_back();
-        } else if ((header = source_->makeSectionHeader())) {
-            header->setParent(viewport());
-            allHeaders_.push_back(header);
+        } else {
+            header = cells_.take(headerKind, [this] { return source_->makeSectionHeader(); });
         }
         if (!header) {
             continue;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractScrollArea>
+#include "UI/RecyclingView.h"
+
 #include <QString>
 #include <map>
 #include <memory>
@@ -24,7 +25,7 @@ class KeyedAnimations;
 // beside the items. An item whose data source gives drag data is dragged out with the mouse, as a
 // copy, its cell's picture under the pointer. An optional header widget fills the top inset and an optional
 // footer widget follows the last row. Main actor only.
-class RecyclingGrid : public QAbstractScrollArea {
+class RecyclingGrid : public RecyclingView {
 public:
     // How an item under a drag selection's rectangle shows before the button comes up: it will
     // be selected, or (Ctrl held over a selected item) taken out of the selection.
@@ -150,8 +151,6 @@ public:
     QWidget* cellOfItem(int item) const;
     const std::map<int, QWidget*>& liveCells() const { return live_; }
     int contentHeight() const;
-    int scrollOffset() const;
-    void scrollToOffset(int y);
     void scrollItemToVisible(int item);
 
     const std::set<int>& selectedItems() const { return selected_; }
@@ -163,6 +162,9 @@ public:
     // Sets the selection as a click would: the data source hears of the change.
     void selectItemsByUser(std::set<int> items) { userSelect(std::move(items)); }
     QString accessibleTextOfItem(int item) const;
+    int accessibleElementCount() const override { return itemCount(); }
+    QRect accessibleElementRect(int item) const override { return rectOfItem(item); }
+    bool accessibleElementSelected(int item) const override { return selected_.contains(item); }
 
     // Whether a press beside the items starts a drag selection: a rectangle from the press to the
     // pointer whose items are selected when the button comes up, in place of the selection, with
@@ -232,9 +234,10 @@ private:
     DataSource* source_ = nullptr;
     int count_ = 0;
     Layout layout_;
+    // The items' cells and the sections' headers.
+    RecycledCells cells_;
     std::map<int, QWidget*> live_;
     std::map<QWidget*, QString> keys_;
-    std::vector<QWidget*> free_;
     std::set<int> selected_;
     int cursor_ = -1;
     // The item under the last left press and where it was, until the button is released.
@@ -244,8 +247,6 @@ private:
     QWidget* header_ = nullptr;
     std::vector<Frame> frames_;
     std::map<int, QWidget*> liveHeaders_;
-    std::vector<QWidget*> freeHeaders_;
-    std::vector<QWidget*> allHeaders_;
     // Where each sliding cell started, in content coordinates; it goes from there to its item's
     // place as the slide's progress runs from 0 to 1.
     std::map<QWidget*, QRect> slideFrom_;

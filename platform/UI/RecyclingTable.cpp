@@ -3,14 +3,11 @@
 #include "UI/Accessibility.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
-#include <QScrollBar>
 #include <algorithm>
 
 namespace korvane {
@@ -19,18 +16,12 @@ namespace {
 
 // One row of the table as assistive technology sees it, whether or not the row has a live
 // cell; its name is the row's accessible text, read when asked so that it follows the data.
-class CellAccessible final : public QAccessibleInterface,
+class CellAccessible final : public RecyclingElementAccessible,
                              public QAccessibleTableCellInterface,
                              public QAccessibleActionInterface {
 public:
-    CellAccessible(RecyclingTable* table, int row)
-        : table_(table)
-        , row_(row) {}
+    using RecyclingElementAccessible::RecyclingElementAccessible;
 
-    bool isValid() const override { return table_ && row_ < table_->rowCount(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return table_ ? table_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(table_); }
     // The live cell's own controls (its buttons) are reached through it.
     QAccessibleInterface* child(int index) const override {
         auto* cell = liveCell();
@@ -41,40 +32,25 @@ public:
         auto* cell = liveCell();
         return cell && child && child->object() == cell ? 0 : -1;
     }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text kind) const override {
         if (!isValid()) {
             return {};
         }
         if (kind == QAccessible::Name) {
-            return table_->accessibleTextOfRow(row_);
+            return recycling()->accessibleTextOfRow(element());
         }
         if (kind == QAccessible::Help) {
-            return table_->accessibleHelpOfRow(row_);
+            return recycling()->accessibleHelpOfRow(element());
         }
         return {};
     }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override {
-        if (!isValid()) {
-            return {};
-        }
-        const auto rect = table_->rectOfRow(row_).translated(0, -table_->scrollOffset());
-        return QRect(table_->viewport()->mapToGlobal(rect.topLeft()), rect.size());
-    }
     QAccessible::Role role() const override { return QAccessible::Cell; }
     QAccessible::State state() const override {
-        QAccessible::State state;
-        if (!isValid()) {
-            state.invalid = true;
-            return state;
+        QAccessible::State state = RecyclingElementAccessible::state();
+        if (!state.invalid) {
+            state.focusable = true;
+            state.focused = state.selected && recycling()->hasFocus();
         }
-        state.selectable = true;
-        state.focusable = true;
-        state.selected = isSelected();
-        state.focused = state.selected && table_->hasFocus();
-        state.invisible = !table_->visibleRect().intersects(table_->rectOfRow(row_));
-        state.offscreen = state.invisible;
         return state;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
@@ -91,54 +67,44 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
     void doAction(const QString& name) override {
         if (name == showMenuAction() && isValid()) {
-            table_->showMenuOfRow(row_);
+            recycling()->showMenuOfRow(element());
         }
     }
 
-    bool isSelected() const override { return table_ && table_->selectedRow() == row_; }
+    bool isSelected() const override { return recycling() && recycling()->selectedRow() == element(); }
     QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
     QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
     int columnIndex() const override { return 0; }
-    int rowIndex() const override { return row_; }
+    int rowIndex() const override { return element(); }
     int columnExtent() const override { return 1; }
     int rowExtent() const override { return 1; }
     QAccessibleInterface* table() const override { return parent(); }
 
 private:
+    RecyclingTable* recycling() const { return static_cast<RecyclingTable*>(view()); }
+
     QWidget* liveCell() const {
-        if (!table_) {
+        if (!recycling()) {
             return nullptr;
         }
-        const auto found = table_->liveCells().find(row_);
-        return found == table_->liveCells().end() ? nullptr : found->second;
+        const auto found = recycling()->liveCells().find(element());
+        return found == recycling()->liveCells().end() ? nullptr : found->second;
     }
-
-    QPointer<RecyclingTable> table_;
-    int row_;
 };
 
-// Assistive technology sees a table of one column with a cell per row. Cells are made when
-// first asked for and keep their identity (a screen reader holds on to them) until the table's
-// interface goes.
-class TableAccessible final : public QAccessibleWidget, public QAccessibleTableInterface {
+// Assistive technology sees a table of one column with a cell per row.
+class TableAccessible final : public RecyclingViewAccessible, public QAccessibleTableInterface {
 public:
     explicit TableAccessible(RecyclingTable* table)
-        : QAccessibleWidget(table, QAccessible::Table) {}
-    ~TableAccessible() override {
-        for (const auto& [row, id] : cells_) {
-            QAccessible::deleteAccessibleInterface(id);
-        }
-    }
+        : RecyclingViewAccessible(table, QAccessible::Table) {}
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::TableInterface) {
             return static_cast<QAccessibleTableInterface*>(this);
         }
-        return QAccessibleWidget::interface_cast(type);
+        return RecyclingViewAccessible::interface_cast(type);
     }
 
-    int childCount() const override { return rowCount(); }
-    QAccessibleInterface* child(int index) const override { return cellAt(index, 0); }
     int indexOfChild(const QAccessibleInterface* child) const override {
         if (auto* cell = child ? const_cast<QAccessibleInterface*>(child)->tableCellInterface() : nullptr) {
             return cell->table() == this ? cell->rowIndex() : -1;
@@ -153,15 +119,7 @@ public:
     QAccessibleInterface* caption() const override { return nullptr; }
     QAccessibleInterface* summary() const override { return nullptr; }
     QAccessibleInterface* cellAt(int row, int column) const override {
-        if (row < 0 || row >= rowCount() || column != 0) {
-            return nullptr;
-        }
-        if (const auto found = cells_.find(row); found != cells_.end()) {
-            return QAccessible::accessibleInterface(found->second);
-        }
-        auto* cell = new CellAccessible(recycling(), row);
-        cells_[row] = QAccessible::registerAccessibleInterface(cell);
-        return cell;
+        return column == 0 ? child(row) : nullptr;
     }
     int selectedCellCount() const override { return selectedRowCount(); }
     QList<QAccessibleInterface*> selectedCells() const override {
@@ -205,52 +163,25 @@ public:
     // nothing stale to drop.
     void modelChange(QAccessibleTableModelChangeEvent*) override {}
 
+protected:
+    QAccessibleInterface* makeElement(int row) const override { return new CellAccessible(recycling(), row); }
+
 private:
     RecyclingTable* recycling() const { return static_cast<RecyclingTable*>(widget()); }
-
-    mutable std::map<int, QAccessible::Id> cells_;
 };
-
-QAccessibleInterface* tableAccessibleFactory(const QString&, QObject* object) {
-    // The table has no meta-object of its own, so it is told apart by its type.
-    if (auto* table = dynamic_cast<RecyclingTable*>(object)) {
-        return new TableAccessible(table);
-    }
-    return nullptr;
-}
 
 } // namespace
 
 RecyclingTable::RecyclingTable(QWidget* parent)
-    : QAbstractScrollArea(parent) {
-    static const bool installed = [] {
-        QAccessible::installFactory(tableAccessibleFactory);
-        return true;
-    }();
-    (void)installed;
-    setObjectName("RecyclingTable");
-    setFrameShape(QFrame::NoFrame);
-    setFocusPolicy(Qt::StrongFocus);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    verticalScrollBar()->setSingleStep(20);
+    : RecyclingView(parent, "RecyclingTable", 20)
+    , cells_(viewport()) {
+    installAccessibility<RecyclingTable, TableAccessible>();
 }
 
 RecyclingTable::~RecyclingTable() {
     // The cells go before the maps that track them: the widget base would delete them later.
-    std::vector<QWidget*> cells;
-    for (const auto& [cell, identifier] : identifiers_) {
-        cells.push_back(const_cast<QWidget*>(cell));
-    }
-    identifiers_.clear();
     live_.clear();
-    queues_.clear();
-    for (auto* cell : cells) {
-        QObject::disconnect(cell, nullptr, this, nullptr);
-        delete cell;
-    }
+    cells_.deleteAll();
 }
 
 void RecyclingTable::setDataSource(DataSource* source) {
@@ -321,19 +252,8 @@ QRect RecyclingTable::rectOfRow(int row) const {
     return QRect(0, offsets_[index], viewport()->width(), heights_[index]);
 }
 
-QRect RecyclingTable::visibleRect() const {
-    return QRect(0, scrollOffset(), viewport()->width(), viewport()->height());
-}
-
 int RecyclingTable::contentHeight() const {
     return offsets_.empty() ? 0 : offsets_.back();
-}
-int RecyclingTable::scrollOffset() const {
-    return verticalScrollBar()->value();
-}
-
-void RecyclingTable::scrollToOffset(int y) {
-    verticalScrollBar()->setValue(std::max(0, y));
 }
 
 void RecyclingTable::scrollRowToVisible(int row) {
@@ -359,9 +279,7 @@ int RecyclingTable::rowAtPoint(QPoint point) const {
 }
 
 void RecyclingTable::updateScrollBar() {
-    auto* bar = verticalScrollBar();
-    bar->setPageStep(viewport()->height());
-    bar->setRange(0, std::max(0, contentHeight() - viewport()->height()));
+    updateScrollRange(contentHeight());
 }
 
 void RecyclingTable::recycle(int row) {
@@ -372,21 +290,11 @@ void RecyclingTable::recycle(int row) {
     QWidget* cell = found->second;
     live_.erase(found);
     cell->hide();
-    queues_[identifiers_[cell]].push_back(cell);
+    cells_.giveBack(cell);
 }
 
 QWidget* RecyclingTable::dequeue(const QString& identifier) {
-    auto& queue = queues_[identifier];
-    if (!queue.empty()) {
-        QWidget* cell = queue.back();
-        queue.pop_back();
-        return cell;
-    }
-    QWidget* cell = source_->makeCell(identifier);
-    cell->setParent(viewport());
-    identifiers_[cell] = identifier;
-    QObject::connect(cell, &QObject::destroyed, this, [this, cell] { identifiers_.erase(cell); });
-    return cell;
+    return cells_.take(identifier, [&] { return source_->makeCell(identifier); });
 }
 
 void RecyclingTable::placeCell(int row, QWidget* cell) {

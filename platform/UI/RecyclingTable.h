@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractScrollArea>
+#include "UI/RecyclingView.h"
+
 #include <QString>
 #include <map>
 #include <vector>
@@ -14,7 +15,7 @@ namespace korvane {
 // identifier for the next row of that kind. Rows change height without a reload, and a reload
 // keeps the scroll position as far as the new rows allow. One row at most is selected.
 // Main actor only.
-class RecyclingTable : public QAbstractScrollArea {
+class RecyclingTable : public RecyclingView {
 public:
     class DataSource {
     public:
@@ -82,11 +83,8 @@ public:
     int rowCount() const { return static_cast<int>(heights_.size()); }
     // In content coordinates (0 is the top of the first row).
     QRect rectOfRow(int row) const;
-    QRect visibleRect() const;
     int rowAtPoint(QPoint viewportPoint) const;
     int contentHeight() const;
-    int scrollOffset() const;
-    void scrollToOffset(int y);
     void scrollRowToVisible(int row);
 
     int selectedRow() const { return selected_; }
@@ -98,6 +96,10 @@ public:
     void selectRow(int row);
 
     static constexpr int rowInset = 10;
+
+    int accessibleElementCount() const override { return rowCount(); }
+    QRect accessibleElementRect(int row) const override { return rectOfRow(row); }
+    bool accessibleElementSelected(int row) const override { return row == selected_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -122,9 +124,8 @@ private:
     DataSource* source_ = nullptr;
     std::vector<int> heights_;
     std::vector<int> offsets_;
+    RecycledCells cells_;
     std::map<int, QWidget*> live_;
-    std::map<QString, std::vector<QWidget*>> queues_;
-    std::map<const QWidget*, QString> identifiers_;
     int selected_ = -1;
 };
 

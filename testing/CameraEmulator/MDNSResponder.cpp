@@ -1,23 +1,14 @@
 #include "testing/CameraEmulator/MDNSResponder.h"
 
 #include "Text/ASCIICase.h"
-#include "testing/NetworkNamespace.h"
+#include "testing/CameraEmulator/LoopbackMulticast.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <condition_variable>
-#include <cstring>
-#include <fcntl.h>
-#include <mutex>
-#include <net/if.h>
+#include <atomic>
+#include <memory>
 #include <netinet/in.h>
 #include <optional>
-#include <poll.h>
-#include <stdexcept>
 #include <string_view>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace korvane::testing {
@@ -26,10 +17,6 @@ namespace {
 
 constexpr std::uint16_t typeA = 1, typePTR = 12, typeSRV = 33, typeANY = 255;
 constexpr std::uint32_t recordTTL = 120;
-
-[[noreturn]] void fail(const std::string& what) {
-    throw std::runtime_error("mDNS responder: " + what + ": " + std::strerror(errno));
-}
 
 std::vector<std::string> labelsOf(std::string_view dotted) {
     std::vector<std::string> labels;
@@ -106,21 +93,9 @@ std::optional<std::vector<std::pair<std::string, std::uint16_t>>> questionsOf(st
 struct MDNSResponder::State {
     MDNSService service;
     std::vector<std::string> serviceLabels, instanceLabels, hostLabels;
-    int socket = -1;
-    int wake[2] = {-1, -1};
-    std::thread thread;
-    mutable std::mutex mutex;
-    mutable std::condition_variable changed;
-    std::size_t answered = 0;
-    bool left = false;
-
-    ~State() {
-        for (const int descriptor : {socket, wake[0], wake[1]}) {
-            if (descriptor >= 0) {
-                ::close(descriptor);
-            }
-        }
-    }
+    std::atomic<bool> left = false;
+    // Last, so that its thread ends before anything it reads goes.
+    std::unique_ptr<LoopbackMulticast> group;
 
     // The records, each a whole resource record, with the cache-flush bit on the unique ones.
     std::string ptr(std::uint32_t ttl) const {
@@ -171,12 +146,7 @@ struct MDNSResponder::State {
         for (const auto& record : additionals) {
             message += record;
         }
-        sockaddr_in group{};
-        group.sin_family = AF_INET;
-        group.sin_port = htons(5353);
-        ::inet_pton(AF_INET, "224.0.0.251", &group.sin_addr);
-        ::sendto(socket, message.data(), message.size(), 0, reinterpret_cast<const sockaddr*>(&group),
-                 sizeof group);
+        group->sendToGroup(message);
     }
 
     void announce() const {
@@ -221,48 +191,16 @@ struct MDNSResponder::State {
         if (answers.empty()) {
             return;
         }
-        {
-            std::lock_guard lock(mutex);
-            if (left) {
-                return;
-            }
+        if (left) {
+            return;
         }
         sendResponse(answers, additionals);
-        std::lock_guard lock(mutex);
-        ++answered;
-        changed.notify_all();
-    }
-
-    void serve() {
-        std::vector<char> buffer(65536);
-        for (;;) {
-            pollfd watched[2] = {{socket, POLLIN, 0}, {wake[0], POLLIN, 0}};
-            if (::poll(watched, 2, -1) < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return;
-            }
-            if (watched[1].revents != 0) {
-                return;
-            }
-            for (;;) {
-                const ssize_t size = ::recv(socket, buffer.data(), buffer.size(), MSG_DONTWAIT);
-                if (size < 0) {
-                    break;
-                }
-                answer(std::string_view(buffer.data(), static_cast<std::size_t>(size)));
-            }
-        }
+        group->noteAnswered();
     }
 };
 
 MDNSResponder::MDNSResponder(MDNSService service)
     : state_(std::make_shared<State>()) {
-    if (!NetworkNamespace::callerIsInside()) {
-        throw std::runtime_error("mDNS responder: start it inside a test's NetworkNamespace, never in this "
-                                 "computer's own network");
-    }
     State& s = *state_;
     s.service = std::move(service);
     s.serviceLabels = labelsOf(s.service.serviceType);
@@ -271,60 +209,28 @@ MDNSResponder::MDNSResponder(MDNSService service)
     s.instanceLabels.insert(s.instanceLabels.begin(), s.service.instanceName);
     s.hostLabels = {s.service.hostName, "local"};
 
-    if (::pipe2(s.wake, O_CLOEXEC) != 0) {
-        fail("pipe");
-    }
-    s.socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (s.socket < 0) {
-        fail("socket");
-    }
-    const int on = 1;
-    ::setsockopt(s.socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    any.sin_port = htons(5353);
-    any.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (::bind(s.socket, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
-        fail("bind to port 5353");
-    }
-    ip_mreqn group{};
-    ::inet_pton(AF_INET, "224.0.0.251", &group.imr_multiaddr);
-    group.imr_ifindex = static_cast<int>(::if_nametoindex("lo"));
-    if (::setsockopt(s.socket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group) != 0) {
-        fail("join 224.0.0.251 on the loopback");
-    }
+    s.group = std::make_unique<LoopbackMulticast>("mDNS responder", "224.0.0.251", 5353);
     s.announce();
-    s.thread = std::thread([state = state_] { state->serve(); });
+    s.group->start([&s](std::string_view datagram, const sockaddr_in&) { s.answer(datagram); });
 }
 
 MDNSResponder::~MDNSResponder() {
     leave();
-    const char stop = 0;
-    [[maybe_unused]] const auto written = ::write(state_->wake[1], &stop, 1);
-    if (state_->thread.joinable()) {
-        state_->thread.join();
-    }
 }
 
 void MDNSResponder::leave() {
-    {
-        std::lock_guard lock(state_->mutex);
-        if (state_->left) {
-            return;
-        }
-        state_->left = true;
+    if (state_->left.exchange(true)) {
+        return;
     }
     state_->goodbye();
 }
 
 std::size_t MDNSResponder::questionsAnswered() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->answered;
+    return state_->group->answered();
 }
 
 bool MDNSResponder::waitForQuestionsAnswered(std::size_t count, std::chrono::milliseconds timeout) const {
-    std::unique_lock lock(state_->mutex);
-    return state_->changed.wait_for(lock, timeout, [&] { return state_->answered > count; });
+    return state_->group->waitForAnswered(count, timeout);
 }
 
 } // namespace korvane::testing

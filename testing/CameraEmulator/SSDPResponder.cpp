@@ -2,22 +2,12 @@
 
 #include "Text/ASCIICase.h"
 #include "Text/Text.h"
+#include "testing/CameraEmulator/LoopbackMulticast.h"
 #include "testing/NetworkNamespace.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
-#include <condition_variable>
-#include <cstring>
-#include <fcntl.h>
-#include <mutex>
-#include <net/if.h>
+#include <memory>
 #include <netinet/in.h>
-#include <poll.h>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
-#include <vector>
 
 namespace korvane::testing {
 
@@ -49,62 +39,19 @@ std::string escaped(std::string_view text) {
     return out;
 }
 
-[[noreturn]] void fail(const std::string& what) {
-    throw std::runtime_error("SSDP responder: " + what + ": " + std::strerror(errno));
-}
-
 } // namespace
 
 struct SSDPResponder::State {
-    int socket = -1;
-    int wake[2] = {-1, -1}; // written to end the thread
     std::string answer;
-    std::thread thread;
-    mutable std::mutex mutex;
-    mutable std::condition_variable changed;
-    std::size_t answered = 0;
+    // Last, so that its thread ends before the answer goes.
+    std::unique_ptr<LoopbackMulticast> group;
 
-    ~State() {
-        for (const int descriptor : {socket, wake[0], wake[1]}) {
-            if (descriptor >= 0) {
-                ::close(descriptor);
-            }
+    void receive(std::string_view datagram, const sockaddr_in& sender) {
+        if (searchTarget(datagram) != serviceType) {
+            return;
         }
-    }
-
-    void serve() {
-        std::vector<char> buffer(65536);
-        for (;;) {
-            pollfd watched[2] = {{socket, POLLIN, 0}, {wake[0], POLLIN, 0}};
-            if (::poll(watched, 2, -1) < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return;
-            }
-            if (watched[1].revents != 0) {
-                return;
-            }
-            for (;;) {
-                sockaddr_in sender{};
-                socklen_t senderSize = sizeof sender;
-                const ssize_t size = ::recvfrom(socket, buffer.data(), buffer.size(), MSG_DONTWAIT,
-                                                reinterpret_cast<sockaddr*>(&sender), &senderSize);
-                if (size < 0) {
-                    break;
-                }
-                const auto target =
-                    searchTarget(std::string_view(buffer.data(), static_cast<std::size_t>(size)));
-                if (target != serviceType) {
-                    continue;
-                }
-                ::sendto(socket, answer.data(), answer.size(), 0, reinterpret_cast<const sockaddr*>(&sender),
-                         senderSize);
-                std::lock_guard lock(mutex);
-                ++answered;
-                changed.notify_all();
-            }
-        }
+        group->sendTo(answer, sender);
+        group->noteAnswered();
     }
 };
 
@@ -200,51 +147,23 @@ SSDPResponder::SSDPResponder(SSDPDevice device)
     state_->answer = answer(device_, location());
 
     State& s = *state_;
-    if (::pipe2(s.wake, O_CLOEXEC) != 0) {
-        fail("pipe");
-    }
-    s.socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (s.socket < 0) {
-        fail("socket");
-    }
-    const int on = 1;
-    ::setsockopt(s.socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    any.sin_port = htons(multicastPort);
-    any.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (::bind(s.socket, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
-        fail("bind to port 1900");
-    }
-    ip_mreqn group{};
-    ::inet_pton(AF_INET, std::string(multicastAddress).c_str(), &group.imr_multiaddr);
-    group.imr_ifindex = static_cast<int>(::if_nametoindex("lo"));
-    if (::setsockopt(s.socket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group) != 0) {
-        fail("join 239.255.255.250 on the loopback");
-    }
-    s.thread = std::thread([state = state_] { state->serve(); });
+    s.group = std::make_unique<LoopbackMulticast>("SSDP responder", multicastAddress, multicastPort);
+    s.group->start(
+        [&s](std::string_view datagram, const sockaddr_in& sender) { s.receive(datagram, sender); });
 }
 
-SSDPResponder::~SSDPResponder() {
-    const char stop = 0;
-    [[maybe_unused]] const auto written = ::write(state_->wake[1], &stop, 1);
-    if (state_->thread.joinable()) {
-        state_->thread.join();
-    }
-}
+SSDPResponder::~SSDPResponder() = default;
 
 std::string SSDPResponder::location() const {
     return server_.url(descriptionPath);
 }
 
 std::size_t SSDPResponder::searchesAnswered() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->answered;
+    return state_->group->answered();
 }
 
 bool SSDPResponder::waitForSearchesAnswered(std::size_t count, std::chrono::milliseconds timeout) const {
-    std::unique_lock lock(state_->mutex);
-    return state_->changed.wait_for(lock, timeout, [&] { return state_->answered > count; });
+    return state_->group->waitForAnswered(count, timeout);
 }
 
 } // namespace korvane::testing

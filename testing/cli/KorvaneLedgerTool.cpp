@@ -25,11 +25,11 @@ int main(int argc, char** argv) {
     }
     try {
         const std::string scope = UploadLedger::scope(argv[3], argv[4]);
-        std::vector<UploadLedgerRecord> records;
+        std::vector<UploadLedgerEntry> records;
         for (int i = 5; i < argc; ++i) {
             const std::string path = POSIX::realPath(argv[i]);
             const POSIX::FileStatus status = POSIX::fileStatus(path, true);
-            UploadLedgerRecord record;
+            UploadLedgerEntry record;
             record.scope = scope;
             record.path = path;
             record.size = double(status.size);

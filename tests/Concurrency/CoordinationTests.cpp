@@ -7,8 +7,11 @@
 #include "Concurrency/ThreadPool.h"
 
 #include <gtest/gtest.h>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace korvane;
 using namespace std::chrono_literals;
@@ -193,6 +196,36 @@ TEST_F(CoordinationTest, AConsumerThatLeavesCancelsTheProducer) {
     stream.reset(); // the consumer goes away
     loop.run(producer);
     EXPECT_TRUE(producerCancelled);
+}
+
+// A producer cut short by the consumer's leaving ends as cancelled, not as a producer that
+// finished; any other failure of the producer ends the stream for the consumer alone.
+TEST_F(CoordinationTest, AProducerEndsCancelledWhenItsConsumerLeavesAndQuietlyWhenItFails) {
+    auto stream = std::make_unique<Stream<int>>(Stream<int>::make(loop, [&](Channel<int> out) -> Async<void> {
+        for (int i = 0;; ++i) {
+            out.send(i);
+            co_await clock.sleep(1s);
+        }
+    }));
+    auto first = spawn(loop, [&]() -> Async<std::optional<int>> { co_return co_await stream->next(); });
+    EXPECT_EQ(loop.run(first), 0);
+    Task<void> producer = stream->producer();
+    stream.reset();
+    EXPECT_TRUE(isCancellation(loop.failure(producer)));
+
+    Stream<int> failing = Stream<int>::make(loop, [](Channel<int> out) -> Async<void> {
+        out.send(1);
+        throw std::runtime_error("the source broke");
+        co_return;
+    });
+    auto read = spawn(loop, [&]() -> Async<std::vector<std::optional<int>>> {
+        std::vector<std::optional<int>> values;
+        values.push_back(co_await failing.next());
+        values.push_back(co_await failing.next());
+        co_return values;
+    });
+    EXPECT_EQ(loop.run(read), (std::vector<std::optional<int>>{1, std::nullopt}));
+    EXPECT_EQ(loop.failure(failing.producer()), nullptr);
 }
 
 TEST_F(CoordinationTest, CancellingAConsumerWaitingInNextTerminatesTheStream) {

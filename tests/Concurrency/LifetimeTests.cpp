@@ -3,6 +3,7 @@
 #include "Concurrency/Event.h"
 #include "Concurrency/Lifetime.h"
 #include "Concurrency/ManualClock.h"
+#include "Concurrency/TaskGroup.h"
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/WorkerPool.h"
 
@@ -208,6 +209,49 @@ TEST_F(LifetimeTest, ASubscriberEndedWhileTheEventIsToldIsNotToldAndEitherMayGoF
     // The event goes before its remaining subscriber's lifetime ends: nothing is left to undo.
     event.reset();
     closer.end();
+}
+
+// A task of a lifetime that waits for a group of children, as a model loads its parts at once:
+// ended while they run, the group still waits for each child to end (they are cancelled with
+// it) and lets go of them, whichever way it waits, and nothing of the owner runs after.
+TEST_F(LifetimeTest, AGroupOfChildrenEndsWholeWithTheOwnerWhicheverWayItWaits) {
+    enum class Wait { all, allKeepingErrors, groupsOwnEnd };
+    for (const Wait wait : {Wait::all, Wait::allKeepingErrors, Wait::groupsOwnEnd}) {
+        SCOPED_TRACE(static_cast<int>(wait));
+        int alive = 0;
+        std::vector<std::string> log;
+        {
+            Lifetime lifetime;
+            lifetime.spawn([&, wait]() -> Async<void> {
+                co_await withTaskGroup<void>([&](TaskGroup<void>& group) -> Async<void> {
+                    for (int child = 0; child < 2; ++child) {
+                        group.spawn([&, held = Held(alive)]() -> Async<void> {
+                            co_await clock.sleep(10s);
+                            log.push_back("child woke");
+                        });
+                    }
+                    if (wait == Wait::all) {
+                        co_await group.waitAll();
+                    } else if (wait == Wait::allKeepingErrors) {
+                        (void)co_await group.waitAllKeepingErrors();
+                    } else {
+                        co_await clock.sleep(20s);
+                    }
+                    log.push_back("owner after the group");
+                });
+                log.push_back("owner after the task group");
+            });
+            loop.runUntilIdle();
+            ASSERT_EQ(alive, 2);
+            ASSERT_EQ(clock.sleeperCount(), wait == Wait::groupsOwnEnd ? 3u : 2u);
+            lifetime.end();
+            EXPECT_TRUE(loop.runUntil([&] { return lifetime.taskCount() == 0; }));
+        }
+        loop.runUntilIdle();
+        EXPECT_EQ(clock.sleeperCount(), 0u);
+        EXPECT_EQ(alive, 0);
+        EXPECT_TRUE(log.empty()) << log.front();
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "Concurrency/CancellationError.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneCCAPI/errors/CCAPIError.h"
 #include "KorvaneCCAPI/log/CCAPILog.h"
@@ -246,6 +247,47 @@ TEST_F(CCAPIClientTest, AnAnswerOverTheSizeLimitOrAHugeNonceIsTooLargeNotUnreach
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(failureOf(c.call), CCAPIError::answerTooLarge());
+    }
+}
+
+// Cancelling a request is its caller's doing, not a camera out of reach: the cancellation comes
+// back as it went in, whether the camera had still to answer or its refusal was being read.
+TEST_F(CCAPIClientTest, ACancelledRequestEndsInItsCancellationNotInAnUnreachableCamera) {
+    server.route("/silent", ScriptedResponse{.behaviour = ScriptedResponse::Behaviour::neverAnswer});
+    server.route("/refusing", ScriptedResponse{.status = 503,
+                                               .stream = {testing::StreamStep{"the start of why"}},
+                                               .ending = ScriptedResponse::Ending::holdOpen});
+    auto camera = client();
+    bool answered = false;
+    struct Case {
+        std::string_view name;
+        std::string path;
+        std::function<Async<void>()> call;
+        bool waitForHead = false;
+    } cases[] = {
+        {"a whole answer", "/silent", [&]() -> Async<void> { co_await camera->getData("silent"); }},
+        {"a streamed answer", "/silent",
+         [&]() -> Async<void> { co_await camera->performStreaming(CCAPIHTTPMethod::get, "silent"); }},
+        {"the body of a refusal", "/refusing",
+         [&]() -> Async<void> {
+             auto answer = co_await camera->performStreaming(CCAPIHTTPMethod::get, "refusing");
+             answered = true;
+             co_await CCAPIClient::errorBody(answer);
+         },
+         true},
+    };
+    std::size_t silentSeen = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answered = false;
+        auto task = spawn(loop, c.call);
+        loop.runUntilIdle();
+        ASSERT_TRUE(server.waitForRequest(c.path, c.path == "/silent" ? silentSeen++ : 0));
+        if (c.waitForHead) {
+            ASSERT_TRUE(loop.runUntil([&] { return answered; }, 10s));
+        }
+        task.cancel();
+        EXPECT_THROW(loop.run(task, 10s), CancellationError);
     }
 }
 

@@ -42,6 +42,31 @@ TEST(CCAPIPictureStyleDetail, LegacyEffectsRoundTripAsNumbers) {
     EXPECT_EQ(encodedText(CCAPISettingPut<Parameters>{{}}), R"({"value":{}})");
 }
 
+TEST(CCAPIPictureStyleDetail, EveryParameterIsWrittenBackInItsPlace) {
+    const std::string range = R"({"min":-4,"max":4,"step":1})";
+    const std::string numbers =
+        R"({"sharpness_strength":1,"sharpness_fineness":2,"sharpness_threshold":3,)"
+        R"("contrast":-1,"saturation":-2,"colortone":-3,"basepicturestyle":"standard",)";
+    const std::string ranges = R"({"sharpness_strength":)" + range + R"(,"sharpness_fineness":)" + range +
+                               R"(,"sharpness_threshold":)" + range + R"(,"contrast":)" + range +
+                               R"(,"saturation":)" + range + R"(,"colortone":)" + range +
+                               R"(,"basepicturestyle":["standard","fine"],)";
+    const std::string cases[] = {
+        numbers + R"("filtereffect":"yellow","toningeffect":"sepia"})",
+        numbers + R"("filtereffect":1,"toningeffect":2})",
+    };
+    for (const auto& json : cases) {
+        EXPECT_EQ(encodedText(decodeText<Parameters>(json)), json);
+    }
+    const std::string rangeCases[] = {
+        ranges + R"("filtereffect":["none","red"],"toningeffect":["none","blue"]})",
+        ranges + R"("filtereffect":)" + range + R"(,"toningeffect":)" + range + "}",
+    };
+    for (const auto& json : rangeCases) {
+        EXPECT_EQ(encodedText(decodeText<Ranges>(json)), json);
+    }
+}
+
 TEST(CCAPIPictureStyleDetail, ValueIsRequiredAndBothMustBeObjects) {
     EXPECT_EQ(decodeText<CCAPIPictureStyleDetail>(R"({"value":{}})"), (CCAPIPictureStyleDetail{}));
     EXPECT_EQ(decodeText<CCAPIPictureStyleDetail>(R"({"value":{},"ability":null})").ability, std::nullopt);

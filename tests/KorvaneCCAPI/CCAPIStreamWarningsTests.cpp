@@ -3,19 +3,14 @@
 #include "KorvaneCCAPI/streams/CCAPIJPEGFrameParser.h"
 #include "KorvaneCCAPI/streams/CCAPIMultipartParser.h"
 #include "KorvaneHome/logging/SystemLog.h"
+#include "ParserFeeds.h"
 
 #include <gtest/gtest.h>
 
 namespace korvane {
 namespace {
 
-std::string bytes(std::initializer_list<int> values) {
-    std::string out;
-    for (int v : values) {
-        out += static_cast<char>(v);
-    }
-    return out;
-}
+using testing::bytes;
 
 class CCAPIStreamWarnings : public ::testing::Test {
 protected:

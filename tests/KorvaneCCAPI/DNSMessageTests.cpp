@@ -1,4 +1,5 @@
 #include "KorvaneCCAPI/discovery/DNSMessage.h"
+#include "ParserFeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +7,7 @@ using namespace korvane;
 
 namespace {
 
-std::string bytes(std::initializer_list<int> values) {
-    std::string out;
-    for (const int value : values) {
-        out += static_cast<char>(value);
-    }
-    return out;
-}
+using korvane::testing::bytes;
 
 // A response header: identifier 0, QR and AA set, the given section counts.
 std::string responseHeader(int questions, int answers, int additionals = 0) {

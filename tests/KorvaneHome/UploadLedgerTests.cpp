@@ -48,9 +48,9 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-UploadLedgerRecord photo(const std::string& scope, const std::string& path, double size = 10,
-                         std::optional<std::string> capturedAt = std::nullopt,
-                         UploadAcknowledgement ack = UploadAcknowledgement::transfer) {
+UploadLedgerEntry photo(const std::string& scope, const std::string& path, double size = 10,
+                        std::optional<std::string> capturedAt = std::nullopt,
+                        UploadAcknowledgement ack = UploadAcknowledgement::transfer) {
     return {scope,
             path,
             size,
@@ -60,13 +60,14 @@ UploadLedgerRecord photo(const std::string& scope, const std::string& path, doub
             std::nullopt,
             ack,
             UploadLedgerSource::upload,
-            std::nullopt};
+            {}};
 }
 
-std::string entryLineOf(const UploadLedgerRecord& record) {
-    return UploadLedgerLine::entryLine({record.scope, record.path, record.size, record.mtimeMs, record.name,
-                                        record.capturedAt, record.imageId, record.ack, record.source,
-                                        record.at.value_or("2024-06-01T08:00:00.250Z")});
+std::string entryLineOf(UploadLedgerEntry record) {
+    if (record.at.empty()) {
+        record.at = "2024-06-01T08:00:00.250Z";
+    }
+    return UploadLedgerLine::entryLine(record);
 }
 
 class UploadLedgerTest : public ::testing::Test {
@@ -95,7 +96,7 @@ protected:
     void apply(std::vector<UploadLedgerChange> changes) {
         loop.run([&] { return ledger->apply(std::move(changes)); }, hangGuard);
     }
-    void record(std::vector<UploadLedgerRecord> records) {
+    void record(std::vector<UploadLedgerEntry> records) {
         loop.run([&] { return ledger->record(std::move(records)); }, hangGuard);
     }
     void compact() {
@@ -171,7 +172,7 @@ TEST_F(UploadLedgerTest, WithinOneBatchTheLastChangeOfAFileWinsAtItsPosition) {
     const auto removal = [](const std::string& p) {
         return linesOf(UploadLedgerLine::removalLine(scopeA, p, "2024-06-01T08:00:00.250Z")).front();
     };
-    const auto entry = [](const UploadLedgerRecord& r) { return linesOf(entryLineOf(r)).front(); };
+    const auto entry = [](const UploadLedgerEntry& r) { return linesOf(entryLineOf(r)).front(); };
     auto bigger = a;
     bigger.size = 20;
 
@@ -189,7 +190,7 @@ TEST_F(UploadLedgerTest, WithinOneBatchTheLastChangeOfAFileWinsAtItsPosition) {
 
 TEST_F(UploadLedgerTest, ABatchWithOneInvalidChangeWritesNothing) {
     const std::string unnamed = "Invalid upload ledger record for an unnamed file";
-    const std::vector<std::pair<std::function<void(UploadLedgerRecord&)>, std::string>> cases{
+    const std::vector<std::pair<std::function<void(UploadLedgerEntry&)>, std::string>> cases{
         {[](auto& r) { r.scope = ""; }, "Invalid upload ledger record for /bad.jpg"},
         {[](auto& r) { r.path = ""; }, unnamed},
         {[](auto& r) { r.name = ""; }, "Invalid upload ledger record for /bad.jpg"},
@@ -687,7 +688,7 @@ TEST_F(UploadLedgerTest, AFullDiskStillTakesAppendsUpToTheRoomKeptPastTheEnd) {
 
     // 150 photos' transfers and confirmations, in batches as the photo half writes them.
     for (int batch = 0; batch < 30; ++batch) {
-        std::vector<UploadLedgerRecord> records;
+        std::vector<UploadLedgerEntry> records;
         for (int i = 0; i < 5; ++i) {
             const std::string file = "/Pictures/Trip/shot-" + std::to_string(batch * 5 + i) + ".png";
             records.push_back(photo(scopeA, file));
@@ -702,7 +703,7 @@ TEST_F(UploadLedgerTest, AFullDiskStillTakesAppendsUpToTheRoomKeptPastTheEnd) {
     EXPECT_EQ(readText(path).back(), '\n');
 
     // Far more than the room kept: the append fails, and the lines before it are still read.
-    std::vector<UploadLedgerRecord> many;
+    std::vector<UploadLedgerEntry> many;
     for (int i = 0; i < 4000; ++i) {
         many.push_back(photo(scopeA, "/Pictures/Big/" + std::string(200, 'n') + std::to_string(i) + ".png"));
     }
@@ -997,7 +998,7 @@ TEST_F(UploadLedgerTest, EntriesWrittenAfterTheLoadAreFoundBesideThoseReadAtTheS
     ASSERT_EQ(size(), std::size_t(atStart));
 
     for (int from = atStart; from < atStart + later; from += 500) {
-        std::vector<UploadLedgerRecord> batch;
+        std::vector<UploadLedgerEntry> batch;
         for (int i = from; i < from + 500; ++i) {
             batch.push_back(photo(scopeA, named(i), 10, takenAt(i)));
         }

@@ -25,9 +25,9 @@ StoredUploadTask photo(const std::string& id, const std::string& path, const std
                             "2026-01-01T00:00:00.000Z", std::nullopt);
 }
 
-UploadLedgerRecord sent(const std::string& path, const std::string& name, UploadAcknowledgement ack,
-                        std::optional<std::string> capturedAt, std::optional<std::int64_t> imageId) {
-    UploadLedgerRecord record;
+UploadLedgerEntry sent(const std::string& path, const std::string& name, UploadAcknowledgement ack,
+                       std::optional<std::string> capturedAt, std::optional<std::int64_t> imageId) {
+    UploadLedgerEntry record;
     record.scope = scope;
     record.path = path;
     record.size = 10;
@@ -153,7 +153,7 @@ TEST_F(PhotoLedgerLookupTest, EachFileOfALargeAskGetsItsOwnAnswer) {
 TEST_F(PhotoLedgerLookupTest, AnAskOfManyFilesAnswersEachInItsPlace) {
     constexpr int count = 20000;
     const auto pathOf = [](int i) { return "/many/IMG_" + std::to_string(i) + ".jpg"; };
-    std::vector<UploadLedgerRecord> records;
+    std::vector<UploadLedgerEntry> records;
     for (int i = 0; i < count; i += 997) {
         records.push_back(sent(pathOf(i), "IMG.jpg", UploadAcknowledgement::server, morning, i + 1));
     }

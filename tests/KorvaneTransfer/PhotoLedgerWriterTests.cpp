@@ -31,7 +31,7 @@ struct LedgerLog {
 };
 
 std::string pathOf(const UploadLedgerChange& change) {
-    if (const auto* record = std::get_if<UploadLedgerRecord>(&change.value)) {
+    if (const auto* record = std::get_if<UploadLedgerEntry>(&change.value)) {
         return record->path;
     }
     return std::get<UploadLedgerChange::Forget>(change.value).path;
@@ -40,7 +40,7 @@ std::string pathOf(const UploadLedgerChange& change) {
 std::vector<UploadLedgerChange> records(std::initializer_list<const char*> paths) {
     std::vector<UploadLedgerChange> out;
     for (const char* path : paths) {
-        UploadLedgerRecord record;
+        UploadLedgerEntry record;
         record.scope = "s";
         record.path = path;
         out.push_back(UploadLedgerChange::record(record));
@@ -217,7 +217,7 @@ TEST_F(PhotoLedgerWriterTest, KeptChangesHoldTheLatestOfEachFileAndAreWrittenOnc
     add(records({"a", "b"}));
     loop.run(owner->writeNowAndWait());
     auto confirmed = records({"a"});
-    std::get<UploadLedgerRecord>(confirmed.front().value).ack = UploadAcknowledgement::server;
+    std::get<UploadLedgerEntry>(confirmed.front().value).ack = UploadAcknowledgement::server;
     add(std::move(confirmed));
     add(records({"c"}));
     loop.run(owner->writeNowAndWait());

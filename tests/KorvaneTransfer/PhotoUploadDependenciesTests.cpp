@@ -1,7 +1,7 @@
+#include "Concurrency/Locked.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneSFTP/connection/SFTPConnection.h"
-#include "Concurrency/Locked.h"
 #include "KorvaneTransfer/dependencies/PhotoUploadDependencies.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 

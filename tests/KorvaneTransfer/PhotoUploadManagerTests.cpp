@@ -109,16 +109,16 @@ TEST_F(PhotoUploadManagerTest, AStartedBatchStoredAsReadyIsNotSentAgainWhereTheL
     // already names some of its files. Sent by this batch: after the task was added. An older
     // delivery the review left ready for the preflight, and a file the ledger lacks, stay ready.
     auto delivered = [&](const std::string& id, const std::string& at, UploadLedgerSource source) {
-        return UploadLedgerRecord{UploadLedger::scope(apiHost, "42"),
-                                  "/p/" + id + ".jpg",
-                                  10,
-                                  1,
-                                  id + ".jpg",
-                                  std::nullopt,
-                                  std::nullopt,
-                                  UploadAcknowledgement::transfer,
-                                  source,
-                                  at};
+        return UploadLedgerEntry{UploadLedger::scope(apiHost, "42"),
+                                 "/p/" + id + ".jpg",
+                                 10,
+                                 1,
+                                 id + ".jpg",
+                                 std::nullopt,
+                                 std::nullopt,
+                                 UploadAcknowledgement::transfer,
+                                 source,
+                                 at};
     };
     struct Case {
         std::vector<std::string> stored;
@@ -353,9 +353,9 @@ TEST_F(PhotoUploadManagerTest, TheReviewSkipsQueuedFilesLedgerHitsAndBlocksOnSto
     // This computer uploaded known.jpg before: same path, size and modification time.
     const auto status = POSIX::fileStatus(known, true);
     run(ledger->record(
-        {UploadLedgerRecord{UploadLedger::scope(apiHost, "42"), POSIX::realPath(known), double(status.size),
-                            status.modifiedMilliseconds, "known.jpg", std::nullopt, 777,
-                            UploadAcknowledgement::server, UploadLedgerSource::upload, std::nullopt}}));
+        {UploadLedgerEntry{UploadLedger::scope(apiHost, "42"), POSIX::realPath(known), double(status.size),
+                           status.modifiedMilliseconds, "known.jpg", std::nullopt, 777,
+                           UploadAcknowledgement::server, UploadLedgerSource::upload, ""}}));
     preflight = [](UploadAccount account,
                    std::vector<UploadPreflightCandidate>) -> Async<UploadPreflightResult> {
         UploadPreflightResult result;
@@ -542,11 +542,11 @@ TEST_F(PhotoUploadManagerTest, AnEarlierEntryOfAFileAddedAgainGoesOnlyWhenTheFil
         }
         writeText(statePath, stateText({OrderedJSON::text(OrderedJSON(task), 0)}, false, "b0"));
         if (c.inLedger) {
-            run(ledger->record({UploadLedgerRecord{
+            run(ledger->record({UploadLedgerEntry{
                 UploadLedger::scope(apiHost, "42"), canonical, double(status.size),
                 status.modifiedMilliseconds, c.name,
                 c.captured ? std::optional<std::string>(taken) : std::nullopt, std::nullopt,
-                UploadAcknowledgement::transfer, UploadLedgerSource::upload, std::nullopt}}));
+                UploadAcknowledgement::transfer, UploadLedgerSource::upload, ""}}));
         }
         captureTimes->byName.clear();
         if (c.captured) {

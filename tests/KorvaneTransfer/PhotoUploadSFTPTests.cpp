@@ -923,9 +923,9 @@ TEST_F(PhotoUploadSSHTest, AReviewWithNothingToSendLeavesNoConnectionBehind) {
     const std::string known = photo("known.jpg", 3000, 4);
     const auto status = POSIX::fileStatus(known, true);
     run(ledger->record(
-        {UploadLedgerRecord{UploadLedger::scope(apiHost, "42"), POSIX::realPath(known), double(status.size),
-                            status.modifiedMilliseconds, "known.jpg", std::nullopt, 777,
-                            UploadAcknowledgement::server, UploadLedgerSource::upload, std::nullopt}}));
+        {UploadLedgerEntry{UploadLedger::scope(apiHost, "42"), POSIX::realPath(known), double(status.size),
+                           status.modifiedMilliseconds, "known.jpg", std::nullopt, 777,
+                           UploadAcknowledgement::server, UploadLedgerSource::upload, ""}}));
     auto review = holdReview();
     review->held = false;
     makeManager();

@@ -285,6 +285,7 @@ struct Transfer {
             }
             readerStopped = true;
         } catch (...) {
+            // Kept, not thrown through curl's C frames: the transfer throws it again once curl returns.
             readerFailure = std::current_exception();
         }
         reader = nullptr;
@@ -341,6 +342,7 @@ struct Transfer {
             accepted = (*static_cast<PeerCheck*>(argument))(
                 std::string_view(reinterpret_cast<const char*>(der), static_cast<std::size_t>(length)));
         } catch (...) {
+            // Nothing may be thrown through curl's C frames: a check that fails refuses the peer.
             accepted = false;
         }
         OPENSSL_free(der);

@@ -771,20 +771,8 @@ void TobrinMenuItem::fire() {
 // ---- text view
 
 TobrinTextView::TobrinTextView(QWidget* parent)
-    : QTextBrowser(parent) {
+    : ReadOnlyTextView(Links::clickable, parent) {
     // The view never follows a link itself: clicks come to `openLink`.
-    setOpenLinks(false);
-    setOpenExternalLinks(false);
-    setReadOnly(true);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
-    document()->setDocumentMargin(0);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     QObject::connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { openLink(url); });
 }
 
@@ -884,11 +872,6 @@ QSize TobrinTextView::sizeHint() const {
         doc->setTextWidth(width);
     }
     return {-1, int(std::ceil(doc->size().height()))};
-}
-
-QVariant TobrinTextView::loadResource(int, const QUrl&) {
-    // Nothing a reply names (a picture, a style sheet) is ever loaded.
-    return {};
 }
 
 void TobrinTextView::resizeEvent(QResizeEvent* event) {

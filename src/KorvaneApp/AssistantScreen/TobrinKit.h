@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KorvaneApp/Widgets/ReadOnlyTextView.h"
 #include "KorvaneApp/Widgets/TobrinMarkdown.h"
 #include "KorvaneCore/assistant/AssistantEntityImage.h"
 #include "UI/DynamicColor.h"
@@ -10,7 +11,6 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QTextBrowser>
 #include <QUrl>
 #include <functional>
 #include <optional>
@@ -297,7 +297,7 @@ private:
 // itself: a clicked web or mail link (or a relative one, which the host resolves on the
 // service's web host) goes to `onOpenLink`, every other link is dropped, and without a handler
 // a click does nothing.
-class TobrinTextView : public QTextBrowser {
+class TobrinTextView : public ReadOnlyTextView {
 public:
     explicit TobrinTextView(QWidget* parent = nullptr);
 
@@ -324,7 +324,6 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
-    QVariant loadResource(int type, const QUrl& name) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -348,6 +348,8 @@ Async<void> LocalCatalogService::runScan(std::string folderId, std::shared_ptr<L
         }
         try {
             co_await store->setFolderAvailable(folderId, false);
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
             // The scan's failure is rethrown above; marking the folder is only a courtesy.
         }
@@ -368,6 +370,8 @@ Async<void> LocalCatalogService::runScan(std::string folderId, std::shared_ptr<L
     std::optional<std::string> message;
     try {
         co_await refreshPresence(folderId, false);
+    } catch (const CancellationError&) {
+        throw;
     } catch (...) {
         // Any failure leaves the scan done; the message says what is missing.
         message = "Local photos are ready, but Korvane duplicate status could not be refreshed.";
@@ -515,6 +519,8 @@ Async<void> LocalCatalogService::reconcile(std::vector<UploadItem> items) {
     std::shared_ptr<LocalCatalogStore> store;
     try {
         store = co_await this->store();
+    } catch (const CancellationError&) {
+        throw;
     } catch (...) {
         // Without the catalog there is nothing to refresh; the next change tries again.
     }
@@ -600,6 +606,8 @@ Async<void> LocalCatalogService::queueSelection(std::vector<std::string> ids) {
         std::optional<LocalImageSummary> summary;
         try {
             summary = co_await store->summary(id, accountOrEmpty());
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
             // An unreadable summary leaves that photo out; the others still go.
         }

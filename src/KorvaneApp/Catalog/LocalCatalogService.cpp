@@ -112,8 +112,7 @@ void LocalCatalogService::start() {
                      [path = dependencies_.databasePath]() -> Async<std::shared_ptr<LocalCatalogStore>> {
                          co_return LocalCatalogStore::openNow(path);
                      });
-    spawn(MainActor::executor(),
-          [self = shared_from_this()]() -> Async<void> { co_await self->reloadState(); });
+    lifetime_.spawn([self = shared_from_this()]() -> Async<void> { co_await self->reloadState(); });
     std::weak_ptr<LocalCatalogService> weak = weak_from_this();
     uploadsObservation_ = std::make_unique<Observing>([weak] {
         if (auto self = weak.lock()) {
@@ -134,8 +133,7 @@ void LocalCatalogService::retryOpen() {
                              co_return LocalCatalogStore::openNow(path);
                          });
     }
-    spawn(MainActor::executor(),
-          [self = shared_from_this()]() -> Async<void> { co_await self->reloadState(); });
+    lifetime_.spawn([self = shared_from_this()]() -> Async<void> { co_await self->reloadState(); });
 }
 
 Async<std::shared_ptr<LocalCatalogStore>> LocalCatalogService::store() {
@@ -213,8 +211,7 @@ void LocalCatalogService::publishScanProgress(LocalScanState state) {
         return;
     }
     lastFolderRead_ = now;
-    spawn(MainActor::executor(),
-          [self = shared_from_this()]() -> Async<void> { co_await self->reloadState(); });
+    lifetime_.spawn([self = shared_from_this()]() -> Async<void> { co_await self->reloadState(); });
 }
 
 void LocalCatalogService::noteLanded(int count) {
@@ -239,6 +236,8 @@ Async<void> LocalCatalogService::accountChanged() {
     if (account && !scanning_ && !scan_.get().isActive() && selected && selected->lastScannedAt) {
         try {
             co_await refreshPresence(selected->id, true);
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
             // Reported by the check itself; the account change goes on.
         }
@@ -312,7 +311,8 @@ Async<void> LocalCatalogService::dispose() {
         try {
             co_await scan;
         } catch (...) {
-            // The scan is ending with the service; its outcome no longer matters.
+            // The scan is ending with the service, cancelled or not; its outcome no longer
+            // matters, and the catalog must still close below.
         }
     }
     if (opening_) {
@@ -321,12 +321,18 @@ Async<void> LocalCatalogService::dispose() {
         try {
             store = co_await opening;
         } catch (...) {
-            // A catalog that failed to open has nothing to close.
+            // A catalog that failed to open (or whose opening was cancelled) has nothing to
+            // close, and the take-down goes on.
         }
         if (store) {
             co_await store->close();
         }
     }
+}
+
+Task<void> LocalCatalogService::carryOut(std::function<Async<void>()> work) {
+    return lifetime_.spawn(
+        [self = shared_from_this(), work = std::move(work)]() -> Async<void> { co_await work(); });
 }
 
 template <class T, class F> Async<T> LocalCatalogService::ownRender(F work) {

@@ -2,6 +2,7 @@
 
 #include "Concurrency/Async.h"
 #include "Concurrency/Clock.h"
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/TaskScope.h"
 #include "Imaging/Bitmap.h"
@@ -98,6 +99,11 @@ public:
     void scheduleReconcile(const std::vector<UploadItem>& items);
     Async<void> reconcile(std::vector<UploadItem> items);
 
+    // Runs `work` as the service's own task, so that what a screen asked for (an add to uploads,
+    // a preview) finishes when the screen goes meanwhile; the screen only awaits the task for its
+    // outcome. The work holds the service until it has ended.
+    Task<void> carryOut(std::function<Async<void>()> work);
+
     Async<void> queueImage(std::string id);
     Async<void> queueFolder(std::string folderId);
     Async<void> queueSelection(std::vector<std::string> ids);
@@ -170,6 +176,9 @@ private:
     // The renders and preview removals in flight: a worker still rendering when the service is
     // taken down would resume into a closed catalog, or past the end of the run.
     TaskScope renders_;
+    // The state reloads it starts (each holds the service until it has ended) and the work it
+    // carries out for the screens.
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

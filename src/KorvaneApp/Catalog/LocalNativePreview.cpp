@@ -130,8 +130,7 @@ Async<void> LocalNativePreviewService::preview(std::string id) {
         co_return;
     }
     const std::uint64_t number = ++sequence_;
-    auto task =
-        spawn(MainActor::executor(), [self, id, number]() -> Async<void> { co_await self->run(id, number); });
+    auto task = lifetime_.spawn([self, id, number]() -> Async<void> { co_await self->run(id, number); });
     pending_[key] = task;
     std::exception_ptr failure = (co_await attempt(task)).error();
     if (auto found = pending_.find(key); found != pending_.end() && found->second == task) {

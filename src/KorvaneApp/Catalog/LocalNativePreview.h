@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 
 #include <chrono>
@@ -53,6 +54,8 @@ private:
     bool disposed_ = false;
     std::uint64_t sequence_ = 0;
     std::map<std::string, Task<void>> pending_;
+    // The previews being opened; each holds the service until it has ended.
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

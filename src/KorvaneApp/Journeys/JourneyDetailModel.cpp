@@ -159,6 +159,8 @@ Async<void> JourneyDetailModel::loadDetail(bool initial) {
     std::optional<JourneyMediaPage> media;
     try {
         media = co_await client_->media(journeyId_, 1, pageSize);
+    } catch (const CancellationError&) {
+        throw;
     } catch (...) {
         // The detail's own first page of photos is shown instead.
     }
@@ -179,6 +181,8 @@ Async<void> JourneyDetailModel::loadHero() {
     std::optional<JourneySummary> hero;
     try {
         hero = co_await client_->hero(journeyId_);
+    } catch (const CancellationError&) {
+        throw;
     } catch (...) {
         co_return; // the header keeps what it shows
     }

@@ -1,5 +1,6 @@
 #include "KorvaneApp/JourneysScreen/AddToJourneySheet.h"
 
+#include "Concurrency/Event.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/JourneysScreen/JourneyControls.h"
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -146,20 +146,13 @@ AddToJourneySheet::AddToJourneySheet(std::shared_ptr<JourneyPickerModel> model,
     connect(search_, &QLineEdit::returnPressed, this, [this] { startAdd(); });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(addButton_, &QPushButton::clicked, this, [this] { startAdd(); });
-    std::weak_ptr<bool> alive = alive_;
-    observing_.emplace([this, alive] {
-        if (!alive.expired()) {
-            render();
-        }
-    });
+    lifetime_.own(std::make_unique<Observing>([this] { render(); }));
     (void)model_->query()->refetch();
     // The sheet is as tall as its content.
     adjustSize();
 }
 
 AddToJourneySheet::~AddToJourneySheet() {
-    *alive_ = false;
-    observing_.reset();
     table_->setDataSource(nullptr);
 }
 
@@ -244,19 +237,20 @@ void AddToJourneySheet::startAdd() {
         return;
     }
     const JourneyChoice choice = journeys_[std::size_t(row)];
-    std::weak_ptr<bool> alive = alive_;
-    QPointer<AddToJourneySheet> self = this;
-    auto model = model_;
-    auto ids = photoIds_;
-    (void)spawn(MainActor::executor(), [self, alive, model, ids, choice]() -> Async<void> {
-        const auto result = co_await model->add(ids, choice);
-        if (alive.expired() || !self || !result) {
+    // The add is the model's and finishes if the sheet closes first; the sheet only follows it.
+    auto add = [model = model_, ids = photoIds_, choice]() -> Async<std::optional<JourneyAddResult>> {
+        co_return co_await model->add(ids, choice);
+    };
+    auto adding = spawn(MainActor::executor(), std::move(add));
+    lifetime_.spawn([this, adding]() -> Async<void> {
+        const auto result = co_await adding;
+        if (!result) {
             co_return;
         }
-        if (self->onDone_) {
-            self->onDone_(*result);
+        if (onDone_) {
+            onDone_(*result);
         }
-        self->accept();
+        accept();
     });
 }
 
@@ -268,31 +262,29 @@ void AddToJourneySheet::startNewJourney() {
     if (!createJourney_ || form_ || model_->adding()) {
         return;
     }
-    std::weak_ptr<bool> alive = alive_;
-    QPointer<AddToJourneySheet> self = this;
-    auto create = createJourney_;
+    // The journey is made whether or not the sheet is still open when the service answers; only
+    // an open sheet lists and picks it.
+    auto made = std::make_shared<Event<std::int64_t>>();
+    made->subscribe(lifetime_, [this](std::int64_t id) {
+        // Listed with the others once the service answers again, whatever was searched for.
+        pickWhenListed_ = id;
+        search_->clear();
+        if (model_->keyword().empty()) {
+            (void)model_->query()->refetch();
+        } else {
+            model_->search("");
+        }
+    });
     auto* form = new JourneyFormSheet(JourneyFormMode::create, JourneyDraft::blank(),
-                                      [create, self, alive](JourneyDraft draft) -> Async<void> {
-                                          const std::int64_t id = co_await create(std::move(draft));
-                                          if (alive.expired() || !self) {
-                                              co_return;
-                                          }
-                                          // Listed with the others once the service answers again,
-                                          // whatever was searched for.
-                                          self->pickWhenListed_ = id;
-                                          self->search_->clear();
-                                          if (self->model_->keyword().empty()) {
-                                              (void)self->model_->query()->refetch();
-                                          } else {
-                                              self->model_->search("");
-                                          }
+                                      [create = createJourney_, made](JourneyDraft draft) -> Async<void> {
+                                          (*made)(co_await create(std::move(draft)));
                                       });
     form_ = form;
-    (void)spawn(MainActor::executor(), [form, self]() -> Async<void> {
-        co_await runSheet(form, self);
+    lifetime_.spawn([this, form]() -> Async<void> {
+        co_await runSheet(form, this);
         // Back in the sheet, Add is where the keyboard goes when the new journey is picked.
-        if (self && self->addButton_->isEnabled()) {
-            self->addButton_->setFocus(Qt::OtherFocusReason);
+        if (addButton_->isEnabled()) {
+            addButton_->setFocus(Qt::OtherFocusReason);
         }
     });
 }

@@ -2,6 +2,7 @@
 
 #include "Concurrency/Async.h"
 #include "Concurrency/Clock.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Journeys/JourneyDraft.h"
 #include "KorvaneApp/JourneysScreen/JourneysScreenRules.h"
 #include "KorvaneApp/Library/JourneyPickerModel.h"
@@ -104,8 +105,7 @@ private:
     std::optional<std::int64_t> pickWhenListed_;
     std::vector<JourneyChoice> journeys_;
     JourneySearchPause pause_;
-    std::optional<Observing> observing_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

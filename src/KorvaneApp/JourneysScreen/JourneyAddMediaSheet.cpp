@@ -16,7 +16,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -86,17 +85,11 @@ JourneyAddMediaSheet::JourneyAddMediaSheet(std::shared_ptr<JourneyAddMediaModel>
     , model_(std::move(model)) {
     setObjectName(QStringLiteral("JourneyAddMediaSheet"));
     setWindowTitle(QStringLiteral("Add to Journey"));
-    std::weak_ptr<bool> alive = alive_;
     auto* title = makeSingleLineLabel("Add to Journey", Brand::font(15, FontWeight::semibold()),
                                       Brand::dynamicColor(0x0A0A0A, 0xF5F5F5), this);
     tabs_ = new SegmentedPicker(
         {"Photos", "Videos"}, SegmentedPicker::TrackingMode::selectOne,
-        [this, alive](SegmentedPicker&) {
-            if (!alive.expired()) {
-                tabChanged();
-            }
-        },
-        this);
+        [this](SegmentedPicker&) { tabChanged(); }, this);
     tabs_->setSelectedSegment(0);
     tabs_->setAccessibleName(QStringLiteral("Show"));
     auto* header = new QHBoxLayout;
@@ -148,8 +141,8 @@ JourneyAddMediaSheet::JourneyAddMediaSheet(std::shared_ptr<JourneyAddMediaModel>
         this);
     // A failed further page is fetched again by a tab switch only: the grids report the end on
     // every pass, and a retry per pass would send a request per layout while the failure lasts.
-    photoGrid_->onNearEnd = [this, alive] {
-        if (alive.expired() || model_->tab() != JourneyAddMediaModel::Tab::photos) {
+    photoGrid_->onNearEnd = [this] {
+        if (model_->tab() != JourneyAddMediaModel::Tab::photos) {
             return;
         }
         const auto& query = *model_->photos();
@@ -158,8 +151,8 @@ JourneyAddMediaSheet::JourneyAddMediaSheet(std::shared_ptr<JourneyAddMediaModel>
             (void)model_->photos()->fetchNextPage();
         }
     };
-    videoGrid_->onNearEnd = [this, alive] {
-        if (alive.expired() || model_->tab() != JourneyAddMediaModel::Tab::videos) {
+    videoGrid_->onNearEnd = [this] {
+        if (model_->tab() != JourneyAddMediaModel::Tab::videos) {
             return;
         }
         const auto& query = *model_->videos();
@@ -217,21 +210,17 @@ JourneyAddMediaSheet::JourneyAddMediaSheet(std::shared_ptr<JourneyAddMediaModel>
     // Both tabs load at once, whichever shows.
     model_->photos()->refetchIfStale();
     model_->videos()->refetchIfStale();
-    observing_.emplace([this, alive] {
-        if (!alive.expired()) {
-            render();
-        }
+    lifetime_.own(std::make_unique<Observing>([this] { render(); }));
+    // The grids go after the sheet's own parts: from then on they ask it nothing.
+    lifetime_.add([this] {
+        photoGrid_->onNearEnd = nullptr;
+        videoGrid_->onNearEnd = nullptr;
     });
     // The sheet is as tall as its content.
     adjustSize();
     // The keyboard starts in one place whether the pictures came before the sheet showed or
     // after: the grid is hidden while they load and takes the first focus when it is not.
     cancelButton_->setFocus(Qt::OtherFocusReason);
-}
-
-JourneyAddMediaSheet::~JourneyAddMediaSheet() {
-    *alive_ = false;
-    observing_.reset();
 }
 
 template <class Item>
@@ -311,19 +300,16 @@ void JourneyAddMediaSheet::addPressed() {
     if (!model_->canAdd()) {
         return;
     }
-    std::weak_ptr<bool> alive = alive_;
-    QPointer<JourneyAddMediaSheet> self = this;
-    auto model = model_;
-    (void)spawn(MainActor::executor(), [self, alive, model]() -> Async<void> {
-        const bool stays = co_await model->add();
-        if (alive.expired() || !self) {
-            co_return;
-        }
+    // The add is the model's and finishes if the sheet closes first; the sheet only follows it.
+    auto add = [model = model_]() -> Async<bool> { co_return co_await model->add(); };
+    auto adding = spawn(MainActor::executor(), std::move(add));
+    lifetime_.spawn([this, adding]() -> Async<void> {
+        const bool stays = co_await adding;
         if (!stays) {
-            self->accept();
+            accept();
             co_return;
         }
-        if (const auto& message = model->message()) {
+        if (const auto& message = model_->message()) {
             postAccessibilityAnnouncement(*message, true);
         }
     });

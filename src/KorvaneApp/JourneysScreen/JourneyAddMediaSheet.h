@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Journeys/JourneyAddMediaModel.h"
 #include "KorvaneApp/JourneysScreen/JourneyControls.h"
 #include "KorvaneApp/JourneysScreen/JourneyGridView.h"
@@ -62,7 +63,6 @@ using JourneyVideoPickGrid = JourneyGridView<JourneyVideoItem, JourneyPickTileVi
 class JourneyAddMediaSheet : public QDialog {
 public:
     explicit JourneyAddMediaSheet(std::shared_ptr<JourneyAddMediaModel> model, QWidget* parent = nullptr);
-    ~JourneyAddMediaSheet() override;
 
     const std::shared_ptr<JourneyAddMediaModel>& model() const { return model_; }
     SegmentedPicker* tabs() const { return tabs_; }
@@ -97,8 +97,7 @@ private:
     QWidget* spinner_;
     QPushButton* cancelButton_;
     QPushButton* addButton_;
-    std::optional<Observing> observing_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

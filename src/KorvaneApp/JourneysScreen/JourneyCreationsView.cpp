@@ -187,9 +187,8 @@ JourneyCreationsView::JourneyCreationsView(QWidget* parent)
     blockedLabel_->setMaximumNumberOfLines(2);
     blockedLabel_->setLineBreakMode(Label::LineBreakMode::byWordWrapping);
     blockedLabel_->setHorizontalCompressionResistance(250);
-    std::weak_ptr<bool> alive = alive_;
-    connect(createVideo_, &QAbstractButton::clicked, this, [this, alive] {
-        if (!alive.expired() && onCreateVideo) {
+    connect(createVideo_, &QAbstractButton::clicked, this, [this] {
+        if (onCreateVideo) {
             onCreateVideo();
         }
     });
@@ -290,7 +289,6 @@ JourneyCreationCardView* JourneyCreationsView::filmCard(const JourneyVideoItem& 
         badge->setGeometry(6, 70 - 6 - hint.height(), hint.width(), hint.height());
     }
     QWidget* accessory = nullptr;
-    std::weak_ptr<bool> alive = alive_;
     switch (texts.accessory) {
     case JourneyFilmCardTexts::Accessory::included:
         accessory = checkedLine("In this journey");
@@ -306,22 +304,15 @@ JourneyCreationCardView* JourneyCreationsView::filmCard(const JourneyVideoItem& 
             dim->setOpacity(0.5);
             button->setGraphicsEffect(dim);
         }
-        connect(button, &QAbstractButton::clicked, this, [this, alive, film] {
-            if (!alive.expired()) {
-                send(JourneyCreationAction::addVideo(film));
-            }
-        });
+        connect(button, &QAbstractButton::clicked, this,
+                [this, film] { send(JourneyCreationAction::addVideo(film)); });
         accessory = button;
         break;
     }
     }
     auto* card = new JourneyCreationCardView;
     card->fill(image, texts.title, "Video by Tobrin", accessory);
-    card->onPress = [this, alive, film] {
-        if (!alive.expired()) {
-            send(JourneyCreationAction::openVideo(film));
-        }
-    };
+    card->onPress = [this, film] { send(JourneyCreationAction::openVideo(film)); };
     card->setAccessibleName(QString::fromStdString(texts.accessibility));
     return card;
 }
@@ -343,12 +334,8 @@ JourneyCreationCardView* JourneyCreationsView::pictureCard(const JourneyGenerate
             dim->setOpacity(0.5);
             button->setGraphicsEffect(dim);
         }
-        std::weak_ptr<bool> alive = alive_;
-        connect(button, &QAbstractButton::clicked, this, [this, alive, picture] {
-            if (!alive.expired()) {
-                send(JourneyCreationAction::useAsCover(picture));
-            }
-        });
+        connect(button, &QAbstractButton::clicked, this,
+                [this, picture] { send(JourneyCreationAction::useAsCover(picture)); });
         accessory = button;
         accessibility = "Cover from Tobrin, generated image";
     }
@@ -375,21 +362,12 @@ JourneyCreationCardView* JourneyCreationsView::storyCard() {
         line->setGeometry((104 - 76) / 2, y, static_cast<int>(76 * widths[bar]), height);
         y += height + 5;
     }
-    std::weak_ptr<bool> alive = alive_;
     auto* link = new LinkButton("Open story");
     link->setAccessibleName(QStringLiteral("Open story"));
-    connect(link, &QAbstractButton::clicked, this, [this, alive] {
-        if (!alive.expired()) {
-            send(JourneyCreationAction::openStory());
-        }
-    });
+    connect(link, &QAbstractButton::clicked, this, [this] { send(JourneyCreationAction::openStory()); });
     auto* card = new JourneyCreationCardView;
     card->fill(page, "Story", "Read and edit on the web", link);
-    card->onPress = [this, alive] {
-        if (!alive.expired()) {
-            send(JourneyCreationAction::openStory());
-        }
-    };
+    card->onPress = [this] { send(JourneyCreationAction::openStory()); };
     card->setAccessibleName(QStringLiteral("Story, opens on the web"));
     return card;
 }

@@ -122,7 +122,6 @@ private:
     QVBoxLayout* rowsLayout_;
     std::vector<JourneyCreationCardView*> cards_;
     std::optional<Shown> shown_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace korvane

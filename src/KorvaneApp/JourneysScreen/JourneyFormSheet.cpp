@@ -1,5 +1,6 @@
 #include "KorvaneApp/JourneysScreen/JourneyFormSheet.h"
 
+#include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/JourneysScreen/JourneyControls.h"
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -250,10 +250,6 @@ JourneyFormSheet::JourneyFormSheet(JourneyFormMode mode, JourneyDraft draft, Sav
     updateState();
 }
 
-JourneyFormSheet::~JourneyFormSheet() {
-    *alive_ = false;
-}
-
 void JourneyFormSheet::showEvent(QShowEvent* event) {
     // The window it went to may have changed its fonts since it was made.
     if (!event->spontaneous()) {
@@ -320,12 +316,9 @@ void JourneyFormSheet::savePressed() {
         options.buttons = {QString::fromStdString(journeyFormTexts(mode_).secretConfirmButton),
                            QStringLiteral("Cancel")};
         options.cancelIndex = 1;
-        std::weak_ptr<bool> alive = alive_;
-        QPointer<JourneyFormSheet> self = this;
-        (void)spawn(MainActor::executor(), [self, alive, options, draft]() -> Async<void> {
-            const int answer = co_await runAlert(options, self);
-            if (answer == 0 && !alive.expired() && self) {
-                self->submit(draft);
+        lifetime_.spawn([this, options, draft]() -> Async<void> {
+            if (co_await runAlert(options, this) == 0) {
+                submit(draft);
             }
         });
         return;
@@ -338,31 +331,31 @@ void JourneyFormSheet::submit(JourneyDraft draft) {
     spinner_->show();
     problem_->hide();
     updateState();
-    std::weak_ptr<bool> alive = alive_;
-    QPointer<JourneyFormSheet> self = this;
-    const std::string fallback = journeyFormTexts(mode_).failureFallback;
-    Save save = save_;
-    (void)spawn(MainActor::executor(), [self, alive, save, draft, fallback]() -> Async<void> {
+    // The save is the caller's and finishes if the sheet closes first; the sheet only shows how
+    // it ended.
+    auto save = [save = save_, draft]() -> Async<void> { co_await save(draft); };
+    auto saving = spawn(MainActor::executor(), std::move(save));
+    lifetime_.spawn([this, saving]() -> Async<void> {
         std::exception_ptr failure;
         try {
-            co_await save(draft);
+            co_await saving;
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
+            // Every way the save fails is shown in the sheet.
             failure = std::current_exception();
         }
-        if (alive.expired() || !self) {
-            co_return;
-        }
-        self->saving_ = false;
-        self->spinner_->hide();
+        saving_ = false;
+        spinner_->hide();
         if (!failure) {
-            self->accept();
+            accept();
             co_return;
         }
-        self->updateState();
-        const std::string message = describeError(failure, fallback);
-        self->problem_->setText(message);
-        self->problem_->show();
-        self->fitHeight();
+        updateState();
+        const std::string message = describeError(failure, journeyFormTexts(mode_).failureFallback);
+        problem_->setText(message);
+        problem_->show();
+        fitHeight();
         postAccessibilityAnnouncement(message, true);
     });
 }

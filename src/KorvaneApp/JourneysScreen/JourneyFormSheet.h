@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Journeys/JourneyDraft.h"
 #include "KorvaneApp/JourneysScreen/JourneysScreenRules.h"
 #include "Text/TimeZone.h"
@@ -54,7 +55,6 @@ public:
 
     JourneyFormSheet(JourneyFormMode mode, JourneyDraft draft, Save save, QWidget* parent = nullptr,
                      JourneyInstant now = std::chrono::system_clock::now());
-    ~JourneyFormSheet() override;
 
     JourneyDraft currentDraft() const;
     bool saving() const { return saving_; }
@@ -98,7 +98,7 @@ private:
     QWidget* spinner_;
     QPushButton* cancelButton_;
     QPushButton* saveButton_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

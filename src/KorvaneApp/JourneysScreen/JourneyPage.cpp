@@ -33,7 +33,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -281,21 +280,14 @@ JourneyPage::JourneyPage(std::int64_t journeyId, std::shared_ptr<JourneyClient> 
     , moreMenu_(new QMenu(this)) {
     setObjectName(QStringLiteral("JourneyPage"));
     setFocusPolicy(Qt::ClickFocus);
-    std::weak_ptr<bool> alive = alive_;
     grid_ = new Grid(
         journeyPageShape(), [] { return new JourneyMediaTileView; },
-        [this, alive](JourneyMediaTileView& tile, const JourneyMediaItem& item, int index) {
-            if (!alive.expired()) {
-                configureTile(tile, item, index);
-            }
+        [this](JourneyMediaTileView& tile, const JourneyMediaItem& item, int index) {
+            configureTile(tile, item, index);
         },
         this);
     grid_->setAccessibleName(QStringLiteral("Photos and videos"));
-    grid_->onNearEnd = [this, alive] {
-        if (!alive.expired()) {
-            nearEnd();
-        }
-    };
+    grid_->onNearEnd = [this] { nearEnd(); };
     grid_->margin = [](double viewWidth) { return journeyPageInset(viewWidth); };
     grid_->bottomInset = 48;
 
@@ -317,25 +309,13 @@ JourneyPage::JourneyPage(std::int64_t journeyId, std::shared_ptr<JourneyClient> 
     footerRow->addWidget(footerRetry_);
     footerRow->addStretch(1);
     footer_->setMinimumHeight(32);
-    connect(footerRetry_, &QAbstractButton::clicked, this, [this, alive] {
-        if (alive.expired()) {
-            return;
-        }
-        (void)spawn(MainActor::executor(), [model = model_]() -> Async<void> { co_await model->loadMore(); });
-    });
+    connect(footerRetry_, &QAbstractButton::clicked, this,
+            [this] { lifetime_.spawn([model = model_]() -> Async<void> { co_await model->loadMore(); }); });
     grid_->footerView = footer_;
     grid_->footerHeight = 32;
 
-    creations_->onCreateVideo = [this, alive] {
-        if (!alive.expired()) {
-            createVideo();
-        }
-    };
-    creations_->onAction = [this, alive](const JourneyCreationAction& action) {
-        if (!alive.expired()) {
-            creationAction(action);
-        }
-    };
+    creations_->onCreateVideo = [this] { createVideo(); };
+    creations_->onAction = [this](const JourneyCreationAction& action) { creationAction(action); };
 
     // Everything above the first row of tiles scrolls with the rows, in the grid's top inset.
     auto* column = new QVBoxLayout(header_);
@@ -358,23 +338,11 @@ JourneyPage::JourneyPage(std::int64_t journeyId, std::shared_ptr<JourneyClient> 
 
     makeToolbarItems();
 
-    observing_.emplace([this, alive] {
-        if (!alive.expired()) {
-            render();
-        }
-    });
-    loadTask_ =
-        spawn(MainActor::executor(), [model = model_]() -> Async<void> { co_await model->load(true); });
-}
-
-JourneyPage::~JourneyPage() {
-    *alive_ = false;
-    observing_.reset();
+    lifetime_.own(std::make_unique<Observing>([this] { render(); }));
     // The page's loads end with it: a closed journey's detail, hero and creations, still waiting
-    // for an answer or a retry, would otherwise hold its model and load on for nobody.
-    if (loadTask_) {
-        loadTask_->cancel();
-    }
+    // for an answer or a retry, would otherwise hold its model and load on for nobody. A load
+    // holds the model until its parts have ended.
+    loadTask_ = lifetime_.spawn([model = model_]() -> Async<void> { co_await model->load(true); });
 }
 
 void JourneyPage::render() {
@@ -531,14 +499,10 @@ void JourneyPage::renderMessage() {
     }
     std::function<QAbstractButton*()> makeButton;
     if (shown->press != JourneyPageMessage::Press::none) {
-        std::weak_ptr<bool> alive = alive_;
         const auto press = shown->press;
-        makeButton = [this, alive, press, title = shown->button]() -> QAbstractButton* {
+        makeButton = [this, press, title = shown->button]() -> QAbstractButton* {
             auto* button = new QPushButton(QString::fromStdString(title));
-            connect(button, &QPushButton::clicked, this, [this, alive, press] {
-                if (alive.expired()) {
-                    return;
-                }
+            connect(button, &QPushButton::clicked, this, [this, press] {
                 if (press == JourneyPageMessage::Press::tryAgain) {
                     reload();
                 } else {
@@ -582,33 +546,26 @@ void JourneyPage::resizeEvent(QResizeEvent* event) {
 
 void JourneyPage::configureTile(JourneyMediaTileView& tile, const JourneyMediaItem& item, int index) {
     tile.configure(item, index);
-    std::weak_ptr<bool> alive = alive_;
     const auto video = std::get_if<JourneyVideoItem>(&item.payload);
     const ScreenRoute route = video ? ScreenRoute::video(std::to_string(video->id))
                                     : ScreenRoute::photo(std::to_string(*item.photoId()));
-    tile.onPress = [this, alive, route] {
-        if (!alive.expired() && hooks_.showRoute) {
+    tile.onPress = [this, route] {
+        if (hooks_.showRoute) {
             hooks_.showRoute(route);
         }
     };
     if (video && model_->isOwner()) {
         const JourneyVideoItem film = *video;
-        tile.contextMenu = [this, alive, film, route]() -> QMenu* {
-            if (alive.expired()) {
-                return nullptr;
-            }
+        tile.contextMenu = [this, film, route]() -> QMenu* {
             auto* menu = new QMenu(this);
-            menu->addAction(QStringLiteral("Open Video"), this, [this, alive, route] {
-                if (!alive.expired() && hooks_.showRoute) {
+            menu->addAction(QStringLiteral("Open Video"), this, [this, route] {
+                if (hooks_.showRoute) {
                     hooks_.showRoute(route);
                 }
             });
             menu->addSeparator();
-            menu->addAction(QStringLiteral("Remove from Journey"), this, [this, alive, film] {
-                if (!alive.expired()) {
-                    confirmRemoveVideo(film);
-                }
-            });
+            menu->addAction(QStringLiteral("Remove from Journey"), this,
+                            [this, film] { confirmRemoveVideo(film); });
             return menu;
         };
     } else {
@@ -621,16 +578,14 @@ void JourneyPage::nearEnd() {
     if (!data || !data->hasNextPage || model_->isLoadingMore() || model_->loadMoreFailed()) {
         return;
     }
-    (void)spawn(MainActor::executor(), [model = model_]() -> Async<void> { co_await model->loadMore(); });
+    lifetime_.spawn([model = model_]() -> Async<void> { co_await model->loadMore(); });
 }
 
 void JourneyPage::reload() {
-    if (loadTask_) {
-        loadTask_->cancel();
-    }
+    loadTask_.cancel();
     const bool initial = !model_->data().has_value();
-    loadTask_ = spawn(MainActor::executor(),
-                      [model = model_, initial]() -> Async<void> { co_await model->load(initial); });
+    loadTask_ =
+        lifetime_.spawn([model = model_, initial]() -> Async<void> { co_await model->load(initial); });
 }
 
 QWidget* JourneyPage::alertWindow() const {
@@ -681,24 +636,11 @@ QMenu* JourneyPage::share(QWidget* anchor) {
         copyLink();
         return nullptr;
     }
-    std::weak_ptr<bool> alive = alive_;
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(QStringLiteral("Copy Link"), this, [this, alive] {
-        if (!alive.expired()) {
-            copyLink();
-        }
-    });
-    menu->addAction(QStringLiteral("Open in Browser"), this, [this, alive] {
-        if (!alive.expired()) {
-            openInBrowser();
-        }
-    });
-    menu->addAction(QStringLiteral("Email"), this, [this, alive] {
-        if (!alive.expired()) {
-            email();
-        }
-    });
+    menu->addAction(QStringLiteral("Copy Link"), this, [this] { copyLink(); });
+    menu->addAction(QStringLiteral("Open in Browser"), this, [this] { openInBrowser(); });
+    menu->addAction(QStringLiteral("Email"), this, [this] { email(); });
     menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
     return menu;
 }
@@ -745,49 +687,55 @@ void JourneyPage::addMedia() {
     if (!journeyPageAllows(JourneyPageAction::addMedia, model_->data())) {
         return;
     }
-    std::weak_ptr<bool> alive = alive_;
-    auto model = model_;
-    auto changed = changed_;
+    auto changed = changedWhileOpen();
     auto addModel = JourneyAddMediaModel::make(
         client_, model_->includedVideoIds(),
-        [model, alive, changed](std::set<std::int64_t> photos,
-                                std::set<std::int64_t> videos) -> Async<JourneyAddOutcome> {
-            if (alive.expired()) {
+        [model = model_, changed](std::set<std::int64_t> photos,
+                                  std::set<std::int64_t> videos) -> Async<JourneyAddOutcome> {
+            // Nothing is added for a page already closed.
+            if (!changed->hasSubscribers()) {
                 co_return JourneyAddOutcome{};
             }
             auto outcome = co_await model->add(std::move(photos), std::move(videos));
-            if (!alive.expired() && changed &&
-                (outcome.photos.kind() != JourneyChangeOutcome::Kind::refused ||
-                 outcome.videos.kind() != JourneyChangeOutcome::Kind::refused)) {
-                changed(false);
+            if (outcome.photos.kind() != JourneyChangeOutcome::Kind::refused ||
+                outcome.videos.kind() != JourneyChangeOutcome::Kind::refused) {
+                (*changed)(false);
             }
             co_return outcome;
         });
-    auto* sheet = new JourneyAddMediaSheet(addModel);
-    (void)spawn(MainActor::executor(), [sheet, window = QPointer<QWidget>(window())]() -> Async<void> {
-        co_await runSheet(sheet, window);
-    });
+    openSheet(new JourneyAddMediaSheet(addModel));
 }
 
 void JourneyPage::editJourney() {
     if (!journeyPageAllows(JourneyPageAction::edit, model_->data())) {
         return;
     }
-    std::weak_ptr<bool> alive = alive_;
-    auto model = model_;
-    auto changed = changed_;
-    auto* sheet = new JourneyFormSheet(JourneyFormMode::edit, model_->draft(),
-                                       [model, alive, changed](JourneyDraft draft) -> Async<void> {
-                                           if (alive.expired()) {
-                                               co_return;
-                                           }
-                                           co_await model->update(std::move(draft));
-                                           if (!alive.expired() && changed) {
-                                               changed(false);
-                                           }
-                                       });
-    (void)spawn(MainActor::executor(), [sheet, window = QPointer<QWidget>(window())]() -> Async<void> {
-        co_await runSheet(sheet, window);
+    auto changed = changedWhileOpen();
+    openSheet(new JourneyFormSheet(JourneyFormMode::edit, model_->draft(),
+                                   [model = model_, changed](JourneyDraft draft) -> Async<void> {
+                                       // Nothing is saved for a page already closed.
+                                       if (!changed->hasSubscribers()) {
+                                           co_return;
+                                       }
+                                       co_await model->update(std::move(draft));
+                                       (*changed)(false);
+                                   }));
+}
+
+std::shared_ptr<Event<bool>> JourneyPage::changedWhileOpen() {
+    auto changed = std::make_shared<Event<bool>>();
+    changed->subscribe(lifetime_, [this](bool deleted) {
+        if (changed_) {
+            changed_(deleted);
+        }
+    });
+    return changed;
+}
+
+void JourneyPage::openSheet(QDialog* sheet) {
+    // A sheet the page never got to open goes with the page.
+    lifetime_.spawn([this, held = std::unique_ptr<QDialog>(sheet)]() mutable -> Async<void> {
+        co_await runSheet(held.release(), window());
     });
 }
 
@@ -795,66 +743,41 @@ void JourneyPage::deleteJourney() {
     if (!journeyPageAllows(JourneyPageAction::remove, model_->data())) {
         return;
     }
-    QPointer<JourneyPage> self = this;
-    auto model = model_;
-    auto client = client_;
-    (void)spawn(MainActor::executor(), [self, model, client, title = model_->title()]() -> Async<void> {
-        const int answer = co_await runAlert(journeyDeleteAlert(title), self ? self->alertWindow() : nullptr);
-        if (answer != 0 || !self) {
+    lifetime_.spawn([this]() -> Async<void> {
+        if (co_await runAlert(journeyDeleteAlert(model_->title()), alertWindow()) != 0) {
             co_return;
         }
-        std::exception_ptr failure;
-        try {
+        // The journey is deleted whether or not the page is still open when the service answers.
+        auto deleting = spawn(MainActor::executor(), [model = model_, client = client_]() -> Async<void> {
             co_await client->deleteJourney(model->journeyId());
+            model->markDeleted();
+        });
+        try {
+            co_await deleting;
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            if (self) {
-                self->report(failure, "Couldn't delete the journey");
-            }
+            // Every way the delete fails is told to the user.
+            report(std::current_exception(), "Couldn't delete the journey");
             co_return;
         }
-        model->markDeleted();
-        if (self && self->changed_) {
-            self->changed_(true);
+        if (changed_) {
+            changed_(true);
         }
     });
 }
 
 void JourneyPage::confirmRemoveVideo(JourneyVideoItem video) {
-    QPointer<JourneyPage> self = this;
-    auto model = model_;
-    (void)spawn(MainActor::executor(), [self, model, video]() -> Async<void> {
-        const int answer = co_await runAlert(journeyRemoveVideoAlert(), self ? self->alertWindow() : nullptr);
-        if (answer != 0 || !self) {
+    lifetime_.spawn([this, video]() -> Async<void> {
+        if (co_await runAlert(journeyRemoveVideoAlert(), alertWindow()) != 0) {
             co_return;
         }
-        std::exception_ptr failure;
-        std::optional<JourneyChangeOutcome> outcome;
-        try {
-            outcome = co_await model->removeVideo(video.id);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self) {
-            co_return;
-        }
-        if (failure) {
-            self->report(failure, "Couldn't remove the video from the journey");
-            co_return;
-        }
-        if (outcome->kind() == JourneyChangeOutcome::Kind::refused) {
-            AlertOptions refused;
-            refused.style = AlertOptions::Style::informational;
-            refused.message = QStringLiteral("This video could not be removed from the journey.");
-            co_await runAlert(refused, self->alertWindow());
-            co_return;
-        }
-        if (self->changed_) {
-            self->changed_(false);
-        }
-        self->announce("Removed from the journey");
+        followChange(
+            [model = model_, id = video.id]() -> Async<std::optional<JourneyChangeOutcome>> {
+                co_return co_await model->removeVideo(id);
+            },
+            "Couldn't remove the video from the journey", "This video could not be removed from the journey.",
+            "Removed from the journey");
     });
 }
 
@@ -865,8 +788,6 @@ void JourneyPage::createVideo() {
 }
 
 void JourneyPage::creationAction(const JourneyCreationAction& action) {
-    QPointer<JourneyPage> self = this;
-    auto model = model_;
     switch (action.kind) {
     case JourneyCreationAction::Kind::openVideo:
         if (hooks_.showRoute && action.video) {
@@ -883,55 +804,56 @@ void JourneyPage::creationAction(const JourneyCreationAction& action) {
         if (!action.picture) {
             return;
         }
-        (void)spawn(MainActor::executor(), [self, model, picture = *action.picture]() -> Async<void> {
-            std::exception_ptr failure;
-            try {
+        followChange(
+            [model = model_, picture = *action.picture]() -> Async<std::optional<JourneyChangeOutcome>> {
                 co_await model->setCover(picture);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (!self) {
-                co_return;
-            }
-            if (failure) {
-                self->report(failure, "Couldn't change the cover");
-            } else if (self->changed_) {
-                self->changed_(false);
-            }
-        });
+                co_return std::nullopt;
+            },
+            "Couldn't change the cover", "", "");
         return;
     case JourneyCreationAction::Kind::addVideo:
         if (!action.video) {
             return;
         }
-        (void)spawn(MainActor::executor(), [self, model, video = *action.video]() -> Async<void> {
-            std::exception_ptr failure;
-            std::optional<JourneyChangeOutcome> outcome;
-            try {
-                outcome = co_await model->addVideo(video);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (!self) {
-                co_return;
-            }
-            if (failure) {
-                self->report(failure, "Couldn't add the video to the journey");
-                co_return;
-            }
-            if (outcome->kind() == JourneyChangeOutcome::Kind::refused) {
-                AlertOptions refused;
-                refused.style = AlertOptions::Style::informational;
-                refused.message = QStringLiteral("This video could not be added to the journey.");
-                co_await runAlert(refused, self->alertWindow());
-                co_return;
-            }
-            if (self->changed_) {
-                self->changed_(false);
-            }
-        });
+        followChange(
+            [model = model_, video = *action.video]() -> Async<std::optional<JourneyChangeOutcome>> {
+                co_return co_await model->addVideo(video);
+            },
+            "Couldn't add the video to the journey", "This video could not be added to the journey.", "");
         return;
     }
+}
+
+void JourneyPage::followChange(std::function<Async<std::optional<JourneyChangeOutcome>>()> change,
+                               std::string failed, std::string refusedMessage, std::string announcement) {
+    // The change goes on whether or not the page is still open when the service answers; the
+    // page only tells how it ended.
+    auto changing = spawn(MainActor::executor(), std::move(change));
+    lifetime_.spawn([this, change = changing, failed, refusedMessage, announcement]() -> Async<void> {
+        std::optional<JourneyChangeOutcome> outcome;
+        try {
+            outcome = co_await change;
+        } catch (const CancellationError&) {
+            throw;
+        } catch (...) {
+            // Every way the change fails is told to the user.
+            report(std::current_exception(), failed);
+            co_return;
+        }
+        if (outcome && outcome->kind() == JourneyChangeOutcome::Kind::refused) {
+            AlertOptions refused;
+            refused.style = AlertOptions::Style::informational;
+            refused.message = QString::fromStdString(refusedMessage);
+            co_await runAlert(refused, alertWindow());
+            co_return;
+        }
+        if (changed_) {
+            changed_(false);
+        }
+        if (!announcement.empty()) {
+            announce(announcement);
+        }
+    });
 }
 
 } // namespace korvane

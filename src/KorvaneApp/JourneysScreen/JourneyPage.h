@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
+#include "Concurrency/Task.h"
 #include "KorvaneApp/Journeys/JourneyDetailModel.h"
 #include "KorvaneApp/Journeys/JourneySummary.h"
 #include "KorvaneApp/JourneysScreen/JourneyControls.h"
@@ -20,6 +23,7 @@
 
 class QAbstractButton;
 class QAction;
+class QDialog;
 class QMenu;
 class QPushButton;
 
@@ -118,7 +122,6 @@ public:
 
     JourneyPage(std::int64_t journeyId, std::shared_ptr<JourneyClient> client, JourneyPageHooks hooks,
                 std::function<void(bool deleted)> changed, QWidget* parent = nullptr);
-    ~JourneyPage() override;
 
     const std::shared_ptr<JourneyDetailModel>& model() const { return model_; }
     Grid* grid() const { return grid_; }
@@ -178,6 +181,15 @@ private:
     void announce(const std::string& text);
     void openURL(const std::string& url);
     QWidget* alertWindow() const;
+    // Tells `changed_` while the page is open; a closed page's sheet finds no subscriber.
+    std::shared_ptr<Event<bool>> changedWhileOpen();
+    // Opens a sheet over the page's window.
+    void openSheet(QDialog* sheet);
+    // Starts a change to the journey that finishes whether or not the page is still open, and
+    // follows it while it is: its failure or refusal is told, else the journey's list hears of it
+    // (and `announcement`, if any).
+    void followChange(std::function<Async<std::optional<JourneyChangeOutcome>>()> change, std::string failed,
+                      std::string refusedMessage, std::string announcement);
 
     std::shared_ptr<JourneyDetailModel> model_;
     std::shared_ptr<JourneyClient> client_;
@@ -204,9 +216,8 @@ private:
     std::vector<ToolbarItem*> items_;
     int inset_ = -1;
     bool keyboardOrderPending_ = false;
-    std::optional<Task<void>> loadTask_;
-    std::optional<Observing> observing_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Task<void> loadTask_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

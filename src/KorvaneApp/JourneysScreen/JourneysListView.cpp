@@ -11,7 +11,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPointer>
 
 namespace korvane {
 
@@ -25,10 +24,9 @@ JourneysListView::JourneysListView(std::shared_ptr<JourneysListModel> model, QWi
           journeyCardShape(), [] { return new JourneyCardView; },
           [this](JourneyCardView& card, const JourneySummary& journey, int) {
               card.configure(journey);
-              QPointer<JourneysListView> self = this;
-              card.onPress = [self, journey] {
-                  if (self && self->onOpen) {
-                      self->onOpen(journey);
+              card.onPress = [this, journey] {
+                  if (onOpen) {
+                      onOpen(journey);
                   }
               };
               card.setFocusPolicy(Qt::StrongFocus);
@@ -61,27 +59,13 @@ JourneysListView::JourneysListView(std::shared_ptr<JourneysListModel> model, QWi
     grid_->relayout();
     std::vector<int> placeholders{0, 1, 2, 3, 4, 5, 6, 7};
     skeleton_->setItems(placeholders);
-    std::weak_ptr<bool> alive = alive_;
-    grid_->onNearEnd = [this, alive] {
-        if (alive.expired()) {
-            return;
-        }
+    grid_->onNearEnd = [this] {
         const auto count = static_cast<std::int64_t>(model_->journeys().size());
         model_->loadMoreIfNeeded(count - 1, 1);
     };
     QObject::connect(footerRetry_, &QAbstractButton::clicked, this,
                      [this] { (void)model_->query()->fetchNextPage(); });
-    observing_.emplace([this, alive] {
-        if (!alive.expired()) {
-            render();
-        }
-    });
-}
-
-JourneysListView::~JourneysListView() {
-    *alive_ = false;
-    alive_.reset();
-    observing_.reset();
+    lifetime_.own(std::make_unique<Observing>([this] { render(); }));
 }
 
 void JourneysListView::showEvent(QShowEvent* event) {
@@ -154,15 +138,10 @@ void JourneysListView::render() {
 void JourneysListView::showMessage(const std::string& title, const std::string& text,
                                    const std::string& button, std::function<void()> action) {
     message_->raise();
-    QPointer<JourneysListView> self = this;
-    message_->show("map", title, text, button, [self, button, action] {
+    message_->show("map", title, text, button, [this, button, action] {
         auto* pill =
             new PillButton(button, std::nullopt, PillButton::Tone::secondary, PillButton::Size::regular);
-        QObject::connect(pill, &QAbstractButton::clicked, pill, [self, action] {
-            if (self) {
-                action();
-            }
-        });
+        QObject::connect(pill, &QAbstractButton::clicked, this, [action] { action(); });
         return static_cast<QAbstractButton*>(pill);
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Journeys/JourneysListModel.h"
 #include "KorvaneApp/JourneysScreen/JourneyCardView.h"
 #include "KorvaneApp/JourneysScreen/JourneyControls.h"
@@ -27,7 +28,6 @@ using JourneySkeletonGrid = JourneyGridView<int, SkeletonView>;
 class JourneysListView : public QWidget {
 public:
     explicit JourneysListView(std::shared_ptr<JourneysListModel> model, QWidget* parent = nullptr);
-    ~JourneysListView() override;
 
     std::function<void(const JourneySummary&)> onOpen;
     std::function<void()> onCreate;
@@ -60,8 +60,7 @@ private:
     Label* footerLabel_;
     PillButton* footerRetry_;
     std::optional<JourneysListState> state_;
-    std::optional<Observing> observing_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -1,6 +1,7 @@
 #include "KorvaneApp/JourneysScreen/JourneysScreen.h"
 
 #include "Base/Error.h"
+#include "Concurrency/Event.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/JourneysScreen/JourneyFormSheet.h"
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedLayout>
@@ -123,39 +123,14 @@ JourneysScreen::JourneysScreen(std::shared_ptr<JourneysListModel> list, Journeys
         }
     });
     connect(create_, &QAbstractButton::clicked, this, [this] { presentCreateSheet(); });
-    std::weak_ptr<bool> alive = alive_;
-    list_->onOpen = [this, alive](const JourneySummary& journey) {
-        if (!alive.expired()) {
-            navigation_.setOpenJourneyId(journey.id);
-        }
-    };
-    list_->onCreate = [this, alive] {
-        if (!alive.expired()) {
-            presentCreateSheet();
-        }
-    };
-    observing_.emplace_back([this, alive] {
-        if (!alive.expired()) {
-            takePendingRoute();
-        }
-    });
-    observing_.emplace_back([this, alive] {
-        if (!alive.expired()) {
-            syncPage();
-        }
-    });
-    observing_.emplace_back([this, alive] {
-        if (alive.expired()) {
-            return;
-        }
+    list_->onOpen = [this](const JourneySummary& journey) { navigation_.setOpenJourneyId(journey.id); };
+    list_->onCreate = [this] { presentCreateSheet(); };
+    lifetime_.own(std::make_unique<Observing>([this] { takePendingRoute(); }));
+    lifetime_.own(std::make_unique<Observing>([this] { syncPage(); }));
+    lifetime_.own(std::make_unique<Observing>([this] {
         (void)model_->state(Text::Locale::current());
         chromeChanged();
-    });
-}
-
-JourneysScreen::~JourneysScreen() {
-    *alive_ = false;
-    observing_.clear();
+    }));
 }
 
 QToolButton* JourneysScreen::backButton() const {
@@ -215,11 +190,7 @@ void JourneysScreen::syncPage() {
     }
     auto* stack = static_cast<QStackedLayout*>(layout());
     if (id && hooks_.makePage) {
-        std::weak_ptr<bool> alive = alive_;
-        page_ = hooks_.makePage(*id, [this, alive](bool deleted) {
-            if (alive.expired()) {
-                return;
-            }
+        page_ = hooks_.makePage(*id, [this](bool deleted) {
             listChanged();
             if (deleted) {
                 navigation_.setOpenJourneyId(std::nullopt);
@@ -230,12 +201,7 @@ void JourneysScreen::syncPage() {
         pageJourney_ = id;
         // The page's commands and title follow its journey into the window's toolbar.
         if (auto* chrome = dynamic_cast<ScreenChrome*>(page_)) {
-            QPointer<JourneysScreen> self = this;
-            chrome->setChromeChangedHandler([self] {
-                if (self) {
-                    self->chromeChanged();
-                }
-            });
+            chrome->setChromeChangedHandler([this] { chromeChanged(); });
         }
         stack->addWidget(page_);
         stack->setCurrentWidget(page_);
@@ -303,23 +269,24 @@ void JourneysScreen::perform(const Command& command) {
 }
 
 void JourneysScreen::presentCreateSheet() {
-    std::weak_ptr<bool> alive = alive_;
-    auto create = hooks_.createJourney;
-    QPointer<JourneysScreen> self = this;
-    auto* sheet = new JourneyFormSheet(JourneyFormMode::create, JourneyDraft::blank(),
-                                       [create, self, alive](JourneyDraft draft) -> Async<void> {
-                                           if (!create) {
-                                               throw Error("Journeys can't be made here");
-                                           }
-                                           const std::int64_t id = co_await create(std::move(draft));
-                                           if (alive.expired() || !self) {
-                                               co_return;
-                                           }
-                                           self->listChanged();
-                                           self->navigation_.setOpenJourneyId(id);
-                                       });
-    (void)spawn(MainActor::executor(), [sheet, window = QPointer<QWidget>(window())]() -> Async<void> {
-        co_await runSheet(sheet, window);
+    // The journey is made whether or not the screen is still there when the service answers;
+    // only a screen still there lists and opens it.
+    auto made = std::make_shared<Event<std::int64_t>>();
+    made->subscribe(lifetime_, [this](std::int64_t id) {
+        listChanged();
+        navigation_.setOpenJourneyId(id);
+    });
+    auto* sheet =
+        new JourneyFormSheet(JourneyFormMode::create, JourneyDraft::blank(),
+                             [create = hooks_.createJourney, made](JourneyDraft draft) -> Async<void> {
+                                 if (!create) {
+                                     throw Error("Journeys can't be made here");
+                                 }
+                                 (*made)(co_await create(std::move(draft)));
+                             });
+    // A sheet the screen never got to open goes with the screen.
+    lifetime_.spawn([this, held = std::unique_ptr<QDialog>(sheet)]() mutable -> Async<void> {
+        co_await runSheet(held.release(), window());
     });
 }
 

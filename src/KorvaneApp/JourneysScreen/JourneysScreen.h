@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Clock.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Journeys/JourneyDraft.h"
 #include "KorvaneApp/Journeys/JourneysListModel.h"
 #include "KorvaneApp/Journeys/JourneysNavigation.h"
@@ -49,7 +50,6 @@ class JourneysScreen : public QWidget, public ScreenChrome, public CommandRespon
 public:
     JourneysScreen(std::shared_ptr<JourneysListModel> list, JourneysScreenHooks hooks, Clock& clock,
                    QWidget* parent = nullptr);
-    ~JourneysScreen() override;
 
     std::vector<ToolbarItem*> toolbarItems() override;
     std::optional<QString> chromeTitle() const override;
@@ -92,8 +92,7 @@ private:
     ToolbarItem* backItem_;
     std::vector<QShortcut*> backShortcuts_;
     JourneySearchPause pause_;
-    std::vector<Observing> observing_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
 };
 
 // The keys that close the open journey anywhere in the window: Ctrl+[ and the desktop's Back,

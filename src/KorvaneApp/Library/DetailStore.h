@@ -51,6 +51,20 @@ public:
         return found == all.end() ? std::nullopt : std::optional<std::string>(found->second);
     }
     bool isLoading(std::int64_t id) const { return tasks_.contains(id); }
+    // What an inspector shows of one record: the stored record or the failure of its last load.
+    // While it has neither and no load runs, an `open` inspector starts one; a folded one
+    // fetches nothing, it loads when it opens.
+    struct Inspected {
+        std::optional<T> detail;
+        std::optional<std::string> failure;
+    };
+    Inspected inspect(std::int64_t id, bool open) {
+        Inspected shown{detail(id), failure(id)};
+        if (!shown.detail && !shown.failure && !isLoading(id) && open) {
+            (void)load(id);
+        }
+        return shown;
+    }
     const std::vector<std::int64_t>& order() const { return order_; }
 
     // Starts or joins the load of one record; none when it is loaded already, or failed and not

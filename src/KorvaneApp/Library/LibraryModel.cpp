@@ -1,6 +1,7 @@
 #include "KorvaneApp/Library/LibraryModel.h"
 
 #include "Defaults/UserDefaults.h"
+#include "KorvaneApp/Library/ConnectionPage.h"
 #include "KorvaneApp/Library/PhotoIdIndex.h"
 #include "KorvaneApp/Runtime/UploadLandingWatch.h"
 #include "KorvaneAppCore/journeys/JourneyIdentifier.h"
@@ -66,17 +67,9 @@ Async<PageResult<SharedPhoto>> loadLibraryPage(std::shared_ptr<NetworkService> n
                         .pageSize = 24},
         input ? NullableInput<ImageFilter>(*input) : NullableInput<ImageFilter>());
     const auto data = co_await network->fetch(std::move(query), GraphQLCachePolicy::networkOnly, false);
-    const auto images = data.images();
-    PageResult<SharedPhoto> result;
-    for (const auto& edge : images.edges()) {
-        result.items.push_back(std::make_shared<const PhotoSummary>(PhotoSummary::fromLibraryEdge(edge)));
-    }
-    const auto info = images.pageInfo();
-    result.page = info.page();
-    result.totalCount = info.totalCount();
-    result.totalPages = info.totalPages();
-    result.hasNextPage = info.hasNextPage();
-    co_return result;
+    co_return pageOfConnection<SharedPhoto>(data.images(), [](const auto& edge) {
+        return std::make_shared<const PhotoSummary>(PhotoSummary::fromLibraryEdge(edge));
+    });
 }
 
 std::shared_ptr<LibraryModel> LibraryModel::make(std::shared_ptr<NetworkService> network,

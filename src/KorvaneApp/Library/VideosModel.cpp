@@ -1,6 +1,7 @@
 #include "KorvaneApp/Library/VideosModel.h"
 
 #include "Defaults/UserDefaults.h"
+#include "KorvaneApp/Library/ConnectionPage.h"
 #include "KorvaneApp/Runtime/UploadLandingWatch.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
 #include "KorvaneAppCore/journeys/JourneyIdentifier.h"
@@ -201,17 +202,7 @@ Async<PageResult<VideoSummary>> loadVideosPage(std::shared_ptr<NetworkService> n
                                                           InputPagination{.page = wirePage, .pageSize = 24},
                                                           NullableInput<EnumValue<VideoOrderBy>>()),
                                               GraphQLCachePolicy::networkOnly, true);
-    const auto videos = data.videos();
-    PageResult<VideoSummary> result;
-    for (const auto& edge : videos.edges()) {
-        result.items.push_back(summaryOf(edge));
-    }
-    const auto info = videos.pageInfo();
-    result.page = info.page();
-    result.totalCount = info.totalCount();
-    result.totalPages = info.totalPages();
-    result.hasNextPage = info.hasNextPage();
-    co_return result;
+    co_return pageOfConnection<VideoSummary>(data.videos(), [](const auto& edge) { return summaryOf(edge); });
 }
 
 namespace {

@@ -2,8 +2,10 @@
 
 #include "KorvaneApp/Widgets/Brand.h"
 #include "KorvaneApp/Widgets/FittingLabel.h"
+#include "KorvaneApp/Widgets/SpinnerView.h"
 #include "Text/Text.h"
 #include "UI/Accessibility.h"
+#include "UI/Animation.h"
 #include "UI/ImageView.h"
 #include "UI/Label.h"
 #include "UI/SymbolImage.h"
@@ -146,6 +148,44 @@ FittingLabel* inspectorWrappingLabel(const std::string& text, const Font& font, 
     FittingLabel* label = makeWrappingLabel(text, font, color);
     label->setPreferredMaxLayoutWidth(240);
     return label;
+}
+
+QWidget* inspectorTitleBlock(const std::string& title, const std::string& summary, const DynamicColor& main,
+                             const DynamicColor& quiet) {
+    auto* box = new QWidget();
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(3);
+    column->addWidget(inspectorWrappingLabel(title, Brand::font(15, FontWeight::semibold()), main));
+    column->addWidget(inspectorWrappingLabel(summary, Brand::monoFont(11, FontWeight::regular()), quiet));
+    return box;
+}
+
+FittingLabel* inspectorValueLabel(const std::string& value, bool mono, const DynamicColor& color) {
+    const Font font =
+        mono ? Brand::monoFont(11.5, FontWeight::regular()) : Brand::font(12.5, FontWeight::regular());
+    FittingLabel* label = inspectorWrappingLabel(value, font, color);
+    // Unlike other labels, a value is there to be copied.
+    label->setSelectable(true);
+    return label;
+}
+
+QWidget* inspectorSpinner() {
+    auto* spinner = new SpinnerView(16, 3.5, 7, 1.6, 12);
+    if (!AccessibilitySettings::reduceMotion()) {
+        spinner->start();
+    }
+    return spinner;
+}
+
+QWidget* inspectorFailureBlock(const std::string& message, const DynamicColor& color, QWidget* again) {
+    auto* box = new QWidget();
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(inspectorWrappingLabel(message, Brand::font(12, FontWeight::regular()), color));
+    column->addWidget(again, 0, Qt::AlignLeft);
+    return box;
 }
 
 QWidget* inspectorSection(const std::string& title, const std::optional<std::string>& symbol,

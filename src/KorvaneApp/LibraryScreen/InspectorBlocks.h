@@ -104,6 +104,16 @@ FittingLabel* inspectorWrappingLabel(const std::string& text, const Font& font, 
 QWidget* inspectorSection(const std::string& title, const std::optional<std::string>& symbol,
                           const std::vector<QWidget*>& views, const DynamicColor& headingColor);
 
+// The block of the title over the file's summary line (name, size and kind).
+QWidget* inspectorTitleBlock(const std::string& title, const std::string& summary, const DynamicColor& main,
+                             const DynamicColor& quiet);
+// A Details row's value, there to be copied: in the monospaced font for `mono` values.
+FittingLabel* inspectorValueLabel(const std::string& value, bool mono, const DynamicColor& color);
+// The spinner of a detail load still outstanding; it turns unless motion is reduced.
+QWidget* inspectorSpinner();
+// A failed detail load: its message over the button that tries again.
+QWidget* inspectorFailureBlock(const std::string& message, const DynamicColor& color, QWidget* again);
+
 // One fact of a facts card: its value above its upper-case caption; "—" in the quiet colour
 // when the value is missing. Read out as "Name: value" ("unknown" when missing).
 struct InspectorFactStyle {

@@ -3,6 +3,7 @@
 #include "KorvaneApp/LibraryScreen/LibraryCollectionView.h"
 #include "KorvaneApp/LibraryScreen/LibraryFilterBar.h"
 #include "KorvaneApp/LibraryScreen/LibraryGridViews.h"
+#include "KorvaneApp/LibraryScreen/MediaGridCell.h"
 #include "KorvaneApp/Widgets/ChromeLabels.h"
 #include "KorvaneApp/Widgets/PillButton.h"
 #include "KorvaneApp/Widgets/StateMessageView.h"
@@ -20,59 +21,22 @@ namespace korvane {
 
 namespace {
 
-// What the grid places: one of a photo tile, a placeholder or the message, made on first need
-// and swapped as the cell is reused for another kind of item.
-class LibraryGridCell final : public QWidget {
+// What the grid places: a photo tile, a placeholder or the message.
+class LibraryGridCell final : public MediaGridCell {
 public:
-    LibraryGridCell(RemoteImagePipeline& pipeline, QWidget* parent = nullptr)
-        : QWidget(parent)
+    explicit LibraryGridCell(RemoteImagePipeline& pipeline, QWidget* parent = nullptr)
+        : MediaGridCell(parent)
         , pipeline_(pipeline) {}
 
     LibraryTileView* tile() const { return tile_; }
     LibraryTileView* showTile() {
-        if (!tile_) {
-            tile_ = new LibraryTileView(pipeline_, this);
-        }
-        show(tile_);
-        return tile_;
+        return show(tile_, [this] { return new LibraryTileView(pipeline_, this); });
     }
-    void showSkeleton() {
-        if (!skeleton_) {
-            skeleton_ = new SkeletonView(this);
-        }
-        show(skeleton_);
-    }
-    void showMessage(QWidget* message) {
-        delete message_;
-        message_ = message;
-        message_->setParent(this);
-        show(message_);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent*) override {
-        for (QWidget* child :
-             {static_cast<QWidget*>(tile_), static_cast<QWidget*>(skeleton_), message_.data()}) {
-            if (child) {
-                child->setGeometry(rect());
-            }
-        }
-    }
+    void showMessage(QWidget* message) { replace(message_, message); }
 
 private:
-    void show(QWidget* shown) {
-        for (QWidget* child :
-             {static_cast<QWidget*>(tile_), static_cast<QWidget*>(skeleton_), message_.data()}) {
-            if (child) {
-                child->setVisible(child == shown);
-            }
-        }
-        shown->setGeometry(rect());
-    }
-
     RemoteImagePipeline& pipeline_;
     LibraryTileView* tile_ = nullptr;
-    SkeletonView* skeleton_ = nullptr;
     QPointer<QWidget> message_;
 };
 
@@ -106,10 +70,10 @@ LibraryGridController::LibraryGridController(std::shared_ptr<LibraryModel> model
         self->onOpen(self->model_->selection().ids.back());
     };
     grid_->onOpenItem = [self](int item) {
-        if (!self || !self->onOpen || item < 0 || item >= int(self->flat_.size())) {
+        if (!self || !self->onOpen || !self->items_.contains(item)) {
             return;
         }
-        const LibraryGridItem& at = self->itemAt(item);
+        const LibraryGridItem& at = self->items_.at(item);
         if (at.kind == LibraryGridItem::Kind::photo) {
             self->onOpen(at.photo->id);
         }
@@ -158,11 +122,6 @@ LibraryGridController::~LibraryGridController() {
     observers_.clear();
     grid_->setDataSource(nullptr);
     delete footer_;
-}
-
-const LibraryGridItem& LibraryGridController::itemAt(int item) const {
-    const Flat& at = flat_[std::size_t(item)];
-    return snapshot_.items[std::size_t(at.section)][std::size_t(at.index)];
 }
 
 int LibraryGridController::itemOf(std::int64_t id) const {
@@ -217,33 +176,27 @@ void LibraryGridController::applyContent() {
     // always is, its text follows the state.
     std::vector<PhotoSummary> shown;
     for (const auto& [item, cell] : grid_->liveCells()) {
-        if (item < int(flat_.size()) && itemAt(item).kind == LibraryGridItem::Kind::photo) {
-            shown.push_back(*itemAt(item).photo);
+        if (items_.contains(item) && items_.at(item).kind == LibraryGridItem::Kind::photo) {
+            shown.push_back(*items_.at(item).photo);
         }
     }
-    snapshot_ = librarySnapshot(state_->content, columns_);
-    dayDetails_.assign(snapshot_.sections.size(), std::nullopt);
+    LibraryGridSnapshot next = librarySnapshot(state_->content, columns_);
+    dayDetails_.assign(next.sections.size(), std::nullopt);
     ++snapshotsApplied_;
-    flat_.clear();
     itemsByID_.clear();
     std::size_t count = 0;
-    for (const auto& section : snapshot_.items) {
+    for (const auto& section : next.items) {
         count += section.size();
     }
-    flat_.reserve(count);
     itemsByID_.reserve(count);
-    for (int s = 0; s < int(snapshot_.items.size()); ++s) {
-        for (int i = 0; i < int(snapshot_.items[std::size_t(s)].size()); ++i) {
-            const LibraryGridItem& item = snapshot_.items[std::size_t(s)][std::size_t(i)];
-            if (item.kind == LibraryGridItem::Kind::photo) {
-                itemsByID_.insert(item.photo->id, int(flat_.size()));
-            }
-            flat_.push_back({s, i});
+    items_.assign(std::move(next), [this](const LibraryGridItem& item, int number) {
+        if (item.kind == LibraryGridItem::Kind::photo) {
+            itemsByID_.insert(item.photo->id, number);
         }
-    }
+    });
     std::set<QString> changed{QStringLiteral("message")};
     for (const PhotoSummary& photo : shown) {
-        if (const int item = itemOf(photo.id); item >= 0 && *itemAt(item).photo != photo) {
+        if (const int item = itemOf(photo.id); item >= 0 && *items_.at(item).photo != photo) {
             changed.insert(QString::number(photo.id));
         }
     }
@@ -271,8 +224,8 @@ void LibraryGridController::pushSelection() {
     }
     std::set<std::int64_t> ids;
     for (const int item : grid_->selectedItems()) {
-        if (item < int(flat_.size()) && itemAt(item).kind == LibraryGridItem::Kind::photo) {
-            ids.insert(itemAt(item).photo->id);
+        if (items_.contains(item) && items_.at(item).kind == LibraryGridItem::Kind::photo) {
+            ids.insert(items_.at(item).photo->id);
         }
     }
     model_->select(ids);
@@ -313,7 +266,7 @@ void LibraryGridController::updateForScroll() {
     const int bottom = top + grid_->viewport()->height();
     // The pill follows the first day and the two about the top edge alone: the last heading that
     // starts at or above it, and the one before. Every day of the grid has its heading, in order.
-    const int sections = int(snapshot_.sections.size());
+    const int sections = int(items_.snapshot().sections.size());
     int after = 0, end = sections;
     while (after < end) {
         const int middle = after + (end - after) / 2;
@@ -328,7 +281,7 @@ void LibraryGridController::updateForScroll() {
         const QRect frame = s < 0 || s >= sections ? QRect() : grid_->rectOfSectionHeader(s);
         if (!frame.isNull()) {
             headers.push_back({double(frame.top()), double(frame.top() + frame.height()),
-                               snapshot_.sections[std::size_t(s)].label});
+                               items_.snapshot().sections[std::size_t(s)].label});
         }
     }
     pill_->show(dayLabel(libraryRowGeometry(headers), top));
@@ -341,16 +294,16 @@ void LibraryGridController::updateForScroll() {
             last = std::max(last, item);
         }
     }
-    if (last < 0 || last >= int(flat_.size())) {
+    if (!items_.contains(last)) {
         model_->loadMoreIfNeeded(std::nullopt, rowCount);
         return;
     }
-    const Flat& at = flat_[std::size_t(last)];
+    const auto& at = items_.place(last);
     model_->loadMoreIfNeeded(libraryRowOfItem(grid->groups, columns_, at.section, at.index), rowCount);
 }
 
 QString LibraryGridController::keyOfItem(int item) const {
-    const LibraryGridItem& at = itemAt(item);
+    const LibraryGridItem& at = items_.at(item);
     switch (at.kind) {
     case LibraryGridItem::Kind::photo:
         return QString::number(at.photo->id);
@@ -373,9 +326,9 @@ RecyclingGrid::Layout LibraryGridController::layoutForWidth(int viewportWidth) c
     layout.leftInset = static_cast<int>(libraryGridMargin);
     layout.rightInset = static_cast<int>(libraryGridMargin);
     layout.footerHeight = static_cast<int>(libraryFooterHeight) + bottomInset_;
-    for (int s = 0; s < int(snapshot_.sections.size()); ++s) {
-        const int count = static_cast<int>(snapshot_.items[std::size_t(s)].size());
-        switch (snapshot_.sections[std::size_t(s)].kind) {
+    for (int s = 0; s < int(items_.snapshot().sections.size()); ++s) {
+        const int count = static_cast<int>(items_.snapshot().items[std::size_t(s)].size());
+        switch (items_.snapshot().sections[std::size_t(s)].kind) {
         case LibraryGridSection::Kind::day:
             layout.sections.push_back(
                 {count, int(s == 0 ? libraryFirstHeaderHeight : libraryHeaderHeight), 0, 0, 0});
@@ -398,7 +351,7 @@ QWidget* LibraryGridController::makeCell() {
 
 void LibraryGridController::configureCell(QWidget* widget, int item) {
     auto* cell = static_cast<LibraryGridCell*>(widget);
-    const LibraryGridItem& at = itemAt(item);
+    const LibraryGridItem& at = items_.at(item);
     switch (at.kind) {
     case LibraryGridItem::Kind::photo:
         cell->showTile()->configure(*at.photo);
@@ -476,7 +429,7 @@ QWidget* LibraryGridController::footer() {
 }
 
 QString LibraryGridController::accessibleText(int item) const {
-    const LibraryGridItem& at = itemAt(item);
+    const LibraryGridItem& at = items_.at(item);
     if (at.kind != LibraryGridItem::Kind::photo) {
         return {};
     }
@@ -489,10 +442,10 @@ QWidget* LibraryGridController::makeSectionHeader() {
 }
 
 void LibraryGridController::configureSectionHeader(QWidget* header, int section) {
-    if (section < 0 || section >= int(snapshot_.sections.size())) {
+    if (section < 0 || section >= int(items_.snapshot().sections.size())) {
         return;
     }
-    const LibraryGridSection& day = snapshot_.sections[std::size_t(section)];
+    const LibraryGridSection& day = items_.snapshot().sections[std::size_t(section)];
     const auto* grid = state_ ? std::get_if<LibraryScreenState::Grid>(&state_->content) : nullptr;
     if (day.kind != LibraryGridSection::Kind::day || !grid || section >= int(grid->groups.size())) {
         return;

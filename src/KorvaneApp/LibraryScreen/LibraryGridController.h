@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "KorvaneApp/Library/LibraryModel.h"
 #include "KorvaneApp/Library/PhotoIdIndex.h"
 #include "KorvaneApp/LibraryScreen/LibraryGridRules.h"
 #include "KorvaneApp/LibraryScreen/LibrarySelectionBar.h"
+#include "KorvaneApp/LibraryScreen/MediaGridItems.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "UI/RecyclingGrid.h"
 
@@ -38,7 +40,7 @@ public:
                           Clock& clock, RemoteImagePipeline& pipeline, QWidget* parent = nullptr);
     ~LibraryGridController() override;
 
-    std::function<void(std::int64_t id)> onOpen;
+    Event<std::int64_t> onOpen;
     std::function<QMenu*()> contextMenu;
 
     // Selects the photo alone and scrolls it into view; nothing when it is not in the grid.
@@ -50,7 +52,7 @@ public:
     LibraryDatePill* pill() const { return pill_; }
     LibraryFooterView* footerView() const { return footer_; }
     const std::optional<LibraryScreenState>& state() const { return state_; }
-    const LibraryGridSnapshot& snapshot() const { return snapshot_; }
+    const LibraryGridSnapshot& snapshot() const { return items_.snapshot(); }
     int columns() const { return columns_; }
     // How many times the grid's items were rebuilt.
     int snapshotsApplied() const { return snapshotsApplied_; }
@@ -65,12 +67,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    struct Flat {
-        int section = 0;
-        int index = 0;
-    };
-
-    int itemCount() const override { return static_cast<int>(flat_.size()); }
+    int itemCount() const override { return items_.count(); }
     QString keyOfItem(int item) const override;
     RecyclingGrid::Layout layoutForWidth(int viewportWidth) const override;
     QWidget* makeCell() override;
@@ -85,7 +82,6 @@ private:
     QWidget* makeSectionHeader() override;
     void configureSectionHeader(QWidget* header, int section) override;
 
-    const LibraryGridItem& itemAt(int item) const;
     void applyState();
     void applyContent();
     void applySelection();
@@ -104,11 +100,10 @@ private:
     LibraryDatePill* pill_;
     LibrarySelectionBar* selectionBar_;
     std::optional<LibraryScreenState> state_;
-    LibraryGridSnapshot snapshot_;
+    MediaGridItems<LibraryGridSnapshot> items_;
     // Each day's detail line under its heading, made when its header first shows for the
     // snapshot: a header is configured every time it scrolls into view.
     std::vector<std::optional<std::string>> dayDetails_;
-    std::vector<Flat> flat_;
     PhotoIdIndex itemsByID_;
     mutable int columns_ = 4;
     LibraryTileSize tileSize_ = LibraryTileSize::medium;

@@ -30,7 +30,9 @@ const DynamicColor& tertiaryInk() {
     return Brand::inkSecondary();
 }
 
-Label* makeLabel(const Font& font, const DynamicColor& color, QWidget* parent) {
+} // namespace
+
+Label* makeTileLabel(const Font& font, const DynamicColor& color, QWidget* parent) {
     auto* label = new Label({}, parent);
     label->setFont(font);
     label->setTextColor(color);
@@ -39,13 +41,12 @@ Label* makeLabel(const Font& font, const DynamicColor& color, QWidget* parent) {
     return label;
 }
 
-} // namespace
-
 // --- LibraryTileBadge ---
 
 LibraryTileBadge::LibraryTileBadge(const std::string& text, QWidget* parent)
     : QWidget(parent)
-    , label_(makeLabel(Brand::monoFont(9.5, FontWeight::medium()), DynamicColor(QColor(Qt::white)), this)) {
+    , label_(
+          makeTileLabel(Brand::monoFont(9.5, FontWeight::medium()), DynamicColor(QColor(Qt::white)), this)) {
     label_->setText(text);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     Accessibility::setElement(this, false);
@@ -214,8 +215,8 @@ void LibraryTileView::place() {
 
 LibraryDayHeaderView::LibraryDayHeaderView(QWidget* parent)
     : QWidget(parent)
-    , label_(makeLabel(Brand::font(14, FontWeight::semibold()), primaryInk(), this))
-    , detail_(makeLabel(Brand::tabularFont(12, FontWeight::regular()), tertiaryInk(), this)) {
+    , label_(makeTileLabel(Brand::font(14, FontWeight::semibold()), primaryInk(), this))
+    , detail_(makeTileLabel(Brand::tabularFont(12, FontWeight::regular()), tertiaryInk(), this)) {
     AccessibilityTraits traits;
     traits.role = QAccessible::StaticText;
     traits.label = [this] {
@@ -257,7 +258,7 @@ void LibraryDayHeaderView::place() {
 LibraryFooterView::LibraryFooterView(QWidget* parent)
     : QWidget(parent)
     , spinner_(new SpinnerView(16, 3.5, 7, 1.5, 8, this))
-    , label_(makeLabel(Brand::tabularFont(12, FontWeight::regular()), tertiaryInk(), this))
+    , label_(makeTileLabel(Brand::tabularFont(12, FontWeight::regular()), tertiaryInk(), this))
     , button_(
           new PillButton("Try Again", std::nullopt, PillButton::Tone::plain, PillButton::Size::small, this)) {
     QObject::connect(button_, &QAbstractButton::clicked, this, [this] {

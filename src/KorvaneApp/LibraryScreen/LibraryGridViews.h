@@ -15,6 +15,8 @@ class QAbstractButton;
 
 namespace korvane {
 
+class DynamicColor;
+class Font;
 class HoverTracker;
 class Label;
 class OverlayBadge;
@@ -23,6 +25,9 @@ class RemoteImageView;
 class SelectionCheckView;
 class SelectionRingView;
 class SpinnerView;
+
+// A tile's label: one line that truncates its tail, empty until given a text.
+Label* makeTileLabel(const Font& font, const DynamicColor& color, QWidget* parent);
 
 // The small dark text badge laid over a picture's corner ("RAW"; a video's length).
 class LibraryTileBadge : public QWidget {

@@ -1,5 +1,6 @@
 #include "KorvaneApp/LibraryScreen/LibrarySelectionActions.h"
 
+#include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Desktop/FileManager.h"
 #include "KorvaneApp/Library/LibraryActions.h"
@@ -93,9 +94,7 @@ LibrarySelectionActions::LibrarySelectionActions(std::shared_ptr<LibraryModel> m
     }
 }
 
-LibrarySelectionActions::~LibrarySelectionActions() {
-    downloadTask_.cancel();
-}
+LibrarySelectionActions::~LibrarySelectionActions() = default;
 
 LibrarySelectionBar::Actions LibrarySelectionActions::barActions() {
     QPointer<LibrarySelectionActions> self = this;
@@ -292,10 +291,9 @@ void LibrarySelectionActions::addToJourney() {
     if (!sheet) {
         return;
     }
-    (void)spawn(MainActor::executor(),
-                [sheet, window = QPointer<QWidget>(view_ ? view_->window() : nullptr)]() -> Async<void> {
-                    co_await runSheet(sheet, window);
-                });
+    lifetime_.spawn([sheet, window = QPointer<QWidget>(view_ ? view_->window() : nullptr)]() -> Async<void> {
+        co_await runSheet(sheet, window);
+    });
 }
 
 void LibrarySelectionActions::downloadOriginals() {
@@ -326,41 +324,33 @@ void LibrarySelectionActions::downloadOriginals() {
     }
 
     downloading_ = true;
-    QPointer<LibrarySelectionActions> self = this;
     QPointer<QWidget> window = view_->window();
-    downloadTask_ = spawn(MainActor::executor(), [self, window, options, items]() -> Async<void> {
+    downloadTask_ = lifetime_.spawn([this, window, options, items]() -> Async<void> {
         const auto chosen = co_await runFileChooser(options, window);
-        if (!self) {
-            co_return;
-        }
         if (!chosen || chosen->isEmpty()) {
-            self->downloading_ = false;
+            downloading_ = false;
             co_return;
         }
         const std::size_t n = items.size();
-        self->setBusy(true);
-        self->showNote(n == 1 ? std::string("Downloading…")
-                              : "Downloading " + std::to_string(n) + " photos…");
+        setBusy(true);
+        showNote(n == 1 ? std::string("Downloading…") : "Downloading " + std::to_string(n) + " photos…");
         const DownloadOutcome outcome =
             co_await korvane::downloadOriginals(items, chosen->front().toStdString());
-        if (!self) {
-            co_return;
-        }
-        self->setBusy(false);
+        setBusy(false);
         if (!outcome.saved.empty()) {
-            self->hooks_.showFiles(outcome.saved);
+            hooks_.showFiles(outcome.saved);
         }
         if (!outcome.failed.empty()) {
             std::string names;
             for (const auto& name : outcome.failed) {
                 names += (names.empty() ? "" : ", ") + name;
             }
-            self->report(nullptr, "Couldn't download " + names);
-            self->showNote("Downloaded " + std::to_string(outcome.saved.size()) + " of " + std::to_string(n));
+            report(nullptr, "Couldn't download " + names);
+            showNote("Downloaded " + std::to_string(outcome.saved.size()) + " of " + std::to_string(n));
         } else {
-            self->showNote("Downloaded " + photos(outcome.saved.size()));
+            showNote("Downloaded " + photos(outcome.saved.size()));
         }
-        self->downloading_ = false;
+        downloading_ = false;
     });
 }
 
@@ -376,33 +366,31 @@ void LibrarySelectionActions::archive() {
         "Archived photos leave your library. The Archived filter shows them, and you can put them back.");
     alert.buttons = {QStringLiteral("Archive"), QStringLiteral("Cancel")};
     alert.cancelIndex = 1;
-    QPointer<LibrarySelectionActions> self = this;
     auto model = model_;
-    (void)spawn(MainActor::executor(),
-                [self, model, ids, alert, window = QPointer<QWidget>(view_->window())]() -> Async<void> {
-                    const int answer = co_await runAlert(alert, window);
-                    if (answer != 0 || !self) {
-                        co_return;
-                    }
-                    const std::string done = "Archived " + photos(ids.size());
-                    self->setBusy(true);
-                    std::exception_ptr failure;
-                    try {
-                        co_await model->archiveImages(ids);
-                        co_await model->refreshAfterArchiveChange(ids);
-                    } catch (...) {
-                        failure = std::current_exception();
-                    }
-                    if (!self) {
-                        co_return;
-                    }
-                    if (failure) {
-                        self->report(failure, "Couldn't archive the photos");
-                    } else {
-                        self->hooks_.announce(done);
-                    }
-                    self->setBusy(false);
-                });
+    lifetime_.spawn([this, model, ids, alert, window = QPointer<QWidget>(view_->window())]() -> Async<void> {
+        const int answer = co_await runAlert(alert, window);
+        if (answer != 0) {
+            co_return;
+        }
+        const std::string done = "Archived " + photos(ids.size());
+        setBusy(true);
+        std::exception_ptr failure;
+        try {
+            co_await model->archiveImages(ids);
+            co_await model->refreshAfterArchiveChange(ids);
+        } catch (const CancellationError&) {
+            throw;
+        } catch (...) {
+            // Whatever the request failed with is reported below.
+            failure = std::current_exception();
+        }
+        if (failure) {
+            report(failure, "Couldn't archive the photos");
+        } else {
+            hooks_.announce(done);
+        }
+        setBusy(false);
+    });
 }
 
 void LibrarySelectionActions::putBack() {
@@ -410,15 +398,17 @@ void LibrarySelectionActions::putBack() {
     if (ids.empty()) {
         return;
     }
-    QPointer<LibrarySelectionActions> self = this;
     auto model = model_;
     const std::string done = "Put " + photos(ids.size()) + " back";
     setBusy(true);
-    (void)spawn(MainActor::executor(), [self, model, ids, done]() -> Async<void> {
+    lifetime_.spawn([this, model, ids, done]() -> Async<void> {
         std::exception_ptr failure;
         try {
             co_await model->unarchiveImages(ids);
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
+            // Whatever the request failed with is reported below.
             failure = std::current_exception();
         }
         if (failure) {
@@ -426,29 +416,30 @@ void LibrarySelectionActions::putBack() {
             // Archived view, and the refetch shows which stayed.
             try {
                 co_await model->refreshAfterArchiveChange(ids);
+            } catch (const CancellationError&) {
+                throw;
             } catch (...) {
+                // The failure that matters, the put-back's, is the one reported.
             }
-            if (self) {
-                self->report(failure, "Couldn't put the photos back");
-                self->setBusy(false);
-            }
+            report(failure, "Couldn't put the photos back");
+            setBusy(false);
             co_return;
         }
         std::exception_ptr refreshFailure;
         try {
             co_await model->refreshAfterArchiveChange(ids);
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
+            // Whatever the refetch failed with is reported below.
             refreshFailure = std::current_exception();
         }
-        if (!self) {
-            co_return;
-        }
         if (refreshFailure) {
-            self->report(refreshFailure, "Couldn't put the photos back");
+            report(refreshFailure, "Couldn't put the photos back");
         } else {
-            self->hooks_.announce(done);
+            hooks_.announce(done);
         }
-        self->setBusy(false);
+        setBusy(false);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Library/JourneyPickerModel.h"
 #include "KorvaneApp/LibraryScreen/LibrarySelectionBar.h"
@@ -129,6 +130,7 @@ private:
     QPointer<QMenu> shownMenu_;
     bool downloading_ = false;
     Task<void> downloadTask_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

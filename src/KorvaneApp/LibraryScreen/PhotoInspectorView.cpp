@@ -6,9 +6,8 @@
 #include "KorvaneApp/Widgets/Brand.h"
 #include "KorvaneApp/Widgets/FittingLabel.h"
 #include "KorvaneApp/Widgets/MapAnnotations.h"
+#include "KorvaneApp/Widgets/ReadOnlyTextView.h"
 #include "KorvaneApp/Widgets/RemoteImageView.h"
-#include "KorvaneApp/Widgets/SpinnerView.h"
-#include "KorvaneApp/Widgets/StateMessageView.h"
 #include "KorvaneApp/Widgets/TobrinMarkdown.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
@@ -26,9 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QTextBrowser>
-#include <QTimer>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -68,22 +65,10 @@ InspectorColors colorsFor(InspectorMode mode) {
 }
 
 // The assistant's notes, drawn from its markdown; links in them are not followed.
-class NotesTextView : public QTextBrowser {
+class NotesTextView : public ReadOnlyTextView {
 public:
-    NotesTextView() {
-        setOpenLinks(false);
-        setOpenExternalLinks(false);
-        setReadOnly(true);
-        setTextInteractionFlags(Qt::TextSelectableByMouse);
-        setFrameShape(QFrame::NoFrame);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        viewport()->setAutoFillBackground(false);
-        setAutoFillBackground(false);
-        setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
-        document()->setDocumentMargin(0);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
+    NotesTextView()
+        : ReadOnlyTextView(Links::inert) {}
     QSize sizeHint() const override {
         QTextDocument* doc = document();
         const double width = viewport()->width() > 10 ? viewport()->width() : 240;
@@ -95,10 +80,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
-        QTextBrowser::resizeEvent(event);
+        ReadOnlyTextView::resizeEvent(event);
         setFixedHeight(sizeHint().height());
     }
-    QVariant loadResource(int, const QUrl&) override { return {}; }
 };
 
 FittingLabel* wrapping(const std::string& text, const Font& font, const DynamicColor& color) {
@@ -109,17 +93,13 @@ FittingLabel* wrapping(const std::string& text, const Font& font, const DynamicC
 
 PhotoInspectorView::PhotoInspectorView(Mode mode, TileMapView::Options map, QWidget* parent,
                                        RemoteImagePipeline& pipeline)
-    : QWidget(parent)
+    : InspectorColumn("No photo selected", "Pick a photo to see its exposure, place and journeys.", parent)
     , mode_(mode)
     , mapOptions_(std::move(map))
-    , scrollArea_(new QScrollArea(this))
-    , document_(new InspectorDocumentView())
-    , stack_(new QVBoxLayout(document_))
     , histogram_(new PhotoHistogramView(mode == Mode::viewer ? PhotoHistogramView::Style::channels
                                                              : PhotoHistogramView::Style::luma,
                                         nullptr, pipeline))
     , preview_(new RemoteImageView(nullptr, pipeline)) {
-    placeInspectorColumn(this, scrollArea_, document_, stack_);
     histogram_->setFixedHeight(mode == Mode::viewer ? 72 : 56);
     histogram_->setParent(this);
     histogram_->hide();
@@ -127,69 +107,12 @@ PhotoInspectorView::PhotoInspectorView(Mode mode, TileMapView::Options map, QWid
     preview_->setEmptyColor(colorsFor(mode).block);
     preview_->setParent(this);
     preview_->hide();
-    AccessibilityTraits traits;
-    traits.role = QAccessible::Grouping;
-    Accessibility::setTraits(this, traits);
-    setAccessibleName(QStringLiteral("Info"));
-    showEmpty();
 }
 
 PhotoInspectorView::~PhotoInspectorView() = default;
 
-void PhotoInspectorView::setContent(std::optional<Content> content) {
-    if (content == content_ && shown_) {
-        return;
-    }
-    const std::optional<std::int64_t> before = content_ ? std::optional(content_->photo.id) : std::nullopt;
-    content_ = std::move(content);
-    shown_ = true;
-    const int scroll = scrollArea_->verticalScrollBar()->value();
-    clearColumn();
-    if (!content_) {
-        showEmpty();
-        return;
-    }
-    build();
-    document_->adjustSize();
-    if (!before || *before != content_->photo.id) {
-        scrollArea_->verticalScrollBar()->setValue(0);
-    } else {
-        scrollArea_->verticalScrollBar()->setValue(scroll);
-    }
-}
-
-void PhotoInspectorView::clearColumn() {
-    blocks_.clear();
-    blockViews_.clear();
-    // The views made once move out of the column before it goes.
-    for (QWidget* kept : std::initializer_list<QWidget*>{histogram_, preview_, mapView_}) {
-        if (kept) {
-            kept->hide();
-            kept->setParent(this);
-        }
-    }
-    while (QLayoutItem* item = stack_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            delete widget;
-        }
-        delete item;
-    }
-}
-
-void PhotoInspectorView::showEmpty() {
-    auto* empty = new StateMessageView("info.circle", "No photo selected",
-                                       "Pick a photo to see its exposure, place and journeys.");
-    stack_->addSpacing(80);
-    stack_->addWidget(empty);
-}
-
-QWidget* PhotoInspectorView::block(InspectorBlock kind) const {
-    for (const auto& [k, view] : blockViews_) {
-        if (k == kind) {
-            return view;
-        }
-    }
-    return nullptr;
+std::vector<QWidget*> PhotoInspectorView::keptViews() const {
+    return {histogram_, preview_, mapView_};
 }
 
 QWidget* PhotoInspectorView::section(const std::string& title, const std::optional<std::string>& symbol,
@@ -223,16 +146,10 @@ QWidget* PhotoInspectorView::detailsBlock() {
         std::vector<QWidget*> values;
         switch (row.kind) {
         case InspectorDetailRow::Kind::text:
-        case InspectorDetailRow::Kind::mono: {
-            const Font font = row.kind == InspectorDetailRow::Kind::mono
-                                  ? Brand::monoFont(11.5, FontWeight::regular())
-                                  : Brand::font(12.5, FontWeight::regular());
-            FittingLabel* value = wrapping(row.value, font, colors.main);
-            // Unlike other labels, a value is there to be copied.
-            value->setSelectable(true);
-            values.push_back(value);
+        case InspectorDetailRow::Kind::mono:
+            values.push_back(
+                inspectorValueLabel(row.value, row.kind == InspectorDetailRow::Kind::mono, colors.main));
             break;
-        }
         case InspectorDetailRow::Kind::journeys:
             for (const auto& link : row.journeys) {
                 auto* button = new JourneyLinkButton(link.id, link.name, colors.journey);
@@ -298,12 +215,10 @@ QWidget* PhotoInspectorView::locationBlock() {
 }
 
 void PhotoInspectorView::build() {
-    ++builds_;
     const InspectorColors colors = colorsFor(mode_);
     const Content& content = *content_;
     const PhotoSummary& photo = content.photo;
-    blocks_ = inspectorBlocks(content, mode_);
-    for (InspectorBlock kind : blocks_) {
+    for (InspectorBlock kind : inspectorBlocks(content, mode_)) {
         QWidget* view = nullptr;
         switch (kind) {
         case InspectorBlock::notes: {
@@ -331,23 +246,15 @@ void PhotoInspectorView::build() {
                 source = s;
             }
             preview_->setSource(source);
-            const int width = std::max(scrollArea_->viewport()->width() - 36, 120);
+            const int width = std::max(scrollArea()->viewport()->width() - 36, 120);
             preview_->setFixedHeight(width * 2 / 3);
             view = preview_;
             break;
         }
-        case InspectorBlock::title: {
-            auto* box = new QWidget();
-            auto* column = new QVBoxLayout(box);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(3);
-            column->addWidget(
-                wrapping(inspectorTitle(content), Brand::font(15, FontWeight::semibold()), colors.main));
-            column->addWidget(
-                wrapping(fileSummaryLine(photo), Brand::monoFont(11, FontWeight::regular()), colors.quiet));
-            view = box;
+        case InspectorBlock::title:
+            view = inspectorTitleBlock(inspectorTitle(content), fileSummaryLine(photo), colors.main,
+                                       colors.quiet);
             break;
-        }
         case InspectorBlock::exposure:
             view = exposureBlock(inspectorExposure(photo, mode_));
             break;
@@ -381,31 +288,17 @@ void PhotoInspectorView::build() {
             view = section("Tags", std::nullopt, {flow});
             break;
         }
-        case InspectorBlock::spinner: {
-            auto* spinner = new SpinnerView(16, 3.5, 7, 1.6, 12);
-            if (!AccessibilitySettings::reduceMotion()) {
-                spinner->start();
-            }
-            view = spinner;
+        case InspectorBlock::spinner:
+            view = inspectorSpinner();
             break;
-        }
         case InspectorBlock::error: {
-            auto* box = new QWidget();
-            auto* column = new QVBoxLayout(box);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(6);
-            column->addWidget(
-                wrapping(*content.detailError, Brand::font(12, FontWeight::regular()), colors.quiet));
             auto* again = new QPushButton(QStringLiteral("Try Again"));
             QObject::connect(again, &QPushButton::clicked, this, [this] { retry(); });
-            column->addWidget(again, 0, Qt::AlignLeft);
-            view = box;
+            view = inspectorFailureBlock(*content.detailError, colors.quiet, again);
             break;
         }
         }
-        stack_->addWidget(view);
-        view->show();
-        blockViews_.emplace_back(kind, view);
+        addBlock(kind, view);
     }
 }
 
@@ -436,26 +329,6 @@ bool PhotoInspectorView::eventFilter(QObject* watched, QEvent* event) {
             Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
-}
-
-bool PhotoInspectorView::event(QEvent* event) {
-    const bool handled = QWidget::event(event);
-    // The column's colours, those painted once into the notes included, follow a new appearance.
-    // Built again once the change has gone through the whole window: the library gives its window
-    // back its appearance as it hides, also while the window is being taken down, and a column
-    // rebuilt inside that would be built into a window that is going.
-    if (Appearance::affects(event) && shown_ && content_ && !restylePending_) {
-        restylePending_ = true;
-        QTimer::singleShot(0, this, [this] {
-            restylePending_ = false;
-            if (!shown_ || !content_) {
-                return;
-            }
-            shown_ = false;
-            setContent(content_);
-        });
-    }
-    return handled;
 }
 
 } // namespace korvane

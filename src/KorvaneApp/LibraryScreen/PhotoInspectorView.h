@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Concurrency/Event.h"
+#include "KorvaneApp/LibraryScreen/InspectorColumn.h"
 #include "KorvaneApp/LibraryScreen/PhotoInspectorRules.h"
 #include "KorvaneApp/Widgets/RemoteImagePipeline.h"
 #include "KorvaneApp/Widgets/TileMapView.h"
@@ -10,12 +12,8 @@
 #include <memory>
 #include <optional>
 
-class QScrollArea;
-class QVBoxLayout;
-
 namespace korvane {
 
-class InspectorDocumentView;
 class MapPointAnnotation;
 class PhotoHistogramView;
 class RemoteImageView;
@@ -25,7 +23,7 @@ class RemoteImageView;
 // summary holds at once and completes itself when the host hands it the detail. Assigning a
 // content equal to the one shown costs nothing; the histogram, the preview and the map are made
 // once and reused. Main actor only.
-class PhotoInspectorView : public QWidget {
+class PhotoInspectorView : public InspectorColumn<PhotoInspectorContent, InspectorBlock> {
 public:
     using Content = PhotoInspectorContent;
     using Mode = InspectorMode;
@@ -37,55 +35,39 @@ public:
                        RemoteImagePipeline& pipeline = RemoteImagePipeline::shared());
     ~PhotoInspectorView() override;
 
-    std::function<void(std::int64_t)> onOpenJourney;
-    std::function<void()> onRetryDetail;
+    Event<std::int64_t> onOpenJourney;
+    Event<> onRetryDetail;
 
     Mode mode() const { return mode_; }
-    const std::optional<Content>& content() const { return content_; }
-    void setContent(std::optional<Content> content);
+    void setContent(std::optional<Content> content) { present(std::move(content)); }
 
-    // What the column holds now, for the inspector's hosts and tests.
-    const std::vector<InspectorBlock>& blocks() const { return blocks_; }
-    QWidget* block(InspectorBlock kind) const;
     PhotoHistogramView* histogram() const { return histogram_; }
     TileMapView* mapView() const { return mapView_; }
-    QScrollArea* scrollArea() const { return scrollArea_; }
-    int builds() const { return builds_; }
 
     void openJourney(std::int64_t id);
     void retry();
 
 protected:
-    bool event(QEvent* event) override;
+    std::int64_t subjectOf(const Content& content) const override { return content.photo.id; }
+    void build() override;
+    std::vector<QWidget*> keptViews() const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void build();
-    void showEmpty();
     QWidget* section(const std::string& title, const std::optional<std::string>& symbol,
                      const std::vector<QWidget*>& views);
     QWidget* exposureBlock(const PhotoExposure& exposure);
     QWidget* detailsBlock();
     QWidget* locationBlock();
-    void clearColumn();
 
     Mode mode_;
     TileMapView::Options mapOptions_;
-    QScrollArea* scrollArea_;
-    InspectorDocumentView* document_;
-    QVBoxLayout* stack_;
-    std::optional<Content> content_;
-    bool shown_ = false;
-    bool restylePending_ = false;
     PhotoHistogramView* histogram_;
     RemoteImageView* preview_;
     TileMapView* mapView_ = nullptr;
     std::shared_ptr<MapPointAnnotation> pin_;
     // The place the map shows, fitted again whenever the map's size changes.
     std::optional<MapRegion> mapRegion_;
-    std::vector<InspectorBlock> blocks_;
-    std::vector<std::pair<InspectorBlock, QWidget*>> blockViews_;
-    int builds_ = 0;
 };
 
 } // namespace korvane

@@ -136,19 +136,13 @@ PhotoViewerController::PhotoViewerController(std::shared_ptr<PhotoViewerModel> v
     QPalette line = divider_->palette();
     line.setColor(QPalette::Window, QColor(255, 255, 255, 20));
     divider_->setPalette(line);
-    inspector_->onOpenJourney = [weak](std::int64_t id) {
-        if (weak) {
-            weak->hooks_.showRoute(ScreenRoute::journey(std::to_string(id)));
+    inspector_->onOpenJourney.subscribe(
+        lifetime_, [this](std::int64_t id) { hooks_.showRoute(ScreenRoute::journey(std::to_string(id))); });
+    inspector_->onRetryDetail.subscribe(lifetime_, [this] {
+        if (const auto photo = viewer_->current()) {
+            details_->load(photo->id, true);
         }
-    };
-    inspector_->onRetryDetail = [weak] {
-        if (!weak) {
-            return;
-        }
-        if (const auto photo = weak->viewer_->current()) {
-            weak->details_->load(photo->id, true);
-        }
-    };
+    });
     panel_->setVisible(inspectorShown_);
     panelAnimations_.onFrame = [this] { panelFrame(); };
     CommandRouting::attach(root_, this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "KorvaneApp/Library/DetailStore.h"
 #include "KorvaneApp/Library/PhotoDetail.h"
 #include "KorvaneApp/Library/PhotoViewerModel.h"
@@ -90,8 +91,8 @@ public:
                           QWidget* parent = nullptr);
     ~PhotoViewerController() override;
 
-    std::function<void(std::optional<std::int64_t>)> onClose;
-    std::function<void()> onChromeChange;
+    Event<std::optional<std::int64_t>> onClose;
+    Event<> onChromeChange;
 
     // ScreenChrome
     std::vector<ToolbarItem*> toolbarItems() override;
@@ -161,6 +162,7 @@ private:
     std::optional<std::int64_t> shownID_;
     std::vector<ToolbarItem*> items_;
     QMenu* shareMenu_ = nullptr;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

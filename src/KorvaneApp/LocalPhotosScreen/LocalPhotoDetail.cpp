@@ -28,24 +28,12 @@ LocalPhotoDetail::LocalPhotoDetail(Dependencies dependencies, std::string imageI
     : d_(std::move(dependencies))
     , imageId_(std::move(imageId)) {}
 
-LocalPhotoDetail::~LocalPhotoDetail() {
-    observing_.reset();
-    for (auto* task : {&loadTask_, &previewTask_, &clickTask_}) {
-        if (*task) {
-            (*task)->cancel();
-        }
-    }
-}
+LocalPhotoDetail::~LocalPhotoDetail() = default;
 
 void LocalPhotoDetail::start() {
     MainActor::assertIsolated("LocalPhotoDetail.start");
     show(imageId_);
-    std::weak_ptr<LocalPhotoDetail> weak = weak_from_this();
-    observing_ = std::make_unique<Observing>([weak] {
-        if (auto self = weak.lock()) {
-            self->revisionCheck();
-        }
-    });
+    observing_ = std::make_unique<Observing>([this] { revisionCheck(); });
 }
 
 void LocalPhotoDetail::revisionCheck() {
@@ -57,9 +45,7 @@ void LocalPhotoDetail::revisionCheck() {
 }
 
 void LocalPhotoDetail::render() {
-    if (onRender) {
-        onRender();
-    }
+    onRender();
 }
 
 LocalPhotoDetail::Look LocalPhotoDetail::look() const {
@@ -103,9 +89,7 @@ void LocalPhotoDetail::show(std::string imageId) {
         clickTask_->cancel();
     }
     zoom_ = LocalDetailZoom{};
-    if (onZoom) {
-        onZoom(zoom_);
-    }
+    onZoom(zoom_);
     render();
     startLoad(true);
 }
@@ -118,22 +102,13 @@ void LocalPhotoDetail::startLoad(bool) {
     if (loadTask_) {
         loadTask_->cancel();
     }
-    std::weak_ptr<LocalPhotoDetail> weak = weak_from_this();
-    loadTask_ = spawn(MainActor::executor(), [weak, id = imageId_]() -> Async<void> {
-        auto self = weak.lock();
-        if (!self) {
-            co_return;
-        }
-        co_await self->load(id, false);
-    });
+    loadTask_ = lifetime_.spawn([this, id = imageId_]() -> Async<void> { co_await load(id, false); });
 }
 
 Async<void> LocalPhotoDetail::load(std::string imageId, bool) {
     auto service = d_.service;
-    std::weak_ptr<LocalPhotoDetail> weak = weak_from_this();
     auto answer = co_await attempt(service->detail(imageId));
-    auto self = weak.lock();
-    if (!self || isCancelled() || imageId_ != imageId) {
+    if (isCancelled() || imageId_ != imageId) {
         co_return;
     }
     if (answer.error()) {
@@ -174,20 +149,18 @@ void LocalPhotoDetail::loadPreview(const LocalImageSummary& image) {
     const QImage* grid = loader->cached(LocalThumbnailLoader::key(image, false));
     canvasImage_ = grid ? *grid : QImage();
     render();
-    std::weak_ptr<LocalPhotoDetail> weak = weak_from_this();
-    previewTask_ = spawn(MainActor::executor(), [weak, loader, image]() -> Async<void> {
+    previewTask_ = lifetime_.spawn([this, loader, image]() -> Async<void> {
         std::optional<QImage> loaded = co_await loader->thumbnail(image, true);
-        auto self = weak.lock();
-        if (!self || isCancelled() || self->imageId_ != image.id) {
+        if (isCancelled() || imageId_ != image.id) {
             co_return;
         }
         if (loaded) {
-            self->canvasImage_ = std::move(*loaded);
+            canvasImage_ = std::move(*loaded);
         } else {
-            self->canvasImage_ = QImage();
-            self->previewFailed_ = true;
+            canvasImage_ = QImage();
+            previewFailed_ = true;
         }
-        self->render();
+        render();
     });
 }
 
@@ -196,16 +169,17 @@ void LocalPhotoDetail::refreshFolderPresence(const std::string& folderId) {
         return;
     }
     refreshedFolder_ = folderId;
-    std::weak_ptr<LocalPhotoDetail> weak = weak_from_this();
-    spawn(MainActor::executor(), [weak, service = d_.service, folderId]() -> Async<void> {
+    // The catalog's own check, which goes on when the detail closes meanwhile.
+    auto refresh = d_.service->carryOut([service = d_.service.get(), folderId]() -> Async<void> {
+        co_await service->refreshPresence(folderId, true);
+    });
+    lifetime_.spawn([this, refresh]() -> Async<void> {
         // A failed duplicate check is not shown here; the catalog logs it.
-        auto outcome = co_await attempt(service->refreshPresence(folderId, true));
+        auto outcome = co_await attempt(refresh);
         if (outcome.error()) {
             co_return;
         }
-        if (auto self = weak.lock()) {
-            self->reload();
-        }
+        reload();
     });
 }
 
@@ -236,19 +210,23 @@ void LocalPhotoDetail::showPreviewWindow(bool toggle) {
     };
     previewPendingFor_ = imageId_;
     render();
-    spawn(MainActor::executor(),
-          [weak, service = d_.service, shell = d_.shell, id = imageId_]() -> Async<void> {
-              auto outcome = co_await attempt(service->nativePreview()->preview(id));
-              if (outcome.error() && !isCancellation(outcome.error()) &&
-                  !LocalNativePreviewService::isPhotoChanged(outcome.error()) && shell.report) {
-                  shell.report(outcome.error(), "Unable to preview the photo");
-              }
-              auto self = weak.lock();
-              if (self && self->previewPendingFor_ == id) {
-                  self->previewPendingFor_.reset();
-                  self->render();
-              }
-          });
+    // The preview opens, or its failure is told, when the detail has closed meanwhile.
+    auto opening =
+        d_.service->carryOut([service = d_.service.get(), shell = d_.shell, id = imageId_]() -> Async<void> {
+            auto outcome = co_await attempt(service->nativePreview()->preview(id));
+            if (outcome.error() && !isCancellation(outcome.error()) &&
+                !LocalNativePreviewService::isPhotoChanged(outcome.error()) && shell.report) {
+                shell.report(outcome.error(), "Unable to preview the photo");
+            }
+        });
+    lifetime_.spawn([this, opening, id = imageId_]() -> Async<void> {
+        // Its failure was told where it happened.
+        (void)co_await attempt(opening);
+        if (previewPendingFor_ == id) {
+            previewPendingFor_.reset();
+            render();
+        }
+    });
 }
 
 void LocalPhotoDetail::queueForUpload() {
@@ -259,8 +237,9 @@ void LocalPhotoDetail::queueForUpload() {
     const std::string id = detail_->image.id;
     queueingFor_ = id;
     render();
-    std::weak_ptr<LocalPhotoDetail> weak = weak_from_this();
-    spawn(MainActor::executor(), [weak, service = d_.service, shell = d_.shell, id]() -> Async<void> {
+    // The add goes on, and shows the uploads or tells its failure, when the detail has closed
+    // meanwhile.
+    auto adding = d_.service->carryOut([service = d_.service.get(), shell = d_.shell, id]() -> Async<void> {
         auto outcome = co_await attempt(service->queueImage(id));
         if (!outcome.error()) {
             if (shell.showUploads) {
@@ -269,10 +248,13 @@ void LocalPhotoDetail::queueForUpload() {
         } else if (!isCancellation(outcome.error()) && shell.report) {
             shell.report(outcome.error(), "Couldn\u2019t add this photo to Upload");
         }
-        auto self = weak.lock();
-        if (self && self->queueingFor_ == id) {
-            self->queueingFor_.reset();
-            self->render();
+    });
+    lifetime_.spawn([this, adding, id]() -> Async<void> {
+        // Its failure was told where it happened.
+        (void)co_await attempt(adding);
+        if (queueingFor_ == id) {
+            queueingFor_.reset();
+            render();
         }
     });
 }
@@ -281,32 +263,25 @@ void LocalPhotoDetail::navigate(int offset) {
     if (!neighbor) {
         return;
     }
-    std::weak_ptr<LocalPhotoDetail> weak = weak_from_this();
-    auto ask = neighbor;
-    spawn(MainActor::executor(), [weak, ask, offset, from = imageId_]() -> Async<void> {
+    lifetime_.spawn([this, ask = neighbor, offset, from = imageId_]() -> Async<void> {
         std::optional<LocalImageSummary> next = co_await ask(from, offset);
-        auto self = weak.lock();
         // A step that ends after the user moved on is dropped.
-        if (!self || !next || self->imageId_ != from) {
+        if (!next || imageId_ != from) {
             co_return;
         }
-        self->show(next->id);
+        show(next->id);
     });
 }
 
 void LocalPhotoDetail::goBack() {
-    if (onBack) {
-        onBack(imageId_);
-    }
+    onBack(imageId_);
 }
 
 void LocalPhotoDetail::zoomTo(double magnification, std::optional<QPointF> centre) {
     zoom_.magnification = LocalDetailZoom::clamped(magnification);
     zoom_.centre = centre;
     zoom_.animated = !AccessibilitySettings::reduceMotion();
-    if (onZoom) {
-        onZoom(zoom_);
-    }
+    onZoom(zoom_);
 }
 
 void LocalPhotoDetail::pinched(double factor, std::optional<QPointF> centre) {
@@ -316,9 +291,7 @@ void LocalPhotoDetail::pinched(double factor, std::optional<QPointF> centre) {
     zoom_.magnification = LocalDetailZoom::clamped(zoom_.magnification * factor);
     zoom_.centre = centre;
     zoom_.animated = false;
-    if (onZoom) {
-        onZoom(zoom_);
-    }
+    onZoom(zoom_);
 }
 
 bool LocalPhotoDetail::accessibilityPress() {
@@ -388,17 +361,14 @@ void LocalPhotoDetail::canvasClicked() {
     if (!d_.clock) {
         return;
     }
-    std::weak_ptr<LocalPhotoDetail> weak = weak_from_this();
-    clickTask_ = spawn(MainActor::executor(),
-                       [weak, clock = d_.clock, wait = d_.doubleClickInterval]() -> Async<void> {
-                           if (co_await clock->sleepReporting(wait) == SleepEnd::cancelled) {
-                               co_return;
-                           }
-                           auto self = weak.lock();
-                           if (self && self->look().enabledForPreview) {
-                               self->showPreviewWindow(false);
-                           }
-                       });
+    clickTask_ = lifetime_.spawn([this, clock = d_.clock, wait = d_.doubleClickInterval]() -> Async<void> {
+        if (co_await clock->sleepReporting(wait) == SleepEnd::cancelled) {
+            co_return;
+        }
+        if (look().enabledForPreview) {
+            showPreviewWindow(false);
+        }
+    });
 }
 
 void LocalPhotoDetail::canvasDoubleClicked(QPointF at) {

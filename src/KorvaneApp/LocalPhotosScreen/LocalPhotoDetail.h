@@ -2,6 +2,8 @@
 
 #include "Concurrency/Async.h"
 #include "Concurrency/Clock.h"
+#include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Catalog/LocalCatalogRecords.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosHooks.h"
@@ -64,13 +66,13 @@ public:
 
     // Set by the screen: back to the grid with the photo shown last, the photo `offset` places
     // away in the screen's order, and whether one exists or can still be loaded.
-    std::function<void(const std::string& imageId)> onBack;
+    Event<const std::string&> onBack;
     std::function<Async<std::optional<LocalImageSummary>>(std::string imageId, int offset)> neighbor;
     std::function<bool(const std::string& imageId, int offset)> hasNeighbor;
 
     // Set by the view.
-    std::function<void()> onRender;
-    std::function<void(const LocalDetailZoom&)> onZoom;
+    Event<> onRender;
+    Event<const LocalDetailZoom&> onZoom;
     // The image's rectangle on screen, for the preview window to open from.
     std::function<std::optional<QRect>()> sourceFrame;
     // The window the preview belongs to.
@@ -159,6 +161,7 @@ private:
     LocalDetailZoom zoom_;
     std::unique_ptr<Observing> observing_;
     std::optional<std::int64_t> shownRevision_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

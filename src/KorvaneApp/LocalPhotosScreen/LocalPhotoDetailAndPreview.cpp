@@ -48,12 +48,8 @@ void presentFromGrid(const LocalPhotosShell& shell, const std::shared_ptr<LocalC
         QApplication::sendEvent(focus, &forwarded);
         return true;
     };
-    std::weak_ptr<LocalCatalogService> weak = service;
-    spawn(MainActor::executor(), [weak, shell, id = image.id]() -> Async<void> {
-        auto catalog = weak.lock();
-        if (!catalog) {
-            co_return;
-        }
+    // The service's own: the preview opens even when the grid has gone meanwhile.
+    service->carryOut([catalog = service.get(), shell, id = image.id]() -> Async<void> {
         auto outcome = co_await attempt(catalog->nativePreview()->preview(id));
         if (outcome.error() && !isCancellation(outcome.error()) &&
             !LocalNativePreviewService::isPhotoChanged(outcome.error()) && shell.report) {
@@ -78,10 +74,10 @@ LocalPhotosDetailAndPreview makeLocalPhotosDetailAndPreview(LocalPhotosShell she
         d.clock = clockPointer;
         d.doubleClickInterval = std::chrono::milliseconds(QApplication::doubleClickInterval());
         auto rules = LocalPhotoDetail::make(std::move(d), context.image.id);
-        rules->onBack = context.close;
         rules->neighbor = context.neighbor;
         rules->hasNeighbor = context.hasNeighbor;
         auto* view = new LocalPhotoDetailView(rules);
+        rules->onBack.subscribe(view->lifetime(), context.close);
         rules->start();
         return view;
     };
@@ -121,10 +117,7 @@ LocalTileImages localTileImages(std::shared_ptr<LocalThumbnailLoader> loader,
     images.load = [loader, forgetFailuresOfAnEarlierRevision](const LocalImageSummary& image,
                                                               std::function<void(QImage)> done) {
         forgetFailuresOfAnEarlierRevision();
-        spawn(MainActor::executor(), [loader, image, done = std::move(done)]() -> Async<void> {
-            std::optional<QImage> loaded = co_await loader->thumbnail(image, false);
-            done(loaded.value_or(QImage()));
-        });
+        loader->load(image, false, std::move(done));
     };
     return images;
 }

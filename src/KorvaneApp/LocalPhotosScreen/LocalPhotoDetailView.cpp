@@ -1,5 +1,6 @@
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailView.h"
 
+#include "Concurrency/Event.h"
 #include "Concurrency/MainActor.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetail.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosText.h"
@@ -155,7 +156,7 @@ public:
     std::optional<QPointF> centre;
     // A pinch of the touchpad: the change of scale and the point under the fingers, in the
     // canvas's coordinates at magnification 1.
-    std::function<void(double factor, QPointF centre)> onPinch;
+    Event<double, QPointF> onPinch;
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
@@ -306,7 +307,8 @@ LocalPhotoDetailView::LocalPhotoDetailView(std::shared_ptr<LocalPhotoDetail> rul
     auto* canvas = new Canvas(*this);
     zoom_ = new ZoomArea(canvas);
     zoom_->setParent(panel_);
-    zoom_->onPinch = [this](double factor, QPointF centre) { rules_->pinched(factor, centre); };
+    zoom_->onPinch.subscribe(lifetime_,
+                             [this](double factor, QPointF centre) { rules_->pinched(factor, centre); });
     // A button to assistive technology: its press opens the preview, as a click does. Set before
     // anything names the widget: its accessible interface is made once, on first use.
     Accessibility::setTraits(
@@ -373,16 +375,8 @@ LocalPhotoDetailView::LocalPhotoDetailView(std::shared_ptr<LocalPhotoDetail> rul
     errorState_->hide();
 
     QPointer<LocalPhotoDetailView> self(this);
-    rules_->onRender = [self] {
-        if (self) {
-            self->render();
-        }
-    };
-    rules_->onZoom = [self](const LocalDetailZoom& zoom) {
-        if (self) {
-            self->applyZoom(zoom);
-        }
-    };
+    rules_->onRender.subscribe(lifetime_, [this] { render(); });
+    rules_->onZoom.subscribe(lifetime_, [this](const LocalDetailZoom& zoom) { applyZoom(zoom); });
     rules_->sourceFrame = [self]() -> std::optional<QRect> {
         if (!self || !self->window()->isVisible()) {
             return std::nullopt;
@@ -397,8 +391,6 @@ LocalPhotoDetailView::LocalPhotoDetailView(std::shared_ptr<LocalPhotoDetail> rul
 
 LocalPhotoDetailView::~LocalPhotoDetailView() {
     if (rules_) {
-        rules_->onRender = nullptr;
-        rules_->onZoom = nullptr;
         rules_->sourceFrame = nullptr;
         rules_->host = nullptr;
     }
@@ -684,16 +676,16 @@ bool LocalPhotoDetailView::event(QEvent* event) {
     if (Appearance::affects(event) && renderedDetail_ && exifTable_) {
         // The EXIF text carries resolved colours: build it again in the new appearance, once the
         // change has reached every widget (the rebuild replaces some of them).
-        QPointer<LocalPhotoDetailView> self(this);
+        // Not called once the view is gone: it is the call's context.
         QMetaObject::invokeMethod(
             this,
-            [self] {
-                if (!self || !self->renderedDetail_) {
+            [this] {
+                if (!renderedDetail_) {
                     return;
                 }
-                const LocalImageDetail detail = *self->renderedDetail_;
-                self->renderedDetail_.reset();
-                self->rebuildInspector(detail);
+                const LocalImageDetail detail = *renderedDetail_;
+                renderedDetail_.reset();
+                rebuildInspector(detail);
             },
             Qt::QueuedConnection);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Catalog/LocalCatalogRecords.h"
 
 #include <QWidget>
@@ -31,6 +32,8 @@ public:
     ~LocalPhotoDetailView() override;
 
     LocalPhotoDetail& rules() const { return *rules_; }
+    // What the view's subscriptions, and those made on its behalf, live as long as.
+    Lifetime& lifetime() { return lifetime_; }
 
     // Its parts, for its tests and pictures.
     PillButton* previewButton() const { return previewButton_; }
@@ -78,6 +81,7 @@ private:
     StateMessageView* errorState_;
     PillButton* errorButton_;
     std::optional<LocalImageDetail> renderedDetail_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

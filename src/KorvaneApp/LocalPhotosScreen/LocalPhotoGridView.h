@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "KorvaneApp/Catalog/LocalCatalogRecords.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoGridRules.h"
 #include "KorvaneCore/cache/LRUCache.h"
@@ -56,12 +57,13 @@ public:
     explicit LocalPhotoGridView(LocalTileImages images, QWidget* parent = nullptr);
     ~LocalPhotoGridView() override;
 
-    std::function<void(const LocalImageSummary&)> onOpen;
-    std::function<void(const LocalImageSummary&, bool toggle)> onPreviewWindow;
-    std::function<void(const std::vector<LocalImageSummary>&)> onAddToUpload;
-    std::function<void(const std::vector<LocalImageSummary>&)> onShowInFiles;
-    std::function<void()> onLoadMore;
-    std::function<void()> onSelectionChange;
+    Event<const LocalImageSummary&> onOpen;
+    // The photo and whether a second press closes the preview window.
+    Event<const LocalImageSummary&, bool> onPreviewWindow;
+    Event<const std::vector<LocalImageSummary>&> onAddToUpload;
+    Event<const std::vector<LocalImageSummary>&> onShowInFiles;
+    Event<> onLoadMore;
+    Event<> onSelectionChange;
 
     void update(std::vector<LocalImageSummary> images, const std::optional<std::string>& folderId,
                 int totalCount, bool hasNextPage, bool loadingMore);

@@ -74,7 +74,7 @@ Async<void> LocalPhotoPager::loadMore() {
         page = co_await pages_(*folderId_.get(), static_cast<int>(images_.get().size()), pageSize);
     } catch (...) {
         // Silent: the footer falls back to "Scroll to load more" and the next tile near the
-        // end asks again.
+        // end asks again. A cancelled load ends here too, so that the next one may start.
     }
     if (generation != generation_) {
         co_return;

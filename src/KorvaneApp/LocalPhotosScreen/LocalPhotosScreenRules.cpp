@@ -1,5 +1,6 @@
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosScreenRules.h"
 
+#include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosText.h"
 
@@ -113,30 +114,54 @@ bool LocalPhotosCommands::blocked() const {
     return busy_.get().has_value() || (operations_.scanRunning && operations_.scanRunning());
 }
 
+Task<void> LocalPhotosCommands::carryOut(std::function<Async<void>()> operation) {
+    if (operations_.carryOut) {
+        return operations_.carryOut(std::move(operation));
+    }
+    return lifetime_.spawn(std::move(operation));
+}
+
+Async<void> LocalPhotosCommands::reportFailure(Task<void> change, std::string failureText) {
+    try {
+        co_await change;
+    } catch (const CancellationError&) {
+        throw;
+    } catch (...) {
+        if (shell_.report) {
+            shell_.report(std::current_exception(), failureText);
+        }
+    }
+}
+
 Task<void> LocalPhotosCommands::runAction(std::string label, std::string failureText,
-                                          std::function<Async<void>()> operation) {
+                                          std::function<Async<void>()> operation,
+                                          std::function<void()> succeeded) {
     busy_.set(std::move(label));
     actionError_.set(std::nullopt);
-    return spawn(MainActor::executor(),
-                 [this, alive = alive_, failureText = std::move(failureText),
-                  operation = std::move(operation)]() -> Async<void> {
-                     std::exception_ptr failure;
-                     try {
-                         co_await operation();
-                     } catch (...) {
-                         failure = std::current_exception();
-                     }
-                     if (!*alive) {
-                         co_return;
-                     }
-                     if (failure) {
-                         actionError_.set(errorMessageOrFallback(failure, "The local photo action failed"));
-                         if (shell_.report) {
-                             shell_.report(failure, failureText);
-                         }
-                     }
-                     busy_.set(std::nullopt);
-                 });
+    Task<void> change = carryOut(std::move(operation));
+    return lifetime_.spawn([this, change, failureText = std::move(failureText),
+                            succeeded = std::move(succeeded)]() -> Async<void> {
+        std::exception_ptr failure;
+        try {
+            co_await change;
+        } catch (...) {
+            // The commands gone: nothing of theirs runs. Else any failure of the change, its own
+            // cancellation included, is shown below.
+            if (isCancelled()) {
+                throw;
+            }
+            failure = std::current_exception();
+        }
+        if (failure) {
+            actionError_.set(errorMessageOrFallback(failure, "The local photo action failed"));
+            if (shell_.report) {
+                shell_.report(failure, failureText);
+            }
+        } else if (succeeded) {
+            succeeded();
+        }
+        busy_.set(std::nullopt);
+    });
 }
 
 std::optional<Task<void>> LocalPhotosCommands::chooseFolder() {
@@ -144,14 +169,14 @@ std::optional<Task<void>> LocalPhotosCommands::chooseFolder() {
         return std::nullopt;
     }
     busy_.set("choose");
-    return spawn(MainActor::executor(), [this, alive = alive_]() -> Async<void> {
+    return lifetime_.spawn([this]() -> Async<void> {
         std::optional<std::string> path;
         try {
             path = co_await prompts_.chooseFolder();
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
-        }
-        if (!*alive) {
-            co_return;
+            // A chooser that could not be shown chooses nothing.
         }
         busy_.set(std::nullopt);
         if (!path) {
@@ -168,9 +193,9 @@ std::optional<Task<void>> LocalPhotosCommands::addFolders(std::vector<std::strin
     }
     // In order; the first failure ends the drop, the folders added before it stay.
     return runAction("choose", "Unable to update local photos",
-                     [this, paths = std::move(paths)]() -> Async<void> {
+                     [add = operations_.addFolder, paths = std::move(paths)]() -> Async<void> {
                          for (const std::string& path : paths) {
-                             co_await operations_.addFolder(path);
+                             co_await add(path);
                          }
                      });
 }
@@ -179,19 +204,13 @@ std::optional<Task<void>> LocalPhotosCommands::selectFolder(std::string folderId
     if (operations_.selectedFolderId && operations_.selectedFolderId() == folderId) {
         return std::nullopt;
     }
+    auto select = [select = operations_.selectFolder, folderId]() { return select(folderId); };
     if (!busy_.get()) {
-        return runAction("select", "Unable to update local photos",
-                         [this, folderId]() { return operations_.selectFolder(folderId); });
+        return runAction("select", "Unable to update local photos", std::move(select));
     }
     // Another action runs: the selection goes through without the busy state.
-    return spawn(MainActor::executor(), [this, alive = alive_, folderId]() -> Async<void> {
-        try {
-            co_await operations_.selectFolder(folderId);
-        } catch (...) {
-            if (*alive && shell_.report) {
-                shell_.report(std::current_exception(), "Unable to update local photos");
-            }
-        }
+    return lifetime_.spawn([this, change = carryOut(std::move(select))]() -> Async<void> {
+        co_await reportFailure(change, "Unable to update local photos");
     });
 }
 
@@ -204,7 +223,7 @@ std::optional<Task<void>> LocalPhotosCommands::rescan() {
         return std::nullopt;
     }
     return runAction("scan", "Unable to update local photos",
-                     [this, id = *folderId]() { return operations_.scanFolder(id); });
+                     [scan = operations_.scanFolder, id = *folderId]() { return scan(id); });
 }
 
 std::optional<Task<void>> LocalPhotosCommands::uploadAll() {
@@ -215,13 +234,9 @@ std::optional<Task<void>> LocalPhotosCommands::uploadAll() {
     if (!folderId) {
         return std::nullopt;
     }
-    return runAction("upload", "Couldn\u2019t add these photos to Upload",
-                     [this, id = *folderId]() -> Async<void> {
-                         co_await operations_.queueFolder(id);
-                         if (shell_.showUploads) {
-                             shell_.showUploads();
-                         }
-                     });
+    return runAction(
+        "upload", "Couldn\u2019t add these photos to Upload",
+        [queue = operations_.queueFolder, id = *folderId]() { return queue(id); }, shell_.showUploads);
 }
 
 std::optional<Task<void>> LocalPhotosCommands::addToUpload(const std::vector<LocalImageSummary>& images) {
@@ -234,34 +249,23 @@ std::optional<Task<void>> LocalPhotosCommands::addToUpload(const std::vector<Loc
     }
     const std::string failure = ids.size() == 1 ? "Couldn\u2019t add this photo to Upload"
                                                 : "Couldn\u2019t add these photos to Upload";
-    return runAction("upload", failure,
-                     [queue = operations_.queueImages, show = shell_.showUploads, alive = alive_,
-                      ids = std::move(ids)]() -> Async<void> {
-                         co_await queue(ids);
-                         if (*alive && show) {
-                             show();
-                         }
-                     });
+    return runAction(
+        "upload", failure, [queue = operations_.queueImages, ids = std::move(ids)]() { return queue(ids); },
+        shell_.showUploads);
 }
 
 std::optional<Task<void>> LocalPhotosCommands::forget(const LocalFolderSummary& folder) {
     if (blocked() || !prompts_.confirmForget) {
         return std::nullopt;
     }
-    return spawn(MainActor::executor(),
-                 [this, alive = alive_, id = folder.id, name = folder.name]() -> Async<void> {
-                     const bool confirmed = co_await prompts_.confirmForget(name);
-                     if (!*alive || !confirmed) {
-                         co_return;
-                     }
-                     try {
-                         co_await operations_.forgetFolder(id);
-                     } catch (...) {
-                         if (*alive && shell_.report) {
-                             shell_.report(std::current_exception(), "The action failed. Please try again.");
-                         }
-                     }
-                 });
+    return lifetime_.spawn([this, id = folder.id, name = folder.name]() -> Async<void> {
+        const bool confirmed = co_await prompts_.confirmForget(name);
+        if (!confirmed) {
+            co_return;
+        }
+        co_await reportFailure(carryOut([forget = operations_.forgetFolder, id]() { return forget(id); }),
+                               "The action failed. Please try again.");
+    });
 }
 
 void LocalPhotosCommands::showInFiles(const std::vector<LocalImageSummary>& images) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Catalog/LocalCatalogRecords.h"
 #include "Observation/Observable.h"
@@ -78,6 +79,10 @@ public:
         std::function<Async<void>(std::vector<std::string> ids)> queueImages;
         std::function<bool()> scanRunning;
         std::function<std::optional<std::string>()> selectedFolderId;
+        // Runs a command's change of the catalog as the catalog's own task, so that it finishes
+        // when the screen goes meanwhile (LocalCatalogService::carryOut). Without it the change
+        // ends with the commands.
+        std::function<Task<void>(std::function<Async<void>()>)> carryOut;
     };
     struct Shell {
         std::function<void(std::exception_ptr, std::string)> report;
@@ -109,17 +114,19 @@ public:
     void showInFiles(const std::vector<LocalImageSummary>& images) const;
 
 private:
-    Task<void> runAction(std::string label, std::string failureText, std::function<Async<void>()> operation);
+    // Shows `label` as busy while `operation` runs, then its failure, or runs `succeeded`.
+    Task<void> runAction(std::string label, std::string failureText, std::function<Async<void>()> operation,
+                         std::function<void()> succeeded = nullptr);
+    Task<void> carryOut(std::function<Async<void>()> operation);
+    // Waits for `change` and reports its failure, if any, with `failureText`.
+    Async<void> reportFailure(Task<void> change, std::string failureText);
 
     Operations operations_;
     Shell shell_;
     Prompts prompts_;
     Observable<std::optional<std::string>> busy_;
     Observable<std::optional<std::string>> actionError_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-
-public:
-    ~LocalPhotosCommands() { *alive_ = false; }
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

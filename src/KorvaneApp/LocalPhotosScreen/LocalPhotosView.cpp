@@ -1,5 +1,6 @@
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosView.h"
 
+#include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "Desktop/FileManager.h"
@@ -103,10 +104,12 @@ LocalPhotosView::LocalPhotosView(LocalPhotosShell shell, std::shared_ptr<LocalCa
         auto catalog = weakService.lock();
         return catalog ? catalog->selectedFolderId() : std::nullopt;
     };
+    operations.carryOut = [catalog = service_.get()](std::function<Async<void>()> work) {
+        return catalog->carryOut(std::move(work));
+    };
     LocalPhotosCommands::Prompts prompts;
-    QPointer<LocalPhotosView> self(this);
-    prompts.chooseFolder = [self]() -> Async<std::optional<std::string>> {
-        if (!self || !self->window()) {
+    prompts.chooseFolder = [this]() -> Async<std::optional<std::string>> {
+        if (!window()) {
             co_return std::nullopt;
         }
         FileChooserOptions options;
@@ -114,16 +117,13 @@ LocalPhotosView::LocalPhotosView(LocalPhotosShell shell, std::shared_ptr<LocalCa
         options.canChooseFiles = false;
         options.canChooseFolders = true;
         options.allowsMultipleSelection = false;
-        auto chosen = co_await runFileChooser(std::move(options), self ? self->window() : nullptr);
+        auto chosen = co_await runFileChooser(std::move(options), window());
         if (!chosen || chosen->isEmpty()) {
             co_return std::nullopt;
         }
         co_return chosen->front().toStdString();
     };
-    prompts.confirmForget = [self](std::string name) -> Async<bool> {
-        if (!self) {
-            co_return false;
-        }
+    prompts.confirmForget = [this](std::string name) -> Async<bool> {
         AlertOptions alert;
         alert.style = AlertOptions::Style::warning;
         alert.message = QStringLiteral("Forget folder?");
@@ -134,7 +134,7 @@ LocalPhotosView::LocalPhotosView(LocalPhotosShell shell, std::shared_ptr<LocalCa
         alert.firstIsDestructive = true;
         alert.cancelIndex = 1;
         alert.returnChoosesCancel = true;
-        const int answer = co_await runAlert(std::move(alert), self->window());
+        const int answer = co_await runAlert(std::move(alert), window());
         co_return answer == 0;
     };
     prompts.showInFiles = [](const std::vector<std::string>& paths) {
@@ -231,52 +231,23 @@ LocalPhotosView::LocalPhotosView(LocalPhotosShell shell, std::shared_ptr<LocalCa
     // Made last: it lies above the list, and above a detail once it shows.
     dropOverlay_ = new LocalDropOverlayView(this);
 
-    grid_->onOpen = [self](const LocalImageSummary& image) {
-        if (self) {
-            self->openDetail(image);
-        }
-    };
-    grid_->onPreviewWindow = [self](const LocalImageSummary& image, bool toggle) {
-        if (self) {
-            self->presentPreview(image, toggle);
-        }
-    };
-    grid_->onSelectionChange = [self] {
-        if (self) {
-            self->followSelection();
-        }
-    };
-    grid_->onAddToUpload = [self](const std::vector<LocalImageSummary>& images) {
-        if (self) {
-            self->commands_->addToUpload(images);
-        }
-    };
-    grid_->onShowInFiles = [self](const std::vector<LocalImageSummary>& images) {
-        if (self) {
-            self->commands_->showInFiles(images);
-        }
-    };
-    grid_->onLoadMore = [self] {
-        if (!self) {
-            return;
-        }
-        spawn(MainActor::executor(), [pager = self->pager_]() -> Async<void> { co_await pager->loadMore(); });
-    };
+    grid_->onOpen.subscribe(lifetime_, [this](const LocalImageSummary& image) { openDetail(image); });
+    grid_->onPreviewWindow.subscribe(
+        lifetime_, [this](const LocalImageSummary& image, bool toggle) { presentPreview(image, toggle); });
+    grid_->onSelectionChange.subscribe(lifetime_, [this] { followSelection(); });
+    grid_->onAddToUpload.subscribe(
+        lifetime_, [this](const std::vector<LocalImageSummary>& images) { commands_->addToUpload(images); });
+    grid_->onShowInFiles.subscribe(
+        lifetime_, [this](const std::vector<LocalImageSummary>& images) { commands_->showInFiles(images); });
+    grid_->onLoadMore.subscribe(lifetime_, [this] {
+        lifetime_.spawn([pager = pager_]() -> Async<void> { co_await pager->loadMore(); });
+    });
 
     applyColours();
-    observing_ = std::make_unique<Observing>([self] {
-        if (self) {
-            self->sync();
-        }
-    });
+    observing_ = std::make_unique<Observing>([this] { sync(); });
 }
 
-LocalPhotosView::~LocalPhotosView() {
-    *alive_ = false;
-    if (observing_) {
-        observing_->cancel();
-    }
-}
+LocalPhotosView::~LocalPhotosView() = default;
 
 std::vector<ToolbarItem*> LocalPhotosView::toolbarItems() {
     if (items_.empty()) {
@@ -287,7 +258,7 @@ std::vector<ToolbarItem*> LocalPhotosView::toolbarItems() {
 }
 
 void LocalPhotosView::loadPager(std::optional<std::string> folderId) {
-    spawn(MainActor::executor(), [pager = pager_, folderId = std::move(folderId)]() -> Async<void> {
+    lifetime_.spawn([pager = pager_, folderId = std::move(folderId)]() -> Async<void> {
         co_await pager->load(folderId);
     });
 }
@@ -333,12 +304,12 @@ void LocalPhotosView::refreshPresenceOnce() {
     if (!refreshedFolders_.insert(folder->id).second) {
         return;
     }
-    std::weak_ptr<LocalCatalogService> weak = service_;
-    spawn(MainActor::executor(), [weak, id = folder->id]() -> Async<void> {
+    // The catalog's own check: it goes on when the screen goes meanwhile.
+    service_->carryOut([catalog = service_.get(), id = folder->id]() -> Async<void> {
         try {
-            if (auto catalog = weak.lock()) {
-                co_await catalog->refreshPresence(id, true);
-            }
+            co_await catalog->refreshPresence(id, true);
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
             // The catalog logs it; the screen shows nothing.
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoGridView.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoPager.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosHooks.h"
@@ -116,7 +117,6 @@ private:
     LocalPhotosContent shownContent_ = LocalPhotosContent::blank;
     LocalStateContent shownState_;
     bool hasShownState_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     QWidget* list_;
     QWidget* toolbarPanel_;
@@ -139,6 +139,7 @@ private:
     PillButton* addFolderButton_;
     PillButton* addAllButton_;
     std::vector<ToolbarItem*> items_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -40,6 +40,13 @@ std::string LocalThumbnailLoader::key(const LocalImageSummary& image, bool detai
     return previewURL(image, detail) + "#" + std::to_string(image.orientation);
 }
 
+void LocalThumbnailLoader::load(LocalImageSummary image, bool detail, std::function<void(QImage)> done) {
+    lifetime_.spawn([this, image = std::move(image), detail, done = std::move(done)]() -> Async<void> {
+        std::optional<QImage> loaded = co_await thumbnail(image, detail);
+        done(loaded.value_or(QImage()));
+    });
+}
+
 Async<std::optional<QImage>> LocalThumbnailLoader::thumbnail(LocalImageSummary image, bool detail) {
     MainActor::assertIsolated("LocalThumbnailLoader.thumbnail");
     const std::string url = previewURL(image, detail);

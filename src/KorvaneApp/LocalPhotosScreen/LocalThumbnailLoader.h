@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Catalog/LocalCatalogRecords.h"
 #include "KorvaneCore/cache/LRUCache.h"
 
@@ -45,11 +46,15 @@ public:
 
     // The image, or none when it failed now or before.
     Async<std::optional<QImage>> thumbnail(LocalImageSummary image, bool detail);
+    // Hands `done` the image (a null one when it failed) once loaded, unless the loader has gone
+    // by then.
+    void load(LocalImageSummary image, bool detail, std::function<void(QImage)> done);
 
 private:
     Source source_;
     LRUCache<std::string, QImage> cache_{costLimit};
     std::set<std::string> failed_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -1,5 +1,6 @@
 #include "KorvaneApp/Profile/ProfileService.h"
 
+#include "Concurrency/CancellationError.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/SignIn/SignInService.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
@@ -178,11 +179,14 @@ Async<SignedInUser> ProfileService::upload(ProfileImageKind kind, std::string ac
     account_.updateUser(user, pinned.generation);
     // The rest of the profile as the server has it now, without holding the service or the
     // upload's answer back.
-    spawn(main_, [weak = weak_from_this()]() -> Async<void> {
+    refresh_ = spawn(main_, [weak = weak_from_this()]() -> Async<void> {
         if (auto service = weak.lock()) {
             try {
                 co_await service->loadProfile();
+            } catch (const CancellationError&) {
+                throw;
             } catch (...) {
+                // The profile shown stays as the upload left it; the next load asks again.
             }
         }
     });

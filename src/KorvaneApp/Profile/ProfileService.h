@@ -2,6 +2,7 @@
 
 #include "Concurrency/Async.h"
 #include "Concurrency/Executor.h"
+#include "Concurrency/Task.h"
 #include "KorvaneApp/Library/PhotoSummary.h"
 #include "KorvaneApp/Profile/ProfileImaging.h"
 #include "KorvaneApp/Runtime/PageResult.h"
@@ -135,6 +136,8 @@ private:
     std::int64_t revision_ = 0;
     bool uploading_ = false;
     bool disposed_ = false;
+    // The refresh of the profile after an upload; it holds the service while it runs.
+    Task<void> refresh_;
 };
 
 } // namespace korvane

@@ -122,7 +122,6 @@ PickerChooserView::PickerChooserView(std::shared_ptr<ProfileImagePickerModel> mo
     : QWidget(parent)
     , model_(std::move(model)) {
     const Font regular = Brand::font(13, FontWeight::regular());
-    std::weak_ptr<bool> alive = alive_;
 
     uploadButton_ = new PillButton("Upload from computer", std::string("square.and.arrow.up"),
                                    PillButton::Tone::primary, PillButton::Size::regular, this);
@@ -207,16 +206,7 @@ PickerChooserView::PickerChooserView(std::shared_ptr<ProfileImagePickerModel> mo
     root->addWidget(loadMore_, 0, Qt::AlignLeft);
     root->addStretch(1);
 
-    observing_.emplace([this, alive] {
-        if (!alive.expired()) {
-            render();
-        }
-    });
-}
-
-PickerChooserView::~PickerChooserView() {
-    *alive_ = false;
-    observing_.reset();
+    lifetime_.own(std::make_unique<Observing>([this] { render(); }));
 }
 
 // Pages may repeat a photo (the order can change between pages): the place keeps keys unique.
@@ -245,9 +235,9 @@ void PickerChooserView::configureCell(QWidget* cell, int item) {
     std::weak_ptr<ProfileImagePickerModel> weak = model_;
     const std::int64_t id = photo.id;
     QPointer<PickerPhotoButton> pressed = tile;
-    tile->onPress = [weak, id, pressed, this, alive = std::weak_ptr<bool>(alive_)] {
+    tile->onPress = [weak, id, pressed, this] {
         // A dimmed tile (a photo is being prepared) takes no choice.
-        if (alive.expired() || !pressed || dimmed_) {
+        if (!pressed || dimmed_) {
             return;
         }
         if (auto model = weak.lock()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Library/PhotoSummary.h"
 #include "KorvaneApp/Profile/ProfilePickerModels.h"
 #include "KorvaneApp/Runtime/Observing.h"
@@ -54,7 +55,6 @@ private:
 class PickerChooserView : public QWidget, private RecyclingGrid::DataSource {
 public:
     explicit PickerChooserView(std::shared_ptr<ProfileImagePickerModel> model, QWidget* parent = nullptr);
-    ~PickerChooserView() override;
 
     std::function<void()> onUploadFromComputer;
 
@@ -101,8 +101,7 @@ private:
     std::vector<PhotoSummary> photos_;
     std::string shownError_;
     bool dimmed_ = false;
-    std::optional<Observing> observing_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

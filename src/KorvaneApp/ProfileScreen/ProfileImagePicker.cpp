@@ -1,5 +1,6 @@
 #include "KorvaneApp/ProfileScreen/ProfileImagePicker.h"
 
+#include "Concurrency/Event.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/WorkerPool.h"
 #include "KorvaneApp/ProfileScreen/CropEditorView.h"
@@ -111,18 +112,7 @@ ProfileImagePickerController::ProfileImagePickerController(ProfileImageKind kind
     root->setSizeConstraint(QLayout::SetFixedSize);
     content_->setFixedWidth(int(pickerSheetWidth(std::nullopt)) - 48);
 
-    std::weak_ptr<bool> alive = alive_;
-    observing_.emplace([this, alive] {
-        if (!alive.expired()) {
-            render();
-        }
-    });
-}
-
-ProfileImagePickerController::~ProfileImagePickerController() {
-    *alive_ = false;
-    editorObserving_.reset();
-    observing_.reset();
+    lifetime_.own(std::make_unique<Observing>([this] { render(); }));
 }
 
 Task<int> ProfileImagePickerController::present(QWidget* window) {
@@ -183,11 +173,9 @@ std::optional<Task<void>> ProfileImagePickerController::openFilePanel() {
     if (!isVisible()) {
         return std::nullopt;
     }
-    QPointer<ProfileImagePickerController> self = this;
-    std::weak_ptr<ProfileImagePickerModel> weak = model_;
-    return spawn(MainActor::executor(), [self, weak]() -> Async<void> {
-        const auto chosen = co_await runFileChooser(imageFileOptions(), self);
-        if (!self || !chosen || chosen->isEmpty()) {
+    return lifetime_.spawn([this]() -> Async<void> {
+        const auto chosen = co_await runFileChooser(imageFileOptions(), this);
+        if (!chosen || chosen->isEmpty()) {
             co_return;
         }
         const std::string path = chosen->front().toStdString();
@@ -201,11 +189,7 @@ std::optional<Task<void>> ProfileImagePickerController::openFilePanel() {
             return Facts{ProfileImaging::typeOfFile(path),
                          failed ? std::nullopt : std::optional<std::uint64_t>(size)};
         });
-        auto model = weak.lock();
-        if (!self || !model) {
-            co_return;
-        }
-        model->chooseFile(path, facts.type, facts.size);
+        model_->chooseFile(path, facts.type, facts.size);
     });
 }
 
@@ -214,7 +198,7 @@ void ProfileImagePickerController::render() {
     const Step wanted = source ? Step{true, source->identity()} : Step{};
     if (!step_ || *step_ != wanted) {
         step_ = wanted;
-        editorObserving_.reset();
+        editorLifetime_.reset();
         for (QWidget* old : content_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             old->hide();
             old->deleteLater();
@@ -224,12 +208,7 @@ void ProfileImagePickerController::render() {
         editorModel_.reset();
         if (!source) {
             chooser_ = new PickerChooserView(model_, content_);
-            std::weak_ptr<bool> alive = alive_;
-            chooser_->onUploadFromComputer = [this, alive] {
-                if (!alive.expired()) {
-                    (void)openFilePanel();
-                }
-            };
+            chooser_->onUploadFromComputer = [this] { (void)openFilePanel(); };
             content_->layout()->addWidget(chooser_);
         } else {
             buildEditor(*source);
@@ -248,29 +227,30 @@ void ProfileImagePickerController::render() {
 }
 
 void ProfileImagePickerController::buildEditor(const ProfilePickerSource& source) {
-    std::weak_ptr<bool> alive = alive_;
-    QPointer<ProfileImagePickerController> self = this;
+    // The upload finishes whether or not the picker is still open; only an open one closes.
+    editorLifetime_ = std::make_unique<Lifetime>();
+    auto finished = std::make_shared<Event<>>();
+    finished->subscribe(*editorLifetime_, [this] {
+        if (onClose) {
+            onClose();
+        }
+    });
     std::weak_ptr<ProfileImagePickerModel> picker = model_;
     editorModel_ =
-        CropEditorModel::make(model_->kind(), source, [self, alive, picker](std::string jpeg) -> Async<void> {
+        CropEditorModel::make(model_->kind(), source, [finished, picker](std::string jpeg) -> Async<void> {
             auto model = picker.lock();
-            if (alive.expired() || !self || !model) {
+            if (!finished->hasSubscribers() || !model) {
                 co_return;
             }
-            const bool finished = co_await model->uploadCrop(std::move(jpeg));
-            if (finished && !alive.expired() && self && self->onClose) {
-                self->onClose();
+            if (co_await model->uploadCrop(std::move(jpeg))) {
+                (*finished)();
             }
         });
     editorModel_->setBusy(model_->busy());
     editor_ = new CropEditorView(editorModel_, content_);
     content_->layout()->addWidget(editor_);
     (void)editorModel_->prepare();
-    editorObserving_.emplace([this, alive] {
-        if (!alive.expired()) {
-            renderEditorState();
-        }
-    });
+    editorLifetime_->own(std::make_unique<Observing>([this] { renderEditorState(); }));
 }
 
 void ProfileImagePickerController::renderEditorState() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/ContinuousClock.h"
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Profile/ProfilePickerModels.h"
 #include "KorvaneApp/Profile/ProfileService.h"
@@ -38,7 +39,6 @@ public:
     ProfileImagePickerController(ProfileImageKind kind, std::string accountID,
                                  std::shared_ptr<ProfileService> service, QWidget* parent = nullptr,
                                  Clock& clock = ContinuousClock::shared());
-    ~ProfileImagePickerController() override;
 
     // Set by the presenter: run after Cancel or Escape and after a finished upload.
     std::function<void()> onClose;
@@ -85,11 +85,11 @@ private:
     PickerChooserView* chooser_ = nullptr;
     CropEditorView* editor_ = nullptr;
     std::shared_ptr<CropEditorModel> editorModel_;
-    std::optional<Observing> observing_;
-    std::optional<Observing> editorObserving_;
+    // What the shown editor is bound by, made again with each editor.
+    std::unique_ptr<Lifetime> editorLifetime_;
     std::optional<Step> step_;
     bool dismissed_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
 };
 
 // What the profile screen calls to change the avatar or the banner: makes the picker for the

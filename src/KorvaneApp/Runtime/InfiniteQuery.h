@@ -1,11 +1,9 @@
 #pragma once
 
-#include "Concurrency/Attempt.h"
 #include "Concurrency/ContinuousClock.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/PageResult.h"
 #include "KorvaneApp/Runtime/QueryBase.h"
-#include "KorvaneApp/Runtime/QueryRetry.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -26,13 +24,8 @@ template <class Item>
 class InfiniteQuery : public QueryBase<InfiniteQuery<Item>>,
                       public std::enable_shared_from_this<InfiniteQuery<Item>> {
     using Base = QueryBase<InfiniteQuery<Item>>;
-    using Base::clock_;
-    using Base::errorMessage_;
-    using Base::freshness_;
     using Base::generation_;
     using Base::isFetching_;
-    using Base::status_;
-    using Base::task_;
 
 public:
     using Page = PageResult<Item>;
@@ -66,41 +59,20 @@ public:
     // Reloads as many pages as are loaded (at least one), superseding any running load.
     Task<void> refetch() {
         MainActor::assertIsolated("InfiniteQuery");
-        const std::uint64_t generation = ++generation_;
-        task_.cancel();
-        if (!pages_.get()) {
-            status_.set(QueryStatus::pending);
-            errorMessage_.set(std::nullopt);
-        }
-        isFetching_.set(true);
+        const std::uint64_t generation = this->beginLoad(pages_.get().has_value());
         isFetchingNextPage_.set(false);
         isFetchNextPageError_.set(false);
         const std::size_t count = std::max<std::size_t>(1, pages_.get() ? pages_.get()->size() : 0);
-        // Weak until the task begins; once it runs it holds the query to its end.
-        task_ =
-            spawn(MainActor::executor(), [weak = this->weak_from_this(), generation, count]() -> Async<void> {
-                auto self = weak.lock();
-                if (!self) {
-                    co_return;
-                }
-                std::optional<Pages> reloaded;
-                auto loaded = co_await attempt(loadWithRetries<Pages>(
-                    self->policy_, self->clock_, [self, count]() { return self->loadPages(count); }));
-                const std::exception_ptr failure = loaded.error();
+        return this->template startLoad<Pages>(
+            generation, [count](InfiniteQuery& query) { return query.loadPages(count); },
+            [](InfiniteQuery& query, Result<Pages> loaded) {
                 if (loaded.ok()) {
-                    reloaded.emplace(std::move(loaded).value());
-                }
-                if (generation != self->generation_) {
-                    co_return; // superseded
-                }
-                if (reloaded) {
-                    self->pages_.set(std::move(reloaded));
-                    self->settleSuccess(true);
+                    query.pages_.set(std::move(loaded).value());
+                    query.settleSuccess(true);
                 } else {
-                    self->settleFailure(failure);
+                    query.settleFailure(loaded.error());
                 }
             });
-        return task_;
     }
 
     // Loads the page after the last loaded one, when there is one and nothing is loading;
@@ -116,51 +88,30 @@ public:
         isFetchingNextPage_.set(true);
         const std::int64_t next = loaded->back().page + 1;
         // No load runs (isFetching was false), so there is nothing to cancel.
-        task_ =
-            spawn(MainActor::executor(), [weak = this->weak_from_this(), generation, next]() -> Async<void> {
-                auto self = weak.lock();
-                if (!self) {
-                    co_return;
-                }
-                std::optional<Page> page;
-                auto loaded = co_await attempt(loadWithRetries<Page>(
-                    self->policy_, self->clock_, [self, next]() { return self->load_(next); }));
-                const std::exception_ptr failure = loaded.error();
-                if (loaded.ok()) {
-                    page.emplace(std::move(loaded).value());
-                }
-                if (generation != self->generation_) {
-                    co_return; // superseded by a refetch or a reset
-                }
-                if (page) {
-                    Pages grown = self->pages_.get().value_or(Pages{});
-                    grown.push_back(std::move(*page));
-                    self->pages_.set(std::move(grown));
-                    self->isFetchNextPageError_.set(false);
-                    self->isFetchingNextPage_.set(false);
-                    self->settleSuccess(false);
+        return this->template startLoad<Page>(
+            generation, [next](InfiniteQuery& query) { return query.load_(next); },
+            [](InfiniteQuery& query, Result<Page> page) {
+                if (page.ok()) {
+                    Pages grown = query.pages_.get().value_or(Pages{});
+                    grown.push_back(std::move(page).value());
+                    query.pages_.set(std::move(grown));
+                    query.isFetchNextPageError_.set(false);
+                    query.isFetchingNextPage_.set(false);
+                    query.settleSuccess(false);
                 } else {
-                    self->isFetchNextPageError_.set(true);
-                    self->isFetchingNextPage_.set(false);
-                    self->settleFailure(failure);
+                    query.isFetchNextPageError_.set(true);
+                    query.isFetchingNextPage_.set(false);
+                    query.settleFailure(page.error());
                 }
             });
-        return task_;
     }
 
     // Forgets everything loaded and cancels a running load; only the generation keeps counting.
     void reset() {
         MainActor::assertIsolated("InfiniteQuery");
-        ++generation_;
-        task_.cancel();
-        task_ = {};
-        pages_.set(std::nullopt);
-        status_.set(QueryStatus::pending);
-        errorMessage_.set(std::nullopt);
-        isFetching_.set(false);
+        this->resetLoad([this] { pages_.set(std::nullopt); });
         isFetchingNextPage_.set(false);
         isFetchNextPageError_.set(false);
-        freshness_ = {};
     }
 
 private:

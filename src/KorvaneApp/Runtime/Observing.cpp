@@ -15,13 +15,10 @@ struct Observing::Core : std::enable_shared_from_this<Observing::Core> {
         withObservationTracking(apply, [weak = weak_from_this()] { onChange(weak); });
     }
 
-    // Runs on whatever thread made the change, before the value is stored: it only starts the
-    // re-run on the main actor and never calls apply itself.
+    // Runs on whatever thread made the change, before the value is stored: it only posts the
+    // re-run to the main actor and never calls apply itself.
     static void onChange(std::weak_ptr<Core> weak) {
-        spawn(MainActor::executor(), [weak = std::move(weak)]() -> Async<void> {
-            rearm(weak);
-            co_return;
-        });
+        MainActor::executor().post([weak = std::move(weak)] { rearm(weak); });
     }
 
     static void rearm(const std::weak_ptr<Core>& weak) {

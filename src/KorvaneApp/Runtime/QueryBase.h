@@ -1,25 +1,30 @@
 #pragma once
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/Clock.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Runtime/ErrorDescriber.h"
 #include "KorvaneApp/Runtime/QueryFreshness.h"
 #include "KorvaneApp/Runtime/QueryPolicy.h"
+#include "KorvaneApp/Runtime/QueryRetry.h"
 #include "KorvaneApp/Runtime/QueryStatus.h"
 #include "Observation/Observable.h"
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace korvane {
 
 // What every query shares, on the main actor: the status, the message of the last failure and
 // whether a load runs (observable, telling only real changes), the policy and fallback fixed at
 // creation, the freshness of the answer, the generation that lets only the newest load change the
-// state, and the running load's task. `Query` is the concrete query, which offers `refetch()`.
+// state, and the running load's task. `Query` is the concrete query, which offers `refetch()` and
+// is shared (std::enable_shared_from_this).
 template <class Query> class QueryBase {
 public:
     QueryStatus status() const { return status_.get(); }
@@ -60,6 +65,55 @@ protected:
         , fallback_(std::move(fallback))
         , clock_(clock)
         , describe_(std::move(describe)) {}
+
+    // A full load that supersedes any running one; returns its generation. Without an answer on
+    // show the query is pending again, with no message.
+    std::uint64_t beginLoad(bool hasAnswer) {
+        const std::uint64_t generation = ++generation_;
+        task_.cancel();
+        if (!hasAnswer) {
+            status_.set(QueryStatus::pending);
+            errorMessage_.set(std::nullopt);
+        }
+        isFetching_.set(true);
+        return generation;
+    }
+
+    // Starts `load(query)` under the retry rule as the running load of `generation`, and hands
+    // `settle(query, result)` what it ended with only while that load is still the newest. Weak
+    // until the task begins; once it runs it holds the query to its end.
+    template <class Value, class Load, class Settle>
+    Task<void> startLoad(std::uint64_t generation, Load load, Settle settle) {
+        task_ = spawn(MainActor::executor(),
+                      [weak = static_cast<Query*>(this)->weak_from_this(), generation, load = std::move(load),
+                       settle = std::move(settle)]() -> Async<void> {
+                          auto self = weak.lock();
+                          if (!self) {
+                              co_return;
+                          }
+                          QueryBase& state = *self;
+                          auto loaded = co_await attempt(loadWithRetries<Value>(
+                              state.policy_, state.clock_, [self, &load]() { return load(*self); }));
+                          if (generation != state.generation_) {
+                              co_return; // superseded
+                          }
+                          settle(*self, std::move(loaded));
+                      });
+        return task_;
+    }
+
+    // Cancels a running load, lets `forgetAnswer()` drop the answer, and forgets the load state;
+    // only the generation keeps counting.
+    template <class ForgetAnswer> void resetLoad(ForgetAnswer forgetAnswer) {
+        ++generation_;
+        task_.cancel();
+        task_ = {};
+        forgetAnswer();
+        status_.set(QueryStatus::pending);
+        errorMessage_.set(std::nullopt);
+        isFetching_.set(false);
+        freshness_ = {};
+    }
 
     // A newest load that succeeded, after its answer was stored. A next page leaves the freshness
     // of the full reload.

@@ -3,6 +3,7 @@
 #include "Concurrency/Channel.h"
 #include "Concurrency/Clock.h"
 #include "Concurrency/ContinuousClock.h"
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 
@@ -74,9 +75,9 @@ public:
     void addDisposer(Disposer disposer) {
         MainActor::assertIsolated("RuntimeHooks");
         if (finished_) {
-            // Too late to be waited for: run it on its own.
-            spawn(MainActor::executor(),
-                  [disposer = std::move(disposer)]() -> Async<void> { co_await disposer(); });
+            // Too late to be waited for: run it on its own, the hooks held until it has ended.
+            lifetime_.spawn([self = this->shared_from_this(),
+                             disposer = std::move(disposer)]() -> Async<void> { co_await disposer(); });
             return;
         }
         disposers_.push_back(std::move(disposer));
@@ -90,15 +91,14 @@ public:
         MainActor::assertIsolated("RuntimeHooks");
         if (!disposal_) {
             accountObservers_.clear();
-            disposal_ =
-                spawn(MainActor::executor(),
-                      [self = this->shared_from_this(), finalStep = std::move(finalStep)]() -> Async<void> {
-                          co_await self->runDisposers();
-                          self->components_.clear();
-                          co_await self->runDisposer(std::move(finalStep));
-                          co_await self->runDisposers();
-                          self->finished_ = true;
-                      });
+            disposal_ = lifetime_.spawn(
+                [self = this->shared_from_this(), finalStep = std::move(finalStep)]() -> Async<void> {
+                    co_await self->runDisposers();
+                    self->components_.clear();
+                    co_await self->runDisposer(std::move(finalStep));
+                    co_await self->runDisposers();
+                    self->finished_ = true;
+                });
         }
         Task<void> disposal = *disposal_;
         co_await disposal;
@@ -127,11 +127,12 @@ private:
         Executor& main = MainActor::executor();
         Channel<bool> ended;
         auto worker = spawn(main, [disposer = std::move(disposer)]() -> Async<void> { co_await disposer(); });
-        spawn(main, [worker, ended]() -> Async<void> {
+        lifetime_.spawn([worker, ended]() -> Async<void> {
             try {
                 co_await worker;
             } catch (...) {
-                // Disposal ends the program's work; a failure in it has no one left to tell.
+                // Disposal ends the program's work; a failure in it, or its cancellation, has no
+                // one left to tell, and its end must still be told.
             }
             ended.send(true);
         });
@@ -157,6 +158,7 @@ private:
     Clock::Duration disposerLimit_ = std::chrono::seconds(10);
     std::function<void()> onSlowDisposer_;
     Clock& clock_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

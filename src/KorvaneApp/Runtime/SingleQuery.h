@@ -1,10 +1,8 @@
 #pragma once
 
-#include "Concurrency/Attempt.h"
 #include "Concurrency/ContinuousClock.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/QueryBase.h"
-#include "KorvaneApp/Runtime/QueryRetry.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,13 +18,6 @@ namespace korvane {
 template <class T>
 class SingleQuery : public QueryBase<SingleQuery<T>>, public std::enable_shared_from_this<SingleQuery<T>> {
     using Base = QueryBase<SingleQuery<T>>;
-    using Base::clock_;
-    using Base::errorMessage_;
-    using Base::freshness_;
-    using Base::generation_;
-    using Base::isFetching_;
-    using Base::status_;
-    using Base::task_;
 
 public:
     using Loader = std::function<Async<T>()>;
@@ -45,49 +36,23 @@ public:
     // Starts a new load at once, superseding a running one; the returned task may be ignored.
     Task<void> refetch() {
         MainActor::assertIsolated("SingleQuery");
-        const std::uint64_t generation = ++generation_;
-        task_.cancel();
-        if (!data_.get()) {
-            status_.set(QueryStatus::pending);
-            errorMessage_.set(std::nullopt);
-        }
-        isFetching_.set(true);
-        // Weak until the task begins; once it runs it holds the query to its end.
-        task_ = spawn(MainActor::executor(), [weak = this->weak_from_this(), generation]() -> Async<void> {
-            auto self = weak.lock();
-            if (!self) {
-                co_return;
-            }
-            std::optional<T> value;
-            auto loaded = co_await attempt(loadWithRetries<T>(self->policy_, self->clock_, self->load_));
-            const std::exception_ptr failure = loaded.error();
-            if (loaded.ok()) {
-                value.emplace(std::move(loaded).value());
-            }
-            if (generation != self->generation_) {
-                co_return; // superseded
-            }
-            if (value) {
-                self->data_.set(std::move(value));
-                self->settleSuccess(true);
-            } else {
-                self->settleFailure(failure);
-            }
-        });
-        return task_;
+        const std::uint64_t generation = this->beginLoad(data_.get().has_value());
+        return this->template startLoad<T>(
+            generation, [](SingleQuery& query) { return query.load_(); },
+            [](SingleQuery& query, Result<T> loaded) {
+                if (loaded.ok()) {
+                    query.data_.set(std::move(loaded).value());
+                    query.settleSuccess(true);
+                } else {
+                    query.settleFailure(loaded.error());
+                }
+            });
     }
 
     // Forgets the answer and cancels a running load; only the generation keeps counting.
     void reset() {
         MainActor::assertIsolated("SingleQuery");
-        ++generation_;
-        task_.cancel();
-        task_ = {};
-        data_.set(std::nullopt);
-        status_.set(QueryStatus::pending);
-        errorMessage_.set(std::nullopt);
-        isFetching_.set(false);
-        freshness_ = {};
+        this->resetLoad([this] { data_.set(std::nullopt); });
     }
 
 private:

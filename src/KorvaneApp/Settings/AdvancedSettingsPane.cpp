@@ -354,20 +354,16 @@ void AdvancedSettingsPane::useEnvironment(const std::string& name) {
     for (SettingsButton* button : useButtons_) {
         button->setEnabled(false);
     }
-    QPointer<AdvancedSettingsPane> weak(this);
-    lastSwitch_ = perform(ErrorCenter::Scope::config, "Unable to switch environment",
-                          [weak, host = host(), name]() -> Async<void> {
-                              std::exception_ptr failure;
-                              if (weak) {
-                                  failure = (co_await attempt(host->switchEnvironment(name))).error();
-                              }
-                              if (weak) {
-                                  weak->reloadConfig();
-                              }
-                              if (failure) {
-                                  std::rethrow_exception(failure);
-                              }
-                          });
+    // The switch is the host's: it goes on, and its failure is told, when the window closes
+    // meanwhile; the pane only shows the configuration it leaves.
+    Task<void> switching =
+        perform(ErrorCenter::Scope::config, "Unable to switch environment",
+                [host = host(), name]() -> Async<void> { co_await host->switchEnvironment(name); });
+    lastSwitch_ = lifetime_.spawn([this, switching]() -> Async<void> {
+        // Its failure is told by `perform`; the pane shows what the switch left either way.
+        (void)co_await attempt(switching);
+        reloadConfig();
+    });
 }
 
 void AdvancedSettingsPane::openConfigFile() {
@@ -445,11 +441,10 @@ void AdvancedSettingsPane::confirmDeleteLogs() {
     options.buttons = {QStringLiteral("Delete Logs"), QStringLiteral("Cancel")};
     options.firstIsDestructive = true;
     options.cancelIndex = 1;
-    QPointer<AdvancedSettingsPane> weak(this);
     QPointer<QWidget> target(sheetWindow);
-    lastDeletion_ = spawn(MainActor::executor(), [weak, target, options, host = host()]() -> Async<void> {
+    lastDeletion_ = lifetime_.spawn([this, target, options, host = host()]() -> Async<void> {
         const int answer = co_await runAlert(options, target.data());
-        if (answer != 0 || !weak) {
+        if (answer != 0) {
             co_return;
         }
         try {
@@ -469,9 +464,7 @@ void AdvancedSettingsPane::confirmDeleteLogs() {
             host->errors().report(error, describeError(error, "Unable to read the log files"),
                                   ErrorCenter::Scope::logs);
         }
-        if (weak) {
-            weak->refreshLogs();
-        }
+        refreshLogs();
     });
 }
 
@@ -510,15 +503,14 @@ void AdvancedSettingsPane::checkServer() {
     }
     server_ = {"Checking…", std::nullopt};
     renderDiagnostics();
-    QPointer<AdvancedSettingsPane> weak(this);
-    lastProbe_ = spawn(MainActor::executor(), [weak, host = *host]() -> Async<void> {
+    lastProbe_ = lifetime_.spawn([this, host = *host]() -> Async<void> {
         ServerVersionProbe::Row row = co_await ServerVersionProbe::fetch(host);
         // An answer for a host that is no longer current is dropped.
-        if (!weak || !weak->checkedHost_.asked || weak->checkedHost_.host != host) {
+        if (!checkedHost_.asked || checkedHost_.host != host) {
             co_return;
         }
-        weak->server_ = std::move(row);
-        weak->renderDiagnostics();
+        server_ = std::move(row);
+        renderDiagnostics();
     });
 }
 

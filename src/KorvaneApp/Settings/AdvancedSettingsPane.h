@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Settings/Diagnostics.h"
 #include "KorvaneApp/Settings/SettingsForm.h"
@@ -80,6 +81,7 @@ private:
     std::optional<Task<void>> lastSwitch_;
     std::optional<Task<void>> lastProbe_;
     std::optional<Task<void>> lastDeletion_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

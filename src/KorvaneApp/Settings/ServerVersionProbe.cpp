@@ -1,5 +1,6 @@
 #include "KorvaneApp/Settings/ServerVersionProbe.h"
 
+#include "Concurrency/CancellationError.h"
 #include "KorvaneApp/Runtime/AppInformation.h"
 #include "KorvaneHome/json/OrderedJSON.h"
 #include "Networking/HTTPClient.h"
@@ -110,6 +111,8 @@ Async<ServerVersionProbe::Row> ServerVersionProbe::fetch(std::string host, std::
             co_return unreachable("No answer from " + host + " within 5s");
         }
         co_return unreachable("Unable to reach " + host);
+    } catch (const CancellationError&) {
+        throw;
     } catch (...) {
         // Any other failure is reported as unreachable on the row.
         co_return unreachable("Unable to reach " + host);

@@ -163,12 +163,6 @@ UpdateController::UpdateController(Dependencies dependencies)
     }
 }
 
-UpdateController::~UpdateController() {
-    if (firstCheck_) {
-        firstCheck_->cancel();
-    }
-}
-
 std::optional<std::string> UpdateController::publicSigningKey(const InformationDictionary& information) {
     auto found = information.find(publicKeyKey);
     if (found == information.end()) {
@@ -214,10 +208,10 @@ void UpdateController::configure(const std::optional<InformationDictionary>& inf
     }
     configured_ = true;
     setCanCheck();
-    firstCheck_ = spawn(MainActor::executor(), [weak = weak_from_this(), &clock = clock_]() -> Async<void> {
-        co_await clock.sleep(15s);
-        if (auto self = weak.lock(); self && !self->sessionInProgress()) {
-            self->startSession(false);
+    firstCheck_ = lifetime_.spawn([this]() -> Async<void> {
+        co_await clock_.sleep(15s);
+        if (!sessionInProgress()) {
+            startSession(false);
         }
     });
 }

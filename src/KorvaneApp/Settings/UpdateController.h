@@ -2,6 +2,7 @@
 
 #include "Concurrency/Async.h"
 #include "Concurrency/Clock.h"
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Settings/UpdateFeed.h"
 #include "Observation/Observable.h"
@@ -76,7 +77,6 @@ public:
     static std::shared_ptr<UpdateController> make(Dependencies dependencies);
     // The application's one controller, made on first use; configured once after launch.
     static const std::shared_ptr<UpdateController>& shared();
-    ~UpdateController();
 
     // Observed; equal writes tell nobody.
     const Status& status() const { return status_.get(); }
@@ -116,6 +116,7 @@ private:
     std::optional<std::string> feedURL_;
     std::optional<Task<void>> firstCheck_;
     std::optional<Task<void>> session_;
+    Lifetime lifetime_;
 };
 
 // What this build carries for updates: the feed address and the public key, written in at build

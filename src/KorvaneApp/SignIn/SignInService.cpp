@@ -638,7 +638,8 @@ Async<void> SignInService::validateStoredCredentials(std::optional<StoredCredent
 }
 
 void SignInService::storeChanged(std::optional<StoredCredentials> pair) {
-    spawn(main_, [weak = weak_from_this(), pair = std::move(pair)]() -> Async<void> {
+    // A later change starts its own check; the one before runs to its end as it always did.
+    storeValidation_ = spawn(main_, [weak = weak_from_this(), pair = std::move(pair)]() -> Async<void> {
         if (auto self = weak.lock()) {
             co_await self->validateStoredCredentials(pair, false);
         }

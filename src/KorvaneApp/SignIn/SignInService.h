@@ -226,6 +226,8 @@ private:
     Observable<std::optional<std::string>> retryableFailure_;
     Observable<std::shared_ptr<StoreCheck>> storeCheck_;
     Observable<Task<void>> recheckTask_;
+    // The check of the stored credentials after they changed elsewhere.
+    Task<void> storeValidation_;
     Observable<int> rechecksStarted_{0};
     Observable<AccountChange> onAccountChange_;
     Observable<bool> browserStarting_{false};

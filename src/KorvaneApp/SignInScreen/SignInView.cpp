@@ -97,11 +97,6 @@ SignInView::SignInView(std::shared_ptr<SignInService> auth, std::string webHost,
     build(SignInForm::displayHost(webHost_));
 }
 
-SignInView::~SignInView() {
-    observing_.reset();
-    stopCountdown();
-}
-
 void SignInView::build(const std::string& host) {
     MainActor::assertIsolated("SignInView");
     v_.browserButton =
@@ -135,12 +130,7 @@ void SignInView::build(const std::string& host) {
     v_.footer->setParent(this);
     v_.backButton->raise();
 
-    QPointer<SignInView> self(this);
-    observing_ = std::make_unique<Observing>([self] {
-        if (self) {
-            self->render();
-        }
-    });
+    lifetime_.own(std::make_unique<Observing>([this] { render(); }));
 }
 
 QWidget* SignInView::makeChoicesStep(const std::string& host) {
@@ -566,14 +556,14 @@ void SignInView::continueInBrowser() {
     screen_.loginFailure.reset();
     screen_.startingBrowser = true;
     render();
-    QPointer<SignInView> self(this);
-    spawn(MainActor::executor(), [self, auth = auth_, webHost = webHost_]() -> Async<void> {
-        co_await auth->startBrowserSignIn(webHost);
-        if (self) {
-            self->screen_.startingBrowser = false;
-            self->render();
-        }
-    });
+    follow(spawn(MainActor::executor(),
+                 [auth = auth_, webHost = webHost_]() -> Async<void> {
+                     co_await auth->startBrowserSignIn(webHost);
+                 }),
+           [this] {
+               screen_.startingBrowser = false;
+               render();
+           });
 }
 
 void SignInView::showEmailForm() {
@@ -619,17 +609,17 @@ void SignInView::submit() {
     screen_.signingIn = true;
     screen_.dismissedMessage.reset();
     render();
-    QPointer<SignInView> self(this);
-    spawn(MainActor::executor(), [self, auth = auth_, address, password]() -> Async<void> {
-        co_await auth->signIn(address, password);
-        if (self) {
-            self->screen_.signingIn = false;
-            if (auth->status() == Status::error) {
-                self->screen_.loginFailure = auth->message().value_or("Unable to sign in");
-            }
-            self->render();
-        }
-    });
+    follow(spawn(MainActor::executor(),
+                 [auth = auth_, address, password]() -> Async<void> {
+                     co_await auth->signIn(address, password);
+                 }),
+           [this] {
+               screen_.signingIn = false;
+               if (auth_->status() == Status::error) {
+                   screen_.loginFailure = auth_->message().value_or("Unable to sign in");
+               }
+               render();
+           });
 }
 
 void SignInView::verify() {
@@ -647,18 +637,23 @@ void SignInView::verify() {
     }
     screen_.codeFailure.reset();
     render();
-    QPointer<SignInView> self(this);
-    spawn(MainActor::executor(), [self, auth = auth_, code]() -> Async<void> {
-        co_await auth->verifyCode(code);
-        if (self) {
-            if (auth->status() == Status::error) {
-                self->screen_.showsEmailForm = true;
-                self->screen_.loginFailure = auth->message();
-            } else if (auth->status() == Status::twoFactor) {
-                self->screen_.codeFailure = auth->message();
-            }
-            self->render();
-        }
+    follow(spawn(MainActor::executor(),
+                 [auth = auth_, code]() -> Async<void> { co_await auth->verifyCode(code); }),
+           [this] {
+               if (auth_->status() == Status::error) {
+                   screen_.showsEmailForm = true;
+                   screen_.loginFailure = auth_->message();
+               } else if (auth_->status() == Status::twoFactor) {
+                   screen_.codeFailure = auth_->message();
+               }
+               render();
+           });
+}
+
+void SignInView::follow(Task<void> work, std::function<void()> then) {
+    lifetime_.spawn([work, then = std::move(then)]() -> Async<void> {
+        co_await work;
+        then();
     });
 }
 
@@ -706,7 +701,7 @@ void SignInView::togglePassword() {
 void SignInView::retryStoredSignIn() {
     screen_.dismissedMessage.reset();
     render();
-    spawn(MainActor::executor(), [auth = auth_]() -> Async<void> { co_await auth->retry(); });
+    follow(spawn(MainActor::executor(), [auth = auth_]() -> Async<void> { co_await auth->retry(); }), [] {});
 }
 
 void SignInView::reopenBrowser() {
@@ -740,17 +735,15 @@ void SignInView::startCountdown() {
     if (countdownRunning()) {
         return;
     }
-    QPointer<SignInView> self(this);
-    Clock& clock = clock_;
-    countdown_ = spawn(MainActor::executor(), [self, &clock]() -> Async<void> {
+    countdown_ = lifetime_.spawn([this]() -> Async<void> {
         while (true) {
-            if (co_await clock.sleepReporting(1s) == SleepEnd::cancelled) {
+            if (co_await clock_.sleepReporting(1s) == SleepEnd::cancelled) {
                 co_return;
             }
-            if (!self || self->shownStep_ != SignInStep::waiting) {
+            if (shownStep_ != SignInStep::waiting) {
                 co_return;
             }
-            self->updateExpiryLabel();
+            updateExpiryLabel();
         }
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Clock.h"
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/SignInScreen/SignInControls.h"
 #include "KorvaneApp/SignInScreen/SignInRules.h"
@@ -17,7 +18,6 @@ namespace korvane {
 
 class Label;
 class SignInService;
-class Observing;
 class SignInStepLayout;
 
 // What the main window shows while nobody is signed in: the choice between the browser and
@@ -36,7 +36,6 @@ public:
     // from `now`. The browser is opened by the service's own opener.
     SignInView(std::shared_ptr<SignInService> auth, std::string webHost, Clock& clock, WallClock now,
                QWidget* parent = nullptr);
-    ~SignInView() override;
 
     // The views, for the layout and for tests.
     struct Views {
@@ -122,6 +121,9 @@ private:
     void stopCountdown();
     void updateExpiryLabel();
     bool inWindow() const;
+    // Follows the sign-in service's `work`, which goes on if the view goes first; `then` runs
+    // once it has ended, while the view is there.
+    void follow(Task<void> work, std::function<void()> then);
 
     std::shared_ptr<SignInService> auth_;
     std::string webHost_;
@@ -143,7 +145,7 @@ private:
     SignInKeys keys_;
     bool revealed_ = false;
     std::optional<Task<void>> countdown_;
-    std::unique_ptr<Observing> observing_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

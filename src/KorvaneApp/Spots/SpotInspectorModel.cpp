@@ -154,6 +154,8 @@ void SpotInspectorModel::resolveZone(const SpotPin& shown) {
         std::optional<Text::TimeZone> zone;
         try {
             zone = co_await lookup(shown, day);
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
             // No answer: the estimate from the longitude stands in.
         }

@@ -270,8 +270,10 @@ Async<PlaceName> lookUpPlace(std::shared_ptr<Geocoder> geocoder, GeoPoint at) {
     }
     try {
         found = co_await geocoder->reverse(at);
+    } catch (const CancellationError&) {
+        throw;
     } catch (...) {
-        co_return PlaceName{};
+        co_return PlaceName{}; // a place without a name: the pin says "Dropped Pin"
     }
     PlaceName out{trimmedNonEmpty(found.name), trimmedNonEmpty(found.area)};
     if (out.area && out.area == out.name) {

@@ -236,22 +236,30 @@ void SpotsMapModel::loadCovers(const std::vector<SpotPin>& loaded) {
             const std::size_t to = std::min(from + coversAtOnce, keys.size());
             std::vector<Task<std::optional<SpotCover>>> group;
             for (std::size_t i = from; i < to; ++i) {
-                group.push_back(
-                    spawn(MainActor::executor(), [fetch, key = keys[i]]() -> Async<std::optional<SpotCover>> {
-                        try {
-                            co_return co_await fetch(key);
-                        } catch (...) {
-                            // A cover that fails is no cover; a later load asks again.
-                            co_return std::nullopt;
-                        }
-                    }));
+                auto one = [fetch, key = keys[i]]() -> Async<std::optional<SpotCover>> {
+                    try {
+                        co_return co_await fetch(key);
+                    } catch (const CancellationError&) {
+                        throw;
+                    } catch (...) {
+                        // A cover that fails is no cover; a later load asks again.
+                        co_return std::nullopt;
+                    }
+                };
+                group.push_back(spawn(MainActor::executor(), std::move(one)));
             }
             std::vector<std::optional<SpotCover>> results;
             for (auto& task : group) {
                 try {
                     results.push_back(co_await task);
+                } catch (const CancellationError&) {
+                    // Called off: so are the covers still coming.
+                    for (auto& pending : group) {
+                        pending.cancel();
+                    }
+                    throw;
                 } catch (...) {
-                    results.push_back(std::nullopt);
+                    results.push_back(std::nullopt); // as a failed cover: a later load asks again
                 }
             }
             auto model = weak.lock();
@@ -309,6 +317,8 @@ void SpotsMapModel::requestHome() {
         std::optional<GeoBounds> area;
         try {
             area = co_await home();
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
             // The map simply stays where it is.
         }

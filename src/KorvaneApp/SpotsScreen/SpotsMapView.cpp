@@ -498,6 +498,7 @@ void SpotsMapView::openMerged(const SpotPin& pin, QPoint anchor) {
         } catch (const CancellationError&) {
             co_return;
         } catch (...) {
+            // No listing: the pin itself is picked, as when the box holds one spot.
         }
         if (!weak || isCancelled()) {
             co_return;

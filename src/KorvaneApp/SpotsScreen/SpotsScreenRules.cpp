@@ -1,5 +1,6 @@
 #include "KorvaneApp/SpotsScreen/SpotsScreenRules.h"
 
+#include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "KorvaneApp/Runtime/AppInformation.h"
 #include "KorvaneCore/format/DisplayFormat.h"
@@ -163,10 +164,6 @@ SpotsSearch::SpotsSearch(std::shared_ptr<SpotsMapModel> model, std::shared_ptr<P
     , region_(std::move(region))
     , show_(std::move(show)) {}
 
-SpotsSearch::~SpotsSearch() {
-    *alive_ = false;
-}
-
 void SpotsSearch::submit(const std::string& typed) {
     const std::string query = trimmedQuery(typed);
     model_->filter.set(typed);
@@ -179,27 +176,27 @@ void SpotsSearch::submit(const std::string& typed) {
     }
     const int serial = ++serial_;
     ++started_;
-    std::weak_ptr<bool> alive = alive_;
     auto places = places_;
     const GeoBounds region = region_();
-    search_ = work_.spawn(
-        MainActor::executor(), [this, alive, serial, query, spots, places, region]() -> Async<void> {
-            std::vector<PlaceResult> found;
-            try {
-                if (places) {
-                    found = co_await places->search(query, region);
-                }
-            } catch (...) {
-                found.clear(); // offline, cancelled: no places
+    search_ = lifetime_.spawn([this, serial, query, spots, places, region]() -> Async<void> {
+        std::vector<PlaceResult> found;
+        try {
+            if (places) {
+                found = co_await places->search(query, region);
             }
-            if (alive.expired() || serial != serial_ || trimmedQuery(fieldText_()) != query) {
-                co_return;
-            }
-            if (found.size() > 6) {
-                found.resize(6);
-            }
-            show_(spots, found);
-        });
+        } catch (const CancellationError&) {
+            throw;
+        } catch (...) {
+            found.clear(); // offline: no places
+        }
+        if (serial != serial_ || trimmedQuery(fieldText_()) != query) {
+            co_return;
+        }
+        if (found.size() > 6) {
+            found.resize(6);
+        }
+        show_(spots, found);
+    });
 }
 
 } // namespace korvane

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
-#include "Concurrency/TaskScope.h"
 #include "KorvaneApp/Runtime/TobrinHandoff.h"
 #include "KorvaneApp/Spots/PlaceLookup.h"
 #include "KorvaneApp/Spots/SpotPin.h"
@@ -58,7 +58,6 @@ public:
     using Show = std::function<void(std::vector<SpotPin> spots, std::vector<PlaceResult> places)>;
     SpotsSearch(std::shared_ptr<SpotsMapModel> model, std::shared_ptr<PlaceSearch> places,
                 std::function<std::string()> fieldText, std::function<GeoBounds()> region, Show show);
-    ~SpotsSearch();
 
     void submit(const std::string& typed);
     bool searching() const { return search_.has_value() && !search_->isCancelled(); }
@@ -73,8 +72,7 @@ private:
     std::optional<Task<void>> search_;
     int serial_ = 0;
     int started_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    TaskScope work_;
+    Lifetime lifetime_;
 };
 
 // "Hello  " → "Hello": whitespace and newlines off both ends.

@@ -14,22 +14,11 @@ namespace korvane {
 
 LinkedTextView::LinkedTextView(const std::string& prefix, const std::string& link, const std::string& suffix,
                                std::function<void()> action, QWidget* parent)
-    : QTextBrowser(parent)
+    : ReadOnlyTextView(Links::clickable, parent)
     , prefix_(prefix)
     , link_(link)
     , suffix_(suffix)
     , action_(std::move(action)) {
-    setOpenLinks(false);
-    setOpenExternalLinks(false);
-    setReadOnly(true);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
-    document()->setDocumentMargin(0);
     QObject::connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl&) {
         if (action_) {
             action_();
@@ -72,11 +61,7 @@ bool LinkedTextView::event(QEvent* event) {
     if (Appearance::affects(event)) {
         build();
     }
-    return QTextBrowser::event(event);
-}
-
-QVariant LinkedTextView::loadResource(int, const QUrl&) {
-    return {};
+    return ReadOnlyTextView::event(event);
 }
 
 } // namespace korvane

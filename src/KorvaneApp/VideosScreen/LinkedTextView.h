@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QTextBrowser>
+#include "KorvaneApp/Widgets/ReadOnlyTextView.h"
+
 #include <functional>
 #include <string>
 
@@ -8,7 +9,7 @@ namespace korvane {
 
 // A centred, read-only text 448 points wide with one inline link; following the link runs the
 // action (the link's address is never opened). The text can be selected.
-class LinkedTextView : public QTextBrowser {
+class LinkedTextView : public ReadOnlyTextView {
 public:
     LinkedTextView(const std::string& prefix, const std::string& link, const std::string& suffix,
                    std::function<void()> action, QWidget* parent = nullptr);
@@ -19,7 +20,6 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    QVariant loadResource(int type, const QUrl& name) override;
 
 private:
     void build();

@@ -27,12 +27,9 @@ namespace {
 
 constexpr const char* alphaKey = "alpha";
 
+// A card's label takes no clicks: they are the card's.
 Label* makeLabel(const Font& font, const DynamicColor& color, QWidget* parent) {
-    auto* label = new Label({}, parent);
-    label->setFont(font);
-    label->setTextColor(color);
-    label->setLineBreakMode(Label::LineBreakMode::byTruncatingTail);
-    label->setMaximumNumberOfLines(1);
+    Label* label = makeTileLabel(font, color, parent);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }

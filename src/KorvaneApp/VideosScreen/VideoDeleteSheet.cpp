@@ -1,5 +1,6 @@
 #include "KorvaneApp/VideosScreen/VideoDeleteSheet.h"
 
+#include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
@@ -192,7 +193,10 @@ void VideoDeleteSheet::confirm() {
         std::exception_ptr failure;
         try {
             co_await self->action_();
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
+            // Whatever the deletion failed with is shown in the sheet.
             failure = std::current_exception();
         }
         self->setBusy(false);

@@ -7,8 +7,6 @@
 #include "KorvaneApp/Widgets/FittingLabel.h"
 #include "KorvaneApp/Widgets/PillButton.h"
 #include "KorvaneApp/Widgets/RemoteImageView.h"
-#include "KorvaneApp/Widgets/SpinnerView.h"
-#include "KorvaneApp/Widgets/StateMessageView.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
 #include "UI/Accessibility.h"
@@ -22,9 +20,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace korvane {
@@ -79,16 +74,11 @@ private:
 } // namespace
 
 VideoInspectorView::VideoInspectorView(Mode mode, QWidget* parent, RemoteImagePipeline& pipeline)
-    : QWidget(parent)
+    : InspectorColumn(videoInspectorEmptyTitle, videoInspectorEmptyMessage, parent)
     , mode_(mode)
-    , scrollArea_(new QScrollArea(this))
-    , document_(new InspectorDocumentView())
-    , stack_(new QVBoxLayout(document_))
     , poster_(new RemoteImageView(nullptr, pipeline))
     , playButton_(new StageRoundButton("play.fill", "Play")) {
     MainActor::assertIsolated();
-    placeInspectorColumn(this, scrollArea_, document_, stack_);
-
     poster_->setCornerRadius(10);
     poster_->setEmptyColor(colorsFor(mode).card);
     poster_->setAccessibleName({});
@@ -100,81 +90,13 @@ VideoInspectorView::VideoInspectorView(Mode mode, QWidget* parent, RemoteImagePi
     posterBox_ = new PosterBox(poster_, playButton_);
     posterBox_->setParent(this);
     posterBox_->hide();
-
-    AccessibilityTraits traits;
-    traits.role = QAccessible::Grouping;
-    Accessibility::setTraits(this, traits);
-    setAccessibleName(QStringLiteral("Info"));
-    showEmpty();
 }
 
 VideoInspectorView::~VideoInspectorView() = default;
 
 void VideoInspectorView::show(std::optional<Content> content) {
     MainActor::assertIsolated();
-    if (content == content_ && shown_) {
-        return;
-    }
-    const std::optional<std::int64_t> before = content_ ? std::optional(content_->video.id) : std::nullopt;
-    content_ = std::move(content);
-    shown_ = true;
-    const int scroll = scrollArea_->verticalScrollBar()->value();
-    clearColumn();
-    ++builds_;
-    if (!content_) {
-        showEmpty();
-        return;
-    }
-    build();
-    document_->adjustSize();
-    if (before && *before == content_->video.id) {
-        scrollArea_->verticalScrollBar()->setValue(scroll);
-    } else {
-        scrollArea_->verticalScrollBar()->setValue(0);
-    }
-}
-
-void VideoInspectorView::clearColumn() {
-    blocks_.clear();
-    blockViews_.clear();
-    empty_ = nullptr;
-    // The poster is made once: it leaves the column before the column goes.
-    posterBox_->hide();
-    posterBox_->setParent(this);
-    while (QLayoutItem* item = stack_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            delete widget;
-        }
-        delete item;
-    }
-}
-
-void VideoInspectorView::showEmpty() {
-    empty_ = new StateMessageView("info.circle", videoInspectorEmptyTitle, videoInspectorEmptyMessage);
-    stack_->addSpacing(80);
-    stack_->addWidget(empty_);
-}
-
-QWidget* VideoInspectorView::block(VideoInspectorBlock kind) const {
-    for (const auto& [k, view] : blockViews_) {
-        if (k == kind) {
-            return view;
-        }
-    }
-    return nullptr;
-}
-
-QWidget* VideoInspectorView::titleBlock() {
-    const VideoInspectorColors colors = colorsFor(mode_);
-    auto* box = new QWidget();
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(3);
-    column->addWidget(inspectorWrappingLabel(content_->video.displayTitle(),
-                                             Brand::font(15, FontWeight::semibold()), colors.main));
-    column->addWidget(inspectorWrappingLabel(content_->video.fileSummary(),
-                                             Brand::monoFont(11, FontWeight::regular()), colors.quiet));
-    return box;
+    present(std::move(content));
 }
 
 QWidget* VideoInspectorView::factsCard() {
@@ -204,13 +126,8 @@ QWidget* VideoInspectorView::detailsSection() {
                 values.push_back(button);
             }
         } else {
-            const Font font = row.kind == VideoInspectorRow::Kind::mono
-                                  ? Brand::monoFont(11.5, FontWeight::regular())
-                                  : Brand::font(12.5, FontWeight::regular());
-            FittingLabel* value = inspectorWrappingLabel(row.value, font, colors.main);
-            // Unlike other labels, a value is there to be copied.
-            value->setSelectable(true);
-            values.push_back(value);
+            values.push_back(
+                inspectorValueLabel(row.value, row.kind == VideoInspectorRow::Kind::mono, colors.main));
         }
         addInspectorRow(*column, row.name, 68, colors.quiet, values);
     }
@@ -218,16 +135,9 @@ QWidget* VideoInspectorView::detailsSection() {
 }
 
 QWidget* VideoInspectorView::errorBlock() {
-    auto* box = new QWidget();
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    column->addWidget(inspectorWrappingLabel(*content_->error, Brand::font(12, FontWeight::regular()),
-                                             colorsFor(mode_).quiet));
     auto* again = new PillButton("Try Again", "arrow.clockwise");
     QObject::connect(again, &QAbstractButton::clicked, this, [this] { retry(); });
-    column->addWidget(again, 0, Qt::AlignLeft);
-    return box;
+    return inspectorFailureBlock(*content_->error, colorsFor(mode_).quiet, again);
 }
 
 QWidget* VideoInspectorView::actionRow() {
@@ -253,8 +163,7 @@ QWidget* VideoInspectorView::actionRow() {
 void VideoInspectorView::build() {
     const VideoInspectorColors colors = colorsFor(mode_);
     const Content& content = *content_;
-    blocks_ = videoInspectorBlocks(content, mode_);
-    for (const VideoInspectorBlock kind : blocks_) {
+    for (const VideoInspectorBlock kind : videoInspectorBlocks(content, mode_)) {
         QWidget* view = nullptr;
         switch (kind) {
         case VideoInspectorBlock::poster: {
@@ -269,7 +178,8 @@ void VideoInspectorView::build() {
             break;
         }
         case VideoInspectorBlock::title:
-            view = titleBlock();
+            view = inspectorTitleBlock(content.video.displayTitle(), content.video.fileSummary(), colors.main,
+                                       colors.quiet);
             break;
         case VideoInspectorBlock::facts:
             view = factsCard();
@@ -284,14 +194,9 @@ void VideoInspectorView::build() {
                                         colors.main)},
                 colors.quiet);
             break;
-        case VideoInspectorBlock::spinner: {
-            auto* spinner = new SpinnerView(16, 3.5, 7, 1.6, 12);
-            if (!AccessibilitySettings::reduceMotion()) {
-                spinner->start();
-            }
-            view = spinner;
+        case VideoInspectorBlock::spinner:
+            view = inspectorSpinner();
             break;
-        }
         case VideoInspectorBlock::error:
             view = errorBlock();
             break;
@@ -299,9 +204,7 @@ void VideoInspectorView::build() {
             view = actionRow();
             break;
         }
-        stack_->addWidget(view);
-        view->QWidget::show();
-        blockViews_.emplace_back(kind, view);
+        addBlock(kind, view);
     }
 }
 
@@ -333,27 +236,6 @@ void VideoInspectorView::openJourney(std::int64_t journeyID) {
     if (onOpenJourney) {
         onOpenJourney(journeyID);
     }
-}
-
-bool VideoInspectorView::event(QEvent* event) {
-    const bool handled = QWidget::event(event);
-    // The column, the card's fill and the buttons' tints included, is drawn again in a new
-    // appearance; before the first content there is nothing of the host's to redraw.
-    // Built again once the change has gone through the whole window: a screen gives its window
-    // back its appearance as it hides, also while the window is being taken down, and a column
-    // rebuilt inside that would be built into a window that is going.
-    if (Appearance::affects(event) && shown_ && !restylePending_) {
-        restylePending_ = true;
-        QTimer::singleShot(0, this, [this] {
-            restylePending_ = false;
-            if (!shown_) {
-                return;
-            }
-            shown_ = false;
-            show(content_);
-        });
-    }
-    return handled;
 }
 
 VideosInspectorController::VideosInspectorController(RemoteImagePipeline& pipeline)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Concurrency/Event.h"
+#include "KorvaneApp/LibraryScreen/InspectorColumn.h"
 #include "KorvaneApp/VideosScreen/VideoInspectorRules.h"
 #include "KorvaneApp/Widgets/RemoteImagePipeline.h"
 
@@ -11,12 +13,8 @@
 #include <utility>
 #include <vector>
 
-class QScrollArea;
-class QVBoxLayout;
-
 namespace korvane {
 
-class InspectorDocumentView;
 class RemoteImageView;
 class StageRoundButton;
 
@@ -26,7 +24,7 @@ class StageRoundButton;
 // state) and hears the user through the closures, each ignored while unset. Showing a content
 // equal to the one shown costs nothing; any other rebuilds the column, keeping the scroll place
 // for the same video and going to the top for another. Main actor only.
-class VideoInspectorView : public QWidget {
+class VideoInspectorView : public InspectorColumn<VideoInspectorContent, VideoInspectorBlock> {
 public:
     using Content = VideoInspectorContent;
     using Mode = VideoInspectorMode;
@@ -35,17 +33,16 @@ public:
                                 RemoteImagePipeline& pipeline = RemoteImagePipeline::shared());
     ~VideoInspectorView() override;
 
-    std::function<void(std::int64_t journeyID)> onOpenJourney;
-    std::function<void(std::int64_t videoID)> onPlay;
-    std::function<void(std::int64_t videoID)> onAskTobrin;
-    std::function<void(const VideoSummary&)> onDelete;
-    std::function<void(std::int64_t videoID)> onRetry;
+    Event<std::int64_t> onOpenJourney; // a journey's id
+    Event<std::int64_t> onPlay;        // the video's id, as the three below
+    Event<std::int64_t> onAskTobrin;
+    Event<const VideoSummary&> onDelete;
+    Event<std::int64_t> onRetry;
 
     Mode mode() const { return mode_; }
     // The content to show; none for the empty state.
     void show(std::optional<Content> content);
     using QWidget::show;
-    const std::optional<Content>& content() const { return content_; }
 
     // What the user can do, as the controls do it.
     void play();
@@ -54,43 +51,25 @@ public:
     void retry();
     void openJourney(std::int64_t journeyID);
 
-    // What the column holds now, for hosts and tests.
-    const std::vector<VideoInspectorBlock>& blocks() const { return blocks_; }
-    QWidget* block(VideoInspectorBlock kind) const;
-    QWidget* emptyState() const { return empty_; }
-    QScrollArea* scrollArea() const { return scrollArea_; }
     RemoteImageView* poster() const { return poster_; }
     QWidget* posterBox() const { return posterBox_; }
     StageRoundButton* playButton() const { return playButton_; }
-    int builds() const { return builds_; }
 
 protected:
-    bool event(QEvent* event) override;
+    std::int64_t subjectOf(const Content& content) const override { return content.video.id; }
+    void build() override;
+    std::vector<QWidget*> keptViews() const override { return {posterBox_}; }
 
 private:
-    void clearColumn();
-    void showEmpty();
-    void build();
-    QWidget* titleBlock();
     QWidget* factsCard();
     QWidget* detailsSection();
     QWidget* errorBlock();
     QWidget* actionRow();
 
     Mode mode_;
-    QScrollArea* scrollArea_;
-    InspectorDocumentView* document_;
-    QVBoxLayout* stack_;
     RemoteImageView* poster_;
-    QWidget* posterBox_;
+    QWidget* posterBox_ = nullptr;
     StageRoundButton* playButton_;
-    std::optional<Content> content_;
-    bool shown_ = false;
-    bool restylePending_ = false;
-    QWidget* empty_ = nullptr;
-    std::vector<VideoInspectorBlock> blocks_;
-    std::vector<std::pair<VideoInspectorBlock, QWidget*>> blockViews_;
-    int builds_ = 0;
 };
 
 // The videos screen's inspector column: the inspector in the browser mode, which is its view.

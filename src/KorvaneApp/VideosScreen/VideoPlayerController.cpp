@@ -142,16 +142,13 @@ VideoPlayerController::VideoPlayerController(std::int64_t videoID, std::shared_p
     };
     // The inspector beside the stage opens journeys and loads a failed detail again; the rest of
     // its actions belong to the videos screen.
-    inspector_->onOpenJourney = [weak](std::int64_t id) {
-        if (weak) {
-            weak->model_->openJourney(id, weak->hooks_.showRoute);
-        }
-    };
-    inspector_->onRetry = [weak, store = std::weak_ptr(videos->details())](std::int64_t id) {
-        if (auto details = store.lock(); weak && details) {
+    inspector_->onOpenJourney.subscribe(
+        lifetime_, [this](std::int64_t id) { model_->openJourney(id, hooks_.showRoute); });
+    inspector_->onRetry.subscribe(lifetime_, [store = std::weak_ptr(videos->details())](std::int64_t id) {
+        if (auto details = store.lock()) {
             (void)details->load(id, true);
         }
-    };
+    });
     VideoPlayerModel::Probe probe = hooks_.probe;
     if (!probe) {
         probe = [](std::string url) { return PlayableProbe::playable(std::move(url)); };

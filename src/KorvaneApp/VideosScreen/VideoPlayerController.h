@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "KorvaneApp/Runtime/ScreenRoute.h"
 #include "KorvaneApp/Runtime/TobrinHandoff.h"
 #include "KorvaneApp/VideosScreen/VideoPlayerModel.h"
@@ -59,8 +60,8 @@ public:
                           QWidget* parent = nullptr);
     ~VideoPlayerController() override;
 
-    std::function<void()> onClose;
-    std::function<void()> onChromeChange;
+    Event<> onClose;
+    Event<> onChromeChange;
 
     std::int64_t videoID() const { return model_->videoID(); }
     std::optional<VideoSummary> currentVideo() const { return model_->currentVideo(); }
@@ -132,6 +133,7 @@ private:
     int panelWidth_ = 0;
     QVariantAnimation* panelAnimation_ = nullptr;
     std::vector<ToolbarItem*> items_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

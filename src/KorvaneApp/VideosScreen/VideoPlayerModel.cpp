@@ -1,5 +1,6 @@
 #include "KorvaneApp/VideosScreen/VideoPlayerModel.h"
 
+#include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Defaults/UserDefaults.h"
 #include "KorvaneApp/Widgets/RemoteImageLoading.h"
@@ -80,11 +81,8 @@ void VideoPlayerModel::refresh() {
     const std::optional<std::string> failure = store->failure(videoID_);
     if (!detail && !failure && !store->isLoading(videoID_)) {
         // Asks for the video shown when the task runs, so a switch in between asks for the new one.
-        std::weak_ptr<VideoPlayerModel> weak = weak_from_this();
-        spawn(MainActor::executor(), [weak]() -> Async<void> {
-            if (auto self = weak.lock()) {
-                self->videos_->details()->load(self->videoID_, false);
-            }
+        lifetime_.spawn([this]() -> Async<void> {
+            videos_->details()->load(videoID_, false);
             co_return;
         });
     }
@@ -166,7 +164,10 @@ void VideoPlayerModel::play(const std::string& url) {
         bool playable = false;
         try {
             playable = probe ? co_await probe(url) : false;
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
+            // A probe that failed says the file cannot play here.
             playable = false;
         }
         auto self = weak.lock();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Library/VideosModel.h"
 #include "KorvaneApp/Runtime/Observing.h"
@@ -136,6 +137,7 @@ private:
     std::uint64_t preparationGeneration_ = 0;
     bool unplayable_ = false;
     bool inspectorShown_ = true;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

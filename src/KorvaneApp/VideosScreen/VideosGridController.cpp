@@ -1,6 +1,7 @@
 #include "KorvaneApp/VideosScreen/VideosGridController.h"
 
 #include "KorvaneApp/LibraryScreen/LibraryCollectionView.h"
+#include "KorvaneApp/LibraryScreen/MediaGridCell.h"
 #include "KorvaneApp/Runtime/AppControlling.h"
 #include "KorvaneApp/VideosScreen/UploadingVideosChip.h"
 #include "KorvaneApp/VideosScreen/VideoCardView.h"
@@ -22,61 +23,25 @@ namespace korvane {
 
 namespace {
 
-// What the grid places: a card, a placeholder or the message, made on first need and swapped
-// as the cell is reused for another kind of item.
-class VideosGridCell final : public QWidget {
+// What the grid places: a card, a placeholder or the message.
+class VideosGridCell final : public MediaGridCell {
 public:
-    VideosGridCell(RemoteImagePipeline* pipeline, QWidget* parent = nullptr)
-        : QWidget(parent)
+    explicit VideosGridCell(RemoteImagePipeline* pipeline, QWidget* parent = nullptr)
+        : MediaGridCell(parent)
         , pipeline_(pipeline) {}
 
     VideoCardView* card() const { return card_; }
     VideosMessageItem* message() const { return message_; }
     VideoCardView* showCard() {
-        if (!card_) {
-            card_ = new VideoCardView(this, pipeline_);
-        }
-        show(card_);
-        return card_;
-    }
-    void showSkeleton() {
-        if (!skeleton_) {
-            skeleton_ = new SkeletonView(this);
-        }
-        show(skeleton_);
+        return show(card_, [this] { return new VideoCardView(this, pipeline_); });
     }
     VideosMessageItem* showMessage() {
-        if (!message_) {
-            message_ = new VideosMessageItem(this);
-        }
-        show(message_);
-        return message_;
-    }
-
-protected:
-    void resizeEvent(QResizeEvent*) override {
-        for (QWidget* child : {static_cast<QWidget*>(card_), static_cast<QWidget*>(skeleton_),
-                               static_cast<QWidget*>(message_)}) {
-            if (child) {
-                child->setGeometry(rect());
-            }
-        }
+        return show(message_, [this] { return new VideosMessageItem(this); });
     }
 
 private:
-    void show(QWidget* shown) {
-        for (QWidget* child : {static_cast<QWidget*>(card_), static_cast<QWidget*>(skeleton_),
-                               static_cast<QWidget*>(message_)}) {
-            if (child) {
-                child->setVisible(child == shown);
-            }
-        }
-        shown->setGeometry(rect());
-    }
-
     RemoteImagePipeline* pipeline_;
     VideoCardView* card_ = nullptr;
-    SkeletonView* skeleton_ = nullptr;
     VideosMessageItem* message_ = nullptr;
 };
 
@@ -110,10 +75,10 @@ VideosGridController::VideosGridController(AppControlling& app, UploadsState upl
         }
     };
     grid_->onOpenItem = [self](int item) {
-        if (!self || !self->onPlay || item < 0 || item >= int(self->flat_.size())) {
+        if (!self || !self->onPlay || !self->items_.contains(item)) {
             return;
         }
-        const VideosGridItem& at = self->itemAt(item);
+        const VideosGridItem& at = self->items_.at(item);
         if (at.kind == VideosGridItem::Kind::video) {
             self->onPlay(at.video.id);
         }
@@ -151,11 +116,6 @@ VideosGridController::~VideosGridController() {
     delete footer_;
 }
 
-const VideosGridItem& VideosGridController::itemAt(int item) const {
-    const Flat& at = flat_[std::size_t(item)];
-    return snapshot_.items[std::size_t(at.section)][std::size_t(at.index)];
-}
-
 int VideosGridController::itemOf(std::int64_t id) const {
     const auto found = itemsByID_.find(id);
     return found == itemsByID_.end() ? -1 : found->second;
@@ -168,7 +128,7 @@ VideoCardView* VideosGridController::cardOf(std::int64_t id) const {
 }
 
 VideosMessageItem* VideosGridController::messageItem() const {
-    if (flat_.size() != 1 || itemAt(0).kind != VideosGridItem::Kind::message) {
+    if (items_.count() != 1 || items_.at(0).kind != VideosGridItem::Kind::message) {
         return nullptr;
     }
     auto* cell = static_cast<VideosGridCell*>(grid_->cellOfItem(0));
@@ -205,26 +165,21 @@ void VideosGridController::applyContent(bool animated) {
     // message always is: the same item shows the empty or the failed state.
     std::vector<VideoSummary> shown;
     for (const auto& [item, cell] : grid_->liveCells()) {
-        if (item < int(flat_.size()) && itemAt(item).kind == VideosGridItem::Kind::video) {
-            shown.push_back(itemAt(item).video);
+        if (items_.contains(item) && items_.at(item).kind == VideosGridItem::Kind::video) {
+            shown.push_back(items_.at(item).video);
         }
     }
-    snapshot_ = videosGridSnapshot(state_->content, columns_);
     ++snapshotsApplied_;
-    flat_.clear();
     itemsByID_.clear();
-    for (int s = 0; s < int(snapshot_.items.size()); ++s) {
-        for (int i = 0; i < int(snapshot_.items[std::size_t(s)].size()); ++i) {
-            const VideosGridItem& item = snapshot_.items[std::size_t(s)][std::size_t(i)];
-            if (item.kind == VideosGridItem::Kind::video) {
-                itemsByID_[item.video.id] = int(flat_.size());
-            }
-            flat_.push_back({s, i});
-        }
-    }
+    items_.assign(videosGridSnapshot(state_->content, columns_),
+                  [this](const VideosGridItem& item, int number) {
+                      if (item.kind == VideosGridItem::Kind::video) {
+                          itemsByID_[item.video.id] = number;
+                      }
+                  });
     std::set<QString> changed{QStringLiteral("message")};
     for (const VideoSummary& video : shown) {
-        if (const int item = itemOf(video.id); item >= 0 && itemAt(item).video != video) {
+        if (const int item = itemOf(video.id); item >= 0 && items_.at(item).video != video) {
             changed.insert(QString::number(video.id));
         }
     }
@@ -266,8 +221,8 @@ void VideosGridController::selectionChanged(const std::set<int>& added) {
         chosen = *selected.begin();
     }
     std::optional<std::int64_t> id;
-    if (chosen && *chosen < int(flat_.size()) && itemAt(*chosen).kind == VideosGridItem::Kind::video) {
-        id = itemAt(*chosen).video.id;
+    if (chosen && items_.contains(*chosen) && items_.at(*chosen).kind == VideosGridItem::Kind::video) {
+        id = items_.at(*chosen).video.id;
     }
     model_->setSelectedID(id);
     syncSelection();
@@ -358,7 +313,7 @@ QMenu* VideosGridController::contextMenu() {
 }
 
 QString VideosGridController::keyOfItem(int item) const {
-    const VideosGridItem& at = itemAt(item);
+    const VideosGridItem& at = items_.at(item);
     switch (at.kind) {
     case VideosGridItem::Kind::video:
         return QString::number(at.video.id);
@@ -383,10 +338,10 @@ RecyclingGrid::Layout VideosGridController::layoutForWidth(int viewportWidth) co
     layout.leftInset = static_cast<int>(videosGridMargin);
     layout.rightInset = static_cast<int>(videosGridMargin);
     layout.footerHeight = static_cast<int>(videosFooterHeight);
-    for (int s = 0; s < int(snapshot_.sections.size()); ++s) {
+    for (int s = 0; s < int(items_.snapshot().sections.size()); ++s) {
         const VideosRowMetrics row =
-            videosRowMetrics(snapshot_.sections[std::size_t(s)], viewportWidth, columns_);
-        const int count = static_cast<int>(snapshot_.items[std::size_t(s)].size());
+            videosRowMetrics(items_.snapshot().sections[std::size_t(s)], viewportWidth, columns_);
+        const int count = static_cast<int>(items_.snapshot().items[std::size_t(s)].size());
         layout.sections.push_back({count, 0, static_cast<int>(videosSectionTopInset), row.columns,
                                    std::max(1, static_cast<int>(std::lround(row.rowHeight)))});
     }
@@ -402,7 +357,7 @@ QWidget* VideosGridController::makeCell() {
 
 void VideosGridController::configureCell(QWidget* widget, int item) {
     auto* cell = static_cast<VideosGridCell*>(widget);
-    const VideosGridItem& at = itemAt(item);
+    const VideosGridItem& at = items_.at(item);
     QPointer<VideosGridController> self(this);
     switch (at.kind) {
     case VideosGridItem::Kind::video: {
@@ -455,7 +410,7 @@ QWidget* VideosGridController::footer() {
 }
 
 QString VideosGridController::accessibleText(int item) const {
-    const VideosGridItem& at = itemAt(item);
+    const VideosGridItem& at = items_.at(item);
     if (at.kind != VideosGridItem::Kind::video) {
         return {};
     }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "KorvaneApp/Library/VideosModel.h"
+#include "KorvaneApp/LibraryScreen/MediaGridItems.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/VideosScreen/VideosGridRules.h"
 #include "UI/RecyclingGrid.h"
@@ -44,9 +46,9 @@ public:
                          RemoteImagePipeline* pipeline = nullptr, QWidget* parent = nullptr);
     ~VideosGridController() override;
 
-    std::function<void(std::int64_t id)> onPlay;
-    std::function<void(std::int64_t id)> onAskTobrin;
-    std::function<void(const VideoSummary& video)> onDelete;
+    Event<std::int64_t> onPlay;
+    Event<std::int64_t> onAskTobrin;
+    Event<const VideoSummary&> onDelete;
 
     // The grid the screen gives the focus to.
     LibraryCollectionView* collectionView() const { return grid_; }
@@ -63,7 +65,7 @@ public:
     QMenu* contextMenu();
 
     const std::optional<VideosScreenState>& state() const { return state_; }
-    const VideosGridSnapshot& snapshot() const { return snapshot_; }
+    const VideosGridSnapshot& snapshot() const { return items_.snapshot(); }
     int columns() const { return columns_; }
     VideosFooterView* footerView() const { return footer_; }
     UploadingVideosChip* chip() const { return chip_; }
@@ -80,12 +82,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    struct Flat {
-        int section = 0;
-        int index = 0;
-    };
-
-    int itemCount() const override { return static_cast<int>(flat_.size()); }
+    int itemCount() const override { return items_.count(); }
     QString keyOfItem(int item) const override;
     RecyclingGrid::Layout layoutForWidth(int viewportWidth) const override;
     QWidget* makeCell() override;
@@ -96,7 +93,6 @@ private:
     QWidget* footer() override;
     QString accessibleText(int item) const override;
 
-    const VideosGridItem& itemAt(int item) const;
     void applyState();
     void applyContent(bool animated);
     void syncSelection();
@@ -113,8 +109,7 @@ private:
     LibraryCollectionView* grid_;
     VideosFooterView* footer_;
     std::optional<VideosScreenState> state_;
-    VideosGridSnapshot snapshot_;
-    std::vector<Flat> flat_;
+    MediaGridItems<VideosGridSnapshot> items_;
     std::unordered_map<std::int64_t, int> itemsByID_;
     mutable int columns_ = videosInitialColumns;
     std::optional<std::optional<std::string>> chipLabel_;

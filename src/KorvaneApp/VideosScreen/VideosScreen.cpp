@@ -2,166 +2,65 @@
 
 #include "Concurrency/MainActor.h"
 #include "KorvaneApp/LibraryScreen/LibraryCollectionView.h"
-#include "KorvaneApp/LibraryScreen/LibraryScreen.h"
 #include "KorvaneApp/VideosScreen/VideoDeleteSheet.h"
 #include "KorvaneApp/VideosScreen/VideoInspectorView.h"
 #include "KorvaneApp/VideosScreen/VideoPlaybackView.h"
 #include "KorvaneApp/VideosScreen/VideosGridController.h"
-#include "KorvaneApp/Widgets/ToolbarSymbolButton.h"
 #include "Text/Locale.h"
-#include "UI/Animation.h"
-#include "UI/WidgetFade.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QMediaPlayer>
-#include <QToolButton>
 #include <algorithm>
 
 namespace korvane {
 
 VideosScreen::VideosScreen(AppControlling& app, std::shared_ptr<VideosModel> model, VideosScreenHooks hooks,
                            QWidget* parent)
-    : QWidget(parent)
+    : MediaBrowserScreen(QStringLiteral("Videos"), QStringLiteral("videos"), hooks.defaults, parent)
     , model_(std::move(model))
-    , hooks_(std::move(hooks))
-    , root_(new LibraryRootView(this))
-    , split_(new LibrarySplitController(hooks_.defaults, root_)) {
-    setObjectName("Videos");
-    setAccessibleName("Videos");
-    QPointer<VideosScreen> weak(this);
+    , hooks_(std::move(hooks)) {
     RemoteImagePipeline& pipeline = hooks_.pipeline ? *hooks_.pipeline : RemoteImagePipeline::shared();
 
     grid_ = new VideosGridController(app, hooks_.uploads, model_, &pipeline);
-    grid_->onPlay = [weak](std::int64_t id) {
-        if (weak) {
-            weak->openPlayer(id);
-        }
-    };
-    grid_->onDelete = [weak](const VideoSummary& video) {
-        if (weak) {
-            weak->presentDeleteSheet(video);
-        }
-    };
-    grid_->onAskTobrin = [weak](std::int64_t id) {
-        if (weak) {
-            weak->handOffToTobrin(id);
-        }
-    };
+    grid_->onPlay.subscribe(lifetime_, [this](std::int64_t id) { openPlayer(id); });
+    grid_->onDelete.subscribe(lifetime_, [this](const VideoSummary& video) { presentDeleteSheet(video); });
+    grid_->onAskTobrin.subscribe(lifetime_, [this](std::int64_t id) { handOffToTobrin(id); });
 
     inspector_ = std::make_unique<VideosInspectorController>(pipeline);
     VideoInspectorView* view = inspector_->inspector();
-    view->onOpenJourney = [weak](std::int64_t id) {
-        if (weak) {
-            weak->hooks_.showRoute(ScreenRoute::journey(std::to_string(id)));
-        }
-    };
-    view->onPlay = [weak](std::int64_t id) {
-        if (weak) {
-            weak->openPlayer(id);
-        }
-    };
-    view->onAskTobrin = [weak](std::int64_t id) {
-        if (weak) {
-            weak->handOffToTobrin(id);
-        }
-    };
-    view->onDelete = [weak](const VideoSummary& video) {
-        if (weak) {
-            weak->presentDeleteSheet(video);
-        }
-    };
-    view->onRetry = [weak](std::int64_t id) {
-        if (weak) {
-            (void)weak->model_->details()->load(id, true);
-        }
-    };
+    view->onOpenJourney.subscribe(
+        lifetime_, [this](std::int64_t id) { hooks_.showRoute(ScreenRoute::journey(std::to_string(id))); });
+    view->onPlay.subscribe(lifetime_, [this](std::int64_t id) { openPlayer(id); });
+    view->onAskTobrin.subscribe(lifetime_, [this](std::int64_t id) { handOffToTobrin(id); });
+    view->onDelete.subscribe(lifetime_, [this](const VideoSummary& video) { presentDeleteSheet(video); });
+    view->onRetry.subscribe(lifetime_, [this](std::int64_t id) { (void)model_->details()->load(id, true); });
 
-    split_->setPanes(grid_, inspector_->view(), !model_->inspectorShown());
-    split_->onToggleInspector = [weak] {
-        if (weak) {
-            weak->toggleInspectorPanel();
-        }
-    };
-    root_->onFocus = [weak] {
-        if (weak) {
-            weak->focusContent();
-        }
-    };
-    auto* layout = new QHBoxLayout(root_);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(split_);
+    setPanes(grid_, grid_->collectionView(), inspector_->view());
 
-    const auto observe = [&](void (VideosScreen::*step)()) {
-        observers_.emplace_back([weak, step] {
-            if (weak) {
-                (weak.data()->*step)();
-            }
-        });
-    };
     observe(&VideosScreen::updateSubtitle);
     observe(&VideosScreen::updateInspector);
     observe(&VideosScreen::applyInspectorShown);
     observe(&VideosScreen::consumePendingRoute);
 }
 
-VideosScreen::~VideosScreen() {
-    *alive_ = false;
-    observers_.clear();
-}
-
-bool VideosScreen::onScreen() const {
-    return window() && window()->isVisible() && isVisible();
-}
+VideosScreen::~VideosScreen() = default;
 
 // ---- Chrome ----
 
-std::vector<ToolbarItem*> VideosScreen::toolbarItems() {
-    if (player_) {
-        return player_->toolbarItems();
-    }
-    makeToolbarItems();
-    return items_;
-}
-
 std::optional<QString> VideosScreen::chromeTitle() const {
-    if (!player_) {
+    if (!player()) {
         return QStringLiteral("Videos");
     }
-    if (const auto video = player_->currentVideo()) {
+    if (const auto video = player()->currentVideo()) {
         return QString::fromStdString(video->displayTitle());
     }
     return QStringLiteral("Video");
 }
 
-std::optional<QString> VideosScreen::chromeSubtitle() const {
-    if (player_) {
-        return player_->chromeSubtitle();
+void VideosScreen::addFiles() {
+    if (hooks_.addFiles) {
+        hooks_.addFiles(false);
     }
-    return subtitle_ ? std::optional(QString::fromStdString(*subtitle_)) : std::nullopt;
-}
-
-void VideosScreen::makeToolbarItems() {
-    if (!items_.empty()) {
-        return;
-    }
-    // The flexible space puts the items at the window's trailing edge.
-    auto* space = new QWidget;
-    space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    const auto button = &ToolbarSymbolButton::bordered;
-    auto* add = button("plus", "Add Files", "Add Files… (Ctrl+O)");
-    connect(add, &QToolButton::clicked, this, [this] {
-        if (hooks_.addFiles) {
-            hooks_.addFiles(false);
-        }
-    });
-    auto* toggle = button("sidebar.trailing", "Inspector", "Show or Hide the Inspector (Ctrl+I)");
-    connect(toggle, &QToolButton::clicked, this, [this] { toggleInspectorPanel(); });
-    items_ = {new ToolbarItem("flexibleSpace", space, this),
-              new ToolbarItem("korvane.videos.addFiles", add, this),
-              new ToolbarItem("korvane.videos.inspector", toggle, this)};
-    items_[1]->setText("Add Files");
-    items_[2]->setText("Inspector");
 }
 
 // ---- Commands ----
@@ -173,12 +72,12 @@ bool VideosScreen::respondsTo(const QString& name) const {
 
 bool VideosScreen::validate(const Command& command) const {
     if (command.name == u"askTobrin:") {
-        return player_ || model_->selectedVideo().has_value();
+        return player() || model_->selectedVideo().has_value();
     }
     if (command.name == u"toggleInspector:") {
         if (auto* action = qobject_cast<QAction*>(command.sender)) {
             action->setCheckable(true);
-            action->setChecked(player_ ? player_->inspectorShown() : model_->inspectorShown());
+            action->setChecked(player() ? player()->inspectorShown() : model_->inspectorShown());
         }
     }
     return true;
@@ -188,7 +87,7 @@ void VideosScreen::perform(const Command& command) {
     if (command.name == u"askTobrin:") {
         askTobrin();
     } else if (command.name == u"toggleInspector:") {
-        toggleInspectorPanel();
+        toggleInspector();
     } else if (command.name == u"addFiles:" || command.name == u"addFolder:") {
         if (hooks_.addFiles) {
             hooks_.addFiles(command.name == u"addFolder:");
@@ -199,7 +98,8 @@ void VideosScreen::perform(const Command& command) {
 }
 
 void VideosScreen::askTobrin() {
-    const std::optional<std::int64_t> id = player_ ? std::optional(player_->videoID()) : model_->selectedID();
+    const std::optional<std::int64_t> id =
+        player() ? std::optional(player()->videoID()) : model_->selectedID();
     if (!id) {
         if (hooks_.beep) {
             hooks_.beep();
@@ -213,14 +113,8 @@ void VideosScreen::handOffToTobrin(std::int64_t videoID) {
     hooks_.askTobrin(TobrinHandoff::video(std::to_string(videoID)));
 }
 
-void VideosScreen::toggleInspectorPanel() {
-    if (player_) {
-        player_->togglePanel();
-        return;
-    }
-    // A folded inspector opens, an open one folds, whatever an animation left half done.
-    model_->setInspectorShown(split_->inspectorCollapsed());
-    applyInspectorShown();
+void VideosScreen::toggleStagePanel() {
+    player()->togglePanel();
 }
 
 // ---- Observations ----
@@ -232,13 +126,7 @@ void VideosScreen::updateSubtitle() {
     if (const auto& pages = model_->query()->pages(); pages && !pages->empty()) {
         subtitle = state.subtitle;
     }
-    if (subtitle == subtitle_) {
-        return;
-    }
-    subtitle_ = std::move(subtitle);
-    if (!player_) {
-        chromeChanged();
-    }
+    showSubtitle(std::move(subtitle));
 }
 
 void VideosScreen::updateInspector() {
@@ -247,34 +135,13 @@ void VideosScreen::updateInspector() {
         inspector_->inspector()->show(std::nullopt);
         return;
     }
-    const auto& store = model_->details();
-    const auto& details = store->details();
-    const auto& failures = store->failures();
-    const auto detail = details.find(video->id);
-    const auto failure = failures.find(video->id);
-    const bool stored = detail != details.end();
-    const bool failed = failure != failures.end();
-    // Nothing is fetched for a folded inspector: it loads when it opens.
-    if (!stored && !failed && !store->isLoading(video->id) && model_->inspectorShown()) {
-        (void)store->load(video->id);
-    }
+    auto shown = model_->details()->inspect(video->id, model_->inspectorShown());
     VideoInspectorView::Content content;
     content.video = *video;
-    if (stored) {
-        content.detail = detail->second;
-    }
-    content.loading = !stored && !failed;
-    if (failed) {
-        content.error = failure->second;
-    }
+    content.loading = !shown.detail && !shown.failure;
+    content.detail = std::move(shown.detail);
+    content.error = std::move(shown.failure);
     inspector_->inspector()->show(std::move(content));
-}
-
-void VideosScreen::applyInspectorShown() {
-    const bool shown = model_->inspectorShown();
-    if (split_->inspectorCollapsed() == shown) {
-        split_->setInspectorCollapsed(!shown, motionAllowed(this));
-    }
 }
 
 void VideosScreen::consumePendingRoute() {
@@ -310,8 +177,8 @@ void VideosScreen::openPlayer(std::int64_t videoID) {
                     [videoID](const VideoSummary& v) { return v.id == videoID; })) {
         model_->setSelectedID(videoID);
     }
-    if (player_) {
-        player_->showVideo(videoID);
+    if (player()) {
+        player()->showVideo(videoID);
         return;
     }
     VideoPlayerHooks hooks = hooks_.player;
@@ -322,55 +189,31 @@ void VideosScreen::openPlayer(std::int64_t videoID) {
         hooks.defaults = hooks_.defaults;
     }
     auto* controller = new VideoPlayerController(videoID, model_, std::move(hooks), this);
-    QPointer<VideosScreen> weak(this);
-    // A player already on its way out is no longer the one it could close.
-    controller->onClose = [weak, self = QPointer<VideoPlayerController>(controller)] {
-        if (weak && self && weak->player_ == self) {
-            weak->closePlayer();
-        }
-    };
-    controller->onChromeChange = [weak] {
-        if (weak && weak->player_) {
-            weak->chromeChanged();
-        }
-    };
-    controller->setGeometry(rect());
-    controller->raise();
-    player_ = controller;
+    controller->onClose.subscribe(lifetime_, whileStage(controller, [this] { closePlayer(); }));
+    controller->onChromeChange.subscribe(lifetime_, whileStage(controller, [this] { chromeChanged(); }));
     // Shown at once under a picture of the grid that fades away, taken before the window turns
     // dark for the stage: the player takes the keys from the start.
-    fadeWidget(controller, FadeDirection::in, playerFadeDuration);
-    stageChrome_.enter(this);
-    chromeChanged();
-    player_->focusPlayer();
+    presentStage(controller, controller, playerFadeDuration);
+    controller->focusPlayer();
 }
 
 void VideosScreen::closePlayer() {
-    if (!player_) {
+    VideoPlayerController* old = player();
+    if (!old) {
         return;
     }
-    VideoPlayerController* old = player_.data();
-    player_.clear();
     if (QMediaPlayer* playing = old->player()) {
         playing->pause();
     }
-    stageChrome_.restore(this);
-    chromeChanged();
-    // It may be inside its own close callback: it goes once that has returned. Hidden at once,
-    // a fade-in still running ends with it.
-    fadeWidget(old, FadeDirection::out, 0);
-    old->deleteLater();
+    // Hidden at once, a fade-in still running ends with it.
+    dismissStage(0);
     if (onScreen()) {
-        grid_->collectionView()->setFocus(Qt::OtherFocusReason);
+        focusGrid();
     }
 }
 
-void VideosScreen::focusContent() {
-    if (player_) {
-        player_->focusPlayer();
-    } else if (onScreen()) {
-        grid_->collectionView()->setFocus(Qt::OtherFocusReason);
-    }
+void VideosScreen::focusStage() {
+    player()->focusPlayer();
 }
 
 // ---- Deleting ----
@@ -397,35 +240,26 @@ void VideosScreen::presentDeleteSheet(const VideoSummary& video) {
 
 // ---- Appearance ----
 
-void VideosScreen::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    model_->active = true;
-    model_->query()->refetchIfStale();
-    if (player_) {
-        stageChrome_.enter(this);
+void VideosScreen::setActive(bool active) {
+    model_->active = active;
+    if (active) {
+        model_->query()->refetchIfStale();
     }
+}
+
+void VideosScreen::appeared() {
     if (const auto id = std::exchange(pendingPlay_, std::nullopt)) {
         openPlayer(*id);
     }
     consumePendingRoute();
 }
 
-void VideosScreen::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
+void VideosScreen::disappearing() {
     // The player stays open and shows again when the screen comes back; a picture floating in
     // picture in picture plays on, which is what it is for.
-    if (player_ && player_->player() && !player_->playerView()->isPictureInPictureShown()) {
-        player_->player()->pause();
-    }
-    stageChrome_.restore(this);
-    model_->active = false;
-}
-
-void VideosScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    root_->setGeometry(rect());
-    if (player_) {
-        player_->setGeometry(rect());
+    VideoPlayerController* shown = player();
+    if (shown && shown->player() && !shown->playerView()->isPictureInPictureShown()) {
+        shown->player()->pause();
     }
 }
 

@@ -1,13 +1,10 @@
 #pragma once
 
 #include "KorvaneApp/Library/VideosModel.h"
-#include "KorvaneApp/LibraryScreen/StageWindowChrome.h"
-#include "KorvaneApp/Runtime/Observing.h"
+#include "KorvaneApp/LibraryScreen/MediaBrowserScreen.h"
 #include "KorvaneApp/Runtime/ScreenRoute.h"
 #include "KorvaneApp/Runtime/TobrinHandoff.h"
 #include "KorvaneApp/VideosScreen/VideoPlayerController.h"
-#include "KorvaneApp/Widgets/ScreenChrome.h"
-#include "UI/CommandRouting.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -21,8 +18,6 @@
 namespace korvane {
 
 class AppControlling;
-class LibraryRootView;
-class LibrarySplitController;
 class UserDefaults;
 class VideoDeleteSheet;
 class VideosGridController;
@@ -51,7 +46,7 @@ struct VideosScreenHooks {
 // The cloud videos: the grid beside a collapsible inspector, the full-window player laid over
 // both, the delete sheet, the hand-off to the assistant, Add Files and Add Folder, and video
 // routes from other screens. Its data is the videos model's; main actor only.
-class VideosScreen : public QWidget, public ScreenChrome, public CommandResponder {
+class VideosScreen : public MediaBrowserScreen {
 public:
     // The player's fade as it opens.
     static constexpr double playerFadeDuration = 0.16;
@@ -62,9 +57,7 @@ public:
     ~VideosScreen() override;
 
     // ScreenChrome: the player's while it is open.
-    std::vector<ToolbarItem*> toolbarItems() override;
     std::optional<QString> chromeTitle() const override;
-    std::optional<QString> chromeSubtitle() const override;
 
     // CommandResponder: "askTobrin:", "toggleInspector:", "addFiles:", "addFolder:", "refresh:".
     bool respondsTo(const QString& name) const override;
@@ -76,45 +69,36 @@ public:
     void presentDeleteSheet(const VideoSummary& video);
     void handOffToTobrin(std::int64_t videoID);
     void askTobrin();
-    void toggleInspectorPanel();
 
     const std::shared_ptr<VideosModel>& model() const { return model_; }
     VideosGridController* grid() const { return grid_; }
-    LibrarySplitController* split() const { return split_; }
     VideosInspectorController* inspector() const { return inspector_.get(); }
-    VideoPlayerController* player() const { return player_; }
+    VideoPlayerController* player() const { return static_cast<VideoPlayerController*>(stage()); }
     VideoDeleteSheet* deleting() const { return deleting_.get(); }
     std::optional<std::int64_t> pendingPlay() const { return pendingPlay_; }
-    LibraryRootView* root() const { return root_; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    bool inspectorShown() const override { return model_->inspectorShown(); }
+    void setInspectorShown(bool shown) override { model_->setInspectorShown(shown); }
+    void setActive(bool active) override;
+    void addFiles() override;
+    void focusStage() override;
+    void toggleStagePanel() override;
+    void appeared() override;
+    void disappearing() override;
 
 private:
-    void makeToolbarItems();
     void updateSubtitle();
     void updateInspector();
-    void applyInspectorShown();
     void consumePendingRoute();
-    void focusContent();
-    bool onScreen() const;
 
     std::shared_ptr<VideosModel> model_;
     VideosScreenHooks hooks_;
-    LibraryRootView* root_;
-    LibrarySplitController* split_;
     VideosGridController* grid_;
     std::unique_ptr<VideosInspectorController> inspector_;
-    QPointer<VideoPlayerController> player_;
     std::optional<std::int64_t> pendingPlay_;
-    StageWindowChrome stageChrome_;
-    std::optional<std::string> subtitle_;
     std::shared_ptr<VideoDeleteSheet> deleting_;
-    std::vector<ToolbarItem*> items_;
-    std::vector<Observing> observers_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

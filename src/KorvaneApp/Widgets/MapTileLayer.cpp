@@ -51,13 +51,6 @@ MapTileLayer::MapTileLayer(TileURLTemplate source, std::filesystem::path cacheDi
     , changed_(std::move(changed))
     , images_(decodedTileBytes) {}
 
-MapTileLayer::~MapTileLayer() {
-    *alive_ = false;
-    for (auto& [key, load] : loads_) {
-        load.cancel();
-    }
-}
-
 void MapTileLayer::show(const std::vector<TileKey>& wanted) {
     MainActor::assertIsolated("MapTileLayer");
     const std::set<TileKey> keep(wanted.begin(), wanted.end());
@@ -76,41 +69,38 @@ void MapTileLayer::show(const std::vector<TileKey>& wanted) {
             images_.peek(key)) {
             continue;
         }
-        loads_.emplace(key,
-                       spawn(MainActor::executor(),
-                             [this, alive = std::weak_ptr<bool>(alive_), key, session = session_,
-                              url = source_.url(key)]() -> Async<void> {
-                                 std::optional<QImage> image;
-                                 bool reached = true;
-                                 try {
-                                     URLSession::Loaded loaded =
-                                         co_await session->load(url, {.keepInCache = false});
-                                     if (loaded.answer.head.isSuccess()) {
-                                         // Kept for the next start only once it decoded, however the
-                                         // load ends: bytes that are no tile are fetched anew.
-                                         image = co_await WorkerPool::shared().run(
-                                             [answer = std::move(loaded.answer), fromCache = loaded.fromCache,
-                                              cache = session->cache(), url] {
-                                                 std::optional<QImage> tile = decodeTile(answer.body);
-                                                 if (tile && !fromCache) {
-                                                     cache->store(url, answer);
-                                                 } else if (!tile && fromCache) {
-                                                     cache->remove(url);
-                                                 }
-                                                 return tile;
-                                             });
-                                     }
-                                 } catch (const CancellationError&) {
-                                     co_return;
-                                 } catch (...) {
-                                     // The background shows there for now.
-                                     reached = false;
-                                 }
-                                 if (!alive.lock() || isCancelled()) {
-                                     co_return;
-                                 }
-                                 finished(key, std::move(image), reached);
-                             }));
+        loads_.emplace(
+            key, lifetime_.spawn([this, key, session = session_, url = source_.url(key)]() -> Async<void> {
+                std::optional<QImage> image;
+                bool reached = true;
+                try {
+                    URLSession::Loaded loaded = co_await session->load(url, {.keepInCache = false});
+                    if (loaded.answer.head.isSuccess()) {
+                        // Kept for the next start only once it decoded, however the
+                        // load ends: bytes that are no tile are fetched anew.
+                        image = co_await WorkerPool::shared().run([answer = std::move(loaded.answer),
+                                                                   fromCache = loaded.fromCache,
+                                                                   cache = session->cache(), url] {
+                            std::optional<QImage> tile = decodeTile(answer.body);
+                            if (tile && !fromCache) {
+                                cache->store(url, answer);
+                            } else if (!tile && fromCache) {
+                                cache->remove(url);
+                            }
+                            return tile;
+                        });
+                    }
+                } catch (const CancellationError&) {
+                    throw;
+                } catch (...) {
+                    // The background shows there for now.
+                    reached = false;
+                }
+                if (isCancelled()) {
+                    co_return;
+                }
+                finished(key, std::move(image), reached);
+            }));
     }
 }
 

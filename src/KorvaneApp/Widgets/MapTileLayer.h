@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Widgets/MapTiles.h"
 #include "KorvaneCore/cache/LRUCache.h"
@@ -32,7 +33,6 @@ public:
     static std::filesystem::path defaultCacheDirectory();
 
     MapTileLayer(TileURLTemplate source, std::filesystem::path cacheDirectory, Changed changed);
-    ~MapTileLayer();
     MapTileLayer(const MapTileLayer&) = delete;
     MapTileLayer& operator=(const MapTileLayer&) = delete;
 
@@ -64,7 +64,7 @@ private:
     std::map<TileKey, Task<void>> loads_;
     std::set<TileKey> failed_;
     std::set<TileKey> unreachable_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

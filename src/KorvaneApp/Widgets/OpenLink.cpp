@@ -1,5 +1,6 @@
 #include "KorvaneApp/Widgets/OpenLink.h"
 
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "Desktop/WebBrowser.h"
@@ -56,7 +57,9 @@ void openLink(const std::string& url, QWidget* from) {
 
 void tellLinkNotOpened(const std::string& url, QWidget* from) {
     QPointer<QWidget> window = from ? from->window() : QApplication::activeWindow();
-    spawn(MainActor::executor(), [url, window]() -> Async<void> {
+    // The alerts are the run's own: whichever screen asked may close while one shows.
+    static auto* alerts = new Lifetime();
+    alerts->spawn([url, window]() -> Async<void> {
         AlertOptions options;
         options.message = QStringLiteral("Couldn\u2019t open your browser");
         options.informativeText =

@@ -35,12 +35,6 @@ std::shared_ptr<RemoteImageLoading> RemoteImageLoading::make(RemoteImagePipeline
     return std::shared_ptr<RemoteImageLoading>(new RemoteImageLoading(pipeline, std::move(apply)));
 }
 
-RemoteImageLoading::~RemoteImageLoading() {
-    if (loadTask_) {
-        loadTask_->cancel();
-    }
-}
-
 double RemoteImageLoading::targetPixelSize(const std::optional<RemoteImageSource>& source, double width,
                                            double height, double scale) {
     if (source && swapsSides(source->rotation)) {
@@ -86,18 +80,14 @@ void RemoteImageLoading::loadIfNeeded(const RemoteImageViewport& viewport) {
         loadTask_->cancel();
     }
     loadingSize_ = bucket;
-    std::weak_ptr<RemoteImageLoading> weak = weak_from_this();
-    RemoteImagePipeline* pipeline = &pipeline_;
-    loadTask_ = spawn(MainActor::executor(), [weak, pipeline, url, bucket]() -> Async<void> {
-        auto image = co_await pipeline->image(url, bucket);
-        auto self = weak.lock();
-        if (!self || isCancelled() || self->loadingSize_ != bucket || !self->source_ ||
-            self->source_->url != url) {
+    loadTask_ = lifetime_.spawn([this, url, bucket]() -> Async<void> {
+        auto image = co_await pipeline_.image(url, bucket);
+        if (isCancelled() || loadingSize_ != bucket || !source_ || source_->url != url) {
             co_return;
         }
-        self->loadingSize_.reset();
+        loadingSize_.reset();
         if (image) {
-            self->apply(image, bucket, true);
+            apply(image, bucket, true);
         }
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Widgets/RemoteImagePipeline.h"
 
@@ -37,14 +38,13 @@ struct RemoteImageViewport {
 
 // The loading rules of a remote image view, without the view: which bucket it needs, when it
 // asks the pipeline, and that a smaller need never replaces a larger picture. Main actor only.
-class RemoteImageLoading : public std::enable_shared_from_this<RemoteImageLoading> {
+class RemoteImageLoading {
 public:
     // A picture for the view: its bitmap, its bucket, and whether it arrived from a load (only
     // those may fade in).
     using Apply = std::function<void(const RemoteImagePipeline::Image& image, int bucket, bool fromLoad)>;
 
     static std::shared_ptr<RemoteImageLoading> make(RemoteImagePipeline& pipeline, Apply apply);
-    ~RemoteImageLoading();
 
     // Whether the sides of the picture are swapped on screen.
     static bool swapsSides(int rotation) { return rotation == 90 || rotation == 270; }
@@ -72,6 +72,7 @@ private:
     std::optional<int> loadedSize_;
     std::optional<int> loadingSize_;
     std::optional<Task<void>> loadTask_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

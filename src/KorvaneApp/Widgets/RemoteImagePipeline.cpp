@@ -2,6 +2,7 @@
 
 #include "Concurrency/ByteBudget.h"
 #include "Concurrency/CancellationCallback.h"
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/WorkerPool.h"
 #include "Defaults/FileReplacement.h"
@@ -98,6 +99,8 @@ struct RemoteImagePipeline::State : std::enable_shared_from_this<State> {
     std::uint64_t generation = 0;
     std::optional<Owner> recordedOwner;
     bool ownerRead = false;
+    // The removals of purged folders, on the workers.
+    Lifetime removals;
 
     explicit State(Configuration c)
         : configuration(std::move(c))
@@ -175,7 +178,8 @@ struct RemoteImagePipeline::State : std::enable_shared_from_this<State> {
                                  url, {.maximumBodySize = longest, .keepInCache = false});
                              held->trySettle(loaded.answer.body.capacity());
                          } catch (...) {
-                             // A failed download shows no image; the next request tries again.
+                             // A failed download shows no image; the next request tries again. A
+                             // cancelled one ends the same way: its waiters are told nothing.
                              cleanUp();
                              co_return nullptr;
                          }
@@ -242,7 +246,7 @@ struct RemoteImagePipeline::State : std::enable_shared_from_this<State> {
         session = makeSession();
         if (aside) {
             std::filesystem::path folder = configuration.cacheDirectory;
-            spawn(MainActor::executor(), [folder]() -> Async<void> {
+            removals.spawn([folder]() -> Async<void> {
                 co_await WorkerPool::shared().run([folder] { removeAside(folder); });
             });
         }
@@ -326,7 +330,8 @@ Async<RemoteImagePipeline::Image> RemoteImagePipeline::image(std::string url, in
         try {
             result = co_await task;
         } catch (...) {
-            // A failed load shows no image; the next request tries again.
+            // A failed load shows no image; the next request tries again. A cancelled waiter
+            // ends here too: it must still leave the load's waiters, below.
             result = nullptr;
         }
     }

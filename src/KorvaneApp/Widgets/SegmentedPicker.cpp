@@ -134,17 +134,17 @@ SegmentedPicker::SegmentedPicker(QWidget* parent)
           [this](QPointF at) { model_.pointerMoved(segmentIndex(at)); }) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     thumbAnimations_.onFrame = [this] { update(); };
-    model_.onSelectionChange = [this](int previous) {
+    model_.onSelectionChange.subscribe(lifetime_, [this](int previous) {
         moveThumb(previous >= 0 && motionAllowed(this));
         refreshSegments();
-    };
-    model_.onRestyle = [this] { refreshSegments(); };
-    model_.onAction = [this] {
+    });
+    model_.onRestyle.subscribe(lifetime_, [this] { refreshSegments(); });
+    model_.onAction.subscribe(lifetime_, [this] {
         if (action_) {
             auto action = action_; // the action may replace itself
             action(*this);
         }
-    };
+    });
     // Made inside a disabled parent, the picker starts disabled without a change event.
     followEnabledState();
     updateFocusPolicy();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Widgets/SegmentedPickerModel.h"
 #include "UI/Animation.h"
 #include "UI/ControlSize.h"
@@ -142,8 +143,10 @@ private:
     std::optional<Font> storedFont_;
     ControlSize storedSize_ = ControlSize::regular;
     QPointer<QGraphicsOpacityEffect> fade_;
-    // Last, so that hover ends before anything its callbacks touch.
+    // So that hover ends before anything its callbacks touch.
     HoverTracker hover_;
+    // The model's events are told to the picker while it is whole.
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

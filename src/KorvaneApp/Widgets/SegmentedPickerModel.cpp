@@ -39,9 +39,7 @@ void SegmentedPickerModel::setSelectedSegment(int index) {
     }
     int previous = selectedSegment_;
     selectedSegment_ = index;
-    if (onSelectionChange) {
-        onSelectionChange(previous);
-    }
+    onSelectionChange(previous);
 }
 
 void SegmentedPickerModel::activate(int index) {
@@ -62,10 +60,7 @@ void SegmentedPickerModel::activate(int index) {
 }
 
 void SegmentedPickerModel::sendAction() {
-    if (onAction) {
-        auto action = onAction; // the action may replace itself
-        action();
-    }
+    onAction();
 }
 
 void SegmentedPickerModel::step(int direction) {
@@ -148,9 +143,7 @@ void SegmentedPickerModel::setHovered(std::optional<int> index) {
 }
 
 void SegmentedPickerModel::restyle() {
-    if (onRestyle) {
-        onRestyle();
-    }
+    onRestyle();
 }
 
 bool SegmentedPickerModel::isSelectedHere(int index) const {

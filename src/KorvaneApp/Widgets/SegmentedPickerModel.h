@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Concurrency/Event.h"
+
 #include <functional>
 #include <optional>
 #include <vector>
@@ -47,11 +49,11 @@ public:
     bool isTrackingPress() const { return pressOrigin_.has_value(); }
 
     // Told after every change of the selection, with the previous value.
-    std::function<void(int previous)> onSelectionChange;
+    Event<int> onSelectionChange;
     // Told when the pressed or hovered segment or an enabled state changed how segments look.
-    std::function<void()> onRestyle;
+    Event<> onRestyle;
     // The action, sent on a user's choice only.
-    std::function<void()> onAction;
+    Event<> onAction;
 
     // A user's choice of segment `index` (a click, an arrow key or an accessibility press).
     void activate(int index);

@@ -93,7 +93,8 @@ Async<UploadThumbnails::Image> UploadThumbnails::thumbnail(std::string itemID, W
                     path = co_await self->localPath_(itemID);
                 }
             } catch (...) {
-                // An item without a path simply has no thumbnail.
+                // An item without a path simply has no thumbnail. A cancelled look-up ends here
+                // too: the checks of `isCancelled()` below skip the rest, and the flight is left.
             }
             // Checked again once a slot is free: the wait may be long while a list scrolls.
             if (path && self->wanted(itemID) && !isCancelled()) {
@@ -102,7 +103,8 @@ Async<UploadThumbnails::Image> UploadThumbnails::thumbnail(std::string itemID, W
                     try {
                         image = co_await self->render_(*path);
                     } catch (...) {
-                        // A file that cannot be drawn shows the placeholder.
+                        // A file that cannot be drawn shows the placeholder; a cancelled render
+                        // ends the same way, as the slot and the flight must still be left.
                         image = nullptr;
                     }
                 }

@@ -29,6 +29,7 @@ ThrowingStream<Out> relayStream(Executor& executor, ThrowingStream<In> source, M
                     }
                 }
             } catch (...) {
+                // The source's failure, cancellation included, is the relayed stream's: passed on.
                 to.send(Item(std::current_exception()));
             }
             to.finish();

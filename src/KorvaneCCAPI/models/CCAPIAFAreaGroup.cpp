@@ -1,14 +1,19 @@
 #include "KorvaneCCAPI/models/CCAPIAFAreaGroup.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
-using Integer = std::int64_t;
-using Frames = std::map<std::string, CCAPIOpticalAFFrame>;
+namespace {
+
+constexpr auto afAreaGroupFields = CCAPIFieldTable<CCAPIAFAreaGroup>("CCAPIAFAreaGroup")
+                                       .optional("afareanum", &CCAPIAFAreaGroup::afareanum)
+                                       .optional("afarea", &CCAPIAFAreaGroup::afarea);
+
+} // namespace
 
 CCAPIAFAreaGroup CCAPIAFAreaGroup::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIAFAreaGroup");
-    return {optional<Integer>(m, "afareanum"), optional<Frames>(m, "afarea")};
+    return afAreaGroupFields.decode(json);
 }
 
 } // namespace korvane

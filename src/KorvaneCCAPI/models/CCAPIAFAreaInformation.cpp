@@ -1,18 +1,21 @@
 #include "KorvaneCCAPI/models/CCAPIAFAreaInformation.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
+namespace {
+
+constexpr auto afAreaInformationFields = CCAPIFieldTable<CCAPIAFAreaInformation>("CCAPIAFAreaInformation")
+                                             .optional("auto", &CCAPIAFAreaInformation::auto_)
+                                             .optional("zone", &CCAPIAFAreaInformation::zone)
+                                             .optional("visible", &CCAPIAFAreaInformation::visible)
+                                             .optional("large_zone", &CCAPIAFAreaInformation::largeZone);
+
+} // namespace
 
 CCAPIAFAreaInformation CCAPIAFAreaInformation::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIAFAreaInformation");
-    CCAPIAFAreaInformation info;
-    // Read in the order that decides which failure is reported first.
-    info.auto_ = optional<CCAPIAFAreaGroup>(m, "auto");
-    info.zone = optional<CCAPIAFAreaGroup>(m, "zone");
-    info.visible = optional<CCAPIVisibleRegion>(m, "visible");
-    info.largeZone = optional<CCAPIAFAreaGroup>(m, "large_zone");
-    return info;
+    return afAreaInformationFields.decode(json);
 }
 
 } // namespace korvane

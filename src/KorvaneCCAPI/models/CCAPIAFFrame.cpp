@@ -1,15 +1,21 @@
 #include "KorvaneCCAPI/models/CCAPIAFFrame.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
-using RecordCoding::required;
-using Integer = std::int64_t;
+namespace {
+
+constexpr auto afFrameFields = CCAPIFieldTable<CCAPIAFFrame>("CCAPIAFFrame")
+                                   .required("positionx", &CCAPIAFFrame::positionx)
+                                   .required("positiony", &CCAPIAFFrame::positiony)
+                                   .optional("width", &CCAPIAFFrame::width)
+                                   .optional("height", &CCAPIAFFrame::height);
+
+} // namespace
 
 CCAPIAFFrame CCAPIAFFrame::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIAFFrame");
-    return {required<Integer>(m, "positionx"), required<Integer>(m, "positiony"),
-            optional<Integer>(m, "width"), optional<Integer>(m, "height")};
+    return afFrameFields.decode(json);
 }
 
 } // namespace korvane

@@ -1,15 +1,20 @@
 #include "KorvaneCCAPI/models/CCAPIAFFrameInformation.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
-using Integer = std::int64_t;
-using Frames = std::map<std::string, CCAPIOpticalAFFrame>;
+namespace {
+
+constexpr auto afFrameInformationFields = CCAPIFieldTable<CCAPIAFFrameInformation>("CCAPIAFFrameInformation")
+                                              .optional("afframenum", &CCAPIAFFrameInformation::afframenum)
+                                              .optional("afframe", &CCAPIAFFrameInformation::afframe)
+                                              .optional("visible", &CCAPIAFFrameInformation::visible);
+
+} // namespace
 
 CCAPIAFFrameInformation CCAPIAFFrameInformation::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIAFFrameInformation");
-    return {optional<Integer>(m, "afframenum"), optional<Frames>(m, "afframe"),
-            optional<CCAPIVisibleRegion>(m, "visible")};
+    return afFrameInformationFields.decode(json);
 }
 
 } // namespace korvane

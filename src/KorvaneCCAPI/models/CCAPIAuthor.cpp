@@ -1,15 +1,22 @@
 #include "KorvaneCCAPI/models/CCAPIAuthor.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::required;
+namespace {
+
+constexpr auto authorFields =
+    CCAPIFieldTable<CCAPIAuthor>("CCAPIAuthor").required("author", &CCAPIAuthor::author);
+
+} // namespace
 
 CCAPIAuthor CCAPIAuthor::decodeJSON(const JSONValue& json) {
-    return {required<std::string>(RecordCoding::object(json, "CCAPIAuthor"), "author")};
+    return authorFields.decode(json);
 }
 
 OrderedJSON CCAPIAuthor::encodeJSON() const {
-    return CCAPIObjectWriter().put("author", author).take();
+    return authorFields.encode(*this);
 }
 
 } // namespace korvane

@@ -1,23 +1,25 @@
 #include "KorvaneCCAPI/models/CCAPIBattery.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::required;
-using Text = std::string;
+namespace {
+
+constexpr auto batteryFields = CCAPIFieldTable<CCAPIBattery>("CCAPIBattery")
+                                   .required("name", &CCAPIBattery::name)
+                                   .required("kind", &CCAPIBattery::kind)
+                                   .required("level", &CCAPIBattery::level)
+                                   .required("quality", &CCAPIBattery::quality);
+
+} // namespace
 
 CCAPIBattery CCAPIBattery::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIBattery");
-    return {required<Text>(m, "name"), required<Text>(m, "kind"), required<Text>(m, "level"),
-            required<Text>(m, "quality")};
+    return batteryFields.decode(json);
 }
 
 OrderedJSON CCAPIBattery::encodeJSON() const {
-    return CCAPIObjectWriter()
-        .put("name", name)
-        .put("kind", kind)
-        .put("level", level)
-        .put("quality", quality)
-        .take();
+    return batteryFields.encode(*this);
 }
 
 } // namespace korvane

@@ -1,33 +1,37 @@
 #include "KorvaneCCAPI/models/CCAPIBatteryList.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::required;
-using Text = std::string;
+namespace {
+
+constexpr auto batteryListItemFields = CCAPIFieldTable<CCAPIBatteryListItem>("CCAPIBatteryListItem")
+                                           .required("position", &CCAPIBatteryListItem::position)
+                                           .required("name", &CCAPIBatteryListItem::name)
+                                           .required("kind", &CCAPIBatteryListItem::kind)
+                                           .required("level", &CCAPIBatteryListItem::level)
+                                           .required("quality", &CCAPIBatteryListItem::quality);
+
+constexpr auto batteryListFields = CCAPIFieldTable<CCAPIBatteryList>("CCAPIBatteryList")
+                                       .required("batterylist", &CCAPIBatteryList::batteryList);
+
+} // namespace
 
 CCAPIBatteryListItem CCAPIBatteryListItem::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIBatteryListItem");
-    return {required<Text>(m, "position"), required<Text>(m, "name"), required<Text>(m, "kind"),
-            required<Text>(m, "level"), required<Text>(m, "quality")};
+    return batteryListItemFields.decode(json);
 }
 
 OrderedJSON CCAPIBatteryListItem::encodeJSON() const {
-    return CCAPIObjectWriter()
-        .put("position", position)
-        .put("name", name)
-        .put("kind", kind)
-        .put("level", level)
-        .put("quality", quality)
-        .take();
+    return batteryListItemFields.encode(*this);
 }
 
 CCAPIBatteryList CCAPIBatteryList::decodeJSON(const JSONValue& json) {
-    return {required<std::vector<CCAPIBatteryListItem>>(RecordCoding::object(json, "CCAPIBatteryList"),
-                                                        "batterylist")};
+    return batteryListFields.decode(json);
 }
 
 OrderedJSON CCAPIBatteryList::encodeJSON() const {
-    return CCAPIObjectWriter().put("batterylist", batteryList).take();
+    return batteryListFields.encode(*this);
 }
 
 } // namespace korvane

@@ -1,15 +1,22 @@
 #include "KorvaneCCAPI/models/CCAPICORSOrigin.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::required;
+namespace {
+
+constexpr auto corsOriginFields =
+    CCAPIFieldTable<CCAPICORSOrigin>("CCAPICORSOrigin").required("origin", &CCAPICORSOrigin::origin);
+
+} // namespace
 
 CCAPICORSOrigin CCAPICORSOrigin::decodeJSON(const JSONValue& json) {
-    return {required<std::string>(RecordCoding::object(json, "CCAPICORSOrigin"), "origin")};
+    return corsOriginFields.decode(json);
 }
 
 OrderedJSON CCAPICORSOrigin::encodeJSON() const {
-    return CCAPIObjectWriter().put("origin", origin).take();
+    return corsOriginFields.encode(*this);
 }
 
 } // namespace korvane

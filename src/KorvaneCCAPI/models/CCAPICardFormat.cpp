@@ -1,15 +1,22 @@
 #include "KorvaneCCAPI/models/CCAPICardFormat.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::required;
+namespace {
+
+constexpr auto cardFormatFields =
+    CCAPIFieldTable<CCAPICardFormat>("CCAPICardFormat").required("name", &CCAPICardFormat::name);
+
+} // namespace
 
 CCAPICardFormat CCAPICardFormat::decodeJSON(const JSONValue& json) {
-    return {required<std::string>(RecordCoding::object(json, "CCAPICardFormat"), "name")};
+    return cardFormatFields.decode(json);
 }
 
 OrderedJSON CCAPICardFormat::encodeJSON() const {
-    return CCAPIObjectWriter().put("name", name).take();
+    return cardFormatFields.encode(*this);
 }
 
 } // namespace korvane

@@ -163,26 +163,4 @@ std::string rawValueOfCase(E value, const std::pair<E, std::string_view> (&cases
     return {};
 }
 
-// A record whose members are all optional texts, each with its key, in declaration order.
-template <class R> using CCAPITextMember = std::pair<std::string_view, std::optional<std::string> R::*>;
-
-template <class R, std::size_t N>
-R decodeOptionalTexts(const JSONValue& json, std::string_view type, const CCAPITextMember<R> (&members)[N]) {
-    const auto& object = RecordCoding::object(json, type);
-    R record;
-    for (const auto& [key, member] : members) {
-        record.*member = RecordCoding::optional<std::string>(object, key);
-    }
-    return record;
-}
-
-template <class R, std::size_t N>
-OrderedJSON encodeOptionalTexts(const R& record, const CCAPITextMember<R> (&members)[N]) {
-    CCAPIObjectWriter writer;
-    for (const auto& [key, member] : members) {
-        writer.putIfPresent(key, record.*member);
-    }
-    return writer.take();
-}
-
 } // namespace korvane

@@ -1,38 +1,38 @@
 #include "KorvaneCCAPI/models/CCAPICommSetting.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
 namespace {
 
-using Comm = CCAPICommSetting;
-constexpr CCAPITextMember<Comm> commMembers[] = {
-    {"lantype", &Comm::lantype},
-    {"ssid", &Comm::ssid},
-    {"method", &Comm::method},
-    {"channel", &Comm::channel},
-    {"authentication", &Comm::authentication},
-    {"encryption", &Comm::encryption},
-    {"keyindex", &Comm::keyindex},
-    {"password", &Comm::password},
-    {"ipv4_ipaddressset", &Comm::ipv4IPAddressSet},
-    {"ipv4_ipaddress", &Comm::ipv4IPAddress},
-    {"ipv4_subnetmask", &Comm::ipv4SubnetMask},
-    {"ipv4_gateway", &Comm::ipv4Gateway},
-    {"ipv6_useipv6", &Comm::ipv6UseIPv6},
-    {"ipv6_manual_setting", &Comm::ipv6ManualSetting},
-    {"ipv6_manual_address", &Comm::ipv6ManualAddress},
-    {"ipv6_prefixlength", &Comm::ipv6PrefixLength},
-    {"ipv6_gateway", &Comm::ipv6Gateway},
-};
+constexpr auto commSettingFields = CCAPIFieldTable<CCAPICommSetting>("CCAPICommSetting")
+                                       .optional("lantype", &CCAPICommSetting::lantype)
+                                       .optional("ssid", &CCAPICommSetting::ssid)
+                                       .optional("method", &CCAPICommSetting::method)
+                                       .optional("channel", &CCAPICommSetting::channel)
+                                       .optional("authentication", &CCAPICommSetting::authentication)
+                                       .optional("encryption", &CCAPICommSetting::encryption)
+                                       .optional("keyindex", &CCAPICommSetting::keyindex)
+                                       .optional("password", &CCAPICommSetting::password)
+                                       .optional("ipv4_ipaddressset", &CCAPICommSetting::ipv4IPAddressSet)
+                                       .optional("ipv4_ipaddress", &CCAPICommSetting::ipv4IPAddress)
+                                       .optional("ipv4_subnetmask", &CCAPICommSetting::ipv4SubnetMask)
+                                       .optional("ipv4_gateway", &CCAPICommSetting::ipv4Gateway)
+                                       .optional("ipv6_useipv6", &CCAPICommSetting::ipv6UseIPv6)
+                                       .optional("ipv6_manual_setting", &CCAPICommSetting::ipv6ManualSetting)
+                                       .optional("ipv6_manual_address", &CCAPICommSetting::ipv6ManualAddress)
+                                       .optional("ipv6_prefixlength", &CCAPICommSetting::ipv6PrefixLength)
+                                       .optional("ipv6_gateway", &CCAPICommSetting::ipv6Gateway);
 
 } // namespace
 
 CCAPICommSetting CCAPICommSetting::decodeJSON(const JSONValue& json) {
-    return decodeOptionalTexts(json, "CCAPICommSetting", commMembers);
+    return commSettingFields.decode(json);
 }
 
 OrderedJSON CCAPICommSetting::encodeJSON() const {
-    return encodeOptionalTexts(*this, commMembers);
+    return commSettingFields.encode(*this);
 }
 
 } // namespace korvane

@@ -1,15 +1,22 @@
 #include "KorvaneCCAPI/models/CCAPICommonName.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::required;
+namespace {
+
+constexpr auto commonNameFields =
+    CCAPIFieldTable<CCAPICommonName>("CCAPICommonName").required("commonname", &CCAPICommonName::commonname);
+
+} // namespace
 
 CCAPICommonName CCAPICommonName::decodeJSON(const JSONValue& json) {
-    return {required<std::string>(RecordCoding::object(json, "CCAPICommonName"), "commonname")};
+    return commonNameFields.decode(json);
 }
 
 OrderedJSON CCAPICommonName::encodeJSON() const {
-    return CCAPIObjectWriter().put("commonname", commonname).take();
+    return commonNameFields.encode(*this);
 }
 
 } // namespace korvane

@@ -1,36 +1,37 @@
 #include "KorvaneCCAPI/models/CCAPIConnectSetting.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
 namespace {
 
-using Connect = CCAPIConnectSetting;
-constexpr CCAPITextMember<Connect> connectMembers[] = {
-    {"lantype", &Connect::lantype},
-    {"ssid", &Connect::ssid},
-    {"method", &Connect::method},
-    {"channel", &Connect::channel},
-    {"authentication", &Connect::authentication},
-    {"password", &Connect::password},
-    {"ipv4_ipaddressset", &Connect::ipv4IPAddressSet},
-    {"ipv4_ipaddress", &Connect::ipv4IPAddress},
-    {"ipv4_subnetmask", &Connect::ipv4SubnetMask},
-    {"ipv4_gateway", &Connect::ipv4Gateway},
-    {"ipv6_useipv6", &Connect::ipv6UseIPv6},
-    {"ipv6_manual_setting", &Connect::ipv6ManualSetting},
-    {"ipv6_manual_address", &Connect::ipv6ManualAddress},
-    {"ipv6_prefixlength", &Connect::ipv6PrefixLength},
-    {"ipv6_gateway", &Connect::ipv6Gateway},
-};
+constexpr auto connectSettingFields =
+    CCAPIFieldTable<CCAPIConnectSetting>("CCAPIConnectSetting")
+        .optional("lantype", &CCAPIConnectSetting::lantype)
+        .optional("ssid", &CCAPIConnectSetting::ssid)
+        .optional("method", &CCAPIConnectSetting::method)
+        .optional("channel", &CCAPIConnectSetting::channel)
+        .optional("authentication", &CCAPIConnectSetting::authentication)
+        .optional("password", &CCAPIConnectSetting::password)
+        .optional("ipv4_ipaddressset", &CCAPIConnectSetting::ipv4IPAddressSet)
+        .optional("ipv4_ipaddress", &CCAPIConnectSetting::ipv4IPAddress)
+        .optional("ipv4_subnetmask", &CCAPIConnectSetting::ipv4SubnetMask)
+        .optional("ipv4_gateway", &CCAPIConnectSetting::ipv4Gateway)
+        .optional("ipv6_useipv6", &CCAPIConnectSetting::ipv6UseIPv6)
+        .optional("ipv6_manual_setting", &CCAPIConnectSetting::ipv6ManualSetting)
+        .optional("ipv6_manual_address", &CCAPIConnectSetting::ipv6ManualAddress)
+        .optional("ipv6_prefixlength", &CCAPIConnectSetting::ipv6PrefixLength)
+        .optional("ipv6_gateway", &CCAPIConnectSetting::ipv6Gateway);
 
 } // namespace
 
 CCAPIConnectSetting CCAPIConnectSetting::decodeJSON(const JSONValue& json) {
-    return decodeOptionalTexts(json, "CCAPIConnectSetting", connectMembers);
+    return connectSettingFields.decode(json);
 }
 
 OrderedJSON CCAPIConnectSetting::encodeJSON() const {
-    return encodeOptionalTexts(*this, connectMembers);
+    return connectSettingFields.encode(*this);
 }
 
 } // namespace korvane

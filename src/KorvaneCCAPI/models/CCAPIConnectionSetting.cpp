@@ -1,20 +1,24 @@
 #include "KorvaneCCAPI/models/CCAPIConnectionSetting.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
+namespace {
+
+constexpr auto connectionSettingFields =
+    CCAPIFieldTable<CCAPIConnectionSetting>("CCAPIConnectionSetting")
+        .optional("commsetting", &CCAPIConnectionSetting::commsetting)
+        .optional("functionsetting", &CCAPIConnectionSetting::functionsetting);
+
+} // namespace
 
 CCAPIConnectionSetting CCAPIConnectionSetting::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIConnectionSetting");
-    return {optional<std::vector<std::string>>(m, "commsetting"),
-            optional<std::vector<std::string>>(m, "functionsetting")};
+    return connectionSettingFields.decode(json);
 }
 
 OrderedJSON CCAPIConnectionSetting::encodeJSON() const {
-    return CCAPIObjectWriter()
-        .putIfPresent("commsetting", commsetting)
-        .putIfPresent("functionsetting", functionsetting)
-        .take();
+    return connectionSettingFields.encode(*this);
 }
 
 } // namespace korvane

@@ -4,8 +4,6 @@
 
 namespace korvane {
 
-using RecordCoding::optional;
-
 std::optional<std::string> CCAPIConnectionSnapshot::lensName() const {
     if (lens && lens->name && !lens->name->empty()) {
         return lens->name;

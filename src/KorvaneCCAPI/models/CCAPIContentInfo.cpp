@@ -1,29 +1,29 @@
 #include "KorvaneCCAPI/models/CCAPIContentInfo.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
-using RecordCoding::required;
+namespace {
+
+constexpr auto contentInfoFields = CCAPIFieldTable<CCAPIContentInfo>("CCAPIContentInfo")
+                                       .required("filesize", &CCAPIContentInfo::fileSize)
+                                       .required("protect", &CCAPIContentInfo::protect)
+                                       .required("archive", &CCAPIContentInfo::archive)
+                                       .required("rotate", &CCAPIContentInfo::rotate)
+                                       .required("rating", &CCAPIContentInfo::rating)
+                                       .required("lastmodifieddate", &CCAPIContentInfo::lastModifiedDate)
+                                       .optional("playtime", &CCAPIContentInfo::playTime)
+                                       .optional("hdr", &CCAPIContentInfo::hdr);
+
+} // namespace
 
 CCAPIContentInfo CCAPIContentInfo::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIContentInfo");
-    return {required<std::int64_t>(m, "filesize"), required<std::string>(m, "protect"),
-            required<std::string>(m, "archive"),   required<std::string>(m, "rotate"),
-            required<std::string>(m, "rating"),    required<std::string>(m, "lastmodifieddate"),
-            optional<std::int64_t>(m, "playtime"), optional<std::string>(m, "hdr")};
+    return contentInfoFields.decode(json);
 }
 
 OrderedJSON CCAPIContentInfo::encodeJSON() const {
-    return CCAPIObjectWriter()
-        .put("filesize", fileSize)
-        .put("protect", protect)
-        .put("archive", archive)
-        .put("rotate", rotate)
-        .put("rating", rating)
-        .put("lastmodifieddate", lastModifiedDate)
-        .putIfPresent("playtime", playTime)
-        .putIfPresent("hdr", hdr)
-        .take();
+    return contentInfoFields.encode(*this);
 }
 
 } // namespace korvane

@@ -1,16 +1,23 @@
 #include "KorvaneCCAPI/models/CCAPIContentsNumber.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::required;
+namespace {
+
+constexpr auto contentsNumberFields = CCAPIFieldTable<CCAPIContentsNumber>("CCAPIContentsNumber")
+                                          .required("contentsnumber", &CCAPIContentsNumber::contentsNumber)
+                                          .required("pagenumber", &CCAPIContentsNumber::pageNumber);
+
+} // namespace
 
 CCAPIContentsNumber CCAPIContentsNumber::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIContentsNumber");
-    return {required<std::int64_t>(m, "contentsnumber"), required<std::int64_t>(m, "pagenumber")};
+    return contentsNumberFields.decode(json);
 }
 
 OrderedJSON CCAPIContentsNumber::encodeJSON() const {
-    return CCAPIObjectWriter().put("contentsnumber", contentsNumber).put("pagenumber", pageNumber).take();
+    return contentsNumberFields.encode(*this);
 }
 
 } // namespace korvane

@@ -1,12 +1,18 @@
 #include "KorvaneCCAPI/models/CCAPIControlStatus.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
-using Text = std::string;
+namespace {
+
+constexpr auto controlStatusFields =
+    CCAPIFieldTable<CCAPIControlStatus>("CCAPIControlStatus").optional("status", &CCAPIControlStatus::status);
+
+} // namespace
 
 CCAPIControlStatus CCAPIControlStatus::decodeJSON(const JSONValue& json) {
-    return {optional<Text>(RecordCoding::object(json, "CCAPIControlStatus"), "status")};
+    return controlStatusFields.decode(json);
 }
 
 } // namespace korvane

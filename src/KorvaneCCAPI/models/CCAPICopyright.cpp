@@ -1,15 +1,22 @@
 #include "KorvaneCCAPI/models/CCAPICopyright.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::required;
+namespace {
+
+constexpr auto copyrightFields =
+    CCAPIFieldTable<CCAPICopyright>("CCAPICopyright").required("copyright", &CCAPICopyright::copyright);
+
+} // namespace
 
 CCAPICopyright CCAPICopyright::decodeJSON(const JSONValue& json) {
-    return {required<std::string>(RecordCoding::object(json, "CCAPICopyright"), "copyright")};
+    return copyrightFields.decode(json);
 }
 
 OrderedJSON CCAPICopyright::encodeJSON() const {
-    return CCAPIObjectWriter().put("copyright", copyright).take();
+    return copyrightFields.encode(*this);
 }
 
 } // namespace korvane

@@ -1,17 +1,23 @@
 #include "KorvaneCCAPI/models/CCAPICurrentDirectory.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::required;
-using Text = std::string;
+namespace {
+
+constexpr auto currentDirectoryFields = CCAPIFieldTable<CCAPICurrentDirectory>("CCAPICurrentDirectory")
+                                            .required("name", &CCAPICurrentDirectory::name)
+                                            .required("path", &CCAPICurrentDirectory::path);
+
+} // namespace
 
 CCAPICurrentDirectory CCAPICurrentDirectory::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPICurrentDirectory");
-    return {required<Text>(m, "name"), required<Text>(m, "path")};
+    return currentDirectoryFields.decode(json);
 }
 
 OrderedJSON CCAPICurrentDirectory::encodeJSON() const {
-    return CCAPIObjectWriter().put("name", name).put("path", path).take();
+    return currentDirectoryFields.encode(*this);
 }
 
 } // namespace korvane

@@ -1,17 +1,23 @@
 #include "KorvaneCCAPI/models/CCAPICurrentStorage.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::required;
-using Text = std::string;
+namespace {
+
+constexpr auto currentStorageFields = CCAPIFieldTable<CCAPICurrentStorage>("CCAPICurrentStorage")
+                                          .required("name", &CCAPICurrentStorage::name)
+                                          .required("path", &CCAPICurrentStorage::path);
+
+} // namespace
 
 CCAPICurrentStorage CCAPICurrentStorage::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPICurrentStorage");
-    return {required<Text>(m, "name"), required<Text>(m, "path")};
+    return currentStorageFields.decode(json);
 }
 
 OrderedJSON CCAPICurrentStorage::encodeJSON() const {
-    return CCAPIObjectWriter().put("name", name).put("path", path).take();
+    return currentStorageFields.encode(*this);
 }
 
 } // namespace korvane

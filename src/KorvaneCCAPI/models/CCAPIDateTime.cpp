@@ -1,16 +1,23 @@
 #include "KorvaneCCAPI/models/CCAPIDateTime.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::required;
+namespace {
+
+constexpr auto dateTimeFields = CCAPIFieldTable<CCAPIDateTime>("CCAPIDateTime")
+                                    .required("datetime", &CCAPIDateTime::datetime)
+                                    .required("dst", &CCAPIDateTime::dst);
+
+} // namespace
 
 CCAPIDateTime CCAPIDateTime::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIDateTime");
-    return {required<std::string>(m, "datetime"), required<bool>(m, "dst")};
+    return dateTimeFields.decode(json);
 }
 
 OrderedJSON CCAPIDateTime::encodeJSON() const {
-    return CCAPIObjectWriter().put("datetime", datetime).put("dst", dst).take();
+    return dateTimeFields.encode(*this);
 }
 
 } // namespace korvane

@@ -1,26 +1,28 @@
 #include "KorvaneCCAPI/models/CCAPIDeviceInformation.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
-using RecordCoding::required;
+namespace {
+
+constexpr auto deviceInformationFields =
+    CCAPIFieldTable<CCAPIDeviceInformation>("CCAPIDeviceInformation")
+        .required("manufacturer", &CCAPIDeviceInformation::manufacturer)
+        .required("productname", &CCAPIDeviceInformation::productName)
+        .optional("guid", &CCAPIDeviceInformation::guid)
+        .optional("serialnumber", &CCAPIDeviceInformation::serialNumber)
+        .optional("macaddress", &CCAPIDeviceInformation::macAddress)
+        .optional("firmwareversion", &CCAPIDeviceInformation::firmwareVersion);
+
+} // namespace
 
 CCAPIDeviceInformation CCAPIDeviceInformation::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIDeviceInformation");
-    return {required<std::string>(m, "manufacturer"), required<std::string>(m, "productname"),
-            optional<std::string>(m, "guid"),         optional<std::string>(m, "serialnumber"),
-            optional<std::string>(m, "macaddress"),   optional<std::string>(m, "firmwareversion")};
+    return deviceInformationFields.decode(json);
 }
 
 OrderedJSON CCAPIDeviceInformation::encodeJSON() const {
-    return CCAPIObjectWriter()
-        .put("manufacturer", manufacturer)
-        .put("productname", productName)
-        .putIfPresent("guid", guid)
-        .putIfPresent("serialnumber", serialNumber)
-        .putIfPresent("macaddress", macAddress)
-        .putIfPresent("firmwareversion", firmwareVersion)
-        .take();
+    return deviceInformationFields.encode(*this);
 }
 
 } // namespace korvane

@@ -1,15 +1,22 @@
 #include "KorvaneCCAPI/models/CCAPIDirectoryName.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::required;
+namespace {
+
+constexpr auto directoryNameFields = CCAPIFieldTable<CCAPIDirectoryName>("CCAPIDirectoryName")
+                                         .required("directoryname", &CCAPIDirectoryName::directoryname);
+
+} // namespace
 
 CCAPIDirectoryName CCAPIDirectoryName::decodeJSON(const JSONValue& json) {
-    return {required<std::string>(RecordCoding::object(json, "CCAPIDirectoryName"), "directoryname")};
+    return directoryNameFields.decode(json);
 }
 
 OrderedJSON CCAPIDirectoryName::encodeJSON() const {
-    return CCAPIObjectWriter().put("directoryname", directoryname).take();
+    return directoryNameFields.encode(*this);
 }
 
 } // namespace korvane

@@ -1,15 +1,23 @@
 #include "KorvaneCCAPI/models/CCAPIFileNameUserSetting1.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::required;
+namespace {
+
+constexpr auto fileNameUserSetting1Fields =
+    CCAPIFieldTable<CCAPIFileNameUserSetting1>("CCAPIFileNameUserSetting1")
+        .required("usersetting1", &CCAPIFileNameUserSetting1::usersetting1);
+
+} // namespace
 
 CCAPIFileNameUserSetting1 CCAPIFileNameUserSetting1::decodeJSON(const JSONValue& json) {
-    return {required<std::string>(RecordCoding::object(json, "CCAPIFileNameUserSetting1"), "usersetting1")};
+    return fileNameUserSetting1Fields.decode(json);
 }
 
 OrderedJSON CCAPIFileNameUserSetting1::encodeJSON() const {
-    return CCAPIObjectWriter().put("usersetting1", usersetting1).take();
+    return fileNameUserSetting1Fields.encode(*this);
 }
 
 } // namespace korvane

@@ -1,15 +1,23 @@
 #include "KorvaneCCAPI/models/CCAPIFileNameUserSetting2.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::required;
+namespace {
+
+constexpr auto fileNameUserSetting2Fields =
+    CCAPIFieldTable<CCAPIFileNameUserSetting2>("CCAPIFileNameUserSetting2")
+        .required("usersetting2", &CCAPIFileNameUserSetting2::usersetting2);
+
+} // namespace
 
 CCAPIFileNameUserSetting2 CCAPIFileNameUserSetting2::decodeJSON(const JSONValue& json) {
-    return {required<std::string>(RecordCoding::object(json, "CCAPIFileNameUserSetting2"), "usersetting2")};
+    return fileNameUserSetting2Fields.decode(json);
 }
 
 OrderedJSON CCAPIFileNameUserSetting2::encodeJSON() const {
-    return CCAPIObjectWriter().put("usersetting2", usersetting2).take();
+    return fileNameUserSetting2Fields.encode(*this);
 }
 
 } // namespace korvane

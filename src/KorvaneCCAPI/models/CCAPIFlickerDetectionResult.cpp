@@ -1,12 +1,19 @@
 #include "KorvaneCCAPI/models/CCAPIFlickerDetectionResult.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
-using Text = std::string;
+namespace {
+
+constexpr auto flickerDetectionResultFields =
+    CCAPIFieldTable<CCAPIFlickerDetectionResult>("CCAPIFlickerDetectionResult")
+        .optional("result", &CCAPIFlickerDetectionResult::result);
+
+} // namespace
 
 CCAPIFlickerDetectionResult CCAPIFlickerDetectionResult::decodeJSON(const JSONValue& json) {
-    return {optional<Text>(RecordCoding::object(json, "CCAPIFlickerDetectionResult"), "result")};
+    return flickerDetectionResultFields.decode(json);
 }
 
 } // namespace korvane

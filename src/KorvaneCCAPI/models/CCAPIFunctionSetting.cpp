@@ -1,15 +1,22 @@
 #include "KorvaneCCAPI/models/CCAPIFunctionSetting.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
+namespace {
+
+constexpr auto functionSettingFields = CCAPIFieldTable<CCAPIFunctionSetting>("CCAPIFunctionSetting")
+                                           .optional("commfunction", &CCAPIFunctionSetting::commfunction);
+
+} // namespace
 
 CCAPIFunctionSetting CCAPIFunctionSetting::decodeJSON(const JSONValue& json) {
-    return {optional<std::string>(RecordCoding::object(json, "CCAPIFunctionSetting"), "commfunction")};
+    return functionSettingFields.decode(json);
 }
 
 OrderedJSON CCAPIFunctionSetting::encodeJSON() const {
-    return CCAPIObjectWriter().putIfPresent("commfunction", commfunction).take();
+    return functionSettingFields.encode(*this);
 }
 
 } // namespace korvane

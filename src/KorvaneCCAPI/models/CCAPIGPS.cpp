@@ -1,51 +1,57 @@
 #include "KorvaneCCAPI/models/CCAPIGPS.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::required;
-using Integers = std::vector<std::int64_t>;
+namespace {
+
+constexpr auto gpsRationalFields = CCAPIFieldTable<CCAPIGPSRational>("CCAPIGPSRational")
+                                       .required("degree", &CCAPIGPSRational::degree)
+                                       .required("minute", &CCAPIGPSRational::minute)
+                                       .required("second", &CCAPIGPSRational::second);
+
+constexpr auto timeRationalFields = CCAPIFieldTable<CCAPITimeRational>("CCAPITimeRational")
+                                        .required("hour", &CCAPITimeRational::hour)
+                                        .required("minute", &CCAPITimeRational::minute)
+                                        .required("second", &CCAPITimeRational::second);
+
+constexpr auto gpsFields = CCAPIFieldTable<CCAPIGPS>("CCAPIGPS")
+                               .required("latitude_ref", &CCAPIGPS::latitudeRef)
+                               .required("latitude", &CCAPIGPS::latitude)
+                               .required("longitude_ref", &CCAPIGPS::longitudeRef)
+                               .required("longitude", &CCAPIGPS::longitude)
+                               .required("altitude_ref", &CCAPIGPS::altitudeRef)
+                               .required("altitude", &CCAPIGPS::altitude)
+                               .required("timestamp", &CCAPIGPS::timestamp)
+                               .required("mapdatum", &CCAPIGPS::mapDatum)
+                               .required("status", &CCAPIGPS::status)
+                               .required("datestamp", &CCAPIGPS::dateStamp);
+
+} // namespace
 
 CCAPIGPSRational CCAPIGPSRational::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIGPSRational");
-    return {required<Integers>(m, "degree"), required<Integers>(m, "minute"),
-            required<Integers>(m, "second")};
+    return gpsRationalFields.decode(json);
 }
 
 OrderedJSON CCAPIGPSRational::encodeJSON() const {
-    return CCAPIObjectWriter().put("degree", degree).put("minute", minute).put("second", second).take();
+    return gpsRationalFields.encode(*this);
 }
 
 CCAPITimeRational CCAPITimeRational::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPITimeRational");
-    return {required<Integers>(m, "hour"), required<Integers>(m, "minute"), required<Integers>(m, "second")};
+    return timeRationalFields.decode(json);
 }
 
 OrderedJSON CCAPITimeRational::encodeJSON() const {
-    return CCAPIObjectWriter().put("hour", hour).put("minute", minute).put("second", second).take();
+    return timeRationalFields.encode(*this);
 }
 
 CCAPIGPS CCAPIGPS::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIGPS");
-    return {required<std::string>(m, "latitude_ref"),    required<CCAPIGPSRational>(m, "latitude"),
-            required<std::string>(m, "longitude_ref"),   required<CCAPIGPSRational>(m, "longitude"),
-            required<std::string>(m, "altitude_ref"),    required<Integers>(m, "altitude"),
-            required<CCAPITimeRational>(m, "timestamp"), required<std::string>(m, "mapdatum"),
-            required<std::string>(m, "status"),          required<std::string>(m, "datestamp")};
+    return gpsFields.decode(json);
 }
 
 OrderedJSON CCAPIGPS::encodeJSON() const {
-    return CCAPIObjectWriter()
-        .put("latitude_ref", latitudeRef)
-        .put("latitude", latitude)
-        .put("longitude_ref", longitudeRef)
-        .put("longitude", longitude)
-        .put("altitude_ref", altitudeRef)
-        .put("altitude", altitude)
-        .put("timestamp", timestamp)
-        .put("mapdatum", mapDatum)
-        .put("status", status)
-        .put("datestamp", dateStamp)
-        .take();
+    return gpsFields.encode(*this);
 }
 
 } // namespace korvane

@@ -1,33 +1,33 @@
 #include "KorvaneCCAPI/models/CCAPIGPSInfo.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
-using RecordCoding::required;
 using Integers = std::vector<std::int64_t>;
 
+namespace {
+
+constexpr auto gpsInfoFields = CCAPIFieldTable<CCAPIGPSInfo>("CCAPIGPSInfo")
+                                   .required("latitude_ref", &CCAPIGPSInfo::latitudeRef)
+                                   .required("latitude", &CCAPIGPSInfo::latitude)
+                                   .required("longitude_ref", &CCAPIGPSInfo::longitudeRef)
+                                   .required("longitude", &CCAPIGPSInfo::longitude)
+                                   .required("altitude_ref", &CCAPIGPSInfo::altitudeRef)
+                                   .required("altitude", &CCAPIGPSInfo::altitude)
+                                   .required("timestamp", &CCAPIGPSInfo::timestamp)
+                                   .required("mapdatum", &CCAPIGPSInfo::mapDatum)
+                                   .required("status", &CCAPIGPSInfo::status)
+                                   .required("datestamp", &CCAPIGPSInfo::dateStamp);
+
+} // namespace
+
 CCAPIGPSInfo CCAPIGPSInfo::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIGPSInfo");
-    return {required<std::string>(m, "latitude_ref"),  required<Integers>(m, "latitude"),
-            required<std::string>(m, "longitude_ref"), required<Integers>(m, "longitude"),
-            required<std::string>(m, "altitude_ref"),  required<Integers>(m, "altitude"),
-            required<Integers>(m, "timestamp"),        required<std::string>(m, "mapdatum"),
-            required<std::string>(m, "status"),        required<std::string>(m, "datestamp")};
+    return gpsInfoFields.decode(json);
 }
 
 OrderedJSON CCAPIGPSInfo::encodeJSON() const {
-    return CCAPIObjectWriter()
-        .put("latitude_ref", latitudeRef)
-        .put("latitude", latitude)
-        .put("longitude_ref", longitudeRef)
-        .put("longitude", longitude)
-        .put("altitude_ref", altitudeRef)
-        .put("altitude", altitude)
-        .put("timestamp", timestamp)
-        .put("mapdatum", mapDatum)
-        .put("status", status)
-        .put("datestamp", dateStamp)
-        .take();
+    return gpsInfoFields.encode(*this);
 }
 
 std::optional<CCAPIGPS> CCAPIGPSInfo::toGPS() const {

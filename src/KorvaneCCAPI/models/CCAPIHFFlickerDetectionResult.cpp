@@ -1,13 +1,21 @@
 #include "KorvaneCCAPI/models/CCAPIHFFlickerDetectionResult.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
-using Text = std::string;
+namespace {
+
+constexpr auto hfFlickerDetectionResultFields =
+    CCAPIFieldTable<CCAPIHFFlickerDetectionResult>("CCAPIHFFlickerDetectionResult")
+        .optional("result", &CCAPIHFFlickerDetectionResult::result)
+        .optional("frequency", &CCAPIHFFlickerDetectionResult::frequency)
+        .optional("tv", &CCAPIHFFlickerDetectionResult::tv);
+
+} // namespace
 
 CCAPIHFFlickerDetectionResult CCAPIHFFlickerDetectionResult::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIHFFlickerDetectionResult");
-    return {optional<Text>(m, "result"), optional<Text>(m, "frequency"), optional<Text>(m, "tv")};
+    return hfFlickerDetectionResultFields.decode(json);
 }
 
 } // namespace korvane

@@ -1,17 +1,24 @@
 #include "KorvaneCCAPI/models/CCAPIIntRange.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::required;
+namespace {
+
+constexpr auto intRangeFields = CCAPIFieldTable<CCAPIIntRange>("CCAPIIntRange")
+                                    .required("min", &CCAPIIntRange::min)
+                                    .required("max", &CCAPIIntRange::max)
+                                    .required("step", &CCAPIIntRange::step);
+
+} // namespace
 
 CCAPIIntRange CCAPIIntRange::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIIntRange");
-    return {required<std::int64_t>(m, "min"), required<std::int64_t>(m, "max"),
-            required<std::int64_t>(m, "step")};
+    return intRangeFields.decode(json);
 }
 
 OrderedJSON CCAPIIntRange::encodeJSON() const {
-    return CCAPIObjectWriter().put("min", min).put("max", max).put("step", step).take();
+    return intRangeFields.encode(*this);
 }
 
 } // namespace korvane

@@ -1,16 +1,23 @@
 #include "KorvaneCCAPI/models/CCAPILens.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
+namespace {
+
+constexpr auto lensFields = CCAPIFieldTable<CCAPILens>("CCAPILens")
+                                .optional("name", &CCAPILens::name)
+                                .optional("mount", &CCAPILens::mount);
+
+} // namespace
 
 CCAPILens CCAPILens::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPILens");
-    return {optional<std::string>(m, "name"), optional<bool>(m, "mount")};
+    return lensFields.decode(json);
 }
 
 OrderedJSON CCAPILens::encodeJSON() const {
-    return CCAPIObjectWriter().putIfPresent("name", name).putIfPresent("mount", mount).take();
+    return lensFields.encode(*this);
 }
 
 } // namespace korvane

@@ -1,11 +1,18 @@
 #include "KorvaneCCAPI/models/CCAPILiveViewInfo.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
+namespace {
+
+constexpr auto liveViewInfoFields =
+    CCAPIFieldTable<CCAPILiveViewInfo>("CCAPILiveViewInfo").optional("afframe", &CCAPILiveViewInfo::afframe);
+
+} // namespace
 
 CCAPILiveViewInfo CCAPILiveViewInfo::decodeJSON(const JSONValue& json) {
-    return {optional<std::vector<CCAPIAFFrame>>(RecordCoding::object(json, "CCAPILiveViewInfo"), "afframe")};
+    return liveViewInfoFields.decode(json);
 }
 
 } // namespace korvane

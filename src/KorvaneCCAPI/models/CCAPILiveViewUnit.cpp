@@ -2,8 +2,6 @@
 
 namespace korvane {
 
-using RecordCoding::optional;
-
 CCAPILiveViewUnit CCAPILiveViewUnit::fromStreamUnit(std::uint8_t type, std::string payload) {
     switch (type) {
     case 0:

@@ -1,16 +1,24 @@
 #include "KorvaneCCAPI/models/CCAPIModifyContentGPSRequest.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::required;
+namespace {
+
+constexpr auto modifyContentGPSRequestFields =
+    CCAPIFieldTable<CCAPIModifyContentGPSRequest>("CCAPIModifyContentGPSRequest")
+        .required("action", &CCAPIModifyContentGPSRequest::action)
+        .required("value", &CCAPIModifyContentGPSRequest::value);
+
+} // namespace
 
 CCAPIModifyContentGPSRequest CCAPIModifyContentGPSRequest::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIModifyContentGPSRequest");
-    return {required<std::string>(m, "action"), required<CCAPIGPSInfo>(m, "value")};
+    return modifyContentGPSRequestFields.decode(json, CCAPIModifyContentGPSRequest(CCAPIGPSInfo{}));
 }
 
 OrderedJSON CCAPIModifyContentGPSRequest::encodeJSON() const {
-    return CCAPIObjectWriter().put("action", action).put("value", value).take();
+    return modifyContentGPSRequestFields.encode(*this);
 }
 
 } // namespace korvane

@@ -1,16 +1,24 @@
 #include "KorvaneCCAPI/models/CCAPIModifyContentValueRequest.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::required;
+namespace {
+
+constexpr auto modifyContentValueRequestFields =
+    CCAPIFieldTable<CCAPIModifyContentValueRequest>("CCAPIModifyContentValueRequest")
+        .required("action", &CCAPIModifyContentValueRequest::action)
+        .required("value", &CCAPIModifyContentValueRequest::value);
+
+} // namespace
 
 CCAPIModifyContentValueRequest CCAPIModifyContentValueRequest::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIModifyContentValueRequest");
-    return {required<std::string>(m, "action"), required<std::string>(m, "value")};
+    return modifyContentValueRequestFields.decode(json);
 }
 
 OrderedJSON CCAPIModifyContentValueRequest::encodeJSON() const {
-    return CCAPIObjectWriter().put("action", action).put("value", value).take();
+    return modifyContentValueRequestFields.encode(*this);
 }
 
 } // namespace korvane

@@ -1,15 +1,22 @@
 #include "KorvaneCCAPI/models/CCAPIMovieFileNameIndex.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::required;
+namespace {
+
+constexpr auto movieFileNameIndexFields = CCAPIFieldTable<CCAPIMovieFileNameIndex>("CCAPIMovieFileNameIndex")
+                                              .required("index", &CCAPIMovieFileNameIndex::index);
+
+} // namespace
 
 CCAPIMovieFileNameIndex CCAPIMovieFileNameIndex::decodeJSON(const JSONValue& json) {
-    return {required<std::string>(RecordCoding::object(json, "CCAPIMovieFileNameIndex"), "index")};
+    return movieFileNameIndexFields.decode(json);
 }
 
 OrderedJSON CCAPIMovieFileNameIndex::encodeJSON() const {
-    return CCAPIObjectWriter().put("index", index).take();
+    return movieFileNameIndexFields.encode(*this);
 }
 
 } // namespace korvane

@@ -1,16 +1,23 @@
 #include "KorvaneCCAPI/models/CCAPIMovieFileNameUserDefined.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::required;
+namespace {
+
+constexpr auto movieFileNameUserDefinedFields =
+    CCAPIFieldTable<CCAPIMovieFileNameUserDefined>("CCAPIMovieFileNameUserDefined")
+        .required("userdefined", &CCAPIMovieFileNameUserDefined::userdefined);
+
+} // namespace
 
 CCAPIMovieFileNameUserDefined CCAPIMovieFileNameUserDefined::decodeJSON(const JSONValue& json) {
-    return {
-        required<std::string>(RecordCoding::object(json, "CCAPIMovieFileNameUserDefined"), "userdefined")};
+    return movieFileNameUserDefinedFields.decode(json);
 }
 
 OrderedJSON CCAPIMovieFileNameUserDefined::encodeJSON() const {
-    return CCAPIObjectWriter().put("userdefined", userdefined).take();
+    return movieFileNameUserDefinedFields.encode(*this);
 }
 
 } // namespace korvane

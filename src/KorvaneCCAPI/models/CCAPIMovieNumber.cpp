@@ -1,17 +1,23 @@
 #include "KorvaneCCAPI/models/CCAPIMovieNumber.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
-using RecordCoding::required;
+namespace {
+
+constexpr auto movieNumberFields = CCAPIFieldTable<CCAPIMovieNumber>("CCAPIMovieNumber")
+                                       .required("value", &CCAPIMovieNumber::value)
+                                       .optional("ability", &CCAPIMovieNumber::ability);
+
+} // namespace
 
 CCAPIMovieNumber CCAPIMovieNumber::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIMovieNumber");
-    return {required<std::int64_t>(m, "value"), optional<CCAPIIntRange>(m, "ability")};
+    return movieNumberFields.decode(json);
 }
 
 OrderedJSON CCAPIMovieNumber::encodeJSON() const {
-    return CCAPIObjectWriter().put("value", value).putIfPresent("ability", ability).take();
+    return movieNumberFields.encode(*this);
 }
 
 } // namespace korvane

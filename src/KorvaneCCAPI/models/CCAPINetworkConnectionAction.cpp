@@ -1,15 +1,23 @@
 #include "KorvaneCCAPI/models/CCAPINetworkConnectionAction.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::required;
+namespace {
+
+constexpr auto networkConnectionActionFields =
+    CCAPIFieldTable<CCAPINetworkConnectionAction>("CCAPINetworkConnectionAction")
+        .required("action", &CCAPINetworkConnectionAction::action);
+
+} // namespace
 
 CCAPINetworkConnectionAction CCAPINetworkConnectionAction::decodeJSON(const JSONValue& json) {
-    return {required<std::string>(RecordCoding::object(json, "CCAPINetworkConnectionAction"), "action")};
+    return networkConnectionActionFields.decode(json);
 }
 
 OrderedJSON CCAPINetworkConnectionAction::encodeJSON() const {
-    return CCAPIObjectWriter().put("action", action).take();
+    return networkConnectionActionFields.encode(*this);
 }
 
 } // namespace korvane

@@ -1,15 +1,22 @@
 #include "KorvaneCCAPI/models/CCAPINickname.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::required;
+namespace {
+
+constexpr auto nicknameFields =
+    CCAPIFieldTable<CCAPINickname>("CCAPINickname").required("nickname", &CCAPINickname::nickname);
+
+} // namespace
 
 CCAPINickname CCAPINickname::decodeJSON(const JSONValue& json) {
-    return {required<std::string>(RecordCoding::object(json, "CCAPINickname"), "nickname")};
+    return nicknameFields.decode(json);
 }
 
 OrderedJSON CCAPINickname::encodeJSON() const {
-    return CCAPIObjectWriter().put("nickname", nickname).take();
+    return nicknameFields.encode(*this);
 }
 
 } // namespace korvane

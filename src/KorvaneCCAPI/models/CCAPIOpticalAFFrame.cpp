@@ -1,14 +1,22 @@
 #include "KorvaneCCAPI/models/CCAPIOpticalAFFrame.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
-using Integer = std::int64_t;
+namespace {
+
+constexpr auto opticalAFFrameFields = CCAPIFieldTable<CCAPIOpticalAFFrame>("CCAPIOpticalAFFrame")
+                                          .optional("select", &CCAPIOpticalAFFrame::select)
+                                          .optional("x", &CCAPIOpticalAFFrame::x)
+                                          .optional("y", &CCAPIOpticalAFFrame::y)
+                                          .optional("width", &CCAPIOpticalAFFrame::width)
+                                          .optional("height", &CCAPIOpticalAFFrame::height);
+
+} // namespace
 
 CCAPIOpticalAFFrame CCAPIOpticalAFFrame::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIOpticalAFFrame");
-    return {optional<Integer>(m, "select"), optional<Integer>(m, "x"), optional<Integer>(m, "y"),
-            optional<Integer>(m, "width"), optional<Integer>(m, "height")};
+    return opticalAFFrameFields.decode(json);
 }
 
 } // namespace korvane

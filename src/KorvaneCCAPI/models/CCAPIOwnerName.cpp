@@ -1,15 +1,22 @@
 #include "KorvaneCCAPI/models/CCAPIOwnerName.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::required;
+namespace {
+
+constexpr auto ownerNameFields =
+    CCAPIFieldTable<CCAPIOwnerName>("CCAPIOwnerName").required("ownername", &CCAPIOwnerName::ownername);
+
+} // namespace
 
 CCAPIOwnerName CCAPIOwnerName::decodeJSON(const JSONValue& json) {
-    return {required<std::string>(RecordCoding::object(json, "CCAPIOwnerName"), "ownername")};
+    return ownerNameFields.decode(json);
 }
 
 OrderedJSON CCAPIOwnerName::encodeJSON() const {
-    return CCAPIObjectWriter().put("ownername", ownername).take();
+    return ownerNameFields.encode(*this);
 }
 
 } // namespace korvane

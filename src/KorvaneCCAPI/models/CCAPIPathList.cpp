@@ -2,8 +2,6 @@
 
 namespace korvane {
 
-using RecordCoding::optional;
-
 CCAPIPathList CCAPIPathList::decodeJSON(const JSONValue& json) {
     const auto& members = RecordCoding::object(json, "CCAPIPathList");
     if (auto paths = RecordCoding::optional<std::vector<std::string>>(members, "path")) {

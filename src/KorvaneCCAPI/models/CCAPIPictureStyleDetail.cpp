@@ -1,5 +1,7 @@
 #include "KorvaneCCAPI/models/CCAPIPictureStyleDetail.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 namespace {
 
@@ -17,91 +19,112 @@ void putEitherForm(CCAPIObjectWriter& writer, std::string_view key, const std::o
     }
 }
 
+constexpr std::string_view numberKeys[] = {"sharpness_strength", "sharpness_fineness", "sharpness_threshold",
+                                           "contrast",           "saturation",         "colortone"};
+
+// The parameters and their ranges share their keys: six numbers (a value or a range), the base
+// style, and the filter and toning effects as a word (or a list of words) or, from older
+// cameras, a number under the same key. Every member is read leniently.
+template <class R, class Number, class Word> struct StyleMembers {
+    using NumberMember = std::optional<Number> R::*;
+    using WordMember = std::optional<Word> R::*;
+
+    std::string_view type;
+    NumberMember numbers[std::size(numberKeys)];
+    WordMember base;
+    WordMember filter;
+    WordMember toning;
+    NumberMember legacyFilter;
+    NumberMember legacyToning;
+
+    R decode(const JSONValue& json) const {
+        CCAPIAnyKeyView view(json, type);
+        R record;
+        for (std::size_t i = 0; i < std::size(numberKeys); ++i) {
+            record.*numbers[i] = view.lenient<Number>(numberKeys[i]);
+        }
+        record.*base = view.lenient<Word>("basepicturestyle");
+        record.*filter = view.lenient<Word>("filtereffect");
+        record.*toning = view.lenient<Word>("toningeffect");
+        if (!(record.*filter)) {
+            record.*legacyFilter = view.lenient<Number>("filtereffect");
+        }
+        if (!(record.*toning)) {
+            record.*legacyToning = view.lenient<Number>("toningeffect");
+        }
+        return record;
+    }
+
+    OrderedJSON encode(const R& record) const {
+        CCAPIObjectWriter writer;
+        for (std::size_t i = 0; i < std::size(numberKeys); ++i) {
+            writer.putIfPresent(numberKeys[i], record.*numbers[i]);
+        }
+        writer.putIfPresent("basepicturestyle", record.*base);
+        putEitherForm(writer, "filtereffect", record.*filter, record.*legacyFilter);
+        putEitherForm(writer, "toningeffect", record.*toning, record.*legacyToning);
+        return writer.take();
+    }
+};
+
+using Parameters = CCAPIPictureStyleParameters;
+constexpr StyleMembers<Parameters, Integer, std::string> parameterMembers{
+    "CCAPIPictureStyleParameters",
+    {&Parameters::sharpnessStrength, &Parameters::sharpnessFineness, &Parameters::sharpnessThreshold,
+     &Parameters::contrast, &Parameters::saturation, &Parameters::colorTone},
+    &Parameters::basePictureStyle,
+    &Parameters::filter,
+    &Parameters::toning,
+    &Parameters::legacyFilterEffect,
+    &Parameters::legacyToningEffect};
+
+using Ranges = CCAPIPictureStyleParameterRanges;
+constexpr StyleMembers<Ranges, CCAPIIntRange, Texts> rangeMembers{
+    "CCAPIPictureStyleParameterRanges",
+    {&Ranges::sharpnessStrength, &Ranges::sharpnessFineness, &Ranges::sharpnessThreshold, &Ranges::contrast,
+     &Ranges::saturation, &Ranges::colorTone},
+    &Ranges::basePictureStyleOptions,
+    &Ranges::filterOptions,
+    &Ranges::toningOptions,
+    &Ranges::legacyFilterEffect,
+    &Ranges::legacyToningEffect};
+
+constexpr auto pictureStyleDetailFields = CCAPIFieldTable<CCAPIPictureStyleDetail>("CCAPIPictureStyleDetail")
+                                              .required("value", &CCAPIPictureStyleDetail::value)
+                                              .optional("ability", &CCAPIPictureStyleDetail::ability);
+
+constexpr auto pictureStyleDefaultsFields =
+    CCAPIFieldTable<CCAPIPictureStyleDefaults>("CCAPIPictureStyleDefaults")
+        .optional("value", &CCAPIPictureStyleDefaults::value);
+
 } // namespace
 
 CCAPIPictureStyleParameters CCAPIPictureStyleParameters::decodeJSON(const JSONValue& json) {
-    CCAPIAnyKeyView view(json, "CCAPIPictureStyleParameters");
-    CCAPIPictureStyleParameters p;
-    p.sharpnessStrength = view.lenient<Integer>("sharpness_strength");
-    p.sharpnessFineness = view.lenient<Integer>("sharpness_fineness");
-    p.sharpnessThreshold = view.lenient<Integer>("sharpness_threshold");
-    p.contrast = view.lenient<Integer>("contrast");
-    p.saturation = view.lenient<Integer>("saturation");
-    p.colorTone = view.lenient<Integer>("colortone");
-    p.basePictureStyle = view.lenient<std::string>("basepicturestyle");
-    p.filter = view.lenient<std::string>("filtereffect");
-    p.toning = view.lenient<std::string>("toningeffect");
-    if (!p.filter) {
-        p.legacyFilterEffect = view.lenient<Integer>("filtereffect");
-    }
-    if (!p.toning) {
-        p.legacyToningEffect = view.lenient<Integer>("toningeffect");
-    }
-    return p;
+    return parameterMembers.decode(json);
 }
 
 OrderedJSON CCAPIPictureStyleParameters::encodeJSON() const {
-    CCAPIObjectWriter writer;
-    writer.putIfPresent("sharpness_strength", sharpnessStrength)
-        .putIfPresent("sharpness_fineness", sharpnessFineness)
-        .putIfPresent("sharpness_threshold", sharpnessThreshold)
-        .putIfPresent("contrast", contrast)
-        .putIfPresent("saturation", saturation)
-        .putIfPresent("colortone", colorTone)
-        .putIfPresent("basepicturestyle", basePictureStyle);
-    putEitherForm(writer, "filtereffect", filter, legacyFilterEffect);
-    putEitherForm(writer, "toningeffect", toning, legacyToningEffect);
-    return writer.take();
+    return parameterMembers.encode(*this);
 }
 
 CCAPIPictureStyleParameterRanges CCAPIPictureStyleParameterRanges::decodeJSON(const JSONValue& json) {
-    CCAPIAnyKeyView view(json, "CCAPIPictureStyleParameterRanges");
-    CCAPIPictureStyleParameterRanges r;
-    r.sharpnessStrength = view.lenient<CCAPIIntRange>("sharpness_strength");
-    r.sharpnessFineness = view.lenient<CCAPIIntRange>("sharpness_fineness");
-    r.sharpnessThreshold = view.lenient<CCAPIIntRange>("sharpness_threshold");
-    r.contrast = view.lenient<CCAPIIntRange>("contrast");
-    r.saturation = view.lenient<CCAPIIntRange>("saturation");
-    r.colorTone = view.lenient<CCAPIIntRange>("colortone");
-    r.basePictureStyleOptions = view.lenient<Texts>("basepicturestyle");
-    r.filterOptions = view.lenient<Texts>("filtereffect");
-    r.toningOptions = view.lenient<Texts>("toningeffect");
-    if (!r.filterOptions) {
-        r.legacyFilterEffect = view.lenient<CCAPIIntRange>("filtereffect");
-    }
-    if (!r.toningOptions) {
-        r.legacyToningEffect = view.lenient<CCAPIIntRange>("toningeffect");
-    }
-    return r;
+    return rangeMembers.decode(json);
 }
 
 OrderedJSON CCAPIPictureStyleParameterRanges::encodeJSON() const {
-    CCAPIObjectWriter writer;
-    writer.putIfPresent("sharpness_strength", sharpnessStrength)
-        .putIfPresent("sharpness_fineness", sharpnessFineness)
-        .putIfPresent("sharpness_threshold", sharpnessThreshold)
-        .putIfPresent("contrast", contrast)
-        .putIfPresent("saturation", saturation)
-        .putIfPresent("colortone", colorTone)
-        .putIfPresent("basepicturestyle", basePictureStyleOptions);
-    putEitherForm(writer, "filtereffect", filterOptions, legacyFilterEffect);
-    putEitherForm(writer, "toningeffect", toningOptions, legacyToningEffect);
-    return writer.take();
+    return rangeMembers.encode(*this);
 }
 
 CCAPIPictureStyleDetail CCAPIPictureStyleDetail::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIPictureStyleDetail");
-    return {RecordCoding::required<CCAPIPictureStyleParameters>(m, "value"),
-            RecordCoding::optional<CCAPIPictureStyleParameterRanges>(m, "ability")};
+    return pictureStyleDetailFields.decode(json);
 }
 
 OrderedJSON CCAPIPictureStyleDetail::encodeJSON() const {
-    return CCAPIObjectWriter().put("value", value).putIfPresent("ability", ability).take();
+    return pictureStyleDetailFields.encode(*this);
 }
 
 CCAPIPictureStyleDefaults CCAPIPictureStyleDefaults::decodeJSON(const JSONValue& json) {
-    return {RecordCoding::optional<CCAPIPictureStyleParameters>(
-        RecordCoding::object(json, "CCAPIPictureStyleDefaults"), "value")};
+    return pictureStyleDefaultsFields.decode(json);
 }
 
 } // namespace korvane

@@ -1,14 +1,19 @@
 #include "KorvaneCCAPI/models/CCAPIPowerZoomControl.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
-using Text = std::string;
-using Texts = std::vector<std::string>;
+namespace {
+
+constexpr auto powerZoomControlFields = CCAPIFieldTable<CCAPIPowerZoomControl>("CCAPIPowerZoomControl")
+                                            .optional("value", &CCAPIPowerZoomControl::value)
+                                            .optional("ability", &CCAPIPowerZoomControl::ability);
+
+} // namespace
 
 CCAPIPowerZoomControl CCAPIPowerZoomControl::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIPowerZoomControl");
-    return {optional<Text>(m, "value"), optional<Texts>(m, "ability")};
+    return powerZoomControlFields.decode(json);
 }
 
 } // namespace korvane

@@ -1,18 +1,23 @@
 #include "KorvaneCCAPI/models/CCAPIPowerZoomSetting.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
-using Text = std::string;
-using Integer = std::int64_t;
+namespace {
+
+constexpr auto powerZoomSettingFields = CCAPIFieldTable<CCAPIPowerZoomSetting>("CCAPIPowerZoomSetting")
+                                            .optional("speed", &CCAPIPowerZoomSetting::speed)
+                                            .optional("level", &CCAPIPowerZoomSetting::level);
+
+} // namespace
 
 CCAPIPowerZoomSetting CCAPIPowerZoomSetting::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIPowerZoomSetting");
-    return {optional<Text>(m, "speed"), optional<Integer>(m, "level")};
+    return powerZoomSettingFields.decode(json);
 }
 
 OrderedJSON CCAPIPowerZoomSetting::encodeJSON() const {
-    return CCAPIObjectWriter().putIfPresent("speed", speed).putIfPresent("level", level).take();
+    return powerZoomSettingFields.encode(*this);
 }
 
 } // namespace korvane

@@ -1,17 +1,24 @@
 #include "KorvaneCCAPI/models/CCAPIPowerZoomSettingAbility.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
-using Texts = std::vector<std::string>;
+namespace {
+
+constexpr auto powerZoomSettingAbilityFields =
+    CCAPIFieldTable<CCAPIPowerZoomSettingAbility>("CCAPIPowerZoomSettingAbility")
+        .optional("speed", &CCAPIPowerZoomSettingAbility::speed)
+        .optional("level", &CCAPIPowerZoomSettingAbility::level);
+
+} // namespace
 
 CCAPIPowerZoomSettingAbility CCAPIPowerZoomSettingAbility::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIPowerZoomSettingAbility");
-    return {optional<Texts>(m, "speed"), optional<CCAPIRangeAbility>(m, "level")};
+    return powerZoomSettingAbilityFields.decode(json);
 }
 
 OrderedJSON CCAPIPowerZoomSettingAbility::encodeJSON() const {
-    return CCAPIObjectWriter().putIfPresent("speed", speed).putIfPresent("level", level).take();
+    return powerZoomSettingAbilityFields.encode(*this);
 }
 
 } // namespace korvane

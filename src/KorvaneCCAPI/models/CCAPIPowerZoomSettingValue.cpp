@@ -1,17 +1,24 @@
 #include "KorvaneCCAPI/models/CCAPIPowerZoomSettingValue.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
+namespace {
+
+constexpr auto powerZoomSettingValueFields =
+    CCAPIFieldTable<CCAPIPowerZoomSettingValue>("CCAPIPowerZoomSettingValue")
+        .optional("value", &CCAPIPowerZoomSettingValue::value)
+        .optional("ability", &CCAPIPowerZoomSettingValue::ability);
+
+} // namespace
 
 CCAPIPowerZoomSettingValue CCAPIPowerZoomSettingValue::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIPowerZoomSettingValue");
-    return {optional<CCAPIPowerZoomSetting>(m, "value"),
-            optional<CCAPIPowerZoomSettingAbility>(m, "ability")};
+    return powerZoomSettingValueFields.decode(json);
 }
 
 OrderedJSON CCAPIPowerZoomSettingValue::encodeJSON() const {
-    return CCAPIObjectWriter().putIfPresent("value", value).putIfPresent("ability", ability).take();
+    return powerZoomSettingValueFields.encode(*this);
 }
 
 } // namespace korvane

@@ -1,29 +1,30 @@
 #include "KorvaneCCAPI/models/CCAPIPowerZoomStatus.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::required;
-using Text = std::string;
+namespace {
+
+constexpr auto powerZoomStatusFields = CCAPIFieldTable<CCAPIPowerZoomStatus>("CCAPIPowerZoomStatus")
+                                           .required("status", &CCAPIPowerZoomStatus::status)
+                                           .required("sw", &CCAPIPowerZoomStatus::sw)
+                                           .required("moving", &CCAPIPowerZoomStatus::moving)
+                                           .required("location", &CCAPIPowerZoomStatus::location)
+                                           .required("equip", &CCAPIPowerZoomStatus::equip)
+                                           .required("battery", &CCAPIPowerZoomStatus::battery)
+                                           .required("lock", &CCAPIPowerZoomStatus::lock)
+                                           .required("limit", &CCAPIPowerZoomStatus::limit)
+                                           .required("temperature", &CCAPIPowerZoomStatus::temperature);
+
+} // namespace
 
 CCAPIPowerZoomStatus CCAPIPowerZoomStatus::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIPowerZoomStatus");
-    return {required<bool>(m, "status"),   required<Text>(m, "sw"),    required<bool>(m, "moving"),
-            required<Text>(m, "location"), required<bool>(m, "equip"), required<bool>(m, "battery"),
-            required<bool>(m, "lock"),     required<bool>(m, "limit"), required<Text>(m, "temperature")};
+    return powerZoomStatusFields.decode(json);
 }
 
 OrderedJSON CCAPIPowerZoomStatus::encodeJSON() const {
-    return CCAPIObjectWriter()
-        .put("status", status)
-        .put("sw", sw)
-        .put("moving", moving)
-        .put("location", location)
-        .put("equip", equip)
-        .put("battery", battery)
-        .put("lock", lock)
-        .put("limit", limit)
-        .put("temperature", temperature)
-        .take();
+    return powerZoomStatusFields.encode(*this);
 }
 
 } // namespace korvane

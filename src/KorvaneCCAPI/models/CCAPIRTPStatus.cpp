@@ -1,13 +1,19 @@
 #include "KorvaneCCAPI/models/CCAPIRTPStatus.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
-using Text = std::string;
+namespace {
+
+constexpr auto rtpStatusFields = CCAPIFieldTable<CCAPIRTPStatus>("CCAPIRTPStatus")
+                                     .optional("status", &CCAPIRTPStatus::status)
+                                     .optional("ipaddress", &CCAPIRTPStatus::ipaddress);
+
+} // namespace
 
 CCAPIRTPStatus CCAPIRTPStatus::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIRTPStatus");
-    return {optional<Text>(m, "status"), optional<Text>(m, "ipaddress")};
+    return rtpStatusFields.decode(json);
 }
 
 } // namespace korvane

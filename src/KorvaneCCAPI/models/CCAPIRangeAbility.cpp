@@ -1,21 +1,24 @@
 #include "KorvaneCCAPI/models/CCAPIRangeAbility.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
-using Integer = std::int64_t;
+namespace {
+
+constexpr auto rangeAbilityFields = CCAPIFieldTable<CCAPIRangeAbility>("CCAPIRangeAbility")
+                                        .optional("min", &CCAPIRangeAbility::min)
+                                        .optional("max", &CCAPIRangeAbility::max)
+                                        .optional("step", &CCAPIRangeAbility::step);
+
+} // namespace
 
 CCAPIRangeAbility CCAPIRangeAbility::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIRangeAbility");
-    return {optional<Integer>(m, "min"), optional<Integer>(m, "max"), optional<Integer>(m, "step")};
+    return rangeAbilityFields.decode(json);
 }
 
 OrderedJSON CCAPIRangeAbility::encodeJSON() const {
-    return CCAPIObjectWriter()
-        .putIfPresent("min", min)
-        .putIfPresent("max", max)
-        .putIfPresent("step", step)
-        .take();
+    return rangeAbilityFields.encode(*this);
 }
 
 } // namespace korvane

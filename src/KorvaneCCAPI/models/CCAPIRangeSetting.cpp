@@ -1,17 +1,23 @@
 #include "KorvaneCCAPI/models/CCAPIRangeSetting.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
-using Integer = std::int64_t;
+namespace {
+
+constexpr auto rangeSettingFields = CCAPIFieldTable<CCAPIRangeSetting>("CCAPIRangeSetting")
+                                        .optional("value", &CCAPIRangeSetting::value)
+                                        .optional("ability", &CCAPIRangeSetting::ability);
+
+} // namespace
 
 CCAPIRangeSetting CCAPIRangeSetting::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIRangeSetting");
-    return {optional<Integer>(m, "value"), optional<CCAPIRangeAbility>(m, "ability")};
+    return rangeSettingFields.decode(json);
 }
 
 OrderedJSON CCAPIRangeSetting::encodeJSON() const {
-    return CCAPIObjectWriter().putIfPresent("value", value).putIfPresent("ability", ability).take();
+    return rangeSettingFields.encode(*this);
 }
 
 } // namespace korvane

@@ -1,13 +1,19 @@
 #include "KorvaneCCAPI/models/CCAPIRecordable.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
-using Integer = std::int64_t;
+namespace {
+
+constexpr auto recordableFields = CCAPIFieldTable<CCAPIRecordable>("CCAPIRecordable")
+                                      .optional("recordableshots", &CCAPIRecordable::stillImage)
+                                      .optional("remainingtime", &CCAPIRecordable::movieDuration);
+
+} // namespace
 
 CCAPIRecordable CCAPIRecordable::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIRecordable");
-    return {optional<Integer>(m, "recordableshots"), optional<Integer>(m, "remainingtime")};
+    return recordableFields.decode(json);
 }
 
 } // namespace korvane

@@ -1,24 +1,27 @@
 #include "KorvaneCCAPI/models/CCAPIRootEndpoint.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
+namespace {
+
+constexpr auto rootEndpointFields = CCAPIFieldTable<CCAPIRootEndpoint>("CCAPIRootEndpoint")
+                                        .optional("path", &CCAPIRootEndpoint::path)
+                                        .optional("url", &CCAPIRootEndpoint::url)
+                                        .optional("get", &CCAPIRootEndpoint::get)
+                                        .optional("post", &CCAPIRootEndpoint::post)
+                                        .optional("put", &CCAPIRootEndpoint::put)
+                                        .optional("delete", &CCAPIRootEndpoint::delete_);
+
+} // namespace
 
 CCAPIRootEndpoint CCAPIRootEndpoint::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIRootEndpoint");
-    return {optional<std::string>(m, "path"), optional<std::string>(m, "url"), optional<bool>(m, "get"),
-            optional<bool>(m, "post"),        optional<bool>(m, "put"),        optional<bool>(m, "delete")};
+    return rootEndpointFields.decode(json);
 }
 
 OrderedJSON CCAPIRootEndpoint::encodeJSON() const {
-    return CCAPIObjectWriter()
-        .putIfPresent("path", path)
-        .putIfPresent("url", url)
-        .putIfPresent("get", get)
-        .putIfPresent("post", post)
-        .putIfPresent("put", put)
-        .putIfPresent("delete", delete_)
-        .take();
+    return rootEndpointFields.encode(*this);
 }
 
 std::optional<std::string> CCAPIRootEndpoint::pathOrURL() const {

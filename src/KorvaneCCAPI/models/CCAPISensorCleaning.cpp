@@ -1,15 +1,22 @@
 #include "KorvaneCCAPI/models/CCAPISensorCleaning.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::required;
+namespace {
+
+constexpr auto sensorCleaningFields = CCAPIFieldTable<CCAPISensorCleaning>("CCAPISensorCleaning")
+                                          .required("autopoweroff", &CCAPISensorCleaning::autopoweroff);
+
+} // namespace
 
 CCAPISensorCleaning CCAPISensorCleaning::decodeJSON(const JSONValue& json) {
-    return {required<bool>(RecordCoding::object(json, "CCAPISensorCleaning"), "autopoweroff")};
+    return sensorCleaningFields.decode(json);
 }
 
 OrderedJSON CCAPISensorCleaning::encodeJSON() const {
-    return CCAPIObjectWriter().put("autopoweroff", autopoweroff).take();
+    return sensorCleaningFields.encode(*this);
 }
 
 } // namespace korvane

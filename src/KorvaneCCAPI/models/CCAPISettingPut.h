@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorvaneCCAPI/models/CCAPICoding.h"
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
 
 namespace korvane {
 
@@ -11,11 +11,16 @@ template <class Value> struct CCAPISettingPut {
     static CCAPISettingPut decodeJSON(const JSONValue& json)
         requires requires(const JSONValue& v) { JSONCoder<Value>::decode(v); }
     {
-        return {RecordCoding::required<Value>(RecordCoding::object(json, "CCAPISettingPut"), "value")};
+        return fields().decode(json);
     }
-    OrderedJSON encodeJSON() const { return CCAPIObjectWriter().put("value", value).take(); }
+    OrderedJSON encodeJSON() const { return fields().encode(*this); }
 
     bool operator==(const CCAPISettingPut&) const = default;
+
+private:
+    static constexpr auto fields() {
+        return CCAPIFieldTable<CCAPISettingPut>("CCAPISettingPut").required("value", &CCAPISettingPut::value);
+    }
 };
 
 } // namespace korvane

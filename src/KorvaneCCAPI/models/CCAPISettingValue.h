@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KorvaneCCAPI/models/CCAPICoding.h"
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
 
 #include <optional>
 #include <string>
@@ -16,16 +16,17 @@ template <class Value> struct CCAPISettingValue {
     Value value;
     std::optional<std::vector<Value>> ability;
 
-    static CCAPISettingValue decodeJSON(const JSONValue& json) {
-        const auto& members = RecordCoding::object(json, "CCAPISettingValue");
-        return {RecordCoding::required<Value>(members, "value"),
-                RecordCoding::optional<std::vector<Value>>(members, "ability")};
-    }
-    OrderedJSON encodeJSON() const {
-        return CCAPIObjectWriter().put("value", value).putIfPresent("ability", ability).take();
-    }
+    static CCAPISettingValue decodeJSON(const JSONValue& json) { return fields().decode(json); }
+    OrderedJSON encodeJSON() const { return fields().encode(*this); }
 
     bool operator==(const CCAPISettingValue&) const = default;
+
+private:
+    static constexpr auto fields() {
+        return CCAPIFieldTable<CCAPISettingValue>("CCAPISettingValue")
+            .required("value", &CCAPISettingValue::value)
+            .optional("ability", &CCAPISettingValue::ability);
+    }
 };
 
 } // namespace korvane

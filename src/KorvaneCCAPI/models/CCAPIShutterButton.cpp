@@ -1,9 +1,18 @@
 #include "KorvaneCCAPI/models/CCAPIShutterButton.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
+namespace {
+
+constexpr auto shutterButtonFields =
+    CCAPIFieldTable<CCAPIShutterButton>("CCAPIShutterButton").required("af", &CCAPIShutterButton::af);
+
+} // namespace
+
 OrderedJSON CCAPIShutterButton::encodeJSON() const {
-    return CCAPIObjectWriter().put("af", af).take();
+    return shutterButtonFields.encode(*this);
 }
 
 } // namespace korvane

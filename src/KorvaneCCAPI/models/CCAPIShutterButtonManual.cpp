@@ -1,9 +1,20 @@
 #include "KorvaneCCAPI/models/CCAPIShutterButtonManual.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
+namespace {
+
+constexpr auto shutterButtonManualFields =
+    CCAPIFieldTable<CCAPIShutterButtonManual>("CCAPIShutterButtonManual")
+        .required("action", &CCAPIShutterButtonManual::action)
+        .required("af", &CCAPIShutterButtonManual::af);
+
+} // namespace
+
 OrderedJSON CCAPIShutterButtonManual::encodeJSON() const {
-    return CCAPIObjectWriter().put("action", action).put("af", af).take();
+    return shutterButtonManualFields.encode(*this);
 }
 
 } // namespace korvane

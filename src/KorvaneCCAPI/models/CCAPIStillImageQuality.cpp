@@ -1,21 +1,24 @@
 #include "KorvaneCCAPI/models/CCAPIStillImageQuality.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
-using Text = std::string;
+namespace {
+
+constexpr auto stillImageQualityFields = CCAPIFieldTable<CCAPIStillImageQuality>("CCAPIStillImageQuality")
+                                             .optional("raw", &CCAPIStillImageQuality::raw)
+                                             .optional("jpeg", &CCAPIStillImageQuality::jpeg)
+                                             .optional("heif", &CCAPIStillImageQuality::heif);
+
+} // namespace
 
 CCAPIStillImageQuality CCAPIStillImageQuality::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIStillImageQuality");
-    return {optional<Text>(m, "raw"), optional<Text>(m, "jpeg"), optional<Text>(m, "heif")};
+    return stillImageQualityFields.decode(json);
 }
 
 OrderedJSON CCAPIStillImageQuality::encodeJSON() const {
-    return CCAPIObjectWriter()
-        .putIfPresent("raw", raw)
-        .putIfPresent("jpeg", jpeg)
-        .putIfPresent("heif", heif)
-        .take();
+    return stillImageQualityFields.encode(*this);
 }
 
 } // namespace korvane

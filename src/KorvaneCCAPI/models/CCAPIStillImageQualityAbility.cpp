@@ -1,21 +1,25 @@
 #include "KorvaneCCAPI/models/CCAPIStillImageQualityAbility.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
-using Texts = std::vector<std::string>;
+namespace {
+
+constexpr auto stillImageQualityAbilityFields =
+    CCAPIFieldTable<CCAPIStillImageQualityAbility>("CCAPIStillImageQualityAbility")
+        .optional("raw", &CCAPIStillImageQualityAbility::raw)
+        .optional("jpeg", &CCAPIStillImageQualityAbility::jpeg)
+        .optional("heif", &CCAPIStillImageQualityAbility::heif);
+
+} // namespace
 
 CCAPIStillImageQualityAbility CCAPIStillImageQualityAbility::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIStillImageQualityAbility");
-    return {optional<Texts>(m, "raw"), optional<Texts>(m, "jpeg"), optional<Texts>(m, "heif")};
+    return stillImageQualityAbilityFields.decode(json);
 }
 
 OrderedJSON CCAPIStillImageQualityAbility::encodeJSON() const {
-    return CCAPIObjectWriter()
-        .putIfPresent("raw", raw)
-        .putIfPresent("jpeg", jpeg)
-        .putIfPresent("heif", heif)
-        .take();
+    return stillImageQualityAbilityFields.encode(*this);
 }
 
 } // namespace korvane

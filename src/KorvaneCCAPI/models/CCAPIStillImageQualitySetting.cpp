@@ -1,17 +1,24 @@
 #include "KorvaneCCAPI/models/CCAPIStillImageQualitySetting.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
+namespace {
+
+constexpr auto stillImageQualitySettingFields =
+    CCAPIFieldTable<CCAPIStillImageQualitySetting>("CCAPIStillImageQualitySetting")
+        .optional("value", &CCAPIStillImageQualitySetting::value)
+        .optional("ability", &CCAPIStillImageQualitySetting::ability);
+
+} // namespace
 
 CCAPIStillImageQualitySetting CCAPIStillImageQualitySetting::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIStillImageQualitySetting");
-    return {optional<CCAPIStillImageQuality>(m, "value"),
-            optional<CCAPIStillImageQualityAbility>(m, "ability")};
+    return stillImageQualitySettingFields.decode(json);
 }
 
 OrderedJSON CCAPIStillImageQualitySetting::encodeJSON() const {
-    return CCAPIObjectWriter().putIfPresent("value", value).putIfPresent("ability", ability).take();
+    return stillImageQualitySettingFields.encode(*this);
 }
 
 } // namespace korvane

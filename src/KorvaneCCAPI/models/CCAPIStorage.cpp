@@ -1,31 +1,28 @@
 #include "KorvaneCCAPI/models/CCAPIStorage.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
-using RecordCoding::required;
+namespace {
+
+constexpr auto storageFields = CCAPIFieldTable<CCAPIStorage>("CCAPIStorage")
+                                   .required("name", &CCAPIStorage::name)
+                                   .optional("path", &CCAPIStorage::path)
+                                   .optional("url", &CCAPIStorage::url)
+                                   .optional("accesscapability", &CCAPIStorage::accessCapability)
+                                   .optional("maxsize", &CCAPIStorage::maxSize)
+                                   .optional("spacesize", &CCAPIStorage::spaceSize)
+                                   .optional("contentsnumber", &CCAPIStorage::contentsNumber);
+
+} // namespace
 
 CCAPIStorage CCAPIStorage::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIStorage");
-    return {required<std::string>(m, "name"),
-            optional<std::string>(m, "path"),
-            optional<std::string>(m, "url"),
-            optional<std::string>(m, "accesscapability"),
-            optional<std::int64_t>(m, "maxsize"),
-            optional<std::int64_t>(m, "spacesize"),
-            optional<std::int64_t>(m, "contentsnumber")};
+    return storageFields.decode(json);
 }
 
 OrderedJSON CCAPIStorage::encodeJSON() const {
-    return CCAPIObjectWriter()
-        .put("name", name)
-        .putIfPresent("path", path)
-        .putIfPresent("url", url)
-        .putIfPresent("accesscapability", accessCapability)
-        .putIfPresent("maxsize", maxSize)
-        .putIfPresent("spacesize", spaceSize)
-        .putIfPresent("contentsnumber", contentsNumber)
-        .take();
+    return storageFields.encode(*this);
 }
 
 std::optional<std::string> CCAPIStorage::pathOrURL() const {

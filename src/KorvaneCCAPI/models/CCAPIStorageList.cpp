@@ -1,16 +1,22 @@
 #include "KorvaneCCAPI/models/CCAPIStorageList.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::required;
+namespace {
+
+constexpr auto storageListFields = CCAPIFieldTable<CCAPIStorageList>("CCAPIStorageList")
+                                       .required("storagelist", &CCAPIStorageList::storageList);
+
+} // namespace
 
 CCAPIStorageList CCAPIStorageList::decodeJSON(const JSONValue& json) {
-    return {
-        required<std::vector<CCAPIStorage>>(RecordCoding::object(json, "CCAPIStorageList"), "storagelist")};
+    return storageListFields.decode(json);
 }
 
 OrderedJSON CCAPIStorageList::encodeJSON() const {
-    return CCAPIObjectWriter().put("storagelist", storageList).take();
+    return storageListFields.encode(*this);
 }
 
 } // namespace korvane

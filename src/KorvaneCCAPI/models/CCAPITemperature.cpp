@@ -1,16 +1,22 @@
 #include "KorvaneCCAPI/models/CCAPITemperature.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::required;
-using Text = std::string;
+namespace {
+
+constexpr auto temperatureFields =
+    CCAPIFieldTable<CCAPITemperature>("CCAPITemperature").required("status", &CCAPITemperature::status);
+
+} // namespace
 
 CCAPITemperature CCAPITemperature::decodeJSON(const JSONValue& json) {
-    return {required<Text>(RecordCoding::object(json, "CCAPITemperature"), "status")};
+    return temperatureFields.decode(json);
 }
 
 OrderedJSON CCAPITemperature::encodeJSON() const {
-    return CCAPIObjectWriter().put("status", status).take();
+    return temperatureFields.encode(*this);
 }
 
 } // namespace korvane

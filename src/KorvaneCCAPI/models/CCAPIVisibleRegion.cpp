@@ -1,14 +1,21 @@
 #include "KorvaneCCAPI/models/CCAPIVisibleRegion.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
-using Integer = std::int64_t;
+namespace {
+
+constexpr auto visibleRegionFields = CCAPIFieldTable<CCAPIVisibleRegion>("CCAPIVisibleRegion")
+                                         .optional("x", &CCAPIVisibleRegion::x)
+                                         .optional("y", &CCAPIVisibleRegion::y)
+                                         .optional("width", &CCAPIVisibleRegion::width)
+                                         .optional("height", &CCAPIVisibleRegion::height);
+
+} // namespace
 
 CCAPIVisibleRegion CCAPIVisibleRegion::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIVisibleRegion");
-    return {optional<Integer>(m, "x"), optional<Integer>(m, "y"), optional<Integer>(m, "width"),
-            optional<Integer>(m, "height")};
+    return visibleRegionFields.decode(json);
 }
 
 } // namespace korvane

@@ -1,17 +1,23 @@
 #include "KorvaneCCAPI/models/CCAPIWhiteBalanceShift.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
-using Integer = std::int64_t;
+namespace {
+
+constexpr auto whiteBalanceShiftFields = CCAPIFieldTable<CCAPIWhiteBalanceShift>("CCAPIWhiteBalanceShift")
+                                             .optional("ba", &CCAPIWhiteBalanceShift::ba)
+                                             .optional("mg", &CCAPIWhiteBalanceShift::mg);
+
+} // namespace
 
 CCAPIWhiteBalanceShift CCAPIWhiteBalanceShift::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIWhiteBalanceShift");
-    return {optional<Integer>(m, "ba"), optional<Integer>(m, "mg")};
+    return whiteBalanceShiftFields.decode(json);
 }
 
 OrderedJSON CCAPIWhiteBalanceShift::encodeJSON() const {
-    return CCAPIObjectWriter().putIfPresent("ba", ba).putIfPresent("mg", mg).take();
+    return whiteBalanceShiftFields.encode(*this);
 }
 
 } // namespace korvane

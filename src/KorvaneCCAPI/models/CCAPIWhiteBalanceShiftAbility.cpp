@@ -1,16 +1,24 @@
 #include "KorvaneCCAPI/models/CCAPIWhiteBalanceShiftAbility.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
+namespace {
+
+constexpr auto whiteBalanceShiftAbilityFields =
+    CCAPIFieldTable<CCAPIWhiteBalanceShiftAbility>("CCAPIWhiteBalanceShiftAbility")
+        .optional("ba", &CCAPIWhiteBalanceShiftAbility::ba)
+        .optional("mg", &CCAPIWhiteBalanceShiftAbility::mg);
+
+} // namespace
 
 CCAPIWhiteBalanceShiftAbility CCAPIWhiteBalanceShiftAbility::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIWhiteBalanceShiftAbility");
-    return {optional<CCAPIRangeAbility>(m, "ba"), optional<CCAPIRangeAbility>(m, "mg")};
+    return whiteBalanceShiftAbilityFields.decode(json);
 }
 
 OrderedJSON CCAPIWhiteBalanceShiftAbility::encodeJSON() const {
-    return CCAPIObjectWriter().putIfPresent("ba", ba).putIfPresent("mg", mg).take();
+    return whiteBalanceShiftAbilityFields.encode(*this);
 }
 
 } // namespace korvane

@@ -1,17 +1,24 @@
 #include "KorvaneCCAPI/models/CCAPIWhiteBalanceShiftSetting.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
+namespace {
+
+constexpr auto whiteBalanceShiftSettingFields =
+    CCAPIFieldTable<CCAPIWhiteBalanceShiftSetting>("CCAPIWhiteBalanceShiftSetting")
+        .optional("value", &CCAPIWhiteBalanceShiftSetting::value)
+        .optional("ability", &CCAPIWhiteBalanceShiftSetting::ability);
+
+} // namespace
 
 CCAPIWhiteBalanceShiftSetting CCAPIWhiteBalanceShiftSetting::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIWhiteBalanceShiftSetting");
-    return {optional<CCAPIWhiteBalanceShift>(m, "value"),
-            optional<CCAPIWhiteBalanceShiftAbility>(m, "ability")};
+    return whiteBalanceShiftSettingFields.decode(json);
 }
 
 OrderedJSON CCAPIWhiteBalanceShiftSetting::encodeJSON() const {
-    return CCAPIObjectWriter().putIfPresent("value", value).putIfPresent("ability", ability).take();
+    return whiteBalanceShiftSettingFields.encode(*this);
 }
 
 } // namespace korvane

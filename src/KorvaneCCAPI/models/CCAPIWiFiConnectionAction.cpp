@@ -1,15 +1,23 @@
 #include "KorvaneCCAPI/models/CCAPIWiFiConnectionAction.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::required;
+namespace {
+
+constexpr auto wiFiConnectionActionFields =
+    CCAPIFieldTable<CCAPIWiFiConnectionAction>("CCAPIWiFiConnectionAction")
+        .required("action", &CCAPIWiFiConnectionAction::action);
+
+} // namespace
 
 CCAPIWiFiConnectionAction CCAPIWiFiConnectionAction::decodeJSON(const JSONValue& json) {
-    return {required<std::string>(RecordCoding::object(json, "CCAPIWiFiConnectionAction"), "action")};
+    return wiFiConnectionActionFields.decode(json);
 }
 
 OrderedJSON CCAPIWiFiConnectionAction::encodeJSON() const {
-    return CCAPIObjectWriter().put("action", action).take();
+    return wiFiConnectionActionFields.encode(*this);
 }
 
 } // namespace korvane

@@ -1,22 +1,24 @@
 #include "KorvaneCCAPI/models/CCAPIWiFiSettingList.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
+namespace {
+
+constexpr auto wiFiSettingListFields = CCAPIFieldTable<CCAPIWiFiSettingList>("CCAPIWiFiSettingList")
+                                           .optional("wifisetting_set1", &CCAPIWiFiSettingList::set1)
+                                           .optional("wifisetting_set2", &CCAPIWiFiSettingList::set2)
+                                           .optional("wifisetting_set3", &CCAPIWiFiSettingList::set3);
+
+} // namespace
 
 CCAPIWiFiSettingList CCAPIWiFiSettingList::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIWiFiSettingList");
-    return {optional<CCAPIWiFiSetting>(m, "wifisetting_set1"),
-            optional<CCAPIWiFiSetting>(m, "wifisetting_set2"),
-            optional<CCAPIWiFiSetting>(m, "wifisetting_set3")};
+    return wiFiSettingListFields.decode(json);
 }
 
 OrderedJSON CCAPIWiFiSettingList::encodeJSON() const {
-    return CCAPIObjectWriter()
-        .putIfPresent("wifisetting_set1", set1)
-        .putIfPresent("wifisetting_set2", set2)
-        .putIfPresent("wifisetting_set3", set3)
-        .take();
+    return wiFiSettingListFields.encode(*this);
 }
 
 } // namespace korvane

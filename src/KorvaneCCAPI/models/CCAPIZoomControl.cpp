@@ -1,13 +1,19 @@
 #include "KorvaneCCAPI/models/CCAPIZoomControl.h"
 
+#include "KorvaneCCAPI/models/CCAPIFieldTable.h"
+
 namespace korvane {
 
-using RecordCoding::optional;
-using Integer = std::int64_t;
+namespace {
+
+constexpr auto zoomControlFields = CCAPIFieldTable<CCAPIZoomControl>("CCAPIZoomControl")
+                                       .optional("value", &CCAPIZoomControl::value)
+                                       .optional("ability", &CCAPIZoomControl::ability);
+
+} // namespace
 
 CCAPIZoomControl CCAPIZoomControl::decodeJSON(const JSONValue& json) {
-    const auto& m = RecordCoding::object(json, "CCAPIZoomControl");
-    return {optional<Integer>(m, "value"), optional<CCAPIRangeAbility>(m, "ability")};
+    return zoomControlFields.decode(json);
 }
 
 } // namespace korvane

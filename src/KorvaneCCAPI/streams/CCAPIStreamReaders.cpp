@@ -49,6 +49,7 @@ Async<void> readStream(std::shared_ptr<CCAPIClient> client, StreamRequest reques
         // Leaving the scope lets go of the answer: a body not read to its end is abandoned and
         // its connection closed.
     } catch (...) {
+        // Every failure, cancellation included, ends the stream for its consumer, who rethrows it.
         channel.send(Item(std::current_exception()));
     }
     channel.finish();

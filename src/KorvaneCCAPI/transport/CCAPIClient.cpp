@@ -91,6 +91,9 @@ bool isTooLarge(const URLError& error) {
                        ? CCAPILogText::streamingFailed(method, url, "URLError", code, error->what())
                        : CCAPILogText::sendFailed(method, url, "URLError", code, error->what());
         });
+        // Written like the transport's own cancelled code, but the work was cancelled, not
+        // the camera lost: the cancellation goes on as it came.
+        std::rethrow_exception(failure);
     } else if (const auto* error = findError<std::exception>(failure)) {
         CCAPILog::error(Category::transport, [&] {
             return word == "bytes" ? CCAPILogText::streamingFailed(method, url, "error", 0, error->what())
@@ -101,6 +104,27 @@ bool isTooLarge(const URLError& error) {
         throw CCAPIError::answerTooLarge();
     }
     throw CCAPIError::notReachable();
+}
+
+// Sends until the camera answers: again, signed anew, only after a send cut before its answer
+// (a kept connection the camera had closed), at most maximumSends times. Any other failure, or
+// the last, is reported by failTransport.
+template <class Send>
+auto sendUntilAnswered(Send send, std::string_view word, std::string_view method, const std::string& url)
+    -> decltype(send()) {
+    for (int sends = 1;; ++sends) {
+        std::exception_ptr failure;
+        try {
+            co_return co_await send();
+        } catch (...) {
+            // Kept, not handled here (a handler cannot wait for the resend); failTransport passes
+            // cancellation on as it came.
+            failure = std::current_exception();
+        }
+        if (sends >= maximumSends || !cutBeforeAnswer(failure)) {
+            failTransport(failure, word, method, url);
+        }
+    }
 }
 
 void logAnswer(const HTTPResponseHead& head, std::string_view method, std::string_view url,
@@ -243,28 +267,17 @@ Async<CCAPIAnswer> CCAPIClient::perform(HTTPRequest request, CCAPIHTTPMethod met
 Async<CCAPIAnswer> CCAPIClient::performOnStrand(HTTPRequest request, CCAPIHTTPMethod method) {
     const std::string_view methodName = rawValue(method);
     const std::string url = request.url;
-    std::exception_ptr failure;
-    CCAPIAnswer answer;
-    for (int sends = 1;; ++sends) {
-        HTTPRequest send = request;
-        sign(send, method);
-        CCAPILog::debug(Category::transport, [&] {
-            return CCAPILogText::requestSent(methodName, url, send.headers.contains("Authorization"));
-        });
-        failure = nullptr;
-        try {
+    CCAPIAnswer answer = co_await sendUntilAnswered(
+        [&]() -> Async<CCAPIAnswer> {
+            HTTPRequest send = request;
+            sign(send, method);
+            CCAPILog::debug(Category::transport, [&] {
+                return CCAPILogText::requestSent(methodName, url, send.headers.contains("Authorization"));
+            });
             HTTPData data = co_await http_.data(std::move(send));
-            answer = CCAPIAnswer{std::move(data.head), std::move(data.body)};
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!failure || sends >= maximumSends || !cutBeforeAnswer(failure)) {
-            break;
-        }
-    }
-    if (failure) {
-        failTransport(failure, "send", methodName, url);
-    }
+            co_return CCAPIAnswer{std::move(data.head), std::move(data.body)};
+        },
+        "send", methodName, url);
     logAnswer(answer.head, methodName, url, &answer.body);
     co_return answer;
 }
@@ -393,28 +406,17 @@ CCAPIClient::performStreamingOnStrand(CCAPIHTTPMethod method, std::string path,
 Async<CCAPIStreamedAnswer> CCAPIClient::streamOnStrand(Built built) {
     const std::string_view methodName = rawValue(built.method);
     const std::string url = built.request.url;
-    std::exception_ptr failure;
-    std::unique_ptr<HTTPResponse> response;
-    for (int sends = 1;; ++sends) {
-        HTTPRequest send = built.request;
-        sign(send, built.method);
-        CCAPILog::debug(Category::transport, [&] {
-            return CCAPILogText::streamingRequestSent(methodName, url,
-                                                      send.headers.contains("Authorization"));
-        });
-        failure = nullptr;
-        try {
-            response = std::make_unique<HTTPResponse>(co_await http_.send(std::move(send)));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!failure || sends >= maximumSends || !cutBeforeAnswer(failure)) {
-            break;
-        }
-    }
-    if (failure) {
-        failTransport(failure, "bytes", methodName, url);
-    }
+    std::unique_ptr<HTTPResponse> response = co_await sendUntilAnswered(
+        [&]() -> Async<std::unique_ptr<HTTPResponse>> {
+            HTTPRequest send = built.request;
+            sign(send, built.method);
+            CCAPILog::debug(Category::transport, [&] {
+                return CCAPILogText::streamingRequestSent(methodName, url,
+                                                          send.headers.contains("Authorization"));
+            });
+            co_return std::make_unique<HTTPResponse>(co_await http_.send(std::move(send)));
+        },
+        "bytes", methodName, url);
     logAnswer(response->head(), methodName, url, nullptr);
     HTTPResponseHead head = response->head();
     co_return CCAPIStreamedAnswer{std::move(head), std::move(response)};
@@ -435,7 +437,12 @@ Async<std::string> CCAPIClient::errorBody(CCAPIStreamedAnswer& answer) {
             read.append(*chunk, 0, std::min(chunk->size(), errorBodyLimit - read.size()));
         }
     } catch (...) {
+        // What was read before a failure still says why the camera refused; a cancelled read
+        // ends the caller's work instead.
         failure = std::current_exception();
+    }
+    if (failure && isCancellation(failure)) {
+        std::rethrow_exception(failure);
     }
     if (failure) {
         CCAPILog::debug(Category::transport, [&] {
@@ -491,6 +498,7 @@ Async<void> CCAPIClient::download(std::string path, std::vector<CCAPIQueryItem> 
         }
         writeAll(fd, piece, destination);
     } catch (...) {
+        // Only to close the file before any failure, cancellation included, goes on as it came.
         failure = std::current_exception();
     }
     ::close(fd);

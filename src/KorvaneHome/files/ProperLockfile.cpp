@@ -353,6 +353,7 @@ std::optional<DirectoryIdentity> takeOver(const std::string& lockPath, const Pro
         try {
             taken = create(lockPath);
         } catch (...) {
+            // The directory set aside goes whatever went wrong; the failure goes on.
             ::rmdir(aside.c_str());
             throw;
         }
@@ -449,7 +450,8 @@ Async<void> heartbeat(std::string lockPath, DirectoryIdentity identity, Clock::D
             // Not inside the condition: GCC 12 miscompiles a co_await there.
             end = co_await clock.sleepUntilReporting(deadline);
         } catch (...) {
-            // A failed wait refreshes as an elapsed one would.
+            // A failed wait refreshes as an elapsed one would; a cancellation ends the heartbeat
+            // just below, as a wait cut short does.
         }
         if (end == SleepEnd::cancelled) {
             co_return;

@@ -168,6 +168,7 @@ struct UploadLedger::Read {
                     longestLine);
             }
         } catch (...) {
+            // Kept for the ledger's strand, which throws it again as the read's failure.
             read.failure = std::current_exception();
         }
         return read;
@@ -325,7 +326,7 @@ std::optional<UploadLedgerEntry> UploadLedger::entryOfIdentity(const std::string
     return first;
 }
 
-Async<void> UploadLedger::record(std::vector<UploadLedgerRecord> records) {
+Async<void> UploadLedger::record(std::vector<UploadLedgerEntry> records) {
     std::vector<UploadLedgerChange> changes;
     changes.reserve(records.size());
     for (auto& record : records) {
@@ -623,11 +624,15 @@ std::string UploadLedger::encode(const UploadLedgerChange& change, const std::st
         }
         return UploadLedgerLine::removalLine(forget->scope, forget->path, at);
     }
-    const auto& record = std::get<UploadLedgerRecord>(change.value);
-    const UploadLedgerEntry entry{record.scope,  record.path,           record.size,    record.mtimeMs,
-                                  record.name,   record.capturedAt,     record.imageId, record.ack,
-                                  record.source, record.at.value_or(at)};
-    std::string line = UploadLedgerLine::entryLine(entry);
+    const auto& record = std::get<UploadLedgerEntry>(change.value);
+    std::string line;
+    if (record.at.empty()) {
+        UploadLedgerEntry dated = record;
+        dated.at = at;
+        line = UploadLedgerLine::entryLine(dated);
+    } else {
+        line = UploadLedgerLine::entryLine(record);
+    }
     // Whatever this program writes, it must be able to read back: a record that would not read
     // back as an entry is refused before anything reaches the file.
     const auto readBack = UploadLedgerLine::parse(trimECMAScriptWhiteSpace(line));

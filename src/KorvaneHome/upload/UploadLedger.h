@@ -23,22 +23,6 @@ namespace korvane {
 
 struct UploadLedgerContents;
 
-// What a caller asks the ledger to record; without `at` the entry takes the time of its batch.
-struct UploadLedgerRecord {
-    std::string scope;
-    std::string path;
-    double size = 0;
-    double mtimeMs = 0;
-    std::string name;
-    std::optional<std::string> capturedAt;
-    std::optional<std::int64_t> imageId;
-    UploadAcknowledgement ack = UploadAcknowledgement::transfer;
-    UploadLedgerSource source = UploadLedgerSource::upload;
-    std::optional<std::string> at;
-
-    bool operator==(const UploadLedgerRecord&) const = default;
-};
-
 // A file on disk as the caller measured it.
 struct UploadLedgerFile {
     std::string canonicalPath;
@@ -55,9 +39,9 @@ struct UploadLedgerChange {
         bool operator==(const Forget&) const = default;
     };
 
-    std::variant<UploadLedgerRecord, Forget> value;
+    std::variant<UploadLedgerEntry, Forget> value;
 
-    static UploadLedgerChange record(UploadLedgerRecord record) { return {std::move(record)}; }
+    static UploadLedgerChange record(UploadLedgerEntry record) { return {std::move(record)}; }
     static UploadLedgerChange forget(std::string scope, std::string path) {
         return {Forget{std::move(scope), std::move(path)}};
     }
@@ -121,7 +105,8 @@ public:
 
     // Each writes its batch as one append under the file lock, or nothing at all when any change
     // is invalid (UploadLedgerInvalidInput), then reads the file back. Throws UploadLedgerError.
-    Async<void> record(std::vector<UploadLedgerRecord> records);
+    // An entry recorded with an empty `at` takes the time of its batch.
+    Async<void> record(std::vector<UploadLedgerEntry> records);
     Async<void> forget(std::string scope, std::vector<std::string> paths);
     Async<void> apply(std::vector<UploadLedgerChange> changes);
     // Rewrites the file without the entries of the scope; with none, empty.

@@ -31,7 +31,8 @@ template <> struct RawValues<UploadLedgerSource> {
     };
 };
 
-// One delivered file of one account, as an entry line of the ledger holds it.
+// One delivered file of one account, as an entry line of the ledger holds it, and what a caller
+// asks the ledger to record (there an empty `at` stands for the time of the batch).
 struct UploadLedgerEntry {
     std::string scope;
     std::string path;

@@ -109,6 +109,7 @@ std::size_t readPieces(const POSIX::ReadHandle& file, std::uint64_t offset, char
             got[piece] = POSIX::readAt(file, static_cast<std::int64_t>(offset + from), data + from,
                                        std::min<std::size_t>(pieceSize, length - from));
         } catch (...) {
+            // Kept: thrown again below unless the file came short before this piece.
             failures[piece] = std::current_exception();
         }
     };

@@ -13,9 +13,9 @@ constexpr std::size_t mostThreads = 8;
 
 } // namespace
 
-UploadLedgerRecord PhotoLedgerLookup::recordOf(const StoredUploadTask& task, const std::string& scope,
-                                               UploadAcknowledgement ack, UploadLedgerSource source) {
-    UploadLedgerRecord record;
+UploadLedgerEntry PhotoLedgerLookup::recordOf(const StoredUploadTask& task, const std::string& scope,
+                                              UploadAcknowledgement ack, UploadLedgerSource source) {
+    UploadLedgerEntry record;
     record.scope = scope;
     record.path = task.canonicalPath();
     record.size = task.size();

@@ -50,8 +50,8 @@ public:
     Async<std::vector<UploadLedgerChange>> ledgerMatch(const std::vector<std::string>& ids);
 
     // The ledger's record of a delivered task under `scope`.
-    static UploadLedgerRecord recordOf(const StoredUploadTask& task, const std::string& scope,
-                                       UploadAcknowledgement ack, UploadLedgerSource source);
+    static UploadLedgerEntry recordOf(const StoredUploadTask& task, const std::string& scope,
+                                      UploadAcknowledgement ack, UploadLedgerSource source);
 
 private:
     void skipAsUploaded(StoredUploadTask& task, const UploadLedgerEntry& entry) const;

@@ -162,7 +162,7 @@ Async<void> PhotoLedgerWriter::write(std::optional<Task<void>> previous,
     }
     std::set<std::string> paths;
     for (const auto& change : unrecorded_) {
-        if (const auto* record = std::get_if<UploadLedgerRecord>(&change.value)) {
+        if (const auto* record = std::get_if<UploadLedgerEntry>(&change.value)) {
             paths.insert(record->path);
         }
     }
@@ -187,13 +187,11 @@ std::optional<UploadLedgerEntry> PhotoLedgerWriter::unwritten(const std::string&
     if (found == unwritten_.end()) {
         return std::nullopt;
     }
-    const auto* record = std::get_if<UploadLedgerRecord>(&found->second.value);
+    const auto* record = std::get_if<UploadLedgerEntry>(&found->second.value);
     if (!record || record->size != file.size || record->mtimeMs != file.mtimeMs) {
         return std::nullopt;
     }
-    return UploadLedgerEntry{record->scope,  record->path,           record->size,    record->mtimeMs,
-                             record->name,   record->capturedAt,     record->imageId, record->ack,
-                             record->source, record->at.value_or("")};
+    return *record;
 }
 
 void PhotoLedgerWriter::retryLater() {

@@ -2,9 +2,9 @@
 
 #include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
+#include "Concurrency/Locked.h"
 #include "Concurrency/TaskGroup.h"
 #include "KorvaneHome/text/WhiteSpace.h"
-#include "Concurrency/Locked.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 #include "KorvaneTransfer/video/VideoServiceAnswers.h"
 
-#include "Concurrency/TaskGroup.h"
 #include "Concurrency/Locked.h"
+#include "Concurrency/TaskGroup.h"
 
 #include <algorithm>
 #include <memory>

@@ -3,9 +3,9 @@
 #include "Concurrency/Async.h"
 #include "Concurrency/Channel.h"
 #include "Concurrency/Executor.h"
+#include "Concurrency/Locked.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/TaskScope.h"
-#include "Concurrency/Locked.h"
 #include "KorvaneTransfer/video/VideoTransferHooks.h"
 
 #include <cstdint>

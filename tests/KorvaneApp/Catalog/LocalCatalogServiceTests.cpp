@@ -4,6 +4,7 @@
 #include "KorvaneApp/Catalog/LocalCatalogLive.h"
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
 #include "KorvaneApp/Catalog/LocalPhotoMetadata.h"
+#include "KorvaneApp/Catalog/LocalRenderGate.h"
 #include "KorvaneApp/Uploads/TransfersModel.h"
 #include "KorvaneClients/service/NetworkService.h"
 #include "KorvaneHome/json/OrderedJSON.h"
@@ -70,10 +71,7 @@ struct LocalCatalogServiceTest : fixtures::SignedInServiceTest {
     std::vector<std::string> reads;
     // When set, every metadata read waits for it first.
     std::shared_future<void> readGate;
-    // When set, every preview render waits for it first; `rendering` counts the renders begun.
-    std::shared_future<void> renderGate;
-    std::atomic<int> rendering{0};
-    std::atomic<int> rendered{0};
+    fixtures::LocalRenderGate renders;
     std::vector<std::vector<std::string>> enqueued;
     std::vector<std::pair<std::string, std::string>> presented;
     std::vector<UploadItem> uploads;
@@ -114,13 +112,7 @@ struct LocalCatalogServiceTest : fixtures::SignedInServiceTest {
             return m;
         };
         d.renderPreview = [this](const std::string& path, bool isRaw, int maxPixelSize) {
-            ++rendering;
-            if (renderGate.valid()) {
-                renderGate.wait();
-            }
-            Bitmap image = renderLocalPreview(path, isRaw, maxPixelSize);
-            ++rendered;
-            return image;
+            return renders.render(path, isRaw, maxPixelSize);
         };
         d.account = [this] { return account; };
         d.existingUploads = LocalCatalogLive::existingUploads(network);
@@ -149,7 +141,9 @@ struct LocalCatalogServiceTest : fixtures::SignedInServiceTest {
         service = LocalCatalogService::make(std::move(d));
     }
     void TearDown() override {
-        loop.run(service->dispose());
+        if (service) {
+            loop.run(service->dispose());
+        }
         SignedInServiceTest::TearDown();
     }
 
@@ -458,6 +452,42 @@ TEST_F(LocalCatalogServiceTest, ACancelledScanEndsIdleAndUnlogged) {
     EXPECT_EQ(failureText(loop.failure(service->page("x", 0, 1))), "The local catalog is closed");
 }
 
+// Let go by every screen while its scan reads the photos on the workers: the service keeps
+// itself until the scan it was asked for has ended, writes the whole folder, and is then freed
+// (nothing it started holds it any longer; under LeakSanitizer nothing of it is left).
+TEST_F(LocalCatalogServiceTest, LetGoWhileAScanReadsItFinishesTheScanThenIsFreed) {
+    addPhotos({"a.jpg", "b.jpg", "c.jpg"});
+    std::promise<void> release;
+    readGate = release.get_future().share();
+    // Asked without being held: only the service's own work keeps it.
+    auto scan = spawn(loop, [catalog = service.get(), path = photos]() -> Async<void> {
+        co_await catalog->addFolder(path);
+    });
+    for (int i = 0; i < 2000 && readsSoFar().empty(); ++i) {
+        loop.runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    std::weak_ptr<LocalCatalogService> held = service;
+    service.reset();
+    release.set_value();
+    ASSERT_FALSE(readsSoFar().empty());
+    loop.run(scan);
+    // The state reload the scan's end asked for reads the catalog on a worker: the service goes
+    // once that has ended too.
+    EXPECT_TRUE(loop.runUntil([&] { return held.expired(); }, std::chrono::seconds(5)));
+
+    // What the scan wrote is in the catalog file: a new service lists all three photos.
+    LocalCatalogService::Dependencies d;
+    d.databasePath = folder / "local-catalog.sqlite";
+    d.previewDirectory = folder / "local-previews";
+    d.readMetadata = [](const std::string&, const std::string&) { return LocalPhotoMetadata{}; };
+    d.previewTemporaryDirectory = folder / "viewer";
+    d.clock = &clock;
+    service = LocalCatalogService::make(std::move(d));
+    run(service->reloadState());
+    EXPECT_EQ(page().total, 3);
+}
+
 TEST_F(LocalCatalogServiceTest, ProgressIsThrottledOnTheMonotonicClock) {
     service->publishScanProgress({LocalScanPhase::extracting, "f", 0, 10, 0, std::nullopt});
     service->publishScanProgress({LocalScanPhase::extracting, "f", 1, 10, 0, std::nullopt});
@@ -653,16 +683,16 @@ TEST_F(LocalCatalogServiceTest, TakingTheServiceDownWaitsForTheRendersInFlight) 
     run(service->addFolder(photos));
     const auto image = page().images.front();
     std::promise<void> release;
-    renderGate = release.get_future().share();
+    renders.gate = release.get_future().share();
     auto grid = spawn(loop, [&]() -> Async<void> {
         co_await service->previewImage(image.gridPreviewURL(), 1, image.width, image.height);
     });
     auto upright = spawn(loop, [&]() -> Async<void> { co_await service->uprightPNG(image.id); });
-    for (int i = 0; i < 2000 && rendering < 2; ++i) {
+    for (int i = 0; i < 2000 && renders.begun < 2; ++i) {
         loop.runUntilIdle();
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    ASSERT_EQ(rendering, 2);
+    ASSERT_EQ(renders.begun, 2);
 
     // The catalog's own closing runs on one of the many free workers: a take-down that left the
     // renders behind ends within these few turns.
@@ -674,7 +704,7 @@ TEST_F(LocalCatalogServiceTest, TakingTheServiceDownWaitsForTheRendersInFlight) 
     EXPECT_FALSE(disposal.isFinished());
     release.set_value();
     loop.run(disposal);
-    EXPECT_EQ(rendered, 2);
+    EXPECT_EQ(renders.ended, 2);
     EXPECT_TRUE(grid.isFinished());
     EXPECT_TRUE(upright.isFinished());
     (void)loop.failure(grid);

@@ -458,6 +458,30 @@ TEST_F(JourneyPageTest, ADeletionThatFailsReachesTheErrorCentre) {
     EXPECT_NE(page->model()->phase().kind, JourneyDetailModel::Phase::Kind::deleted);
 }
 
+// A page closed while the deletion the user asked for is on its way: the journey is still
+// deleted, and the closed page hears nothing of it (under AddressSanitizer a touch of it fails the
+// case).
+TEST_F(JourneyPageTest, APageClosedWhileItsDeletionIsOnItsWayStillDeletesAndHearsNothing) {
+    ASSERT_NO_FATAL_FAILURE(open(true));
+    answers["DeleteJourney"] = [](const RecordedRequest&) {
+        auto held = ScriptedResponse::json(200, R"({"data":{"deleteJourney":true}})");
+        held.gate = "delete";
+        return held;
+    };
+    page->deleteJourney();
+    settle();
+    ASSERT_NE(alert(), nullptr);
+    press(alert(), QStringLiteral("Delete"));
+    ASSERT_TRUE(settleUntil([&] { return count("DeleteJourney") == 1; }));
+    const std::shared_ptr<JourneyDetailModel> model = page->model();
+    delete page;
+    page = nullptr;
+    server.openGate("delete");
+    EXPECT_TRUE(settleUntil([&] { return model->phase().kind == JourneyDetailModel::Phase::Kind::deleted; }));
+    EXPECT_TRUE(changes.empty());
+    EXPECT_TRUE(reported.empty());
+}
+
 TEST_F(JourneyPageTest, CancellingTheDeletionSendsNothing) {
     ASSERT_NO_FATAL_FAILURE(open(true));
     page->deleteJourney();

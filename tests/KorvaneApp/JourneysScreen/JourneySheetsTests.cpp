@@ -543,4 +543,67 @@ TEST_F(AddToJourneyTest, ADoubleClickAddsOnceAndTellsTheLibrary) {
     EXPECT_EQ(done[0], (JourneyAddResult{"Trip 3", 2, 0}));
 }
 
+// A sheet closed while it waits on the service: the answers that come after reach nobody (under
+// AddressSanitizer a touch of the closed sheet fails the case), and an add the user asked for
+// still lands, for the library to hear of, while the sheet's own "done" stays untold.
+TEST_F(AddToJourneyTest, ASheetClosedWhileItWaitsRunsNothingAfterAndItsAddStillLands) {
+    const auto held = [](std::string json, std::string gate) {
+        return [json, gate](const RecordedRequest&) {
+            auto answer = ScriptedResponse::json(200, json);
+            answer.gate = gate;
+            return answer;
+        };
+    };
+    // Closed while its journeys load.
+    answers["JourneysQuery"] = held(choicesAnswer(3), "journeys");
+    int done = 0;
+    auto loading = std::make_unique<AddToJourneySheet>(
+        picker, std::vector<std::int64_t>{7}, [&](const JourneyAddResult&) { ++done; }, clock, english);
+    ASSERT_TRUE(settleUntil([&] { return count("JourneysQuery") == 1; }));
+    loading.reset();
+    server.openGate("journeys");
+    ASSERT_TRUE(settleUntil([&] { return !picker->query()->isFetching(); }));
+    EXPECT_EQ(picker->query()->data().value_or(std::vector<JourneyChoice>{}).size(), 3u);
+
+    // Closed while its add is on its way.
+    answers["AddImagesToJourneyMutation"] =
+        held(R"({"data":{"addImagesToJourney":{"__typename":"JourneyImagesPayload",
+            "journey":{"__typename":"Journey","id":3,"name":"Trip 3","imageCount":9},"failedImageIds":[]}}})",
+             "add");
+    auto adding = std::make_unique<AddToJourneySheet>(
+        picker, std::vector<std::int64_t>{7, 8}, [&](const JourneyAddResult&) { ++done; }, clock, english);
+    ASSERT_TRUE(settleUntil([&] { return adding->journeys().size() == 3; }));
+    adding->table()->selectRow(2);
+    adding->startAdd();
+    ASSERT_TRUE(settleUntil([&] { return count("AddImagesToJourneyMutation") == 1; }));
+    EXPECT_TRUE(picker->adding());
+    adding.reset();
+    server.openGate("add");
+    EXPECT_TRUE(settleUntil([&] { return !picker->adding(); })) << "the add ran to its end";
+    EXPECT_FALSE(picker->addError());
+    EXPECT_EQ(done, 0);
+}
+
+// A form closed while its save is on its way: the save is the caller's and ends as it would
+// have, and nothing of the closed form runs after.
+TEST_F(JourneyFormTest, AFormClosedWhileItSavesLetsTheSaveEndAndRunsNothingAfter) {
+    std::optional<Continuation<void>> release;
+    bool ended = false;
+    JourneyFormSheet::Save slow = [&](JourneyDraft draft) -> Async<void> {
+        saved.push_back(draft);
+        co_await withContinuation<void>([&](Continuation<void> c) { release = c; });
+        ended = true;
+    };
+    auto sheet = std::make_unique<JourneyFormSheet>(JourneyFormMode::create, JourneyDraft::blank(), slow);
+    sheet->nameField()->setText("Douro");
+    sheet->savePressed();
+    ASSERT_TRUE(settleUntil([&] { return release.has_value(); }));
+    EXPECT_TRUE(sheet->saving());
+    sheet.reset();
+    release->resume();
+    EXPECT_TRUE(settleUntil([&] { return ended; })) << "the save ran to its end";
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].name, "Douro");
+}
+
 } // namespace

@@ -1,3 +1,4 @@
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/ManualClock.h"
 #include "KorvaneApp/LibraryScreen/LibraryBarButton.h"
 #include "KorvaneApp/LibraryScreen/LibraryCollectionView.h"
@@ -125,6 +126,7 @@ struct LibraryGridTest : SignedInServiceTest {
     std::unique_ptr<QWidget> window;
     LibraryGridController* grid = nullptr;
     std::vector<std::int64_t> opened;
+    Lifetime lifetime;
 
     void SetUp() override {
         SignedInServiceTest::SetUp();
@@ -193,7 +195,7 @@ struct LibraryGridTest : SignedInServiceTest {
         window = std::make_unique<QWidget>();
         window->resize(width, height);
         grid = new LibraryGridController(model, {}, clock, *pipeline, window.get());
-        grid->onOpen = [this](std::int64_t id) { opened.push_back(id); };
+        grid->onOpen.subscribe(lifetime, [this](std::int64_t id) { opened.push_back(id); });
         grid->setGeometry(window->rect());
         window->show();
         QApplication::processEvents();

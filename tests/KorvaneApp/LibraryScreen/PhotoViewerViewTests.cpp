@@ -1,3 +1,4 @@
+#include "Concurrency/Lifetime.h"
 #include "Defaults/UserDefaults.h"
 #include "KorvaneApp/Library/PhotoDetail.h"
 #include "KorvaneApp/Library/PhotoViewerModel.h"
@@ -517,6 +518,7 @@ struct ViewerWindowTest : ViewerViewTest {
     std::vector<std::string> opened;
     std::vector<ScreenRoute> routes;
     std::vector<std::optional<std::int64_t>> closed;
+    Lifetime lifetime;
 
     void SetUp() override {
         ViewerViewTest::SetUp();
@@ -541,7 +543,8 @@ struct ViewerWindowTest : ViewerViewTest {
         hooks.pipeline = pipeline.get();
         hooks.map = TileMapView::Options{};
         auto controller = std::make_unique<PhotoViewerController>(model, details, hooks, &window);
-        controller->onClose = [this](std::optional<std::int64_t> id) { closed.push_back(id); };
+        controller->onClose.subscribe(lifetime,
+                                      [this](std::optional<std::int64_t> id) { closed.push_back(id); });
         controller->resize(window.size());
         showWindow();
         return controller;

@@ -6,6 +6,7 @@
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
 #include "KorvaneApp/Catalog/LocalPhotoMetadata.h"
 #include "KorvaneApp/Catalog/LocalPreviews.h"
+#include "KorvaneApp/Catalog/LocalRenderGate.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailNavigation.h"
 #include "testing/MediaFixtures.h"
 #include "testing/TemporaryDirectory.h"
@@ -36,6 +37,7 @@ struct LocalCatalogFixture : ::testing::Test {
     std::string folderId;
     // The duplicate checks asked of the service.
     int duplicateChecks = 0;
+    LocalRenderGate previewRenders;
 
     void makeService() {
         std::filesystem::create_directories(photos);
@@ -44,7 +46,9 @@ struct LocalCatalogFixture : ::testing::Test {
         d.previewDirectory = folder / "local-previews";
         d.metadataConcurrency = 2;
         d.readMetadata = readPhotoMetadata;
-        d.renderPreview = renderLocalPreview;
+        d.renderPreview = [this](const std::string& path, bool isRaw, int maxPixelSize) {
+            return previewRenders.render(path, isRaw, maxPixelSize);
+        };
         d.account = [] { return std::optional<std::string>("user-1"); };
         d.existingUploads =
             [this](std::vector<UploadIdentityQuery>) -> Async<std::map<std::string, std::int64_t>> {

@@ -1,3 +1,4 @@
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalDetailTesting.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetail.h"
@@ -9,7 +10,11 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace korvane;
 using namespace std::chrono_literals;
@@ -32,6 +37,7 @@ struct LocalPhotoDetailTest : korvane::testing::LocalCatalogFixture {
     std::shared_ptr<LocalThumbnailLoader> loader;
     std::shared_ptr<LocalPhotoDetail> detail;
     int renders = 0;
+    Lifetime subscriptions;
 
     void SetUp() override {
         LocalCatalogFixture::SetUp();
@@ -46,7 +52,8 @@ struct LocalPhotoDetailTest : korvane::testing::LocalCatalogFixture {
         AccessibilitySettings::setReduceMotion(false);
         LocalCatalogFixture::TearDown();
     }
-    std::shared_ptr<LocalPhotoDetail> open(const std::string& id) {
+    // The detail of the photo, started: its record and image are on their way.
+    std::shared_ptr<LocalPhotoDetail> start(const std::string& id) {
         LocalPhotoDetail::Dependencies d;
         d.shell.report = [this](std::exception_ptr error, const std::string& context) {
             reports.emplace_back(context, messageOf(error));
@@ -57,9 +64,13 @@ struct LocalPhotoDetailTest : korvane::testing::LocalCatalogFixture {
         d.clock = &clock;
         d.doubleClickInterval = 400ms;
         detail = LocalPhotoDetail::make(std::move(d), id);
-        detail->onRender = [this] { ++renders; };
+        detail->onRender.subscribe(subscriptions, [this] { ++renders; });
         detail->host = [this] { return &window; };
         detail->start();
+        return detail;
+    }
+    std::shared_ptr<LocalPhotoDetail> open(const std::string& id) {
+        start(id);
         // The record and then its image (or its failure): no render is left running when the
         // test ends.
         loop.runUntil(
@@ -197,7 +208,7 @@ TEST_F(LocalPhotoDetailTest, KeysStepBackAndEscapeIsConsumedWithoutABackHandler)
     open(image("IMG_1000.jpg").id);
     EXPECT_TRUE(detail->handleKey(Qt::Key_Escape));
     std::vector<std::string> back;
-    detail->onBack = [&](const std::string& id) { back.push_back(id); };
+    detail->onBack.subscribe(subscriptions, [&](const std::string& id) { back.push_back(id); });
     EXPECT_TRUE(detail->handleKey(Qt::Key_Escape));
     EXPECT_EQ(back, std::vector<std::string>{detail->imageId()});
     EXPECT_TRUE(detail->handleKey(Qt::Key_Left)) << "also without a neighbour";
@@ -230,6 +241,53 @@ TEST_F(LocalPhotoDetailTest, AddToUploadQueuesThePhotoAndShowsTheUploads) {
     EXPECT_EQ(reports[0].first, "Couldn\u2019t add this photo to Upload");
     EXPECT_EQ(uploadsShown, 1);
     EXPECT_EQ(detail->look().addTitle, "Add to Upload");
+}
+
+// The detail goes while its image renders on a worker, behind a catalog read: none of its code
+// runs once the render is back (a render of the gone detail would be a use after free under
+// AddressSanitizer), nothing of it is kept by its work, and the render's slot comes back.
+TEST_F(LocalPhotoDetailTest, ClosedWhileItsImageRendersNothingOfItRunsAfterAndTheRenderEnds) {
+    addFolder(1);
+    const LocalImageSummary photo = image("IMG_1000.jpg");
+    std::promise<void> gate;
+    bool released = false;
+    auto release = [&] {
+        if (!released) {
+            released = true;
+            gate.set_value();
+        }
+    };
+    // A failed assertion below still lets the render end, so that the take-down does not wait.
+    struct AtEnd {
+        std::function<void()> run;
+        ~AtEnd() { run(); }
+    } releaseAtEnd{release};
+    previewRenders.gate = gate.get_future().share();
+    const int begun = previewRenders.begun;
+    start(photo.id);
+    for (int i = 0; i < 2000 && previewRenders.begun == begun; ++i) {
+        loop.runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ASSERT_EQ(previewRenders.begun, begun + 1) << "the detail-size image is rendering";
+    ASSERT_TRUE(detail->detail()) << "its record came first";
+    ASSERT_TRUE(detail->canvasImage().isNull());
+    const int rendersBefore = renders;
+    std::weak_ptr<LocalPhotoDetail> gone = detail;
+    detail.reset();
+    EXPECT_TRUE(gone.expired()) << "its work holds none of it";
+
+    release();
+    for (int i = 0; i < 2000 && previewRenders.ended == begun; ++i) {
+        loop.runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    loop.runUntilIdle();
+    EXPECT_EQ(previewRenders.ended, begun + 1) << "the worker's render ends its own way";
+    EXPECT_EQ(renders, rendersBefore);
+    // The render gave its slot back: the photo opened again shows its image.
+    open(photo.id);
+    EXPECT_FALSE(detail->canvasImage().isNull());
 }
 
 TEST_F(LocalPhotoDetailTest, TheImageLoadsDetailSizeWithTheGridThumbnailStandingIn) {

@@ -1,3 +1,4 @@
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoGridView.h"
@@ -37,6 +38,7 @@ struct LocalGridDragTest : ::testing::Test {
     ScopedMainExecutor main{loop};
     std::unique_ptr<LocalPhotoGridView> view;
     int selectionChanges = 0;
+    Lifetime lifetime;
 
     void SetUp() override {
         Brand::registerFonts(korvane::testing::brandFontsFolder());
@@ -48,7 +50,7 @@ struct LocalGridDragTest : ::testing::Test {
             return picture;
         };
         view = std::make_unique<LocalPhotoGridView>(std::move(images));
-        view->onSelectionChange = [this] { ++selectionChanges; };
+        view->onSelectionChange.subscribe(lifetime, [this] { ++selectionChanges; });
         // Four columns from a window this wide.
         view->resize(1280, 640);
         view->update(folderOfTwelve(), std::string("trip"), 12, false, false);

@@ -1,3 +1,6 @@
+#include "Concurrency/CancellationError.h"
+#include "Concurrency/Continuation.h"
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/Catalog/LocalCatalogRecords.h"
@@ -231,37 +234,49 @@ struct LocalPhotosCommandsTest : ::testing::Test {
     std::vector<std::string> reports;
     int uploadsShown = 0;
     std::function<Async<void>()> outcome = []() -> Async<void> { co_return; };
-    LocalPhotosCommands commands{{[this](std::string path) -> Async<void> {
-                                      calls.push_back("add " + path);
-                                      if (path == "/bad") {
-                                          throw std::runtime_error("That folder cannot be read");
-                                      }
-                                      co_return;
-                                  },
-                                  [this](std::string id) -> Async<void> {
-                                      calls.push_back("select " + id);
-                                      co_return;
-                                  },
-                                  [this](std::string id) -> Async<void> {
-                                      calls.push_back("scan " + id);
-                                      co_return;
-                                  },
-                                  [this](std::string id) -> Async<void> {
-                                      calls.push_back("forget " + id);
-                                      co_return;
-                                  },
-                                  [this](std::string id) -> Async<void> {
-                                      calls.push_back("queueFolder " + id);
-                                      co_await outcome();
-                                  },
-                                  [this](std::vector<std::string> ids) -> Async<void> {
-                                      calls.push_back("queue " + std::to_string(ids.size()));
-                                      co_await outcome();
-                                  },
-                                  [this] { return scanning; }, [this] { return selected; }},
-                                 {[this](std::exception_ptr, std::string text) { reports.push_back(text); },
-                                  [this] { ++uploadsShown; }},
-                                 {nullptr, [](std::string) -> Async<bool> { co_return false; }, nullptr}};
+    // Stands for the catalog, which outlives the commands: the changes they carry out run here.
+    Lifetime catalogWork;
+
+    LocalPhotosCommands::Operations operations() {
+        return {[this](std::string path) -> Async<void> {
+                    calls.push_back("add " + path);
+                    if (path == "/bad") {
+                        throw std::runtime_error("That folder cannot be read");
+                    }
+                    co_return;
+                },
+                [this](std::string id) -> Async<void> {
+                    calls.push_back("select " + id);
+                    co_return;
+                },
+                [this](std::string id) -> Async<void> {
+                    calls.push_back("scan " + id);
+                    co_return;
+                },
+                [this](std::string id) -> Async<void> {
+                    calls.push_back("forget " + id);
+                    co_return;
+                },
+                [this](std::string id) -> Async<void> {
+                    calls.push_back("queueFolder " + id);
+                    co_await outcome();
+                },
+                [this](std::vector<std::string> ids) -> Async<void> {
+                    calls.push_back("queue " + std::to_string(ids.size()));
+                    co_await outcome();
+                },
+                [this] { return scanning; },
+                [this] { return selected; },
+                [this](std::function<Async<void>()> change) { return catalogWork.spawn(std::move(change)); }};
+    }
+    LocalPhotosCommands::Shell shell() {
+        return {[this](std::exception_ptr, std::string text) { reports.push_back(text); },
+                [this] { ++uploadsShown; }};
+    }
+    static LocalPhotosCommands::Prompts prompts() {
+        return {nullptr, [](std::string) -> Async<bool> { co_return false; }, nullptr};
+    }
+    LocalPhotosCommands commands{operations(), shell(), prompts()};
 };
 
 TEST_F(LocalPhotosCommandsTest, rescanIsRefusedWhileAScanOrAnActionRuns) {
@@ -282,6 +297,30 @@ TEST_F(LocalPhotosCommandsTest, rescanIsRefusedWhileAScanOrAnActionRuns) {
     loop.run(*quiet);
     EXPECT_EQ(commands.busy(), std::nullopt);
     EXPECT_EQ(calls, (std::vector<std::string>{"scan f1", "select f2"}));
+}
+
+// The commands go (their screen closed) while the catalog adds the photos: the add goes on to its
+// end, and nothing of the commands runs after it (neither the uploads shown nor a notice).
+TEST_F(LocalPhotosCommandsTest, anAddAskedForGoesOnWhenTheCommandsGoAndTellsNothingAfter) {
+    std::optional<Continuation<void>> adding;
+    bool added = false;
+    outcome = [&]() -> Async<void> {
+        co_await withContinuation<void>([&](Continuation<void> c) { adding.emplace(std::move(c)); });
+        added = true;
+    };
+    auto closing = std::make_unique<LocalPhotosCommands>(operations(), shell(), prompts());
+    auto task = closing->addToUpload(photos(2));
+    ASSERT_TRUE(task);
+    loop.runUntilIdle();
+    ASSERT_TRUE(adding);
+    closing.reset();
+    adding->resume();
+    loop.runUntilIdle();
+    EXPECT_TRUE(added);
+    EXPECT_EQ(calls, std::vector<std::string>{"queue 2"});
+    EXPECT_EQ(uploadsShown, 0);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(isCancellation(loop.failure(*task)));
 }
 
 TEST_F(LocalPhotosCommandsTest, failedAddsReportTheirCountAndSuccessShowsUploads) {

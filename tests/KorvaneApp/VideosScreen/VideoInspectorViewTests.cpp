@@ -1,3 +1,4 @@
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/LibraryScreen/InspectorBlocks.h"
@@ -166,7 +167,8 @@ TEST_F(VideoInspectorViewTest, TheLoadShowsASpinnerOrTheFailureWithARetryUntilTh
     AccessibilitySettings::setReduceMotion(false);
     VideoInspectorView inspector(VideoInspectorMode::browser);
     std::vector<std::int64_t> retried;
-    inspector.onRetry = [&](std::int64_t id) { retried.push_back(id); };
+    Lifetime lifetime;
+    inspector.onRetry.subscribe(lifetime, [&](std::int64_t id) { retried.push_back(id); });
     inspector.resize(300, 900);
     inspector.QWidget::show();
 
@@ -209,10 +211,15 @@ TEST_F(VideoInspectorViewTest, TheBrowserHandsEveryActionToItsHostWithTheShownVi
     inspector.openJourney(5);
 
     std::vector<std::string> heard;
-    inspector.onPlay = [&](std::int64_t id) { heard.push_back("play " + std::to_string(id)); };
-    inspector.onAskTobrin = [&](std::int64_t id) { heard.push_back("ask " + std::to_string(id)); };
-    inspector.onDelete = [&](const VideoSummary& v) { heard.push_back("delete " + v.title); };
-    inspector.onOpenJourney = [&](std::int64_t id) { heard.push_back("journey " + std::to_string(id)); };
+    Lifetime lifetime;
+    inspector.onPlay.subscribe(lifetime,
+                               [&](std::int64_t id) { heard.push_back("play " + std::to_string(id)); });
+    inspector.onAskTobrin.subscribe(lifetime,
+                                    [&](std::int64_t id) { heard.push_back("ask " + std::to_string(id)); });
+    inspector.onDelete.subscribe(lifetime,
+                                 [&](const VideoSummary& v) { heard.push_back("delete " + v.title); });
+    inspector.onOpenJourney.subscribe(
+        lifetime, [&](std::int64_t id) { heard.push_back("journey " + std::to_string(id)); });
     inspector.play();
     EXPECT_TRUE(heard.empty());
 

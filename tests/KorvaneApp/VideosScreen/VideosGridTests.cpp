@@ -1,3 +1,4 @@
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/LibraryScreen/LibraryCollectionView.h"
 #include "KorvaneApp/LibraryScreen/LibraryGridViews.h"
 #include "KorvaneApp/Runtime/AppControlling.h"
@@ -99,6 +100,7 @@ struct VideosGridTest : korvane::testing::VideoPlayerServiceTest {
     VideosGridController* grid = nullptr;
     std::vector<std::int64_t> played, asked;
     std::vector<std::int64_t> deleted;
+    Lifetime lifetime;
 
     void SetUp() override {
         VideoPlayerServiceTest::SetUp();
@@ -123,9 +125,10 @@ struct VideosGridTest : korvane::testing::VideoPlayerServiceTest {
         window = std::make_unique<Backdrop>();
         grid = new VideosGridController(
             app, [this] { return &uploads.get(); }, videos, pipeline.get(), window.get());
-        grid->onPlay = [this](std::int64_t id) { played.push_back(id); };
-        grid->onAskTobrin = [this](std::int64_t id) { asked.push_back(id); };
-        grid->onDelete = [this](const VideoSummary& video) { deleted.push_back(video.id); };
+        grid->onPlay.subscribe(lifetime, [this](std::int64_t id) { played.push_back(id); });
+        grid->onAskTobrin.subscribe(lifetime, [this](std::int64_t id) { asked.push_back(id); });
+        grid->onDelete.subscribe(lifetime,
+                                 [this](const VideoSummary& video) { deleted.push_back(video.id); });
         window->resize(size);
         grid->resize(size);
         window->show();

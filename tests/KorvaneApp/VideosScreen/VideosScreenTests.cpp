@@ -200,7 +200,7 @@ TEST_F(VideosScreenTest, TheInspectorsSwitchAndItsDetailLoads) {
     makeScreen();
     load({1, 2});
     EXPECT_FALSE(screen->split()->inspectorCollapsed());
-    screen->toggleInspectorPanel();
+    screen->toggleInspector();
     EXPECT_TRUE(screen->split()->inspectorCollapsed());
     EXPECT_FALSE(videos->inspectorShown());
 
@@ -208,7 +208,7 @@ TEST_F(VideosScreenTest, TheInspectorsSwitchAndItsDetailLoads) {
     QApplication::processEvents();
     EXPECT_FALSE(videos->details()->isLoading(2)) << "a folded inspector loads nothing";
     EXPECT_EQ(detailRequests(2), 0u);
-    screen->toggleInspectorPanel();
+    screen->toggleInspector();
     ASSERT_TRUE(
         settleUntil([&] { return detailRequests(2) == 1 && videos->details()->details().contains(2); }));
     ASSERT_TRUE(settleUntil([&] {
@@ -217,15 +217,15 @@ TEST_F(VideosScreenTest, TheInspectorsSwitchAndItsDetailLoads) {
     }));
 
     // A new model over the same defaults starts as the switch was left.
-    screen->toggleInspectorPanel();
+    screen->toggleInspector();
     auto again = VideosModel::make(network, defaults.get());
     EXPECT_FALSE(again->inspectorShown());
-    screen->toggleInspectorPanel();
+    screen->toggleInspector();
 
     screen->openPlayer(1);
     ASSERT_NE(screen->player(), nullptr);
     const bool playerPanel = screen->player()->inspectorShown();
-    screen->toggleInspectorPanel();
+    screen->toggleInspector();
     EXPECT_NE(screen->player()->inspectorShown(), playerPanel);
     EXPECT_TRUE(videos->inspectorShown()) << "the player's toggle leaves the screen's switch";
 }

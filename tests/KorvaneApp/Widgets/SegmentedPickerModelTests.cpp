@@ -1,3 +1,4 @@
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Widgets/SegmentedPickerModel.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ struct Recorder {
     std::vector<int> actions;
     std::vector<std::pair<int, int>> changes;
     int restyles = 0;
+    Lifetime lifetime;
 
     Recorder(int count, Mode mode, std::vector<int> off = {}, bool enabled = true, int selected = -1) {
         model.setSegmentCount(count);
@@ -29,11 +31,10 @@ struct Recorder {
         }
         model.setEnabled(enabled);
         model.setSelectedSegment(selected);
-        model.onAction = [this] { actions.push_back(model.selectedSegment()); };
-        model.onSelectionChange = [this](int previous) {
-            changes.emplace_back(previous, model.selectedSegment());
-        };
-        model.onRestyle = [this] { ++restyles; };
+        model.onAction.subscribe(lifetime, [this] { actions.push_back(model.selectedSegment()); });
+        model.onSelectionChange.subscribe(
+            lifetime, [this](int previous) { changes.emplace_back(previous, model.selectedSegment()); });
+        model.onRestyle.subscribe(lifetime, [this] { ++restyles; });
     }
 
     // Inputs, one letter each: L and R are the arrow keys, a digit is an accessibility press.
