@@ -64,8 +64,8 @@ void TobrinDropDelivery::start(TobrinDropPayload payload, ChatSessionModel& sess
 }
 
 std::size_t TobrinDropDelivery::running(const std::vector<Task<void>>& started) {
-    return std::size_t(
-        std::count_if(started.begin(), started.end(), [](const Task<void>& each) { return !each.isFinished(); }));
+    return std::size_t(std::count_if(started.begin(), started.end(),
+                                     [](const Task<void>& each) { return !each.isFinished(); }));
 }
 
 } // namespace korvane

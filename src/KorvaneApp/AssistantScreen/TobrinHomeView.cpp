@@ -341,8 +341,9 @@ void TobrinHomeView::buildSuggestions() {
             }
             const TobrinSuggestion& suggestion = shownSuggestions_[*index];
             // A card is the view's own child: it clicks only while the view is there.
-            layout->addWidget(new TobrinSuggestionCard(suggestion, [this, suggestion] { choose(suggestion); }),
-                              1, Qt::AlignVCenter);
+            layout->addWidget(
+                new TobrinSuggestionCard(suggestion, [this, suggestion] { choose(suggestion); }), 1,
+                Qt::AlignVCenter);
         }
         rows.push_back(row);
     }

@@ -377,14 +377,15 @@ bool TobrinOptionsView::refreshModels() {
         std::weak_ptr<ChatSessionModel> weakSession = session_;
         rebuildRows(modelList_, modelRows_, modelRowsLifetime_, state_.models,
                     [&](const TobrinOptionsState::Option& model, Lifetime& rowsLifetime) {
-            auto* row = new TobrinOptionRow(TobrinOptionRow::Kind::radio(), std::nullopt, model.label);
-            row->onPress.subscribe(rowsLifetime, [weakSession, id = model.id] {
-                if (auto session = weakSession.lock()) {
-                    session->setSelectedModelID(id);
-                }
-            });
-            return row;
-        });
+                        auto* row =
+                            new TobrinOptionRow(TobrinOptionRow::Kind::radio(), std::nullopt, model.label);
+                        row->onPress.subscribe(rowsLifetime, [weakSession, id = model.id] {
+                            if (auto session = weakSession.lock()) {
+                                session->setSelectedModelID(id);
+                            }
+                        });
+                        return row;
+                    });
         rebuilt = true;
     }
     for (std::size_t i = 0; i < modelRows_.size(); ++i) {
@@ -403,12 +404,13 @@ bool TobrinOptionsView::refreshModels() {
         track->setSegments(titles);
         std::weak_ptr<ChatSessionModel> weakSession = session_;
         effortLifetime_ = std::make_unique<Lifetime>();
-        track->onSelect.subscribe(*effortLifetime_, [weakSession, efforts = state_.efforts](std::size_t index) {
-            auto session = weakSession.lock();
-            if (session && index < efforts.size()) {
-                session->setSelectedEffort(efforts[index]);
-            }
-        });
+        track->onSelect.subscribe(*effortLifetime_,
+                                  [weakSession, efforts = state_.efforts](std::size_t index) {
+                                      auto session = weakSession.lock();
+                                      if (session && index < efforts.size()) {
+                                          session->setSelectedEffort(efforts[index]);
+                                      }
+                                  });
         rebuilt = true;
     }
     const auto& segments = track->pills();
@@ -474,18 +476,18 @@ bool TobrinOptionsView::refreshSkills() {
         std::weak_ptr<ChatSessionModel> weakSession = session_;
         rebuildRows(skillList_, skillRows_, skillRowsLifetime_, state_.skills,
                     [&](const TobrinOptionsState::Skill& skill, Lifetime& rowsLifetime) {
-            auto* row = new TobrinOptionRow(TobrinOptionRow::Kind::check(), std::nullopt,
-                                            skill.command + " " + skill.name);
-            row->setCommandTitle({skill.command, skill.name});
-            row->setToolTip(QString::fromStdString(skill.description));
-            row->setAccessibleDescription(QString::fromStdString(skill.description));
-            row->onPress.subscribe(rowsLifetime, [weakSession, id = skill.id] {
-                if (auto session = weakSession.lock()) {
-                    toggleSkill(*session, id);
-                }
-            });
-            return row;
-        });
+                        auto* row = new TobrinOptionRow(TobrinOptionRow::Kind::check(), std::nullopt,
+                                                        skill.command + " " + skill.name);
+                        row->setCommandTitle({skill.command, skill.name});
+                        row->setToolTip(QString::fromStdString(skill.description));
+                        row->setAccessibleDescription(QString::fromStdString(skill.description));
+                        row->onPress.subscribe(rowsLifetime, [weakSession, id = skill.id] {
+                            if (auto session = weakSession.lock()) {
+                                toggleSkill(*session, id);
+                            }
+                        });
+                        return row;
+                    });
         skillList_->adjustSize();
         skillsScroll_->setFixedHeight(int(TobrinOptionsState::skillsHeight(skillRows_.size())));
         skillsScroll_->verticalScrollBar()->setValue(0);

@@ -129,7 +129,6 @@ TobrinPictureLightbox::TobrinPictureLightbox(const ChatEntityPresentation::Image
     }
 }
 
-
 void TobrinPictureLightbox::measure(RemoteImagePipeline& pipeline) {
     const auto address = webImageAddress(source_.url);
     if (!address) {

@@ -63,7 +63,9 @@ Async<void> confirmRename(std::weak_ptr<TobrinStore> weak, QWidget* window, Side
     if (name.empty() || name == entry.title) {
         co_return;
     }
-    handToStore(weak, [id = entry.id, name = std::move(name)](TobrinStore& store) { return store.renameChat(id, name); });
+    handToStore(weak, [id = entry.id, name = std::move(name)](TobrinStore& store) {
+        return store.renameChat(id, name);
+    });
 }
 
 Async<void> confirmDelete(std::weak_ptr<TobrinStore> weak, QWidget* window, SidebarChatsModel::Entry entry) {
