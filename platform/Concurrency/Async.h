@@ -48,6 +48,13 @@ template <class W> struct CheckedAwaiter {
     template <class H> decltype(auto) await_suspend(H h) { return inner.await_suspend(h); }
     decltype(auto) await_resume() {
         if (currentTaskEndsItsAwaits()) {
+            // What was awaited is still taken and let go of, so that whatever handed it over (a
+            // finished child, a value) sees it taken; its own failure goes with the cancellation.
+            try {
+                (void)inner.await_resume();
+            } catch (...) {
+                // The task ends with its cancellation either way; nobody is left to read this.
+            }
             throwCancellation();
         }
         return inner.await_resume();

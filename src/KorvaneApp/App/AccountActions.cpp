@@ -18,7 +18,7 @@ namespace korvane {
 void performSignOut(const std::shared_ptr<SessionRuntime>& runtime,
                     const std::shared_ptr<AppController>& app) {
     MainActor::assertIsolated("performSignOut");
-    spawn(MainActor::executor(), [runtime, app]() -> Async<void> {
+    app->run([runtime, app]() -> Async<void> {
         std::exception_ptr failure = (co_await attempt(runtime->signOut())).error();
         if (failure && !isCancellation(failure)) {
             app->errors().report(failure, describeError(failure, "Unable to sign out"),
@@ -54,7 +54,7 @@ void confirmSignOut(const std::shared_ptr<AppController>& app, QWidget* window, 
     options.firstIsDestructive = true;
     options.cancelIndex = 1;
     QPointer<QWidget> target(window);
-    spawn(MainActor::executor(), [options, target, runtime, app]() -> Async<void> {
+    app->run([options, target, runtime, app]() -> Async<void> {
         const int answer = co_await runAlert(options, target.data());
         if (answer == 0) {
             performSignOut(runtime, app);

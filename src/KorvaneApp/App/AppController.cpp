@@ -67,8 +67,10 @@ Async<void> AppController::start() {
         co_await running;
         co_return;
     }
-    Task<void> running =
-        spawn(MainActor::executor(), [self]() -> Async<void> { co_await self->runStartup(); });
+    // Not in the controller's lifetime: a called-off start ends quietly and leaves its run to the
+    // shut-down, and the start holds the controller until then.
+    auto startup = [self]() -> Async<void> { co_await self->runStartup(); };
+    Task<void> running = spawn(MainActor::executor(), std::move(startup));
     startTask_ = running;
     co_await running;
     if (startTask_ == running) {
@@ -180,11 +182,8 @@ Async<void> AppController::shutdown() {
     }
     for (Task<void>& setup : std::exchange(setupTasks_, {})) {
         setup.cancel();
-        try {
-            co_await setup;
-        } catch (...) {
-            // A called-off set-up has nothing left to tell.
-        }
+        // A called-off set-up has nothing left to tell: its end is all that is waited for.
+        (void)co_await attempt(setup);
     }
     // Also a run that the called-off start still completed.
     if (std::shared_ptr<SessionRuntime> runtime = readyRuntime()) {
@@ -279,33 +278,26 @@ void AppController::setUpAccount(const std::shared_ptr<SessionRuntime>& runtime)
         // Nothing to choose: the screen asked for shows at once, whatever an earlier set-up left.
         ++landingTicket_;
         landing_.set(false);
-        setupTasks_.push_back(
-            spawn(MainActor::executor(), [setup, id]() -> Async<void> { co_await setup->refresh(id); }));
+        setupTasks_.push_back(lifetime_.spawn([setup, id]() -> Async<void> { co_await setup->refresh(id); }));
         return;
     }
-    std::weak_ptr<AppController> weakSelf = weak_from_this();
     std::weak_ptr<SessionRuntime> weakRuntime = runtime;
     // The window holds its start screen until the landing is decided, or for landingWait at most
     // (an account setup that cannot be loaded keeps the assistant).
     const std::int64_t ticket = ++landingTicket_;
     landing_.set(true);
     Clock& clock = runtimeDependencies_.clock ? *runtimeDependencies_.clock : ContinuousClock::shared();
-    setupTasks_.push_back(spawn(MainActor::executor(), [weakSelf, ticket, &clock]() -> Async<void> {
+    setupTasks_.push_back(lifetime_.spawn([this, ticket, &clock]() -> Async<void> {
         if (co_await clock.sleepReporting(landingWait) != SleepEnd::elapsed) {
             co_return;
         }
-        if (auto self = weakSelf.lock()) {
-            self->endLanding(ticket);
-        }
+        endLanding(ticket);
     }));
-    setupTasks_.push_back(
-        spawn(MainActor::executor(), [weakSelf, weakRuntime, setup, id, ticket]() -> Async<void> {
-            co_await setup->refresh(id);
-            if (auto self = weakSelf.lock()) {
-                self->decideLanding(weakRuntime, setup, id);
-                self->endLanding(ticket);
-            }
-        }));
+    setupTasks_.push_back(lifetime_.spawn([this, weakRuntime, setup, id, ticket]() -> Async<void> {
+        co_await setup->refresh(id);
+        decideLanding(weakRuntime, setup, id);
+        endLanding(ticket);
+    }));
 }
 
 void AppController::endLanding(std::int64_t ticket) {

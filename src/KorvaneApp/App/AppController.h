@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/App/SessionRuntime.h"
 #include "KorvaneApp/Runtime/AppControlling.h"
@@ -111,6 +112,9 @@ public:
     Async<void> switchEnvironment(std::string name);
     // Calls off a running start, then takes down the run it left. The state keeps its value.
     Async<void> shutdown();
+    // Starts what the application does for the user beyond any window (a sign-out, its
+    // confirmation): it ends with the controller.
+    template <class F> auto run(F work) { return lifetime_.spawn(std::move(work)); }
 
     void showUploads();
     // None opens a new chat. Before the start-up is ready only the selection changes.
@@ -156,6 +160,7 @@ private:
 
     RunMigration runMigration_;
     SessionRuntime::Dependencies runtimeDependencies_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

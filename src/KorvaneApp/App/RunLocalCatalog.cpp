@@ -75,13 +75,14 @@ runLocalCatalog(SessionRuntime& runtime, std::weak_ptr<TransfersModel> transfers
                 co_await self->dispose();
             }
         });
-        run.observeAccount([weak](const std::optional<SignedInUser>&) {
+        run.observeAccount([weak, weakRun = run.weak_from_this()](const std::optional<SignedInUser>&) {
             auto self = weak.lock();
-            if (!self) {
+            auto runtime = weakRun.lock();
+            if (!self || !runtime) {
                 return;
             }
             self->clearReconciled();
-            spawn(MainActor::executor(), [self]() -> Async<void> { co_await self->accountChanged(); });
+            runtime->lifetime().spawn([self]() -> Async<void> { co_await self->accountChanged(); });
         });
         service->start();
         return service;

@@ -94,8 +94,8 @@ std::shared_ptr<AccountSetup> makeAccountSetup(SessionRuntime& runtime,
         if (!runtime || !runtime->auth()->user()) {
             return;
         }
-        spawn(MainActor::executor(),
-              [setup, id = runtime->auth()->user()->id]() -> Async<void> { co_await setup->refresh(id); });
+        runtime->lifetime().spawn(
+            [setup, id = runtime->auth()->user()->id]() -> Async<void> { co_await setup->refresh(id); });
     });
     runtime.hooks()->addDisposer([stop = std::move(stop)]() -> Async<void> {
         stop();
@@ -199,11 +199,10 @@ Async<std::shared_ptr<SessionRuntime>> SessionRuntime::make(std::shared_ptr<Korv
     // until the next run replaces it. Strong holds would keep every disposed run alive.
     std::weak_ptr<SignInService> weakAuth = auth;
     recovery->setEnded([weakAuth] {
-        spawn(MainActor::executor(), [weakAuth]() -> Async<void> {
+        MainActor::executor().post([weakAuth] {
             if (auto auth = weakAuth.lock()) {
                 auth->handleSessionEnded();
             }
-            co_return;
         });
     });
     network->setOnUnauthorized([weakAuth] {
@@ -268,11 +267,10 @@ Async<std::shared_ptr<SessionRuntime>> SessionRuntime::make(std::shared_ptr<Korv
         // Awaiting a task does not pass the caller's cancellation on: a quit during start-up has
         // to reach the restore itself.
         CancellationCallback callOff(currentTask(), [first] { first.cancel(); });
-        try {
-            co_await first;
-        } catch (...) {
-            // Only the end of the first restore matters here; it reports its own failure.
-        }
+        // Only the end of the first restore matters here; it reports its own failure. A called-off
+        // one too: the run is made all the same, so that whoever called the start off takes it
+        // down.
+        (void)co_await attempt(first);
     }
 
     logger->info("started Korvane", {{"event", "app.start"},

@@ -2,6 +2,7 @@
 
 #include "Concurrency/Async.h"
 #include "Concurrency/Clock.h"
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/SerialChain.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/App/RuntimeTransfers.h"
@@ -104,6 +105,9 @@ public:
     Task<void> enqueueAccountWork(std::function<Async<void>()> work);
     // The latest account work.
     const Task<void>& accountWork() const { return accountWork_; }
+    // What the run's components start on the main actor for the run (a refresh the account
+    // asks for): it ends with the run.
+    Lifetime& lifetime() { return lifetime_; }
 
     // The account menu's sign-out: the hub's step, the refreshed queue state, then the sign-in
     // service's sign-out, whose failure reaches the caller.
@@ -192,6 +196,7 @@ private:
     MemoryCards::Scanner scanMemoryCards_;
     Clock* clock_ = nullptr;
     SerialChain accountChain_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -62,7 +62,14 @@ template <class F> auto CameraContentsQueue::run(Lane lane, F operation) -> Asyn
                      operation = std::move(operation)]() mutable -> Async<T> {
         self->assertIsolated();
         if (self->busy_) {
-            co_await self->enqueue(lane); // handed over with `busy_` still set
+            try {
+                co_await self->enqueue(lane); // handed over with `busy_` still set
+            } catch (const CancellationError&) {
+                // The turn came to a caller whose task ends its awaits once cancelled (an owner's
+                // lifetime): it holds the queue all the same, so it passes it on.
+                self->releaseNext();
+                throw;
+            }
         } else {
             self->busy_ = true;
         }

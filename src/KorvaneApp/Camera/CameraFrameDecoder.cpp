@@ -111,7 +111,8 @@ void CameraFrameDecoder::drain() {
             }
         }
         if (due) {
-            spawn(workerExecutor_, [self = shared_from_this(), at = *due]() -> Async<void> {
+            // The wait holds the decoder: a frame taken in is decoded or dropped, never lost.
+            wait_ = spawn(workerExecutor_, [self = shared_from_this(), at = *due]() -> Async<void> {
                 if (co_await self->clock_->sleepUntilReporting(at) == SleepEnd::cancelled) {
                     self->stop();
                     co_return;

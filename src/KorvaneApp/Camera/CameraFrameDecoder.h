@@ -2,6 +2,7 @@
 
 #include "Concurrency/Clock.h"
 #include "Concurrency/Executor.h"
+#include "Concurrency/Task.h"
 #include "Imaging/Bitmap.h"
 
 #include <chrono>
@@ -93,6 +94,8 @@ private:
     std::shared_ptr<Executor::Lifeline> worker_;
     // Where the loop waits for the next refresh; used only by the loop, while it runs there.
     Executor& workerExecutor_;
+    // The loop's wait for the next refresh; set only by the loop.
+    Task<void> wait_;
     std::shared_ptr<Clock> clock_;
     Decode decode_;
 };

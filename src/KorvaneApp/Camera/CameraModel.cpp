@@ -94,7 +94,8 @@ std::shared_ptr<CameraModel> CameraModel::make(CameraConnectionsStore store, con
     });
 
     // The saved cameras are in the state before any connection is tried.
-    spawn(main, [service = model->service_]() -> Async<void> { (void)co_await service->loadSaved(); });
+    model->lifetime_.spawn(
+        [service = model->service_]() -> Async<void> { (void)co_await service->loadSaved(); });
     return model;
 }
 

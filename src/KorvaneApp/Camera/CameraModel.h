@@ -2,6 +2,7 @@
 
 #include "Concurrency/Channel.h"
 #include "Concurrency/Executor.h"
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/SerialChain.h"
 #include "Concurrency/Task.h"
 #include "Imaging/Bitmap.h"
@@ -163,6 +164,11 @@ public:
     // Ends the session and detaches from it: nothing the service does reaches the model after.
     Async<void> shutdown();
 
+    // Starts `fn()` as the model's work: what the user asked of the camera (a connect, a write, a
+    // save, a delete) goes on when the page that asked closes, and ends with the model. The page
+    // awaits the returned task in its own lifetime to show the outcome.
+    template <class F> auto perform(F fn) { return lifetime_.spawn(std::move(fn)); }
+
 private:
     CameraModel() = default;
 
@@ -180,6 +186,7 @@ private:
     std::optional<SerialChain> liveViewRequests_;
     std::optional<Task<void>> liveViewChain_;
     bool liveViewRequested_ = false;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -326,7 +326,8 @@ Async<void> CameraSession::bounded(std::function<Async<void>()> operation) {
             try {
                 co_await operation();
             } catch (...) {
-                // What the camera says to a release does not matter here.
+                // What the camera says to a release does not matter here, and a cancellation
+                // ends here too: the teardown goes on either way.
             }
         },
         [clock, limit]() -> Async<void> { co_await clock->sleepReporting(limit); }, RaceLoser::leaveRunning);

@@ -1,3 +1,4 @@
+#include "Concurrency/CancellationError.h"
 #include "KorvaneApp/Camera/CameraErrors.h"
 #include "KorvaneApp/Camera/CameraLiveViewOverlay.h"
 #include "KorvaneApp/Camera/CameraPublisher.h"
@@ -64,6 +65,8 @@ Async<void> CameraSession::startLevelReporting(std::shared_ptr<CameraClient> cli
             co_return;
         } catch (const CCAPIError& error) {
             busy = error.kind() == CCAPIError::Kind::pairingRequired;
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
             // The overlay goes without the level.
         }
@@ -154,6 +157,8 @@ Async<void> CameraSession::runLiveView(std::int64_t session, CameraLiveViewSize 
         if (std::shared_ptr<CameraClient> current = client_) {
             try {
                 co_await current->stopLiveViewScrollDetail();
+            } catch (const CancellationError&) {
+                throw;
             } catch (...) {
                 // The plain stream is asked for all the same.
             }
@@ -171,7 +176,10 @@ Async<void> CameraSession::runLiveView(std::int64_t session, CameraLiveViewSize 
         try {
             current = requireClientOnStrand();
             co_await current->startLiveView(std::string(rawValue(size)), cameraDisplay);
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
+            // A camera that will not start again ends live view below.
             current.reset();
         }
         if (current) {
@@ -202,7 +210,7 @@ Async<void> CameraSession::stopLiveViewOnStrand() {
         try {
             co_await pressShutterOnStrand(CameraShutterAction::release, false);
         } catch (...) {
-            // Live view ends whatever the shutter does.
+            // Live view ends whatever the shutter does, a cancellation included: the stop goes on.
         }
     }
     if (std::shared_ptr<CameraClient> client = client_) {
@@ -213,7 +221,8 @@ Async<void> CameraSession::stopLiveViewOnStrand() {
                 co_await client->stopLiveViewMultipart();
             }
         } catch (...) {
-            // Reported off all the same: the camera ends live view when the session goes.
+            // Reported off all the same, also when cancelled: the camera ends live view when the
+            // session goes.
         }
     }
     liveViewActive_ = false;

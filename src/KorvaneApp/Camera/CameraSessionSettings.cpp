@@ -1,3 +1,4 @@
+#include "Concurrency/CancellationError.h"
 #include "Concurrency/TaskGroup.h"
 #include "KorvaneApp/Camera/CameraErrors.h"
 #include "KorvaneApp/Camera/CameraGather.h"
@@ -93,6 +94,8 @@ Async<CameraShootingSettingsData> CameraSession::shootingSettings() {
         reads.spawn([&]() -> Async<void> {
             try {
                 recordable = co_await client->recordable();
+            } catch (const CancellationError&) {
+                throw;
             } catch (...) {
                 // The remaining shots are left out.
             }
@@ -190,6 +193,8 @@ Async<std::optional<CameraRangeSetting>> CameraSession::rangeSetting(std::string
             std::optional<CCAPIRangeSetting> answer;
             try {
                 answer = co_await client->shootingSettingRange(key);
+            } catch (const CancellationError&) {
+                throw;
             } catch (...) {
                 // A setting the camera does not give reads as none.
             }

@@ -1,5 +1,6 @@
 #include "KorvaneApp/CameraScreen/CameraAlbumTiles.h"
 
+#include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/WorkerPool.h"
 #include "Imaging/ImageFile.h"
@@ -258,10 +259,6 @@ CameraAlbumItem::CameraAlbumItem(QWidget* parent)
     badge_->raise();
 }
 
-CameraAlbumItem::~CameraAlbumItem() {
-    cancelLoad();
-}
-
 void CameraAlbumItem::cancelLoad() {
     if (load_) {
         load_->cancel();
@@ -303,31 +300,26 @@ void CameraAlbumItem::configure(const CameraAlbumEntry& entry, bool selected,
         thumbnail_->showPlaceholder(true, false);
         return;
     }
-    QPointer<CameraAlbumItem> weak(this);
     load_ =
-        spawn(MainActor::executor(),
-              [weak, service = std::move(service), id = entry.contentId, movie]() -> Async<void> {
-                  std::optional<Bitmap> image;
-                  try {
-                      const std::string bytes = co_await service->picture(id, CameraPictureKind::thumbnail);
-                      // A cell that shows another file by now decodes nothing.
-                      if (isCancelled()) {
-                          co_return;
-                      }
-                      image =
-                          co_await WorkerPool::shared().run([bytes] { return decodeCameraThumbnail(bytes); });
-                  } catch (...) {
-                      // A preview the camera does not give shows the placeholder below.
-                  }
-                  if (isCancelled() || !weak || weak->contentId_ != id) {
-                      co_return;
-                  }
-                  if (image) {
-                      weak->thumbnail_->showPicture(std::move(*image));
-                  } else {
-                      weak->thumbnail_->showPlaceholder(movie, !movie);
-                  }
-              });
+        lifetime_.spawn([this, service = std::move(service), id = entry.contentId, movie]() -> Async<void> {
+            std::optional<Bitmap> image;
+            try {
+                const std::string bytes = co_await service->picture(id, CameraPictureKind::thumbnail);
+                image = co_await WorkerPool::shared().run([bytes] { return decodeCameraThumbnail(bytes); });
+            } catch (const CancellationError&) {
+                throw; // a cell that shows another file by now, or has gone, shows nothing
+            } catch (...) {
+                // A preview the camera does not give shows the placeholder below.
+            }
+            if (contentId_ != id) {
+                co_return;
+            }
+            if (image) {
+                thumbnail_->showPicture(std::move(*image));
+            } else {
+                thumbnail_->showPlaceholder(movie, !movie);
+            }
+        });
 }
 
 } // namespace korvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "Imaging/Bitmap.h"
 #include "KorvaneApp/Camera/CameraAlbumTypes.h"
@@ -87,7 +88,6 @@ public:
     static constexpr int height = 138;
 
     explicit CameraAlbumItem(QWidget* parent = nullptr);
-    ~CameraAlbumItem() override;
 
     std::function<void()> onOpen;
     std::function<void()> onToggle;
@@ -116,6 +116,7 @@ private:
     Label* badgeText_;
     std::optional<Task<void>> load_;
     std::optional<std::string> contentId_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

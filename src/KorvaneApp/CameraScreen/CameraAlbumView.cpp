@@ -1,5 +1,8 @@
 #include "KorvaneApp/CameraScreen/CameraAlbumView.h"
 
+#include "Concurrency/Attempt.h"
+#include "Concurrency/CancellationError.h"
+#include "Concurrency/Channel.h"
 #include "Concurrency/MainActor.h"
 #include "KorvaneApp/Camera/CameraErrors.h"
 #include "KorvaneApp/Camera/CameraModel.h"
@@ -235,27 +238,23 @@ void CameraAlbumView::reset() {
 }
 
 void CameraAlbumView::loadStorages() {
-    QPointer<CameraAlbumView> self(this);
-    spawn(MainActor::executor(), [self, service = model_->service()]() -> Async<void> {
-        if (!self) {
-            co_return;
-        }
+    lifetime_.spawn([this, service = model_->service()]() -> Async<void> {
         std::optional<std::vector<std::string>> storages;
         try {
             storages = co_await service->listStorages();
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
-        }
-        if (!self) {
-            co_return;
+            // Any failure to read the cards shows as the page's failure below.
         }
         if (!storages) {
-            self->state_.failed = true;
-            self->render();
+            state_.failed = true;
+            render();
             co_return;
         }
-        self->state_.storages = std::move(storages);
-        self->loadDirectories();
-        self->render();
+        state_.storages = std::move(storages);
+        loadDirectories();
+        render();
     });
 }
 
@@ -269,27 +268,26 @@ void CameraAlbumView::loadDirectories() {
     state_.directoriesStorage = storage;
     state_.page.reset();
     render();
-    QPointer<CameraAlbumView> self(this);
-    spawn(MainActor::executor(), [self, service = model_->service(), storage = *storage]() -> Async<void> {
+    lifetime_.spawn([this, service = model_->service(), storage = *storage]() -> Async<void> {
         std::optional<std::vector<CameraAlbumDirectory>> directories;
         try {
             directories = co_await service->listDirectories(storage);
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
-        }
-        if (!self) {
-            co_return;
+            // Any failure to read the folders shows as the page's failure below.
         }
         if (!directories) {
-            self->state_.failed = true;
-            self->render();
+            state_.failed = true;
+            render();
             co_return;
         }
-        if (self->state_.directoriesStorage != storage) {
+        if (state_.directoriesStorage != storage) {
             co_return;
         }
-        self->state_.directories = std::move(directories);
-        self->loadPage(false);
-        self->render();
+        state_.directories = std::move(directories);
+        loadPage(false);
+        render();
     });
 }
 
@@ -300,30 +298,28 @@ void CameraAlbumView::loadPage(bool force) {
     }
     render();
     const std::string key = *state_.pageKey;
-    QPointer<CameraAlbumView> self(this);
-    spawn(MainActor::executor(),
-          [self, service = model_->service(), storage = *state_.currentStorage(),
-           folder = state_.chosenFolder()->id, number = state_.search.page.value_or(1),
-           filter = state_.currentFilter(), key]() -> Async<void> {
-              std::optional<CameraAlbumPage> page;
-              try {
-                  page = co_await service->listContents(storage, folder, number, filter);
-              } catch (...) {
-              }
-              if (!self) {
-                  co_return;
-              }
-              if (!page) {
-                  self->state_.failed = true;
-                  self->render();
-                  co_return;
-              }
-              if (self->state_.pageKey != key) {
-                  co_return;
-              }
-              self->state_.page = std::move(page);
-              self->render();
-          });
+    lifetime_.spawn([this, service = model_->service(), storage = *state_.currentStorage(),
+                     folder = state_.chosenFolder()->id, number = state_.search.page.value_or(1),
+                     filter = state_.currentFilter(), key]() -> Async<void> {
+        std::optional<CameraAlbumPage> page;
+        try {
+            page = co_await service->listContents(storage, folder, number, filter);
+        } catch (const CancellationError&) {
+            throw;
+        } catch (...) {
+            // Any failure to read the listing shows as the page's failure below.
+        }
+        if (!page) {
+            state_.failed = true;
+            render();
+            co_return;
+        }
+        if (state_.pageKey != key) {
+            co_return;
+        }
+        state_.page = std::move(page);
+        render();
+    });
 }
 
 void CameraAlbumView::render() {
@@ -465,59 +461,58 @@ void CameraAlbumView::saveSelected() {
     state_.busyMessage.reset();
     render();
     std::vector<std::string> ids(state_.selected.begin(), state_.selected.end());
-    QPointer<CameraAlbumView> self(this);
-    spawn(MainActor::executor(), [self, service = model_->service(), ids]() -> Async<void> {
-        std::optional<int> saved;
-        std::exception_ptr failure;
-        try {
-            saved = co_await service->downloadContents(ids);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self) {
-            co_return;
-        }
-        if (failure) {
-            reportCameraFailure(self->errors_, failure, "Unable to save those photos");
-            self->state_.busyMessage.reset();
+    // The save goes on when the page closes; the page shows how it went while it is there.
+    auto saving =
+        model_->perform([service = model_->service(), ids] { return service->downloadContents(ids); });
+    lifetime_.spawn([this, saving]() -> Async<void> {
+        Result<int> saved = co_await attempt(saving);
+        if (!saved.ok()) {
+            reportCameraFailure(errors_, saved.error(), "Unable to save those photos");
+            state_.busyMessage.reset();
         } else {
-            self->state_.busyMessage = CameraPresentation::savedText(*saved);
-            self->state_.selected.clear();
+            state_.busyMessage = CameraPresentation::savedText(saved.value());
+            state_.selected.clear();
         }
-        self->render();
+        render();
     });
 }
 
 void CameraAlbumView::deleteSelected() {
     const std::set<std::string> snapshot = state_.selected;
-    QPointer<CameraAlbumView> self(this);
-    spawn(MainActor::executor(), [self, snapshot, service = model_->service()]() -> Async<void> {
-        if (!self) {
-            co_return;
-        }
-        auto action = [self, snapshot, service]() -> Async<void> {
+    lifetime_.spawn([this, snapshot, service = model_->service()]() -> Async<void> {
+        // The deletes run in the sheet and go on if the page closes; what is left selected
+        // reaches the page while it is there.
+        Channel<std::set<std::string>> outcomes(ChannelBuffering::unbounded);
+        lifetime_.spawn([this, outcomes]() -> Async<void> {
+            while (auto remaining = co_await outcomes.next()) {
+                state_.selected = std::move(*remaining);
+                loadPage(true);
+            }
+        });
+        auto action = [outcomes, snapshot, service]() -> Async<void> {
             std::set<std::string> remaining = snapshot;
             for (const std::string& id : snapshot) {
                 try {
                     co_await service->deleteContent(id);
                     remaining.erase(id);
+                } catch (const CancellationError&) {
+                    throw;
                 } catch (...) {
                     // Kept selected, and counted below.
                 }
             }
-            if (self) {
-                self->state_.selected = remaining;
-                self->loadPage(true);
-            }
-            if (!remaining.empty()) {
-                throw CameraDisplayError(CameraAlbumRules::undeletedText(remaining.size()));
+            const std::size_t undeleted = remaining.size();
+            outcomes.send(std::move(remaining));
+            if (undeleted > 0) {
+                throw CameraDisplayError(CameraAlbumRules::undeletedText(undeleted));
             }
         };
-        co_await self->confirm_(self,
-                                {.title = "Delete selected photos?",
-                                 .description = CameraAlbumRules::deleteSelectedDescription(snapshot.size()),
-                                 .confirm = "Delete"},
-                                std::move(action));
+        co_await confirm_(this,
+                          {.title = "Delete selected photos?",
+                           .description = CameraAlbumRules::deleteSelectedDescription(snapshot.size()),
+                           .confirm = "Delete"},
+                          std::move(action));
+        outcomes.finish();
     });
 }
 
@@ -527,35 +522,29 @@ void CameraAlbumView::deleteFolder() {
     if (!storage || !folder) {
         return;
     }
-    QPointer<CameraAlbumView> self(this);
-    spawn(MainActor::executor(),
-          [self, service = model_->service(), storage = *storage, id = folder->id,
-           name = folder->name]() -> Async<void> {
-              if (!self) {
-                  co_return;
-              }
-              auto kept = std::make_shared<bool>(false);
-              const bool done =
-                  co_await self->confirm_(self,
-                                          {.title = CameraAlbumRules::deleteFolderTitle(name),
-                                           .description = CameraAlbumRules::deleteFolderDescription(name),
-                                           .confirm = "Delete folder"},
-                                          [service, storage, id, kept]() -> Async<void> {
-                                              *kept = co_await service->deleteDirectory(storage, id);
-                                          });
-              if (!done || !self) {
-                  co_return;
-              }
-              self->state_.busyMessage = CameraPresentation::deletedFolderText(name, *kept);
-              self->state_.directoriesStorage.reset();
-              const CameraAlbumSearch cardOnly{.storage = storage};
-              if (self->state_.search == cardOnly) {
-                  self->sync();
-              } else {
-                  self->render();
-                  self->navigate(cardOnly);
-              }
-          });
+    lifetime_.spawn([this, service = model_->service(), storage = *storage, id = folder->id,
+                     name = folder->name]() -> Async<void> {
+        auto kept = std::make_shared<bool>(false);
+        const bool done = co_await confirm_(this,
+                                            {.title = CameraAlbumRules::deleteFolderTitle(name),
+                                             .description = CameraAlbumRules::deleteFolderDescription(name),
+                                             .confirm = "Delete folder"},
+                                            [service, storage, id, kept]() -> Async<void> {
+                                                *kept = co_await service->deleteDirectory(storage, id);
+                                            });
+        if (!done) {
+            co_return;
+        }
+        state_.busyMessage = CameraPresentation::deletedFolderText(name, *kept);
+        state_.directoriesStorage.reset();
+        const CameraAlbumSearch cardOnly{.storage = storage};
+        if (state_.search == cardOnly) {
+            sync();
+        } else {
+            render();
+            navigate(cardOnly);
+        }
+    });
 }
 
 } // namespace korvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/CameraScreen/CameraAlbumRules.h"
 #include "KorvaneApp/CameraScreen/CameraControlsTable.h"
@@ -121,6 +122,7 @@ private:
     CameraButton* newer_;
     CameraButton* older_;
     Label* pageLabel_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

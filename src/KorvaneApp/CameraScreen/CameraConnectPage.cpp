@@ -1,6 +1,7 @@
 #include "KorvaneApp/CameraScreen/CameraConnectPage.h"
 
 #include "Concurrency/Attempt.h"
+#include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Camera/CameraCertificateTrust.h"
@@ -352,31 +353,27 @@ void CameraConnectPage::connectSaved(const SavedCameraConnection& camera) {
 void CameraConnectPage::startConnect(CameraConnectRequest request) {
     busy_ = true;
     render();
-    QPointer<CameraConnectPage> self(this);
-    spawn(MainActor::executor(), [self, model = model_, &errors = errors_, request]() -> Async<void> {
-        std::exception_ptr failure = (co_await attempt(model->service()->connect(request))).error();
-        if (!self) {
-            co_return;
-        }
+    // The connect goes on when the page closes; the page shows how it went while it is there.
+    auto connecting =
+        model_->perform([service = model_->service(), request] { return service->connect(request); });
+    lifetime_.spawn([this, connecting]() -> Async<void> {
+        std::exception_ptr failure = (co_await attempt(connecting)).error();
         // A changed certificate is the screen's question to ask (with both certificates), not a
         // notice besides it.
         if (failure && !certificateChangeOf(failure)) {
-            reportCameraFailure(errors, failure, "Unable to connect to the camera");
+            reportCameraFailure(errors_, failure, "Unable to connect to the camera");
         }
-        self->busy_ = false;
-        self->render();
+        busy_ = false;
+        render();
     });
 }
 
 void CameraConnectPage::forget(const SavedCameraConnection& camera) {
-    QPointer<CameraConnectPage> self(this);
-    spawn(MainActor::executor(), [self, model = model_, &errors = errors_, id = camera.id]() -> Async<void> {
-        try {
-            co_await model->service()->forgetSaved(id);
-        } catch (...) {
-            if (self) {
-                reportCameraFailure(errors, std::current_exception(), "Unable to forget that camera");
-            }
+    auto forgetting =
+        model_->perform([service = model_->service(), id = camera.id] { return service->forgetSaved(id); });
+    lifetime_.spawn([this, forgetting]() -> Async<void> {
+        if (std::exception_ptr failure = (co_await attempt(forgetting)).error()) {
+            reportCameraFailure(errors_, failure, "Unable to forget that camera");
         }
     });
 }
@@ -384,14 +381,17 @@ void CameraConnectPage::forget(const SavedCameraConnection& camera) {
 void CameraConnectPage::toggleSearch() {
     const bool discovering = model_->state().discovering;
     // The page follows the state the service publishes, whatever the call answers.
-    spawn(MainActor::executor(), [model = model_, discovering]() -> Async<void> {
+    model_->perform([service = model_->service(), discovering]() -> Async<void> {
         try {
             if (discovering) {
-                co_await model->service()->endDiscovery();
+                co_await service->endDiscovery();
             } else {
-                co_await model->service()->startDiscovery();
+                co_await service->startDiscovery();
             }
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
+            // A search that does not start or end shows in the published state, as above.
         }
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Camera/CameraRequestValidation.h"
 #include "KorvaneApp/Camera/CameraSessionTypes.h"
 #include "KorvaneApp/CameraScreen/CameraPage.h"
@@ -92,6 +93,7 @@ private:
     std::optional<std::vector<FoundCamera>> lastDiscovered_;
     std::optional<std::vector<SavedCameraConnection>> lastSaved_;
     std::optional<bool> lastConnecting_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -1,6 +1,7 @@
 #include "KorvaneApp/CameraScreen/CameraControlsPage.h"
 
 #include "Concurrency/Attempt.h"
+#include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "KorvaneApp/Camera/CameraErrors.h"
 #include "KorvaneApp/Camera/CameraModel.h"
@@ -64,25 +65,20 @@ void CameraControlsPage::reload() {
     if (!data_) {
         showState(makeCameraStateView(std::nullopt, "Reading camera controls…", std::nullopt, {}, true));
     }
-    QPointer<CameraControlsPage> self(this);
-    spawn(MainActor::executor(), [self, model = model_]() -> Async<void> {
-        if (!self) {
-            co_return;
-        }
+    lifetime_.spawn([this, service = model_->service()]() -> Async<void> {
         std::optional<CameraControlsData> read;
         std::exception_ptr failure;
         try {
-            read = co_await model->service()->controls();
+            read = co_await service->controls();
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self) {
-            co_return;
-        }
-        self->data_ = std::move(read);
-        self->failure_ = failure ? std::optional(cameraErrorMessage(failure)) : std::nullopt;
-        self->loading_ = false;
-        self->render();
+        data_ = std::move(read);
+        failure_ = failure ? std::optional(cameraErrorMessage(failure)) : std::nullopt;
+        loading_ = false;
+        render();
     });
 }
 
@@ -251,80 +247,58 @@ QWidget* CameraControlsPage::makeChoice(const CameraControlRow& row) {
 }
 
 void CameraControlsPage::write(std::function<Async<void>()> operation, std::string fallback) {
-    QPointer<CameraControlsPage> self(this);
-    spawn(MainActor::executor(),
-          [self, &errors = errors_, operation = std::move(operation),
-           fallback = std::move(fallback)]() -> Async<void> {
-              std::exception_ptr failure = (co_await attempt(operation())).error();
-              if (!self) {
-                  co_return;
-              }
-              if (failure) {
-                  reportCameraFailure(errors, failure, fallback);
-              } else {
-                  self->reload();
-              }
-          });
+    // A write goes on when the page closes; the page shows how it went while it is there.
+    auto writing = model_->perform(std::move(operation));
+    lifetime_.spawn([this, writing, fallback = std::move(fallback)]() -> Async<void> {
+        if (std::exception_ptr failure = (co_await attempt(writing)).error()) {
+            reportCameraFailure(errors_, failure, fallback);
+        } else {
+            reload();
+        }
+    });
 }
 
 void CameraControlsPage::writeSetting(const std::string& key, CameraSettingWrite value) {
     settingBusy_ = true;
-    QPointer<CameraControlsPage> self(this);
-    spawn(MainActor::executor(),
-          [self, service = model_->service(), &errors = errors_, key, value]() -> Async<void> {
-              std::exception_ptr failure = (co_await attempt(service->setSetting(key, value))).error();
-              if (!self) {
-                  co_return;
-              }
-              self->settingBusy_ = false;
-              if (!failure) {
-                  self->reload();
-                  co_return;
-              }
-              reportCameraFailure(errors, failure, "The camera rejected that setting");
-              self->render();
-          });
+    auto writing = model_->perform(
+        [service = model_->service(), key, value] { return service->setSetting(key, value); });
+    lifetime_.spawn([this, writing]() -> Async<void> {
+        std::exception_ptr failure = (co_await attempt(writing)).error();
+        settingBusy_ = false;
+        if (!failure) {
+            reload();
+            co_return;
+        }
+        reportCameraFailure(errors_, failure, "The camera rejected that setting");
+        render();
+    });
 }
 
 void CameraControlsPage::createFolder(const std::string& name) {
     creating_ = true;
-    QPointer<CameraControlsPage> self(this);
-    spawn(MainActor::executor(),
-          [self, service = model_->service(), &errors = errors_, name]() -> Async<void> {
-              std::optional<std::string> made;
-              std::exception_ptr failure;
-              try {
-                  made = co_await service->createDirectory(name);
-              } catch (...) {
-                  failure = std::current_exception();
-              }
-              if (!self) {
-                  co_return;
-              }
-              self->creating_ = false;
-              if (made) {
-                  self->created_ = made;
-                  self->reload();
-                  co_return;
-              }
-              reportCameraFailure(errors, failure, "The camera could not create that folder");
-              self->render();
-          });
+    auto creating =
+        model_->perform([service = model_->service(), name] { return service->createDirectory(name); });
+    lifetime_.spawn([this, creating]() -> Async<void> {
+        Result<std::string> made = co_await attempt(creating);
+        creating_ = false;
+        if (made.ok()) {
+            created_ = std::move(made).value();
+            reload();
+            co_return;
+        }
+        reportCameraFailure(errors_, made.error(), "The camera could not create that folder");
+        render();
+    });
 }
 
 void CameraControlsPage::ask(CameraConfirmation question, std::function<Async<void>()> action) {
     if (!confirm_) {
         return;
     }
-    QPointer<CameraControlsPage> self(this);
-    spawn(MainActor::executor(),
-          [self, confirm = confirm_, question = std::move(question),
-           action = std::move(action)]() -> Async<void> {
-              if (!self) {
-                  co_return;
-              }
-              co_await confirm(self.data(), question, action);
-          });
+    // The action runs in the sheet, which stays up when the page closes.
+    lifetime_.spawn([this, question = std::move(question), action = std::move(action)]() -> Async<void> {
+        co_await confirm_(this, question, action);
+    });
 }
 
 void CameraControlsPage::cleanSensor() {

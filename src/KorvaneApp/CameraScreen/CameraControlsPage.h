@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Camera/CameraSettingsTypes.h"
 #include "KorvaneApp/CameraScreen/CameraControlsTable.h"
@@ -65,6 +66,7 @@ private:
     bool creating_ = false;
     std::optional<std::string> created_;
     bool powerOffAfterCleaning_ = false;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

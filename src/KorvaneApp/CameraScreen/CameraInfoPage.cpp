@@ -1,5 +1,6 @@
 #include "KorvaneApp/CameraScreen/CameraInfoPage.h"
 
+#include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Camera/CameraErrors.h"
@@ -201,22 +202,20 @@ void CameraInfoPage::reload() {
     if (!info_) {
         showState(makeCameraStateView(std::nullopt, "Reading camera status\u2026", std::nullopt, {}, true));
     }
-    QPointer<CameraInfoPage> self = this;
-    (void)spawn(MainActor::executor(), [self, service = model_->service()]() -> Async<void> {
+    lifetime_.spawn([this, service = model_->service()]() -> Async<void> {
         std::optional<CameraInfoData> info;
         std::exception_ptr failure;
         try {
             info = co_await service->info();
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self) {
-            co_return;
-        }
-        self->info_ = std::move(info);
-        self->failure_ = failure ? std::optional(cameraErrorMessage(failure)) : std::nullopt;
-        self->loading_ = false;
-        self->render();
+        info_ = std::move(info);
+        failure_ = failure ? std::optional(cameraErrorMessage(failure)) : std::nullopt;
+        loading_ = false;
+        render();
     });
 }
 
@@ -320,28 +319,23 @@ void CameraInfoPage::loadDiagnostics() {
     diagnosticsLoading_ = true;
     diagnosticsError_.reset();
     render();
-    QPointer<CameraInfoPage> self = this;
-    (void)spawn(MainActor::executor(), [self, service = model_->service()]() -> Async<void> {
-        if (!self) {
-            co_return;
-        }
+    lifetime_.spawn([this, service = model_->service()]() -> Async<void> {
         std::optional<CameraDiagnosticsData> diagnostics;
         std::exception_ptr failure;
         try {
             diagnostics = co_await service->endpointDiagnostics();
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self) {
-            co_return;
-        }
         if (diagnostics) {
-            self->diagnostics_ = std::move(diagnostics);
+            diagnostics_ = std::move(diagnostics);
         } else {
-            self->diagnosticsError_ = cameraErrorMessage(failure);
+            diagnosticsError_ = cameraErrorMessage(failure);
         }
-        self->diagnosticsLoading_ = false;
-        self->render();
+        diagnosticsLoading_ = false;
+        render();
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Camera/CameraSettingsTypes.h"
 #include "KorvaneApp/CameraScreen/CameraPage.h"
 #include "UI/CommandRouting.h"
@@ -82,6 +83,7 @@ private:
     bool diagnosticsLoading_ = false;
     QPointer<QToolButton> disclosure_;
     QPointer<Label> heading_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -158,7 +158,7 @@ void CameraFlickerControls::detect() {
     flags_.detecting = true;
     refresh();
     runCameraLiveTask(
-        this, [service = model_->service()] { return service->detectFlicker(); },
+        this, lifetime_, *model_, [service = model_->service()] { return service->detectFlicker(); },
         [](CameraFlickerControls& self, std::optional<std::optional<bool>> found,
            std::exception_ptr failure) {
             if (failure) {
@@ -189,7 +189,8 @@ void CameraFlickerControls::scan() {
     flags_.cancelled = false;
     refresh();
     runCameraLiveTask(
-        this, [service = model_->service(), apply] { return service->detectHFFlicker(false, apply); },
+        this, lifetime_, *model_,
+        [service = model_->service(), apply] { return service->detectHFFlicker(false, apply); },
         [apply](CameraFlickerControls& self, std::optional<CameraHFFlickerReading> reading,
                 std::exception_ptr failure) {
             if (failure) {
@@ -214,7 +215,8 @@ void CameraFlickerControls::cancelScan() {
     flags_.cancelled = true;
     refresh();
     runCameraLiveTask(
-        this, [service = model_->service()] { return service->detectHFFlicker(true, false); },
+        this, lifetime_, *model_,
+        [service = model_->service()] { return service->detectHFFlicker(true, false); },
         [](CameraFlickerControls& self, std::optional<CameraHFFlickerReading>, std::exception_ptr failure) {
             if (failure) {
                 reportCameraFailure(self.errors_, failure, "Unable to cancel HF flicker detection");
@@ -228,7 +230,8 @@ void CameraFlickerControls::nudge(CameraHfFlickerNudge step) {
     flags_.nudging = true;
     refresh();
     runCameraLiveTask(
-        this, [service = model_->service(), step] { return service->nudgeHFFlickerTv(step); },
+        this, lifetime_, *model_,
+        [service = model_->service(), step] { return service->nudgeHFFlickerTv(step); },
         [](CameraFlickerControls& self, std::exception_ptr failure) {
             if (failure) {
                 reportCameraFailure(self.errors_, failure, "The camera rejected that Tv change");
@@ -381,7 +384,7 @@ void CameraLensControls::slid() {
     sendingZoom_ = true;
     refresh();
     runCameraLiveTask(
-        this,
+        this, lifetime_, *model_,
         [service = model_->service(), position] { return service->setZoom(static_cast<int>(position)); },
         [position](CameraLensControls& self, std::exception_ptr failure) {
             if (failure) {
@@ -397,7 +400,8 @@ void CameraLensControls::slid() {
 void CameraLensControls::drive(const std::string& direction) {
     const char* fallback = direction == "stop" ? "Unable to stop the zoom" : "Unable to zoom";
     runCameraLiveTask(
-        this, [service = model_->service(), direction] { return service->drivePowerZoom(direction); },
+        this, lifetime_, *model_,
+        [service = model_->service(), direction] { return service->drivePowerZoom(direction); },
         [fallback](CameraLensControls& self, std::exception_ptr failure) {
             if (failure) {
                 reportCameraFailure(self.errors_, failure, fallback);
@@ -427,7 +431,8 @@ void CameraLensControls::writePowerZoomSettings(std::optional<std::string> chose
     writingSetting_ = true;
     refresh();
     runCameraLiveTask(
-        this, [service = model_->service(), speed, level] { return service->setPowerZoom(speed, level); },
+        this, lifetime_, *model_,
+        [service = model_->service(), speed, level] { return service->setPowerZoom(speed, level); },
         [](CameraLensControls& self, std::exception_ptr failure) {
             if (failure) {
                 reportCameraFailure(self.errors_, failure, "The camera rejected that zoom speed");
@@ -441,7 +446,7 @@ void CameraLensControls::writePowerZoomSettings(std::optional<std::string> chose
 
 void CameraLensControls::loadZoom() {
     runCameraLiveTask(
-        this, [service = model_->service()] { return service->zoomSetting(); },
+        this, lifetime_, *model_, [service = model_->service()] { return service->zoomSetting(); },
         [](CameraLensControls& self, std::optional<std::optional<CameraRangeSetting>> range,
            std::exception_ptr) {
             self.zoom_ = range ? *range : std::nullopt;
@@ -451,7 +456,7 @@ void CameraLensControls::loadZoom() {
 
 void CameraLensControls::loadPowerZoom() {
     runCameraLiveTask(
-        this, [service = model_->service()] { return service->powerZoomData(); },
+        this, lifetime_, *model_, [service = model_->service()] { return service->powerZoomData(); },
         [](CameraLensControls& self, std::optional<CameraPowerZoomData> data, std::exception_ptr) {
             if (data) {
                 self.powerZoom_ = std::move(*data);

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "Concurrency/Async.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/Attempt.h"
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Camera/CameraSessionTypes.h"
 #include "KorvaneApp/Camera/CameraSettingsTypes.h"
@@ -34,37 +35,26 @@ class ErrorReporter;
 class Label;
 struct CameraEventNotice;
 
-// Runs `operation` (a callable returning Async<T>) in a task on the main actor, then `finish`
-// with the owner, the result (for a T other than void) and the failure, only while the owner
-// still exists: a task that ends after its owner went changes nothing.
-template <class Owner, class Operation, class Finish>
-void runCameraLiveTask(Owner* owner, Operation operation, Finish finish) {
+// Runs `operation` (a callable returning Async<T>) as `model`'s work, so that what the user asked
+// of the camera goes on when the owner goes, then `finish` with the owner, the result (for a T
+// other than void) and the failure in a task of the owner's `lifetime`: a task that ends after
+// its owner went changes nothing.
+template <class Owner, class Model, class Operation, class Finish>
+void runCameraLiveTask(Owner* owner, Lifetime& lifetime, Model& model, Operation operation, Finish finish) {
     using T = AsyncResultOf<Operation>;
-    QPointer<Owner> weak(owner);
-    spawn(MainActor::executor(),
-          [weak, operation = std::move(operation), finish = std::move(finish)]() mutable -> Async<void> {
-              std::exception_ptr failure;
-              if constexpr (std::is_void_v<T>) {
-                  try {
-                      co_await operation();
-                  } catch (...) {
-                      failure = std::current_exception();
-                  }
-                  if (weak) {
-                      finish(*weak, failure);
-                  }
-              } else {
-                  std::optional<T> result;
-                  try {
-                      result = co_await operation();
-                  } catch (...) {
-                      failure = std::current_exception();
-                  }
-                  if (weak) {
-                      finish(*weak, std::move(result), failure);
-                  }
-              }
-          });
+    auto running = model.perform(std::move(operation));
+    lifetime.spawn([owner, running, finish = std::move(finish)]() mutable -> Async<void> {
+        Result<T> result = co_await attempt(running);
+        if constexpr (std::is_void_v<T>) {
+            finish(*owner, result.error());
+        } else {
+            std::optional<T> value;
+            if (result.ok()) {
+                value = std::move(result).value();
+            }
+            finish(*owner, std::move(value), result.error());
+        }
+    });
 }
 
 // The flicker groups of the live view's drawer: detection of light-source flicker, the scan for
@@ -120,6 +110,7 @@ private:
     QPointer<QWidget> flickerRow_;
     QPointer<QWidget> hfRow_;
     CameraFlickerFlags flags_;
+    Lifetime lifetime_;
 };
 
 // The lens groups of the drawer: the zoom position on a slider, and the power-zoom adapter's
@@ -176,6 +167,7 @@ private:
     CameraPowerZoomData powerZoom_;
     bool sendingZoom_ = false;
     bool writingSetting_ = false;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

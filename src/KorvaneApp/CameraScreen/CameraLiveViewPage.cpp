@@ -568,7 +568,7 @@ void CameraLiveViewPage::handleEvent(const CameraEventNotice& event) {
 
 void CameraLiveViewPage::loadShootingSettings() {
     runCameraLiveTask(
-        this, [service = model_->service()] { return service->shootingSettings(); },
+        this, lifetime_, *model_, [service = model_->service()] { return service->shootingSettings(); },
         [](CameraLiveViewPage& self, std::optional<CameraShootingSettingsData> data, std::exception_ptr) {
             if (!data) {
                 return;
@@ -581,7 +581,7 @@ void CameraLiveViewPage::loadShootingSettings() {
 
 void CameraLiveViewPage::writeSetting(const std::string& key, const std::string& value) {
     runCameraLiveTask(
-        this,
+        this, lifetime_, *model_,
         [service = model_->service(), key, value] {
             return service->setSetting(key, CameraSettingWrite::string(value));
         },
@@ -604,7 +604,7 @@ void CameraLiveViewPage::report(const std::exception_ptr& failure, const std::st
 void CameraLiveViewPage::runCameraAction(std::string failure,
                                          std::function<Async<void>(CameraService&)> operation) {
     runCameraLiveTask(
-        this,
+        this, lifetime_, *model_,
         [service = model_->service(), operation = std::move(operation)]() { return operation(*service); },
         [failure = std::move(failure)](CameraLiveViewPage& self, std::exception_ptr error) {
             if (!error) {
@@ -617,7 +617,8 @@ void CameraLiveViewPage::runCameraAction(std::string failure,
 
 void CameraLiveViewPage::sendShutter(CameraShutterAction action) {
     runCameraLiveTask(
-        this, [service = model_->service(), action] { return service->pressShutter(action, true); },
+        this, lifetime_, *model_,
+        [service = model_->service(), action] { return service->pressShutter(action, true); },
         [action](CameraLiveViewPage& self, std::exception_ptr error) {
             if (error) {
                 self.report(error, action == CameraShutterAction::release

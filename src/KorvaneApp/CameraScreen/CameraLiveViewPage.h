@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Camera/CameraAlbumTypes.h"
 #include "KorvaneApp/Camera/CameraSessionTypes.h"
 #include "KorvaneApp/Camera/CameraSettingsTypes.h"
@@ -162,6 +163,7 @@ private:
     std::shared_ptr<CameraEventObservation> events_;
     QPointer<QWidget> watchedWindow_;
     QPointer<QWindow> watchedHandle_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

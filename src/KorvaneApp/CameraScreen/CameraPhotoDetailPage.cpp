@@ -1,6 +1,7 @@
 #include "KorvaneApp/CameraScreen/CameraPhotoDetailPage.h"
 
 #include "Concurrency/Attempt.h"
+#include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/WorkerPool.h"
 #include "Imaging/ImageSource.h"
@@ -337,26 +338,24 @@ QWidget* CameraPhotoDetailPage::makeActionRow() {
 }
 
 void CameraPhotoDetailPage::loadDetail() {
-    QPointer<CameraPhotoDetailPage> self(this);
-    spawn(MainActor::executor(), [self, service = model_->service(), id = contentId_]() -> Async<void> {
+    lifetime_.spawn([this, service = model_->service(), id = contentId_]() -> Async<void> {
         std::optional<CameraContentDetail> loaded;
         std::exception_ptr failure;
         try {
             loaded = co_await service->contentDetail(id);
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self) {
-            co_return;
-        }
         if (loaded) {
-            self->detail_ = std::move(loaded);
-            self->failure_.reset();
+            detail_ = std::move(loaded);
+            failure_.reset();
         } else {
             // A detail shown before stays: the failure shows only while none has loaded.
-            self->failure_ = cameraErrorMessage(failure);
+            failure_ = cameraErrorMessage(failure);
         }
-        self->render();
+        render();
     });
 }
 
@@ -364,57 +363,50 @@ void CameraPhotoDetailPage::loadPicture() {
     picture_->showLoading();
     const bool movie = CameraPhotoRules::picturesMovie(detail_, contentId_);
     const int version = previewVersion_;
-    QPointer<CameraPhotoDetailPage> self(this);
-    spawn(MainActor::executor(),
-          [self, service = model_->service(), id = contentId_, movie, version]() -> Async<void> {
-              for (const CameraPictureKind kind : CameraPhotoRules::pictureKinds(movie)) {
-                  std::string bytes;
-                  try {
-                      bytes = co_await service->picture(id, kind);
-                  } catch (...) {
-                      continue;
-                  }
-                  if (!self) {
-                      co_return;
-                  }
-                  // Kept here: the decoder outlives a page that goes while it runs.
-                  const auto decode = self->decodePicture;
-                  std::optional<Bitmap> decoded = co_await decode(std::move(bytes));
-                  if (!decoded) {
-                      continue;
-                  }
-                  // A load started before a rotation shows nothing: the picture after it is newer.
-                  if (self && self->previewVersion_ == version) {
-                      self->picture_->showPicture(std::move(*decoded), movie);
-                  }
-                  co_return;
-              }
-              if (self && self->previewVersion_ == version) {
-                  self->picture_->showUnavailable();
-              }
-          });
+    lifetime_.spawn([this, service = model_->service(), id = contentId_, movie, version]() -> Async<void> {
+        for (const CameraPictureKind kind : CameraPhotoRules::pictureKinds(movie)) {
+            std::string bytes;
+            try {
+                bytes = co_await service->picture(id, kind);
+            } catch (const CancellationError&) {
+                throw;
+            } catch (...) {
+                continue; // a picture the camera does not give: the next kind is asked for
+            }
+            // Kept here: the decoder outlives a page that goes while it runs.
+            const auto decode = decodePicture;
+            std::optional<Bitmap> decoded = co_await decode(std::move(bytes));
+            if (!decoded) {
+                continue;
+            }
+            // A load started before a rotation shows nothing: the picture after it is newer.
+            if (previewVersion_ == version) {
+                picture_->showPicture(std::move(*decoded), movie);
+            }
+            co_return;
+        }
+        if (previewVersion_ == version) {
+            picture_->showUnavailable();
+        }
+    });
 }
 
 void CameraPhotoDetailPage::runWrite(std::string fallback, bool CameraPhotoRules::Busy::*flag,
                                      std::function<Async<void>(std::shared_ptr<CameraService>)> operation) {
     busy_.*flag = true;
     render();
-    QPointer<CameraPhotoDetailPage> self(this);
-    spawn(MainActor::executor(),
-          [self, &errors = errors_, service = model_->service(), flag, fallback = std::move(fallback),
-           operation = std::move(operation)]() -> Async<void> {
-              std::exception_ptr failure = (co_await attempt(operation(service))).error();
-              if (!self) {
-                  co_return;
-              }
-              if (failure) {
-                  reportCameraFailure(errors, failure, fallback);
-              } else {
-                  self->loadDetail();
-              }
-              self->busy_.*flag = false;
-              self->render();
-          });
+    // A write goes on when the page closes; the page shows how it went while it is there.
+    auto writing = model_->perform(
+        [service = model_->service(), operation = std::move(operation)] { return operation(service); });
+    lifetime_.spawn([this, writing, flag, fallback = std::move(fallback)]() -> Async<void> {
+        if (std::exception_ptr failure = (co_await attempt(writing)).error()) {
+            reportCameraFailure(errors_, failure, fallback);
+        } else {
+            loadDetail();
+        }
+        busy_.*flag = false;
+        render();
+    });
 }
 
 void CameraPhotoDetailPage::rate(int star, int count) {
@@ -439,46 +431,31 @@ void CameraPhotoDetailPage::rotate() {
     const int angle = CameraPhotoRules::nextRotation(detail_);
     busy_.rotating = true;
     render();
-    QPointer<CameraPhotoDetailPage> self(this);
-    spawn(MainActor::executor(),
-          [self, &errors = errors_, service = model_->service(), id = contentId_, angle]() -> Async<void> {
-              std::exception_ptr failure;
-              try {
-                  // The session moves the card's revision on, so its kept pictures of the file go.
-                  co_await service->rotateContent(id, angle);
-              } catch (...) {
-                  failure = std::current_exception();
-              }
-              if (!self) {
-                  co_return;
-              }
-              if (failure) {
-                  reportCameraFailure(errors, failure, "Unable to rotate the photo");
-              } else {
-                  ++self->previewVersion_;
-                  self->loadPicture();
-                  self->loadDetail();
-              }
-              self->busy_.rotating = false;
-              self->render();
-          });
+    // The session moves the card's revision on, so its kept pictures of the file go.
+    auto rotating = model_->perform(
+        [service = model_->service(), id = contentId_, angle] { return service->rotateContent(id, angle); });
+    lifetime_.spawn([this, rotating]() -> Async<void> {
+        if (std::exception_ptr failure = (co_await attempt(rotating)).error()) {
+            reportCameraFailure(errors_, failure, "Unable to rotate the photo");
+        } else {
+            ++previewVersion_;
+            loadPicture();
+            loadDetail();
+        }
+        busy_.rotating = false;
+        render();
+    });
 }
 
 void CameraPhotoDetailPage::saveToComputer() {
-    QPointer<CameraPhotoDetailPage> self(this);
-    spawn(MainActor::executor(),
-          [self, &errors = errors_, service = model_->service(), id = contentId_]() -> Async<void> {
-              std::exception_ptr failure;
-              try {
-                  // A cancelled folder question saves nothing and says nothing.
-                  co_await service->downloadContents({id});
-              } catch (...) {
-                  failure = std::current_exception();
-              }
-              if (self && failure) {
-                  reportCameraFailure(errors, failure, "Unable to save the photo");
-              }
-          });
+    // A cancelled folder question saves nothing and says nothing.
+    auto saving = model_->perform(
+        [service = model_->service(), id = contentId_] { return service->downloadContents({id}); });
+    lifetime_.spawn([this, saving]() -> Async<void> {
+        if (std::exception_ptr failure = (co_await attempt(saving)).error()) {
+            reportCameraFailure(errors_, failure, "Unable to save the photo");
+        }
+    });
 }
 
 void CameraPhotoDetailPage::openPreview() {
@@ -487,37 +464,31 @@ void CameraPhotoDetailPage::openPreview() {
     }
     busy_.previewing = true;
     render();
-    QPointer<CameraPhotoDetailPage> self(this);
-    spawn(MainActor::executor(),
-          [self, &errors = errors_, service = model_->service(), id = contentId_, detail = *detail_,
-           write = writePreview]() -> Async<void> {
-              std::exception_ptr failure;
-              try {
-                  const std::int64_t before = co_await service->contentRevision();
-                  const std::string bytes = co_await service->fetchPicture(id, CameraPictureKind::display);
-                  if (!ImageSource::pixelSizeOfBytes(bytes)) {
-                      throw CameraDisplayError("The preview could not be decoded");
-                  }
-                  // A rotation or a delete while the preview came would show the file as it was.
-                  if (co_await service->contentRevision() != before) {
-                      throw CameraDisplayError("The photo changed. Please preview it again.");
-                  }
-                  CameraPreviewItem item{.url = write(bytes), .title = detail.name};
-                  if (self) {
-                      self->presentPreview(std::move(item));
-                  }
-              } catch (...) {
-                  failure = std::current_exception();
-              }
-              if (!self) {
-                  co_return;
-              }
-              if (failure) {
-                  reportCameraFailure(errors, failure, "Unable to preview the photo");
-              }
-              self->busy_.previewing = false;
-              self->render();
-          });
+    lifetime_.spawn([this, service = model_->service(), id = contentId_, detail = *detail_,
+                     write = writePreview]() -> Async<void> {
+        std::exception_ptr failure;
+        try {
+            const std::int64_t before = co_await service->contentRevision();
+            const std::string bytes = co_await service->fetchPicture(id, CameraPictureKind::display);
+            if (!ImageSource::pixelSizeOfBytes(bytes)) {
+                throw CameraDisplayError("The preview could not be decoded");
+            }
+            // A rotation or a delete while the preview came would show the file as it was.
+            if (co_await service->contentRevision() != before) {
+                throw CameraDisplayError("The photo changed. Please preview it again.");
+            }
+            presentPreview(CameraPreviewItem{.url = write(bytes), .title = detail.name});
+        } catch (const CancellationError&) {
+            throw;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            reportCameraFailure(errors_, failure, "Unable to preview the photo");
+        }
+        busy_.previewing = false;
+        render();
+    });
 }
 
 void CameraPhotoDetailPage::presentPreview(CameraPreviewItem item) {
@@ -547,29 +518,20 @@ void CameraPhotoDetailPage::presentPreview(CameraPreviewItem item) {
 }
 
 void CameraPhotoDetailPage::confirmDelete() {
-    QPointer<CameraPhotoDetailPage> self(this);
-    spawn(MainActor::executor(), [self, service = model_->service(), id = contentId_]() -> Async<void> {
-        if (!self) {
-            co_return;
+    lifetime_.spawn([this, service = model_->service(), id = contentId_]() -> Async<void> {
+        // The sheet shows a failure itself and runs the delete, which goes on if the page closes;
+        // a request while another question is up asks nothing.
+        const bool deleted = co_await CameraConfirmSheet::confirm(
+            this, "Delete photo?", "This photo will be permanently removed from the camera card.", "Delete",
+            [service, id]() -> Async<void> { co_await service->deleteContent(id); });
+        if (deleted) {
+            backToAlbum();
         }
-        // The sheet shows a failure itself; a request while another question is up asks nothing.
-        co_await CameraConfirmSheet::confirm(self.data(), "Delete photo?",
-                                             "This photo will be permanently removed from the camera card.",
-                                             "Delete", [self, service, id]() -> Async<void> {
-                                                 co_await service->deleteContent(id);
-                                                 if (self) {
-                                                     self->backToAlbum();
-                                                 }
-                                             });
     });
 }
 
 void CameraPhotoDetailPage::promptLocation() {
-    QPointer<CameraPhotoDetailPage> self(this);
-    spawn(MainActor::executor(), [self, service = model_->service(), id = contentId_]() -> Async<void> {
-        if (!self) {
-            co_return;
-        }
+    lifetime_.spawn([this, service = model_->service(), id = contentId_]() -> Async<void> {
         static constexpr const char* invalid = "Enter a latitude and a longitude in decimal degrees.";
         CameraPromptSheet::Request request{
             .title = "Set location",
@@ -585,28 +547,24 @@ void CameraPhotoDetailPage::promptLocation() {
                 }
                 return std::nullopt;
             },
-            .save = [self, service, id](std::string text) -> Async<void> {
+            .save = [service, id](std::string text) -> Async<void> {
                 const std::optional<CameraLocation> location = CameraLocation::parse(text);
                 if (!location) {
                     throw CameraDisplayError(invalid);
                 }
                 co_await service->setLocation(id, location->latitude, location->longitude,
                                               location->altitude);
-                if (self) {
-                    self->loadDetail();
-                }
             },
         };
-        co_await CameraPromptSheet::prompt(self.data(), std::move(request));
+        // The sheet runs the save, which goes on if the page closes; a saved value is read back.
+        if (co_await CameraPromptSheet::prompt(this, std::move(request))) {
+            loadDetail();
+        }
     });
 }
 
 void CameraPhotoDetailPage::promptDescription() {
-    QPointer<CameraPhotoDetailPage> self(this);
-    spawn(MainActor::executor(), [self, service = model_->service(), id = contentId_]() -> Async<void> {
-        if (!self) {
-            co_return;
-        }
+    lifetime_.spawn([this, service = model_->service(), id = contentId_]() -> Async<void> {
         CameraPromptSheet::Request request{
             .title = "XMP description",
             .label = "Description attributes",
@@ -616,14 +574,14 @@ void CameraPhotoDetailPage::promptDescription() {
             .multiline = true,
             .confirmTitle = "Save",
             .validate = [](const std::string& text) { return descriptionProblem(text); },
-            .save = [self, service, id](std::string text) -> Async<void> {
+            .save = [service, id](std::string text) -> Async<void> {
                 co_await service->setDescription(id, std::string(trimWhiteSpaceAndNewlines(text)));
-                if (self) {
-                    self->loadDetail();
-                }
             },
         };
-        co_await CameraPromptSheet::prompt(self.data(), std::move(request));
+        // The sheet runs the save, which goes on if the page closes; a saved value is read back.
+        if (co_await CameraPromptSheet::prompt(this, std::move(request))) {
+            loadDetail();
+        }
     });
 }
 

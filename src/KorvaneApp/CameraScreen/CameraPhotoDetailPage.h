@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Camera/CameraAlbumTypes.h"
 #include "KorvaneApp/CameraScreen/CameraPage.h"
 #include "KorvaneApp/CameraScreen/CameraPhotoRules.h"
@@ -93,6 +94,7 @@ private:
     CameraLargePictureView* picture_;
     CameraTransferProgressView* transfer_;
     QShortcut* space_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -1,6 +1,7 @@
 #include "KorvaneApp/CameraScreen/CameraPictureStyleSheet.h"
 
 #include "Concurrency/Attempt.h"
+#include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Camera/CameraErrors.h"
@@ -112,25 +113,23 @@ QVBoxLayout* CameraPictureStyleSheet::bodyLayout() const {
 }
 
 void CameraPictureStyleSheet::load() {
-    QPointer<CameraPictureStyleSheet> self(this);
-    (void)spawn(MainActor::executor(), [self, service = model_->service(), style = style_]() -> Async<void> {
+    lifetime_.spawn([this, service = model_->service(), style = style_]() -> Async<void> {
         std::optional<CameraPictureStyleDetail> read;
         std::exception_ptr failure;
         try {
             read = co_await service->pictureStyle(style);
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self) {
-            co_return;
-        }
         if (read) {
-            self->state_.detail = std::move(read);
-            self->state_.loadError.reset();
+            state_.detail = std::move(read);
+            state_.loadError.reset();
         } else {
-            self->state_.loadError = cameraErrorMessage(failure);
+            state_.loadError = cameraErrorMessage(failure);
         }
-        self->render();
+        render();
     });
 }
 
@@ -251,73 +250,59 @@ void CameraPictureStyleSheet::apply() {
     state_.busy = true;
     state_.actionError.reset();
     updateButtons();
-    QPointer<CameraPictureStyleSheet> self(this);
-    (void)spawn(MainActor::executor(),
-                [self, service = model_->service(), style = style_, draft = state_.draft]() -> Async<void> {
-                    std::exception_ptr failure =
-                        (co_await attempt(service->setPictureStyle(style, draft))).error();
-                    if (!self) {
-                        co_return;
-                    }
-                    self->state_.busy = false;
-                    if (!failure) {
-                        self->accept();
-                        co_return;
-                    }
-                    self->state_.actionError = cameraErrorMessage(failure);
-                    self->render();
-                });
+    // The write goes on when the sheet closes; the sheet shows how it went while it is up.
+    auto writing = model_->perform([service = model_->service(), style = style_, draft = state_.draft] {
+        return service->setPictureStyle(style, draft);
+    });
+    lifetime_.spawn([this, writing]() -> Async<void> {
+        std::exception_ptr failure = (co_await attempt(writing)).error();
+        state_.busy = false;
+        if (!failure) {
+            accept();
+            co_return;
+        }
+        state_.actionError = cameraErrorMessage(failure);
+        render();
+    });
 }
 
 void CameraPictureStyleSheet::chooseBase(const std::string& base) {
     state_.busy = true;
     state_.actionError.reset();
     updateButtons();
-    QPointer<CameraPictureStyleSheet> self(this);
-    (void)spawn(
-        MainActor::executor(),
-        [self, service = model_->service(), key = "picturestyle/" + style_ + "/basepicturestyle",
-         base]() -> Async<void> {
-            std::exception_ptr failure =
-                (co_await attempt(service->setSetting(key, CameraSettingWrite::string(base)))).error();
-            if (!self) {
-                co_return;
-            }
-            self->state_.busy = false;
-            if (failure) {
-                self->state_.actionError = cameraErrorMessage(failure);
-                self->render();
-                co_return;
-            }
-            self->state_.draft.clear();
-            self->load();
-            if (self->onChange_) {
-                self->onChange_();
-            }
-        });
+    auto writing =
+        model_->perform([service = model_->service(), key = "picturestyle/" + style_ + "/basepicturestyle",
+                         base] { return service->setSetting(key, CameraSettingWrite::string(base)); });
+    lifetime_.spawn([this, writing]() -> Async<void> {
+        std::exception_ptr failure = (co_await attempt(writing)).error();
+        state_.busy = false;
+        if (failure) {
+            state_.actionError = cameraErrorMessage(failure);
+            render();
+            co_return;
+        }
+        state_.draft.clear();
+        load();
+        if (onChange_) {
+            onChange_();
+        }
+    });
 }
 
 void CameraPictureStyleSheet::reset() {
-    QPointer<CameraPictureStyleSheet> self(this);
-    const std::string style = style_;
-    auto action = [self, service = model_->service(), style]() -> Async<void> {
-        co_await service->resetPictureStyle(style);
-        if (!self) {
+    lifetime_.spawn([this, service = model_->service(), style = style_]() -> Async<void> {
+        // The question's sheet runs the reset, which goes on if this sheet closes.
+        const bool done = co_await CameraConfirmSheet::confirm(
+            this, "Reset " + style + "?", "Every parameter of this picture style goes back to its default.",
+            "Reset", [service, style]() -> Async<void> { co_await service->resetPictureStyle(style); });
+        if (!done) {
             co_return;
         }
-        self->state_.draft.clear();
-        self->load();
-        if (self->onChange_) {
-            self->onChange_();
+        state_.draft.clear();
+        load();
+        if (onChange_) {
+            onChange_();
         }
-    };
-    (void)spawn(MainActor::executor(), [self, style, action]() -> Async<void> {
-        if (!self) {
-            co_return;
-        }
-        (void)co_await CameraConfirmSheet::confirm(
-            self.data(), "Reset " + style + "?",
-            "Every parameter of this picture style goes back to its default.", "Reset", action);
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/CameraScreen/CameraPictureStyleSheetModel.h"
 
 #include <QDialog>
@@ -65,6 +66,7 @@ private:
     CameraButton* resetButton_;
     CameraButton* cancelButton_;
     CameraButton* applyButton_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -49,8 +49,8 @@ CameraRootView::CameraRootView(std::shared_ptr<CameraModel> model, CameraRootPag
     // No question first: the screen follows the phase the disconnect publishes.
     header_->disconnect()->onPress = [weak] {
         if (auto model = weak.lock()) {
-            spawn(MainActor::executor(),
-                  [service = model->service()]() -> Async<void> { (void)co_await service->disconnect(); });
+            model->perform(
+                [service = model->service()]() -> Async<void> { (void)co_await service->disconnect(); });
         }
     };
 
@@ -133,18 +133,14 @@ void CameraRootView::offerCertificate(const std::optional<CameraCertificateChang
     // Asked from a task of its own, after the page the new state calls for is up; a cancelled
     // question leaves the old certificate trusted, and the next connect that meets the new one
     // asks again.
-    QPointer<CameraRootView> self(this);
-    spawn(MainActor::executor(), [self, change = *change]() -> Async<void> {
-        if (!self) {
-            co_return;
-        }
-        std::weak_ptr<CameraModel> weak = self->model_;
-        (void)co_await self->pages_.confirm(self.data(), certificateChangeConfirmation(change),
-                                            [weak, change]() -> Async<void> {
-                                                if (auto model = weak.lock()) {
-                                                    (void)co_await model->service()->trustCertificate(change);
-                                                }
-                                            });
+    lifetime_.spawn([this, change = *change]() -> Async<void> {
+        std::weak_ptr<CameraModel> weak = model_;
+        (void)co_await pages_.confirm(this, certificateChangeConfirmation(change),
+                                      [weak, change]() -> Async<void> {
+                                          if (auto model = weak.lock()) {
+                                              (void)co_await model->service()->trustCertificate(change);
+                                          }
+                                      });
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Camera/CameraModel.h"
 #include "KorvaneApp/CameraScreen/CameraPage.h"
 #include "KorvaneApp/CameraScreen/CameraRootRules.h"
@@ -89,6 +90,7 @@ private:
     QWidget* child_ = nullptr;
     std::optional<CameraCertificateChange> offeredChange_;
     std::unique_ptr<Observing> observing_;
+    Lifetime lifetime_;
 };
 
 // What the screen shows for a camera page while no camera is connected: "No camera connected",

@@ -113,17 +113,16 @@ QVBoxLayout* sheetColumn(QDialog* sheet, double spacing) {
     return layout;
 }
 
-// Runs the sheet's work in a task of the main actor; `ended` hears how it went (no error: it
-// succeeded) unless the sheet has gone by then.
+// Runs the sheet's work in a task of the sheet's `lifetime`; `ended` hears how it went (no
+// error: it succeeded). The sheet cannot be closed while its work runs, so the work ends before
+// it unless its window goes.
 template <class Sheet>
-void runWork(Sheet* sheet, std::function<Async<void>()> work, void (Sheet::*ended)(std::exception_ptr)) {
-    (void)spawn(MainActor::executor(),
-                [self = QPointer<Sheet>(sheet), work = std::move(work), ended]() -> Async<void> {
-                    std::exception_ptr failure = (co_await attempt(work())).error();
-                    if (self) {
-                        (self.data()->*ended)(failure);
-                    }
-                });
+void runWork(Sheet* sheet, Lifetime& lifetime, std::function<Async<void>()> work,
+             void (Sheet::*ended)(std::exception_ptr)) {
+    lifetime.spawn([sheet, work = std::move(work), ended]() -> Async<void> {
+        std::exception_ptr failure = (co_await attempt(work())).error();
+        (sheet->*ended)(failure);
+    });
 }
 
 QWidget* sheetWindow(QWidget* from) {
@@ -214,7 +213,7 @@ void CameraConfirmSheet::confirmPressed() {
     }
     error_->hide();
     setRunning(true);
-    runWork<CameraConfirmSheet>(this, action_, &CameraConfirmSheet::ended);
+    runWork<CameraConfirmSheet>(this, lifetime_, action_, &CameraConfirmSheet::ended);
 }
 
 void CameraConfirmSheet::ended(std::exception_ptr failure) {
@@ -356,7 +355,7 @@ void CameraPromptSheet::submit() {
     error_->hide();
     setRunning(true);
     runWork<CameraPromptSheet>(
-        this, [save = request_.save, text]() { return save(text); }, &CameraPromptSheet::ended);
+        this, lifetime_, [save = request_.save, text]() { return save(text); }, &CameraPromptSheet::ended);
 }
 
 void CameraPromptSheet::ended(std::exception_ptr failure) {

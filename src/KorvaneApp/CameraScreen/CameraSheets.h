@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/Lifetime.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -74,6 +75,7 @@ private:
     CameraButton* cancelButton_;
     CameraButton* confirmButton_;
     bool running_ = false;
+    Lifetime lifetime_;
 };
 
 // The sheet that asks for one text, one line or several, checks it as the user types and saves it
@@ -133,6 +135,7 @@ private:
     CameraButton* saveButton_;
     CameraButton* cancelButton_;
     bool running_ = false;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -1,6 +1,7 @@
 #include "KorvaneApp/CameraScreen/CameraShootingSettingsPage.h"
 
 #include "Concurrency/Attempt.h"
+#include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Camera/CameraErrors.h"
@@ -44,61 +45,55 @@ void CameraShootingSettingsPage::showLoading() {
 }
 
 void CameraShootingSettingsPage::loadSettings() {
-    QPointer<CameraShootingSettingsPage> self(this);
-    (void)spawn(MainActor::executor(), [self, service = model_->service()]() -> Async<void> {
+    lifetime_.spawn([this, service = model_->service()]() -> Async<void> {
         std::optional<CameraShootingSettingsData> read;
         std::exception_ptr failure;
         try {
             read = co_await service->shootingSettings();
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self) {
-            co_return;
-        }
         if (read) {
-            self->data_ = std::move(read);
-            self->failure_.reset();
-        } else if (!self->data_) {
-            self->failure_ = cameraErrorMessage(failure);
+            data_ = std::move(read);
+            failure_.reset();
+        } else if (!data_) {
+            failure_ = cameraErrorMessage(failure);
         }
-        self->render();
+        render();
     });
 }
 
 void CameraShootingSettingsPage::loadExtras() {
-    QPointer<CameraShootingSettingsPage> self(this);
-    (void)spawn(MainActor::executor(), [self, service = model_->service()]() -> Async<void> {
+    lifetime_.spawn([this, service = model_->service()]() -> Async<void> {
         std::optional<CameraShootingExtrasData> read;
         try {
             read = co_await service->shootingExtras();
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
             // The extras read before stay.
         }
-        if (!self) {
-            co_return;
-        }
         if (read) {
-            self->extras_ = std::move(read);
+            extras_ = std::move(read);
         }
-        self->render();
+        render();
     });
 }
 
 void CameraShootingSettingsPage::loadColourTemperature() {
-    QPointer<CameraShootingSettingsPage> self(this);
-    (void)spawn(MainActor::executor(), [self, service = model_->service()]() -> Async<void> {
+    lifetime_.spawn([this, service = model_->service()]() -> Async<void> {
         std::optional<CameraRangeSetting> read;
         try {
             read = co_await service->rangeSetting("colortemperature");
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
             // No stepper for a temperature the camera does not tell.
         }
-        if (!self) {
-            co_return;
-        }
-        self->colorTemperature_ = std::move(read);
-        self->render();
+        colorTemperature_ = std::move(read);
+        render();
     });
 }
 
@@ -228,25 +223,21 @@ const char* CameraShootingSettingsPage::fallbackText(Write write) {
 void CameraShootingSettingsPage::write(Write which, std::function<Async<void>()> operation) {
     busyFlag(which) = true;
     render();
-    QPointer<CameraShootingSettingsPage> self(this);
-    (void)spawn(MainActor::executor(),
-                [self, &errors = errors_, which, operation = std::move(operation)]() -> Async<void> {
-                    std::exception_ptr failure = (co_await attempt(operation())).error();
-                    if (!self) {
-                        co_return;
-                    }
-                    if (failure) {
-                        reportCameraFailure(errors, failure, fallbackText(which));
-                    } else {
-                        self->loadSettings();
-                        self->loadExtras();
-                        if (which == Write::setting) {
-                            self->loadColourTemperature();
-                        }
-                    }
-                    self->busyFlag(which) = false;
-                    self->render();
-                });
+    // A write goes on when the page closes; the page shows how it went while it is there.
+    auto writing = model_->perform(std::move(operation));
+    lifetime_.spawn([this, which, writing]() -> Async<void> {
+        if (std::exception_ptr failure = (co_await attempt(writing)).error()) {
+            reportCameraFailure(errors_, failure, fallbackText(which));
+        } else {
+            loadSettings();
+            loadExtras();
+            if (which == Write::setting) {
+                loadColourTemperature();
+            }
+        }
+        busyFlag(which) = false;
+        render();
+    });
 }
 
 void CameraShootingSettingsPage::openPictureStyle() {
@@ -263,11 +254,9 @@ void CameraShootingSettingsPage::openPictureStyle() {
         return;
     }
     QPointer<CameraShootingSettingsPage> self(this);
-    (void)spawn(MainActor::executor(), [self, model = model_, style]() -> Async<void> {
-        if (!self) {
-            co_return;
-        }
-        co_await CameraPictureStyleSheet::present(self.data(), model, style, [self] {
+    lifetime_.spawn([this, self, style]() -> Async<void> {
+        // The sheet may outlast the page: what it changed is read again only while the page is there.
+        co_await CameraPictureStyleSheet::present(this, model_, style, [self] {
             if (self) {
                 self->loadSettings();
             }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Camera/CameraSettingsTypes.h"
 #include "KorvaneApp/CameraScreen/CameraPage.h"
 #include "UI/CommandRouting.h"
@@ -70,6 +71,7 @@ private:
     bool shiftBusy_ = false;
     bool overrideBusy_ = false;
     std::shared_ptr<CameraEventObservation> events_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -29,11 +29,9 @@ CameraTransferProgressView::CameraTransferProgressView(std::shared_ptr<CameraMod
     cancel_->setControlSize(ControlSize::small);
     std::weak_ptr<CameraModel> weak = model;
     cancel_->onPress = [weak] {
-        spawn(MainActor::executor(), [weak]() -> Async<void> {
-            if (auto model = weak.lock()) {
-                co_await model->service()->cancelDownload();
-            }
-        });
+        if (auto model = weak.lock()) {
+            model->perform([service = model->service()] { return service->cancelDownload(); });
+        }
     };
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -298,9 +298,10 @@ void DesktopApplication::perform(const Command& command) {
         showAbout();
     } else if (name == u"addFiles:" || name == u"addFolder:") {
         if (std::shared_ptr<UploadsSource> chooser = uploads()) {
-            spawn(MainActor::executor(),
-                  [folder = name == u"addFolder:", chooser, app = std::weak_ptr<AppControlling>(app_)]()
-                      -> Async<void> { co_await runAddPanel(folder, chooser, app); });
+            app_->run([folder = name == u"addFolder:", chooser,
+                       app = std::weak_ptr<AppControlling>(app_)]() -> Async<void> {
+                co_await runAddPanel(folder, chooser, app);
+            });
         }
     } else if (QWidget* window = QApplication::activeWindow()) {
         if (name == u"performClose:") {

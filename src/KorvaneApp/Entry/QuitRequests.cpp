@@ -1,5 +1,6 @@
 #include "KorvaneApp/Entry/QuitRequests.h"
 
+#include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 
 #include <utility>
@@ -8,10 +9,6 @@ namespace korvane {
 
 QuitRequests::QuitRequests(Hooks hooks)
     : hooks_(std::move(hooks)) {}
-
-QuitRequests::~QuitRequests() {
-    asking_.cancel();
-}
 
 QuitRequests::Answer QuitRequests::request() {
     MainActor::assertIsolated("QuitRequests");
@@ -26,8 +23,8 @@ QuitRequests::Answer QuitRequests::request() {
             }
             prompting_ = true;
             shown_ = prompt;
-            asking_ = spawn(MainActor::executor(),
-                            [this, question = std::move(*prompt)]() { return askThenQuit(question); });
+            asking_ =
+                lifetime_.spawn([this, question = std::move(*prompt)]() { return askThenQuit(question); });
             return Answer::asking;
         }
     }
@@ -71,6 +68,11 @@ Async<void> QuitRequests::askThenQuit(UploadPresenter::QuitPrompt prompt) {
     int answer = 0;
     try {
         answer = co_await hooks_.ask(std::move(prompt));
+    } catch (const CancellationError&) {
+        // A question called off keeps the application running; once the requests are gone, this
+        // ends here.
+        checkCancellation();
+        answer = 0;
     } catch (...) {
         // A question that could not be shown or was called off keeps the application running.
         answer = 0;
@@ -92,7 +94,7 @@ void QuitRequests::startShutDown() {
     if (shuttingDown_) {
         return;
     }
-    shuttingDown_ = spawn(MainActor::executor(), [this] { return shutDownThenTerminate(); });
+    shuttingDown_ = lifetime_.spawn([this] { return shutDownThenTerminate(); });
 }
 
 Async<void> QuitRequests::shutDownThenTerminate() {
@@ -100,6 +102,10 @@ Async<void> QuitRequests::shutDownThenTerminate() {
         if (hooks_.shutDown) {
             co_await hooks_.shutDown();
         }
+    } catch (const CancellationError&) {
+        // A take-down called off still ends the process; once the requests are gone, this ends
+        // here.
+        checkCancellation();
     } catch (...) {
         // The process ends whatever the take-down came to: a quit is never undone by it.
     }

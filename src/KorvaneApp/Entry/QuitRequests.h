@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "KorvaneUploadText/UploadNotifications.h"
 
@@ -34,7 +35,6 @@ public:
     enum class Answer { refused, asking, terminating };
 
     explicit QuitRequests(Hooks hooks);
-    ~QuitRequests();
     QuitRequests(const QuitRequests&) = delete;
     QuitRequests& operator=(const QuitRequests&) = delete;
 
@@ -63,6 +63,7 @@ private:
     std::optional<UploadPresenter::QuitPrompt> shown_;
     Task<void> asking_;
     Task<void> shuttingDown_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

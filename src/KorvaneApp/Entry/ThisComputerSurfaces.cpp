@@ -99,13 +99,13 @@ ThisComputerSurfaces::ThisComputerSurfaces(std::shared_ptr<AppController> app,
     , allowsUploadIsland_(allowsUploadIsland)
     , clock_(clock)
     , incoming_(incomingHooks(app_))
-    , services_(incoming_, [weak = std::weak_ptr<AppController>(app_)](std::string text) {
+    , services_(incoming_, [this, weak = std::weak_ptr<AppController>(app_)](std::string text) {
         // Kept in the log as well: the box is gone once answered.
         if (std::shared_ptr<AppController> app = weak.lock(); app && app->logger()) {
             app->logger()->info("refused the files handed in",
                                 {{"event", "files.refused"}, {"reason", text}});
         }
-        FileManagerActions::showWarning(std::move(text));
+        FileManagerActions::showWarning(lifetime_, std::move(text));
     }) {
     std::weak_ptr<AppController> weak = app_;
     UploadsLookup source = uploadsLookup(weak);

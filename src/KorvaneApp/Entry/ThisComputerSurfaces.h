@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Clock.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Surfaces/FileManagerActions.h"
 #include "KorvaneApp/Surfaces/SurfaceHooks.h"
@@ -70,6 +71,7 @@ private:
     IncomingFiles incoming_;
     FileManagerActions services_;
     std::vector<Observing> observers_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

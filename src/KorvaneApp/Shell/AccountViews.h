@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "KorvaneApp/SignIn/SignedInUser.h"
 
 #include <QWidget>
@@ -40,7 +41,7 @@ public:
     explicit AccountRowView(QWidget* parent = nullptr);
     void update(const std::optional<SignedInUser>& user);
 
-    std::function<void()> onClick;
+    Event<> onClick;
     bool isOpen() const { return open_; }
     void setOpen(bool open);
     bool pressed() const { return pressed_; }

@@ -49,7 +49,7 @@ MainSplitter::MainSplitter(std::shared_ptr<AppController> app, std::shared_ptr<S
     CommandRouting::attach(this, this);
     // The row of the screen on show clicked again takes the screen back to its start, where the
     // screen has somewhere to go back from (an open journey); elsewhere it changes nothing.
-    sidebar_->onItemReselected = [this](SidebarItem item) {
+    sidebar_->onItemReselected.subscribe(lifetime_, [this](SidebarItem item) {
         if (content_->shown() != item) {
             return;
         }
@@ -58,7 +58,7 @@ MainSplitter::MainSplitter(std::shared_ptr<AppController> app, std::shared_ptr<S
         if (screen && screen->respondsTo(back.name) && screen->validate(back)) {
             screen->perform(back);
         }
-    };
+    });
     // The assistant's store fills the sidebar's chats from the start; the assistant screen asks
     // for the confirmations of the sidebar's renames and deletes. A rename or delete asked for
     // from the sidebar before that screen was ever shown makes it, hidden, so that it answers.

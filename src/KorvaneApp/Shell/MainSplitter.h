@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/LibraryScreen/StageWindowChrome.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "UI/CommandRouting.h"
@@ -46,7 +48,7 @@ public:
     void setStageSidebarCollapsed(bool collapsed, bool animated) override;
     int sidebarWidth() const;
     // Told of every change of the sidebar's width (0 while collapsed).
-    std::function<void(int)> onSidebarWidth;
+    Event<int> onSidebarWidth;
 
     bool respondsTo(const QString& name) const override;
     bool validate(const Command& command) const override;
@@ -68,6 +70,7 @@ private:
     int lastOpenWidth_ = 260;
     bool restored_ = false;
     std::optional<Observing> chatRequests_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -136,30 +136,17 @@ MainWindowController::MainWindowController(std::shared_ptr<AppController> app)
     window->toolbar = chrome_->toolbar();
     FocusRing::install();
     chrome_->toggleSidebar = [this] { root_->toggleSidebar(); };
-    root_->onSidebarWidth = [this](int width) { chrome_->setSidebarWidth(width); };
+    root_->onSidebarWidth.subscribe(lifetime_, [this](int width) { chrome_->setSidebarWidth(width); });
 
-    QPointer<MainWindowController> self(this);
-    chrome_->onChange = [self] {
-        if (self) {
-            self->refreshTitle();
-        }
-    };
-    observing_.emplace([self] {
-        if (self) {
-            self->refreshTitle();
-        }
-    });
-    errorObserving_.emplace([self] {
-        if (self) {
-            self->presentNextNotice();
-        }
-    });
+    chrome_->onChange.subscribe(lifetime_, [this] { refreshTitle(); });
+    lifetime_.own(std::make_unique<Observing>([this] { refreshTitle(); }));
+    lifetime_.own(std::make_unique<Observing>([this] { presentNextNotice(); }));
 }
 
 MainWindowController::~MainWindowController() {
-    observing_.reset();
-    errorObserving_.reset();
-    chrome_->onChange = nullptr;
+    // The window goes first, while everything it shows is still there; nothing of this
+    // controller follows it as it goes.
+    lifetime_.end();
     delete window_.data();
 }
 
@@ -229,12 +216,9 @@ void MainWindowController::presentNextNotice() {
     options.informativeText = noticeAlertText(notice);
     options.buttons = {QStringLiteral("OK")};
     options.cancelIndex = 0;
-    QPointer<MainWindowController> self(this);
-    spawn(MainActor::executor(), [self, options, id = notice.id, window = window_]() -> Async<void> {
+    lifetime_.spawn([this, options, id = notice.id, window = window_]() -> Async<void> {
         co_await runAlert(options, window.data());
-        if (self) {
-            self->app_->errors().dismiss(id);
-        }
+        app_->errors().dismiss(id);
     });
 }
 

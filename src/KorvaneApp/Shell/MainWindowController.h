@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Runtime/Observing.h"
 
 #include <QMainWindow>
@@ -55,9 +56,8 @@ private:
     QPointer<QMainWindow> window_;
     QPointer<KeptWindowFrame> frame_;
     std::unique_ptr<RootView> root_;
-    std::optional<Observing> observing_;
-    std::optional<Observing> errorObserving_;
     std::optional<std::string> presentedError_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

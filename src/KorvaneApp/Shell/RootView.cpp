@@ -100,11 +100,11 @@ void RootView::syncPhase() {
     case RootPhase::Kind::main: {
         auto* content = new ContentView(app_, runtime, screenMaker);
         auto* split = new MainSplitter(app_, runtime, content);
-        split->onSidebarWidth = [this](int width) {
+        split->onSidebarWidth.subscribe(lifetime_, [this](int width) {
             if (onSidebarWidth) {
                 onSidebarWidth(width);
             }
-        };
+        });
         next = split;
         break;
     }
@@ -194,17 +194,14 @@ void RootView::handleDrop(const std::shared_ptr<SessionRuntime>& runtime, const 
     if (!uploads) {
         return;
     }
-    spawn(MainActor::executor(),
-          [uploads, paths = std::move(paths), app = std::weak_ptr(app_)]() mutable -> Async<void> {
-              std::exception_ptr failure = (co_await attempt(uploads->add(std::move(paths)))).error();
-              if (!failure || isCancellation(failure)) {
-                  co_return;
-              }
-              if (auto controller = app.lock()) {
-                  controller->errors().report(failure, describeError(failure, dropFallback),
-                                              ErrorCenterScope::uploads);
-              }
-          });
+    // The controller's: the files dropped are added also when the window closes meanwhile.
+    app_->run([uploads, paths = std::move(paths), app = app_.get()]() mutable -> Async<void> {
+        std::exception_ptr failure = (co_await attempt(uploads->add(std::move(paths)))).error();
+        if (!failure || isCancellation(failure)) {
+            co_return;
+        }
+        app->errors().report(failure, describeError(failure, dropFallback), ErrorCenterScope::uploads);
+    });
 }
 
 void RootView::refuseDrop(const QString& text) {

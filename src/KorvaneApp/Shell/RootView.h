@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Shell/ShellRules.h"
 #include "KorvaneApp/Shell/WindowDrop.h"
@@ -38,7 +40,7 @@ public:
 
     void syncPhase();
     void toggleSidebar();
-    std::function<void(int)> onSidebarWidth;
+    Event<int> onSidebarWidth;
 
     // The drop actions of the main phase.
     QString dropTitle(const std::shared_ptr<SessionRuntime>& runtime) const;
@@ -62,6 +64,7 @@ private:
     QPointer<QWidget> fading_;
     KeyedAnimations animations_;
     std::optional<Observing> observing_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -241,9 +241,9 @@ QWidget* makeLibraryScreen(const std::shared_ptr<AppController>& app,
     std::weak_ptr<UploadsSource> weakUploads =
         runtime->transfers() ? runtime->transfers()->uploads() : std::shared_ptr<UploadsSource>();
     hooks.addFiles = [weakApp, weakUploads] {
-        if (auto uploads = weakUploads.lock()) {
-            spawn(MainActor::executor(),
-                  [uploads, weakApp]() -> Async<void> { co_await runAddPanel(false, uploads, weakApp); });
+        auto uploads = weakUploads.lock();
+        if (auto app = weakApp.lock(); app && uploads) {
+            app->run([uploads, weakApp]() -> Async<void> { co_await runAddPanel(false, uploads, weakApp); });
         }
     };
     LibrarySelectionHooks selection;
@@ -342,8 +342,9 @@ QWidget* makeVideosScreen(const std::shared_ptr<AppController>& app,
         return uploads ? &uploads->state() : nullptr;
     };
     hooks.addFiles = [weakApp, weakUploads](bool folders) {
-        if (auto uploads = weakUploads.lock()) {
-            spawn(MainActor::executor(), [folders, uploads, weakApp]() -> Async<void> {
+        auto uploads = weakUploads.lock();
+        if (auto app = weakApp.lock(); app && uploads) {
+            app->run([folders, uploads, weakApp]() -> Async<void> {
                 co_await runAddPanel(folders, uploads, weakApp);
             });
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "KorvaneApp/Shell/ShellRules.h"
 
 #include <QWidget>
@@ -30,10 +31,10 @@ public:
 
     // Whether a row may be selected; asked at every attempt.
     std::function<bool(const SidebarNode&)> shouldSelect;
-    std::function<void()> onSelectionChanged;
+    Event<> onSelectionChanged;
     // A click on the row already selected, which selects nothing new.
-    std::function<void(int row)> onReselect;
-    std::function<void(const SidebarNode&, QPoint globalPosition)> onContextMenu;
+    Event<int> onReselect;
+    Event<const SidebarNode&, QPoint> onContextMenu;
 
     // A click on the row, as the mouse gives it.
     void clickRow(int row);

@@ -75,12 +75,7 @@ SidebarView::SidebarView(std::shared_ptr<AppController> app, std::shared_ptr<Ses
     outline_->setAutoFillBackground(false);
 
     account_->setFixedHeight(46);
-    QPointer<SidebarView> self(this);
-    account_->onClick = [self] {
-        if (self) {
-            self->showAccountMenu();
-        }
-    };
+    account_->onClick.subscribe(lifetime_, [this] { showAccountMenu(); });
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 6, 0, 8);
@@ -95,90 +90,57 @@ SidebarView::SidebarView(std::shared_ptr<AppController> app, std::shared_ptr<Ses
     accountRow->addWidget(account_);
     column->addLayout(accountRow);
 
-    outline_->shouldSelect = [self](const SidebarNode& node) {
-        if (!self) {
-            return false;
-        }
+    outline_->shouldSelect = [this](const SidebarNode& node) {
         if (node.kind == SidebarNode::Kind::loadMore) {
-            if (self->chats_->loadMore) {
-                self->chats_->loadMore();
+            if (chats_->loadMore) {
+                chats_->loadMore();
             }
             return false;
         }
         return sidebarNodeSelectable(node);
     };
-    outline_->onSelectionChanged = [self] {
-        if (self) {
-            self->selectionChanged();
+    outline_->onSelectionChanged.subscribe(lifetime_, [this] { selectionChanged(); });
+    outline_->onReselect.subscribe(lifetime_, [this](int row) {
+        if (const auto item = sidebarReselection(outline_->nodes()[std::size_t(row)], app_->selection())) {
+            onItemReselected(*item);
         }
-    };
-    outline_->onReselect = [self](int row) {
-        if (!self) {
-            return;
-        }
-        const auto item =
-            sidebarReselection(self->outline_->nodes()[std::size_t(row)], self->app_->selection());
-        if (item && self->onItemReselected) {
-            self->onItemReselected(*item);
-        }
-    };
-    outline_->onContextMenu = [self](const SidebarNode& node, QPoint at) {
-        if (!self) {
-            return;
-        }
-        QMenu* menu = self->makeContextMenu(node);
+    });
+    outline_->onContextMenu.subscribe(lifetime_, [this](const SidebarNode& node, QPoint at) {
+        QMenu* menu = makeContextMenu(node);
         if (menu->isEmpty()) {
             delete menu;
             return;
         }
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(at);
-    };
+    });
 
-    chats_->focusSearch = [self] {
-        if (self && self->window()) {
-            self->search_->setFocus(Qt::ShortcutFocusReason);
-            self->search_->selectAll();
+    // The model outlives the sidebar (it belongs to the run): its hook ends with the sidebar.
+    chats_->focusSearch = [this] {
+        if (window()) {
+            search_->setFocus(Qt::ShortcutFocusReason);
+            search_->selectAll();
         }
     };
+    lifetime_.add([chats = chats_] { chats->focusSearch = nullptr; });
 
     rebuildChatRows();
     reloadOutline();
-    observing_.emplace([self] {
-        if (!self) {
-            return;
-        }
-        self->syncSelection();
-        self->account_->update(self->runtime_->auth()->user());
-    });
-    chatsObserving_.emplace([self] {
-        if (!self) {
-            return;
-        }
-        (void)self->chats_->entries();
-        (void)self->chats_->canLoadMore();
-        self->reloadChats();
-    });
-    badgeObserving_.emplace([self] {
-        if (self) {
-            self->refreshUploadBadge();
-        }
-    });
-    cameraObserving_.emplace([self] {
-        if (self) {
-            self->refreshCameraBadge();
-        }
-    });
+    lifetime_.own(std::make_unique<Observing>([this] {
+        syncSelection();
+        account_->update(runtime_->auth()->user());
+    }));
+    lifetime_.own(std::make_unique<Observing>([this] {
+        (void)chats_->entries();
+        (void)chats_->canLoadMore();
+        reloadChats();
+    }));
+    lifetime_.own(std::make_unique<Observing>([this] { refreshUploadBadge(); }));
+    lifetime_.own(std::make_unique<Observing>([this] { refreshCameraBadge(); }));
 }
 
 SidebarView::~SidebarView() {
-    observing_.reset();
-    chatsObserving_.reset();
-    badgeObserving_.reset();
-    cameraObserving_.reset();
-    // The model outlives the sidebar (it belongs to the run): its hook must not reach a sidebar
-    // that is gone.
-    chats_->focusSearch = nullptr;
+    // The account menu goes while the row it opens from is still there.
     delete menu_.data();
 }
 
@@ -331,20 +293,11 @@ QMenu* SidebarView::makeContextMenu(const SidebarNode& node) {
     QAction* rename = menu->addAction(QStringLiteral("Rename…"));
     rename->setData(QString::fromStdString(id));
     rename->setEnabled(bool(chats_->rename));
-    QPointer<SidebarView> self(this);
-    connect(rename, &QAction::triggered, this, [self, id] {
-        if (self) {
-            self->renameChat(id);
-        }
-    });
+    connect(rename, &QAction::triggered, this, [this, id] { renameChat(id); });
     QAction* remove = menu->addAction(QStringLiteral("Delete…"));
     remove->setData(QString::fromStdString(id));
     remove->setEnabled(bool(chats_->delete_));
-    connect(remove, &QAction::triggered, this, [self, id] {
-        if (self) {
-            self->deleteChat(id);
-        }
-    });
+    connect(remove, &QAction::triggered, this, [this, id] { deleteChat(id); });
     return menu;
 }
 
@@ -375,14 +328,9 @@ void SidebarView::showAccountMenu() {
         menu->addAction(header);
         menu->addSeparator();
     }
-    QPointer<SidebarView> self(this);
     auto add = [&](const QString& title, std::string_view symbol, std::function<void()> run) {
         QAction* action = menu->addAction(menuIcon(symbol, this), title);
-        connect(action, &QAction::triggered, this, [self, run = std::move(run)] {
-            if (self) {
-                run();
-            }
-        });
+        connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
         return action;
     };
     add(QStringLiteral("Profile"), "person.crop.circle", [this] { openProfile(); });
@@ -401,11 +349,7 @@ void SidebarView::showAccountMenu() {
     validateCommandsOnShow(menu);
 
     account_->setOpen(true);
-    connect(menu, &QMenu::aboutToHide, this, [self] {
-        if (self) {
-            self->account_->setOpen(false);
-        }
-    });
+    connect(menu, &QMenu::aboutToHide, this, [this] { account_->setOpen(false); });
     connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     // Above the row, left-aligned with it, its bottom 6 points over the row's top.
     const QPoint at = account_->mapToGlobal(QPoint(0, -(menu->sizeHint().height() + 6)));

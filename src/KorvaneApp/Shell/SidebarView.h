@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Shell/ShellRules.h"
 #include "KorvaneUploadText/UploadNotifications.h"
@@ -61,7 +63,7 @@ public:
 
     // Told when the row of the screen on show is clicked again; the split sends the screen back
     // to its start from there (an open journey closes).
-    std::function<void(SidebarItem)> onItemReselected;
+    Event<SidebarItem> onItemReselected;
 
     // The clock and calendar the date headers are counted in.
     std::function<std::chrono::system_clock::time_point()> now;
@@ -86,15 +88,12 @@ private:
     QLineEdit* search_;
     AccountRowView* account_;
     QPointer<QMenu> menu_;
-    std::optional<Observing> observing_;
-    std::optional<Observing> chatsObserving_;
-    std::optional<Observing> badgeObserving_;
-    std::optional<Observing> cameraObserving_;
     UploadPresenter::SidebarBadge uploadBadge_;
     UploadPresenter::SidebarBadge cameraBadge_;
     bool updatingSelection_ = false;
     std::vector<SidebarNode> chatRows_;
     std::string filter_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

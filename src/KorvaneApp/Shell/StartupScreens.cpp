@@ -154,13 +154,16 @@ void RecoveryView::retryStartup() {
         return;
     }
     tryAgain_->setEnabled(false);
-    QPointer<QPushButton> button = tryAgain_;
-    spawn(MainActor::executor(), [app = app_, button]() -> Async<void> {
+    // The start is the controller's: it goes on when this view is replaced meanwhile.
+    Task<void> start = app_->run([app = app_.get()]() -> Async<void> {
         if (app->startup().kind != AppController::Startup::Kind::ready) {
             co_await app->start();
         }
-        if (button) {
-            button->setEnabled(true);
+    });
+    lifetime_.spawn([this, start]() -> Async<void> {
+        co_await start;
+        if (tryAgain_) {
+            tryAgain_->setEnabled(true);
         }
     });
 }

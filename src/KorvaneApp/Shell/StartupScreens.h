@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
+
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
@@ -48,6 +50,7 @@ private:
     std::shared_ptr<AppController> app_;
     QPointer<QPushButton> tryAgain_;
     QPushButton* openConfig_ = nullptr;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "KorvaneApp/Widgets/ScreenChrome.h"
 #include "UI/Appearance.h"
 
@@ -42,7 +43,7 @@ public:
     // then runs `onChange`.
     void refreshScreenItems();
     // Run after every refresh; the window refreshes its title.
-    std::function<void()> onChange;
+    Event<> onChange;
     // Run by the sidebar toggle.
     std::function<void()> toggleSidebar;
 

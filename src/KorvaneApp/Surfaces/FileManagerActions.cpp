@@ -1,7 +1,5 @@
 #include "KorvaneApp/Surfaces/FileManagerActions.h"
 
-#include "Concurrency/MainActor.h"
-#include "Concurrency/Task.h"
 #include "UI/Alerts.h"
 
 #include <QFileInfo>
@@ -64,8 +62,8 @@ FileManagerActions::parseArguments(const QStringList& arguments) {
     return std::pair{*chosen, files};
 }
 
-void FileManagerActions::showWarning(std::string text) {
-    spawn(MainActor::executor(), [text = std::move(text)]() -> Async<void> {
+void FileManagerActions::showWarning(Lifetime& lifetime, std::string text) {
+    lifetime.spawn([text = std::move(text)]() -> Async<void> {
         AlertOptions options;
         options.style = AlertOptions::Style::warning;
         options.message = QString::fromStdString(text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Uploads/IncomingFiles.h"
 
 #include <QList>
@@ -25,8 +26,8 @@ public:
     static constexpr std::string_view uploadArgument = "--upload";
     static constexpr std::string_view askTobrinArgument = "--ask-tobrin";
 
-    // `warn` shows a text in a warning box; by default an awaited alert, never a nested loop.
-    explicit FileManagerActions(IncomingFiles& incoming, std::function<void(std::string)> warn = showWarning);
+    // `warn` shows a text in a warning box (`showWarning`, an awaited alert, never a nested loop).
+    FileManagerActions(IncomingFiles& incoming, std::function<void(std::string)> warn);
 
     // What the single-instance receiver calls with a forwarded request. Answers the warning
     // shown, none when the files were handed on.
@@ -41,7 +42,8 @@ public:
     // destination argument.
     static std::optional<std::pair<Destination, QList<QUrl>>> parseArguments(const QStringList& arguments);
 
-    static void showWarning(std::string text);
+    // The warning box, open while `lifetime` lasts.
+    static void showWarning(Lifetime& lifetime, std::string text);
 
 private:
     IncomingFiles& incoming_;

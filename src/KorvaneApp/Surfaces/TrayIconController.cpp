@@ -276,11 +276,7 @@ void TrayIconController::install() {
     item_ = std::make_unique<Desktop::StatusNotifierItem>("korvane", "Korvane", std::move(itemHooks));
     item_->setToolTip("Korvane", "Korvane");
     item_->setVisible(visible_);
-    menu_->onBuilt = [weak] {
-        if (auto self = weak.lock()) {
-            self->publishMenu();
-        }
-    };
+    menu_->onBuilt.subscribe(lifetime_, [this] { publishMenu(); });
     publishMenu();
     // The panel is not the application's window: its colour decides, or the desktop's
     // appearance where the panel cannot be seen, never the application's own appearance.
@@ -299,15 +295,11 @@ void TrayIconController::install() {
                              self->activated(reason);
                          }
                      });
-    menu_->onStatus = [weak](const std::string& title, const std::string& tooltip) {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        self->tray_->setToolTip(QString::fromStdString(tooltip));
-        self->item_->setToolTip("Korvane", tooltip);
-        self->item_->setLabel(title, title.empty() ? std::string() : std::string(titleGuide));
-    };
+    menu_->onStatus.subscribe(lifetime_, [this](const std::string& title, const std::string& tooltip) {
+        tray_->setToolTip(QString::fromStdString(tooltip));
+        item_->setToolTip("Korvane", tooltip);
+        item_->setLabel(title, title.empty() ? std::string() : std::string(titleGuide));
+    });
     observing_.emplace([weak] {
         auto self = weak.lock();
         if (!self) {

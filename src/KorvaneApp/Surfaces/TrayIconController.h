@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Clock.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Surfaces/TrayMenu.h"
 #include "UI/Appearance.h"
@@ -83,6 +84,7 @@ private:
     bool visible_ = false;
     bool paused_ = false;
     bool drawnPaused_ = false;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -125,21 +125,8 @@ TrayMenu::TrayMenu(Hooks hooks, Clock& clock, Clock::Duration menuInterval, Cloc
     menu_->setToolTipsVisible(true);
 }
 
-TrayMenu::~TrayMenu() {
-    if (openLimit_) {
-        openLimit_->cancel();
-    }
-    if (catchUp_) {
-        catchUp_->cancel();
-    }
-}
-
 void TrayMenu::refresh() {
-    coalescer_.schedule([weak = weak_from_this()] {
-        if (auto self = weak.lock()) {
-            self->rebuild();
-        }
-    });
+    coalescer_.schedule([this] { rebuild(); });
 }
 
 void TrayMenu::rebuild() {
@@ -241,8 +228,7 @@ void TrayMenu::menuAboutToShow() {
         openLimit_->cancel();
     }
     // Some trays never report the menu closing; after the limit it counts as closed.
-    openLimit_ =
-        surfaceTimer(clock_, menuOpenLimit_, weak_from_this(), [](TrayMenu& self) { self.closing(); });
+    openLimit_ = surfaceTimer(lifetime_, clock_, menuOpenLimit_, [this] { closing(); });
 }
 
 void TrayMenu::menuClosed() {
@@ -257,9 +243,9 @@ void TrayMenu::closing() {
     if (catchUp_) {
         catchUp_->cancel();
     }
-    catchUp_ = surfaceTimer(clock_, menuInterval_, weak_from_this(), [](TrayMenu& self) {
-        self.menuOpen_ = false;
-        self.rebuild();
+    catchUp_ = surfaceTimer(lifetime_, clock_, menuInterval_, [this] {
+        menuOpen_ = false;
+        rebuild();
     });
 }
 
@@ -331,36 +317,24 @@ void TrayMenu::pickConcurrency(int value) {
 }
 
 void TrayMenu::run(std::function<Async<void>(UploadsSource&)> operation, std::string title) {
-    spawn(MainActor::executor(),
-          [weak = weak_from_this(), operation = std::move(operation),
-           title = std::move(title)]() -> Async<void> {
-              std::exception_ptr failure;
-              {
-                  auto self = weak.lock();
-                  if (!self) {
-                      co_return;
-                  }
-                  UploadsSource* source = self->hooks_.source();
-                  if (!source) {
-                      co_return;
-                  }
-                  auto work = operation(*source);
-                  self.reset(); // not held while the operation runs
-                  failure = (co_await attempt(std::move(work))).error();
-              }
-              if (!failure) {
-                  co_return;
-              }
-              auto self = weak.lock();
-              if (!self) {
-                  co_return;
-              }
-              // The failed command may have left items that no longer match what was shown.
-              self->builtMenu_.reset();
-              self->rebuild();
-              self->hooks_.openUploads();
-              self->hooks_.report(failure, title);
-          });
+    lifetime_.spawn([this, operation = std::move(operation), title = std::move(title)]() -> Async<void> {
+        UploadsSource* source = hooks_.source();
+        if (!source) {
+            co_return;
+        }
+        // The uploads' own task: what was asked for runs to its end also when the menu goes
+        // meanwhile; only a menu still there shows its failure.
+        Task<void> work = spawn(MainActor::executor(), [operation, source] { return operation(*source); });
+        const std::exception_ptr failure = (co_await attempt(work)).error();
+        if (!failure) {
+            co_return;
+        }
+        // The failed command may have left items that no longer match what was shown.
+        builtMenu_.reset();
+        rebuild();
+        hooks_.openUploads();
+        hooks_.report(failure, title);
+    });
 }
 
 QKeySequence TrayMenu::keySequence(const std::string& accelerator) {

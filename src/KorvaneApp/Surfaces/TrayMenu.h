@@ -2,6 +2,8 @@
 
 #include "Concurrency/Async.h"
 #include "Concurrency/Clock.h"
+#include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Runtime/Coalescer.h"
 #include "KorvaneApp/Surfaces/SurfaceHooks.h"
@@ -24,7 +26,7 @@ namespace korvane {
 // add and open commands and quit, built from the menu-bar model of the uploads. Rebuilds at most
 // once per menu interval, never while the menu is open (it catches up a moment after closing,
 // or once it has been open longer than the open limit without a close), and only when the
-// entries changed. Main actor only; made shared so that its timers and commands hold it weakly.
+// entries changed. Main actor only; made shared so that its menu's actions hold it weakly.
 class TrayMenu : public std::enable_shared_from_this<TrayMenu> {
 public:
     struct Hooks {
@@ -41,16 +43,14 @@ public:
                                           Clock::Duration menuInterval = TrayMenuModel::menuInterval,
                                           Clock::Duration openLimit = TrayMenuModel::menuOpenLimit);
     TrayMenu(Hooks hooks, Clock& clock, Clock::Duration menuInterval, Clock::Duration openLimit);
-    ~TrayMenu();
     TrayMenu(const TrayMenu&) = delete;
     TrayMenu& operator=(const TrayMenu&) = delete;
 
     QMenu& menu() const { return *menu_; }
     // Told the title beside the icon and the tooltip whenever either changes.
-    std::function<void(const std::string& title, const std::string& tooltip)> onStatus =
-        [](const std::string&, const std::string&) {};
+    Event<const std::string& /*title*/, const std::string& /*tooltip*/> onStatus;
     // Told once the items have been remade.
-    std::function<void()> onBuilt;
+    Event<> onBuilt;
 
     // A coalesced rebuild.
     void refresh();
@@ -89,6 +89,7 @@ private:
     bool menuOpen_ = false;
     std::optional<Task<void>> openLimit_;
     std::optional<Task<void>> catchUp_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

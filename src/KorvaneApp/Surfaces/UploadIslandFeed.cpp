@@ -20,15 +20,6 @@ UploadIslandFeed::UploadIslandFeed(Clock::Duration completionVisible, Clock::Dur
     , completionVisible_(completionVisible)
     , reviewInterval_(reviewInterval) {}
 
-UploadIslandFeed::~UploadIslandFeed() {
-    if (reviewTimer_) {
-        reviewTimer_->cancel();
-    }
-    if (completionTimer_) {
-        completionTimer_->cancel();
-    }
-}
-
 void UploadIslandFeed::updateQueue(UploadQueueState state) {
     MainActor::assertIsolated("UploadIslandFeed");
     queue_ = std::move(state);
@@ -42,9 +33,9 @@ void UploadIslandFeed::updateReview(std::optional<UploadReviewProgress> review) 
         return;
     }
     recompute();
-    reviewTimer_ = surfaceTimer(clock_, reviewInterval_, weak_from_this(), [](UploadIslandFeed& self) {
-        self.reviewTimer_.reset();
-        self.recompute();
+    reviewTimer_ = surfaceTimer(lifetime_, clock_, reviewInterval_, [this] {
+        reviewTimer_.reset();
+        recompute();
     });
 }
 
@@ -117,19 +108,15 @@ void UploadIslandFeed::hide() {
 }
 
 void UploadIslandFeed::startCompletionTimer() {
-    completionTimer_ = surfaceTimer(clock_, completionVisible_, weak_from_this(), [](UploadIslandFeed& self) {
-        self.completionTimer_.reset();
-        self.trackedBatchID_.reset();
-        self.hide();
+    completionTimer_ = surfaceTimer(lifetime_, clock_, completionVisible_, [this] {
+        completionTimer_.reset();
+        trackedBatchID_.reset();
+        hide();
     });
 }
 
 void UploadIslandFeed::schedulePush() {
-    pushes_.schedule([weak = weak_from_this()] {
-        if (auto self = weak.lock()) {
-            self->push();
-        }
-    });
+    pushes_.schedule([this] { push(); });
 }
 
 void UploadIslandFeed::push() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Clock.h"
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Runtime/Coalescer.h"
 #include "KorvaneTransfer/model/UploadQueueState.h"
@@ -18,8 +19,8 @@ namespace korvane {
 // Decides what the upload island shows and when: turns each queue state and review progress
 // into a summary, remembers the batch the user saw running, keeps a finished batch on screen for
 // a while, and hands the result to its owner through `present` and `dismiss`. Knows nothing of
-// windows. Main actor only; made shared so that its timers can hold it weakly.
-class UploadIslandFeed : public std::enable_shared_from_this<UploadIslandFeed> {
+// windows. Main actor only; its timers end with it.
+class UploadIslandFeed {
 public:
     using Summary = UploadIslandModel::Summary;
 
@@ -28,7 +29,6 @@ public:
                                                   Clock::Duration reviewInterval, Clock& clock);
     UploadIslandFeed(Clock::Duration completionVisible, Clock::Duration pushInterval,
                      Clock::Duration reviewInterval, Clock& clock);
-    ~UploadIslandFeed();
     UploadIslandFeed(const UploadIslandFeed&) = delete;
     UploadIslandFeed& operator=(const UploadIslandFeed&) = delete;
 
@@ -69,6 +69,7 @@ private:
     std::optional<Task<void>> reviewTimer_;
     std::optional<Task<void>> completionTimer_;
     int recomputations_ = 0;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

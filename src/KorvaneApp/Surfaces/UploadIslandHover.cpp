@@ -12,10 +12,6 @@ UploadIslandHover::UploadIslandHover(Callbacks callbacks, Clock& clock)
     : callbacks_(std::move(callbacks))
     , clock_(clock) {}
 
-UploadIslandHover::~UploadIslandHover() {
-    reset();
-}
-
 void UploadIslandHover::pointerEntered() {
     pointerEvent(true);
 }
@@ -28,11 +24,10 @@ void UploadIslandHover::pointerEvent(bool entered) {
     if (hoverTask_) {
         hoverTask_->cancel();
     }
-    hoverTask_ = surfaceTimer(clock_, entered ? enterDelay : exitDelay, weak_from_this(),
-                              [entered](UploadIslandHover& self) {
-                                  self.hovering_ = entered;
-                                  self.apply();
-                              });
+    hoverTask_ = surfaceTimer(lifetime_, clock_, entered ? enterDelay : exitDelay, [this, entered] {
+        hovering_ = entered;
+        apply();
+    });
 }
 
 void UploadIslandHover::apply() {
@@ -52,10 +47,10 @@ void UploadIslandHover::apply() {
     if (!callbacks_.viewportExpanded()) {
         return;
     }
-    collapseTask_ = surfaceTimer(clock_, collapseDelay, weak_from_this(), [](UploadIslandHover& self) {
+    collapseTask_ = surfaceTimer(lifetime_, clock_, collapseDelay, [this] {
         // Only when the pointer has not come back meanwhile.
-        if (!self.hovering_) {
-            self.callbacks_.setExpanded(false);
+        if (!hovering_) {
+            callbacks_.setExpanded(false);
         }
     });
 }

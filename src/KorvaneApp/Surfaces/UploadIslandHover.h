@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Clock.h"
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 
 #include <functional>
@@ -11,9 +12,8 @@ namespace korvane {
 
 // When the upload island opens and closes under the pointer: the pointer must rest 0.09 s on it
 // before it opens and be gone 0.14 s before it closes; 0.3 s after closing the panel is asked to
-// shrink unless the pointer came back. Main actor only; made shared so that its tasks hold it
-// weakly.
-class UploadIslandHover : public std::enable_shared_from_this<UploadIslandHover> {
+// shrink unless the pointer came back. Main actor only; its timers end with it.
+class UploadIslandHover {
 public:
     struct Callbacks {
         // Whether the panel is at its open size now.
@@ -30,7 +30,6 @@ public:
 
     static std::shared_ptr<UploadIslandHover> make(Callbacks callbacks, Clock& clock);
     UploadIslandHover(Callbacks callbacks, Clock& clock);
-    ~UploadIslandHover();
 
     void pointerEntered();
     void pointerExited();
@@ -47,6 +46,7 @@ private:
     bool hovering_ = false;
     std::optional<Task<void>> hoverTask_;
     std::optional<Task<void>> collapseTask_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

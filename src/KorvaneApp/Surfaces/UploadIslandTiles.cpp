@@ -1,6 +1,5 @@
 #include "KorvaneApp/Surfaces/UploadIslandTiles.h"
 
-#include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Surfaces/UploadIslandPalette.h"
 #include "KorvaneUploadText/UploadText.h"
@@ -96,8 +95,7 @@ UploadIslandThumbnailView::UploadIslandThumbnailView(const UploadIslandModel::It
     : QWidget(parent)
     , itemID_(item.id)
     , status_(item.status)
-    , image_(new ImageView(this))
-    , alive_(std::make_shared<UploadIslandThumbnailView*>(this)) {
+    , image_(new ImageView(this)) {
     image_->setImage(SymbolImage::named(item.kind == UploadMediaKind::video ? "film" : "photo", 14));
     image_->setTint(DynamicColor(UploadIslandPalette::secondaryText()));
     setAccessibleName(QString::fromStdString(UploadIslandModel::itemLine(item)));
@@ -105,18 +103,18 @@ UploadIslandThumbnailView::UploadIslandThumbnailView(const UploadIslandModel::It
     if (!loader) {
         return;
     }
-    spawn(MainActor::executor(),
-          [weak = std::weak_ptr<UploadIslandThumbnailView*>(alive_), loader, item]() -> Async<void> {
-              std::optional<Image> image = co_await loader(item, [weak] { return !weak.expired(); });
-              auto tile = weak.lock();
-              if (!tile || !image || image->isNull()) {
-                  co_return;
-              }
-              (*tile)->loaded_ = true;
-              (*tile)->image_->setImage(*image);
-              (*tile)->image_->setTint(std::nullopt);
-              (*tile)->relayout();
-          });
+    lifetime_.spawn([this, loader, item]() -> Async<void> {
+        // Wanted while the tile is there: its going cancels this load.
+        std::optional<Image> image =
+            co_await loader(item, [load = currentTask()] { return !load.isCancelled(); });
+        if (!image || image->isNull()) {
+            co_return;
+        }
+        loaded_ = true;
+        image_->setImage(*image);
+        image_->setTint(std::nullopt);
+        relayout();
+    });
 }
 
 UploadIslandThumbnailView::~UploadIslandThumbnailView() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneUploadText/UploadIslandModel.h"
 #include "UI/Image.h"
 
@@ -79,7 +80,7 @@ private:
     std::string status_;
     ImageView* image_;
     bool loaded_ = false;
-    std::shared_ptr<UploadIslandThumbnailView*> alive_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -167,11 +167,11 @@ UploadIslandView::UploadIslandView(const UploadIslandGeometry& geometry, Actions
 
     island_ = new IslandShapeView(geometry.style == UploadIslandGeometry::Style::pill, this);
     island_->setMouseTracking(true);
-    island_->onPress = [this] {
+    island_->onPress.subscribe(lifetime_, [this] {
         if (actions_.open) {
             actions_.open();
         }
-    };
+    });
     content_ = new FlippedView(island_);
     content_->setMouseTracking(true);
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Concurrency/Clock.h"
+#include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Surfaces/UploadIslandGeometry.h"
 #include "KorvaneApp/Surfaces/UploadIslandHover.h"
 #include "KorvaneApp/Surfaces/UploadIslandLayout.h"
@@ -29,7 +31,7 @@ class IslandShapeView : public QWidget {
 public:
     explicit IslandShapeView(bool roundsTop, QWidget* parent = nullptr);
 
-    std::function<void()> onPress;
+    Event<> onPress;
     double cornerRadius() const;
     void setCornerRadius(double radius, bool animated);
     KeyedAnimations& animations() { return animations_; }
@@ -168,6 +170,7 @@ private:
     KeyedAnimations heightAnimations_;
     KeyedAnimations trackAnimations_;
     KeyedAnimations detailsAnimations_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

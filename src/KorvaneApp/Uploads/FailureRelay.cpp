@@ -1,28 +1,19 @@
 #include "KorvaneApp/Uploads/FailureRelay.h"
 
 #include "Concurrency/MainActor.h"
-#include "Concurrency/Task.h"
 
 namespace korvane {
 
 void FailureRelay::setHandler(Handler handler) {
-    std::lock_guard guard(lock_);
-    handler_ = std::move(handler);
+    handler_.withLock([&](Handler& held) { held = std::move(handler); });
 }
 
 void FailureRelay::relay(std::exception_ptr error, const std::string& text) const {
-    Handler handler;
-    {
-        std::lock_guard guard(lock_);
-        handler = handler_;
-    }
+    Handler handler = handler_.withLock([](const Handler& held) { return held; });
     if (!handler) {
         return;
     }
-    spawn(MainActor::executor(), [handler = std::move(handler), error, text]() -> Async<void> {
-        handler(error, text);
-        co_return;
-    });
+    MainActor::executor().post([handler = std::move(handler), error, text] { handler(error, text); });
 }
 
 } // namespace korvane

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "Concurrency/Locked.h"
+
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <string>
 
 namespace korvane {
 
 // Carries the upload engine's background failures, reported from any executor, to the main
-// actor. Each report runs the handler in a new main-actor task, so it arrives later than the
+// actor. Each report runs the handler in a job of its own on the main actor, so it arrives later than the
 // call and in no fixed order against state changes; with no handler a report is dropped.
 class FailureRelay {
 public:
@@ -19,8 +20,7 @@ public:
     void relay(std::exception_ptr error, const std::string& text) const;
 
 private:
-    mutable std::mutex lock_;
-    Handler handler_;
+    mutable Locked<Handler> handler_;
 };
 
 } // namespace korvane

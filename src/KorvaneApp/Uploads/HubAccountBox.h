@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Concurrency/Locked.h"
 #include "KorvaneTransfer/hub/TransferHubOptions.h"
 
-#include <mutex>
 #include <optional>
 
 namespace korvane {
@@ -13,17 +13,14 @@ namespace korvane {
 class HubAccountBox {
 public:
     std::optional<TransferHubAccount> value() const {
-        std::lock_guard guard(lock_);
-        return value_;
+        return value_.withLock([](const std::optional<TransferHubAccount>& held) { return held; });
     }
     void set(std::optional<TransferHubAccount> account) {
-        std::lock_guard guard(lock_);
-        value_ = std::move(account);
+        value_.withLock([&](std::optional<TransferHubAccount>& held) { held = std::move(account); });
     }
 
 private:
-    mutable std::mutex lock_;
-    std::optional<TransferHubAccount> value_;
+    mutable Locked<std::optional<TransferHubAccount>> value_;
 };
 
 } // namespace korvane

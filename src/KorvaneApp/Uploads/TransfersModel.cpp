@@ -340,10 +340,7 @@ void TransfersModel::fillHubOptions(TransferHubOptions& options, std::shared_ptr
         options.isOnline = std::move(isOnline);
     }
     options.showItemInFolder = [](const std::string& path) {
-        spawn(MainActor::executor(), [path]() -> Async<void> {
-            (void)Desktop::showInFileManager({path});
-            co_return;
-        });
+        MainActor::executor().post([path] { (void)Desktop::showInFileManager({path}); });
     };
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Uploads/UploadShell.h"
 #include "KorvaneTransfer/model/UploadItem.h"
 #include "KorvaneUploadText/UploadAttentionGroups.h"
@@ -22,17 +24,17 @@ class UploadsSource;
 // source and never fails towards the screen: a failure goes to the shell's report under the
 // command's title, a cancellation is dropped, and a refused prompt ends the command quietly.
 // Keeps no state between commands. Main actor only.
-class UploadCommands {
+class UploadCommands : public std::enable_shared_from_this<UploadCommands> {
 public:
     using Prompt = UploadPresenter::Commands::Prompt;
 
     UploadCommands(std::shared_ptr<UploadsSource> source, UploadShell shell,
                    std::function<Async<bool>(Prompt)> confirm);
 
-    // The page model takes these over.
-    std::function<void()> onStorageVisited = [] {};
-    std::function<void()> onCredentialsVisited = [] {};
-    std::function<void(std::string)> onNotice = [](std::string) {};
+    // The page model follows these.
+    Event<> onStorageVisited;
+    Event<> onCredentialsVisited;
+    Event<std::string> onNotice;
 
     const UploadShell& shell() const { return shell_; }
     const std::shared_ptr<UploadsSource>& source() const { return source_; }
@@ -50,6 +52,14 @@ public:
     Async<void> pauseNow();
     Async<void> uploadPhotosOnly();
 
+    // Runs `command(*this)`, what the user asked for, to its end, also when the page that asked
+    // closes meanwhile: the commands are held until then. Only for commands made shared. The page
+    // may await the task in its own lifetime to show the outcome.
+    template <class F> auto run(F command) {
+        return lifetime_.spawn(
+            [self = shared_from_this(), command = std::move(command)]() mutable { return command(*self); });
+    }
+
 private:
     // Runs the body; a failure other than a cancellation is reported under the title.
     Async<bool> guarded(std::string title, std::function<Async<void>()> body);
@@ -60,6 +70,7 @@ private:
     std::shared_ptr<UploadsSource> source_;
     UploadShell shell_;
     std::function<Async<bool>(Prompt)> confirm_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -1,7 +1,6 @@
 #include "KorvaneApp/Uploads/UploadPage.h"
 
-#include "Concurrency/MainActor.h"
-#include "Concurrency/Task.h"
+#include "Concurrency/CancellationError.h"
 #include "KorvaneApp/Uploads/UploadCommands.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"
 #include "KorvaneUploadText/UploadPresenter.h"
@@ -14,22 +13,11 @@ namespace korvane {
 std::shared_ptr<UploadPage> UploadPage::make(std::shared_ptr<UploadsSource> source,
                                              std::shared_ptr<UploadCommands> commands) {
     std::shared_ptr<UploadPage> page(new UploadPage(std::move(source), commands));
-    std::weak_ptr<UploadPage> weak = page;
-    commands->onStorageVisited = [weak] {
-        if (auto page = weak.lock()) {
-            page->markStorageVisited();
-        }
-    };
-    commands->onCredentialsVisited = [weak] {
-        if (auto page = weak.lock()) {
-            page->markCredentialsVisited();
-        }
-    };
-    commands->onNotice = [weak](std::string text) {
-        if (auto page = weak.lock()) {
-            page->showNotice(std::move(text));
-        }
-    };
+    commands->onStorageVisited.subscribe(page->lifetime_, [raw = page.get()] { raw->markStorageVisited(); });
+    commands->onCredentialsVisited.subscribe(page->lifetime_,
+                                             [raw = page.get()] { raw->markCredentialsVisited(); });
+    commands->onNotice.subscribe(page->lifetime_,
+                                 [raw = page.get()](std::string text) { raw->showNotice(std::move(text)); });
     page->refresh();
     return page;
 }
@@ -87,10 +75,12 @@ void UploadPage::refresh() {
         // An offer left unanswered counts as made once the next batch begins.
         offeredFor.reset();
         if (!state.preferences.autoStart && !state.preferences.autoStartOffered) {
-            auto source = source_;
-            spawn(MainActor::executor(), [source]() -> Async<void> {
+            // Recorded also when the page closes meanwhile.
+            commands_->run([source = source_](UploadCommands&) -> Async<void> {
                 try {
                     co_await source->markAutoStartOffered();
+                } catch (const CancellationError&) {
+                    throw;
                 } catch (...) {
                     // Recording the offer is a courtesy: the next batch offers again.
                 }
@@ -177,22 +167,16 @@ std::map<std::string, UploadEntries::EarlierItems> UploadPage::earlierItems() {
         }
         earlierLoads[group.id] = EarlierLoad{key, UploadEntries::EarlierItems{}};
         result[group.id] = UploadEntries::EarlierItems{};
-        std::weak_ptr<UploadPage> weak = weak_from_this();
-        auto source = source_;
-        spawn(MainActor::executor(), [weak, source, id = group.id, key]() -> Async<void> {
+        lifetime_.spawn([this, source = source_, id = group.id, key]() -> Async<void> {
             auto items = co_await source->earlierItems(id);
-            auto page = weak.lock();
-            if (!page) {
-                co_return;
-            }
-            auto found = page->earlierLoads.find(id);
+            auto found = earlierLoads.find(id);
             // An answer for counts that have changed since is dropped; the newer load decides.
-            if (found == page->earlierLoads.end() || found->second.key != key) {
+            if (found == earlierLoads.end() || found->second.key != key) {
                 co_return;
             }
             found->second.items =
                 UploadEntries::EarlierItems{UploadEntries::EarlierItems::Kind::loaded, std::move(items)};
-            page->onChange();
+            onChange();
         });
     }
     return result;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneTransfer/model/UploadHistoryGroup.h"
 #include "KorvaneUploadText/UploadEntries.h"
 #include "KorvaneUploadText/UploadPresentation.h"
@@ -25,8 +27,8 @@ class UploadsSource;
 // list's scope, filter, search, expanded groups and selection, the short notice, whether the
 // storage or password page was visited, the files of earlier uploads loaded on demand, and the
 // one-time offer of automatic starts. The screen calls `refresh` on every render and reads the
-// rest; the commands report back through the three callbacks the page takes over. Main actor only.
-class UploadPage : public std::enable_shared_from_this<UploadPage> {
+// rest; the page follows the commands' three events. Main actor only.
+class UploadPage {
 public:
     struct Notice {
         int id = 0;
@@ -42,7 +44,7 @@ public:
                                             std::shared_ptr<UploadCommands> commands);
 
     // Called when the page changed by itself (a visited page, a notice, a loaded group).
-    std::function<void()> onChange = [] {};
+    Event<> onChange;
     std::chrono::system_clock::time_point now;
     Text::Locale locale;
     Text::TimeZone timeZone;
@@ -99,6 +101,7 @@ private:
     std::optional<UploadEntries::Input> entriesInput_;
     UploadEntries::SharedEntries entries_;
     int entriesBuilt_ = 0;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -20,8 +20,7 @@ UploadPreferencesFileSource::open(const std::string& url, std::shared_ptr<const 
 }
 
 UploadPreferences UploadPreferencesFileSource::get() const {
-    std::lock_guard guard(lock_);
-    return current_;
+    return current_.withLock([](const UploadPreferences& current) { return current; });
 }
 
 Async<UploadPreferences> UploadPreferencesFileSource::update(UploadPreferencesInput input) {
@@ -34,24 +33,25 @@ Async<UploadPreferences> UploadPreferencesFileSource::update(UploadPreferencesIn
     } catch (const std::exception&) {
         uploadStoreFailureLog(*logger_, "uploads.json")(std::current_exception());
     }
-    std::lock_guard guard(lock_);
-    if (stored) {
-        current_ = *stored;
-        co_return current_;
-    }
-    // The write failed: the run keeps the change all the same, but only a concurrency the
-    // uploads can run with.
-    if (input.concurrency && *input.concurrency >= DesktopUploadPreferences::minimumConcurrency &&
-        *input.concurrency <= DesktopUploadPreferences::maximumConcurrency) {
-        current_.concurrency = *input.concurrency;
-    }
-    if (input.autoStart) {
-        current_.autoStart = *input.autoStart;
-    }
-    if (input.autoStartOffered) {
-        current_.autoStartOffered = *input.autoStartOffered;
-    }
-    co_return current_;
+    co_return current_.withLock([&](UploadPreferences& current) {
+        if (stored) {
+            current = *stored;
+            return current;
+        }
+        // The write failed: the run keeps the change all the same, but only a concurrency the
+        // uploads can run with.
+        if (input.concurrency && *input.concurrency >= DesktopUploadPreferences::minimumConcurrency &&
+            *input.concurrency <= DesktopUploadPreferences::maximumConcurrency) {
+            current.concurrency = *input.concurrency;
+        }
+        if (input.autoStart) {
+            current.autoStart = *input.autoStart;
+        }
+        if (input.autoStartOffered) {
+            current.autoStartOffered = *input.autoStartOffered;
+        }
+        return current;
+    });
 }
 
 } // namespace korvane

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Concurrency/Locked.h"
 #include "KorvaneDesktop/UploadPreferencesFile.h"
 #include "KorvaneHome/logging/KorvaneLogger.h"
 #include "KorvaneTransfer/hub/UploadPreferencesSource.h"
 
 #include <memory>
-#include <mutex>
 
 namespace korvane {
 
@@ -28,8 +28,7 @@ public:
 private:
     const std::shared_ptr<UploadPreferencesFile> file_;
     const std::shared_ptr<const KorvaneLogger> logger_;
-    mutable std::mutex lock_;
-    UploadPreferences current_;
+    mutable Locked<UploadPreferences> current_;
 };
 
 } // namespace korvane

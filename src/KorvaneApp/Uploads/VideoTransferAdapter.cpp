@@ -1,6 +1,7 @@
 #include "KorvaneApp/Uploads/VideoTransferAdapter.h"
 
 #include "Concurrency/Attempt.h"
+#include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/SignIn/SignInService.h"
@@ -40,6 +41,8 @@ DesktopVideoTools makeTools() {
         std::optional<std::string> frame;
         try {
             frame = co_await VideoAPIService::makePosterFrame(std::move(path), posterSeconds);
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
             // No poster, no placeholder: the upload goes on without one.
         }

@@ -1,8 +1,6 @@
 #include "KorvaneApp/UploadsScreen/UploadCards.h"
 
 #include "Concurrency/Clock.h"
-#include "Concurrency/MainActor.h"
-#include "Concurrency/Task.h"
 #include "KorvaneApp/UploadsScreen/UploadStyle.h"
 #include "KorvaneApp/Widgets/Brand.h"
 #include "KorvaneApp/Widgets/PillButton.h"
@@ -206,8 +204,7 @@ UploadCheckingCardView::UploadCheckingCardView(QWidget* parent)
 
 UploadNoticeView::UploadNoticeView(Clock& clock, QWidget* parent)
     : QWidget(parent)
-    , clock_(clock)
-    , timer_(std::make_unique<TaskHandle>()) {
+    , clock_(clock) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 8, 10);
     row->setSpacing(10);
@@ -232,15 +229,10 @@ UploadNoticeView::UploadNoticeView(Clock& clock, QWidget* parent)
     setVisible(false);
 }
 
-UploadNoticeView::~UploadNoticeView() {
-    *alive_ = false;
-    timer_->cancel();
-}
-
 void UploadNoticeView::show(const std::optional<UploadPage::Notice>& notice) {
     if (!notice) {
         rule_.show(notice);
-        timer_->cancel();
+        timer_.cancel();
         setVisible(false);
         return;
     }
@@ -251,10 +243,10 @@ void UploadNoticeView::show(const std::optional<UploadPage::Notice>& notice) {
     setVisible(true);
     adjustSize();
     Announcements::post({notice->text, 50});
-    timer_->cancel();
-    *timer_ = spawn(MainActor::executor(), [this, alive = alive_, clock = &clock_]() -> Async<void> {
-        const auto ended = co_await clock->sleepReporting(Texts::noticeDuration);
-        if (ended != SleepEnd::elapsed || isCancelled() || !*alive) {
+    timer_.cancel();
+    timer_ = lifetime_.spawn([this]() -> Async<void> {
+        const auto ended = co_await clock_.sleepReporting(Texts::noticeDuration);
+        if (ended != SleepEnd::elapsed) {
             co_return;
         }
         onDismiss();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Uploads/UploadPage.h"
 #include "KorvaneApp/UploadsScreen/UploadScreenRules.h"
 #include "KorvaneApp/Widgets/SurfaceView.h"
@@ -23,7 +25,6 @@ class Clock;
 class ImageView;
 class Label;
 class PillButton;
-class TaskHandle;
 
 // The rounded card of the uploads screen: fill, hairline stroke, radius and a soft shadow, each
 // resolved for the light or dark appearance it is drawn in.
@@ -73,8 +74,7 @@ public:
 class UploadNoticeView : public QWidget {
 public:
     explicit UploadNoticeView(Clock& clock, QWidget* parent = nullptr);
-    ~UploadNoticeView() override;
-    std::function<void()> onDismiss = [] {};
+    Event<> onDismiss;
     void show(const std::optional<UploadPage::Notice>& notice);
     Label* text() const { return text_; }
     QAbstractButton* dismissButton() const { return dismiss_; }
@@ -88,15 +88,15 @@ private:
     UploadScreenRules::NoticeTimer rule_;
     Label* text_;
     QAbstractButton* dismiss_;
-    std::unique_ptr<TaskHandle> timer_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Task<void> timer_;
+    Lifetime lifetime_;
 };
 
 // The most recent earlier upload in one clickable row below the list of this upload.
 class UploadEarlierStrip : public QWidget {
 public:
     explicit UploadEarlierStrip(QWidget* parent = nullptr);
-    std::function<void()> onOpen = [] {};
+    Event<> onOpen;
     void show(const std::vector<UploadHistoryGroup>& groups);
     const std::optional<UploadPresenter::EarlierPresentation>& shown() const { return shown_; }
     QAbstractButton* row() const { return row_; }

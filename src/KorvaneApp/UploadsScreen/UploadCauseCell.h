@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "KorvaneApp/UploadsScreen/UploadEntryCell.h"
 
 #include <functional>
@@ -13,8 +14,7 @@ class PillButton;
 class UploadCauseCell final : public UploadEntryCell {
 public:
     UploadCauseCell();
-    std::function<void(const UploadPresenter::AttentionGroup&)> onAction =
-        [](const UploadPresenter::AttentionGroup&) {};
+    Event<const UploadPresenter::AttentionGroup&> onAction;
     void configure(const UploadEntries::Entry& entry) override;
 
 protected:

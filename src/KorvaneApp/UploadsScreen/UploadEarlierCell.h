@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "KorvaneApp/UploadsScreen/UploadEntryCell.h"
 
 #include <functional>
@@ -14,8 +15,7 @@ class PillButton;
 class UploadEarlierCell final : public UploadEntryCell {
 public:
     UploadEarlierCell();
-    std::function<void(const UploadEntries::EarlierEntry&)> onAgain = [](const UploadEntries::EarlierEntry&) {
-    };
+    Event<const UploadEntries::EarlierEntry&> onAgain;
 
     void configure(const UploadEntries::Entry& entry) override;
 

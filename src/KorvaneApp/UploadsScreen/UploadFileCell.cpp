@@ -1,7 +1,5 @@
 #include "KorvaneApp/UploadsScreen/UploadFileCell.h"
 
-#include "Concurrency/MainActor.h"
-#include "Concurrency/Task.h"
 #include "Imaging/Bitmap.h"
 #include "KorvaneApp/UploadsScreen/UploadCellDrawing.h"
 #include "KorvaneApp/UploadsScreen/UploadStyle.h"
@@ -264,24 +262,23 @@ void UploadFileCell::showThumbnail() {
         return weak && !weak->isHidden() && weak->loading_ == id && weak->entry_ &&
                weak->entry_->item->id == id;
     };
-    spawn(MainActor::executor(),
-          [cache = thumbnails, id, stillShown, weak = QPointer<UploadFileCell>(this)]() -> Async<void> {
-              auto image = co_await cache->thumbnail(id, stillShown);
-              if (!weak || weak->loading_ != id || !weak->entry_ || weak->entry_->item->id != id) {
-                  co_return;
-              }
-              if (!image) {
-                  // Left unmade while the cell was out of view: asked for again when the cell
-                  // shows the file once more. A file that gives no picture is not asked again.
-                  if (weak->isHidden()) {
-                      weak->loading_.clear();
-                  }
-                  co_return;
-              }
-              weak->bitmap_ = image;
-              weak->picture_ = imageOfBitmap(*image);
-              weak->update();
-          });
+    lifetime_.spawn([this, cache = thumbnails, id, stillShown]() -> Async<void> {
+        auto image = co_await cache->thumbnail(id, stillShown);
+        if (loading_ != id || !entry_ || entry_->item->id != id) {
+            co_return;
+        }
+        if (!image) {
+            // Left unmade while the cell was out of view: asked for again when the cell shows the
+            // file once more. A file that gives no picture is not asked again.
+            if (isHidden()) {
+                loading_.clear();
+            }
+            co_return;
+        }
+        bitmap_ = image;
+        picture_ = imageOfBitmap(*image);
+        update();
+    });
 }
 
 std::optional<double> UploadFileCell::barValue(const RowEntry& row) {

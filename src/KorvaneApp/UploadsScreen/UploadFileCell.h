@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/UploadsScreen/UploadEntryCell.h"
 #include "UI/Animation.h"
 
@@ -22,9 +24,8 @@ class UploadFileCell final : public UploadEntryCell {
 public:
     UploadFileCell();
 
-    std::function<void(const UploadEntries::RowEntry&)> onAction = [](const UploadEntries::RowEntry&) {};
-    std::function<void(const UploadEntries::RowEntry&, QWidget*)> onMore = [](const UploadEntries::RowEntry&,
-                                                                              QWidget*) {};
+    Event<const UploadEntries::RowEntry&> onAction;
+    Event<const UploadEntries::RowEntry&, QWidget*> onMore;
     std::shared_ptr<UploadThumbnails> thumbnails;
 
     void configure(const UploadEntries::Entry& entry) override;
@@ -75,6 +76,7 @@ private:
     std::string loading_;
     std::shared_ptr<const Bitmap> bitmap_;
     QImage picture_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

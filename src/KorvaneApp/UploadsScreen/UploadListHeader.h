@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "KorvaneApp/UploadsScreen/UploadScreenRules.h"
 
 #include <QWidget>
@@ -22,12 +23,12 @@ class UploadListHeader : public QWidget {
 public:
     explicit UploadListHeader(QWidget* parent = nullptr);
 
-    std::function<void(UploadEntries::Scope)> onScope = [](UploadEntries::Scope) {};
-    std::function<void(UploadEntries::Filter)> onFilter = [](UploadEntries::Filter) {};
-    std::function<void(std::string)> onSearch = [](std::string) {};
-    std::function<void()> onJump = [] {};
-    std::function<void()> onClearHistory = [] {};
-    std::function<void()> onLeaveSearch = [] {};
+    Event<UploadEntries::Scope> onScope;
+    Event<UploadEntries::Filter> onFilter;
+    Event<std::string> onSearch;
+    Event<> onJump;
+    Event<> onClearHistory;
+    Event<> onLeaveSearch;
 
     void setModel(const UploadScreenRules::HeaderModel& model);
     const std::optional<UploadScreenRules::HeaderModel>& model() const { return model_; }

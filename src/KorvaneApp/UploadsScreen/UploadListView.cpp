@@ -100,10 +100,6 @@ UploadListView::UploadListView(QWidget* parent)
     table_->setDataSource(this);
 }
 
-UploadListView::~UploadListView() {
-    *alive_ = false;
-}
-
 int UploadListView::rowCount() const {
     return static_cast<int>(entries().size());
 }
@@ -184,8 +180,8 @@ void UploadListView::wire(UploadEntryCell* cell) {
     // The cells live inside the list's table and go with it, so they may call back directly.
     if (auto* file = dynamic_cast<UploadFileCell*>(cell)) {
         file->thumbnails = thumbnails;
-        file->onAction = [this](const RowEntry& row) { onRowAction(row); };
-        file->onMore = [this](const RowEntry& row, QWidget* at) {
+        file->onAction.subscribe(lifetime_, [this](const RowEntry& row) { onRowAction(row); });
+        file->onMore.subscribe(lifetime_, [this](const RowEntry& row, QWidget* at) {
             applySelection(row.key);
             onSelect(row.key);
             const auto index = UploadScreenRules::indexOf(entries(), row.key);
@@ -195,11 +191,12 @@ void UploadListView::wire(UploadEntryCell* cell) {
             if (auto* menu = menuForRow(static_cast<int>(*index))) {
                 popUp(menu, at);
             }
-        };
+        });
     } else if (auto* cause = dynamic_cast<UploadCauseCell*>(cell)) {
-        cause->onAction = [this](const UploadPresenter::AttentionGroup& group) { onCauseAction(group); };
+        cause->onAction.subscribe(
+            lifetime_, [this](const UploadPresenter::AttentionGroup& group) { onCauseAction(group); });
     } else if (auto* earlier = dynamic_cast<UploadEarlierCell*>(cell)) {
-        earlier->onAgain = [this](const EarlierEntry& entry) { onEarlierAgain(entry); };
+        earlier->onAgain.subscribe(lifetime_, [this](const EarlierEntry& entry) { onEarlierAgain(entry); });
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/UploadsScreen/UploadEntryCell.h"
 #include "KorvaneApp/UploadsScreen/UploadScreenRules.h"
 #include "KorvaneUploadText/UploadCommandTexts.h"
@@ -25,25 +27,19 @@ class UploadThumbnails;
 class UploadListView : public QWidget, private RecyclingTable::DataSource {
 public:
     explicit UploadListView(QWidget* parent = nullptr);
-    ~UploadListView() override;
 
     std::shared_ptr<UploadThumbnails> thumbnails;
     std::function<std::optional<std::string>()> webHost = [] { return std::nullopt; };
     std::function<std::optional<std::string>()> slug = [] { return std::nullopt; };
-    std::function<void(std::optional<std::string>)> onSelect = [](std::optional<std::string>) {};
-    std::function<void(const UploadEntries::RowEntry&)> onRowAction = [](const UploadEntries::RowEntry&) {};
-    std::function<void(const UploadEntries::RowEntry&, UploadPresenter::Commands::RowCommand)> onRowCommand =
-        [](const UploadEntries::RowEntry&, UploadPresenter::Commands::RowCommand) {};
-    std::function<void(const std::string&)> onToggle = [](const std::string&) {};
-    std::function<void(const UploadPresenter::AttentionGroup&)> onCauseAction =
-        [](const UploadPresenter::AttentionGroup&) {};
-    std::function<void(const UploadEntries::EarlierEntry&)> onEarlierAgain =
-        [](const UploadEntries::EarlierEntry&) {};
-    std::function<void(const UploadEntries::EarlierEntry&, UploadPresenter::Commands::EarlierCommand)>
-        onEarlierCommand =
-            [](const UploadEntries::EarlierEntry&, UploadPresenter::Commands::EarlierCommand) {};
+    Event<std::optional<std::string>> onSelect;
+    Event<const UploadEntries::RowEntry&> onRowAction;
+    Event<const UploadEntries::RowEntry&, UploadPresenter::Commands::RowCommand> onRowCommand;
+    Event<const std::string&> onToggle;
+    Event<const UploadPresenter::AttentionGroup&> onCauseAction;
+    Event<const UploadEntries::EarlierEntry&> onEarlierAgain;
+    Event<const UploadEntries::EarlierEntry&, UploadPresenter::Commands::EarlierCommand> onEarlierCommand;
     std::function<bool()> onEscape = [] { return false; };
-    std::function<void(bool)> onCurrentHiddenChange = [](bool) {};
+    Event<bool> onCurrentHiddenChange;
 
     void apply(std::vector<UploadEntries::Entry> entries, std::optional<std::string> selected);
     // The entries as the page holds them, shared rather than copied.
@@ -105,7 +101,7 @@ private:
     int reloads_ = 0;
     // Cleared by Qt when the menu closes and deletes itself.
     QPointer<QMenu> shownMenu_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

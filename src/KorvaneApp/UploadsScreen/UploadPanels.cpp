@@ -3,7 +3,6 @@
 #include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
-#include "Concurrency/Task.h"
 #include "Defaults/UserDefaults.h"
 #include "Desktop/FileChooserPortal.h"
 #include "KorvaneTransfer/inputs/UploadExtensions.h"
@@ -142,17 +141,15 @@ Async<bool> UploadPanels::run(FileChooserOptions options) {
     }
     // The caller learns only that something was chosen: whether the uploads took it shows in
     // their own state, and a refusal reaches the user as an uploads notice.
-    spawn(MainActor::executor(),
-          [add = hooks_.add, report = hooks_.reportBackgroundFailure,
-           paths = std::move(paths)]() -> Async<void> {
-              const auto added = co_await attempt(add(paths));
-              if (added.ok() || isCancellation(added.error())) {
-                  co_return;
-              }
-              if (report) {
-                  report(added.error(), addFailedText);
-              }
-          });
+    lifetime_.spawn([this, paths = std::move(paths)]() -> Async<void> {
+        const auto added = co_await attempt(hooks_.add(paths));
+        if (added.ok() || isCancellation(added.error())) {
+            co_return;
+        }
+        if (hooks_.reportBackgroundFailure) {
+            hooks_.reportBackgroundFailure(added.error(), addFailedText);
+        }
+    });
     co_return true;
 }
 

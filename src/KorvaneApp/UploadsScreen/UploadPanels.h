@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Runtime/UploadsChooser.h"
 #include "KorvaneApp/Uploads/MemoryCards.h"
 #include "KorvaneApp/Uploads/TransfersModel.h"
@@ -67,6 +68,7 @@ private:
     void remember(const QStringList& chosen);
 
     Hooks hooks_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "KorvaneApp/UploadsScreen/UploadCards.h"
 #include "KorvaneApp/UploadsScreen/UploadScreenRules.h"
 #include "KorvaneUploadText/UploadPresentation.h"
@@ -71,8 +72,8 @@ class UploadStatusPanel : public UploadCardView {
 public:
     explicit UploadStatusPanel(QWidget* parent = nullptr);
 
-    std::function<void(const UploadPresenter::Action&)> onAction = [](const UploadPresenter::Action&) {};
-    std::function<void()> onDetails = [] {};
+    Event<const UploadPresenter::Action&> onAction;
+    Event<> onDetails;
     std::function<void(const std::string&, bool)> announce;
 
     void apply(const UploadPresenter::Presentation& presentation, bool finishing,

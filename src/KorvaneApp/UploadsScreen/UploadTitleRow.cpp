@@ -1,7 +1,5 @@
 #include "KorvaneApp/UploadsScreen/UploadTitleRow.h"
 
-#include "Concurrency/MainActor.h"
-#include "Concurrency/Task.h"
 #include "KorvaneApp/UploadsScreen/UploadStyle.h"
 #include "KorvaneApp/Widgets/Brand.h"
 #include "KorvaneApp/Widgets/PillButton.h"
@@ -119,20 +117,22 @@ ConcurrencyPicker::ConcurrencyPicker(QObject* parent)
     button_->setToolTip(text(Texts::concurrencyHelp));
     QObject::connect(button_, &QAbstractButton::clicked, this, [this] { toggle(); });
     popover_ = new ConcurrencyPopover(button_);
-    popover_->onChoose = [this](int value) { choose(value); };
-    popover_->onOpenSettings = [this] {
+    popover_->onChoose.subscribe(lifetime_, [this](int value) { choose(value); });
+    popover_->onOpenSettings.subscribe(lifetime_, [this] {
         popover_->hide();
         onOpenSettings();
-    };
-    popover_->onClosed = [this] {
+    });
+    popover_->onClosed.subscribe(lifetime_, [this] {
         choice.popoverShown = false;
         refresh();
-    };
+    });
     refresh();
 }
 
 ConcurrencyPicker::~ConcurrencyPicker() {
-    popover_->onClosed = [] {};
+    // The button goes here when the toolbar never took it; the popover it holds then closes
+    // with nothing of the picker following it.
+    lifetime_.end();
     if (!button_->parent()) {
         delete button_;
     }
@@ -165,7 +165,7 @@ void ConcurrencyPicker::choose(int value) {
         return;
     }
     refresh();
-    spawn(MainActor::executor(), [change = onChange, value]() -> Async<void> { co_await change(value); });
+    onChange(value);
 }
 
 // ---- UploadTitleRow

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Concurrency/Async.h"
+#include "Concurrency/Event.h"
 #include "KorvaneApp/UploadsScreen/UploadScreenRules.h"
 #include "KorvaneApp/Widgets/ScreenChrome.h"
 #include "KorvaneUploadText/UploadStorageText.h"
@@ -22,9 +22,9 @@ class SegmentedPicker;
 class ConcurrencyPopover : public QWidget {
 public:
     explicit ConcurrencyPopover(QWidget* parent = nullptr);
-    std::function<void(int)> onChoose = [](int) {};
-    std::function<void()> onOpenSettings = [] {};
-    std::function<void()> onClosed = [] {};
+    Event<int> onChoose;
+    Event<> onOpenSettings;
+    Event<> onClosed;
     void show(int value, const std::string& help);
     SegmentedPicker* choices() const { return choices_; }
     Label* help() const { return help_; }
@@ -40,13 +40,13 @@ private:
 };
 
 // The toolbar button that reads "8 photos at a time" and opens the popover. A choice shows at
-// once and goes to `onChange`; the stored setting wins once the state reports a new one.
+// once and is told to `onChange`; the stored setting wins once the state reports a new one.
 class ConcurrencyPicker : public QObject {
 public:
     explicit ConcurrencyPicker(QObject* parent = nullptr);
     ~ConcurrencyPicker() override;
-    std::function<Async<void>(int)> onChange = [](int) -> Async<void> { co_return; };
-    std::function<void()> onOpenSettings = [] {};
+    Event<int> onChange;
+    Event<> onOpenSettings;
 
     UploadScreenRules::ConcurrencyChoice choice;
     void refresh();
@@ -58,6 +58,7 @@ public:
 private:
     PillButton* button_;
     ConcurrencyPopover* popover_;
+    Lifetime lifetime_;
 };
 
 // The uploads screen's controls in the main window's toolbar: the storage line, the picker and
@@ -66,9 +67,9 @@ class UploadTitleRow : public QObject {
 public:
     explicit UploadTitleRow(QObject* parent = nullptr);
     ~UploadTitleRow() override;
-    std::function<void()> onOpenStorage = [] {};
-    std::function<void()> onAddFolder = [] {};
-    std::function<void()> onAddFiles = [] {};
+    Event<> onOpenStorage;
+    Event<> onAddFolder;
+    Event<> onAddFiles;
 
     const std::vector<ToolbarItem*>& toolbarItems();
     void update(const std::optional<UploadPresenter::StoragePresentation>& storage, const std::string& host,

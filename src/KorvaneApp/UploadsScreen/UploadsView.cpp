@@ -2,7 +2,6 @@
 
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/MainActor.h"
-#include "Concurrency/Task.h"
 #include "KorvaneApp/Runtime/Coalescer.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Uploads/UploadCommands.h"
@@ -54,8 +53,7 @@ UploadsView::UploadsView(std::shared_ptr<UploadsSource> source, UploadShell shel
     , shell_(std::move(shell))
     , thumbnails_(std::move(thumbnails))
     , clock_(clock)
-    , coalescer_(std::make_unique<Coalescer>(std::chrono::milliseconds(100), clock))
-    , minuteTask_(std::make_unique<TaskHandle>()) {
+    , coalescer_(std::make_unique<Coalescer>(std::chrono::milliseconds(100), clock)) {
     MainActor::assertIsolated("UploadsView");
     setObjectName("UploadsView");
     titleRow_ = new UploadTitleRow(this);
@@ -70,7 +68,8 @@ UploadsView::UploadsView(std::shared_ptr<UploadsSource> source, UploadShell shel
     list_->thumbnails = thumbnails_;
     list_->table()->setAccessibleName("Files in this upload");
 
-    // The commands ask this screen to confirm, and answer no once it is gone.
+    // The commands ask this screen to confirm, and answer no once it is gone: a command the user
+    // asked for runs to its end in the commands, also after the screen closed.
     commands_ = std::make_shared<UploadCommands>(
         source_, shell_, [weak = QPointer<UploadsView>(this)](UploadCommands::Prompt prompt) -> Async<bool> {
             if (!weak) {
@@ -79,32 +78,16 @@ UploadsView::UploadsView(std::shared_ptr<UploadsSource> source, UploadShell shel
             co_return co_await weak->confirm(std::move(prompt));
         });
     page_ = UploadPage::make(source_, commands_);
-    page_->onChange = [weak = QPointer<UploadsView>(this)] {
-        if (weak) {
-            weak->render();
-        }
-    };
+    page_->onChange.subscribe(lifetime_, [this] { render(); });
     connectSubviews();
 
     // The first render happens here, through the coalescer's first push.
-    observing_ = std::make_unique<Observing>([weak = QPointer<UploadsView>(this)] {
-        if (weak) {
-            weak->scheduleRender();
-        }
-    });
+    lifetime_.own(std::make_unique<Observing>([this] { scheduleRender(); }));
     startClock();
 }
 
-UploadsView::~UploadsView() {
-    *alive_ = false;
-    minuteTask_->cancel();
-    if (observing_) {
-        observing_->cancel();
-    }
-    if (details_) {
-        delete details_.data();
-    }
-}
+// Where the coalescer's type is complete.
+UploadsView::~UploadsView() = default;
 
 void UploadsView::scheduleRender() {
     // Read for the tracking only: a change to any of these renders again.
@@ -113,112 +96,108 @@ void UploadsView::scheduleRender() {
     if (shell_.setup) {
         (void)shell_.setup();
     }
-    coalescer_->schedule([weak = QPointer<UploadsView>(this)] {
-        if (weak) {
-            weak->render();
+    coalescer_->schedule([this] { render(); });
+}
+
+void UploadsView::startClock() {
+    lifetime_.spawn([this]() -> Async<void> {
+        while (true) {
+            co_await clock_.sleepReporting(std::chrono::seconds(60));
+            page_->now = std::chrono::system_clock::now();
+            render();
         }
     });
 }
 
-void UploadsView::startClock() {
-    *minuteTask_ =
-        spawn(MainActor::executor(),
-              [weak = QPointer<UploadsView>(this), alive = alive_, clock = &clock_]() -> Async<void> {
-                  while (true) {
-                      co_await clock->sleepReporting(std::chrono::seconds(60));
-                      if (isCancelled() || !*alive || !weak) {
-                          co_return;
-                      }
-                      weak->page_->now = std::chrono::system_clock::now();
-                      weak->render();
-                  }
-              });
-}
-
-void UploadsView::run(std::function<Async<void>()> body) {
-    spawn(MainActor::executor(), [body = std::move(body)]() -> Async<void> { co_await body(); });
-}
-
 void UploadsView::performAction(ActionID id) {
-    run([commands = commands_, id]() { return commands->perform(id); });
+    commands_->run([id](UploadCommands& commands) { return commands.perform(id); });
 }
 
 void UploadsView::connectSubviews() {
     using Entry = UploadEntries::Entry;
     list_->webHost = [shell = shell_] { return shell.webHost ? shell.webHost() : std::nullopt; };
     list_->slug = [shell = shell_] { return shell.slug ? shell.slug() : std::nullopt; };
-    titleRow_->onOpenStorage = [this] { performAction(ActionID::manageStorage); };
-    titleRow_->onAddFolder = [this] { performAction(ActionID::addFolder); };
-    titleRow_->onAddFiles = [this] { performAction(ActionID::addFiles); };
-    titleRow_->concurrency().onChange = [weak = QPointer<UploadsView>(this),
-                                         commands = commands_](int value) -> Async<void> {
-        const bool took = co_await commands->setConcurrency(value);
-        if (!took && weak) {
-            weak->titleRow_->concurrency().choice.pending.reset();
-            weak->titleRow_->concurrency().refresh();
-        }
-    };
-    titleRow_->concurrency().onOpenSettings = [shell = shell_] {
+    titleRow_->onOpenStorage.subscribe(lifetime_, [this] { performAction(ActionID::manageStorage); });
+    titleRow_->onAddFolder.subscribe(lifetime_, [this] { performAction(ActionID::addFolder); });
+    titleRow_->onAddFiles.subscribe(lifetime_, [this] { performAction(ActionID::addFiles); });
+    titleRow_->concurrency().onChange.subscribe(lifetime_, [this](int value) {
+        // The setting is stored also when the screen closes meanwhile; a refusal shows while it is open.
+        auto change =
+            commands_->run([value](UploadCommands& commands) { return commands.setConcurrency(value); });
+        lifetime_.spawn([this, change]() -> Async<void> {
+            if (!co_await change) {
+                titleRow_->concurrency().choice.pending.reset();
+                titleRow_->concurrency().refresh();
+            }
+        });
+    });
+    titleRow_->concurrency().onOpenSettings.subscribe(lifetime_, [shell = shell_] {
         if (shell.showUploadSettings) {
             shell.showUploadSettings();
         }
-    };
-    panel_->onAction = [this](const UploadPresenter::Action& action) { performAction(action.id); };
-    panel_->onDetails = [this] { showDetails(); };
-    header_->onScope = [this](UploadEntries::Scope scope) {
+    });
+    panel_->onAction.subscribe(lifetime_,
+                               [this](const UploadPresenter::Action& action) { performAction(action.id); });
+    panel_->onDetails.subscribe(lifetime_, [this] { showDetails(); });
+    header_->onScope.subscribe(lifetime_, [this](UploadEntries::Scope scope) {
         page_->setScope(scope);
         render();
-    };
-    header_->onFilter = [this](UploadEntries::Filter filter) {
+    });
+    header_->onFilter.subscribe(lifetime_, [this](UploadEntries::Filter filter) {
         page_->filter = filter;
         render();
-    };
-    header_->onSearch = [this](std::string text) {
+    });
+    header_->onSearch.subscribe(lifetime_, [this](std::string text) {
         page_->search = std::move(text);
         render();
-    };
-    header_->onJump = [this] { list_->jumpToCurrent(); };
-    header_->onClearHistory = [this] { clearEarlier(); };
-    header_->onLeaveSearch = [this] {
+    });
+    header_->onJump.subscribe(lifetime_, [this] { list_->jumpToCurrent(); });
+    header_->onClearHistory.subscribe(lifetime_, [this] { clearEarlier(); });
+    header_->onLeaveSearch.subscribe(lifetime_, [this] {
         if (window()) {
             list_->table()->setFocus(Qt::OtherFocusReason);
         }
-    };
-    list_->onSelect = [this](std::optional<std::string> key) { page_->selected = std::move(key); };
-    list_->onRowAction = [this](const UploadEntries::RowEntry& row) {
+    });
+    list_->onSelect.subscribe(lifetime_,
+                              [this](std::optional<std::string> key) { page_->selected = std::move(key); });
+    list_->onRowAction.subscribe(lifetime_, [this](const UploadEntries::RowEntry& row) {
         if (!row.status->action) {
             return;
         }
         if (auto command = UploadPresenter::Commands::actionCommand(*row.status)) {
-            run([commands = commands_, command = *command, item = row.item]() {
-                return commands->perform(command, *item);
+            commands_->run([command = *command, item = row.item](UploadCommands& commands) {
+                return commands.perform(command, *item);
             });
         }
-    };
-    list_->onRowCommand = [this](const UploadEntries::RowEntry& row,
-                                 UploadPresenter::Commands::RowCommand command) {
-        run([commands = commands_, command, item = row.item]() { return commands->perform(command, *item); });
-    };
-    list_->onToggle = [this](const std::string& key) {
+    });
+    list_->onRowCommand.subscribe(
+        lifetime_, [this](const UploadEntries::RowEntry& row, UploadPresenter::Commands::RowCommand command) {
+            commands_->run([command, item = row.item](UploadCommands& commands) {
+                return commands.perform(command, *item);
+            });
+        });
+    list_->onToggle.subscribe(lifetime_, [this](const std::string& key) {
         page_->toggle(key);
         render();
-    };
-    list_->onCauseAction = [this](const UploadPresenter::AttentionGroup& group) {
-        run([commands = commands_, group]() { return commands->performAction(group); });
-    };
-    list_->onEarlierAgain = [this](const UploadEntries::EarlierEntry& entry) {
-        run([page = page_, group = entry.group]() { return page->uploadAgain(group); });
-    };
-    list_->onEarlierCommand = [this](const UploadEntries::EarlierEntry& entry,
-                                     UploadPresenter::Commands::EarlierCommand command) {
+    });
+    list_->onCauseAction.subscribe(lifetime_, [this](const UploadPresenter::AttentionGroup& group) {
+        commands_->run([group](UploadCommands& commands) { return commands.performAction(group); });
+    });
+    list_->onEarlierAgain.subscribe(lifetime_, [this](const UploadEntries::EarlierEntry& entry) {
+        commands_->run(
+            [page = page_, group = entry.group](UploadCommands&) { return page->uploadAgain(group); });
+    });
+    list_->onEarlierCommand.subscribe(lifetime_, [this](const UploadEntries::EarlierEntry& entry,
+                                                        UploadPresenter::Commands::EarlierCommand command) {
         if (command == UploadPresenter::Commands::EarlierCommand::forget) {
-            run([commands = commands_, id = entry.group.id, label = entry.group.label]() {
-                return commands->forgetEarlier(id, label);
+            commands_->run([id = entry.group.id, label = entry.group.label](UploadCommands& commands) {
+                return commands.forgetEarlier(id, label);
             });
         } else {
-            run([page = page_, group = entry.group]() { return page->uploadAgain(group); });
+            commands_->run(
+                [page = page_, group = entry.group](UploadCommands&) { return page->uploadAgain(group); });
         }
-    };
+    });
     list_->onEscape = [this] {
         if (page_->search.empty()) {
             return false;
@@ -227,18 +206,18 @@ void UploadsView::connectSubviews() {
         render();
         return true;
     };
-    list_->onCurrentHiddenChange = [this](bool hidden) {
+    list_->onCurrentHiddenChange.subscribe(lifetime_, [this](bool hidden) {
         currentHidden_ = hidden;
         render();
-    };
-    strip_->onOpen = [this] {
+    });
+    strip_->onOpen.subscribe(lifetime_, [this] {
         page_->setScope(UploadEntries::Scope::earlier);
         render();
-    };
-    notice_->onDismiss = [this] {
+    });
+    notice_->onDismiss.subscribe(lifetime_, [this] {
         page_->notice.reset();
         render();
-    };
+    });
     (void)sizeof(Entry);
 }
 
@@ -459,8 +438,8 @@ void UploadsView::perform(const Command& command) {
     } else if (name == "retryFailed:") {
         if (const auto* row = selectedRow();
             row && row->status->action && row->status->action->id == UploadPresenter::RowActionID::retry) {
-            run([commands = commands_, item = row->item]() {
-                return commands->perform(UploadPresenter::Commands::RowCommand::retry, *item);
+            commands_->run([item = row->item](UploadCommands& commands) {
+                return commands.perform(UploadPresenter::Commands::RowCommand::retry, *item);
             });
         } else if (auto action = panelAction({ActionID::retryFailed})) {
             performAction(action->id);
@@ -477,7 +456,7 @@ void UploadsView::clearEarlier() {
     if (source_->state().earlier.empty()) {
         return;
     }
-    run([commands = commands_]() { return commands->clearHistory(); });
+    commands_->run([](UploadCommands& commands) { return commands.clearHistory(); });
 }
 
 Async<bool> UploadsView::confirm(UploadPresenter::Commands::Prompt prompt) {
@@ -511,11 +490,13 @@ void UploadsView::showDetails() {
         this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     details_ = sheet;
-    QObject::connect(sheet, &QDialog::finished, this, [this, sheet] {
+    // Ended with the screen's lifetime: the sheet, its child, goes only after the screen's members.
+    const auto finished = QObject::connect(sheet, &QDialog::finished, this, [this, sheet] {
         if (details_ == sheet) {
             details_ = nullptr;
         }
     });
+    lifetime_.add([finished] { QObject::disconnect(finished); });
     sheet->open();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Uploads/UploadShell.h"
 #include "KorvaneApp/Widgets/ScreenChrome.h"
 #include "KorvaneUploadText/UploadEntries.h"
@@ -15,7 +16,6 @@ namespace korvane {
 
 class Clock;
 class Coalescer;
-class Observing;
 class UploadCardView;
 class UploadCheckingCardView;
 class UploadCommands;
@@ -30,7 +30,6 @@ class UploadStatusPanel;
 class UploadThumbnails;
 class UploadTitleRow;
 class UploadsSource;
-class TaskHandle;
 
 // The uploads screen of the main window: it owns the page model, the commands and every view of
 // the page, lays them out in one centred column, follows the uploads through observation and
@@ -87,8 +86,6 @@ private:
     void updateNarrow();
     void scheduleRender();
     void startClock();
-    // Starts a task on the main actor that nobody waits for.
-    void run(std::function<Async<void>()> body);
     void performAction(UploadPresenter::ActionID id);
     std::optional<UploadPresenter::Action>
     panelAction(std::initializer_list<UploadPresenter::ActionID> ids) const;
@@ -111,16 +108,14 @@ private:
     UploadNoticeView* notice_;
     UploadEarlierStrip* strip_;
     QPointer<UploadDetailsSheet> details_;
-    std::unique_ptr<Observing> observing_;
     std::unique_ptr<Coalescer> coalescer_;
-    std::unique_ptr<TaskHandle> minuteTask_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool currentHidden_ = false;
     bool narrow_ = false;
     bool stripShown_ = false;
     int renders_ = 0;
     // The page's entries the list was last given, by the page's count of entries made.
     int appliedEntries_ = -1;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -165,7 +165,7 @@ void VideoDeleteSheet::present(QWidget* window, std::function<void()> onEnd) {
     window_ = window;
     cancelButton_->setFocus(Qt::OtherFocusReason);
     QPointer<QDialog> alert = alert_;
-    (void)spawn(MainActor::executor(),
+    work_.spawn(MainActor::executor(),
                 [alert, window = QPointer<QWidget>(window), onEnd = std::move(onEnd)]() -> Async<void> {
                     if (alert) {
                         (void)co_await runSheet(alert, window);
@@ -189,7 +189,7 @@ void VideoDeleteSheet::confirm() {
     errorLabel_->setText({});
     errorLabel_->hide();
     resizeAccessory();
-    (void)spawn(MainActor::executor(), [self = shared_from_this()]() -> Async<void> {
+    work_.spawn(MainActor::executor(), [self = shared_from_this()]() -> Async<void> {
         std::exception_ptr failure;
         try {
             co_await self->action_();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/TaskScope.h"
 #include "KorvaneApp/Library/VideosModel.h"
 
 #include <QPointer>
@@ -74,6 +75,10 @@ private:
     QPointer<QWidget> window_;
     // Shared with the alert, which may outlive the sheet by a turn of the event loop.
     std::shared_ptr<bool> busy_ = std::make_shared<bool>(false);
+    // The sheet's run and its deletion. Each may end the sheet itself as it finishes (the
+    // deletion holds it; the run's end lets its opener drop it), so they are held by a scope that
+    // only calls off what is left, not by a lifetime that would end the task running it.
+    TaskScope work_;
 };
 
 } // namespace korvane

@@ -145,10 +145,9 @@ void ChatAttachmentStore::startPipeline(const std::string& id, std::string data,
                 try {
                     preview = co_await WorkerPool::shared().run(
                         [data, previewSize] { return ImageFile::orientedThumbnail(data, previewSize); });
-                } catch (const CancellationError&) {
-                    throw;
                 } catch (...) {
-                    // A file that gives no preview shows none.
+                    // A file that gives no preview shows none; a cancelled preview is one not made,
+                    // and what follows it still runs.
                 }
                 if (auto self = weak.lock(); self && preview) {
                     self->changeItem(id, [&](Item& item) { item.localPreview = std::move(preview); });

@@ -121,10 +121,9 @@ void ChatPhotoCardStore::startLoad(std::int64_t id, const std::shared_ptr<ChatDa
                           if (auto source = weakSource.lock()) {
                               try {
                                   outcome = co_await source->photoCard(id);
-                              } catch (const CancellationError&) {
-                                  throw;
                               } catch (...) {
-                                  // A failed load leaves no trace but the absence of a card.
+                                  // A failed load leaves no trace but the absence of a card; a
+                                  // cancelled one too, and the store still hears that it ended.
                               }
                           }
                           if (auto store = weakStore.lock()) {

@@ -42,10 +42,9 @@ Async<void> refreshing(std::weak_ptr<ChatSessionModel> weak, std::shared_ptr<Cha
         if (auto self = weak.lock()) {
             apply(*self, std::move(answer));
         }
-    } catch (const CancellationError&) {
-        throw;
     } catch (...) {
-        // Any failure of the fetch or of taking its answer keeps what the session had.
+        // Any failure of the fetch or of taking its answer keeps what the session had; so does a
+        // cancelled fetch, which is told to `failed` like one that failed.
     }
     if (!ok) {
         if (auto self = weak.lock()) {

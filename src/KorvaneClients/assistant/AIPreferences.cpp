@@ -93,10 +93,8 @@ Async<void> AIPreferences::save(bool enabled, AIPreferenceClient& client,
         if (generation_.get() == token) {
             isEnabled_.set(value);
         }
-    } catch (const CancellationError&) {
-        throw;
     } catch (...) {
-        // Whatever went wrong, the switch goes back and the user reads the save failure.
+        // Whatever went wrong (a cancelled save too), the switch goes back and the user reads the save failure.
         if (generation_.get() == token) {
             isEnabled_.set(previous);
             errorMessage_.set(std::string(saveFailureMessage));

@@ -1,4 +1,5 @@
 #include "Concurrency/CancellationError.h"
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/TurnSignal.h"
@@ -130,24 +131,37 @@ TEST(CameraContentsQueue, AnotherErrorRunsOnceAndFreesTheQueue) {
     EXPECT_TRUE(f.isFree());
 }
 
+// Both for a plain task, whose cancellation the queue sees when the turn comes, and for a task of
+// an owner's lifetime, whose awaits end with CancellationError once it is cancelled: there the
+// turn is handed to a waiter that throws as it resumes, and it must still pass the turn on.
 TEST(CameraContentsQueue, ACallerCancelledWhileWaitingNeverRunsAndPassesItsTurnOn) {
-    QueueFixture f;
-    auto release = std::make_shared<TurnSignal>();
-    auto detail = f.heldRequest("detail", release);
-    f.loop.runUntilIdle();
-    auto cancelled = f.request(Lane::interactive, "cancelled page");
-    auto next = f.request(Lane::interactive, "next page");
-    f.loop.runUntilIdle();
-    cancelled.cancel();
-    f.loop.runUntilIdle();
-    EXPECT_EQ(f.started, (std::vector<std::string>{"detail"})) << "a cancelled waiter keeps its place";
+    for (const bool inALifetime : {false, true}) {
+        SCOPED_TRACE(inALifetime ? "a task of a lifetime" : "a plain task");
+        QueueFixture f;
+        Lifetime owner(f.loop);
+        auto release = std::make_shared<TurnSignal>();
+        auto detail = f.heldRequest("detail", release);
+        f.loop.runUntilIdle();
+        auto cancelled = inALifetime ? owner.spawn([&f]() {
+            return f.queue->run(Lane::interactive, [&f]() -> Async<void> {
+                f.started.push_back("cancelled page");
+                co_return;
+            });
+        })
+                                     : f.request(Lane::interactive, "cancelled page");
+        auto next = f.request(Lane::interactive, "next page");
+        f.loop.runUntilIdle();
+        cancelled.cancel();
+        f.loop.runUntilIdle();
+        EXPECT_EQ(f.started, (std::vector<std::string>{"detail"})) << "a cancelled waiter keeps its place";
 
-    release->open();
-    f.loop.run(detail);
-    EXPECT_THROW(f.loop.run(cancelled), CancellationError);
-    f.loop.run(next);
-    EXPECT_EQ(f.started, (std::vector<std::string>{"detail", "next page"}));
-    EXPECT_TRUE(f.isFree());
+        release->open();
+        f.loop.run(detail);
+        EXPECT_THROW(f.loop.run(cancelled), CancellationError);
+        f.loop.run(next);
+        EXPECT_EQ(f.started, (std::vector<std::string>{"detail", "next page"}));
+        EXPECT_TRUE(f.isFree());
+    }
 }
 
 } // namespace

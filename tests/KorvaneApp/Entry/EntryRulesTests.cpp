@@ -5,6 +5,7 @@
 #include "KorvaneApp/Entry/QuitRequests.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -134,21 +135,24 @@ struct QuitRequestsTest : MainActorFixture {
     std::vector<int> exits;
     std::vector<std::string> rewordings;
     int withdrawals = 0;
-    QuitRequests quit{{
-        .prompt = [this] { return prompt; },
-        .ask = [this](UploadPresenter::QuitPrompt) -> Async<int> {
-            ++asked;
-            co_return co_await withContinuation<int>(
-                [this](Continuation<int> c) { pendingAnswer = std::move(c); });
-        },
-        .reword = [this](const UploadPresenter::QuitPrompt& now) { rewordings.push_back(now.detail); },
-        .withdraw = [this] { ++withdrawals; },
-        .shutDown = [this]() -> Async<void> {
-            ++shutDowns;
-            co_return;
-        },
-        .terminate = [this](int code) { exits.push_back(code); },
-    }};
+    QuitRequests::Hooks hooks() {
+        return {
+            .prompt = [this] { return prompt; },
+            .ask = [this](UploadPresenter::QuitPrompt) -> Async<int> {
+                ++asked;
+                co_return co_await withContinuation<int>(
+                    [this](Continuation<int> c) { pendingAnswer = std::move(c); });
+            },
+            .reword = [this](const UploadPresenter::QuitPrompt& now) { rewordings.push_back(now.detail); },
+            .withdraw = [this] { ++withdrawals; },
+            .shutDown = [this]() -> Async<void> {
+                ++shutDowns;
+                co_return;
+            },
+            .terminate = [this](int code) { exits.push_back(code); },
+        };
+    }
+    QuitRequests quit{hooks()};
 
     void answer(int index) {
         ASSERT_TRUE(pendingAnswer);
@@ -156,6 +160,22 @@ struct QuitRequestsTest : MainActorFixture {
         loop.runUntilIdle();
     }
 };
+
+// The requests go while their question is up (the application is being taken apart): however the
+// question ends afterwards, nothing of them runs, neither their bookkeeping nor a take-down.
+TEST_F(QuitRequestsTest, RequestsGoneWhileAskingDoNothingOnceTheQuestionEnds) {
+    prompt = UploadPresenter::QuitPrompt{"Quit?", "Uploads stop.", "Keep Uploading", "Quit"};
+    for (const int chosen : {1, 0}) {
+        auto requests = std::make_unique<QuitRequests>(hooks());
+        EXPECT_EQ(requests->request(), QuitRequests::Answer::asking);
+        loop.runUntilIdle();
+        ASSERT_TRUE(pendingAnswer) << chosen;
+        requests.reset();
+        answer(chosen);
+        EXPECT_EQ(shutDowns, 0) << chosen;
+        EXPECT_TRUE(exits.empty()) << chosen;
+    }
+}
 
 TEST_F(QuitRequestsTest, NothingUploadingQuitsWithoutAsking) {
     EXPECT_EQ(quit.request(), QuitRequests::Answer::terminating);

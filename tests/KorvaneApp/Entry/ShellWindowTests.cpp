@@ -1079,7 +1079,8 @@ TEST_F(ShellTest, TheToolbarKeepsItsFixedItemsAndRebuildsTheScreensOnlyForOtherO
     int changes = 0;
     int newChats = 0;
     WindowChromeController chrome([&] { ++newChats; });
-    chrome.onChange = [&] { ++changes; };
+    Lifetime lifetime;
+    chrome.onChange.subscribe(lifetime, [&] { ++changes; });
     const auto fixed = chrome.toolbar()->actions();
     EXPECT_EQ(chrome.toolbar()->objectName(), "main");
     EXPECT_FALSE(chrome.toolbar()->isMovable());
@@ -1343,7 +1344,8 @@ TEST_F(ShellTest, AccountViewsShowTheUserAndTheMeterNeverNarrowerThanTall) {
     EXPECT_EQ(row.planText(), "Free plan");
     EXPECT_TRUE(row.avatar()->initial().isEmpty());
     int clicks = 0;
-    row.onClick = [&] { ++clicks; };
+    Lifetime lifetime;
+    row.onClick.subscribe(lifetime, [&] { ++clicks; });
     for (auto key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab}) {
         QTest::keyClick(&row, key);
     }

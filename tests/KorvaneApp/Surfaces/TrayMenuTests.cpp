@@ -85,9 +85,10 @@ TEST(TrayMenuKeys, AcceleratorsReadAsKeySequences) {
 TEST_F(TrayMenuTest, TheItemsFollowTheModelWithTheirShortcutsAndOnlyTheCurrentConcurrencyChecked) {
     source.observed.set(uploading(50));
     std::vector<std::pair<std::string, std::string>> statuses;
-    menu->onStatus = [&](const std::string& title, const std::string& tooltip) {
+    Lifetime lifetime;
+    menu->onStatus.subscribe(lifetime, [&](const std::string& title, const std::string& tooltip) {
         statuses.emplace_back(title, tooltip);
-    };
+    });
     menu->rebuild();
     const auto expected = TrayMenuModel::model(uploading(50), std::nullopt, UploadText::locale());
     ASSERT_EQ(statuses.size(), 1u);
@@ -131,7 +132,9 @@ TEST_F(TrayMenuTest, AnOpenMenuKeepsItsItemsAndCatchesUpAfterClosingOrAfterTheOp
     menu->rebuild();
     const int before = menu->rebuilds();
     std::vector<std::string> titles;
-    menu->onStatus = [&](const std::string&, const std::string& tooltip) { titles.push_back(tooltip); };
+    Lifetime lifetime;
+    menu->onStatus.subscribe(
+        lifetime, [&](const std::string&, const std::string& tooltip) { titles.push_back(tooltip); });
 
     menu->menuAboutToShow();
     source.observed.set(UploadQueueState{});

@@ -24,6 +24,7 @@ struct UploadCommandsTest : MainActorFixture {
     std::optional<std::string> webHost = "https://korvane.test";
     std::optional<std::string> slug = "ana";
     std::unique_ptr<UploadCommands> commands;
+    Lifetime lifetime;
 
     UploadCommandsTest() {
         UploadShell shell;
@@ -46,8 +47,9 @@ struct UploadCommandsTest : MainActorFixture {
                                                         prompts.push_back(prompt.title);
                                                         co_return answer;
                                                     });
-        commands->onNotice = [this](std::string text) { notices.push_back(std::move(text)); };
-        commands->onStorageVisited = [this] { ++storageVisits; };
+        commands->onNotice.subscribe(lifetime,
+                                     [this](std::string text) { notices.push_back(std::move(text)); });
+        commands->onStorageVisited.subscribe(lifetime, [this] { ++storageVisits; });
     }
     void run(Async<void> command) { loop.run(std::move(command)); }
     static std::exception_ptr failure(const char* text) {

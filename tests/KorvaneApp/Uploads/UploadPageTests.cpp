@@ -16,10 +16,11 @@ struct UploadPageTest : MainActorFixture {
         source, UploadShell{}, [](UploadCommands::Prompt) -> Async<bool> { co_return true; });
     std::shared_ptr<UploadPage> page;
     int changes = 0;
+    Lifetime lifetime;
 
     void open() {
         page = UploadPage::make(source, commands);
-        page->onChange = [this] { ++changes; };
+        page->onChange.subscribe(lifetime, [this] { ++changes; });
     }
     static UploadHistoryGroup group(std::string id, int uploaded, int attention = 0) {
         UploadHistoryGroup group;

@@ -39,18 +39,23 @@ RowEntry fileRow(const std::string& id, UploadItemStatus status, int progress = 
 struct UploadListViewTest : ::testing::Test {
     UploadListView list;
     std::vector<std::string> events;
+    Lifetime lifetime;
 
     UploadListViewTest() {
         list.resize(900, 540);
-        list.onSelect = [this](std::optional<std::string> key) {
+        list.onSelect.subscribe(lifetime, [this](std::optional<std::string> key) {
             events.push_back("select " + key.value_or("none"));
-        };
-        list.onRowAction = [this](const RowEntry& row) { events.push_back("action " + row.key); };
-        list.onRowCommand = [this](const RowEntry& row, UploadPresenter::Commands::RowCommand command) {
-            events.push_back("command " + row.key + " " + std::to_string(static_cast<int>(command)));
-        };
-        list.onToggle = [this](const std::string& key) { events.push_back("toggle " + key); };
-        list.onCurrentHiddenChange = [this](bool hidden) { events.push_back(hidden ? "hidden" : "shown"); };
+        });
+        list.onRowAction.subscribe(lifetime,
+                                   [this](const RowEntry& row) { events.push_back("action " + row.key); });
+        list.onRowCommand.subscribe(
+            lifetime, [this](const RowEntry& row, UploadPresenter::Commands::RowCommand command) {
+                events.push_back("command " + row.key + " " + std::to_string(static_cast<int>(command)));
+            });
+        list.onToggle.subscribe(lifetime,
+                                [this](const std::string& key) { events.push_back("toggle " + key); });
+        list.onCurrentHiddenChange.subscribe(
+            lifetime, [this](bool hidden) { events.push_back(hidden ? "hidden" : "shown"); });
         list.show();
     }
     static std::vector<Entry> files(int count, int uploadingAt, int progress) {

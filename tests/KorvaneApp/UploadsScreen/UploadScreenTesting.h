@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Continuation.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
 #include "KorvaneApp/Uploads/FailureRelay.h"
 #include "KorvaneApp/Uploads/TransfersModel.h"
@@ -13,16 +14,24 @@
 #include "testing/transfer/TransferStates.h"
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-// Upload settings in memory that refuse a change while told to.
+// Upload settings in memory that refuse a change while told to, and hold it until released while
+// told to: a write still under way.
 struct RefusingPreferences final : korvane::UploadPreferencesSource {
     korvane::InMemoryUploadPreferences stored{korvane::UploadPreferences(8, false, false)};
     bool refuse = false;
+    bool hold = false;
+    std::optional<korvane::Continuation<bool>> held;
     korvane::UploadPreferences get() const override { return stored.get(); }
     korvane::Async<korvane::UploadPreferences> update(korvane::UploadPreferencesInput input) override {
+        if (hold) {
+            co_await korvane::withContinuation<bool>(
+                [this](korvane::Continuation<bool> write) { held.emplace(std::move(write)); });
+        }
         if (refuse) {
             throw std::runtime_error("the settings file is read-only");
         }
@@ -54,6 +63,9 @@ struct UploadScreenFixture : MainActorFixture {
 
     std::vector<korvane::UploadPresenter::Commands::Prompt> prompts;
     bool confirmAnswer = true;
+    // While set, a prompt waits for the test's answer in `heldAnswer`.
+    bool holdConfirm = false;
+    std::optional<korvane::Continuation<bool>> heldAnswer;
     std::vector<std::string> reports;
     std::vector<std::string> copied;
 
@@ -100,6 +112,10 @@ struct UploadScreenFixture : MainActorFixture {
         shell.slug = [] { return std::optional<std::string>("ada"); };
         shell.confirm = [this](korvane::UploadPresenter::Commands::Prompt prompt) -> korvane::Async<bool> {
             prompts.push_back(prompt);
+            if (holdConfirm) {
+                co_return co_await korvane::withContinuation<bool>(
+                    [this](korvane::Continuation<bool> answer) { heldAnswer.emplace(std::move(answer)); });
+            }
             co_return confirmAnswer;
         };
         shell.copy = [this](std::string text) {

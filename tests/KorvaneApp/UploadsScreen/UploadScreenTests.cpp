@@ -1,4 +1,5 @@
 #include "Concurrency/Task.h"
+#include "KorvaneApp/Uploads/UploadCommands.h"
 #include "KorvaneApp/Uploads/UploadPage.h"
 #include "KorvaneApp/UploadsScreen/UploadCards.h"
 #include "KorvaneApp/UploadsScreen/UploadListHeader.h"
@@ -30,6 +31,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
+#include <utility>
 
 using namespace korvane;
 using korvane::testing::halfState;
@@ -589,6 +591,64 @@ TEST_F(UploadScreenTest, ARemovalIsConfirmedFirstAndARefusalEndsIt) {
     EXPECT_EQ(photos->callsOf("remove p2"), 1);
 }
 
+// The screen closes with its work in flight: a removal waiting for its confirmation, a setting
+// being written, the notice's wait and the minute's tick. What the user asked for still happens
+// and reports its failure, nothing of the screen runs once it is gone (AddressSanitizer would
+// stop at the first touch of it), and the commands that outlived it are freed once their work
+// ended (LeakSanitizer).
+TEST_F(UploadScreenTest, ClosedWithWorkInFlightItFinishesWhatWasAskedAndRunsNothingOfItsOwn) {
+    struct Case {
+        const char* what;
+        bool refuse;
+        int stored;
+        std::size_t reported;
+    };
+    const Case cases[] = {
+        {"the setting is written", false, 4, 0},
+        {"the setting is refused", true, 8, 1},
+    };
+    for (const auto& c : cases) {
+        reports.clear();
+        photos->clearCalls();
+        loop.run(model->setConcurrency(8));
+        open();
+        publish(running({sending("p1", 100), hubItem("p2", "b1", UploadItemStatus::queued)}));
+        holdConfirm = true;
+        screen->page().selected = "row:p2";
+        screen->render();
+        screen->list()->table()->setFocus();
+        QTest::keyClick(screen->list()->table(), Qt::Key_Delete);
+        settle();
+        ASSERT_TRUE(heldAnswer) << c.what;
+
+        preferences->hold = true;
+        preferences->refuse = c.refuse;
+        auto& picker = screen->titleRow().concurrency();
+        picker.toggle();
+        picker.popover()->choices()->activateSegment(2);
+        settle();
+        ASSERT_TRUE(preferences->held) << c.what;
+        screen->page().showNotice("Copied the error");
+        const std::weak_ptr<UploadCommands> commands = screen->commands().weak_from_this();
+
+        screen.reset();
+        EXPECT_FALSE(commands.expired()) << c.what << ": the commands outlive the screen while they work";
+        holdConfirm = false;
+        preferences->hold = false;
+        std::exchange(heldAnswer, std::nullopt)->resume(true);
+        std::exchange(preferences->held, std::nullopt)->resume(true);
+        settle();
+        clock.advance(std::chrono::minutes(2));
+        publish(running({sending("p1", 600)}));
+
+        EXPECT_EQ(photos->callsOf("remove p2"), 1)
+            << c.what << ": the removal confirmed after the screen went";
+        EXPECT_EQ(model->state().preferences.concurrency, c.stored) << c.what;
+        EXPECT_EQ(reports.size(), c.reported) << c.what;
+        EXPECT_TRUE(commands.expired()) << c.what << ": freed once their work ended";
+    }
+}
+
 TEST(UploadEarlierStrip, ShowsTheGroupThatStartedLastAndRedrawsOnlyOnAChange) {
     UploadEarlierStrip strip;
     auto older = group("g1");
@@ -777,7 +837,9 @@ TEST(UploadStatusPanel, TheDetailLinkFollowsTheDetailAndRunsItsAction) {
     panel.resize(900, 146);
     panel.show();
     std::vector<UploadPresenter::ActionID> ran;
-    panel.onAction = [&](const UploadPresenter::Action& action) { ran.push_back(action.id); };
+    Lifetime lifetime;
+    panel.onAction.subscribe(lifetime,
+                             [&](const UploadPresenter::Action& action) { ran.push_back(action.id); });
     UploadPresenter::Presentation page;
     page.view = UploadQueueView::ready;
     page.detail = std::string(400, 'x');
@@ -809,7 +871,9 @@ TEST(UploadStatusPanel, TheOverflowMenuHangsFourPointsBelowItsButtonAndOffersThe
     panel.move(40, 30);
     panel.show();
     std::vector<UploadPresenter::ActionID> ran;
-    panel.onAction = [&](const UploadPresenter::Action& action) { ran.push_back(action.id); };
+    Lifetime lifetime;
+    panel.onAction.subscribe(lifetime,
+                             [&](const UploadPresenter::Action& action) { ran.push_back(action.id); });
     for (bool disabled : {false, true}) {
         UploadPresenter::Presentation page;
         page.view = UploadQueueView::ready;
