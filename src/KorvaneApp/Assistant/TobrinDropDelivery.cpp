@@ -5,6 +5,7 @@
 #include "KorvaneApp/Assistant/TobrinHandoffTray.h"
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace korvane {
@@ -49,6 +50,22 @@ Async<void> deliverTo(TobrinDropPayload payload, std::weak_ptr<ChatSessionModel>
 
 Async<void> TobrinDropDelivery::deliver(TobrinDropPayload payload, ChatSessionModel& session) {
     return deliverTo(std::move(payload), session.weak_from_this());
+}
+
+void TobrinDropDelivery::start(TobrinDropPayload payload, ChatSessionModel& session,
+                               std::vector<Task<void>>& started) {
+    Task<void> delivery = spawn(MainActor::executor(),
+                                [delivery = deliver(std::move(payload), session)]() mutable -> Async<void> {
+                                    co_await std::move(delivery);
+                                });
+    session.keepWhileOpen(delivery);
+    std::erase_if(started, [](const Task<void>& each) { return each.isFinished(); });
+    started.push_back(std::move(delivery));
+}
+
+std::size_t TobrinDropDelivery::running(const std::vector<Task<void>>& started) {
+    return std::size_t(std::count_if(started.begin(), started.end(),
+                                     [](const Task<void>& each) { return !each.isFinished(); }));
 }
 
 } // namespace korvane

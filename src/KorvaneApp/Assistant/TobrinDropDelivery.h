@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/Task.h"
 #include "KorvaneCore/assistant/AssistantContextRefData.h"
 
 #include <cstddef>
@@ -33,6 +34,12 @@ struct TobrinDropDelivery {
     static std::string pictureName(std::size_t position, std::size_t count);
 
     static Async<void> deliver(TobrinDropPayload payload, ChatSessionModel& session);
+    // Starts `deliver` as the session's own work (`keepWhileOpen`), so what the user dropped or
+    // chose still reaches the chat when the view that took it closes meanwhile. The view watches
+    // it in `started`, from which those that ended go.
+    static void start(TobrinDropPayload payload, ChatSessionModel& session, std::vector<Task<void>>& started);
+    // How many of `started` still run.
+    static std::size_t running(const std::vector<Task<void>>& started);
 };
 
 } // namespace korvane

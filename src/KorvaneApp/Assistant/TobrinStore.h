@@ -116,6 +116,9 @@ public:
     Async<bool> renameChat(std::string id, std::string title);
     // True when deleted.
     Async<bool> deleteChat(std::string id);
+    // Holds work done on the store until it ends: a change the user confirmed on a screen (a
+    // rename, a delete) is made also when that screen closes meanwhile.
+    void keep(Task<void> task);
     // None for a new chat.
     void openChat(std::optional<std::string> id);
     void loadMoreChats();
@@ -136,7 +139,6 @@ private:
     void writeSidebarEntries(const ChatHistoryModel& history);
     void takeHandoff();
     void acceptHandoff(const TobrinHandoff& handoff);
-    void keep(Task<void> task);
 
     static Async<void> bootstrapping(std::weak_ptr<TobrinStore> weak,
                                      std::shared_ptr<ChatSessionModel> session,

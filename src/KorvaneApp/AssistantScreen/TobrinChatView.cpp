@@ -100,6 +100,8 @@ TobrinChatView::TobrinChatView(std::shared_ptr<TobrinStore> store, TobrinChatHoo
 }
 
 TobrinChatView::~TobrinChatView() {
+    // Its work and subscriptions end first: nothing of it runs while the view below goes.
+    lifetime_.end();
     observers_.clear();
     rowCoalescer_.cancel();
     if (attachPanel_) {
@@ -114,9 +116,6 @@ TobrinChatView::~TobrinChatView() {
         }
         if (conversation_) {
             conversation_->removeEventFilter(this);
-        }
-        if (transcript_) {
-            transcript_->onContentChanged = nullptr;
         }
         if (scroll_) {
             scroll_->viewport()->removeEventFilter(this);
@@ -134,22 +133,9 @@ QWidget* TobrinChatView::view() {
     if (!root_) {
         loadView();
         // The observations, in this order, each run once now.
-        QPointer<TobrinChatView> self(this);
-        observers_.emplace_back([self] {
-            if (self) {
-                self->refreshHome();
-            }
-        });
-        observers_.emplace_back([self] {
-            if (self) {
-                self->scheduleRowRefresh();
-            }
-        });
-        observers_.emplace_back([self] {
-            if (self) {
-                self->refreshNotices();
-            }
-        });
+        observers_.emplace_back([this] { refreshHome(); });
+        observers_.emplace_back([this] { scheduleRowRefresh(); });
+        observers_.emplace_back([this] { refreshNotices(); });
     }
     return root_.data();
 }
@@ -167,12 +153,9 @@ void TobrinChatView::loadView() {
 
     composer_ = new TobrinComposerView(TobrinHostRef(this));
     home_ = new TobrinHomeView(TobrinHostRef(this), *store_, root);
-    QPointer<TobrinChatView> self(this);
-    home_->onOpenPhoto = [self](const PhotoEntity& photo) {
-        if (self) {
-            self->openScreen(ScreenRoute::photo(std::to_string(photo.id)));
-        }
-    };
+    home_->onOpenPhoto.subscribe(lifetime_, [this](const PhotoEntity& photo) {
+        openScreen(ScreenRoute::photo(std::to_string(photo.id)));
+    });
     homeNotices_ = new TobrinNoticesView(TobrinHostRef());
     pinSubview(home_->noticeSlot(), homeNotices_);
     shelf_ = new QWidget(root);
@@ -204,7 +187,7 @@ void TobrinChatView::buildConversation() {
     stackLayout->setSpacing(24);
     transcript_ = new TobrinTranscriptColumn(
         transcriptSpacing, [this](const TobrinTranscriptRow& row) { return makeRowView(row); });
-    transcript_->onContentChanged = [this] { reflow(); };
+    transcript_->onContentChanged.subscribe(lifetime_, [this] { reflow(); });
     footer_ = new TobrinColumn(footerSpacing);
     footer_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     stackLayout->addWidget(transcript_);
@@ -473,7 +456,7 @@ QFileDialog* TobrinChatView::attachPanel() const {
 }
 
 std::size_t TobrinChatView::pendingTasks() const {
-    return work_.size();
+    return lifetime_.taskCount() + TobrinDropDelivery::running(deliveries_);
 }
 
 QWidget* TobrinChatView::makeRowView(const TobrinTranscriptRow& row) {
@@ -540,12 +523,10 @@ void TobrinChatView::attachFiles() {
                         QString::fromStdString(TobrinTexts::text("chat.composer.attach")));
     // The files go to the chat the panel was opened for, even after a switch to another.
     std::weak_ptr<ChatSessionModel> opened = store_->sessionPtr();
-    QPointer<TobrinChatView> self(this);
-    QObject::connect(panel, &QFileDialog::finished, this, [self, panel, opened](int answer) {
-        if (!self || answer != QDialog::Accepted) {
-            return;
+    QObject::connect(panel, &QFileDialog::finished, this, [this, panel, opened](int answer) {
+        if (answer == QDialog::Accepted) {
+            deliverFiles(panel->selectedFiles(), opened);
         }
-        self->deliverFiles(panel->selectedFiles(), opened);
     });
     // A sheet of the window; without one on screen, modal to the whole application.
     if (window) {
@@ -564,11 +545,11 @@ void TobrinChatView::deliverFiles(const QStringList& files, std::weak_ptr<ChatSe
     for (const QString& file : files) {
         payload.files.push_back(QUrl::fromLocalFile(file).toString().toStdString());
     }
-    work_.spawn(MainActor::executor(), [payload = std::move(payload), opened]() mutable -> Async<void> {
-        if (auto session = opened.lock()) {
-            co_await TobrinDropDelivery::deliver(std::move(payload), *session);
-        }
-    });
+    auto session = opened.lock();
+    if (!session) {
+        return;
+    }
+    TobrinDropDelivery::start(std::move(payload), *session, deliveries_);
 }
 
 void TobrinChatView::focusComposer() {
@@ -578,9 +559,7 @@ void TobrinChatView::focusComposer() {
 }
 
 void TobrinChatView::toggleLibrary() {
-    if (onToggleLibrary) {
-        onToggleLibrary();
-    }
+    onToggleLibrary();
 }
 
 } // namespace korvane

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Concurrency/TaskScope.h"
+#include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/AssistantScreen/TobrinHost.h"
 #include "KorvaneApp/AssistantScreen/TobrinTranscriptRules.h"
 #include "KorvaneApp/Runtime/Coalescer.h"
@@ -66,8 +67,8 @@ public:
 
     // The pane's view, built on first use; its observations start with it.
     QWidget* view();
-    // Set by the screen: shows or hides the library pane.
-    std::function<void()> onToggleLibrary;
+    // Asks the screen to show or hide the library pane.
+    Event<> onToggleLibrary;
 
     // TobrinHost
     ChatSessionModel* session() override;
@@ -155,7 +156,10 @@ private:
     Coalescer rowCoalescer_;
     std::vector<Observing> observers_;
     std::optional<bool> showingHome_;
-    TaskScope work_;
+    // The chat holds the deliveries of chosen files (they go on when the pane closes); watched
+    // here for `pendingTasks`.
+    std::vector<Task<void>> deliveries_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

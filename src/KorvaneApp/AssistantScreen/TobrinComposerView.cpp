@@ -276,10 +276,13 @@ TobrinComposerView::TobrinComposerView(TobrinHostRef host, QWidget* parent)
     observers_.emplace_back([this] { refreshSkillList(); });
 }
 
+std::size_t TobrinComposerView::pendingTasks() const {
+    return lifetime_.taskCount() + TobrinDropDelivery::running(deliveries_);
+}
+
 TobrinComposerView::~TobrinComposerView() {
     observers_.clear();
     closeOptions(false);
-    work_.cancelAll();
     for (const QPointer<QWidget>& view : retired_) {
         delete view.data();
     }
@@ -672,15 +675,11 @@ void TobrinComposerView::loadSkillsIfNeeded(ChatSessionModel& s) {
         return;
     }
     loadingSkills_ = true;
-    QPointer<TobrinComposerView> self(this);
-    (void)work_.spawn(MainActor::executor(), [self, load = s.refreshSkills()]() mutable -> Async<void> {
-        try {
-            co_await std::move(load);
-        } catch (...) {
-        }
-        if (self) {
-            self->loadingSkills_ = false;
-        }
+    // The load keeps the session's list when it fails; only a cancellation ends it early, when
+    // the composer goes.
+    lifetime_.spawn([this, load = s.refreshSkills()]() mutable -> Async<void> {
+        co_await std::move(load);
+        loadingSkills_ = false;
     });
 }
 
@@ -740,14 +739,10 @@ void TobrinComposerView::showOptions(QWidget* anchor) {
         loadSkillsIfNeeded(*s);
     }
     auto popover = std::make_shared<TobrinOptionsPopover>(*s, host_);
-    QPointer<TobrinComposerView> self(this);
-    popover->onClose = [self] {
-        if (!self) {
-            return;
-        }
-        self->options_.reset();
-        self->plus_->setActive(false);
-    };
+    popover->onClose.subscribe(lifetime_, [this] {
+        options_.reset();
+        plus_->setActive(false);
+    });
     options_ = popover;
     plus_->setActive(true);
     plus_->update();
@@ -786,11 +781,7 @@ void TobrinComposerView::accept(TobrinDropPayload payload) {
     if (payload.empty() || !s || s->isBlocked()) {
         return;
     }
-    (void)work_.spawn(
-        MainActor::executor(),
-        [delivery = TobrinDropDelivery::deliver(std::move(payload), *s)]() mutable -> Async<void> {
-            co_await std::move(delivery);
-        });
+    TobrinDropDelivery::start(std::move(payload), *s, deliveries_);
 }
 
 void TobrinComposerView::setDropHighlight(bool on) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Concurrency/TaskScope.h"
+#include "Concurrency/Lifetime.h"
+#include "Concurrency/Task.h"
 #include "KorvaneApp/Assistant/TobrinDropDelivery.h"
 #include "KorvaneApp/AssistantScreen/TobrinHost.h"
 #include "KorvaneApp/Runtime/Observing.h"
@@ -117,7 +118,7 @@ public:
     // The height of one line of the input's font, rounded up.
     double lineHeight() const { return lineHeight_; }
     // Skill loads and deliveries still running.
-    std::size_t pendingTasks() const { return work_.size(); }
+    std::size_t pendingTasks() const;
 
     // From the input.
     void setFocused(bool focused);
@@ -183,7 +184,10 @@ private:
     bool dropHighlight_ = false;
     double lineHeight_ = 0;
     double inputHeight_ = 0;
-    TaskScope work_;
+    // The chat holds the deliveries of drops and pastes (they go on when the composer goes);
+    // watched here for `pendingTasks`.
+    std::vector<Task<void>> deliveries_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -165,7 +165,7 @@ bool TobrinNoticesView::update(ChatSessionModel& session, const std::optional<st
         std::function<void()> action;
         if (row.action == TobrinHomeRules::Notice::Action::retryLoad) {
             action = [this, weak] {
-                (void)work_.spawn(MainActor::executor(), [weak]() -> Async<void> {
+                lifetime_.spawn([weak]() -> Async<void> {
                     if (auto session = weak.lock()) {
                         co_await session->retryLoad();
                     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Concurrency/TaskScope.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/AssistantScreen/TobrinHomeRules.h"
 #include "KorvaneApp/AssistantScreen/TobrinHost.h"
 
@@ -69,13 +69,13 @@ public:
     std::vector<TobrinNoticeRow*> rows() const;
 
     // The running load retry, to wait for; none when idle.
-    std::size_t pendingTasks() const { return work_.size(); }
+    std::size_t pendingTasks() const { return lifetime_.taskCount(); }
 
 private:
     TobrinHostRef host_;
     TobrinColumn* column_;
     bool hasNotices_ = false;
-    TaskScope work_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -24,7 +24,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpacerItem>
@@ -329,7 +328,6 @@ void TobrinHomeView::refresh() {
 
 void TobrinHomeView::buildSuggestions() {
     const std::vector<QWidget*> old = suggestions_->arrangedSubviews();
-    QPointer<TobrinHomeView> self(this);
     std::vector<QWidget*> rows;
     for (const auto& members : TobrinHomeRules::suggestionRows(shownSuggestions_.size())) {
         auto* row = new QWidget;
@@ -342,13 +340,10 @@ void TobrinHomeView::buildSuggestions() {
                 continue;
             }
             const TobrinSuggestion& suggestion = shownSuggestions_[*index];
-            layout->addWidget(new TobrinSuggestionCard(suggestion,
-                                                       [self, suggestion] {
-                                                           if (self) {
-                                                               self->choose(suggestion);
-                                                           }
-                                                       }),
-                              1, Qt::AlignVCenter);
+            // A card is the view's own child: it clicks only while the view is there.
+            layout->addWidget(
+                new TobrinSuggestionCard(suggestion, [this, suggestion] { choose(suggestion); }), 1,
+                Qt::AlignVCenter);
         }
         rows.push_back(row);
     }
@@ -368,14 +363,9 @@ void TobrinHomeView::buildPhotos() {
         }
         delete item;
     }
-    QPointer<TobrinHomeView> self(this);
     for (const PhotoEntity& photo : shownPhotos_) {
         auto* tile = new TobrinPhotoTile(photo);
-        tile->setOnClick([self, photo] {
-            if (self && self->onOpenPhoto) {
-                self->onOpenPhoto(photo);
-            }
-        });
+        tile->setOnClick([this, photo] { onOpenPhoto(photo); });
         uploadedRow_->addWidget(tile, 1);
     }
     for (std::size_t i = 0; i < TobrinHomeRules::emptyPlaces(shownPhotos_.size()); ++i) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "KorvaneApp/Assistant/TobrinHome.h"
 #include "KorvaneApp/AssistantScreen/TobrinHost.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
@@ -81,8 +82,8 @@ public:
     // Empty holders the chat pane fills with its composer and the home's notices.
     QWidget* composerSlot() const { return composerSlot_; }
     QWidget* noticeSlot() const { return noticeSlot_; }
-    // Set by the chat pane; runs when a photo tile is clicked.
-    std::function<void(const PhotoEntity&)> onOpenPhoto;
+    // A photo tile was clicked.
+    Event<const PhotoEntity&> onOpenPhoto;
 
     // Sends the suggestion's prompt (with its reference) as the first message, when the session
     // can take one.

@@ -231,7 +231,6 @@ TobrinLibraryView::TobrinLibraryView(TobrinHost* host, std::shared_ptr<NetworkSe
 
 TobrinLibraryView::~TobrinLibraryView() {
     observers_.clear();
-    work_.cancelAll();
     grid_->setDataSource(nullptr);
 }
 
@@ -243,17 +242,8 @@ std::vector<AssistantContextRefData> TobrinLibraryView::tray() const {
 
 void TobrinLibraryView::startLoops() {
     observers_.clear();
-    QPointer<TobrinLibraryView> self(this);
-    observers_.emplace_back([self] {
-        if (self) {
-            self->render();
-        }
-    });
-    observers_.emplace_back([self] {
-        if (self) {
-            self->syncWithTray();
-        }
-    });
+    observers_.emplace_back([this] { render(); });
+    observers_.emplace_back([this] { syncWithTray(); });
 }
 
 void TobrinLibraryView::showEvent(QShowEvent* event) {
@@ -293,8 +283,7 @@ void TobrinLibraryView::load() {
     }
     auto model = model_;
     auto network = network_;
-    loadTask_ = work_.spawn(MainActor::executor(),
-                            [model, network]() -> Async<void> { co_await model->loadIfNeeded(network); });
+    loadTask_ = lifetime_.spawn([model, network]() -> Async<void> { co_await model->loadIfNeeded(network); });
 }
 
 void TobrinLibraryView::retryLoad() {
@@ -303,8 +292,7 @@ void TobrinLibraryView::retryLoad() {
     }
     auto model = model_;
     auto network = network_;
-    (void)work_.spawn(MainActor::executor(),
-                      [model, network]() -> Async<void> { co_await model->load(network, true); });
+    lifetime_.spawn([model, network]() -> Async<void> { co_await model->load(network, true); });
 }
 
 void TobrinLibraryView::loadMoreIfNeeded() {
@@ -317,8 +305,7 @@ void TobrinLibraryView::loadMoreIfNeeded() {
     }
     auto model = model_;
     auto network = network_;
-    (void)work_.spawn(MainActor::executor(),
-                      [model, network]() -> Async<void> { co_await model->load(network, false); });
+    lifetime_.spawn([model, network]() -> Async<void> { co_await model->load(network, false); });
 }
 
 void TobrinLibraryView::kindChanged() {
@@ -338,15 +325,11 @@ void TobrinLibraryView::kindChanged() {
 void TobrinLibraryView::searchChanged(const QString& text) {
     model_->setSearchText(text.toStdString());
     searchTask_.cancel();
-    QPointer<TobrinLibraryView> self(this);
-    Clock& clock = clock_;
-    searchTask_ = work_.spawn(MainActor::executor(), [self, &clock]() -> Async<void> {
-        if (co_await clock.sleepReporting(searchPause) == SleepEnd::cancelled) {
+    searchTask_ = lifetime_.spawn([this]() -> Async<void> {
+        if (co_await clock_.sleepReporting(searchPause) == SleepEnd::cancelled) {
             co_return;
         }
-        if (self) {
-            self->load();
-        }
+        load();
     });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
-#include "Concurrency/TaskScope.h"
 #include "KorvaneApp/AssistantScreen/TobrinHost.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneAppCore/assistant/ChatLibraryPickerModel.h"
@@ -86,7 +86,7 @@ public:
     const std::shared_ptr<ChatLibraryPickerModel>& model() const { return model_; }
     const std::vector<AssistantEntity>& items() const { return items_; }
     // Tasks started and not yet ended (loads and the pending search).
-    std::size_t pendingTasks() const { return work_.size(); }
+    std::size_t pendingTasks() const { return lifetime_.taskCount(); }
 
     SegmentedPicker* kinds() const { return kinds_; }
     QLineEdit* search() const { return search_; }
@@ -143,9 +143,10 @@ private:
     PillButton* attach_;
     std::vector<AssistantEntity> items_;
     std::vector<Observing> observers_;
-    TaskScope work_;
+    // Superseded by the next search or load.
     Task<void> searchTask_;
     Task<void> loadTask_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

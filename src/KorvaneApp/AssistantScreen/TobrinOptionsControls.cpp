@@ -64,11 +64,7 @@ TobrinOptionControl::TobrinOptionControl(double cornerRadius, QWidget* parent)
     }) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (onPress) {
-            onPress();
-        }
-    });
+    connect(this, &QAbstractButton::clicked, this, [this] { onPress(); });
 }
 
 TobrinOptionControl::~TobrinOptionControl() = default;
@@ -422,9 +418,7 @@ void TobrinSegment::refreshState() {
 
 void TobrinSegment::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Right || event->key() == Qt::Key_Left) {
-        if (onStep) {
-            onStep(event->key() == Qt::Key_Right ? 1 : -1);
-        }
+        onStep(event->key() == Qt::Key_Right ? 1 : -1);
         event->accept();
         return;
     }
@@ -452,20 +446,11 @@ void TobrinSegmentedTrack::setSegments(const std::vector<std::string>& titles) {
         delete old;
     }
     pills_.clear();
-    QPointer<TobrinSegmentedTrack> track(this);
+    pillsLifetime_ = std::make_unique<Lifetime>();
     for (std::size_t i = 0; i < titles.size(); ++i) {
         auto* segment = new TobrinSegment(titles[i], 22, this);
-        QPointer<TobrinSegment> weak(segment);
-        segment->onPress = [track, i] {
-            if (track && track->onSelect) {
-                track->onSelect(i);
-            }
-        };
-        segment->onStep = [track, weak](int by) {
-            if (track && weak) {
-                track->step(weak, by);
-            }
-        };
+        segment->onPress.subscribe(*pillsLifetime_, [this, i] { onSelect(i); });
+        segment->onStep.subscribe(*pillsLifetime_, [this, segment](int by) { step(segment, by); });
         pills_.push_back(segment);
         stack_->addWidget(segment);
     }
@@ -481,9 +466,7 @@ void TobrinSegmentedTrack::step(TobrinSegment* from, int by) {
     if (target < 0 || target >= std::ptrdiff_t(pills_.size())) {
         return;
     }
-    if (onSelect) {
-        onSelect(std::size_t(target));
-    }
+    onSelect(std::size_t(target));
     pills_[std::size_t(target)]->takeKeyboardFocus();
 }
 

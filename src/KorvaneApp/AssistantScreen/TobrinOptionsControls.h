@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
 #include "UI/Animation.h"
 #include "UI/DynamicColor.h"
 #include "UI/HoverTracker.h"
@@ -8,6 +10,7 @@
 #include <QAccessible>
 #include <QScrollArea>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,7 +34,7 @@ public:
     explicit TobrinOptionControl(double cornerRadius, QWidget* parent = nullptr);
     ~TobrinOptionControl() override;
 
-    std::function<void()> onPress;
+    Event<> onPress;
 
     bool isOn() const { return isOn_; }
     void setOn(bool on) { isOn_ = on; }
@@ -172,7 +175,7 @@ public:
     explicit TobrinSegmentedTrack(QWidget* parent = nullptr);
     ~TobrinSegmentedTrack() override;
 
-    std::function<void(std::size_t)> onSelect;
+    Event<std::size_t> onSelect;
 
     void setSegments(const std::vector<std::string>& titles);
     // Selects the segment `step` places from `from` and moves the focus with it; nothing for a
@@ -186,6 +189,8 @@ protected:
 private:
     QHBoxLayout* stack_;
     std::vector<TobrinSegment*> pills_;
+    // The subscriptions to the segments shown now; ended when they are replaced.
+    std::unique_ptr<Lifetime> pillsLifetime_;
 };
 
 // One segment of a track: a pill filled when selected; Left and Right step the selection.
@@ -193,7 +198,7 @@ class TobrinSegment : public TobrinOptionControl {
 public:
     TobrinSegment(const std::string& title, double height, QWidget* parent = nullptr);
 
-    std::function<void(int)> onStep;
+    Event<int> onStep;
 
     void refreshState() override;
     Label* label() const { return label_; }

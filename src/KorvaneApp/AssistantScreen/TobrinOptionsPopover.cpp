@@ -53,9 +53,7 @@ TobrinOptionsPanel::TobrinOptionsPanel()
 void TobrinOptionsPanel::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         event->accept();
-        if (auto cancel = onCancel) {
-            cancel();
-        }
+        onCancel();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -67,22 +65,9 @@ TobrinOptionsPopover::TobrinOptionsPopover(ChatSessionModel& session, TobrinHost
     : panel_(new TobrinOptionsPanel)
     , card_(new TobrinOptionsView(session, std::move(host))) {
     pinSubview(panel_, card_);
-    QPointer<TobrinOptionsPopover> self(this);
-    panel_->onCancel = [self] {
-        if (self) {
-            self->close(true);
-        }
-    };
-    card_->onDone = [self] {
-        if (self) {
-            self->close(true);
-        }
-    };
-    card_->onResize = [self] {
-        if (self) {
-            self->reposition();
-        }
-    };
+    panel_->onCancel.subscribe(lifetime_, [this] { close(true); });
+    card_->onDone.subscribe(lifetime_, [this] { close(true); });
+    card_->onResize.subscribe(lifetime_, [this] { reposition(); });
 }
 
 TobrinOptionsPopover::~TobrinOptionsPopover() {
@@ -160,9 +145,7 @@ void TobrinOptionsPopover::close(bool restoreFocus) {
         parent_->activateWindow();
     }
     // The owner may let the popover go from here on.
-    if (auto closed = onClose) {
-        closed();
-    }
+    onClose();
 }
 
 void TobrinOptionsPopover::reposition() {
@@ -283,50 +266,41 @@ void TobrinOptionsView::paintEvent(QPaintEvent*) {
 }
 
 void TobrinOptionsView::buildContent() {
-    QPointer<TobrinOptionsView> self(this);
     std::weak_ptr<ChatSessionModel> weakSession = session_;
 
     libraryRow_ = new TobrinOptionRow(TobrinOptionRow::Kind::action(true), "photo.on.rectangle.angled",
                                       TobrinTexts::text("tobrinStudio.library"),
                                       TobrinTexts::text("tobrinStudio.library.hint"));
-    libraryRow_->onPress = [self] {
-        if (!self) {
-            return;
-        }
-        const TobrinHostRef host = self->host_;
-        if (auto done = self->onDone) {
-            done();
-        }
+    libraryRow_->onPress.subscribe(lifetime_, [this] {
+        // Whoever closes the card may let it go: the host is asked through a copy.
+        const TobrinHostRef host = host_;
+        onDone();
         host.ask([](TobrinHost& h) { h.toggleLibrary(); });
-    };
+    });
 
     filesRow_ = new TobrinOptionRow(TobrinOptionRow::Kind::action(false), "paperclip",
                                     TobrinTexts::text("chat.attachments.add"));
     const std::string hint = TobrinTexts::format("chat.attachments.addHint %lld", {std::int64_t(4)});
     filesRow_->setToolTip(QString::fromStdString(hint));
     filesRow_->setAccessibleDescription(QString::fromStdString(hint));
-    filesRow_->onPress = [self] {
-        if (!self) {
-            return;
-        }
-        const TobrinHostRef host = self->host_;
-        if (auto done = self->onDone) {
-            done();
-        }
+    filesRow_->onPress.subscribe(lifetime_, [this] {
+        // Whoever closes the card may let it go: the host is asked through a copy.
+        const TobrinHostRef host = host_;
+        onDone();
         host.ask([](TobrinHost& h) { h.attachFiles(); });
-    };
+    });
 
     planRow_ = new TobrinOptionRow(TobrinOptionRow::Kind::toggle(), "list.bullet.clipboard",
                                    TobrinTexts::text("tobrinStudio.planMode"),
                                    TobrinTexts::text("tobrinStudio.planMode.hint"));
-    planRow_->onPress = [weakSession] {
+    planRow_->onPress.subscribe(lifetime_, [weakSession] {
         auto session = weakSession.lock();
         if (!session || session->isBusy()) {
             return;
         }
         const bool plan = session->mode() == AssistantMode::Case::plan;
         session->setMode(plan ? AssistantMode::Case::edit : AssistantMode::Case::plan);
-    };
+    });
 
     modelDivider_ = new TobrinOptionsDivider;
     modelHeader_ = new TobrinOptionsHeader(TobrinTexts::text("chat.model.title"), std::nullopt);
@@ -366,23 +340,23 @@ void TobrinOptionsView::refresh() {
     if (std::abs(height - lastHeight_) > 0.5) {
         lastHeight_ = height;
         setFixedHeight(int(std::lround(height)));
-        if (onResize) {
-            onResize();
-        }
+        onResize();
     }
 }
 
 namespace {
 
-// Replaces a section's rows with one made for each item. Rows that left their column go at once;
-// no press of theirs is running, as the session's changes reach the card in a later turn.
+// Replaces a section's rows with one made for each item, their subscriptions held by a new
+// `lifetime` that ends the old rows' ones. Rows that left their column go at once; no press of
+// theirs is running, as the session's changes reach the card in a later turn.
 template <class Item, class Make>
-void rebuildRows(TobrinColumn* list, std::vector<TobrinOptionRow*>& rows, const std::vector<Item>& items,
-                 Make make) {
+void rebuildRows(TobrinColumn* list, std::vector<TobrinOptionRow*>& rows, std::unique_ptr<Lifetime>& lifetime,
+                 const std::vector<Item>& items, Make make) {
     auto old = std::move(rows);
     rows.clear();
+    lifetime = std::make_unique<Lifetime>();
     for (const auto& item : items) {
-        rows.push_back(make(item));
+        rows.push_back(make(item, *lifetime));
     }
     list->replaceArrangedSubviews(std::vector<QWidget*>(rows.begin(), rows.end()));
     for (auto* row : old) {
@@ -401,15 +375,17 @@ bool TobrinOptionsView::refreshModels() {
     if (ids != modelIDs_) {
         modelIDs_ = ids;
         std::weak_ptr<ChatSessionModel> weakSession = session_;
-        rebuildRows(modelList_, modelRows_, state_.models, [&](const TobrinOptionsState::Option& model) {
-            auto* row = new TobrinOptionRow(TobrinOptionRow::Kind::radio(), std::nullopt, model.label);
-            row->onPress = [weakSession, id = model.id] {
-                if (auto session = weakSession.lock()) {
-                    session->setSelectedModelID(id);
-                }
-            };
-            return row;
-        });
+        rebuildRows(modelList_, modelRows_, modelRowsLifetime_, state_.models,
+                    [&](const TobrinOptionsState::Option& model, Lifetime& rowsLifetime) {
+                        auto* row =
+                            new TobrinOptionRow(TobrinOptionRow::Kind::radio(), std::nullopt, model.label);
+                        row->onPress.subscribe(rowsLifetime, [weakSession, id = model.id] {
+                            if (auto session = weakSession.lock()) {
+                                session->setSelectedModelID(id);
+                            }
+                        });
+                        return row;
+                    });
         rebuilt = true;
     }
     for (std::size_t i = 0; i < modelRows_.size(); ++i) {
@@ -427,12 +403,14 @@ bool TobrinOptionsView::refreshModels() {
         }
         track->setSegments(titles);
         std::weak_ptr<ChatSessionModel> weakSession = session_;
-        track->onSelect = [weakSession, efforts = state_.efforts](std::size_t index) {
-            auto session = weakSession.lock();
-            if (session && index < efforts.size()) {
-                session->setSelectedEffort(efforts[index]);
-            }
-        };
+        effortLifetime_ = std::make_unique<Lifetime>();
+        track->onSelect.subscribe(*effortLifetime_,
+                                  [weakSession, efforts = state_.efforts](std::size_t index) {
+                                      auto session = weakSession.lock();
+                                      if (session && index < efforts.size()) {
+                                          session->setSelectedEffort(efforts[index]);
+                                      }
+                                  });
         rebuilt = true;
     }
     const auto& segments = track->pills();
@@ -458,19 +436,19 @@ bool TobrinOptionsView::refreshPictures() {
     if (ids != pictureIDs_) {
         pictureIDs_ = ids;
         std::weak_ptr<ChatSessionModel> weakSession = session_;
-        rebuildRows(pictureList_, pictureRows_, state_.pictures,
-                    [&](const TobrinOptionsState::Option& model) {
+        rebuildRows(pictureList_, pictureRows_, pictureRowsLifetime_, state_.pictures,
+                    [&](const TobrinOptionsState::Option& model, Lifetime& rowsLifetime) {
                         std::optional<std::string> badge;
                         if (state_.defaultPictureID == model.id) {
                             badge = TobrinTexts::text("chat.model.default");
                         }
                         auto* row = new TobrinOptionRow(TobrinOptionRow::Kind::radio(), std::nullopt,
                                                         model.label, std::nullopt, badge);
-                        row->onPress = [weakSession, id = model.id] {
+                        row->onPress.subscribe(rowsLifetime, [weakSession, id = model.id] {
                             if (auto session = weakSession.lock()) {
                                 session->setSelectedImageModelID(id);
                             }
-                        };
+                        });
                         return row;
                     });
         rebuilt = true;
@@ -496,19 +474,20 @@ bool TobrinOptionsView::refreshSkills() {
     if (ids != skillIDs_) {
         skillIDs_ = ids;
         std::weak_ptr<ChatSessionModel> weakSession = session_;
-        rebuildRows(skillList_, skillRows_, state_.skills, [&](const TobrinOptionsState::Skill& skill) {
-            auto* row = new TobrinOptionRow(TobrinOptionRow::Kind::check(), std::nullopt,
-                                            skill.command + " " + skill.name);
-            row->setCommandTitle({skill.command, skill.name});
-            row->setToolTip(QString::fromStdString(skill.description));
-            row->setAccessibleDescription(QString::fromStdString(skill.description));
-            row->onPress = [weakSession, id = skill.id] {
-                if (auto session = weakSession.lock()) {
-                    toggleSkill(*session, id);
-                }
-            };
-            return row;
-        });
+        rebuildRows(skillList_, skillRows_, skillRowsLifetime_, state_.skills,
+                    [&](const TobrinOptionsState::Skill& skill, Lifetime& rowsLifetime) {
+                        auto* row = new TobrinOptionRow(TobrinOptionRow::Kind::check(), std::nullopt,
+                                                        skill.command + " " + skill.name);
+                        row->setCommandTitle({skill.command, skill.name});
+                        row->setToolTip(QString::fromStdString(skill.description));
+                        row->setAccessibleDescription(QString::fromStdString(skill.description));
+                        row->onPress.subscribe(rowsLifetime, [weakSession, id = skill.id] {
+                            if (auto session = weakSession.lock()) {
+                                toggleSkill(*session, id);
+                            }
+                        });
+                        return row;
+                    });
         skillList_->adjustSize();
         skillsScroll_->setFixedHeight(int(TobrinOptionsState::skillsHeight(skillRows_.size())));
         skillsScroll_->verticalScrollBar()->setValue(0);

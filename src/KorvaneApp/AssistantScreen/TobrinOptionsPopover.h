@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/AssistantScreen/TobrinHost.h"
 #include "KorvaneApp/AssistantScreen/TobrinOptionsRules.h"
 
@@ -30,7 +32,7 @@ class TobrinOptionsView;
 class TobrinOptionsPanel : public QWidget {
 public:
     TobrinOptionsPanel();
-    std::function<void()> onCancel;
+    Event<> onCancel;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -47,7 +49,7 @@ public:
     ~TobrinOptionsPopover() override;
 
     // Called at the end of every close.
-    std::function<void()> onClose;
+    Event<> onClose;
 
     // Shows the card above `anchor` in the anchor's window and activates it; with `fromKeyboard`
     // (the user opened it from the keyboard) "Your library" takes the focus with its ring. Nothing
@@ -75,6 +77,7 @@ private:
     QPointer<TobrinOptionsView> card_;
     QPointer<QWidget> anchor_;
     QPointer<QWidget> parent_;
+    Lifetime lifetime_;
 };
 
 // The options card: a column of rows over the chat's session. It reads the session, writes the
@@ -88,9 +91,9 @@ public:
     ~TobrinOptionsView() override;
 
     // Asks the owner to close (the library and files rows).
-    std::function<void()> onDone;
+    Event<> onDone;
     // Tells the owner the card's height changed.
-    std::function<void()> onResize;
+    Event<> onResize;
 
     // Stops following the session.
     void stopObserving();
@@ -153,6 +156,12 @@ private:
     std::optional<std::vector<std::int64_t>> skillIDs_;
     std::vector<TobrinOptionRow*> skillRows_;
     double lastHeight_ = 0;
+    // The subscriptions to each section's rows, ended when its rows are built again.
+    std::unique_ptr<Lifetime> modelRowsLifetime_;
+    std::unique_ptr<Lifetime> pictureRowsLifetime_;
+    std::unique_ptr<Lifetime> skillRowsLifetime_;
+    std::unique_ptr<Lifetime> effortLifetime_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

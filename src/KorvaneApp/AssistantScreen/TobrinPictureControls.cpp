@@ -197,9 +197,7 @@ void TobrinCompareSwitch::select(int index) {
     for (std::size_t i = 0; i < segments_.size(); ++i) {
         segments_[i]->setOn(int(i) == selected_);
     }
-    if (onSelect) {
-        onSelect(index);
-    }
+    onSelect(index);
 }
 
 void TobrinCompareSwitch::paintEvent(QPaintEvent*) {

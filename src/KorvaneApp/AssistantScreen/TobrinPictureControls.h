@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "UI/DynamicColor.h"
 #include "UI/HoverTracker.h"
 #include "UI/Image.h"
@@ -94,7 +95,7 @@ public:
     TobrinCompareSwitch(const std::vector<std::string>& texts, int selected, const std::string& label,
                         QWidget* parent = nullptr);
 
-    std::function<void(int)> onSelect;
+    Event<int> onSelect;
     int selected() const { return selected_; }
     const std::vector<TobrinGlassSegment*>& segments() const { return segments_; }
     // Selects a segment and reports it; an index outside or already selected does nothing.

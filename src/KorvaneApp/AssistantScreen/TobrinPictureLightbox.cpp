@@ -129,31 +129,24 @@ TobrinPictureLightbox::TobrinPictureLightbox(const ChatEntityPresentation::Image
     }
 }
 
-TobrinPictureLightbox::~TobrinPictureLightbox() {
-    if (measureTask_) {
-        measureTask_->cancel();
-    }
-}
-
 void TobrinPictureLightbox::measure(RemoteImagePipeline& pipeline) {
     const auto address = webImageAddress(source_.url);
     if (!address) {
         return;
     }
-    QPointer<TobrinPictureLightbox> weak(this);
     const auto rotation = source_.rotation;
-    measureTask_ = spawn(MainActor::executor(), [weak, &pipeline, url = *address, rotation]() -> Async<void> {
+    measureTask_ = lifetime_.spawn([this, &pipeline, url = *address, rotation]() -> Async<void> {
         auto image = co_await pipeline.image(url, measuringSize);
-        if (!weak || !image) {
+        if (!image) {
             co_return;
         }
-        weak->measured_ = true;
+        measured_ = true;
         const auto aspect = computeAspectRatio(double(image->width), double(image->height), rotation);
         if (!aspect) {
             co_return;
         }
-        weak->aspectRatio_ = aspect;
-        weak->placePicture();
+        aspectRatio_ = aspect;
+        placePicture();
     });
 }
 

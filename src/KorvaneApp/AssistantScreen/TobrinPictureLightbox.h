@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Widgets/RemoteImageLoading.h"
 #include "KorvaneAppCore/assistant/ChatEntityPresentation.h"
@@ -47,8 +48,6 @@ public:
     // The lightboxes open over a window's root view: one at most.
     static std::vector<TobrinPictureLightbox*> openIn(const QWidget& host);
 
-    ~TobrinPictureLightbox() override;
-
     std::optional<double> aspectRatio() const { return aspectRatio_; }
     RemoteImageView& picture() const { return *picture_; }
     TobrinRoundButton& closeButton() const { return *closeButton_; }
@@ -85,6 +84,7 @@ private:
     KeyedAnimations animations_{this};
     std::optional<Task<void>> measureTask_;
     bool measured_ = false;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -122,6 +122,8 @@ Async<bool> TobrinPictureDownload::save(HTTPClient& client, std::string url, std
             saved = true;
         }
     } catch (...) {
+        // Whatever ends the download, a cancellation too, ends as not saved: its partial file
+        // must still go, and the card says the picture was not saved.
         saved = false;
     }
     // Also after a cancel: the worker's job runs to its end.
@@ -343,9 +345,9 @@ TobrinPictureResultView::TobrinPictureResultView(const ChatPictureCard::Result& 
         }
         compare_->setFixedWidth(segment * int(compare_->segments().size()) + 4);
         compare_->move(8, 8);
-        compare_->onSelect = [this](int index) {
+        compare_->onSelect.subscribe(lifetime_, [this](int index) {
             setShowing(index == 0 ? ChatPictureCard::Showing::original : ChatPictureCard::Showing::edited);
-        };
+        });
     }
 
     auto* titles = new QVBoxLayout;
@@ -411,14 +413,7 @@ TobrinPictureResultView::TobrinPictureResultView(const ChatPictureCard::Result& 
     }
 }
 
-TobrinPictureResultView::~TobrinPictureResultView() {
-    for (const auto& task : tasks_) {
-        task.cancel();
-    }
-    if (saving_) {
-        saving_->cancel();
-    }
-}
+TobrinPictureResultView::~TobrinPictureResultView() = default;
 
 void TobrinPictureResultView::setShowing(ChatPictureCard::Showing showing) {
     if (showing == showing_) {
@@ -468,22 +463,19 @@ void TobrinPictureResultView::measureIfNeeded(const ChatEntityPresentation::Imag
     }
     ++measurements_;
     ++measuring_;
-    QPointer<TobrinPictureResultView> self(this);
-    const std::string url = image.url;
-    const std::int64_t rotation = image.rotation;
-    RemoteImagePipeline* pipeline = pipeline_;
-    tasks_.push_back(spawn(MainActor::executor(), [self, pipeline, url, rotation]() -> Async<void> {
+    lifetime_.spawn([this, url = image.url, rotation = image.rotation]() -> Async<void> {
         RemoteImagePipeline::Image bitmap;
         bool failed = false;
         try {
-            bitmap = co_await pipeline->image(url, measureSize);
+            bitmap = co_await pipeline_->image(url, measureSize);
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
+            // A picture that cannot be fetched or read stays unmeasured: the stage keeps the
+            // shape it has.
             failed = true;
         }
-        if (!self) {
-            co_return;
-        }
-        --self->measuring_;
+        --measuring_;
         if (failed || !bitmap) {
             co_return;
         }
@@ -491,9 +483,9 @@ void TobrinPictureResultView::measureIfNeeded(const ChatEntityPresentation::Imag
         if (!measured) {
             co_return;
         }
-        self->measured_[url] = *measured;
-        self->updateStageShape();
-    }));
+        measured_[url] = *measured;
+        updateStageShape();
+    });
 }
 
 QFileDialog* TobrinPictureResultView::saveDialog() const {
@@ -530,7 +522,6 @@ void TobrinPictureResultView::downloadPressed() {
     dialog_->setFileMode(QFileDialog::AnyFile);
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     dialog_->selectFile(QString::fromStdString(TobrinPictureDownload::fileName(result_)));
-    QPointer<TobrinPictureResultView> self(this);
     QObject::connect(dialog_, &QFileDialog::finished, this, [this](int answer) {
         const QStringList files = dialog_ ? dialog_->selectedFiles() : QStringList();
         dialog_ = nullptr;
@@ -544,20 +535,23 @@ void TobrinPictureResultView::downloadPressed() {
 }
 
 void TobrinPictureResultView::saveChosen(const QString& path) {
-    QPointer<TobrinPictureResultView> self(this);
     HTTPClient* client = client_;
     std::string url = result_.edited.url;
     std::filesystem::path target = path.toStdString();
-    Task<void> download = spawn(MainActor::executor(), [self, client, url, target]() -> Async<void> {
-        const bool saved = co_await TobrinPictureDownload::save(*client, url, target);
-        if (!self) {
-            co_return;
-        }
-        self->saving_.reset();
-        self->download_->setEnabled(true);
-        self->showNotice(!saved);
+    auto saved = std::make_shared<bool>(false);
+    // Not a task of the card's lifetime, whose awaits end at its cancel: a cancelled download
+    // still waits for its partial file to go. The card going cancels it.
+    Task<void> download = spawn(MainActor::executor(), [client, url, target, saved]() -> Async<void> {
+        *saved = co_await TobrinPictureDownload::save(*client, url, target);
     });
+    lifetime_.add([download] { download.cancel(); });
     saving_ = download;
+    lifetime_.spawn([this, download, saved]() -> Async<void> {
+        co_await download;
+        saving_.reset();
+        download_->setEnabled(true);
+        showNotice(!*saved);
+    });
     // The conversation's to end: its take-down (a switch of account, the program's quit) cancels
     // the download, which takes its partial file along.
     host_.ask([&](TobrinHost& host) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/AssistantScreen/TobrinBlockView.h"
 #include "KorvaneApp/AssistantScreen/TobrinHost.h"
@@ -175,9 +176,9 @@ private:
     Label* notice_;
     TobrinFlowView* actions_ = nullptr;
     QPointer<QFileDialog> dialog_;
-    std::vector<TaskHandle> tasks_;
     std::optional<TaskHandle> saving_;
     std::unique_ptr<Observing> observing_;
+    Lifetime lifetime_;
 };
 
 // A picture tool call of a reply: the pending, finished or failed card of its latest state.

@@ -31,9 +31,22 @@ const QString& defaultTitle() {
     return title;
 }
 
+// The store makes the change the user confirmed as its own work, so that it is made also when
+// the screen closes meanwhile.
+template <class Change> void handToStore(std::weak_ptr<TobrinStore> weak, Change change) {
+    auto store = weak.lock();
+    if (!store) {
+        return;
+    }
+    store->keep(spawn(MainActor::executor(), [weak, change = std::move(change)]() -> Async<void> {
+        if (auto store = weak.lock()) {
+            (void)co_await change(*store);
+        }
+    }));
+}
+
 // Asks for the chat's new name; only a changed, non-blank name (trimmed) reaches the store.
-Async<void> confirmRename(std::weak_ptr<TobrinStore> weak, QPointer<TobrinScreen> screen, QWidget* window,
-                          SidebarChatsModel::Entry entry) {
+Async<void> confirmRename(std::weak_ptr<TobrinStore> weak, QWidget* window, SidebarChatsModel::Entry entry) {
     AlertOptions options;
     options.message = QStringLiteral("Rename Chat");
     options.informativeText = QStringLiteral("Give this chat a name you’ll recognise in the sidebar.");
@@ -42,20 +55,20 @@ Async<void> confirmRename(std::weak_ptr<TobrinStore> weak, QPointer<TobrinScreen
     AlertField field{QString::fromStdString(entry.title),
                      QString::fromStdString(TobrinTexts::text("chat.newChat"))};
     const AlertFieldAnswer answer = co_await runFieldAlert(std::move(options), std::move(field), window);
-    auto store = weak.lock();
-    if (answer.button != 0 || !screen || !store) {
+    if (answer.button != 0) {
         co_return;
     }
     const std::string typed = answer.text.toStdString();
-    const std::string name(trimWhiteSpaceAndNewlines(typed));
+    std::string name(trimWhiteSpaceAndNewlines(typed));
     if (name.empty() || name == entry.title) {
         co_return;
     }
-    (void)co_await store->renameChat(entry.id, name);
+    handToStore(weak, [id = entry.id, name = std::move(name)](TobrinStore& store) {
+        return store.renameChat(id, name);
+    });
 }
 
-Async<void> confirmDelete(std::weak_ptr<TobrinStore> weak, QPointer<TobrinScreen> screen, QWidget* window,
-                          SidebarChatsModel::Entry entry) {
+Async<void> confirmDelete(std::weak_ptr<TobrinStore> weak, QWidget* window, SidebarChatsModel::Entry entry) {
     AlertOptions options;
     options.style = AlertOptions::Style::warning;
     options.message = QStringLiteral("Delete this chat?");
@@ -66,11 +79,10 @@ Async<void> confirmDelete(std::weak_ptr<TobrinStore> weak, QPointer<TobrinScreen
     options.firstIsDestructive = true;
     options.cancelIndex = 1;
     const int answer = co_await runAlert(std::move(options), window);
-    auto store = weak.lock();
-    if (answer != 0 || !screen || !store) {
+    if (answer != 0) {
         co_return;
     }
-    (void)co_await store->deleteChat(entry.id);
+    handToStore(weak, [id = entry.id](TobrinStore& store) { return store.deleteChat(id); });
 }
 
 } // namespace
@@ -109,32 +121,15 @@ TobrinScreen::TobrinScreen(std::shared_ptr<TobrinStore> store, TobrinScreenHooks
         }
     });
 
-    QPointer<TobrinScreen> self(this);
-    chat_->onToggleLibrary = [self] {
-        if (self) {
-            self->toggleInspector();
-        }
-    };
-    observers_.emplace_back([self] {
-        if (self) {
-            self->refreshTitle();
-        }
-    });
-    observers_.emplace_back([self] {
-        if (self) {
-            self->takeRename();
-        }
-    });
-    observers_.emplace_back([self] {
-        if (self) {
-            self->takeDelete();
-        }
-    });
+    chat_->onToggleLibrary.subscribe(lifetime_, [this] { toggleInspector(); });
+    observers_.emplace_back([this] { refreshTitle(); });
+    observers_.emplace_back([this] { takeRename(); });
+    observers_.emplace_back([this] { takeDelete(); });
 }
 
 TobrinScreen::~TobrinScreen() {
     observers_.clear();
-    work_.cancelAll();
+    lifetime_.end();
     // The pane's view goes with the splitter; the controller first, so no view outlives its host
     // while it is taken down.
     library_->setParent(nullptr);
@@ -244,17 +239,13 @@ void TobrinScreen::takeRequest(const Request& (TobrinStore::*request)() const,
     }
     // Presented from a task, never from inside the observation; taken once, so the same chat
     // can be asked for again.
-    QPointer<TobrinScreen> self(this);
-    std::weak_ptr<TobrinStore> weak = store_;
-    work_.spawn(MainActor::executor(), [self, weak, request, clear, confirm]() -> Async<void> {
-        auto store = weak.lock();
-        if (!self || !store || !((*store).*request)()) {
+    lifetime_.spawn([this, request, clear, confirm]() -> Async<void> {
+        if (!((*store_).*request)()) {
             co_return;
         }
-        SidebarChatsModel::Entry entry = *((*store).*request)();
-        ((*store).*clear)(std::nullopt);
-        store.reset();
-        co_await confirm(weak, self, self->alertWindow(), std::move(entry));
+        SidebarChatsModel::Entry entry = *((*store_).*request)();
+        ((*store_).*clear)(std::nullopt);
+        co_await confirm(store_, alertWindow(), std::move(entry));
     });
 }
 

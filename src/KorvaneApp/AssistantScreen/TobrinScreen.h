@@ -1,14 +1,13 @@
 #pragma once
 
 #include "Concurrency/Async.h"
-#include "Concurrency/TaskScope.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/AssistantScreen/TobrinChatView.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Runtime/SidebarChatsModel.h"
 #include "KorvaneApp/Widgets/ScreenChrome.h"
 #include "UI/CommandRouting.h"
 
-#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -66,7 +65,7 @@ public:
     QSplitter* splitter() const { return split_; }
     QToolButton* libraryButton() const { return libraryButton_; }
     // Alerts shown or waiting for an answer.
-    std::size_t pendingTasks() const { return work_.size(); }
+    std::size_t pendingTasks() const { return lifetime_.taskCount(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -76,8 +75,7 @@ private:
     void takeRename();
     void takeDelete();
     using Request = std::optional<SidebarChatsModel::Entry>;
-    using Confirm = Async<void> (*)(std::weak_ptr<TobrinStore>, QPointer<TobrinScreen>, QWidget*,
-                                    SidebarChatsModel::Entry);
+    using Confirm = Async<void> (*)(std::weak_ptr<TobrinStore>, QWidget*, SidebarChatsModel::Entry);
     // Takes the store's request read by `request` (cleared through `clear`) once, and confirms it.
     void takeRequest(const Request& (TobrinStore::*request)() const, void (TobrinStore::*clear)(Request),
                      Confirm confirm);
@@ -93,7 +91,7 @@ private:
     std::optional<QString> shownTitle_;
     int libraryWidth_ = 0;
     std::vector<Observing> observers_;
-    TaskScope work_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -42,10 +42,6 @@ TobrinTranscriptColumn::TobrinTranscriptColumn(int spacing, MakeView make, QWidg
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-TobrinTranscriptColumn::~TobrinTranscriptColumn() {
-    onContentChanged = nullptr;
-}
-
 namespace {
 
 // Whether two rows have the same key, without making the keys.
@@ -325,9 +321,7 @@ bool TobrinTranscriptColumn::event(QEvent* event) {
                 slot.dirty = true;
             }
         }
-        if (onContentChanged) {
-            onContentChanged();
-        }
+        onContentChanged();
         return true;
     }
     return QWidget::event(event);
@@ -340,9 +334,7 @@ void TobrinTranscriptColumn::resizeEvent(QResizeEvent* event) {
             slot.dirty = true;
         }
     }
-    if (onContentChanged) {
-        onContentChanged();
-    }
+    onContentChanged();
 }
 
 } // namespace korvane

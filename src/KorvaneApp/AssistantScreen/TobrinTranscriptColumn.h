@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "KorvaneApp/AssistantScreen/TobrinMessageViews.h"
 #include "KorvaneApp/AssistantScreen/TobrinTranscriptRules.h"
 #include "KorvaneAppCore/assistant/TobrinTranscriptRow.h"
@@ -29,7 +30,6 @@ public:
     using MakeView = std::function<QWidget*(const TobrinTranscriptRow&)>;
 
     TobrinTranscriptColumn(int spacing, MakeView make, QWidget* parent = nullptr);
-    ~TobrinTranscriptColumn() override;
 
     // The rows to show, in order. A row whose key stays keeps its view (handed the row when it
     // changed); the views of keys that are gone are let go. Answers whether any row changed.
@@ -53,7 +53,7 @@ public:
     Realised realise();
     // Called when a row's view asked for another size on its own (its pictures came, its
     // reasoning was opened, its text was written): the owner realises the column again.
-    std::function<void()> onContentChanged;
+    Event<> onContentChanged;
 
     int contentHeight() const { return layout_.total(); }
     // The view of the row under `key`, or none (no such row, or none near the part in view).

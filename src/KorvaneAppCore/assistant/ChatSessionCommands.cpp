@@ -360,21 +360,20 @@ void ChatSessionModel::keepWhileOpen(Task<void> work) {
 }
 
 Async<void> ChatSessionModel::waitForTasks() {
-    if (auto turn = turnTask_) {
-        co_await *turn;
+    // A turn, follow-up or load that `stop` or `shutdown` cancelled ends with the cancellation:
+    // waited for like the kept work, by its ending.
+    std::vector<Task<void>> waited;
+    for (const auto* task : {&turnTask_, &followUpTask_, &loadTask_}) {
+        if (*task) {
+            waited.push_back(**task);
+        }
     }
-    if (auto followUp = followUpTask_) {
-        co_await *followUp;
-    }
-    if (auto load = loadTask_) {
-        co_await *load;
-    }
-    const std::vector<Task<void>> kept = kept_;
-    for (const Task<void>& work : kept) {
+    waited.insert(waited.end(), kept_.begin(), kept_.end());
+    for (const Task<void>& each : waited) {
         try {
-            co_await work;
+            co_await each;
         } catch (...) {
-            // Each kept task's failure is its own; only its ending is waited for here, not the
+            // Each task's failure is its own; only its ending is waited for here, not the
             // waiter's own cancellation.
             if (isCancelled()) {
                 throw CancellationError();

@@ -247,6 +247,32 @@ TEST_F(ChatPaneTest, TheStreamingAndTheFinishedReplyKeepOneRowViewAndTheWaitingS
     chat->transcript()->removeEventFilter(&taken);
 }
 
+// The pane let go of while the answer streams into it: the answer still ends in the chat, none
+// of the pane's code (its row refreshes, reflows, observations and subscriptions) runs after it,
+// which AddressSanitizer would report, and none of its views is left behind.
+TEST_F(ChatPaneTest, ThePaneClosedWhileTheAnswerStreamsLeavesTheAnswerToTheChat) {
+    open();
+    send("Where is the light best tonight?");
+    ASSERT_TRUE(settleUntil([&] {
+        return session().liveMessage().has_value() && !session().liveMessage()->text().empty() &&
+               !chat->rowKeys().empty() && chat->rowKeys().back().starts_with("reply:");
+    }));
+    ASSERT_FALSE(idle()) << "the answer is still streaming";
+    QPointer<QWidget> reply = chat->rowView(chat->rowKeys().back());
+    QPointer<QWidget> transcript = chat->transcript();
+    QPointer<QWidget> composer = chat->composer();
+    ASSERT_TRUE(reply && transcript && composer);
+
+    chat.reset();
+    settle();
+    EXPECT_TRUE(reply.isNull() && transcript.isNull() && composer.isNull());
+
+    ASSERT_TRUE(settleUntil([&] { return idle(); }));
+    ASSERT_EQ(session().messages().size(), 2u);
+    EXPECT_FALSE(session().messages().back().text().empty());
+    EXPECT_FALSE(session().liveMessage().has_value());
+}
+
 TEST_F(ChatPaneTest, ReadingHigherUpIsLeftAloneWhileStreamingAndSendingJumpsToTheBottom) {
     open({640, 380});
     exchange("Where is the light best tonight?");
@@ -431,7 +457,8 @@ TEST_F(ChatPanePhotosTest, PhotosTheReplyFindsShowAsTilesWithTheirPicturesAndThe
 TEST_F(ChatPaneTest, TheHostAddsContextAndAsksTheScreenForTheLibrary) {
     open();
     int toggles = 0;
-    chat->onToggleLibrary = [&] { ++toggles; };
+    Lifetime lifetime;
+    chat->onToggleLibrary.subscribe(lifetime, [&] { ++toggles; });
     chat->toggleLibrary();
     EXPECT_EQ(toggles, 1);
     chat->addContext({AssistantEntityKind::photo, 7, "Photo 7", std::nullopt});

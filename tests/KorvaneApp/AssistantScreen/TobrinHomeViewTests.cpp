@@ -340,7 +340,8 @@ TEST_F(TobrinHomeTest, ASuggestionSendsItsPromptWithItsReferenceAsTheFirstMessag
 TEST_F(TobrinHomeTest, APhotoOpensOnAClickAndADragCarriesItsReferenceInstead) {
     openHome();
     std::vector<std::int64_t> opened;
-    home->onOpenPhoto = [&](const PhotoEntity& photo) { opened.push_back(photo.id); };
+    Lifetime lifetime;
+    home->onOpenPhoto.subscribe(lifetime, [&](const PhotoEntity& photo) { opened.push_back(photo.id); });
     TobrinPhotoTile* tile = home->photoTiles().at(0);
     std::vector<AssistantContextRefData> dragged;
     tile->beginDrag = [&](const AssistantContextRefData& ref, QWidget* from) {

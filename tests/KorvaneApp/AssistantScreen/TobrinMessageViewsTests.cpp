@@ -144,7 +144,7 @@ TEST_F(TranscriptRowsTest, AStreamingReplyKeepsItsRowAndBlockViewsUntilItHasFini
     sendDraft("Plan my sunrise shoot");
     ASSERT_NE(harness->awaiting(), nullptr);
 
-    play(0, {Event::Snapshot{growing(false, AssistantToolState::Case::inputAvailable, "")}});
+    play(0, {AssistantTurnEvent::Snapshot{growing(false, AssistantToolState::Case::inputAvailable, "")}});
     TobrinReplyView* row = harness->reply("r1");
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(harness->awaiting(), nullptr);
@@ -164,13 +164,15 @@ TEST_F(TranscriptRowsTest, AStreamingReplyKeepsItsRowAndBlockViewsUntilItHasFini
 
     // A snapshot whose steps did not change rebuilds no step row.
     const std::vector<Label*> stepRows = steps->rows();
-    play(0, {Event::Snapshot{growing(false, AssistantToolState::Case::inputAvailable, "Be there")}});
+    play(0, {AssistantTurnEvent::Snapshot{
+                growing(false, AssistantToolState::Case::inputAvailable, "Be there")}});
     EXPECT_EQ(steps->rows(), stepRows);
     auto* text = dynamic_cast<TobrinTextBlockView*>(row->blocks().view("r1-2"));
     ASSERT_NE(text, nullptr);
 
     // The step finishes: its rows are made again, now with the done mark.
-    play(0, {Event::Snapshot{growing(true, AssistantToolState::Case::outputAvailable, "Be there early")}});
+    play(0, {AssistantTurnEvent::Snapshot{
+                growing(true, AssistantToolState::Case::outputAvailable, "Be there early")}});
     EXPECT_NE(steps->rows(), stepRows);
     EXPECT_TRUE(rowTexts(*steps).front().starts_with("✓ ")) << rowTexts(*steps).front();
 

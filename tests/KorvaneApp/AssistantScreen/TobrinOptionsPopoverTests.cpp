@@ -79,6 +79,8 @@ struct TobrinOptions : ChatSessionTest {
     int anchorClicks = 0;
     int otherClicks = 0;
     bool reducedMotion = AccessibilitySettings::reduceMotion();
+    // Ends the test's subscriptions before what they touch goes.
+    Lifetime lifetime;
 
     void SetUp() override {
         ChatSessionTest::SetUp();
@@ -127,7 +129,7 @@ struct TobrinOptions : ChatSessionTest {
     TobrinOptionsView& card() { return *popover->card(); }
     void open(bool fromKeyboard) {
         popover = std::make_unique<TobrinOptionsPopover>(*session, TobrinHostRef(&host));
-        popover->onClose = [this] { ++closes; };
+        popover->onClose.subscribe(lifetime, [this] { ++closes; });
         popover->show(anchor, fromKeyboard);
         QApplication::setActiveWindow(popover->panel());
         settle();
@@ -254,7 +256,7 @@ TEST_F(TobrinOptions, ADisabledRowDrawsAtFortyFivePercentAndTabSkipsIt) {
 TEST_F(TobrinOptions, ReturnSpaceAndKeypadEnterFireARowOnce) {
     TobrinOptionRow row(TobrinOptionRow::Kind::action(false), "paperclip", "Attach files");
     int presses = 0;
-    row.onPress = [&] { ++presses; };
+    row.onPress.subscribe(lifetime, [&] { ++presses; });
     row.show();
     QApplication::setActiveWindow(&row);
     row.takeKeyboardFocus();
@@ -333,7 +335,7 @@ TEST_F(TobrinOptions, EscapeAnOutsideClickAndDeactivationClose) {
     // a click it watched.
     for (bool escape : {true, false}) {
         open(true);
-        popover->onClose = [this] { popover.reset(); };
+        popover->onClose.subscribe(lifetime, [this] { popover.reset(); });
         if (escape) {
             QTest::keyClick(popover->panel(), Qt::Key_Escape);
         } else {
@@ -355,7 +357,7 @@ TEST_F(TobrinOptions, LibraryAndFilesRowsCloseBeforeTheyAct) {
     EXPECT_EQ(closes, 1);
     // The owner may let the popover go when it closes: the press still finishes.
     open(false);
-    popover->onClose = [this] { popover.reset(); };
+    popover->onClose.subscribe(lifetime, [this] { popover.reset(); });
     popover->card()->filesRow()->click();
     EXPECT_FALSE(popover);
     flushDeferredDeletes();

@@ -190,7 +190,8 @@ TEST(TobrinPictureSource, TurnsWithinAFullCircleAndKeepsTheStoredSidesAspect) {
 TEST_F(PictureViews, TheCompareSwitchReportsOnlyARealChange) {
     TobrinCompareSwitch compare({"Original", "Edited"}, 1, "Compare");
     std::vector<int> reported;
-    compare.onSelect = [&](int index) { reported.push_back(index); };
+    Lifetime lifetime;
+    compare.onSelect.subscribe(lifetime, [&](int index) { reported.push_back(index); });
     auto key = [&](Qt::Key which) {
         QKeyEvent press(QEvent::KeyPress, which, Qt::NoModifier);
         QApplication::sendEvent(&compare, &press);
