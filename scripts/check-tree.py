@@ -23,6 +23,12 @@
   the code of src and platform, carries the words of the platform the design came from (Mac,
   Notch, Dock, ViewController, AppDelegate, StatusItem, MenuBar; Qt's own QMenuBar and setMenuBar
   aside); a section of a file is marked `// ---- name ----`, never `// MARK:`.
+- Work an object starts lives as long as the object: no task in src is started and dropped (a
+  bare or `(void)` `spawn(`: it goes through the owner's `Lifetime` or a kept `Task`), and no
+  `alive_` flag stands in for one. Every `catch (...)` in src and platform says why beside it (a
+  comment) unless it rethrows or hands the exception on, and one whose `try` awaits lets a
+  cancellation pass: it rethrows, hands the exception on, follows a `catch` of
+  CancellationError, or its reason says why a cancellation ends there (a way out that must go on).
 
 Usage: check-tree.py [--graph] [ROOT]
   --graph  prints the graph of modules and subfolders by rank, with the edges the tree uses.
@@ -196,6 +202,112 @@ def check_house_words(files):
                 for name in NAME.findall(code):
                     if HOUSE_WORDS.search(name):
                         finding(path, number, f"{name} keeps a word of the platform the design came from: name it in Linux and Qt words")
+
+
+DROPPED_WORK = re.compile(r"\(void\)\s*spawn\(|^\s*spawn\(|alive_")
+
+
+def code_and_comments(text):
+    """The text with string and character literals emptied and comments blanked (kept apart, by
+    line), so that braces and words are those of the code."""
+    code, comments = [], defaultdict(str)
+    i, line, n = 0, 1, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i):
+            end = text.find("\n", i)
+            end = n if end < 0 else end
+            comments[line] += text[i:end]
+            code.append(" " * (end - i))
+            i = end
+        elif text.startswith("/*", i):
+            end = text.find("*/", i + 2)
+            end = n if end < 0 else end + 2
+            chunk = text[i:end]
+            for k, part in enumerate(chunk.split("\n")):
+                comments[line + k] += part
+            line += chunk.count("\n")
+            code.append(re.sub(r"[^\n]", " ", chunk))
+            i = end
+        elif c in "\"'" and not (c == "'" and text[i - 1:i].isalnum()):
+            raw = re.match(r'R"([^(]*)\(', text[i:]) if c == '"' and text[i - 1:i] == "R" else None
+            if raw:
+                end = text.find(")" + raw.group(1) + '"', i)
+                end = n if end < 0 else end + len(raw.group(1)) + 2
+            else:
+                j = i + 1
+                while j < n and text[j] != c and text[j] != "\n":
+                    j += 2 if text[j] == "\\" else 1
+                end = min(j + 1, n)
+            chunk = text[i:end]
+            line += chunk.count("\n")
+            code.append(c + re.sub(r"[^\n]", " ", chunk[1:-1]) + c if len(chunk) > 1 else chunk)
+            i = end
+        else:
+            if c == "\n":
+                line += 1
+            code.append(c)
+            i += 1
+    return "".join(code), comments
+
+
+def block_end(code, open_at):
+    depth = 0
+    for k in range(open_at, len(code)):
+        if code[k] == "{":
+            depth += 1
+        elif code[k] == "}":
+            depth -= 1
+            if depth == 0:
+                return k
+    return len(code) - 1
+
+
+CATCH = re.compile(r"\bcatch\s*\(([^)]*)\)\s*\{")
+TRY = re.compile(r"\btry\s*\{")
+
+
+def check_owned_work(files):
+    for path in files:
+        if not path.startswith(("src/", "platform/")):
+            continue
+        with open(os.path.join(ROOT, path), encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        code, comments = code_and_comments(text)
+        line_of = lambda at: code.count("\n", 0, at) + 1
+        if path.startswith("src/"):
+            for number, line in enumerate(code.split("\n"), 1):
+                if DROPPED_WORK.search(line):
+                    finding(path, number, "work started and dropped: start it in the owner's Lifetime (or keep its Task)")
+        # Each try's clauses in order, so that a catch-all knows what was caught before it.
+        tries = []
+        for t in TRY.finditer(code):
+            at = block_end(code, t.end() - 1)
+            body = code[t.end():at]
+            clauses = []
+            rest = at + 1
+            while True:
+                m = CATCH.match(code, len(code[:rest]) + len(code[rest:]) - len(code[rest:].lstrip()))
+                if not m:
+                    break
+                end = block_end(code, m.end() - 1)
+                clauses.append((m.start(), m.group(1).strip(), code[m.end():end], line_of(m.start()), line_of(end)))
+                rest = end + 1
+            tries.append((body, clauses))
+        for body, clauses in tries:
+            for k, (start, caught, block, first, last) in enumerate(clauses):
+                if caught != "...":
+                    continue
+                handed_on = re.search(r"\bthrow\b|current_exception|isCancell", block)
+                reason = any(comments.get(n) for n in range(first, last + 1))
+                if not handed_on and not reason:
+                    finding(path, first, "catch (...) without its reason beside it: say why every failure may end here")
+                cancellation_first = any("CancellationError" in c for _, c, _, _, _ in clauses[:k])
+                # A way out that must go on (closing what is left) may end a cancellation here,
+                # when its reason says so.
+                says_so = any(re.search(r"cancel", comments.get(n, ""), re.I) for n in range(first, last + 1))
+                if "co_await" in body and not handed_on and not cancellation_first and not says_so:
+                    finding(path, first, "catch (...) around an await swallows cancellation: let CancellationError pass")
 
 
 def cmake_lists():
@@ -800,6 +912,7 @@ def main():
     check_wrappers(files)
     check_locale_case(files)
     check_house_words(files)
+    check_owned_work(files)
     check_dependencies(files)
     check_subfolder_cycles(files)
     check_table()

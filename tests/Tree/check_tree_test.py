@@ -314,6 +314,53 @@ class CheckTreeTest(unittest.TestCase):
         finally:
             tree.remove()
 
+    def test_refuses_dropped_work_and_catch_alls_without_their_reason(self):
+        model = "src/KorvaneApp/Uploads/UploadsModel.cpp"
+        cases = {
+            "a dropped task": (appended(model, "void f() {\n    spawn(main, work);\n}\n"),
+                               f"{model}:3: work started and dropped"),
+            "a cast-away task": (appended(model, "void f() { (void)spawn(main, work); }\n"),
+                                 f"{model}:2: work started and dropped"),
+            "an alive flag": (appended(model, "std::shared_ptr<bool> alive_;\n"), f"{model}:2: work started and dropped"),
+            "a silent catch-all": (appended(model, "void f() {\n    try {\n        g();\n    } catch (...) {\n    }\n}\n"),
+                                   f"{model}:5: catch (...) without its reason"),
+            "a catch-all that ends a cancellation": (
+                appended(model, "Async<void> f() {\n    try {\n        co_await g();\n    } catch (...) {\n"
+                                "        // A failed load shows nothing.\n    }\n}\n"),
+                f"{model}:5: catch (...) around an await swallows cancellation"),
+        }
+        for name, (changes, message) in cases.items():
+            with self.subTest(name):
+                self.assertRefused(changes, message)
+        kept = appended(model, "\n".join([
+            "Task<void> t = scope.spawn(main, work);",
+            "int n = 10'000; // a digit separator, then \"catch (...) {}\" in a comment",
+            "Async<void> f() {",
+            "    try {",
+            "        co_await g();",
+            "    } catch (const CancellationError&) {",
+            "        throw;",
+            "    } catch (...) {",
+            "        // A failed load shows nothing.",
+            "    }",
+            "    try {",
+            "        co_await g();",
+            "    } catch (...) {",
+            "        failure = std::current_exception();",
+            "    }",
+            "    try {",
+            "        co_await close();",
+            "    } catch (...) {",
+            "        // The way out goes on when a close fails or is cancelled.",
+            "    }",
+            "}",
+            ""]))
+        tree = Tree(kept)
+        try:
+            self.assertEqual(tree.check(), (0, ""), "held tasks, reasons and cancellation let pass are kept")
+        finally:
+            tree.remove()
+
     def test_the_graph_names_the_edge_that_goes_upward(self):
         tree = Tree({**appended("src/KorvaneHome/config/Config.h", '#include "KorvaneTransfer/model/Item.h"\n'),
                      "src/KorvaneHome/CMakeLists.txt": "korvane_library(KorvaneHome PUBLIC Base KorvaneTransfer)\n"})
