@@ -94,7 +94,8 @@ Async<void> AIPreferences::save(bool enabled, AIPreferenceClient& client,
             isEnabled_.set(value);
         }
     } catch (...) {
-        // Whatever went wrong (a cancelled save too), the switch goes back and the user reads the save failure.
+        // Whatever went wrong (a cancelled save too), the switch goes back and the user reads the save
+        // failure.
         if (generation_.get() == token) {
             isEnabled_.set(previous);
             errorMessage_.set(std::string(saveFailureMessage));
