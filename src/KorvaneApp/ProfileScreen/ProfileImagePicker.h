@@ -92,7 +92,8 @@ private:
     bool dismissed_ = false;
     Lifetime lifetime_;
 
-    friend QPointer<ProfileImagePickerController> openProfileImagePicker(QWidget*, ProfileImageKind, std::string,
+    friend QPointer<ProfileImagePickerController> openProfileImagePicker(QWidget*, ProfileImageKind,
+                                                                         std::string,
                                                                          std::shared_ptr<ProfileService>,
                                                                          std::function<void()>);
 };

@@ -240,7 +240,8 @@ QWidget* SignInView::makeCodeStep() {
     boxLayout->setContentsMargins(16, 0, 16, 0);
     boxLayout->addWidget(v_.code, 1, Qt::AlignVCenter);
     // The field lies in the box: the box is there whenever the field tells.
-    v_.code->onFocusChange.subscribe(lifetime_, [box = v_.codeBox](bool focused) { box->setFocused(focused); });
+    v_.code->onFocusChange.subscribe(lifetime_,
+                                     [box = v_.codeBox](bool focused) { box->setFocused(focused); });
 
     v_.codeSubtitle = new SignInText(15, 340);
     v_.codeHint = makeWrappingLabel(13, 360, "Lost your device? Enter one of your recovery codes instead.");

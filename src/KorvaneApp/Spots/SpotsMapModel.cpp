@@ -126,52 +126,51 @@ void SpotsMapModel::scheduleReload(Clock::Duration after) {
     auto loader = from == SpotsMapSource::spots ? loaders_.spots : loaders_.shots;
     isLoading.set(true);
     request_ = lifetime_.spawn([this, number, region, from, loader, after]() -> Async<void> {
-            if (after > Clock::Duration::zero() &&
-                co_await clock_.sleepReporting(after) == SleepEnd::cancelled) {
-                co_return;
-            }
-            if (isCancelled() || generation_ != number) {
-                co_return;
-            }
-            // The first region shown is seldom the one the map settles on when it has a home
-            // area to go to: its pins would be counted and drawn, then replaced. The load waits
-            // for the answer, still loading.
-            if (homePending_) {
-                reloadAfterHome_ = true;
-                co_return;
-            }
-            const auto bounds = GeoBounds::around(region->center.latitude, region->center.longitude,
-                                                  region->latitudeDelta, region->longitudeDelta);
-            const int zoom = MapZoom::level(region->longitudeDelta);
-            std::vector<SpotPin> answer;
-            std::exception_ptr error;
-            try {
-                answer = co_await loader(bounds, zoom);
-            } catch (...) {
-                // Kept to be told below; a cancellation of this load ends it there untouched.
-                error = std::current_exception();
-            }
-            // Called off (a newer load, or the model's end), and an older generation's answer or
-            // error, are dropped without touching the model.
-            if (isCancelled() || generation_ != number) {
-                co_return;
-            }
-            if (error) {
-                isLoading.set(false);
-                if (isCancellation(error)) {
-                    co_return;
-                }
-                failure.set(describe_(error, "Couldn’t load the map"));
-                co_return;
-            }
-            pins.set(answer);
-            failure.set(std::nullopt);
+        if (after > Clock::Duration::zero() && co_await clock_.sleepReporting(after) == SleepEnd::cancelled) {
+            co_return;
+        }
+        if (isCancelled() || generation_ != number) {
+            co_return;
+        }
+        // The first region shown is seldom the one the map settles on when it has a home
+        // area to go to: its pins would be counted and drawn, then replaced. The load waits
+        // for the answer, still loading.
+        if (homePending_) {
+            reloadAfterHome_ = true;
+            co_return;
+        }
+        const auto bounds = GeoBounds::around(region->center.latitude, region->center.longitude,
+                                              region->latitudeDelta, region->longitudeDelta);
+        const int zoom = MapZoom::level(region->longitudeDelta);
+        std::vector<SpotPin> answer;
+        std::exception_ptr error;
+        try {
+            answer = co_await loader(bounds, zoom);
+        } catch (...) {
+            // Kept to be told below; a cancellation of this load ends it there untouched.
+            error = std::current_exception();
+        }
+        // Called off (a newer load, or the model's end), and an older generation's answer or
+        // error, are dropped without touching the model.
+        if (isCancelled() || generation_ != number) {
+            co_return;
+        }
+        if (error) {
             isLoading.set(false);
-            refreshSelection();
-            if (from == SpotsMapSource::shots) {
-                loadCovers(answer);
+            if (isCancellation(error)) {
+                co_return;
             }
-        });
+            failure.set(describe_(error, "Couldn’t load the map"));
+            co_return;
+        }
+        pins.set(answer);
+        failure.set(std::nullopt);
+        isLoading.set(false);
+        refreshSelection();
+        if (from == SpotsMapSource::shots) {
+            loadCovers(answer);
+        }
+    });
 }
 
 void SpotsMapModel::refreshSelection() {

@@ -75,8 +75,7 @@ SpotsScreen::SpotsScreen(std::shared_ptr<SpotsMapModel> model, std::shared_ptr<S
     });
     connect(search_, &QLineEdit::returnPressed, this, [this] { submitSearch(); });
     searching_ = std::make_unique<SpotsSearch>(
-        model_, hooks_.places,
-        [this]() { return search_->text().toStdString(); },
+        model_, hooks_.places, [this]() { return search_->text().toStdString(); },
         [this]() -> GeoBounds {
             const MapRegion region = map_->mapView()->region();
             return GeoBounds::around(region.center.latitude, region.center.longitude, region.latitudeDelta,

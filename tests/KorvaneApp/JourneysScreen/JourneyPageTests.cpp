@@ -891,7 +891,8 @@ TEST_F(JourneyPageTest, CreationCardsFollowTheCreationsAndRebuildOnlyOnChange) {
 
     std::vector<JourneyCreationAction> actions;
     Lifetime lifetime;
-    view.onAction.subscribe(lifetime, [&](const JourneyCreationAction& action) { actions.push_back(action); });
+    view.onAction.subscribe(lifetime,
+                            [&](const JourneyCreationAction& action) { actions.push_back(action); });
     auto* add = qobject_cast<QAbstractButton*>(view.cards()[0]->accessory());
     ASSERT_NE(add, nullptr);
     add->click();
