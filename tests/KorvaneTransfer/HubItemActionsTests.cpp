@@ -1,4 +1,5 @@
 #include "HubWiring.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -34,9 +35,12 @@ TEST(HubItemActions, AnEntryWhoseFileIsGoneIsMarkedMissingAndTheCommandFailsWith
     w.photos->setPath("p-now", w.dir / "gone.jpg");
     w.photos->setPath("p-old", w.dir / "gone-too.jpg");
     w.photos->setPath("p-shown", w.dir / "also-gone.jpg");
-    EXPECT_EQ(w.run(w.actions.retry("p-now")), HubItemFiles::missingFileMessage("p-now.jpg"));
-    EXPECT_EQ(w.run(w.actions.retry("p-old")), HubItemFiles::missingFileMessage("p-old.jpg"));
-    EXPECT_EQ(w.run(w.actions.reveal("p-shown")), HubItemFiles::missingFileMessage("p-shown.jpg"));
+    EXPECT_EQ(w.run(w.actions.retry("p-now")),
+              uploadNoteText(UploadNote{.kind = UploadNoteKind::fileGone, .name = "p-now.jpg"}));
+    EXPECT_EQ(w.run(w.actions.retry("p-old")),
+              uploadNoteText(UploadNote{.kind = UploadNoteKind::fileGone, .name = "p-old.jpg"}));
+    EXPECT_EQ(w.run(w.actions.reveal("p-shown")),
+              uploadNoteText(UploadNote{.kind = UploadNoteKind::fileGone, .name = "p-shown.jpg"}));
     EXPECT_EQ(w.actions.missing(), (std::set<std::string>{"p-now", "p-old", "p-shown"}));
     EXPECT_EQ(w.photos->callsOf("retry"), 0);
     EXPECT_TRUE(w.log.empty()) << "nothing is shown";

@@ -4,6 +4,7 @@
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/errors/UploadStopClassifier.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -209,9 +210,9 @@ TEST(UploadStopClassifier, ReadsOneCausePerLink) {
 }
 
 TEST(UploadStopClassifier, FirstMessageFallsBackWhenEmpty) {
-    EXPECT_EQ(firstChainMessage(thrown(UploadFailure(""))), "The upload stopped.");
-    EXPECT_EQ(firstChainMessage(nullptr), "The upload stopped.");
-    EXPECT_EQ(firstChainMessage(thrown(UploadConnectionError("Connection dropped", "x"))),
+    EXPECT_EQ(firstChainMessage(thrown(UploadFailure("")), uploadWording()), "The upload stopped.");
+    EXPECT_EQ(firstChainMessage(nullptr, uploadWording()), "The upload stopped.");
+    EXPECT_EQ(firstChainMessage(thrown(UploadConnectionError("Connection dropped", "x")), uploadWording()),
               "Connection dropped");
 }
 

@@ -124,12 +124,12 @@ UploadMessageCause messageCauseOf(const std::exception_ptr& value) {
     return cause;
 }
 
-std::string firstChainMessage(const std::exception_ptr& value) {
+std::string firstChainMessage(const std::exception_ptr& value, const UploadWording& words) {
     const std::vector<ChainEntry> chain = uploadErrorChain(value);
     if (!chain.empty() && !chain.front().message.empty()) {
         return chain.front().message;
     }
-    return "The upload stopped.";
+    return words(UploadNote{.kind = UploadNoteKind::uploadStopped});
 }
 
 } // namespace korvane

@@ -2,6 +2,7 @@
 
 #include "KorvaneTransfer/errors/UploadErrorChain.h"
 #include "KorvaneTransfer/model/UploadMessageCause.h"
+#include "KorvaneTransfer/model/UploadNote.h"
 #include "KorvaneTransfer/model/UploadStopReason.h"
 
 #include <exception>
@@ -44,7 +45,7 @@ bool isNetworkChainEntry(const ChainEntry& entry);
 // The nine error codes of a network that cannot be reached.
 const std::set<std::string, std::less<>>& networkErrorCodes();
 
-// The text shown with a stop: the first link's message, else "The upload stopped.".
-std::string firstChainMessage(const std::exception_ptr& value);
+// The text shown with a stop: the first link's message, else the words of a stop that says nothing.
+std::string firstChainMessage(const std::exception_ptr& value, const UploadWording& words);
 
 } // namespace korvane

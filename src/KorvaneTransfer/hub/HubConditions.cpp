@@ -57,13 +57,12 @@ void HubConditions::clear() {
     pausedByUser = false;
 }
 
-std::string HubConditions::refusalText(UploadBlockReason reason) {
+std::string HubConditions::refusalText(UploadBlockReason reason, const UploadWording& words) {
     switch (reason) {
     case UploadBlockReason::storage:
-        return "There isn’t enough storage for this upload. Remove some files or free up space, then check "
-               "again.";
+        return words(UploadNote{.kind = UploadNoteKind::storageRefused});
     case UploadBlockReason::checkFailed:
-        return "Korvane couldn’t check your library yet. Check again before uploading.";
+        return words(UploadNote{.kind = UploadNoteKind::libraryCheckFailed});
     }
     return {};
 }
