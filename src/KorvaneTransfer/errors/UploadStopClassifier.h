@@ -21,6 +21,11 @@ inline constexpr std::string_view emailUnconfirmedCode = "email_verification_req
 // the causes of its links, each read once, decided by `stopReasonOf`.
 std::optional<UploadStopReason> classifyStopReason(const std::exception_ptr& value);
 
+// The stop the words of a state call for where the state carries no cause of its own (a queue
+// read back from its file keeps the words alone): the stop rules on the text, and the upload
+// server where the text rules read it so.
+std::optional<UploadStopReason> stopReasonOfText(const std::string& text);
+
 // The stop a caught failure calls for, typed causes first: the stop its links call for, else the
 // network where the failure's own cause (`classifyFailure`) is the network, whatever its words.
 std::optional<UploadStopReason> stopReasonOfFailure(const std::exception_ptr& value);

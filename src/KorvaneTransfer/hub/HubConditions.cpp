@@ -1,6 +1,5 @@
 #include "KorvaneTransfer/hub/HubConditions.h"
 
-#include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/errors/UploadStopClassifier.h"
 
 #include <algorithm>
@@ -32,9 +31,7 @@ std::optional<UploadStop> HubConditions::shownStop(const UploadQueueState& photo
     }
     // The half's own reading of the failure decides; only a state that does not carry one leaves
     // it to the words.
-    const auto reason = photo.messageCause
-                            ? photo.messageCause->stop
-                            : classifyStopReason(std::make_exception_ptr(UploadFailure(*photo.message)));
+    const auto reason = photo.messageCause ? photo.messageCause->stop : stopReasonOfText(*photo.message);
     if (!reason) {
         return std::nullopt;
     }
