@@ -369,7 +369,8 @@ TEST_F(ViewerViewTest, TheFilmstripChangesBordersOnlyForANewCurrentIdAndRebuilds
     strip->resize(800, 44);
     showWindow();
     std::vector<std::int64_t> picked;
-    strip->onPick = [&](std::int64_t id) { picked.push_back(id); };
+    Lifetime lifetime;
+    strip->onPick.subscribe(lifetime, [&](std::int64_t id) { picked.push_back(id); });
     const std::vector<PhotoSummary> three{summary(1), summary(2), summary(3)};
     strip->setPhotos(three, 2);
     EXPECT_TRUE(strip->isVisible());
