@@ -1,3 +1,4 @@
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/ManualClock.h"
 #include "Defaults/UserDefaults.h"
 #include "KorvaneApp/VideosScreen/VideoPlayerModel.h"
@@ -22,6 +23,7 @@ struct VideoPlayerModelTest : korvane::testing::VideoPlayerServiceTest {
     int dropped = 0;
     int toggled = 0;
     int closed = 0;
+    Lifetime lifetime;
 
     std::shared_ptr<VideoPlayerModel> make(std::int64_t id, UserDefaults* defaults = nullptr) {
         auto model = VideoPlayerModel::make(
@@ -38,7 +40,7 @@ struct VideoPlayerModelTest : korvane::testing::VideoPlayerServiceTest {
         surface.togglePlayback = [this] { ++toggled; };
         surface.announce = [this](const std::string& text) { announced.push_back(text); };
         model->setSurface(surface);
-        model->onClose = [this] { ++closed; };
+        model->onClose.subscribe(lifetime, [this] { ++closed; });
         model->start();
         return model;
     }
