@@ -82,6 +82,23 @@ TEST_F(VideoPlayerModelTest, SwitchingVideosMidPreparationDropsTheFirstResult) {
     EXPECT_FALSE(model->spinning());
 }
 
+// A player closed while its file's probe runs: the probe's answer, coming later, starts no
+// player, and what the probe held is let go (the leak check's part).
+TEST_F(VideoPlayerModelTest, APlayerClosedMidPreparationStartsNothingAfter) {
+    setVideo(1, {.url = file("one.mp4")});
+    list({1});
+    loop.run(videos->query()->refetch());
+    playable = {{file("one.mp4"), true}};
+    auto model = make(1);
+    ASSERT_TRUE(until([&] { return probed.size() == 1; }));
+    ASSERT_TRUE(model->preparing());
+    model.reset();
+    clock.advance(1s);
+    settle();
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(dropped, 0);
+}
+
 // Refreshes that bring the same url again (another video's detail arriving, the same detail
 // stored again) leave the player alone and stop no spinner that is not running.
 TEST_F(VideoPlayerModelTest, TheSameURLAgainNeitherRestartsNorStopsPlayback) {
