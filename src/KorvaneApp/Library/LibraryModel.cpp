@@ -364,7 +364,8 @@ void LibraryModel::notePhotosLanded() {
 
 void LibraryModel::watchLandings(std::weak_ptr<const UploadRevisions> transfers) {
     // The watch is the model's own and ends with it.
-    landing_ = std::make_shared<UploadLandingWatch>(std::move(transfers), [this] { notePhotosLanded(); }, nullptr);
+    landing_ = std::make_shared<UploadLandingWatch>(
+        std::move(transfers), [this] { notePhotosLanded(); }, nullptr);
 }
 
 } // namespace korvane

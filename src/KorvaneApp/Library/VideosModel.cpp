@@ -370,7 +370,8 @@ void VideosModel::noteVideosLanded() {
 
 void VideosModel::watchLandings(std::weak_ptr<const UploadRevisions> transfers) {
     // The watch is the model's own and ends with it.
-    landing_ = std::make_shared<UploadLandingWatch>(std::move(transfers), nullptr, [this] { noteVideosLanded(); });
+    landing_ =
+        std::make_shared<UploadLandingWatch>(std::move(transfers), nullptr, [this] { noteVideosLanded(); });
 }
 
 } // namespace korvane

@@ -343,12 +343,14 @@ void LibraryGridController::configureCell(QWidget* widget, int item) {
     StateMessageView* message = nullptr;
     if (const auto* failed = std::get_if<LibraryScreenState::Failed>(&content)) {
         auto* retry = new PillButton("Try Again");
-        QObject::connect(retry, &QAbstractButton::clicked, this, [this] { (void)model_->query()->refetch(); });
+        QObject::connect(retry, &QAbstractButton::clicked, this,
+                         [this] { (void)model_->query()->refetch(); });
         message =
             new StateMessageView("arrow.clockwise", "Couldn't load the library", failed->message, retry);
     } else if (std::holds_alternative<LibraryScreenState::NoMatches>(content)) {
         auto* clear = new PillButton("Clear Filters");
-        QObject::connect(clear, &QAbstractButton::clicked, this, [this] { model_->applyFilter(LibraryFilter{}); });
+        QObject::connect(clear, &QAbstractButton::clicked, this,
+                         [this] { model_->applyFilter(LibraryFilter{}); });
         message = new StateMessageView("line.3.horizontal.decrease.circle", "No photos match",
                                        "Try fewer filters, or another search.", clear);
     } else {

@@ -146,7 +146,8 @@ QMenu* LibrarySelectionActions::makeMenu(bool full) {
             pixmap.setDevicePixelRatio(2);
             action->setIcon(QIcon(pixmap));
         }
-        QObject::connect(action, &QAction::triggered, this, [this, command = *item.command] { run(command); });
+        QObject::connect(action, &QAction::triggered, this,
+                         [this, command = *item.command] { run(command); });
     }
     return menu;
 }

@@ -271,7 +271,8 @@ QMenu* VideosGridController::contextMenu() {
     }
     auto* menu = new QMenu();
     QObject::connect(menu->addAction("Play"), &QAction::triggered, this, [this] { playSelected(); });
-    QObject::connect(menu->addAction("Ask Tobrin"), &QAction::triggered, this, [this] { askTobrinSelected(); });
+    QObject::connect(menu->addAction("Ask Tobrin"), &QAction::triggered, this,
+                     [this] { askTobrinSelected(); });
     menu->addSeparator();
     QObject::connect(menu->addAction("Delete…"), &QAction::triggered, this, [this] { deleteSelected(); });
     return menu;

@@ -230,7 +230,8 @@ TEST_F(LibraryGridTest, AGridClosedWhileItsPhotosLoadIsNotToldOfThem) {
     (void)model->options()->refetch();
     window.reset();
     grid = nullptr;
-    ASSERT_TRUE(settleUntil([&] { return model->photos().size() == std::size_t(photos) && model->options()->data(); }));
+    ASSERT_TRUE(settleUntil(
+        [&] { return model->photos().size() == std::size_t(photos) && model->options()->data(); }));
     model->setTileSize(LibraryTileSize::large);
     settleLoopAndQt(loop);
 }
