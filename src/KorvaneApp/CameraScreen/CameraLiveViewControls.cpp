@@ -75,8 +75,8 @@ CameraFlickerControls::CameraFlickerControls(ErrorReporter& errors, std::shared_
     , hfAntiFlicker_(new CameraSettingPill("HF anti-flicker")) {
     detectButton_->onPress.subscribe(lifetime_, [this] { detect(); });
     hfButton_->onPress.subscribe(lifetime_, [this] { pressHf(); });
-    antiFlicker_->onChange.subscribe(lifetime_,
-                                     [this](const std::string& value) { onSetting("antiflickershoot", value); });
+    antiFlicker_->onChange.subscribe(
+        lifetime_, [this](const std::string& value) { onSetting("antiflickershoot", value); });
     hfAntiFlicker_->onChange.subscribe(
         lifetime_, [this](const std::string& value) { onSetting("hfantiflickershoot", value); });
     QPointer<CameraFlickerControls> weak(this);
@@ -252,11 +252,12 @@ CameraLensControls::CameraLensControls(ErrorReporter& errors, std::shared_ptr<Ca
          {std::tuple{wide_, "Wide", "wide"}, std::tuple{tele_, "Tele", "tele"}}) {
         button->setText(QString::fromLatin1(title));
         button->setAccessibleName(QString::fromLatin1(title));
-        button->onPress.subscribe(lifetime_, [this, direction = std::string(direction)] { drive(direction); });
+        button->onPress.subscribe(lifetime_,
+                                  [this, direction = std::string(direction)] { drive(direction); });
         button->onRelease.subscribe(lifetime_, [this] { drive("stop"); });
     }
-    speed_->onChoose.subscribe(lifetime_,
-                               [this](const std::string& chosen) { writePowerZoomSettings(chosen, std::nullopt); });
+    speed_->onChoose.subscribe(
+        lifetime_, [this](const std::string& chosen) { writePowerZoomSettings(chosen, std::nullopt); });
     level_->onChange.subscribe(lifetime_,
                                [this](std::int64_t value) { writePowerZoomSettings(std::nullopt, value); });
     zoomRow_ = makeCameraControlGroup("Zoom", {slider_, zoomValue_});

@@ -196,8 +196,8 @@ CameraLiveViewPage::CameraLiveViewPage(ErrorReporter& errors, std::shared_ptr<Ca
     // tasks and observations end, while its buttons still call back.
     lifetime_.add([this] { disappear(); });
     lifetime_.own(std::make_unique<Observing>([this] { render(); }));
-    lifetime_.add([events = model_->observeEvents([this](const CameraEventNotice& event) { handleEvent(event); })] {
-    });
+    lifetime_.add(
+        [events = model_->observeEvents([this](const CameraEventNotice& event) { handleEvent(event); })] {});
     // A frame still on its way when live view stopped is not shown over the emptied picture. The
     // frame sink is left in place when the page goes: it drops frames once the page is gone, and
     // a live view page that replaced this one may have set its own already.
@@ -398,7 +398,8 @@ void CameraLiveViewPage::configureControls() {
     connect(recordButton_, &QAbstractButton::clicked, this, [this] { toggleRecording(); });
 
     movieModeRow_->onChange.subscribe(lifetime_, [this](bool on) {
-        runCameraAction("Unable to switch mode", [on](CameraService& service) { return service.setMovieMode(on); });
+        runCameraAction("Unable to switch mode",
+                        [on](CameraService& service) { return service.setMovieMode(on); });
     });
     overlaysRow_->toggle()->setOn(overlays_);
     overlaysRow_->onChange.subscribe(lifetime_, [this](bool on) { setOverlays(on); });
@@ -781,7 +782,8 @@ bool CameraLiveViewPage::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Hide:
         if (watched == watchedWindow_ || watched == watchedHandle_) {
             // Not delivered once the page has gone: it is the call's context.
-            QMetaObject::invokeMethod(this, [this] { syncVisibility(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { syncVisibility(); }, Qt::QueuedConnection);
         }
         break;
     default:

@@ -98,11 +98,12 @@ CameraSettingPill* makePill(const std::string& key, const std::string& title,
                             const CameraShootingSectionActions& actions) {
     auto* pill = new CameraSettingPill(title);
     pill->update(state.settings.at(key));
-    pill->onChange.subscribe(*actions.lifetime, [write = actions.writeSetting, key](const std::string& value) {
-        if (write) {
-            write(key, CameraSettingWrite::string(value));
-        }
-    });
+    pill->onChange.subscribe(*actions.lifetime,
+                             [write = actions.writeSetting, key](const std::string& value) {
+                                 if (write) {
+                                     write(key, CameraSettingWrite::string(value));
+                                 }
+                             });
     return pill;
 }
 
@@ -210,12 +211,13 @@ QWidget* makeSoundInputBlock(const CameraSoundInput& input, const CameraShooting
     }
     const std::string levelKey = cameraSoundLevelKey(input);
     if (auto level = state.ranges.find(levelKey); level != state.ranges.end()) {
-        CameraStepper* stepper = makeStepper("Level", level->second, state.settingBusy, 1, {}, *actions.lifetime,
-                                             [write = actions.writeSetting, levelKey](std::int64_t value) {
-                                                 if (write) {
-                                                     write(levelKey, CameraSettingWrite::number(value));
-                                                 }
-                                             });
+        CameraStepper* stepper =
+            makeStepper("Level", level->second, state.settingBusy, 1, {}, *actions.lifetime,
+                        [write = actions.writeSetting, levelKey](std::int64_t value) {
+                            if (write) {
+                                write(levelKey, CameraSettingWrite::number(value));
+                            }
+                        });
         layout->addWidget(new CameraCardView({stepper}, QMarginsF(14, 4, 14, 4)));
     }
     return block;

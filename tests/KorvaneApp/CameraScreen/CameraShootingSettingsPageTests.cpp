@@ -217,9 +217,8 @@ TEST_F(CameraShootingSettingsPageTest, APageClosedWithItsReadsHeldAtTheCameraHea
     const auto asked = [&](const std::string& suffix) {
         return !emulator.server().requests(path(suffix)).empty();
     };
-    settleUntil([&] {
-        return std::ranges::all_of(held, [&](const auto& read) { return asked(read.first); });
-    });
+    settleUntil(
+        [&] { return std::ranges::all_of(held, [&](const auto& read) { return asked(read.first); }); });
     ASSERT_FALSE(page->data());
     delete page.data();
     settle();
