@@ -137,7 +137,8 @@ int runRound(const std::string& media, const std::string& scratch, int files, in
             co_return answer;
         },
         std::make_shared<ImageIOIdentityExtractor>(), sftpTransportFactory(), clockSleep(clock), nullptr,
-        UploadLedgerBinding{ledger, [] { return std::string("https://api.korvane.test"); }}, unconfirmed);
+        UploadLedgerBinding{ledger, [] { return std::string("https://api.korvane.test"); }}, unconfirmed,
+        uploadWording());
     auto photos = PhotoUploadManager::make(UploadStateStore(statePath), std::move(dependencies),
                                            PhotoUploadManager::Options::make(4, 4, std::nullopt, 16), logger,
                                            PhotoUploadManager::Environment{.clock = &clock});

@@ -127,6 +127,8 @@ std::string uploadNoteText(const UploadNote& note) {
         return "Upload was interrupted and will restart this file.";
     case K::uploadFailed:
         return "Upload failed";
+    case K::cancelled:
+        return "Cancelled";
     case K::signedOut:
         return "Paused because this account signed out.";
 

@@ -68,6 +68,7 @@ enum class UploadNoteKind {
     uploadInterruptedVideo, // the same, for the video being sent
     restartsFile,           // a file found mid-send when the queue is read back
     uploadFailed,
+    cancelled, // a photo the user cancelled
     signedOut,
 
     // Videos as they are added.
