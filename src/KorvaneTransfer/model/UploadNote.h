@@ -30,6 +30,7 @@ enum class UploadNoteKind {
     storageRefused,
     libraryCheckFailed,
     uploadStopped, // a stop whose error says nothing
+    fileGone,      // name: the file's name (a retry or a reveal of a file no longer there)
 
     // Paths and files as they are added.
     pathMissing,
@@ -67,6 +68,7 @@ enum class UploadNoteKind {
     uploadInterruptedVideo, // the same, for the video being sent
     restartsFile,           // a file found mid-send when the queue is read back
     uploadFailed,
+    cancelled, // a photo the user cancelled
     signedOut,
 
     // Videos as they are added.
