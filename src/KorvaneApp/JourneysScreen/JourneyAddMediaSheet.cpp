@@ -110,11 +110,11 @@ JourneyAddMediaSheet::JourneyAddMediaSheet(std::shared_ptr<JourneyAddMediaModel>
             tile.apply(model_->selectedPhotos().contains(photo.id), model_->addedPhotos().contains(photo.id),
                        "Photo");
             std::weak_ptr<JourneyAddMediaModel> weak = model_;
-            tile.onPress = [weak, id = photo.id] {
+            tile.onPress.subscribe(tile.rebind(), [weak, id = photo.id] {
                 if (auto model = weak.lock()) {
                     model->togglePhoto(id);
                 }
-            };
+            });
             tile.setFocusPolicy(Qt::StrongFocus);
         },
         this);
@@ -131,17 +131,17 @@ JourneyAddMediaSheet::JourneyAddMediaSheet(std::shared_ptr<JourneyAddMediaModel>
             tile.apply(model_->selectedVideos().contains(video.id), model_->isVideoLocked(video.id),
                        "Video, " + video.title);
             std::weak_ptr<JourneyAddMediaModel> weak = model_;
-            tile.onPress = [weak, id = video.id] {
+            tile.onPress.subscribe(tile.rebind(), [weak, id = video.id] {
                 if (auto model = weak.lock()) {
                     model->toggleVideo(id);
                 }
-            };
+            });
             tile.setFocusPolicy(Qt::StrongFocus);
         },
         this);
     // A failed further page is fetched again by a tab switch only: the grids report the end on
     // every pass, and a retry per pass would send a request per layout while the failure lasts.
-    photoGrid_->onNearEnd = [this] {
+    photoGrid_->onNearEnd.subscribe(lifetime_, [this] {
         if (model_->tab() != JourneyAddMediaModel::Tab::photos) {
             return;
         }
@@ -150,8 +150,8 @@ JourneyAddMediaSheet::JourneyAddMediaSheet(std::shared_ptr<JourneyAddMediaModel>
             !query.isFetching() && !query.isFetchNextPageError()) {
             (void)model_->photos()->fetchNextPage();
         }
-    };
-    videoGrid_->onNearEnd = [this] {
+    });
+    videoGrid_->onNearEnd.subscribe(lifetime_, [this] {
         if (model_->tab() != JourneyAddMediaModel::Tab::videos) {
             return;
         }
@@ -160,7 +160,7 @@ JourneyAddMediaSheet::JourneyAddMediaSheet(std::shared_ptr<JourneyAddMediaModel>
             !query.isFetching() && !query.isFetchNextPageError()) {
             (void)model_->videos()->fetchNextPage();
         }
-    };
+    });
     message_ = new StateMessageView("photo.on.rectangle", "", "", nullptr, this);
     footer_ = makeSingleLineLabel("", JourneyFont::caption(), Brand::textSecondary(), this);
     footer_->setAlignment(Label::Alignment::center);
@@ -211,11 +211,6 @@ JourneyAddMediaSheet::JourneyAddMediaSheet(std::shared_ptr<JourneyAddMediaModel>
     model_->photos()->refetchIfStale();
     model_->videos()->refetchIfStale();
     lifetime_.own(std::make_unique<Observing>([this] { render(); }));
-    // The grids go after the sheet's own parts: from then on they ask it nothing.
-    lifetime_.add([this] {
-        photoGrid_->onNearEnd = nullptr;
-        videoGrid_->onNearEnd = nullptr;
-    });
     // The sheet is as tall as its content.
     adjustSize();
     // The keyboard starts in one place whether the pictures came before the sheet showed or

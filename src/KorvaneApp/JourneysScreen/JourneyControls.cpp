@@ -71,9 +71,13 @@ bool JourneyPressableView::accessibilityPress() {
     if (!onPress) {
         return false;
     }
-    auto press = onPress;
-    press();
+    onPress();
     return true;
+}
+
+Lifetime& JourneyPressableView::rebind() {
+    binding_ = std::make_unique<Lifetime>();
+    return *binding_;
 }
 
 bool JourneyPressableView::event(QEvent* event) {
@@ -133,9 +137,8 @@ void JourneyPressableView::mouseReleaseEvent(QMouseEvent* event) {
     setPressed(false);
     event->accept();
     // Released outside the view: the press is cancelled.
-    if (rect().contains(event->position().toPoint()) && onPress) {
-        auto press = onPress;
-        press();
+    if (rect().contains(event->position().toPoint())) {
+        onPress();
     }
 }
 
@@ -147,10 +150,7 @@ void JourneyPressableView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
-    if (onPress) {
-        auto press = onPress;
-        press();
-    }
+    onPress();
 }
 
 void JourneyPressableView::contextMenuEvent(QContextMenuEvent* event) {

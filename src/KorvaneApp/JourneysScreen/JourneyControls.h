@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
 #include "UI/Font.h"
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,14 +29,14 @@ struct JourneyFont {
 };
 
 // The clickable base of journey cards and tiles. A click (released inside), Space, Return,
-// Enter and an accessibility press run `onPress`; without it the view takes no focus and a
-// press does nothing. Controls inside it get their own clicks; labels and pictures inside
+// Enter and an accessibility press tell `onPress`; without a subscriber the view takes no focus
+// and a press does nothing. Controls inside it get their own clicks; labels and pictures inside
 // never take them. Subclasses restyle in `updateAppearance`.
 class JourneyPressableView : public QWidget {
 public:
     explicit JourneyPressableView(QWidget* parent = nullptr);
 
-    std::function<void()> onPress;
+    Event<> onPress;
     std::function<QMenu*()> contextMenu;
     double focusRadius = 8;
 
@@ -43,6 +46,9 @@ public:
     bool acceptsFocus() const { return static_cast<bool>(onPress); }
     // An accessibility press: true when there was a press to run.
     bool accessibilityPress();
+    // What a reused view's subscriptions for its current content live in: each call ends the
+    // ones of the content before.
+    Lifetime& rebind();
 
 protected:
     virtual void updateAppearance() {}
@@ -60,6 +66,7 @@ private:
     void setPressed(bool on);
     bool hovering_ = false;
     bool pressed_ = false;
+    std::unique_ptr<Lifetime> binding_;
 };
 
 // The busy indicator of the journey page and sheets: a small endless bar.

@@ -187,11 +187,7 @@ JourneyCreationsView::JourneyCreationsView(QWidget* parent)
     blockedLabel_->setMaximumNumberOfLines(2);
     blockedLabel_->setLineBreakMode(Label::LineBreakMode::byWordWrapping);
     blockedLabel_->setHorizontalCompressionResistance(250);
-    connect(createVideo_, &QAbstractButton::clicked, this, [this] {
-        if (onCreateVideo) {
-            onCreateVideo();
-        }
-    });
+    connect(createVideo_, &QAbstractButton::clicked, this, [this] { onCreateVideo(); });
     auto* title = makeSingleLineLabel("Creations", JourneyFont::heading(), Brand::textPrimary());
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
@@ -210,9 +206,7 @@ JourneyCreationsView::JourneyCreationsView(QWidget* parent)
 }
 
 void JourneyCreationsView::send(const JourneyCreationAction& action) {
-    if (onAction) {
-        onAction(action);
-    }
+    onAction(action);
 }
 
 void JourneyCreationsView::configure(const JourneyCreations& creations,
@@ -312,7 +306,7 @@ JourneyCreationCardView* JourneyCreationsView::filmCard(const JourneyVideoItem& 
     }
     auto* card = new JourneyCreationCardView;
     card->fill(image, texts.title, "Video by Tobrin", accessory);
-    card->onPress = [this, film] { send(JourneyCreationAction::openVideo(film)); };
+    card->onPress.subscribe(card->rebind(), [this, film] { send(JourneyCreationAction::openVideo(film)); });
     card->setAccessibleName(QString::fromStdString(texts.accessibility));
     return card;
 }
@@ -367,7 +361,7 @@ JourneyCreationCardView* JourneyCreationsView::storyCard() {
     connect(link, &QAbstractButton::clicked, this, [this] { send(JourneyCreationAction::openStory()); });
     auto* card = new JourneyCreationCardView;
     card->fill(page, "Story", "Read and edit on the web", link);
-    card->onPress = [this] { send(JourneyCreationAction::openStory()); };
+    card->onPress.subscribe(card->rebind(), [this] { send(JourneyCreationAction::openStory()); });
     card->setAccessibleName(QStringLiteral("Story, opens on the web"));
     return card;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "KorvaneApp/JourneysScreen/JourneyControls.h"
 #include "KorvaneAppCore/journeys/JourneyCreations.h"
 #include "KorvaneAppCore/journeys/JourneyMediaItem.h"
@@ -93,8 +94,8 @@ class JourneyCreationsView : public QWidget {
 public:
     explicit JourneyCreationsView(QWidget* parent = nullptr);
 
-    std::function<void(const JourneyCreationAction&)> onAction;
-    std::function<void()> onCreateVideo;
+    Event<const JourneyCreationAction&> onAction;
+    Event<> onCreateVideo;
 
     void configure(const JourneyCreations& creations, const std::set<std::int64_t>& included,
                    const std::set<std::int64_t>& adding, std::optional<std::int64_t> coverInFlight);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "KorvaneApp/JourneysScreen/JourneysScreenRules.h"
 #include "UI/RecyclingGrid.h"
 
@@ -27,7 +28,7 @@ private:
 
 // A grid of equal tiles for a list of items, over the recycling grid: columns and tile height
 // follow the width as the shape says, only the tiles in view exist and are reused as it scrolls,
-// and coming within two rows of the end calls `onNearEnd`. Setting `items` configures every tile
+// and coming within two rows of the end tells `onNearEnd`. Setting `items` configures every tile
 // in view again. Main actor only.
 template <class Item, class Tile>
 class JourneyGridView : public RecyclingGrid, private RecyclingGrid::DataSource {
@@ -45,7 +46,7 @@ public:
         setDataSource(this);
     }
 
-    std::function<void()> onNearEnd;
+    Event<> onNearEnd;
     // The side margins for a view width (none: 0), and the space above the first row.
     std::function<double(double viewWidth)> margin;
     int topInset = 0;
@@ -107,7 +108,7 @@ private:
     void willDisplayItem(int item) override {
         const int columns = std::max(1, layout().columns);
         const int rows = (itemCount() + columns - 1) / columns;
-        if (onNearEnd && journeyGridNearEnd(item / columns, rows)) {
+        if (journeyGridNearEnd(item / columns, rows)) {
             onNearEnd();
         }
     }

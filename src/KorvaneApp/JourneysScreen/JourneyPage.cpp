@@ -287,7 +287,7 @@ JourneyPage::JourneyPage(std::int64_t journeyId, std::shared_ptr<JourneyClient> 
         },
         this);
     grid_->setAccessibleName(QStringLiteral("Photos and videos"));
-    grid_->onNearEnd = [this] { nearEnd(); };
+    grid_->onNearEnd.subscribe(lifetime_, [this] { nearEnd(); });
     grid_->margin = [](double viewWidth) { return journeyPageInset(viewWidth); };
     grid_->bottomInset = 48;
 
@@ -314,8 +314,9 @@ JourneyPage::JourneyPage(std::int64_t journeyId, std::shared_ptr<JourneyClient> 
     grid_->footerView = footer_;
     grid_->footerHeight = 32;
 
-    creations_->onCreateVideo = [this] { createVideo(); };
-    creations_->onAction = [this](const JourneyCreationAction& action) { creationAction(action); };
+    creations_->onCreateVideo.subscribe(lifetime_, [this] { createVideo(); });
+    creations_->onAction.subscribe(lifetime_,
+                                   [this](const JourneyCreationAction& action) { creationAction(action); });
 
     // Everything above the first row of tiles scrolls with the rows, in the grid's top inset.
     auto* column = new QVBoxLayout(header_);
@@ -549,11 +550,11 @@ void JourneyPage::configureTile(JourneyMediaTileView& tile, const JourneyMediaIt
     const auto video = std::get_if<JourneyVideoItem>(&item.payload);
     const ScreenRoute route = video ? ScreenRoute::video(std::to_string(video->id))
                                     : ScreenRoute::photo(std::to_string(*item.photoId()));
-    tile.onPress = [this, route] {
+    tile.onPress.subscribe(tile.rebind(), [this, route] {
         if (hooks_.showRoute) {
             hooks_.showRoute(route);
         }
-    };
+    });
     if (video && model_->isOwner()) {
         const JourneyVideoItem film = *video;
         tile.contextMenu = [this, film, route]() -> QMenu* {

@@ -24,11 +24,7 @@ JourneysListView::JourneysListView(std::shared_ptr<JourneysListModel> model, QWi
           journeyCardShape(), [] { return new JourneyCardView; },
           [this](JourneyCardView& card, const JourneySummary& journey, int) {
               card.configure(journey);
-              card.onPress = [this, journey] {
-                  if (onOpen) {
-                      onOpen(journey);
-                  }
-              };
+              card.onPress.subscribe(card.rebind(), [this, journey] { onOpen(journey); });
               card.setFocusPolicy(Qt::StrongFocus);
           },
           this))
@@ -59,10 +55,10 @@ JourneysListView::JourneysListView(std::shared_ptr<JourneysListModel> model, QWi
     grid_->relayout();
     std::vector<int> placeholders{0, 1, 2, 3, 4, 5, 6, 7};
     skeleton_->setItems(placeholders);
-    grid_->onNearEnd = [this] {
+    grid_->onNearEnd.subscribe(lifetime_, [this] {
         const auto count = static_cast<std::int64_t>(model_->journeys().size());
         model_->loadMoreIfNeeded(count - 1, 1);
-    };
+    });
     QObject::connect(footerRetry_, &QAbstractButton::clicked, this,
                      [this] { (void)model_->query()->fetchNextPage(); });
     lifetime_.own(std::make_unique<Observing>([this] { render(); }));
@@ -111,11 +107,7 @@ void JourneysListView::render() {
             showMessage("No journeys yet",
                         "A journey gathers the photos and videos of one trip, and Tobrin makes stories and "
                         "films from it.",
-                        "New Journey", [this] {
-                            if (onCreate) {
-                                onCreate();
-                            }
-                        });
+                        "New Journey", [this] { onCreate(); });
         }
     } else if (const auto* failed = std::get_if<JourneysListState::Failed>(&content)) {
         grid_->hide();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Journeys/JourneysListModel.h"
 #include "KorvaneApp/JourneysScreen/JourneyCardView.h"
@@ -29,8 +30,8 @@ class JourneysListView : public QWidget {
 public:
     explicit JourneysListView(std::shared_ptr<JourneysListModel> model, QWidget* parent = nullptr);
 
-    std::function<void(const JourneySummary&)> onOpen;
-    std::function<void()> onCreate;
+    Event<const JourneySummary&> onOpen;
+    Event<> onCreate;
 
     const std::shared_ptr<JourneysListModel>& model() const { return model_; }
     JourneyCardGrid* grid() const { return grid_; }

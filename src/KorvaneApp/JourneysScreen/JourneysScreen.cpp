@@ -123,8 +123,9 @@ JourneysScreen::JourneysScreen(std::shared_ptr<JourneysListModel> list, Journeys
         }
     });
     connect(create_, &QAbstractButton::clicked, this, [this] { presentCreateSheet(); });
-    list_->onOpen = [this](const JourneySummary& journey) { navigation_.setOpenJourneyId(journey.id); };
-    list_->onCreate = [this] { presentCreateSheet(); };
+    list_->onOpen.subscribe(
+        lifetime_, [this](const JourneySummary& journey) { navigation_.setOpenJourneyId(journey.id); });
+    list_->onCreate.subscribe(lifetime_, [this] { presentCreateSheet(); });
     lifetime_.own(std::make_unique<Observing>([this] { takePendingRoute(); }));
     lifetime_.own(std::make_unique<Observing>([this] { syncPage(); }));
     lifetime_.own(std::make_unique<Observing>([this] {

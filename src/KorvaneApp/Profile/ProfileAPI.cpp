@@ -1,3 +1,4 @@
+#include "KorvaneApp/Library/ConnectionPage.h"
 #include "KorvaneApp/Profile/ProfileService.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
 #include "KorvaneClients/rest/AuthenticatedRESTClient.h"
@@ -143,17 +144,8 @@ ProfileAPI ProfileAPI::live(std::shared_ptr<NetworkService> network,
             network,
             DesktopProfileLibraryQuery(InputPagination{.page = int32(page), .pageSize = int32(pageSize)},
                                        std::move(filter)));
-        const auto images = data.images();
-        PageResult<PhotoSummary> result;
-        for (const auto& edge : images.edges()) {
-            result.items.push_back(PhotoSummary::fromProfileEdge(edge));
-        }
-        const auto info = images.pageInfo();
-        result.page = info.page();
-        result.totalCount = info.totalCount();
-        result.totalPages = info.totalPages();
-        result.hasNextPage = info.hasNextPage();
-        co_return result;
+        co_return pageOfConnection<PhotoSummary>(
+            data.images(), [](const auto& edge) { return PhotoSummary::fromProfileEdge(edge); });
     };
     api.image = [network](std::int64_t id) -> Async<std::optional<ProfileSourcePhoto>> {
         const auto data = co_await ask(network, DesktopProfileSourceQuery(int32(id)));

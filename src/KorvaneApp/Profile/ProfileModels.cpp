@@ -57,16 +57,12 @@ ProfileLibraryModel::ProfileLibraryModel(QueryPolicy policy, Clock::Duration del
     , load_(std::move(load))
     , clock_(clock) {
     query_.set(queryFor(""));
-}
-
-ProfileLibraryModel::~ProfileLibraryModel() {
-    if (pending_) {
-        pending_->cancel();
-    }
     // The queries are the picker's own: with it gone, nobody waits for their answers.
-    for (auto& [key, query] : queries_) {
-        query->abandon();
-    }
+    lifetime_.add([this] {
+        for (auto& [key, query] : queries_) {
+            query->abandon();
+        }
+    });
 }
 
 std::string ProfileLibraryModel::keyOf(std::string_view text) {
@@ -89,16 +85,11 @@ void ProfileLibraryModel::search(std::string_view text) {
         pending_->cancel();
     }
     std::string key = keyOf(text);
-    std::weak_ptr<ProfileLibraryModel> weak = weak_from_this();
-    Clock& clock = clock_;
-    const Clock::Duration delay = delay_;
-    pending_ = spawn(MainActor::executor(), [weak, key = std::move(key), &clock, delay]() -> Async<void> {
-        if (co_await clock.sleepReporting(delay) == SleepEnd::cancelled || isCancelled()) {
+    pending_ = lifetime_.spawn([this, key = std::move(key)]() -> Async<void> {
+        if (co_await clock_.sleepReporting(delay_) == SleepEnd::cancelled || isCancelled()) {
             co_return;
         }
-        if (auto self = weak.lock()) {
-            self->apply(key);
-        }
+        apply(key);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "Concurrency/Async.h"
 #include "Concurrency/ContinuousClock.h"
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Library/PhotoSummary.h"
 #include "KorvaneApp/Profile/ProfileService.h"
@@ -53,7 +54,7 @@ private:
 // The picker's view of the user's cloud photos: one paged query per search text, kept for when
 // the same text comes back, and a search box that waits `delay` after the last keystroke before
 // it searches. Main actor only.
-class ProfileLibraryModel : public std::enable_shared_from_this<ProfileLibraryModel> {
+class ProfileLibraryModel {
 public:
     using Query = InfiniteQuery<PhotoSummary>;
     using Loader =
@@ -64,7 +65,6 @@ public:
 
     static std::shared_ptr<ProfileLibraryModel> make(QueryPolicy policy, Clock::Duration delay, Loader load,
                                                      Clock& clock = ContinuousClock::shared());
-    ~ProfileLibraryModel();
 
     // The search box's text, on every change.
     void search(std::string_view text);
@@ -93,6 +93,7 @@ private:
     Observable<std::shared_ptr<Query>> query_;
     std::map<std::string, std::shared_ptr<Query>> queries_;
     std::optional<Task<void>> pending_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

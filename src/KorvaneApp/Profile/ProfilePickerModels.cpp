@@ -58,26 +58,25 @@ Task<void> ProfileImagePickerModel::choosePhoto(std::int64_t id) {
     const std::int64_t request = ++request_;
     preparing_.set(true);
     error_.set("");
-    std::weak_ptr<ProfileImagePickerModel> weak = weak_from_this();
     PrepareSource prepare = prepareSource_;
-    return spawn(MainActor::executor(), [weak, prepare, id, request]() -> Async<void> {
+    return lifetime_.spawn([this, prepare, id, request]() -> Async<void> {
         std::optional<Bitmap> image;
         std::exception_ptr failure;
         try {
             image = co_await prepare(id);
         } catch (...) {
+            // Told below; called off, the choice ends there without touching the model.
             failure = std::current_exception();
         }
-        auto self = weak.lock();
-        if (!self || self->request_ != request) {
+        if (isCancelled() || request_ != request) {
             co_return;
         }
-        if (image && !self->closed_.get()) {
-            self->source_.set(ProfilePickerSource::ofImage(std::move(*image)));
+        if (image && !closed_.get()) {
+            source_.set(ProfilePickerSource::ofImage(std::move(*image)));
         } else if (failure) {
-            self->error_.set(describeError(failure, "Unable to prepare photo"));
+            error_.set(describeError(failure, "Unable to prepare photo"));
         }
-        self->preparing_.set(false);
+        preparing_.set(false);
     });
 }
 
@@ -138,37 +137,34 @@ Task<void> CropEditorModel::prepare() {
         image = source_.image();
     }
     const std::string path = source_.path();
-    std::weak_ptr<CropEditorModel> weak = weak_from_this();
-    return spawn(
-        MainActor::executor(), [weak, generation, rotation, from, current, image, path]() -> Async<void> {
-            Working prepared;
-            std::exception_ptr failure;
-            try {
-                prepared = co_await WorkerPool::shared().run([current, image, path, rotation, from] {
-                    Bitmap full = current ? ProfileImaging::upright(current->full, rotation - from)
-                                  : image
-                                      ? ProfileImaging::upright(*image, rotation)
+    return lifetime_.spawn([this, generation, rotation, from, current, image, path]() -> Async<void> {
+        Working prepared;
+        std::exception_ptr failure;
+        try {
+            prepared = co_await WorkerPool::shared().run([current, image, path, rotation, from] {
+                Bitmap full = current ? ProfileImaging::upright(current->full, rotation - from)
+                              : image ? ProfileImaging::upright(*image, rotation)
                                       : ProfileImaging::upright(ProfileImaging::decodeFile(path), rotation);
-                    Bitmap shown = ProfileImaging::preview(full, 2048);
-                    return std::make_shared<const ProfileImaging::Working>(
-                        ProfileImaging::Working{std::move(full), std::move(shown)});
-                });
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            auto self = weak.lock();
-            if (!self || self->generation_ != generation) {
-                co_return;
-            }
-            if (prepared) {
-                self->workingRotation_ = rotation;
-                self->working_.set(prepared);
-                self->error_.set("");
-            } else {
-                self->error_.set("Error: " + describeError(failure, "This image could not be decoded"));
-            }
-            self->preparing_.set(false);
-        });
+                Bitmap shown = ProfileImaging::preview(full, 2048);
+                return std::make_shared<const ProfileImaging::Working>(
+                    ProfileImaging::Working{std::move(full), std::move(shown)});
+            });
+        } catch (...) {
+            // Told below; called off, the preparation ends there without touching the model.
+            failure = std::current_exception();
+        }
+        if (isCancelled() || generation_ != generation) {
+            co_return;
+        }
+        if (prepared) {
+            workingRotation_ = rotation;
+            working_.set(prepared);
+            error_.set("");
+        } else {
+            error_.set("Error: " + describeError(failure, "This image could not be decoded"));
+        }
+        preparing_.set(false);
+    });
 }
 
 void CropEditorModel::setValue(double value, CropAxis axis) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "Imaging/Bitmap.h"
 #include "KorvaneApp/Profile/ProfileImaging.h"
@@ -94,6 +95,7 @@ private:
     std::int64_t request_ = 0;
     PrepareSource prepareSource_;
     Upload upload_;
+    Lifetime lifetime_;
 };
 
 // The second step: the upright working picture, the crop on it, the user's quarter turns and the
@@ -155,6 +157,7 @@ private:
     std::int64_t generation_ = 0;
     bool running_ = false;
     Save save_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -158,9 +158,7 @@ void CropCanvasView::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     const QPointF moved = event->position() - dragStart_->point;
-    if (onDrag) {
-        onDrag(dragStart_->position, moved.x(), moved.y(), width());
-    }
+    onDrag(dragStart_->position, moved.x(), moved.y(), width());
 }
 
 void CropCanvasView::mouseReleaseEvent(QMouseEvent* event) {
@@ -178,9 +176,7 @@ void CropCanvasView::wheelEvent(QWheelEvent* event) {
         event->ignore();
         return;
     }
-    if (onZoom) {
-        onZoom(wheelZoom(position_.zoom, delta));
-    }
+    onZoom(wheelZoom(position_.zoom, delta));
     event->accept();
 }
 
@@ -188,8 +184,7 @@ bool CropCanvasView::event(QEvent* event) {
     if (event->type() == QEvent::Gesture) {
         auto* gestures = static_cast<QGestureEvent*>(event);
         if (auto* pinch = static_cast<QPinchGesture*>(gestures->gesture(Qt::PinchGesture))) {
-            if (interactive_ && working_ && onZoom &&
-                (pinch->changeFlags() & QPinchGesture::ScaleFactorChanged)) {
+            if (interactive_ && working_ && (pinch->changeFlags() & QPinchGesture::ScaleFactorChanged)) {
                 onZoom(pinchZoom(position_.zoom, pinch->scaleFactor() - 1));
             }
             gestures->accept(pinch);
@@ -199,9 +194,7 @@ bool CropCanvasView::event(QEvent* event) {
     if (event->type() == QEvent::NativeGesture) {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         if (gesture->gestureType() == Qt::ZoomNativeGesture && interactive_ && working_) {
-            if (onZoom) {
-                onZoom(pinchZoom(position_.zoom, gesture->value()));
-            }
+            onZoom(pinchZoom(position_.zoom, gesture->value()));
             event->accept();
             return true;
         }
@@ -232,16 +225,16 @@ CropEditorView::CropEditorView(std::shared_ptr<CropEditorModel> model, QWidget* 
 
     canvas_ = new CropCanvasView(model_->kind());
     std::weak_ptr<CropEditorModel> weak = model_;
-    canvas_->onDrag = [weak](CropPosition start, double dx, double dy, double width) {
+    canvas_->onDrag.subscribe(lifetime_, [weak](CropPosition start, double dx, double dy, double width) {
         if (auto model = weak.lock()) {
             model->drag(start, dx, dy, width);
         }
-    };
-    canvas_->onZoom = [weak](double zoom) {
+    });
+    canvas_->onZoom.subscribe(lifetime_, [weak](double zoom) {
         if (auto model = weak.lock()) {
             model->setValue(zoom, CropAxis::zoom);
         }
-    };
+    });
     canvas_->setAccessibleName(QString::fromUtf8(rawValue(model_->kind()).data()) +
                                QStringLiteral(" crop preview"));
 

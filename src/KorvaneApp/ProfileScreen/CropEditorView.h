@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Profile/ProfilePickerModels.h"
 #include "KorvaneApp/Widgets/SurfaceView.h"
 
@@ -27,9 +29,9 @@ public:
 
     // The position when the drag began, the pointer's movement (y grows downward) and the
     // canvas's width in points.
-    std::function<void(CropPosition start, double dx, double dy, double canvasWidth)> onDrag;
+    Event<CropPosition, double, double, double> onDrag;
     // A zoom the wheel or a pinch asks for.
-    std::function<void(double zoom)> onZoom;
+    Event<double> onZoom;
 
     ProfileImageKind kind() const { return kind_; }
     bool interactive() const { return interactive_; }
@@ -104,6 +106,7 @@ private:
     QPushButton* resetButton_;
     std::string shownError_;
     bool wasPreparing_ = false;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

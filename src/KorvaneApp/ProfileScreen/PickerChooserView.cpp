@@ -19,7 +19,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -63,9 +62,7 @@ PickerPhotoButton::PickerPhotoButton(QWidget* parent)
     traits.role = QAccessible::Button;
     traits.label = [this] { return accessibility_; };
     traits.press = [this] {
-        if (onPress) {
-            onPress();
-        }
+        onPress();
         return true;
     };
     Accessibility::setTraits(this, std::move(traits));
@@ -84,6 +81,7 @@ void PickerPhotoButton::configure(const PhotoSummary& photo) {
     }
     image_->setSource(source);
     name_->setText(photo.filename);
+    photoId_ = photo.id;
     accessibility_ = "Choose " + photo.filename;
     setAccessibleName(QString::fromStdString(accessibility_));
 }
@@ -102,7 +100,7 @@ void PickerPhotoButton::mousePressEvent(QMouseEvent* event) {
 
 void PickerPhotoButton::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onPress) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         onPress();
     }
 }
@@ -110,9 +108,7 @@ void PickerPhotoButton::mouseReleaseEvent(QMouseEvent* event) {
 void PickerPhotoButton::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
-        if (onPress) {
-            onPress();
-        }
+        onPress();
         return;
     }
     SurfaceView::keyPressEvent(event);
@@ -125,11 +121,7 @@ PickerChooserView::PickerChooserView(std::shared_ptr<ProfileImagePickerModel> mo
 
     uploadButton_ = new PillButton("Upload from computer", std::string("square.and.arrow.up"),
                                    PillButton::Tone::primary, PillButton::Size::regular, this);
-    connect(uploadButton_, &QAbstractButton::clicked, this, [this] {
-        if (onUploadFromComputer) {
-            onUploadFromComputer();
-        }
-    });
+    connect(uploadButton_, &QAbstractButton::clicked, this, [this] { onUploadFromComputer(); });
 
     auto* headerIcon = new ImageView(this);
     headerIcon->setImage(SymbolImage::named("photo.badge.plus", 13, FontWeight::semibold()));
@@ -224,7 +216,18 @@ RecyclingGrid::Layout PickerChooserView::layoutForWidth(int viewportWidth) const
 }
 
 QWidget* PickerChooserView::makeCell() {
-    return new PickerPhotoCell(new PickerPhotoButton);
+    auto* tile = new PickerPhotoButton;
+    std::weak_ptr<ProfileImagePickerModel> weak = model_;
+    tile->onPress.subscribe(lifetime_, [weak, tile, this] {
+        // A dimmed tile (a photo is being prepared) takes no choice.
+        if (dimmed_) {
+            return;
+        }
+        if (auto model = weak.lock()) {
+            (void)model->choosePhoto(tile->photoId());
+        }
+    });
+    return new PickerPhotoCell(tile);
 }
 
 void PickerChooserView::configureCell(QWidget* cell, int item) {
@@ -232,18 +235,6 @@ void PickerChooserView::configureCell(QWidget* cell, int item) {
     const PhotoSummary& photo = photos_[std::size_t(item)];
     tile->configure(photo);
     dim(tile, model_->preparing());
-    std::weak_ptr<ProfileImagePickerModel> weak = model_;
-    const std::int64_t id = photo.id;
-    QPointer<PickerPhotoButton> pressed = tile;
-    tile->onPress = [weak, id, pressed, this] {
-        // A dimmed tile (a photo is being prepared) takes no choice.
-        if (!pressed || dimmed_) {
-            return;
-        }
-        if (auto model = weak.lock()) {
-            (void)model->choosePhoto(id);
-        }
-    };
 }
 
 QString PickerChooserView::accessibleText(int item) const {

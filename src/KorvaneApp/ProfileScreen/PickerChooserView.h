@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Library/PhotoSummary.h"
 #include "KorvaneApp/Profile/ProfilePickerModels.h"
@@ -8,6 +9,7 @@
 #include "UI/RecyclingGrid.h"
 
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,15 +25,17 @@ class PillButton;
 class RemoteImageView;
 
 // One library photo to choose: its picture, square, over its file name. A click released inside
-// it, Space, Return or keypad Enter when it has the keyboard, or the accessibility press run
+// it, Space, Return or keypad Enter when it has the keyboard, or the accessibility press tell
 // `onPress`. Main actor only.
 class PickerPhotoButton : public SurfaceView {
 public:
     explicit PickerPhotoButton(QWidget* parent = nullptr);
 
-    std::function<void()> onPress;
+    Event<> onPress;
 
     void configure(const PhotoSummary& photo);
+    // The photo configured last.
+    std::int64_t photoId() const { return photoId_; }
     RemoteImageView* image() const { return image_; }
     Label* name() const { return name_; }
     const std::string& accessibilityText() const { return accessibility_; }
@@ -46,6 +50,7 @@ private:
     RemoteImageView* image_;
     Label* name_;
     std::string accessibility_;
+    std::int64_t photoId_ = 0;
 };
 
 // The chooser step of the picker: Upload from computer, the library's search and its photos in
@@ -56,7 +61,7 @@ class PickerChooserView : public QWidget, private RecyclingGrid::DataSource {
 public:
     explicit PickerChooserView(std::shared_ptr<ProfileImagePickerModel> model, QWidget* parent = nullptr);
 
-    std::function<void()> onUploadFromComputer;
+    Event<> onUploadFromComputer;
 
     void render();
 

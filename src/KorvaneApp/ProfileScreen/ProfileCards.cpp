@@ -140,11 +140,7 @@ OverlayButton::OverlayButton(const std::string& title, const std::string& symbol
     setAccessibleName(QString::fromStdString(title));
     setFixedHeight(30);
     symbol_ = SymbolImage::named(symbol, 13, FontWeight::medium());
-    connect(this, &QPushButton::clicked, this, [this] {
-        if (onPress) {
-            onPress();
-        }
-    });
+    connect(this, &QPushButton::clicked, this, [this] { onPress(); });
 }
 
 QSize OverlayButton::sizeHint() const {
@@ -352,9 +348,7 @@ void AvatarButton::setHovering(bool hovering) {
 }
 
 void AvatarButton::press() {
-    if (onPress) {
-        onPress();
-    }
+    onPress();
 }
 
 // ---- Plan pill ----
@@ -405,17 +399,8 @@ ProfileCardView::ProfileCardView(const SignedInUser& user, QWidget* parent)
     setCornerRadius(cardCornerRadius);
     name_->setSelectable(true);
     email_->setSelectable(true);
-    QPointer<ProfileCardView> self = this;
-    changeBanner_->onPress = [self] {
-        if (self && self->onChangeBanner) {
-            self->onChangeBanner();
-        }
-    };
-    avatar_->onPress = [self] {
-        if (self && self->onChangeAvatar) {
-            self->onChangeAvatar();
-        }
-    };
+    changeBanner_->onPress.subscribe(lifetime_, [this] { onChangeBanner(); });
+    avatar_->onPress.subscribe(lifetime_, [this] { onChangeAvatar(); });
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/SignIn/SignedInUser.h"
 #include "KorvaneApp/Widgets/SurfaceView.h"
 #include "UI/Animation.h"
@@ -39,7 +41,7 @@ private:
 class OverlayButton final : public QPushButton {
 public:
     OverlayButton(const std::string& title, const std::string& symbol, QWidget* parent = nullptr);
-    std::function<void()> onPress;
+    Event<> onPress;
     QSize sizeHint() const override;
 
 protected:
@@ -59,7 +61,7 @@ private:
 class AvatarButton final : public QWidget {
 public:
     explicit AvatarButton(const std::optional<std::string>& avatar, QWidget* parent = nullptr);
-    std::function<void()> onPress;
+    Event<> onPress;
 
     bool hovering() const { return hovering_; }
     // The scrim's opacity as drawn now (0 to 1).
@@ -113,8 +115,8 @@ class ProfileCardView final : public SurfaceView {
 public:
     explicit ProfileCardView(const SignedInUser& user, QWidget* parent = nullptr);
 
-    std::function<void()> onChangeBanner;
-    std::function<void()> onChangeAvatar;
+    Event<> onChangeBanner;
+    Event<> onChangeAvatar;
 
     BannerView* banner() const { return banner_; }
     OverlayButton* changeBannerButton() const { return changeBanner_; }
@@ -149,6 +151,7 @@ private:
     Label* name_;
     Label* email_;
     Label* hint_;
+    Lifetime lifetime_;
 };
 
 // The account's photography memory: eyebrow, title, the memory's text and, when it has one, the

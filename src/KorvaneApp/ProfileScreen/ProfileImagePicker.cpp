@@ -120,13 +120,7 @@ Task<int> ProfileImagePickerController::present(QWidget* window) {
         content_->setFixedWidth(int(pickerSheetWidth(window->window()->frameGeometry().width())) - 48);
     }
     model_->library()->query()->refetchIfStale();
-    QPointer<ProfileImagePickerController> self = this;
-    return spawn(MainActor::executor(), [self, window]() -> Async<int> {
-        if (!self) {
-            co_return QDialog::Rejected;
-        }
-        co_return co_await runSheet(self, window);
-    });
+    return lifetime_.spawn([this, window]() -> Async<int> { co_return co_await runSheet(this, window); });
 }
 
 void ProfileImagePickerController::dismiss() {
@@ -151,9 +145,7 @@ void ProfileImagePickerController::cancel() {
     if (model_->busy()) {
         return;
     }
-    if (onClose) {
-        onClose();
-    }
+    onClose();
 }
 
 void ProfileImagePickerController::chooseAnother() {
@@ -198,7 +190,7 @@ void ProfileImagePickerController::render() {
     const Step wanted = source ? Step{true, source->identity()} : Step{};
     if (!step_ || *step_ != wanted) {
         step_ = wanted;
-        editorLifetime_.reset();
+        stepLifetime_ = std::make_unique<Lifetime>();
         for (QWidget* old : content_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             old->hide();
             old->deleteLater();
@@ -208,7 +200,7 @@ void ProfileImagePickerController::render() {
         editorModel_.reset();
         if (!source) {
             chooser_ = new PickerChooserView(model_, content_);
-            chooser_->onUploadFromComputer = [this] { (void)openFilePanel(); };
+            chooser_->onUploadFromComputer.subscribe(*stepLifetime_, [this] { (void)openFilePanel(); });
             content_->layout()->addWidget(chooser_);
         } else {
             buildEditor(*source);
@@ -228,13 +220,8 @@ void ProfileImagePickerController::render() {
 
 void ProfileImagePickerController::buildEditor(const ProfilePickerSource& source) {
     // The upload finishes whether or not the picker is still open; only an open one closes.
-    editorLifetime_ = std::make_unique<Lifetime>();
     auto finished = std::make_shared<Event<>>();
-    finished->subscribe(*editorLifetime_, [this] {
-        if (onClose) {
-            onClose();
-        }
-    });
+    finished->subscribe(*stepLifetime_, [this] { onClose(); });
     std::weak_ptr<ProfileImagePickerModel> picker = model_;
     editorModel_ =
         CropEditorModel::make(model_->kind(), source, [finished, picker](std::string jpeg) -> Async<void> {
@@ -250,7 +237,7 @@ void ProfileImagePickerController::buildEditor(const ProfilePickerSource& source
     editor_ = new CropEditorView(editorModel_, content_);
     content_->layout()->addWidget(editor_);
     (void)editorModel_->prepare();
-    editorLifetime_->own(std::make_unique<Observing>([this] { renderEditorState(); }));
+    stepLifetime_->own(std::make_unique<Observing>([this] { renderEditorState(); }));
 }
 
 void ProfileImagePickerController::renderEditorState() {
@@ -270,7 +257,7 @@ QPointer<ProfileImagePickerController> openProfileImagePicker(QWidget* window, P
                                                               std::shared_ptr<ProfileService> service,
                                                               std::function<void()> onClose) {
     auto* picker = new ProfileImagePickerController(kind, std::move(accountID), std::move(service), window);
-    picker->onClose = std::move(onClose);
+    picker->onClose.subscribe(picker->lifetime_, std::move(onClose));
     (void)picker->present(window);
     return picker;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/ContinuousClock.h"
+#include "Concurrency/Event.h"
 #include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Profile/ProfilePickerModels.h"
@@ -40,8 +41,8 @@ public:
                                  std::shared_ptr<ProfileService> service, QWidget* parent = nullptr,
                                  Clock& clock = ContinuousClock::shared());
 
-    // Set by the presenter: run after Cancel or Escape and after a finished upload.
-    std::function<void()> onClose;
+    // Told after Cancel or Escape and after a finished upload; the presenter closes the sheet.
+    Event<> onClose;
 
     // Shows the sheet over `window` (window-modal), 760 points wide or 32 less than a narrower
     // window, and loads the library's first page when it is stale. The sheet is deleted once it
@@ -85,15 +86,21 @@ private:
     PickerChooserView* chooser_ = nullptr;
     CropEditorView* editor_ = nullptr;
     std::shared_ptr<CropEditorModel> editorModel_;
-    // What the shown editor is bound by, made again with each editor.
-    std::unique_ptr<Lifetime> editorLifetime_;
+    // What the shown step (the chooser or an editor) is bound by, made again with each step.
+    std::unique_ptr<Lifetime> stepLifetime_;
     std::optional<Step> step_;
     bool dismissed_ = false;
     Lifetime lifetime_;
+
+    friend QPointer<ProfileImagePickerController> openProfileImagePicker(QWidget*, ProfileImageKind,
+                                                                         std::string,
+                                                                         std::shared_ptr<ProfileService>,
+                                                                         std::function<void()>);
 };
 
 // What the profile screen calls to change the avatar or the banner: makes the picker for the
-// kind and the signed-in account, sets its `onClose` and presents it as a sheet over `window`.
+// kind and the signed-in account, subscribes `onClose` for as long as the sheet is there and
+// presents it as a sheet over `window`.
 // The screen keeps the pointer (null once the sheet is gone) and ends it with `dismiss()`.
 QPointer<ProfileImagePickerController> openProfileImagePicker(QWidget* window, ProfileImageKind kind,
                                                               std::string accountID,

@@ -67,19 +67,7 @@ ProfileView::ProfileView(ProfileScreenHooks hooks, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(root);
     CommandRouting::attach(this, this);
-    QPointer<ProfileView> self = this;
-    observing_.emplace([self] {
-        if (self) {
-            self->render();
-        }
-    });
-}
-
-ProfileView::~ProfileView() {
-    observing_.reset();
-    if (watchedWindow_) {
-        watchedWindow_->removeEventFilter(this);
-    }
+    lifetime_.own(std::make_unique<Observing>([this] { render(); }));
 }
 
 ProfileCardView* ProfileView::card() const {
@@ -119,16 +107,9 @@ void ProfileView::render() {
     column_->append(new PageHeaderView("Your Korvane", "Profile",
                                        "A little more you. Make your photography profile your own.", stack),
                     0);
-    QPointer<ProfileView> self = this;
     double cardGap = 28;
     if (next.refreshFailed) {
-        notice_ = new RefreshNotice(
-            [self] {
-                if (self) {
-                    self->tryAgain();
-                }
-            },
-            stack);
+        notice_ = new RefreshNotice([this] { tryAgain(); }, stack);
         column_->append(notice_, 28);
         if (announcesRefreshFailure(previous, next)) {
             postAccessibilityAnnouncement(refreshFailedText, true);
@@ -137,16 +118,9 @@ void ProfileView::render() {
     }
     auto* card = new ProfileCardView(*next.user, stack);
     card_ = card;
-    card->onChangeBanner = [self] {
-        if (self) {
-            self->openPicker(ProfileImageKind::banner);
-        }
-    };
-    card->onChangeAvatar = [self] {
-        if (self) {
-            self->openPicker(ProfileImageKind::avatar);
-        }
-    };
+    cardLifetime_ = std::make_unique<Lifetime>();
+    card->onChangeBanner.subscribe(*cardLifetime_, [this] { openPicker(ProfileImageKind::banner); });
+    card->onChangeAvatar.subscribe(*cardLifetime_, [this] { openPicker(ProfileImageKind::avatar); });
     column_->append(card, cardGap);
     if (next.user->memory) {
         column_->append(new MemoryCardView(*next.user->memory, next.user->memoryGeneratedAt, stack), 24);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Profile/ProfileImaging.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Runtime/SingleQuery.h"
@@ -64,7 +65,6 @@ public:
     static bool announcesRefreshFailure(const std::optional<Shown>& previous, const Shown& next);
 
     explicit ProfileView(ProfileScreenHooks hooks, QWidget* parent = nullptr);
-    ~ProfileView() override;
 
     const std::optional<Shown>& shown() const { return shown_; }
     PageColumn& column() const { return *column_; }
@@ -94,8 +94,10 @@ private:
     std::optional<Shown> shown_;
     QPointer<ProfileCardView> card_;
     QPointer<RefreshNotice> notice_;
-    std::optional<Observing> observing_;
     QPointer<QWidget> watchedWindow_;
+    // The subscriptions to the card of the page built last.
+    std::unique_ptr<Lifetime> cardLifetime_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

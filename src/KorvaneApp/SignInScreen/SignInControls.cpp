@@ -16,7 +16,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QVBoxLayout>
 #include <cmath>
 #include <numbers>
@@ -199,16 +198,12 @@ void SignInTextField::updateColors() {
 
 void SignInTextField::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
-    if (onFocusChange) {
-        onFocusChange(true);
-    }
+    onFocusChange(true);
 }
 
 void SignInTextField::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    if (onFocusChange) {
-        onFocusChange(false);
-    }
+    onFocusChange(false);
 }
 
 bool SignInTextField::event(QEvent* event) {
@@ -304,28 +299,22 @@ void SignInFieldGroup::addRow(const std::string& title, QWidget* content,
     titles_.push_back(label);
 
     std::set<const void*> rowSet(reporters.begin(), reporters.end());
-    QPointer<SignInFieldGroup> group(this);
-    QPointer<Label> rowTitle(label);
     for (SignInTextField* reporter : reporters) {
         const void* identity = reporter;
-        reporter->onFocusChange = [group, rowTitle, rowSet, identity](bool focused) {
-            if (!group) {
-                return;
-            }
+        // The row's title is the group's own (rows stay as long as the group).
+        reporter->onFocusChange.subscribe(lifetime_, [this, label, rowSet, identity](bool focused) {
             if (focused) {
-                group->focused_.insert(identity);
+                focused_.insert(identity);
             } else {
-                group->focused_.erase(identity);
+                focused_.erase(identity);
             }
-            group->setFocused(!group->focused_.empty());
-            if (rowTitle) {
-                bool shares = false;
-                for (const void* id : rowSet) {
-                    shares = shares || group->focused_.contains(id);
-                }
-                rowTitle->setTextColor(shares ? Brand::accentText() : Brand::ink());
+            setFocused(!focused_.empty());
+            bool shares = false;
+            for (const void* id : rowSet) {
+                shares = shares || focused_.contains(id);
             }
-        };
+            label->setTextColor(shares ? Brand::accentText() : Brand::ink());
+        });
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/SignInScreen/SignInRules.h"
 #include "KorvaneApp/Widgets/FittingLabel.h"
 #include "KorvaneApp/Widgets/PillButton.h"
@@ -88,7 +90,7 @@ class SignInTextField : public QLineEdit {
 public:
     explicit SignInTextField(QWidget* parent = nullptr);
 
-    std::function<void(bool)> onFocusChange;
+    Event<bool> onFocusChange;
 
     // The field's font and placeholder, in the ink and muted colours.
     void style(const Font& font, const std::string& placeholder);
@@ -156,6 +158,7 @@ private:
     std::set<const void*> focused_;
     std::vector<Label*> titles_;
     int separators_ = 0;
+    Lifetime lifetime_;
 };
 
 // A wrapping, centred sign-in text of one size in the muted colour, with an optional emphasised

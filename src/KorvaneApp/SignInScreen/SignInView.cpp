@@ -18,7 +18,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace korvane {
@@ -240,12 +239,9 @@ QWidget* SignInView::makeCodeStep() {
     auto* boxLayout = new QHBoxLayout(v_.codeBox);
     boxLayout->setContentsMargins(16, 0, 16, 0);
     boxLayout->addWidget(v_.code, 1, Qt::AlignVCenter);
-    QPointer<SignInOutlineView> box(v_.codeBox);
-    v_.code->onFocusChange = [box](bool focused) {
-        if (box) {
-            box->setFocused(focused);
-        }
-    };
+    // The field lies in the box: the box is there whenever the field tells.
+    v_.code->onFocusChange.subscribe(lifetime_,
+                                     [box = v_.codeBox](bool focused) { box->setFocused(focused); });
 
     v_.codeSubtitle = new SignInText(15, 340);
     v_.codeHint = makeWrappingLabel(13, 360, "Lost your device? Enter one of your recovery codes instead.");

@@ -23,15 +23,6 @@ SpotInspectorModel::SpotInspectorModel(SpotInspectorLoaders loaders, std::functi
     , now_(std::move(now))
     , describe_(std::move(describe)) {}
 
-SpotInspectorModel::~SpotInspectorModel() {
-    if (detailTask_) {
-        detailTask_->cancel();
-    }
-    if (zoneTask_) {
-        zoneTask_->cancel();
-    }
-}
-
 std::string SpotInspectorModel::zoneKey(const SpotPin& pin) {
     if (!std::holds_alternative<SpotPin::Dropped>(pin.kind)) {
         return pin.id;
@@ -102,9 +93,8 @@ void SpotInspectorModel::loadDetail(const SpotPin& shown) {
     }
     isLoadingDetail.set(true);
     detailFailure.set(std::nullopt);
-    std::weak_ptr<SpotInspectorModel> weak = weak_from_this();
     auto loaders = loaders_;
-    detailTask_ = spawn(MainActor::executor(), [weak, loaders, shown, number]() -> Async<void> {
+    detailTask_ = lifetime_.spawn([this, loaders, shown, number]() -> Async<void> {
         std::optional<SpotDetail> loaded;
         std::exception_ptr error;
         try {
@@ -117,26 +107,27 @@ void SpotInspectorModel::loadDetail(const SpotPin& shown) {
                 loaded = SpotDetail{
                     name.name.value_or("Dropped Pin"), name.area, 0, std::nullopt, {}, std::nullopt};
             }
+        } catch (const CancellationError&) {
+            throw;
         } catch (...) {
             error = std::current_exception();
         }
-        auto model = weak.lock();
-        if (!model || model->generation_ != number) {
+        if (generation_ != number) {
             co_return;
         }
         if (error) {
             if (isCancellation(error)) {
                 co_return;
             }
-            model->detailFailure.set(model->describe_(error, "Couldn’t load this place"));
-            model->isLoadingDetail.set(false);
+            detailFailure.set(describe_(error, "Couldn’t load this place"));
+            isLoadingDetail.set(false);
             co_return;
         }
         if (isCancelled()) {
             co_return;
         }
-        model->detail.set(std::move(loaded));
-        model->isLoadingDetail.set(false);
+        detail.set(std::move(loaded));
+        isLoadingDetail.set(false);
     });
 }
 
@@ -148,9 +139,8 @@ void SpotInspectorModel::resolveZone(const SpotPin& shown) {
     const std::string key = zoneKey(shown);
     // The device's today: the place's zone is what is being looked up.
     const std::string day = SunPlanFormat::dayKey(now_(), Text::TimeZone::current());
-    std::weak_ptr<SpotInspectorModel> weak = weak_from_this();
     auto lookup = loaders_.timeZone;
-    zoneTask_ = spawn(MainActor::executor(), [weak, lookup, shown, key, day, number]() -> Async<void> {
+    zoneTask_ = lifetime_.spawn([this, lookup, shown, key, day, number]() -> Async<void> {
         std::optional<Text::TimeZone> zone;
         try {
             zone = co_await lookup(shown, day);
@@ -159,17 +149,16 @@ void SpotInspectorModel::resolveZone(const SpotPin& shown) {
         } catch (...) {
             // No answer: the estimate from the longitude stands in.
         }
-        auto model = weak.lock();
-        if (!model || model->generation_ != number || isCancelled()) {
+        if (generation_ != number || isCancelled()) {
             co_return;
         }
         if (zone) {
-            model->zones_.insert_or_assign(key, *zone);
-            model->timeZone.set(zone);
-            model->zoneIsEstimate.set(false);
+            zones_.insert_or_assign(key, *zone);
+            timeZone.set(zone);
+            zoneIsEstimate.set(false);
         } else {
-            model->timeZone.set(estimatedZone(model->placeCoordinate().value_or(shown.coordinate).longitude));
-            model->zoneIsEstimate.set(true);
+            timeZone.set(estimatedZone(placeCoordinate().value_or(shown.coordinate).longitude));
+            zoneIsEstimate.set(true);
         }
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Spots/SpotPin.h"
 #include "KorvaneCore/sun/SunPlanner.h"
@@ -33,13 +34,12 @@ struct SpotInspectorLoaders {
 
 // The inspector pane's state: the place shown, its loaded detail, its time zone (the service's,
 // or an estimate from the longitude) and the day whose sun is planned.
-class SpotInspectorModel : public std::enable_shared_from_this<SpotInspectorModel> {
+class SpotInspectorModel {
 public:
     using ErrorDescriber = std::function<std::string(const std::exception_ptr&, std::string_view)>;
 
     SpotInspectorModel(SpotInspectorLoaders loaders, std::function<SunInstant()> now,
                        ErrorDescriber describe);
-    ~SpotInspectorModel();
 
     Observable<std::optional<SpotPin>> pin;
     Observable<std::optional<SpotDetail>> detail;
@@ -89,6 +89,7 @@ private:
     std::optional<Task<void>> detailTask_;
     std::optional<Task<void>> zoneTask_;
     int generation_ = 0;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -30,11 +30,6 @@ SpotsMapModel::SpotsMapModel(SpotsMapLoaders loaders, Clock& clock, Clock::Durat
     , debounce_(debounce)
     , describe_(std::move(describe)) {}
 
-SpotsMapModel::~SpotsMapModel() {
-    // The loads, the covers' rounds and the home question end with the model.
-    work_.cancelAll();
-}
-
 SpotPin SpotsMapModel::droppedPin(GeoPoint at) {
     return SpotPin{SpotPin::droppedId, SpotPin::Dropped{}, at, std::nullopt,
                    "Dropped Pin",      std::nullopt,       0,  std::nullopt};
@@ -130,58 +125,52 @@ void SpotsMapModel::scheduleReload(Clock::Duration after) {
     const SpotsMapSource from = source.get();
     auto loader = from == SpotsMapSource::spots ? loaders_.spots : loaders_.shots;
     isLoading.set(true);
-    std::weak_ptr<SpotsMapModel> weak = weak_from_this();
-    Clock& clock = clock_;
-    request_ = work_.spawn(
-        MainActor::executor(), [weak, number, region, from, loader, after, &clock]() -> Async<void> {
-            if (after > Clock::Duration::zero() &&
-                co_await clock.sleepReporting(after) == SleepEnd::cancelled) {
+    request_ = lifetime_.spawn([this, number, region, from, loader, after]() -> Async<void> {
+        if (after > Clock::Duration::zero() && co_await clock_.sleepReporting(after) == SleepEnd::cancelled) {
+            co_return;
+        }
+        if (isCancelled() || generation_ != number) {
+            co_return;
+        }
+        // The first region shown is seldom the one the map settles on when it has a home
+        // area to go to: its pins would be counted and drawn, then replaced. The load waits
+        // for the answer, still loading.
+        if (homePending_) {
+            reloadAfterHome_ = true;
+            co_return;
+        }
+        const auto bounds = GeoBounds::around(region->center.latitude, region->center.longitude,
+                                              region->latitudeDelta, region->longitudeDelta);
+        const int zoom = MapZoom::level(region->longitudeDelta);
+        std::vector<SpotPin> answer;
+        std::exception_ptr error;
+        try {
+            answer = co_await loader(bounds, zoom);
+        } catch (...) {
+            // Kept to be told below; a cancellation of this load ends it there untouched.
+            error = std::current_exception();
+        }
+        // Called off (a newer load, or the model's end), and an older generation's answer or
+        // error, are dropped without touching the model.
+        if (isCancelled() || generation_ != number) {
+            co_return;
+        }
+        if (error) {
+            isLoading.set(false);
+            if (isCancellation(error)) {
                 co_return;
             }
-            {
-                auto model = weak.lock();
-                if (isCancelled() || !model || model->generation_ != number) {
-                    co_return;
-                }
-                // The first region shown is seldom the one the map settles on when it has a home
-                // area to go to: its pins would be counted and drawn, then replaced. The load waits
-                // for the answer, still loading.
-                if (model->homePending_) {
-                    model->reloadAfterHome_ = true;
-                    co_return;
-                }
-            }
-            const auto bounds = GeoBounds::around(region->center.latitude, region->center.longitude,
-                                                  region->latitudeDelta, region->longitudeDelta);
-            const int zoom = MapZoom::level(region->longitudeDelta);
-            std::vector<SpotPin> answer;
-            std::exception_ptr error;
-            try {
-                answer = co_await loader(bounds, zoom);
-            } catch (...) {
-                error = std::current_exception();
-            }
-            auto model = weak.lock();
-            // An older generation's answer or error is dropped without touching the model.
-            if (!model || model->generation_ != number) {
-                co_return;
-            }
-            if (error) {
-                model->isLoading.set(false);
-                if (isCancellation(error)) {
-                    co_return;
-                }
-                model->failure.set(model->describe_(error, "Couldn’t load the map"));
-                co_return;
-            }
-            model->pins.set(answer);
-            model->failure.set(std::nullopt);
-            model->isLoading.set(false);
-            model->refreshSelection();
-            if (from == SpotsMapSource::shots) {
-                model->loadCovers(answer);
-            }
-        });
+            failure.set(describe_(error, "Couldn’t load the map"));
+            co_return;
+        }
+        pins.set(answer);
+        failure.set(std::nullopt);
+        isLoading.set(false);
+        refreshSelection();
+        if (from == SpotsMapSource::shots) {
+            loadCovers(answer);
+        }
+    });
 }
 
 void SpotsMapModel::refreshSelection() {
@@ -225,13 +214,12 @@ void SpotsMapModel::loadCovers(const std::vector<SpotPin>& loaded) {
     for (const auto& key : keys) {
         coversAsked_.insert(key);
     }
-    if (coverTask_) {
-        coverTask_->cancel();
-    }
-    std::weak_ptr<SpotsMapModel> weak = weak_from_this();
+    // The round before stops after the covers it is asking: those it does not ask any more are
+    // asked by a later load.
+    const int round = ++coverRound_;
     auto fetch = loaders_.shotsCover;
     const int resets = resets_;
-    coverTask_ = work_.spawn(MainActor::executor(), [weak, fetch, keys, resets]() -> Async<void> {
+    coverTask_ = lifetime_.spawn([this, fetch, keys, resets, round]() -> Async<void> {
         for (std::size_t from = 0; from < keys.size(); from += coversAtOnce) {
             const std::size_t to = std::min(from + coversAtOnce, keys.size());
             std::vector<Task<std::optional<SpotCover>>> group;
@@ -262,23 +250,22 @@ void SpotsMapModel::loadCovers(const std::vector<SpotPin>& loaded) {
                     results.push_back(std::nullopt); // as a failed cover: a later load asks again
                 }
             }
-            auto model = weak.lock();
-            if (!model || model->resets_ != resets) {
+            if (resets_ != resets) {
                 co_return;
             }
             for (std::size_t i = 0; i < results.size(); ++i) {
                 const auto& key = keys[from + i];
                 if (results[i]) {
-                    model->covers.modify([&](auto& all) { all[key] = *results[i]; });
+                    covers.modify([&](auto& all) { all[key] = *results[i]; });
                 } else {
-                    model->coversAsked_.erase(key);
+                    coversAsked_.erase(key);
                 }
             }
-            if (isCancelled()) {
-                const auto& stored = model->covers.get();
+            if (round != coverRound_) {
+                const auto& stored = covers.get();
                 for (const auto& key : keys) {
                     if (!stored.contains(key)) {
-                        model->coversAsked_.erase(key);
+                        coversAsked_.erase(key);
                     }
                 }
                 co_return;
@@ -310,10 +297,9 @@ void SpotsMapModel::requestHome() {
         return;
     }
     homePending_ = true;
-    std::weak_ptr<SpotsMapModel> weak = weak_from_this();
     auto home = loaders_.home;
     const int resets = resets_;
-    work_.spawn(MainActor::executor(), [weak, home, resets]() -> Async<void> {
+    lifetime_.spawn([this, home, resets]() -> Async<void> {
         std::optional<GeoBounds> area;
         try {
             area = co_await home();
@@ -322,26 +308,25 @@ void SpotsMapModel::requestHome() {
         } catch (...) {
             // The map simply stays where it is.
         }
-        auto model = weak.lock();
-        if (!model || model->resets_ != resets) {
+        if (resets_ != resets) {
             co_return;
         }
-        model->homePending_ = false;
-        const bool waited = std::exchange(model->reloadAfterHome_, false);
-        if (area && !model->focus.get()) {
+        homePending_ = false;
+        const bool waited = std::exchange(reloadAfterHome_, false);
+        if (area && !focus.get()) {
             // A load of the region left behind is of no use any more: the map's report of where
             // it went loads.
-            ++model->generation_;
-            if (model->request_) {
-                model->request_->cancel();
+            ++generation_;
+            if (request_) {
+                request_->cancel();
             }
-            model->awaitingRegion_ = true;
-            model->isLoading.set(true);
-            model->focus.set(SpotsFocus{*area, ++model->focusSerial});
+            awaitingRegion_ = true;
+            isLoading.set(true);
+            focus.set(SpotsFocus{*area, ++focusSerial});
             co_return;
         }
         if (waited) {
-            model->scheduleReload(Clock::Duration::zero());
+            scheduleReload(Clock::Duration::zero());
         }
     });
 }

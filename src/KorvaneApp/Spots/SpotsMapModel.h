@@ -2,8 +2,8 @@
 
 #include "Concurrency/Async.h"
 #include "Concurrency/Clock.h"
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
-#include "Concurrency/TaskScope.h"
 #include "KorvaneApp/Runtime/ScreenRoute.h"
 #include "KorvaneApp/Spots/SpotPin.h"
 #include "KorvaneCore/geo/Geo.h"
@@ -56,12 +56,11 @@ struct SpotsMapLoaders {
 
 // The spots map's state, one per runtime: which region is loaded (after a debounce), from which
 // source, which answer is still current, which pins are shown and where the map moves next.
-class SpotsMapModel : public std::enable_shared_from_this<SpotsMapModel> {
+class SpotsMapModel {
 public:
     using ErrorDescriber = std::function<std::string(const std::exception_ptr&, std::string_view)>;
 
     SpotsMapModel(SpotsMapLoaders loaders, Clock& clock, Clock::Duration debounce, ErrorDescriber describe);
-    ~SpotsMapModel();
 
     Observable<SpotsMapSource> source{SpotsMapSource::spots};
     Observable<std::vector<SpotPin>> pins;
@@ -114,6 +113,8 @@ private:
     ErrorDescriber describe_;
     std::optional<Task<void>> request_;
     std::optional<Task<void>> coverTask_;
+    // Counts the covers' rounds: an older one stops after the covers it is asking.
+    int coverRound_ = 0;
     std::set<std::string> coversAsked_;
     int generation_ = 0;
     int resets_ = 0;
@@ -123,7 +124,7 @@ private:
     bool reloadAfterHome_ = false;
     // The home area moved the map: its next report loads, even when it finds the region unchanged.
     bool awaitingRegion_ = false;
-    TaskScope work_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

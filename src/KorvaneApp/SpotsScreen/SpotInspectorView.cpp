@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -183,20 +182,19 @@ SpotInspectorView::SpotInspectorView(std::shared_ptr<SpotInspectorModel> model, 
     auto* grid = new QGridLayout(photoGrid_);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(4);
-    QPointer<SpotInspectorView> weak(this);
     for (int i = 0; i < 8; ++i) {
         auto* tile = new RemoteImageView(photoGrid_);
         tile->setCornerRadius(6);
         tile->setEmptyColor(Brand::surfaceMuted());
         tile->setFixedSize(60, 60);
         tile->setCursor(Qt::PointingHandCursor);
-        tile->installEventFilter(new PhotoTileFilter(tile, [weak, i] {
-            if (!weak || i >= static_cast<int>(weak->tilePhotos_.size())) {
+        tile->installEventFilter(new PhotoTileFilter(tile, [this, i] {
+            if (i >= static_cast<int>(tilePhotos_.size())) {
                 return;
             }
-            const auto& pin = weak->model_->pin.get();
-            if (pin && weak->actions_.openPhoto) {
-                weak->actions_.openPhoto(weak->tilePhotos_[i], *pin);
+            const auto& pin = model_->pin.get();
+            if (pin && actions_.openPhoto) {
+                actions_.openPhoto(tilePhotos_[i], *pin);
             }
         }));
         grid->addWidget(tile, i / 4, i % 4);
@@ -253,14 +251,8 @@ SpotInspectorView::SpotInspectorView(std::shared_ptr<SpotInspectorModel> model, 
         }
     });
 
-    observing_ = std::make_unique<Observing>([weak] {
-        if (weak) {
-            weak->render();
-        }
-    });
+    lifetime_.own(std::make_unique<Observing>([this] { render(); }));
 }
-
-SpotInspectorView::~SpotInspectorView() = default;
 
 bool SpotInspectorView::showsPlace() const {
     return empty_->isHidden();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Spots/SpotPin.h"
 #include "KorvaneApp/Spots/SunPlanRows.h"
 #include "UI/DynamicColor.h"
@@ -19,7 +20,6 @@ class QToolButton;
 
 namespace korvane {
 
-class Observing;
 class PillButton;
 class RemoteImageView;
 class SpotInspectorModel;
@@ -38,7 +38,6 @@ public:
     };
 
     SpotInspectorView(std::shared_ptr<SpotInspectorModel> model, Actions actions, QWidget* parent = nullptr);
-    ~SpotInspectorView() override;
 
     StateMessageView* emptyState() const { return empty_; }
     bool showsPlace() const;
@@ -65,7 +64,6 @@ private:
 
     std::shared_ptr<SpotInspectorModel> model_;
     Actions actions_;
-    std::unique_ptr<Observing> observing_;
     QScrollArea* scroll_;
     StateMessageView* empty_;
     RemoteImageView* hero_;
@@ -88,6 +86,7 @@ private:
     PillButton* maps_;
     std::vector<SunPlanRow> shownRows_;
     std::vector<std::pair<QPointer<QLabel>, DynamicColor>> tinted_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -21,7 +21,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -85,11 +84,7 @@ SpotsMapStatusView::SpotsMapStatusView(QWidget* parent)
     stack->addWidget(spinner_, 0, Qt::AlignVCenter);
     stack->addWidget(label_, 1, Qt::AlignVCenter);
     stack->addWidget(retry_, 0, Qt::AlignVCenter);
-    QObject::connect(retry_, &QAbstractButton::clicked, this, [this] {
-        if (onRetry) {
-            onRetry();
-        }
-    });
+    QObject::connect(retry_, &QAbstractButton::clicked, this, [this] { onRetry(); });
     setAttribute(Qt::WA_TranslucentBackground);
     hide();
 }
@@ -186,40 +181,27 @@ SpotsMapView::SpotsMapView(std::shared_ptr<SpotsMapModel> model,
                                   [](MapAnnotation* annotation, const std::string& identifier) {
                                       return new DroppedPinView(annotation, identifier);
                                   });
-    QPointer<SpotsMapView> weak(this);
-    mapView_->onMenu = [weak](GeoPoint at) -> QMenu* { return weak ? weak->pinMenu(at) : nullptr; };
-    status_->onRetry = [weak] {
-        if (weak) {
-            weak->model_->scheduleReload(Clock::Duration::zero());
-        }
-    };
+    mapView_->onMenu = [this](GeoPoint at) -> QMenu* { return pinMenu(at); };
+    // The map goes after the pane's own parts: from then on it asks the pane nothing.
+    lifetime_.add([this] {
+        mapView_->setClient(nullptr);
+        mapView_->onMenu = nullptr;
+    });
+    status_->onRetry.subscribe(lifetime_, [this] { model_->scheduleReload(Clock::Duration::zero()); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(mapView_);
     status_->raise();
 
     mapView_->setRegion(firstRegion(), false);
-    const auto loop = [&](void (SpotsMapView::*step)()) {
-        observers_.push_back(std::make_unique<Observing>([weak, step] {
-            if (weak) {
-                (weak.data()->*step)();
-            }
-        }));
+    const auto loop = [this](void (SpotsMapView::*step)()) {
+        lifetime_.own(std::make_unique<Observing>([this, step] { (this->*step)(); }));
     };
     loop(&SpotsMapView::syncAnnotations);
     loop(&SpotsMapView::applySelection);
     loop(&SpotsMapView::applyFocus);
     loop(&SpotsMapView::updateStatus);
     loop(&SpotsMapView::refreshSunOverlays);
-}
-
-SpotsMapView::~SpotsMapView() {
-    if (listing_) {
-        listing_->cancel();
-    }
-    observers_.clear();
-    mapView_->setClient(nullptr);
-    mapView_->onMenu = nullptr;
 }
 
 SpotAnnotation* SpotsMapView::annotation(const std::string& pinId) const {
@@ -489,9 +471,8 @@ void SpotsMapView::openMerged(const SpotPin& pin, QPoint anchor) {
     }
     // Zooming brings its spots no further apart: the service's deepest answer for their box
     // names them. Should it have none to give, the pin itself is picked, as before.
-    QPointer<SpotsMapView> weak(this);
     auto model = model_;
-    listing_ = spawn(MainActor::executor(), [weak, model, pin, anchor]() -> Async<void> {
+    listing_ = lifetime_.spawn([this, model, pin, anchor]() -> Async<void> {
         std::vector<SpotPin> spots;
         try {
             spots = co_await model->spotsUnder(pin);
@@ -500,14 +481,14 @@ void SpotsMapView::openMerged(const SpotPin& pin, QPoint anchor) {
         } catch (...) {
             // No listing: the pin itself is picked, as when the box holds one spot.
         }
-        if (!weak || isCancelled()) {
+        if (isCancelled()) {
             co_return;
         }
         if (spots.size() < 2) {
             model->select(spots.empty() ? pin : spots.front());
             co_return;
         }
-        weak->listMembers(spots, anchor, true);
+        listMembers(spots, anchor, true);
     });
 }
 
@@ -525,19 +506,15 @@ void SpotsMapView::listMembers(const std::vector<SpotPin>& pins, QPoint anchor, 
     memberMenu_ = new QMenu(this);
     memberMenu_->setAttribute(Qt::WA_DeleteOnClose);
     memberMenu_->setFont(Brand::font(13, FontWeight::regular()).qfont());
-    QPointer<SpotsMapView> weak(this);
     const auto items = spotsMemberItems(pins, Text::Locale::current());
     // However many the service answers, the list stays a list.
     for (std::size_t i = 0; i < pins.size() && i < spotsListedAtMost; ++i) {
         memberMenu_->addAction(QString::fromStdString(items[i].title + "\t" + items[i].subtitle), this,
-                               [weak, pin = pins[i], anchor, deepest] {
-                                   if (!weak) {
-                                       return;
-                                   }
+                               [this, pin = pins[i], anchor, deepest] {
                                    if (!deepest && isMerged(pin)) {
-                                       weak->openMerged(pin, anchor);
+                                       openMerged(pin, anchor);
                                    } else {
-                                       weak->model_->select(pin);
+                                       model_->select(pin);
                                    }
                                });
     }
@@ -590,18 +567,9 @@ std::optional<MapOverlayStyle> SpotsMapView::styleForOverlay(TileMapView&, const
 QMenu* SpotsMapView::pinMenu(GeoPoint at) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<SpotsMapView> weak(this);
-    menu->addAction("Drop Pin Here", menu, [weak, at] {
-        if (weak) {
-            weak->dropPin(at);
-        }
-    });
+    menu->addAction("Drop Pin Here", menu, [this, at] { dropPin(at); });
     if (model_->dropped.get()) {
-        menu->addAction("Remove Pin", menu, [weak] {
-            if (weak) {
-                weak->removeDroppedPin();
-            }
-        });
+        menu->addAction("Remove Pin", menu, [this] { removeDroppedPin(); });
     }
     return menu;
 }

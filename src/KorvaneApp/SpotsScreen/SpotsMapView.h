@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/SpotsScreen/SpotsMapRules.h"
 #include "KorvaneApp/Widgets/TileMapView.h"
@@ -19,7 +21,6 @@ class QProgressBar;
 
 namespace korvane {
 
-class Observing;
 class PillButton;
 class SpotAnnotation;
 class SpotInspectorModel;
@@ -30,7 +31,7 @@ class SpotsMapStatusView : public QWidget {
 public:
     explicit SpotsMapStatusView(QWidget* parent = nullptr);
 
-    std::function<void()> onRetry;
+    Event<> onRetry;
     void show(const std::optional<SpotsMapStatus>& state);
     const std::optional<SpotsMapStatus>& shown() const { return shown_; }
     QString text() const;
@@ -58,7 +59,6 @@ class SpotsMapView : public QWidget, public TileMapViewClient {
 public:
     SpotsMapView(std::shared_ptr<SpotsMapModel> model, std::shared_ptr<SpotInspectorModel> inspector,
                  TileMapView::Options options, QWidget* parent = nullptr);
-    ~SpotsMapView() override;
 
     TileMapView* mapView() const { return mapView_; }
     SpotsMapStatusView* status() const { return status_; }
@@ -115,12 +115,12 @@ private:
     TileMapView* mapView_;
     SpotsMapStatusView* status_;
     std::map<std::string, std::shared_ptr<SpotAnnotation>> annotations_;
-    std::vector<std::unique_ptr<Observing>> observers_;
     int appliedFocus_ = 0;
     bool applyingSelection_ = false;
     QPointer<QMenu> memberMenu_;
     // The spots of the merged pin asked last; a newer click gives its answer up.
     std::optional<Task<void>> listing_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

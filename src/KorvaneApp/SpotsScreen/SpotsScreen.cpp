@@ -15,7 +15,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPointer>
 #include <QSplitter>
 #include <QToolButton>
 
@@ -31,26 +30,14 @@ SpotsScreen::SpotsScreen(std::shared_ptr<SpotsMapModel> model, std::shared_ptr<S
     , map_(new SpotsMapView(model_, inspector_, hooks_.map))
     , search_(new QLineEdit) {
     setObjectName("Spots");
-    QPointer<SpotsScreen> weak(this);
     SpotInspectorView::Actions actions;
-    actions.openPhoto = [weak](const SpotPhotoItem& photo, const SpotPin& pin) {
-        if (weak) {
-            weak->openPhoto(photo, pin);
-        }
-    };
-    actions.askTobrin = [weak](const SpotPin& pin, const std::vector<SpotPhotoItem>& photos) {
-        if (!weak) {
-            return;
-        }
+    actions.openPhoto = [this](const SpotPhotoItem& photo, const SpotPin& pin) { openPhoto(photo, pin); };
+    actions.askTobrin = [this](const SpotPin& pin, const std::vector<SpotPhotoItem>& photos) {
         if (auto handoff = spotsTobrinHandoff(pin, photos)) {
-            weak->hooks_.askTobrin(*handoff);
+            hooks_.askTobrin(*handoff);
         }
     };
-    actions.openInMaps = [weak](const SpotPin& pin, const std::string& name) {
-        if (weak) {
-            weak->openInMaps(pin, name);
-        }
-    };
+    actions.openInMaps = [this](const SpotPin& pin, const std::string& name) { openInMaps(pin, name); };
     inspectorView_ = new SpotInspectorView(inspector_, std::move(actions));
     map_->setMinimumWidth(360);
     inspectorView_->setMinimumWidth(300);
@@ -88,53 +75,35 @@ SpotsScreen::SpotsScreen(std::shared_ptr<SpotsMapModel> model, std::shared_ptr<S
     });
     connect(search_, &QLineEdit::returnPressed, this, [this] { submitSearch(); });
     searching_ = std::make_unique<SpotsSearch>(
-        model_, hooks_.places,
-        [weak]() { return weak ? weak->search_->text().toStdString() : std::string(); },
-        [weak]() -> GeoBounds {
-            if (!weak) {
-                return GeoBounds{};
-            }
-            const MapRegion region = weak->map_->mapView()->region();
+        model_, hooks_.places, [this]() { return search_->text().toStdString(); },
+        [this]() -> GeoBounds {
+            const MapRegion region = map_->mapView()->region();
             return GeoBounds::around(region.center.latitude, region.center.longitude, region.latitudeDelta,
                                      region.longitudeDelta);
         },
-        [weak](std::vector<SpotPin> spots, std::vector<PlaceResult> places) {
-            if (weak) {
-                weak->showResults(std::move(spots), std::move(places));
-            }
+        [this](std::vector<SpotPin> spots, std::vector<PlaceResult> places) {
+            showResults(std::move(spots), std::move(places));
         });
 
-    const auto loop = [&](void (SpotsScreen::*step)()) {
-        observers_.push_back(std::make_unique<Observing>([weak, step] {
-            if (weak) {
-                (weak.data()->*step)();
-            }
-        }));
+    const auto loop = [this](void (SpotsScreen::*step)()) {
+        lifetime_.own(std::make_unique<Observing>([this, step] { (this->*step)(); }));
     };
     loop(&SpotsScreen::syncSelection);
     loop(&SpotsScreen::takePendingRoute);
     loop(&SpotsScreen::refreshChrome);
 }
 
-SpotsScreen::~SpotsScreen() {
-    observers_.clear();
-}
-
 std::vector<ToolbarItem*> SpotsScreen::toolbarItems() {
     if (!items_.empty()) {
         return items_;
     }
-    QPointer<SpotsScreen> weak(this);
     source_ = new SegmentedPicker({"Spots", "Where I shot"}, SegmentedPicker::TrackingMode::selectOne,
-                                  [weak](SegmentedPicker& picker) {
-                                      if (!weak) {
-                                          return;
-                                      }
+                                  [this](SegmentedPicker& picker) {
                                       const int index = picker.selectedSegment();
                                       if (index == 0) {
-                                          weak->model_->setSource(SpotsMapSource::spots);
+                                          model_->setSource(SpotsMapSource::spots);
                                       } else if (index == 1) {
-                                          weak->model_->setSource(SpotsMapSource::shots);
+                                          model_->setSource(SpotsMapSource::shots);
                                       }
                                   });
     source_->setToolTip("Public spots, or the places you took your photos");
@@ -227,7 +196,6 @@ void SpotsScreen::showResults(std::vector<SpotPin> spots, std::vector<PlaceResul
     }
     menu_ = new QMenu(this);
     menu_->setFont(Brand::font(13, FontWeight::regular()).qfont());
-    QPointer<SpotsScreen> weak(this);
     for (const auto& item : items) {
         switch (item.kind) {
         case SpotsResultItem::Kind::header:
@@ -241,11 +209,7 @@ void SpotsScreen::showResults(std::vector<SpotPin> spots, std::vector<PlaceResul
             if (item.subtitle) {
                 title += "\t" + QString::fromStdString(*item.subtitle);
             }
-            menu_->addAction(title, this, [weak, id = item.spotId] {
-                if (weak) {
-                    weak->revealSpot(id);
-                }
-            });
+            menu_->addAction(title, this, [this, id = item.spotId] { revealSpot(id); });
             break;
         }
         case SpotsResultItem::Kind::place: {
@@ -253,11 +217,7 @@ void SpotsScreen::showResults(std::vector<SpotPin> spots, std::vector<PlaceResul
             if (item.subtitle) {
                 title += "\t" + QString::fromStdString(*item.subtitle);
             }
-            menu_->addAction(title, this, [weak, at = item.coordinate] {
-                if (weak) {
-                    weak->revealPlace(at);
-                }
-            });
+            menu_->addAction(title, this, [this, at = item.coordinate] { revealPlace(at); });
             break;
         }
         case SpotsResultItem::Kind::nothing:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Runtime/ScreenRoute.h"
 #include "KorvaneApp/Runtime/TobrinHandoff.h"
 #include "KorvaneApp/SpotsScreen/SpotsScreenRules.h"
@@ -20,7 +21,6 @@ class QSplitter;
 
 namespace korvane {
 
-class Observing;
 class PlaceSearch;
 class SegmentedPicker;
 class SpotInspectorModel;
@@ -50,7 +50,6 @@ public:
 
     SpotsScreen(std::shared_ptr<SpotsMapModel> model, std::shared_ptr<SpotInspectorModel> inspector,
                 SpotsScreenHooks hooks, QWidget* parent = nullptr);
-    ~SpotsScreen() override;
 
     std::vector<ToolbarItem*> toolbarItems() override;
     std::optional<QString> chromeTitle() const override { return QStringLiteral("Spots"); }
@@ -106,7 +105,7 @@ private:
     std::optional<std::string> subtitle_;
     std::optional<std::string> lastSelectionID_;
     int inspectorWidth_ = 336; // 0.28 of a 1200-point window
-    std::vector<std::unique_ptr<Observing>> observers_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

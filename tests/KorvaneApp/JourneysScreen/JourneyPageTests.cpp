@@ -890,7 +890,9 @@ TEST_F(JourneyPageTest, CreationCardsFollowTheCreationsAndRebuildOnlyOnChange) {
     EXPECT_EQ(view.cards(), before) << "equal arguments rebuild nothing";
 
     std::vector<JourneyCreationAction> actions;
-    view.onAction = [&](const JourneyCreationAction& action) { actions.push_back(action); };
+    Lifetime lifetime;
+    view.onAction.subscribe(lifetime,
+                            [&](const JourneyCreationAction& action) { actions.push_back(action); });
     auto* add = qobject_cast<QAbstractButton*>(view.cards()[0]->accessory());
     ASSERT_NE(add, nullptr);
     add->click();

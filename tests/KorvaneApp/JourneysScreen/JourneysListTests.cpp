@@ -86,7 +86,8 @@ TEST(JourneyGridViewWidget, EmptyGridsAndColumnsOfZero) {
             return new Tile;
         },
         [](Tile&, const int&, int) {});
-    grid.onNearEnd = [&] { ++nearEnds; };
+    Lifetime lifetime;
+    grid.onNearEnd.subscribe(lifetime, [&] { ++nearEnds; });
     grid.resize(400, 600);
     grid.show();
     QApplication::processEvents();
@@ -128,7 +129,8 @@ TEST(JourneyPressable, FocusPressAndChildControls) {
     EXPECT_EQ(accessible->role(), QAccessible::Button);
 
     int presses = 0;
-    view.onPress = [&] { ++presses; };
+    Lifetime lifetime;
+    view.onPress.subscribe(lifetime, [&] { ++presses; });
     EXPECT_TRUE(view.acceptsFocus());
     ASSERT_NE(accessible->actionInterface(), nullptr);
     accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
@@ -151,6 +153,16 @@ TEST(JourneyPressable, FocusPressAndChildControls) {
     QTest::keyClick(&view, Qt::Key_Space);
     QTest::keyClick(&view, Qt::Key_Return);
     QTest::keyClick(&view, Qt::Key_Enter);
+    EXPECT_EQ(presses, 5);
+
+    // A reused view bound again answers with its new content's press alone.
+    lifetime.end();
+    std::vector<int> bound;
+    for (int content : {1, 2, 3}) {
+        view.onPress.subscribe(view.rebind(), [&bound, content] { bound.push_back(content); });
+    }
+    QTest::keyClick(&view, Qt::Key_Space);
+    EXPECT_EQ(bound, std::vector<int>{3});
     EXPECT_EQ(presses, 5);
 }
 
@@ -241,7 +253,8 @@ TEST_F(JourneysListTest, CardsFollowTheGeometryOfTheWidth) {
     shoot(&list, "list");
 
     std::vector<std::int64_t> opened;
-    list.onOpen = [&](const JourneySummary& journey) { opened.push_back(journey.id); };
+    Lifetime lifetime;
+    list.onOpen.subscribe(lifetime, [&](const JourneySummary& journey) { opened.push_back(journey.id); });
     QTest::mouseClick(list.grid()->tileAt(2), Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(opened, std::vector<std::int64_t>{3});
 }
@@ -270,7 +283,8 @@ TEST_F(JourneysListTest, NoJourneysOffersOneAndAFailureOffersTryAgain) {
     noJourneys = true;
     JourneysListView list(model);
     int creates = 0;
-    list.onCreate = [&] { ++creates; };
+    Lifetime lifetime;
+    list.onCreate.subscribe(lifetime, [&] { ++creates; });
     list.resize(800, 600);
     list.show();
     ASSERT_TRUE(settleUntil([&] { return model->query()->status() == QueryStatus::success; }));

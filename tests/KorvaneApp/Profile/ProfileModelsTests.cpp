@@ -211,6 +211,21 @@ TEST_F(PickerTest, ChoosingBBeforeAIsReadyShowsBOnly) {
     }
 }
 
+// The picker let go of while the photo chosen is prepared: the choice ends as called off when
+// the picture comes, and none of the picker's code runs after it (AddressSanitizer would say).
+TEST_F(PickerTest, ThePickerLetGoOfWhileAPhotoIsPreparedCallsTheChoiceOff) {
+    auto model = picker();
+    std::weak_ptr<ProfileImagePickerModel> gone = model;
+    auto choice = model->choosePhoto(20);
+    loop.runUntilIdle();
+    ASSERT_TRUE(model->preparing());
+    model.reset();
+    EXPECT_TRUE(gone.expired());
+    ready[20]->open();
+    EXPECT_THROW(loop.run(choice), CancellationError);
+    loop.runUntilIdle();
+}
+
 TEST_F(PickerTest, APhotoFailingShowsItsTextAndLeavesTheSourceAlone) {
     auto model = picker();
     model->chooseFile("/photos/a.png", "public.png", 10);

@@ -26,6 +26,7 @@ struct ProfileCards : KitFixture {
     std::unique_ptr<ProfileCardView> card;
     int avatarPresses = 0;
     int bannerPresses = 0;
+    Lifetime lifetime;
 
     void SetUp() override {
         KitFixture::SetUp();
@@ -35,8 +36,8 @@ struct ProfileCards : KitFixture {
     // A card of `width` in the shown window, at its own height for that width.
     ProfileCardView& cardOf(int width, SignedInUser user = profileUser()) {
         card = std::make_unique<ProfileCardView>(user, &window);
-        card->onChangeAvatar = [this] { ++avatarPresses; };
-        card->onChangeBanner = [this] { ++bannerPresses; };
+        card->onChangeAvatar.subscribe(lifetime, [this] { ++avatarPresses; });
+        card->onChangeBanner.subscribe(lifetime, [this] { ++bannerPresses; });
         window.resize(width + 40, card->heightForWidth(width) + 40);
         card->setGeometry(20, 20, width, card->heightForWidth(width));
         showActive();

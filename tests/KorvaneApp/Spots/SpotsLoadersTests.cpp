@@ -1,11 +1,16 @@
+#include "Concurrency/ContinuousClock.h"
+#include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Spots/PlaceLookup.h"
 #include "KorvaneApp/Spots/SpotsLoaders.h"
+#include "KorvaneApp/Spots/SpotsMapModel.h"
 #include "KorvaneClients/service/NetworkService.h"
 #include "KorvaneCore/json/JSONValue.h"
 #include "testing/client/GraphQLRequests.h"
 #include "testing/client/SignedInServiceTest.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <map>
 #include <stdexcept>
@@ -169,6 +174,33 @@ TEST_F(SpotsLoadersTest, SingleSpotsTakeTheirOwnNamesAskedOnceARun) {
     EXPECT_EQ(titles(),
               (std::vector<std::string>{"Lisbon", "Miradouro de Santa Luzia", "Belém Tower", "Dusk"}));
     EXPECT_EQ(asked, std::vector<std::string>{"bridge"});
+}
+
+// The map's model let go of while its load and its home question wait on the service: both
+// requests are called off, and none of the model's code runs after it (AddressSanitizer would
+// report it) nor is anything of it left.
+TEST_F(SpotsLoadersTest, TheMapModelLetGoOfWhileItsLoadsWaitCallsThemOff) {
+    std::atomic<int> left{0};
+    server.route(graphQLPath, [&left](const RecordedRequest&) {
+        auto response = ScriptedResponse::json(200, R"({"data":{}})");
+        response.gate = "never";
+        response.clientLeft = [&left] { ++left; };
+        return response;
+    });
+    auto model = std::make_shared<SpotsMapModel>(liveSpotsMapLoaders(network), ContinuousClock::shared(),
+                                                 Clock::Duration::zero(), describeError);
+    std::weak_ptr<SpotsMapModel> gone = model;
+    model->setSource(SpotsMapSource::shots);
+    model->updateViewport(10, 10, 1, 1);
+    ASSERT_TRUE(loop.runUntil([&] { return server.requests().size() == 1; }, std::chrono::seconds(5)));
+    model->requestHome();
+    ASSERT_TRUE(loop.runUntil([&] { return server.requests().size() == 2; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(model->isLoading.get());
+
+    model.reset();
+    EXPECT_TRUE(gone.expired());
+    EXPECT_TRUE(loop.runUntil([&] { return left == 2; }, std::chrono::seconds(5)));
+    loop.runUntilIdle();
 }
 
 TEST(SpotNames, ForgetTheOldestHalfWhenFull) {
