@@ -5,6 +5,7 @@
 #include "KorvaneHome/json/OrderedJSON.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/video/DesktopVideoUploader.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "VideoServiceFake.h"
 #include "VideoUploadTestSupport.h"
 #include "testing/client/SignedInServiceTest.h"
@@ -33,7 +34,7 @@ struct Read {
 
 struct DesktopVideoUploaderTest : fixtures::SignedInServiceTest {
     std::unique_ptr<fixtures::VideoServiceFake> service;
-    DesktopVideoUploader uploader{fixtures::rawVideoAPI(), 3, 3};
+    DesktopVideoUploader uploader{fixtures::rawVideoAPI(), 3, 3, uploadWording()};
     std::mutex mutex;
     std::vector<Read> reads;
     std::vector<DesktopVideoPartProgress> progress;
@@ -342,7 +343,7 @@ TEST(DesktopVideoUploaderWindow, ReadsNoMorePartsThanAreInFlight) {
     TestLoop loop;
     ScopedMainExecutor main(loop);
     HeldStorage storage;
-    DesktopVideoUploader uploader{storage.api(), 3, 3};
+    DesktopVideoUploader uploader{storage.api(), 3, 3, uploadWording()};
     Task<std::int64_t> upload = spawn(loop, [&]() -> Async<std::int64_t> {
         co_return co_await uploader.upload(fixtures::measuredInit(10'000), storage.reader(), {});
     });

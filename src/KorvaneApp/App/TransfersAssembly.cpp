@@ -32,6 +32,7 @@
 #include "KorvaneTransfer/video/DesktopVideoTransfer.h"
 #include "KorvaneTransfer/video/VideoQueue.h"
 #include "KorvaneTransfer/video/VideoQueueStore.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "Networking/OnlineStatus.h"
 
 #include <filesystem>
@@ -213,8 +214,8 @@ AssembledTransfers makeTransfersModel(const SessionRuntime::TransfersInputs& inp
         PhotoUploadManager::Environment{
             .clock = &clock, .wallClock = environment.now, .executor = &executor});
 
-    const DesktopVideoTransfer videoTransfer =
-        DesktopVideoTransfer::make(VideoTransferAdapter::tools(), VideoTransferAdapter::api(inputs.auth));
+    const DesktopVideoTransfer videoTransfer = DesktopVideoTransfer::make(
+        VideoTransferAdapter::tools(), VideoTransferAdapter::api(inputs.auth), uploadWording());
     VideoQueueDependencies videoDependencies(
         videoAccount(inputs.auth), VideoTransferAdapter::probeFile,
         [videoTransfer](std::string path, VideoTransferHooks hooks) {
@@ -234,7 +235,8 @@ AssembledTransfers makeTransfersModel(const SessionRuntime::TransfersInputs& inp
                 [network]() -> Async<std::optional<std::pair<OrderedJSON, OrderedJSON>>> {
                     co_return co_await UploadServiceQueries::fetchUploadPreflight(network);
                 });
-        });
+        },
+        uploadWording());
     auto videoStore = VideoQueueStore::make(data, environmentName, clock, executor);
     VideoQueueOptions videoOptions;
     videoOptions.base = &executor;

@@ -533,7 +533,8 @@ Async<void> UploadHub::pauseNow() {
             self->starts_.cancelPendingStart();
         }
         co_await self->starts_.pause();
-        co_await self->videos_->abortActive("Upload interrupted");
+        co_await self->videos_->abortActive(UploadNote{.kind = UploadNoteKind::uploadInterrupted},
+                                            UploadFailureCause::closed);
     });
 }
 
