@@ -57,7 +57,8 @@ MODULES = {
                                          "KorvaneGraphQL", "KorvaneHome", "KorvaneClients", "KorvaneMigration",
                                          "KorvaneTransfer", "KorvaneUploadText", "Media", "Networking",
                                          "Observation", "Places", "Text", "UI"]),
-    "testingTransfer": (7, "testing/transfer", ["Concurrency", "KorvaneTransfer"]),
+    # The fakes of the halves tell the notes they are handed in the upload wording's words.
+    "testingTransfer": (8, "testing/transfer", ["Concurrency", "KorvaneTransfer", "KorvaneUploadText"]),
     "bench": (9, "bench", ["Concurrency", "ConcurrencyQt", "Defaults", "Imaging", "KorvaneApp", "KorvaneCCAPI", "KorvaneCore",
                            "KorvaneGraphQL", "KorvaneHome", "KorvaneClients",
                            "KorvaneSFTP",
@@ -81,8 +82,9 @@ MODULES = {
 TESTS = {
     # The enumerations' tests compare the generated names with Text's ASCII case rules.
     "KorvaneGraphQL": ["Text"],
-    # The video transfer's end-to-end tests drive the real video upload service of KorvaneClients.
-    "KorvaneTransfer": ["KorvaneClients"],
+    # The video transfer's end-to-end tests drive the real video upload service of KorvaneClients;
+    # the engine's parts are handed the upload wording the application hands them.
+    "KorvaneTransfer": ["KorvaneClients", "KorvaneUploadText"],
     # The camera log's tests write photo sync lines beside camera lines into the one system log,
     # and the client is tried against the camera emulator.
     "KorvaneCCAPI": ["KorvaneSFTP", "testingCameraEmulator"],

@@ -4,6 +4,7 @@
 #include "Concurrency/TestLoop.h"
 #include "KorvaneHome/json/OrderedJSON.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
+#include "KorvaneTransfer/errors/UploadFailureClassifier.h"
 #include "KorvaneTransfer/video/DesktopVideoUploader.h"
 #include "KorvaneUploadText/UploadNoteText.h"
 #include "VideoServiceFake.h"
@@ -161,6 +162,29 @@ TEST_F(DesktopVideoUploaderTest, RetriesAPartWithAFreshURLAndGivesUpAfterThreeAt
 
     service->failPart(2, {500, 500, 500});
     EXPECT_EQ(fixtures::messageOf(failure(upload(25))), "Part 2 failed with status 500");
+}
+
+// The cause goes with the refusal from where it is raised: a store that refuses or fails a part
+// is the network's fault, another status or a part without its tag is not.
+TEST_F(DesktopVideoUploaderTest, APartsRefusalCarriesTheCauseItsStatusNames) {
+    struct Case {
+        int status;
+        UploadFailureCause cause;
+    };
+    const Case cases[] = {
+        {403, UploadFailureCause::network}, {500, UploadFailureCause::network},
+        {599, UploadFailureCause::network}, {404, UploadFailureCause::other},
+        {499, UploadFailureCause::other},
+    };
+    serve();
+    for (const Case& c : cases) {
+        service->failPart(1, {c.status, c.status, c.status});
+        const std::exception_ptr failed = failure(upload(5));
+        EXPECT_EQ(fixtures::messageOf(failed), "Part 1 failed with status " + std::to_string(c.status));
+        EXPECT_EQ(classifyFailure(failed), c.cause) << c.status;
+    }
+    service->etagForPart(1, "");
+    EXPECT_EQ(classifyFailure(failure(upload(5))), UploadFailureCause::other);
 }
 
 TEST_F(DesktopVideoUploaderTest, AnEmptyOrMissingETagIsNoAcknowledgement) {
