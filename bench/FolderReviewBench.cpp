@@ -35,6 +35,7 @@
 #include "KorvaneTransfer/hub/UploadHub.h"
 #include "KorvaneTransfer/hub/UploadPreferencesSource.h"
 #include "KorvaneTransfer/photos/PhotoUploadManager.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "testing/ChildProcess.h"
 #include "testing/MediaFixtures.h"
 #include "testing/TemporaryDirectory.h"
@@ -143,6 +144,7 @@ int runRound(const std::string& media, const std::string& scratch, int files, in
     auto videos = std::make_shared<korvane::testing::FakeVideoHalf>();
 
     TransferHubOptions options;
+    options.words = uploadWording();
     options.preferences = std::make_shared<InMemoryUploadPreferences>(UploadPreferences(4, false, false));
     options.labels = std::make_shared<UploadLabelsStore>(
         root + "/upload-labels.json", 250ms, [](std::exception_ptr) {}, clock, loop);

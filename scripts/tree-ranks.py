@@ -62,8 +62,9 @@ MODULES = {
     "bench": (9, "bench", ["Concurrency", "ConcurrencyQt", "Defaults", "Imaging", "KorvaneApp", "KorvaneCCAPI", "KorvaneCore",
                            "KorvaneGraphQL", "KorvaneHome", "KorvaneClients",
                            "KorvaneSFTP",
-                           "KorvaneTransfer", "Networking", "Observation", "Text", "testing", "testingLocalService",
-                           "testingCameraEmulator", "testingClient", "testingQt", "testingTransfer"]),
+                           "KorvaneTransfer", "KorvaneUploadText", "Networking", "Observation", "Text", "testing",
+                           "testingLocalService", "testingCameraEmulator", "testingClient", "testingQt",
+                           "testingTransfer"]),
     # The camera emulator's own tests speak to it over loopback.
     "CameraEmulator": (5, "tests/CameraEmulator", ["Text", "testing", "testingCameraEmulator"]),
     # The local service's own tests speak to it over loopback.
@@ -83,7 +84,7 @@ TESTS = {
     # The enumerations' tests compare the generated names with Text's ASCII case rules.
     "KorvaneGraphQL": ["Text"],
     # The video transfer's end-to-end tests drive the real video upload service of KorvaneClients;
-    # the engine's parts are handed the upload wording the application hands them.
+    # the fixtures hand the halves and the hub the upload wording the application hands them.
     "KorvaneTransfer": ["KorvaneClients", "KorvaneUploadText"],
     # The camera log's tests write photo sync lines beside camera lines into the one system log,
     # and the client is tried against the camera emulator.

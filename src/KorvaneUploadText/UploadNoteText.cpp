@@ -1,5 +1,6 @@
 #include "KorvaneUploadText/UploadNoteText.h"
 
+#include "KorvaneUploadText/UploadRowStatus.h"
 #include "Text/NumberText.h"
 
 namespace korvane {
@@ -56,6 +57,8 @@ std::string uploadNoteText(const UploadNote& note) {
         return "Korvane couldn\u2019t check your library yet. Check again before uploading.";
     case K::uploadStopped:
         return "The upload stopped.";
+    case K::fileGone:
+        return UploadPresenter::missingFileMessage(note.name);
 
     case K::pathMissing:
         return "The selected path no longer exists";

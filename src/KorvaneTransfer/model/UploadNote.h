@@ -30,6 +30,7 @@ enum class UploadNoteKind {
     storageRefused,
     libraryCheckFailed,
     uploadStopped, // a stop whose error says nothing
+    fileGone,      // name: the file's name (a retry or a reveal of a file no longer there)
 
     // Paths and files as they are added.
     pathMissing,
