@@ -57,7 +57,8 @@ MODULES = {
                                          "KorvaneGraphQL", "KorvaneHome", "KorvaneClients", "KorvaneMigration",
                                          "KorvaneTransfer", "KorvaneUploadText", "Media", "Networking",
                                          "Observation", "Places", "Text", "UI"]),
-    "testingTransfer": (7, "testing/transfer", ["Concurrency", "KorvaneTransfer"]),
+    # The fakes of the halves tell the notes they are handed in the upload wording's words.
+    "testingTransfer": (8, "testing/transfer", ["Concurrency", "KorvaneTransfer", "KorvaneUploadText"]),
     "bench": (9, "bench", ["Concurrency", "ConcurrencyQt", "Defaults", "Imaging", "KorvaneApp", "KorvaneCCAPI", "KorvaneCore",
                            "KorvaneGraphQL", "KorvaneHome", "KorvaneClients",
                            "KorvaneSFTP",

@@ -163,6 +163,10 @@ std::string uploadNoteText(const UploadNote& note) {
     case K::unmeasuredVideo:
         return "Korvane could not read " + note.name + " of " + note.detail +
                ". The file may be truncated, still being written, or in a variant this build cannot measure.";
+    case K::videoEndedEarly:
+        return note.name + " ended early; it changed while uploading";
+    case K::videoNotAFile:
+        return note.name + " is not a file";
     case K::noData:
         return "Korvane returned no data";
     case K::unexpectedPlan:

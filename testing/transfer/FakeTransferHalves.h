@@ -2,6 +2,7 @@
 
 #include "Concurrency/TurnSignal.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 
 #include <algorithm>
 #include <deque>
@@ -366,8 +367,8 @@ public:
         co_await arrive("removeMany", joined(ids));
         co_return dropItems(ids);
     }
-    Async<bool> abortActive(std::string message) override {
-        co_await arrive("abortActive", message);
+    Async<bool> abortActive(UploadNote note, UploadFailureCause) override {
+        co_await arrive("abortActive", uploadNoteText(note));
         co_return false;
     }
     Async<void> checkStorage() override { co_await arrive("checkStorage"); }

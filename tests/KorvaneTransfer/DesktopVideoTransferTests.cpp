@@ -2,6 +2,7 @@
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/errors/UploadFailureClassifier.h"
 #include "KorvaneTransfer/video/DesktopVideoTransfer.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "VideoUploadTestSupport.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
@@ -41,6 +42,7 @@ struct DesktopVideoTransferTest : ::testing::Test {
 
     DesktopVideoTransfer transfer() {
         DesktopVideoTransfer t;
+        t.words = uploadWording();
         t.prepare =
             [this](std::string,
                    std::function<void(DesktopVideoPreparationPhase)> onPhase) -> Async<DesktopPreparedVideo> {

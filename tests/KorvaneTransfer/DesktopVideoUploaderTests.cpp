@@ -4,7 +4,9 @@
 #include "Concurrency/TestLoop.h"
 #include "KorvaneHome/json/OrderedJSON.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
+#include "KorvaneTransfer/errors/UploadFailureClassifier.h"
 #include "KorvaneTransfer/video/DesktopVideoUploader.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "VideoServiceFake.h"
 #include "VideoUploadTestSupport.h"
 #include "testing/client/SignedInServiceTest.h"
@@ -33,7 +35,7 @@ struct Read {
 
 struct DesktopVideoUploaderTest : fixtures::SignedInServiceTest {
     std::unique_ptr<fixtures::VideoServiceFake> service;
-    DesktopVideoUploader uploader{fixtures::rawVideoAPI(), 3, 3};
+    DesktopVideoUploader uploader{fixtures::rawVideoAPI(), 3, 3, uploadWording()};
     std::mutex mutex;
     std::vector<Read> reads;
     std::vector<DesktopVideoPartProgress> progress;
@@ -160,6 +162,29 @@ TEST_F(DesktopVideoUploaderTest, RetriesAPartWithAFreshURLAndGivesUpAfterThreeAt
 
     service->failPart(2, {500, 500, 500});
     EXPECT_EQ(fixtures::messageOf(failure(upload(25))), "Part 2 failed with status 500");
+}
+
+// The cause goes with the refusal from where it is raised: a store that refuses or fails a part
+// is the network's fault, another status or a part without its tag is not.
+TEST_F(DesktopVideoUploaderTest, APartsRefusalCarriesTheCauseItsStatusNames) {
+    struct Case {
+        int status;
+        UploadFailureCause cause;
+    };
+    const Case cases[] = {
+        {403, UploadFailureCause::network}, {500, UploadFailureCause::network},
+        {599, UploadFailureCause::network}, {404, UploadFailureCause::other},
+        {499, UploadFailureCause::other},
+    };
+    serve();
+    for (const Case& c : cases) {
+        service->failPart(1, {c.status, c.status, c.status});
+        const std::exception_ptr failed = failure(upload(5));
+        EXPECT_EQ(fixtures::messageOf(failed), "Part 1 failed with status " + std::to_string(c.status));
+        EXPECT_EQ(classifyFailure(failed), c.cause) << c.status;
+    }
+    service->etagForPart(1, "");
+    EXPECT_EQ(classifyFailure(failure(upload(5))), UploadFailureCause::other);
 }
 
 TEST_F(DesktopVideoUploaderTest, AnEmptyOrMissingETagIsNoAcknowledgement) {
@@ -342,7 +367,7 @@ TEST(DesktopVideoUploaderWindow, ReadsNoMorePartsThanAreInFlight) {
     TestLoop loop;
     ScopedMainExecutor main(loop);
     HeldStorage storage;
-    DesktopVideoUploader uploader{storage.api(), 3, 3};
+    DesktopVideoUploader uploader{storage.api(), 3, 3, uploadWording()};
     Task<std::int64_t> upload = spawn(loop, [&]() -> Async<std::int64_t> {
         co_return co_await uploader.upload(fixtures::measuredInit(10'000), storage.reader(), {});
     });

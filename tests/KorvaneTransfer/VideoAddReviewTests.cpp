@@ -1,4 +1,5 @@
 #include "KorvaneTransfer/video/VideoAddReview.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ TEST(VideoAddReview, ABatchThatFitsExactlyGoesOneByteMoreDoesNot) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(std::to_string(test.needed) + " of " + std::to_string(test.remaining));
-        EXPECT_EQ(VideoAddReview::storageNote(test.needed, test.remaining), test.note);
+        EXPECT_EQ(VideoAddReview::storageNote(test.needed, test.remaining, uploadWording()), test.note);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "KorvaneTransfer/video/VideoDuplicateIndex.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ TEST(VideoDuplicateIndex, AFileIsKnownByItsResolvedPathAndAnEarlierSuccessNamesT
         {"/v/new.mp4", std::nullopt},
         {"/v/new.mp4", inQueue},
     };
-    VideoDuplicateIndex index(tasks, "u1");
+    VideoDuplicateIndex index(tasks, "u1", uploadWording());
     for (const Case& test : cases) {
         SCOPED_TRACE(test.realPath);
         EXPECT_EQ(index.checkPath(test.realPath), test.skip);

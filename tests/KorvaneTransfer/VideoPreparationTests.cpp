@@ -4,6 +4,7 @@
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/video/DesktopVideoPreparation.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "testing/EnvironmentVariables.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
@@ -124,7 +125,7 @@ struct VideoPreparationTest : ::testing::Test {
     Task<DesktopPreparedVideo> start(const std::string& path) {
         return spawn(loop, [this, path, tools = tools()]() -> Async<DesktopPreparedVideo> {
             co_return co_await DesktopVideoPreparation::prepareVideo(
-                path, tools, [this](Phase p) { phases.push_back(p); });
+                path, tools, [this](Phase p) { phases.push_back(p); }, uploadWording());
         });
     }
     DesktopPreparedVideo prepare(const std::string& path) { return loop.run(start(path)); }

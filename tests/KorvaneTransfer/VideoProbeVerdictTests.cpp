@@ -1,5 +1,6 @@
 #include "KorvaneTransfer/video/VideoProbeVerdict.h"
 #include "KorvaneTransfer/video/VideoQueueDependencies.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -56,7 +57,8 @@ TEST(VideoProbeVerdict, TheProbesAnswerDecidesTheSkipAndTheFactsKept) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
-        const VideoProbeVerdict verdict = VideoProbeVerdict::of(test.result, test.error, test.size);
+        const VideoProbeVerdict verdict =
+            VideoProbeVerdict::of(test.result, test.error, test.size, uploadWording());
         EXPECT_EQ(verdict.skipReason, test.reason);
         EXPECT_EQ(verdict.skipText, test.text);
         ASSERT_EQ(verdict.video.has_value(), test.frameRate.has_value());

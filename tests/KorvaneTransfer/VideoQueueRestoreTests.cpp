@@ -1,4 +1,5 @@
 #include "KorvaneTransfer/video/VideoQueueRestore.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@ namespace {
 using enum UploadItemStatus;
 
 TEST(VideoQueueRestore, OnlyTasksTheQuitCutOffAreOfferedAgainAndOnlyForAQueueNotPaused) {
-    const std::string closed(VideoQueueRestore::closedText);
+    const std::string closed = uploadNoteText(UploadNote{.kind = UploadNoteKind::interruptedAtClose});
     struct Row {
         UploadItemStatus status;
         std::optional<std::string> error;
@@ -33,9 +34,9 @@ TEST(VideoQueueRestore, OnlyTasksTheQuitCutOffAreOfferedAgainAndOnlyForAQueueNot
     for (const StoredVideoTask& task : tasks) {
         batch.push_back(&task);
     }
-    EXPECT_EQ(VideoQueueRestore::interruptedByQuit(batch, false), 2);
-    EXPECT_EQ(VideoQueueRestore::interruptedByQuit(batch, true), 0);
-    EXPECT_EQ(VideoQueueRestore::interruptedByQuit({}, false), 0);
+    EXPECT_EQ(VideoQueueRestore::interruptedByQuit(batch, false, closed), 2);
+    EXPECT_EQ(VideoQueueRestore::interruptedByQuit(batch, true, closed), 0);
+    EXPECT_EQ(VideoQueueRestore::interruptedByQuit({}, false, closed), 0);
 }
 
 } // namespace

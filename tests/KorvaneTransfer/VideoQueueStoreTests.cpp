@@ -5,6 +5,7 @@
 #include "KorvaneTransfer/history/UploadStoreFile.h"
 #include "KorvaneTransfer/model/UploadDecodingError.h"
 #include "KorvaneTransfer/video/VideoQueueStore.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "testing/FileContents.h"
 #include "testing/HostileFiles.h"
 #include "testing/TemporaryDirectory.h"
@@ -51,7 +52,7 @@ protected:
     }
     VideoQueueContents load() {
         store = VideoQueueStore::make(path, 250ms, clock, loop);
-        return loop.run(store->load(now));
+        return loop.run(store->load(now, uploadWording()));
     }
     void save(const VideoQueueContents& contents) { loop.run(store->save(contents.paused, contents.tasks)); }
     void flush() { loop.run(store->flush()); }

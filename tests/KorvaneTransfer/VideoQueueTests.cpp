@@ -7,6 +7,7 @@
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/errors/UploadFailureText.h"
 #include "KorvaneTransfer/video/VideoQueue.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "Networking/URLError.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
@@ -106,7 +107,7 @@ protected:
                 progress(identities.size(), identities.size());
                 co_return matches;
             },
-            [this]() -> Async<std::optional<UploadStorage>> { co_return storage; });
+            [this]() -> Async<std::optional<UploadStorage>> { co_return storage; }, uploadWording());
         return VideoQueue::make(store, std::move(dependencies), logger, {.base = &loop});
     }
 
@@ -463,7 +464,10 @@ TEST_F(VideoQueueTest, PauseNowInterruptsTheUploadUnlessItIsFinalizing) {
         if (finalizing) {
             uploads[0]->hooks.onStage(UploadItemStage::finalizing);
         }
-        EXPECT_EQ(loop.run(queue->abortActive("Paused on the metered network.")), !finalizing);
+        // Words the text rules read no cause in: the row's cause is the one handed in with them.
+        EXPECT_EQ(loop.run(queue->abortActive(UploadNote{.kind = UploadNoteKind::uploadInterruptedVideo},
+                                              UploadFailureCause::closed)),
+                  !finalizing);
         loop.runUntilIdle();
         EXPECT_EQ(state().phase, finalizing ? UploadPhase::pausing : UploadPhase::paused);
         if (finalizing) {
@@ -473,8 +477,12 @@ TEST_F(VideoQueueTest, PauseNowInterruptsTheUploadUnlessItIsFinalizing) {
         } else {
             const StoredVideoTask task = taskNamed(name);
             EXPECT_EQ(task.status, UploadItemStatus::interrupted);
-            EXPECT_EQ(task.error, "Paused on the metered network.");
+            EXPECT_EQ(task.error, "Upload interrupted.");
             EXPECT_EQ(task.progress, 0);
+            const UploadQueueState rows = state();
+            ASSERT_EQ(rows.items.size(), 1u);
+            EXPECT_EQ(rows.items[0].cause, UploadFailureCause::closed);
+            EXPECT_EQ(UploadFailureText::causeOf(task.error), UploadFailureCause::other);
             loop.run(queue->clearFailed());
         }
     }
@@ -761,7 +769,7 @@ TEST(VideoQueueOnThreads, AnUploadReportsFromItsOwnThreadsAndEndsInSuccess) {
            VideoQueueDependencies::Progress) -> Async<std::map<std::string, std::int64_t>> {
             co_return std::map<std::string, std::int64_t>{};
         },
-        []() -> Async<std::optional<std::int64_t>> { co_return std::nullopt; });
+        []() -> Async<std::optional<std::int64_t>> { co_return std::nullopt; }, uploadWording());
     KorvaneLogger logger{LogLevel::trace, {}, {}, std::make_shared<MemoryLogDestination>()};
     auto queue = VideoQueue::make(store, std::move(dependencies), logger);
     std::atomic<bool> done = false;

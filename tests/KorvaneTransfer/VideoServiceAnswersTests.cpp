@@ -1,6 +1,7 @@
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneTransfer/video/VideoServiceAnswers.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -58,7 +59,8 @@ TEST_F(VideoServiceAnswersTest, BothQuestionsAreAskedAtOnceAndAnUnavailableCheck
             storage.quotaBytes = 100;
             storage.usedBytes = 130; // over quota: no room, not less than none
             co_return storage;
-        });
+        },
+        uploadWording());
     const VideoServiceAnswers answers = ask(dependencies);
     EXPECT_EQ(answers.matches, (std::map<std::string, std::int64_t>{{"video-2", 77}}));
     EXPECT_TRUE(answers.duplicateCheckUnavailable);
@@ -80,7 +82,8 @@ TEST_F(VideoServiceAnswersTest, WithoutStorageFiguresTheRoomLeftIsAnsweredAloneA
         [&]() -> Async<std::optional<std::int64_t>> {
             co_await clock.sleep(1s);
             co_return room;
-        });
+        },
+        uploadWording());
     VideoServiceAnswers answers = ask(dependencies);
     EXPECT_TRUE(answers.matches.empty());
     EXPECT_FALSE(answers.duplicateCheckUnavailable);

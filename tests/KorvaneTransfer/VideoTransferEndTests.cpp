@@ -1,5 +1,6 @@
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/video/VideoTransferEnd.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ TEST(VideoTransferEnd, AVideoIdWinsTheReasonItWasCutOffDecidesAndOnlyAFailureOfI
         SCOPED_TRACE(test.name);
         StoredVideoTask task = sending();
         UploadFailureCauses causes;
-        test.end.apply(task, "Paused now.", causes, "2026-01-02T03:04:05.000Z");
+        test.end.apply(task, "Paused now.", causes, "2026-01-02T03:04:05.000Z", uploadWording());
         EXPECT_EQ(task.status, test.status);
         EXPECT_EQ(task.error, test.error);
         EXPECT_EQ(task.progress, test.progress);

@@ -6,6 +6,7 @@
 #include "KorvaneHome/logging/MemoryLogDestination.h"
 #include "KorvaneTransfer/video/DesktopVideoTransfer.h"
 #include "KorvaneTransfer/video/VideoQueue.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "VideoServiceFake.h"
 #include "VideoUploadTestSupport.h"
 #include "testing/EnvironmentVariables.h"
@@ -83,7 +84,7 @@ struct VideoTransferEndToEndTest : fixtures::SignedInServiceTest {
     // The queue over the real transfer run to the loopback service, its file in `folder`.
     std::shared_ptr<VideoQueue> realQueue(Clock& clock, const KorvaneLogger& logger) {
         auto transfer = std::make_shared<DesktopVideoTransfer>(
-            DesktopVideoTransfer::make(serviceTools(), fixtures::rawVideoAPI()));
+            DesktopVideoTransfer::make(serviceTools(), fixtures::rawVideoAPI(), uploadWording()));
         VideoQueueDependencies dependencies(
             []() -> Async<std::optional<VideoAccount>> {
                 co_return VideoAccount{"7", 1};
@@ -96,7 +97,7 @@ struct VideoTransferEndToEndTest : fixtures::SignedInServiceTest {
                std::function<void()>) -> Async<std::map<std::string, std::int64_t>> {
                 co_return std::map<std::string, std::int64_t>{};
             },
-            []() -> Async<std::optional<UploadStorage>> { co_return std::nullopt; });
+            []() -> Async<std::optional<UploadStorage>> { co_return std::nullopt; }, uploadWording());
         auto store =
             VideoQueueStore::make(folder / "queue.json", std::chrono::milliseconds(250), clock, loop);
         return VideoQueue::make(store, std::move(dependencies), logger, {.base = &loop});
@@ -112,7 +113,8 @@ TEST_F(VideoTransferEndToEndTest, ALargeClipWithSoundArrivesWholeWithItsPosterAn
     const std::int64_t partSize = 4 * 1024 * 1024;
     fixtures::VideoServiceFake service(server, {.partSizeBytes = partSize});
 
-    DesktopVideoTransfer transfer = DesktopVideoTransfer::make(serviceTools(), fixtures::rawVideoAPI());
+    DesktopVideoTransfer transfer =
+        DesktopVideoTransfer::make(serviceTools(), fixtures::rawVideoAPI(), uploadWording());
     const std::int64_t id =
         loop.run(runDesktopVideoTransfer(transfer, clip, hooks()), std::chrono::seconds(120));
 
@@ -160,7 +162,8 @@ TEST_F(VideoTransferEndToEndTest, ASparseFileOfOneHundredGibibytesIsAnnouncedAnd
     const std::int64_t limit = 107374182400;
     // A plan that cannot fit stops the upload right after the announcement.
     fixtures::VideoServiceFake service(server, {.partSizeBytes = limit, .partCount = 2});
-    DesktopVideoTransfer transfer = DesktopVideoTransfer::make(serviceTools(), fixtures::rawVideoAPI());
+    DesktopVideoTransfer transfer =
+        DesktopVideoTransfer::make(serviceTools(), fixtures::rawVideoAPI(), uploadWording());
     transfer.prepare = [](std::string path,
                           std::function<void(DesktopVideoPreparationPhase)>) -> Async<DesktopPreparedVideo> {
         DesktopPreparedVideo prepared;

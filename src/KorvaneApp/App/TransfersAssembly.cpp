@@ -219,8 +219,8 @@ AssembledTransfers makeTransfersModel(const SessionRuntime::TransfersInputs& inp
         PhotoUploadManager::Environment{
             .clock = &clock, .wallClock = environment.now, .executor = &executor});
 
-    const DesktopVideoTransfer videoTransfer =
-        DesktopVideoTransfer::make(VideoTransferAdapter::tools(), VideoTransferAdapter::api(inputs.auth));
+    const DesktopVideoTransfer videoTransfer = DesktopVideoTransfer::make(
+        VideoTransferAdapter::tools(), VideoTransferAdapter::api(inputs.auth), uploadWording());
     VideoQueueDependencies videoDependencies(
         videoAccount(inputs.auth), VideoTransferAdapter::probeFile,
         [videoTransfer](std::string path, VideoTransferHooks hooks) {
@@ -240,7 +240,8 @@ AssembledTransfers makeTransfersModel(const SessionRuntime::TransfersInputs& inp
                 [network]() -> Async<std::optional<std::pair<OrderedJSON, OrderedJSON>>> {
                     co_return co_await UploadServiceQueries::fetchUploadPreflight(network);
                 });
-        });
+        },
+        uploadWording());
     auto videoStore = VideoQueueStore::make(data, environmentName, clock, executor);
     VideoQueueOptions videoOptions;
     videoOptions.base = &executor;

@@ -10,6 +10,7 @@
 #include "KorvaneClients/video/VideoAPIService.h"
 #include "KorvaneClients/video/VideoAudioExtractor.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "Text/PathExtension.h"
 
 #include <algorithm>
@@ -72,7 +73,8 @@ Async<VideoMetadata> probeFile(std::string path) {
         co_return std::move(probed).value();
     }
     if (hasUnsupportedExtension(path)) {
-        throw VideoProbeError(VideoProbeError::Kind::unsupportedFormat);
+        throw VideoProbeError(VideoProbeError::Kind::unsupportedFormat,
+                              uploadNoteText(UploadNote{.kind = UploadNoteKind::videoFormatUnsupported}));
     }
     std::rethrow_exception(probed.error());
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "KorvaneTransfer/model/UploadFailureCause.h"
+#include "KorvaneTransfer/model/UploadNote.h"
 #include "KorvaneTransfer/model/UploadQueueState.h"
 #include "KorvaneTransfer/model/UploadReviewProgress.h"
 #include "KorvaneTransfer/model/UploadStorage.h"
@@ -161,8 +163,9 @@ public:
     virtual Async<void> retryFailed() = 0;
     virtual Async<void> remove(std::string id) = 0;
     virtual Async<UploadRemoveCounts> removeMany(std::vector<std::string> ids) = 0;
-    // Aborts the upload in flight, leaving it with `message`; answers whether one was in flight.
-    virtual Async<bool> abortActive(std::string message) = 0;
+    // Aborts the upload in flight, leaving it with the words of `note` and its failure `cause`;
+    // answers whether one was in flight.
+    virtual Async<bool> abortActive(UploadNote note, UploadFailureCause cause) = 0;
     virtual Async<void> checkStorage() = 0;
     // Loads the stored queue at launch, marking uploads the last quit cut off as interrupted.
     virtual Async<UploadQueueState> restore() = 0;

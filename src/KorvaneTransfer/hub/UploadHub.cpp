@@ -536,8 +536,8 @@ Async<void> UploadHub::pauseNow() {
             self->starts_.cancelPendingStart();
         }
         co_await self->starts_.pause();
-        co_await self->videos_->abortActive(
-            self->options_.words(UploadNote{.kind = UploadNoteKind::uploadInterrupted}));
+        co_await self->videos_->abortActive(UploadNote{.kind = UploadNoteKind::uploadInterrupted},
+                                            UploadFailureCause::closed);
     });
 }
 

@@ -87,6 +87,8 @@ enum class UploadNoteKind {
     // The video upload and its service.
     unsupportedVideoType, // name: the extension or path
     unmeasuredVideo,      // name: what could not be read, detail: the video's name
+    videoEndedEarly,      // name: the video's name; it was shorter when read than when measured
+    videoNotAFile,        // name: the path, which is no regular file
     noData,
     unexpectedPlan,
     planMismatch,       // name: parts planned, detail: parts needed (as numbers print)

@@ -173,7 +173,8 @@ std::optional<std::string> DesktopVideoPreparation::mimeType(std::string_view ex
 
 Async<DesktopPreparedVideo>
 DesktopVideoPreparation::prepareVideo(std::string path, DesktopVideoTools tools,
-                                      std::function<void(DesktopVideoPreparationPhase)> onPhase) {
+                                      std::function<void(DesktopVideoPreparationPhase)> onPhase,
+                                      UploadWording words) {
     auto report = [&](DesktopVideoPreparationPhase phase) {
         if (onPhase) {
             onPhase(phase);
@@ -185,7 +186,8 @@ DesktopVideoPreparation::prepareVideo(std::string path, DesktopVideoTools tools,
     std::optional<std::string> extension = bare ? std::optional("." + std::string(*bare)) : std::nullopt;
     std::optional<std::string> type = extension ? mimeType(*extension) : std::nullopt;
     if (!type) {
-        throw UploadFailure("Unsupported video type: " + (extension ? *extension : path),
+        throw UploadFailure(words(UploadNote{.kind = UploadNoteKind::unsupportedVideoType,
+                                             .name = extension ? *extension : path}),
                             UploadFailureCause::format);
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "KorvaneTransfer/model/UploadNote.h"
 #include "KorvaneTransfer/video/DesktopVideoAudio.h"
 #include "KorvaneTransfer/video/DesktopVideoInit.h"
 #include "KorvaneTransfer/video/DesktopVideoPreparationPhase.h"
@@ -32,13 +33,13 @@ struct DesktopVideoPreparation {
     // Checks the type, measures the file, renders the poster with its BlurHash and, for a video
     // with sound, exports the sound in chunks into a folder of its own under the temporary folder.
     // Runs inside the calling task (its executor, its cancellation), reporting each phase it
-    // reaches. Fails with UploadFailure for a type the service does not take ("Unsupported video
-    // type: ") or a file whose status cannot be read (POSIX wording, "stat"), with the probe's
-    // error, or with CancellationError; a poster or sound that cannot be made is left out.
-    // Nothing of a failed or cancelled preparation stays on disk.
-    static Async<DesktopPreparedVideo>
-    prepareVideo(std::string path, DesktopVideoTools tools,
-                 std::function<void(DesktopVideoPreparationPhase)> onPhase);
+    // reaches. Fails with UploadFailure for a type the service does not take (worded by `words`)
+    // or a file whose status cannot be read (POSIX wording, "stat"), with the probe's error, or
+    // with CancellationError; a poster or sound that cannot be made is left out. Nothing of a
+    // failed or cancelled preparation stays on disk.
+    static Async<DesktopPreparedVideo> prepareVideo(std::string path, DesktopVideoTools tools,
+                                                    std::function<void(DesktopVideoPreparationPhase)> onPhase,
+                                                    UploadWording words);
 };
 
 } // namespace korvane

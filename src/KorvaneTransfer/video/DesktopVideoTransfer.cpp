@@ -46,7 +46,7 @@ std::optional<std::string> missingMeasurement(const DesktopVideoInit& init) {
 }
 
 Async<std::string> readRange(std::shared_ptr<const PartFile> file, std::int64_t offset, std::int64_t length,
-                             std::string displayName) {
+                             std::string displayName, UploadWording words) {
     if (length < 1) {
         co_return std::string();
     }
@@ -59,7 +59,7 @@ Async<std::string> readRange(std::shared_ptr<const PartFile> file, std::int64_t 
         throw UploadFailure(posixErrorText(failure.code(), "read"), std::current_exception());
     }
     if (static_cast<std::int64_t>(bytes.size()) < length) {
-        throw UploadFailure(displayName + " ended early; it changed while uploading",
+        throw UploadFailure(words(UploadNote{.kind = UploadNoteKind::videoEndedEarly, .name = displayName}),
                             UploadFailureCause::changed);
     }
     co_return bytes;
@@ -87,9 +87,8 @@ Async<std::int64_t> uploadPrepared(const DesktopVideoTransfer& transfer, const s
     co_await assertSession(hooks);
     if (std::optional<std::string> missing = missingMeasurement(prepared.initInput)) {
         throw UploadFailure(
-            "Korvane could not read " + *missing + " of " + displayName +
-                ". The file may be truncated, still being written, or in a variant this build "
-                "cannot measure.",
+            transfer.words(
+                UploadNote{.kind = UploadNoteKind::unmeasuredVideo, .name = *missing, .detail = displayName}),
             UploadFailureCause::changed);
     }
     std::shared_ptr<const PartFile> file = co_await openPartFile(path);
@@ -124,14 +123,14 @@ Async<std::int64_t> uploadPrepared(const DesktopVideoTransfer& transfer, const s
             onStage(UploadItemStage::finalizing);
         }
     };
-    DesktopVideoPartReader readPart =
-        [file, displayName, assertSession = hooks.assertSession](std::int64_t, std::int64_t start,
-                                                                 std::int64_t end) -> Async<std::string> {
+    DesktopVideoPartReader readPart = [file, displayName, assertSession = hooks.assertSession,
+                                       words = transfer.words](std::int64_t, std::int64_t start,
+                                                               std::int64_t end) -> Async<std::string> {
         if (assertSession) {
             co_await assertSession();
         }
         checkCancellation();
-        co_return co_await readRange(file, start, end - start, displayName);
+        co_return co_await readRange(file, start, end - start, displayName, words);
     };
 
     std::exception_ptr failure;
@@ -152,13 +151,15 @@ Async<std::int64_t> uploadPrepared(const DesktopVideoTransfer& transfer, const s
 
 } // namespace
 
-DesktopVideoTransfer DesktopVideoTransfer::make(DesktopVideoTools tools, DesktopVideoAPI api) {
+DesktopVideoTransfer DesktopVideoTransfer::make(DesktopVideoTools tools, DesktopVideoAPI api,
+                                                UploadWording words) {
     DesktopVideoTransfer transfer;
-    transfer.prepare = [tools = std::move(tools)](std::string path,
-                                                  std::function<void(DesktopVideoPreparationPhase)> onPhase) {
-        return DesktopVideoPreparation::prepareVideo(std::move(path), tools, std::move(onPhase));
+    transfer.prepare = [tools = std::move(tools),
+                        words](std::string path, std::function<void(DesktopVideoPreparationPhase)> onPhase) {
+        return DesktopVideoPreparation::prepareVideo(std::move(path), tools, std::move(onPhase), words);
     };
-    DesktopVideoUploader uploader{std::move(api), 3, 3};
+    transfer.words = words;
+    DesktopVideoUploader uploader{std::move(api), 3, 3, std::move(words)};
     transfer.upload = [uploader = std::move(uploader)](DesktopVideoInit input,
                                                        DesktopVideoPartReader readPart,
                                                        DesktopVideoUploadOptions options) {
@@ -178,7 +179,8 @@ Async<std::int64_t> runDesktopVideoTransfer(DesktopVideoTransfer transfer, std::
         throw UploadFailure(posixErrorText(failure.code(), "stat", path), std::current_exception());
     }
     if (!status.isRegularFile) {
-        throw UploadFailure(path + " is not a file");
+        throw UploadFailure(transfer.words(UploadNote{.kind = UploadNoteKind::videoNotAFile, .name = path}),
+                            UploadFailureCause::other);
     }
     if (hooks.onStage) {
         hooks.onStage(UploadItemStage::probing);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "KorvaneTransfer/model/UploadNote.h"
 #include "KorvaneTransfer/video/DesktopVideoAPI.h"
 #include "KorvaneTransfer/video/DesktopVideoPreparation.h"
 #include "KorvaneTransfer/video/DesktopVideoTools.h"
@@ -21,10 +22,12 @@ struct DesktopVideoTransfer {
     std::function<Async<std::int64_t>(DesktopVideoInit input, DesktopVideoPartReader readPart,
                                       DesktopVideoUploadOptions options)>
         upload;
+    // The words of the transfer's own refusals, handed in by whoever makes it: `uploadWording()`.
+    UploadWording words;
 
     // The application's transfer: preparation over its tools, and an uploader over its API with 3
-    // part workers and 3 attempts per part.
-    static DesktopVideoTransfer make(DesktopVideoTools tools, DesktopVideoAPI api);
+    // part workers and 3 attempts per part, all worded by `words`.
+    static DesktopVideoTransfer make(DesktopVideoTools tools, DesktopVideoAPI api, UploadWording words);
 };
 
 // What the video queue's transfer does for one video: checks the session and the file, prepares

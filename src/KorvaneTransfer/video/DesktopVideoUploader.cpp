@@ -28,10 +28,6 @@ bool isSuccess(int status) {
     return status >= 200 && status <= 299;
 }
 
-std::string withStatus(std::string text, int status) {
-    return text + std::to_string(status);
-}
-
 // Numbers in messages as JSON writes them, except that the values JSON has no text for are
 // named, so that a part size of 0 reads "Infinity" rather than "null".
 std::string numberText(double value) {
@@ -65,8 +61,17 @@ std::optional<std::string> nonEmptyText(const OrderedJSON::Object& object, std::
     return text;
 }
 
+using C = UploadFailureCause;
+using K = UploadNoteKind;
+
+// A refusal of the uploader's own, worded by `words`; none of them is a fault of the network or
+// the file, whatever a status or a number in its words reads.
+UploadFailure refusal(const UploadWording& words, UploadNote note, C cause = C::other) {
+    return UploadFailure(words(note), cause);
+}
+
 // The "data" of an answer; its "msg", else a text of our own, when there is none.
-const OrderedJSON& dataOf(const std::optional<OrderedJSON>& answer) {
+const OrderedJSON& dataOf(const std::optional<OrderedJSON>& answer, const UploadWording& words) {
     const OrderedJSON::Object* object = answer ? answer->objectValue() : nullptr;
     if (object) {
         const OrderedJSON* data = object->value("data");
@@ -77,7 +82,7 @@ const OrderedJSON& dataOf(const std::optional<OrderedJSON>& answer) {
             throw UploadFailure(*message);
         }
     }
-    throw UploadFailure("Korvane returned no data");
+    throw refusal(words, {.kind = K::noData});
 }
 
 struct Plan {
@@ -86,7 +91,7 @@ struct Plan {
     std::int64_t partCount = 0;
 };
 
-Plan readPlan(const OrderedJSON& data, std::int64_t size) {
+Plan readPlan(const OrderedJSON& data, std::int64_t size, const UploadWording& words) {
     const OrderedJSON::Object* object = data.objectValue();
     auto number = [object](std::string_view key) -> std::optional<double> {
         const OrderedJSON* value = object ? object->value(key) : nullptr;
@@ -96,7 +101,7 @@ Plan readPlan(const OrderedJSON& data, std::int64_t size) {
     std::optional<double> partSize = number("partSizeBytes");
     std::optional<double> partCount = number("partCount");
     if (!videoId || !partSize || !partCount) {
-        throw UploadFailure("Korvane returned an unexpected upload plan");
+        throw refusal(words, {.kind = K::unexpectedPlan});
     }
     // The count is checked before the plan's numbers themselves, so a part size of 0 shows as a
     // count that cannot be met (Infinity, NaN for an empty file).
@@ -105,14 +110,14 @@ Plan readPlan(const OrderedJSON& data, std::int64_t size) {
         needed = 1;
     }
     if (*partCount != needed) {
-        throw UploadFailure("Server planned " + numberText(*partCount) + " parts but the file needs " +
-                            numberText(needed));
+        throw refusal(
+            words, {.kind = K::planMismatch, .name = numberText(*partCount), .detail = numberText(needed)});
     }
     std::optional<std::int64_t> id = wholeNumber(object->value("videoId"));
     std::optional<std::int64_t> bytes = wholeNumber(object->value("partSizeBytes"));
     std::optional<std::int64_t> count = wholeNumber(object->value("partCount"));
     if (!id || !bytes || !count || *bytes < 1) {
-        throw UploadFailure("Korvane returned an unexpected upload plan");
+        throw refusal(words, {.kind = K::unexpectedPlan});
     }
     return {*id, *bytes, *count};
 }
@@ -198,7 +203,7 @@ DesktopVideoUploader::sendJSON(std::string path, OrderedJSON body,
         if (isSuccess(answer.status)) {
             co_return std::nullopt;
         }
-        throw UploadFailure(withStatus("HTTP request failed with status ", answer.status));
+        throw refusal(words, {.kind = K::requestStatus, .count = answer.status});
     }
     // Parsed before the status is looked at: an error page that is no JSON says so.
     std::optional<OrderedJSON> value;
@@ -207,7 +212,7 @@ DesktopVideoUploader::sendJSON(std::string path, OrderedJSON body,
     } catch (const OrderedJSON::ParseError&) {
     }
     if (!value) {
-        throw UploadFailure("Expected a JSON response from " + (answer.url.empty() ? "request" : answer.url));
+        throw refusal(words, {.kind = K::expectedJSON, .name = answer.url});
     }
     if (isSuccess(answer.status)) {
         co_return value;
@@ -217,18 +222,18 @@ DesktopVideoUploader::sendJSON(std::string path, OrderedJSON body,
             throw UploadFailure(*message);
         }
     }
-    throw UploadFailure(withStatus("HTTP request failed with status ", answer.status));
+    throw refusal(words, {.kind = K::requestStatus, .count = answer.status});
 }
 
 Async<std::int64_t> DesktopVideoUploader::upload(DesktopVideoInit input, DesktopVideoPartReader readPart,
                                                  DesktopVideoUploadOptions options) const {
     const std::int64_t size = input.sizeBytes;
     if (size > sizeLimit) {
-        throw UploadFailure("Video exceeds the " + std::to_string(sizeLimit) + " byte limit",
-                            UploadFailureCause::size);
+        throw refusal(words, {.kind = K::videoOverLimit, .count = sizeLimit}, C::size);
     }
 
-    const Plan plan = readPlan(dataOf(co_await sendJSON(videosPath, initBody(input), options)), size);
+    const Plan plan =
+        readPlan(dataOf(co_await sendJSON(videosPath, initBody(input), options), words), size, words);
 
     if (options.thumbnail) {
         co_await bestEffort([&]() -> Async<void> {
@@ -238,7 +243,7 @@ Async<std::int64_t> DesktopVideoUploader::upload(DesktopVideoInit input, Desktop
                                     {"sizeBytes", static_cast<std::int64_t>(thumbnail.body.size())}};
             std::optional<OrderedJSON> answer =
                 co_await sendJSON(videoPath(plan.videoId, "/thumbnail"), std::move(presign), options);
-            const OrderedJSON& data = dataOf(answer);
+            const OrderedJSON& data = dataOf(answer, words);
             const OrderedJSON::Object* target = data.objectValue();
             std::string url = target ? target->stringOrEmpty("uploadUrl") : std::string();
             std::optional<std::string> contentType =
@@ -248,15 +253,16 @@ Async<std::int64_t> DesktopVideoUploader::upload(DesktopVideoInit input, Desktop
             DesktopVideoStorageResponse stored = co_await api.put(
                 std::move(url), std::make_shared<const std::string>(thumbnail.body), std::move(contentType));
             if (!isSuccess(stored.status)) {
-                throw UploadFailure(withStatus("Thumbnail upload failed with status ", stored.status));
+                throw refusal(words, {.kind = K::thumbnailStatus, .count = stored.status});
             }
             OrderedJSON::Object confirm;
             if (thumbnail.blurhash && !thumbnail.blurhash->empty()) {
                 confirm.setValue("blurhash", *thumbnail.blurhash);
             }
             confirm.setValue("s3Key", std::move(s3Key));
-            dataOf(co_await sendJSON(videoPath(plan.videoId, "/thumbnail/confirm"), std::move(confirm),
-                                     options));
+            dataOf(
+                co_await sendJSON(videoPath(plan.videoId, "/thumbnail/confirm"), std::move(confirm), options),
+                words);
         });
     }
 
@@ -266,7 +272,7 @@ Async<std::int64_t> DesktopVideoUploader::upload(DesktopVideoInit input, Desktop
             OrderedJSON manifest = manifestBody(audio);
             std::optional<OrderedJSON> answer =
                 co_await sendJSON(videoPath(plan.videoId, "/audio"), manifest, options);
-            const OrderedJSON& data = dataOf(answer);
+            const OrderedJSON& data = dataOf(answer, words);
             std::map<std::int64_t, const OrderedJSON::Object*> targets;
             const OrderedJSON* listed = data.objectValue() ? data.objectValue()->value("chunks") : nullptr;
             if (const OrderedJSON::Array* array = listed ? listed->arrayValue() : nullptr) {
@@ -281,16 +287,15 @@ Async<std::int64_t> DesktopVideoUploader::upload(DesktopVideoInit input, Desktop
             for (const DesktopVideoAudio::Chunk& chunk : audio.chunks) {
                 auto found = targets.find(chunk.index);
                 if (found == targets.end()) {
-                    throw UploadFailure("No presigned URL returned for audio chunk " +
-                                        std::to_string(chunk.index));
+                    throw refusal(words, {.kind = K::audioChunkUnsigned, .count = chunk.index});
                 }
                 DesktopVideoStorageResponse stored =
                     co_await api.put(found->second->stringOrEmpty("uploadUrl"),
                                      std::make_shared<const std::string>(chunk.body),
                                      nonEmptyText(*found->second, "contentType"));
                 if (!isSuccess(stored.status)) {
-                    throw UploadFailure("Audio chunk " + std::to_string(chunk.index) +
-                                        " failed with status " + std::to_string(stored.status));
+                    throw refusal(
+                        words, {.kind = K::audioChunkStatus, .count = chunk.index, .total = stored.status});
                 }
             }
             co_await sendJSON(videoPath(plan.videoId, "/audio/confirm"), std::move(manifest), options);
@@ -304,27 +309,26 @@ Async<std::int64_t> DesktopVideoUploader::upload(DesktopVideoInit input, Desktop
     // One attempt at part n: a fresh presigned URL, the PUT, its ETag.
     using Bytes = std::shared_ptr<const std::string>;
     auto attemptPart = [this, &plan, &options](std::int64_t n, const Bytes& bytes) -> Async<std::string> {
-        const std::string number = std::to_string(n);
         std::optional<OrderedJSON> answer = co_await sendJSON(
             videoPath(plan.videoId, "/parts"),
             OrderedJSON::Object{{"partNumbers", OrderedJSON::Array{OrderedJSON(n)}}}, options);
-        const OrderedJSON& data = dataOf(answer);
+        const OrderedJSON& data = dataOf(answer, words);
         const OrderedJSON* listed = data.objectValue() ? data.objectValue()->value("parts") : nullptr;
         const OrderedJSON::Array* urls = listed ? listed->arrayValue() : nullptr;
         if (!urls || urls->empty()) {
-            throw UploadFailure("No presigned URL returned for part " + number);
+            throw refusal(words, {.kind = K::partUnsigned, .count = n});
         }
         const OrderedJSON::Object* first = urls->front().objectValue();
         DesktopVideoStorageResponse stored =
             co_await api.put(first ? first->stringOrEmpty("url") : std::string(), bytes, std::nullopt);
         if (!isSuccess(stored.status)) {
-            throw UploadFailure("Part " + number + " failed with status " + std::to_string(stored.status));
+            // A refused or failing store is taken for the network's fault, as its words always were.
+            const bool network = stored.status == 403 || (stored.status >= 500 && stored.status <= 599);
+            throw refusal(words, {.kind = K::partStatus, .count = n, .total = stored.status},
+                          network ? C::network : C::other);
         }
         if (!stored.etag || stored.etag->empty()) {
-            throw UploadFailure(
-                "Part " + number +
-                " returned no ETag. If this is a browser, the bucket's CORS config must expose "
-                "the ETag header.");
+            throw refusal(words, {.kind = K::partWithoutTag, .count = n});
         }
         co_return std::move(*stored.etag);
     };
@@ -408,8 +412,9 @@ Async<std::int64_t> DesktopVideoUploader::upload(DesktopVideoInit input, Desktop
         return a.partNumber < b.partNumber;
     });
     if (static_cast<std::int64_t>(completed.size()) != plan.partCount) {
-        throw UploadFailure("Uploaded " + std::to_string(completed.size()) + " of " +
-                            std::to_string(plan.partCount) + " parts");
+        throw refusal(words, {.kind = K::partsIncomplete,
+                              .count = static_cast<std::int64_t>(completed.size()),
+                              .total = plan.partCount});
     }
     OrderedJSON::Array list;
     for (const CompletedPart& part : completed) {
@@ -417,7 +422,7 @@ Async<std::int64_t> DesktopVideoUploader::upload(DesktopVideoInit input, Desktop
     }
     std::optional<OrderedJSON> answer = co_await sendJSON(
         videoPath(plan.videoId, "/complete"), OrderedJSON::Object{{"parts", std::move(list)}}, options);
-    const OrderedJSON& data = dataOf(answer);
+    const OrderedJSON& data = dataOf(answer, words);
     if (const OrderedJSON::Object* video = data.objectValue()) {
         if (std::optional<std::int64_t> id = wholeNumber(video->value("id"))) {
             co_return *id;

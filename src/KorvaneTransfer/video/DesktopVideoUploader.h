@@ -2,6 +2,7 @@
 
 #include "Concurrency/Async.h"
 #include "KorvaneHome/json/OrderedJSON.h"
+#include "KorvaneTransfer/model/UploadNote.h"
 #include "KorvaneTransfer/video/DesktopVideoAPI.h"
 #include "KorvaneTransfer/video/DesktopVideoAudio.h"
 #include "KorvaneTransfer/video/DesktopVideoInit.h"
@@ -57,6 +58,9 @@ struct DesktopVideoUploader {
     DesktopVideoAPI api;
     int concurrency = 3;
     int maxAttempts = 3;
+    // The words of the uploader's refusals, set by whoever makes it (the application's transfer,
+    // a test): `uploadWording()`.
+    UploadWording words;
 
     // Answers the service's identifier of the video. Fails with UploadFailure for every refusal,
     // with the error of the API's operations or of `readPart` when a step gives up, or with

@@ -9,7 +9,6 @@
 #include "KorvaneTransfer/video/VideoDuplicateIndex.h"
 #include "KorvaneTransfer/video/VideoProbeVerdict.h"
 #include "KorvaneTransfer/video/VideoServiceAnswers.h"
-#include "Text/NumberText.h"
 
 namespace korvane {
 
@@ -73,12 +72,12 @@ std::int64_t VideoAddReview::bytesToSend(const std::vector<const StoredVideoTask
     return needed;
 }
 
-std::optional<std::string> VideoAddReview::storageNote(std::int64_t needed, std::int64_t remaining) {
+std::optional<std::string> VideoAddReview::storageNote(std::int64_t needed, std::int64_t remaining,
+                                                       const UploadWording& words) {
     if (remaining >= needed) {
         return std::nullopt;
     }
-    return "This batch needs " + Text::byteCount(static_cast<double>(needed)) + ", but only " +
-           Text::byteCount(static_cast<double>(remaining)) + " of storage remain.";
+    return words(UploadNote{.kind = UploadNoteKind::videoBatchStorage, .count = needed, .total = remaining});
 }
 
 Async<std::optional<std::string>> VideoAddReview::run(std::vector<std::string> paths, std::string batchId,
@@ -86,7 +85,8 @@ Async<std::optional<std::string>> VideoAddReview::run(std::vector<std::string> p
                                                       std::function<Async<std::int64_t>()> reservedBytes) {
     VideoTaskList& tasks = queue_.tasks;
     const VideoQueueListeners& listeners = queue_.listeners;
-    VideoDuplicateIndex duplicates(tasks.all(), accountId);
+    const UploadWording& words = queue_.dependencies.words;
+    VideoDuplicateIndex duplicates(tasks.all(), accountId, words);
 
     std::vector<StoredVideoTask> added;
     for (std::size_t n = 0; n < paths.size(); ++n) {
@@ -107,7 +107,7 @@ Async<std::optional<std::string>> VideoAddReview::run(std::vector<std::string> p
             task.realPath = *resolved.realPath;
         }
         if (!resolved.size) {
-            skip(task, UploadSkipReason::unreadable, "The selected video no longer exists.");
+            skip(task, UploadSkipReason::unreadable, words(UploadNote{.kind = UploadNoteKind::videoMissing}));
         } else {
             task.size = *resolved.size;
             if (std::optional<VideoDuplicateIndex::Skip> same = duplicates.checkPath(task.realPath)) {
@@ -136,8 +136,7 @@ Async<std::optional<std::string>> VideoAddReview::run(std::vector<std::string> p
                                                 static_cast<int>(remaining.size()), std::nullopt});
     for (StoredVideoTask* task :
          VideoDuplicateIndex::sameNameAndSize(std::as_const(tasks).batch(), addedIds, remaining)) {
-        skip(*task, UploadSkipReason::queued,
-             "This video is already in the upload queue (same filename and size).");
+        skip(*task, UploadSkipReason::queued, words(UploadNote{.kind = UploadNoteKind::videoQueued}));
     }
 
     remaining = stillReady(addedIds);
@@ -154,7 +153,7 @@ Async<std::optional<std::string>> VideoAddReview::run(std::vector<std::string> p
     for (StoredVideoTask* task : stillReady(addedIds)) {
         if (const auto match = answers.matches.find(task->id); match != answers.matches.end()) {
             skip(*task, UploadSkipReason::duplicate,
-                 "This video already exists in Korvane (same filename and size).");
+                 words(UploadNote{.kind = UploadNoteKind::videoInLibrary}));
             task->videoId = match->second;
         }
     }
@@ -170,7 +169,7 @@ Async<std::optional<std::string>> VideoAddReview::run(std::vector<std::string> p
     if (reservedBytes) {
         needed += co_await reservedBytes();
     }
-    co_return storageNote(needed, *answers.remainingBytes);
+    co_return storageNote(needed, *answers.remainingBytes, words);
 }
 
 Async<void> VideoAddReview::probe(const std::vector<std::pair<std::string, std::string>>& toProbe) {
@@ -201,7 +200,8 @@ Async<void> VideoAddReview::probe(const std::vector<std::pair<std::string, std::
     int answered = 0;
     while (std::optional<ProbeOutcome> outcome = co_await group.next()) {
         if (StoredVideoTask* found = queue_.tasks.find(outcome->id)) {
-            VideoProbeVerdict verdict = VideoProbeVerdict::of(outcome->result, outcome->error, found->size);
+            VideoProbeVerdict verdict = VideoProbeVerdict::of(outcome->result, outcome->error, found->size,
+                                                              queue_.dependencies.words);
             if (verdict.video) {
                 found->video = std::move(verdict.video);
             }

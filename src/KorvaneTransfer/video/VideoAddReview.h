@@ -44,8 +44,10 @@ public:
 
     // What the batch still has to send: its ready, queued, failed and interrupted videos.
     static std::int64_t bytesToSend(const std::vector<const StoredVideoTask*>& batch);
-    // Why a batch that needs `needed` bytes cannot go with `remaining` left; none when they fit.
-    static std::optional<std::string> storageNote(std::int64_t needed, std::int64_t remaining);
+    // Why a batch that needs `needed` bytes cannot go with `remaining` left, in `words`; none when
+    // they fit.
+    static std::optional<std::string> storageNote(std::int64_t needed, std::int64_t remaining,
+                                                  const UploadWording& words);
 
 private:
     void skip(StoredVideoTask& task, UploadSkipReason reason, std::string text) const;

@@ -15,7 +15,8 @@ std::string nameSizeKey(const StoredVideoTask& task) {
 } // namespace
 
 VideoDuplicateIndex::VideoDuplicateIndex(const std::vector<StoredVideoTask>& tasks,
-                                         const std::string& accountId) {
+                                         const std::string& accountId, UploadWording words)
+    : words_(std::move(words)) {
     for (const StoredVideoTask& task : tasks) {
         if (task.accountId == accountId && !excludedStatuses().contains(task.status)) {
             uploadedByPath_[task.realPath] = task.status == UploadItemStatus::success;
@@ -30,9 +31,10 @@ std::optional<VideoDuplicateIndex::Skip> VideoDuplicateIndex::checkPath(const st
         return std::nullopt;
     }
     if (earlier->second) {
-        return Skip{UploadSkipReason::duplicate, "This video was already uploaded from this computer."};
+        return Skip{UploadSkipReason::duplicate,
+                    words_(UploadNote{.kind = UploadNoteKind::videoSentFromHere})};
     }
-    return Skip{UploadSkipReason::queued, "This video is already in the upload queue."};
+    return Skip{UploadSkipReason::queued, words_(UploadNote{.kind = UploadNoteKind::videoQueuedHere})};
 }
 
 std::vector<StoredVideoTask*>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KorvaneTransfer/model/UploadNote.h"
 #include "KorvaneTransfer/model/UploadSkipReason.h"
 #include "KorvaneTransfer/video/StoredVideoTask.h"
 
@@ -23,10 +24,11 @@ public:
         bool operator==(const Skip&) const = default;
     };
 
-    VideoDuplicateIndex(const std::vector<StoredVideoTask>& tasks, const std::string& accountId);
+    VideoDuplicateIndex(const std::vector<StoredVideoTask>& tasks, const std::string& accountId,
+                        UploadWording words);
 
     // For an added file: nothing when the queue does not hold it yet (from now on it does), or
-    // else the skip.
+    // else the skip, in the index's words.
     std::optional<Skip> checkPath(const std::string& realPath);
 
     // The candidates whose file name and size a task of `batch` (not one of `addedIds`, not
@@ -37,6 +39,7 @@ public:
 
 private:
     std::map<std::string, bool> uploadedByPath_;
+    UploadWording words_;
 };
 
 } // namespace korvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KorvaneCore/video/VideoMetadata.h"
+#include "KorvaneTransfer/model/UploadNote.h"
 #include "KorvaneTransfer/model/UploadSkipReason.h"
 
 #include <cstdint>
@@ -20,9 +21,9 @@ struct VideoProbeVerdict {
     std::optional<UploadSkipReason> skipReason;
     std::string skipText;
 
-    // `error` is the probe's failure, null when it answered `result`.
+    // `error` is the probe's failure, null when it answered `result`; the skip is in `words`.
     static VideoProbeVerdict of(const std::optional<VideoMetadata>& result, const std::exception_ptr& error,
-                                std::int64_t size);
+                                std::int64_t size, const UploadWording& words);
 };
 
 } // namespace korvane

@@ -18,15 +18,6 @@
 
 namespace korvane {
 
-namespace {
-
-constexpr std::string_view signedOutText = "Paused because this account signed out.";
-constexpr std::string_view signInText = "Sign in to upload videos.";
-constexpr std::string_view sessionChangedText =
-    "Video upload stopped because the session or environment changed.";
-
-} // namespace
-
 std::shared_ptr<VideoQueue> VideoQueue::make(std::shared_ptr<VideoQueueStore> store,
                                              VideoQueueDependencies dependencies, const KorvaneLogger& logger,
                                              Options options) {
@@ -50,7 +41,9 @@ VideoQueue::VideoQueue(std::shared_ptr<VideoQueueStore> store, VideoQueueDepende
           .next = [this] { return tasks_.nextQueued(); },
           .send = [this](std::string id) { return runOne(std::move(id)); },
           .ended = [this] { pumpFinished(); },
-      }) {}
+      }) {
+    slot_.setInterruptMessage(worded(UploadNoteKind::uploadInterruptedVideo), UploadFailureCause::other);
+}
 
 // ---- the hub's operations, each onto the strand ----
 
@@ -148,9 +141,9 @@ Async<UploadRemoveCounts> VideoQueue::removeMany(std::vector<std::string> ids) {
     return isolated(&VideoQueue::removeManyOnStrand, std::move(ids));
 }
 
-Async<bool> VideoQueue::abortActive(std::string message) {
-    return isolated([self = shared_from_this(), message = std::move(message)]() -> Async<bool> {
-        co_return self->abortActiveOnStrand(message);
+Async<bool> VideoQueue::abortActive(UploadNote note, UploadFailureCause cause) {
+    return isolated([self = shared_from_this(), note = std::move(note), cause]() -> Async<bool> {
+        co_return self->abortActiveOnStrand(note, cause);
     });
 }
 
@@ -172,7 +165,7 @@ Async<void> VideoQueue::handleAccountChange() {
 
 Async<void> VideoQueue::signOut() {
     return isolated([self = shared_from_this()]() -> Async<void> {
-        self->interruptAll(std::string(signedOutText), UploadFailureCause::signout);
+        self->interruptAll(self->worded(UploadNoteKind::signedOut), UploadFailureCause::signout);
         co_await self->saver_.flush();
     });
 }
@@ -194,7 +187,7 @@ Async<void> VideoQueue::clearFinished() {
 Async<void> VideoQueue::shutdown() {
     return isolated([self = shared_from_this()]() -> Async<void> {
         self->disposed_ = true;
-        self->interruptAll(std::string(VideoQueueRestore::closedText), UploadFailureCause::closed);
+        self->interruptAll(self->worded(UploadNoteKind::interruptedAtClose), UploadFailureCause::closed);
         // The transfer is the slot's: it has ended before anything below looks at the tasks.
         co_await self->slot_.shutdown();
         co_await self->run_.finished();
@@ -220,14 +213,15 @@ Async<std::vector<StoredVideoTask>> VideoQueue::tasks() {
 // ---- lifecycle ----
 
 Async<UploadQueueState> VideoQueue::restoreOnStrand() {
-    VideoQueueContents contents = co_await store_->load(now_());
+    VideoQueueContents contents = co_await store_->load(now_(), dependencies_.words);
     assertIsolated();
     paused_ = contents.paused;
     tasks_.replace(std::move(contents.tasks));
     const std::optional<VideoAccount> account = co_await signedInAccount();
     tasks_.setAccount(account ? std::optional<std::string>(account->id) : std::nullopt);
     restoreBatch();
-    interruptedAtRestore_ = VideoQueueRestore::interruptedByQuit(std::as_const(tasks_).batch(), paused_);
+    interruptedAtRestore_ = VideoQueueRestore::interruptedByQuit(std::as_const(tasks_).batch(), paused_,
+                                                                 worded(UploadNoteKind::interruptedAtClose));
     publishSnapshot();
     co_return snapshot();
 }
@@ -236,7 +230,7 @@ Async<void> VideoQueue::handleAccountChangeOnStrand() {
     const std::optional<VideoAccount> account = co_await signedInAccount();
     const std::optional<std::string> id = account ? std::optional<std::string>(account->id) : std::nullopt;
     if (tasks_.accountId() && id != tasks_.accountId()) {
-        interruptAll(std::string(signedOutText), UploadFailureCause::signout);
+        interruptAll(worded(UploadNoteKind::signedOut), UploadFailureCause::signout);
     }
     if (id != tasks_.accountId()) {
         tasks_.setAccount(id);
@@ -324,6 +318,10 @@ std::string VideoQueue::nowText() const {
     return ISO8601Timestamp::string(now_());
 }
 
+std::string VideoQueue::worded(UploadNoteKind kind) const {
+    return dependencies_.words(UploadNote{.kind = kind});
+}
+
 Async<std::optional<VideoAccount>> VideoQueue::signedInAccount() {
     std::optional<VideoAccount> account = co_await dependencies_.account();
     assertIsolated();
@@ -336,7 +334,7 @@ Async<void> VideoQueue::prepareOnStrand(std::vector<std::string> paths,
                                         std::function<Async<std::int64_t>()> additionalBytes) {
     const std::optional<VideoAccount> account = co_await signedInAccount();
     if (!account) {
-        throw UploadFailure(std::string(signInText));
+        throw UploadFailure(worded(UploadNoteKind::signInToUploadVideos), UploadFailureCause::other);
     }
     tasks_.setAccount(account->id);
     if (paths.empty()) {
@@ -414,7 +412,7 @@ Async<void> VideoQueue::checkStorageOnStrand() {
 Async<void> VideoQueue::startOnStrand() {
     const std::optional<VideoAccount> account = co_await signedInAccount();
     if (!account) {
-        throw UploadFailure(std::string(signInText));
+        throw UploadFailure(worded(UploadNoteKind::signInToUploadVideos), UploadFailureCause::other);
     }
     tasks_.setAccount(account->id);
     bool hasQueued = false;
@@ -436,7 +434,7 @@ Async<void> VideoQueue::startOnStrand() {
     const std::optional<VideoAccount> pinned = co_await signedInAccount();
     if (!pinned) {
         changed();
-        throw UploadFailure(std::string(signInText));
+        throw UploadFailure(worded(UploadNoteKind::signInToUploadVideos), UploadFailureCause::other);
     }
     pin_ = pinned;
     phase_ = UploadPhase::running;
@@ -453,7 +451,7 @@ void VideoQueue::pauseOnStrand() {
     changed();
 }
 
-bool VideoQueue::abortActiveOnStrand(const std::string& message) {
+bool VideoQueue::abortActiveOnStrand(const UploadNote& note, UploadFailureCause cause) {
     if (!slot_.isBusy()) {
         return false;
     }
@@ -466,7 +464,7 @@ bool VideoQueue::abortActiveOnStrand(const std::string& message) {
     if (slot_.isFinalizing()) {
         return false;
     }
-    slot_.setInterruptMessage(message);
+    slot_.setInterruptMessage(dependencies_.words(note), cause);
     return slot_.abort(VideoUploadSlot::AbortReason::interrupt);
 }
 
@@ -570,10 +568,12 @@ Async<void> VideoQueue::runOne(std::string id) {
 
     const std::weak_ptr<VideoQueue> weak = weak_from_this();
     VideoTransferHooks session{
-        .assertSession = [weak]() -> Async<void> {
+        // The words go with the check: the queue may be gone when it is made.
+        .assertSession = [weak, words = dependencies_.words]() -> Async<void> {
             auto self = weak.lock();
             if (!self) {
-                throw UploadFailure(std::string(sessionChangedText), UploadFailureCause::switched);
+                throw UploadFailure(words(UploadNote{.kind = UploadNoteKind::videoSessionChanged}),
+                                    UploadFailureCause::switched);
             }
             co_await self->isolated(&VideoQueue::assertSession);
         },
@@ -608,13 +608,14 @@ Async<void> VideoQueue::runOne(std::string id) {
 
     StoredVideoTask* ended = tasks_.find(id);
     if (ended) {
-        end.apply(*ended, slot_.interruptMessage(), failureCauses_, nowText(), slot_.interruptCause());
+        end.apply(*ended, slot_.interruptMessage(), failureCauses_, nowText(), dependencies_.words,
+                  slot_.interruptCause());
     }
     if (end.failedOnItsOwn()) {
         logger_->warn(
             "video upload failed",
             LogFields{{"event", "upload.video.failed"},
-                      {"err", end.failureText()},
+                      {"err", end.failureText(dependencies_.words)},
                       {"upload", OrderedJSON(OrderedJSON::Object{
                                      {"name", ended ? OrderedJSON(ended->name) : OrderedJSON(nullptr)}})}});
     }
@@ -645,7 +646,7 @@ Async<void> VideoQueue::assertSession() {
     const std::optional<VideoAccount> account = co_await signedInAccount();
     if (disposed_ || !pin_ || !account || account->generation != pin_->generation ||
         account->id != pin_->id) {
-        throw UploadFailure(std::string(sessionChangedText), UploadFailureCause::switched);
+        throw UploadFailure(worded(UploadNoteKind::videoSessionChanged), UploadFailureCause::switched);
     }
 }
 

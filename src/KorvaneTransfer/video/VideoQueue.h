@@ -72,7 +72,7 @@ public:
     Async<void> retryFailed() override;
     Async<void> remove(std::string id) override;
     Async<UploadRemoveCounts> removeMany(std::vector<std::string> ids) override;
-    Async<bool> abortActive(std::string message) override;
+    Async<bool> abortActive(UploadNote note, UploadFailureCause cause) override;
     Async<void> checkStorage() override;
     Async<UploadQueueState> restore() override;
     Async<int> restoredInterrupted() override;
@@ -99,7 +99,7 @@ private:
     // Running and commands.
     Async<void> startOnStrand();
     void pauseOnStrand();
-    bool abortActiveOnStrand(const std::string& message);
+    bool abortActiveOnStrand(const UploadNote& note, UploadFailureCause cause);
     void cancelOnStrand(const std::string& id);
     Async<void> retryOnStrand(const std::string& id, bool keepPaused);
     Async<void> retryFailedOnStrand();
@@ -129,6 +129,8 @@ private:
     void publishSnapshot();
     void changed(); // schedulePersist, then publishSnapshot
     std::string nowText() const;
+    // The words of `kind`, as the queue was handed them.
+    std::string worded(UploadNoteKind kind) const;
     Async<std::optional<VideoAccount>> signedInAccount();
 
     const std::shared_ptr<VideoQueueStore> store_;

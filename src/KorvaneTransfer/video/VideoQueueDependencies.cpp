@@ -5,20 +5,24 @@
 namespace korvane {
 
 VideoQueueDependencies::VideoQueueDependencies(Account account, Probe probe, Transfer transfer,
-                                               FindExisting findExisting, RemainingStorage remainingStorage)
+                                               FindExisting findExisting, RemainingStorage remainingStorage,
+                                               UploadWording words)
     : account(std::move(account))
     , probe(std::move(probe))
     , transfer(std::move(transfer))
     , findExisting(std::move(findExisting))
-    , remainingStorage(std::move(remainingStorage)) {}
+    , remainingStorage(std::move(remainingStorage))
+    , words(std::move(words)) {}
 
 VideoQueueDependencies::VideoQueueDependencies(Account account, Probe probe, Transfer transfer,
-                                               FindExistingReportingUnavailable reporting, Storage storage)
+                                               FindExistingReportingUnavailable reporting, Storage storage,
+                                               UploadWording words)
     : account(std::move(account))
     , probe(std::move(probe))
     , transfer(std::move(transfer))
     , findExistingReportingUnavailable(std::move(reporting))
-    , storage(std::move(storage)) {
+    , storage(std::move(storage))
+    , words(std::move(words)) {
     findExisting = [find = findExistingReportingUnavailable](std::vector<VideoUploadIdentity> identities,
                                                              Progress progress) {
         return find(std::move(identities), std::move(progress), [] {});

@@ -3,6 +3,7 @@
 #include "Base/Error.h"
 #include "Concurrency/Async.h"
 #include "KorvaneCore/video/VideoMetadata.h"
+#include "KorvaneTransfer/model/UploadNote.h"
 #include "KorvaneTransfer/model/UploadStorage.h"
 #include "KorvaneTransfer/video/VideoTransferHooks.h"
 #include "KorvaneTransfer/video/VideoUploadIdentity.h"
@@ -18,12 +19,13 @@
 namespace korvane {
 
 // The probe's refusal of a container it cannot read at all, as opposed to a file that is damaged.
+// The queue words the skip by its kind; `message` is the prober's own, for whoever logs it.
 class VideoProbeError : public Error {
 public:
     enum class Kind { unsupportedFormat };
 
-    explicit VideoProbeError(Kind kind = Kind::unsupportedFormat)
-        : Error("The video format is not supported.")
+    explicit VideoProbeError(Kind kind = Kind::unsupportedFormat, std::string message = {})
+        : Error(std::move(message))
         , kind(kind) {}
 
     Kind kind;
@@ -58,13 +60,16 @@ struct VideoQueueDependencies {
     RemainingStorage remainingStorage;
     FindExistingReportingUnavailable findExistingReportingUnavailable; // may be empty
     Storage storage;                                                   // may be empty
+    // The words of the rows, refusals and notes the queue tells of, and that its file keeps; the
+    // application hands in `uploadWording()`.
+    UploadWording words;
 
     VideoQueueDependencies(Account account, Probe probe, Transfer transfer, FindExisting findExisting,
-                           RemainingStorage remainingStorage);
+                           RemainingStorage remainingStorage, UploadWording words);
     // Fills `findExisting` and `remainingStorage` (quota less used, at least 0) from the two given.
     VideoQueueDependencies(Account account, Probe probe, Transfer transfer,
-                           FindExistingReportingUnavailable findExistingReportingUnavailable,
-                           Storage storage);
+                           FindExistingReportingUnavailable findExistingReportingUnavailable, Storage storage,
+                           UploadWording words);
 };
 
 } // namespace korvane

@@ -4,13 +4,15 @@
 
 namespace korvane {
 
-int VideoQueueRestore::interruptedByQuit(const std::vector<const StoredVideoTask*>& batch, bool paused) {
+int VideoQueueRestore::interruptedByQuit(const std::vector<const StoredVideoTask*>& batch, bool paused,
+                                         const std::string& closedText) {
     if (paused) {
         return 0;
     }
-    return static_cast<int>(std::count_if(batch.begin(), batch.end(), [](const StoredVideoTask* task) {
-        return task->status == UploadItemStatus::interrupted && task->error == closedText;
-    }));
+    return static_cast<int>(
+        std::count_if(batch.begin(), batch.end(), [&closedText](const StoredVideoTask* task) {
+            return task->status == UploadItemStatus::interrupted && task->error == closedText;
+        }));
 }
 
 } // namespace korvane

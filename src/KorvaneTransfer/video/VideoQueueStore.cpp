@@ -3,7 +3,6 @@
 #include "Concurrency/WorkerPool.h"
 #include "KorvaneCore/json/ISO8601Date.h"
 #include "KorvaneHome/files/POSIX.h"
-#include "KorvaneTransfer/video/VideoQueueRestore.h"
 
 #include <array>
 #include <cmath>
@@ -214,8 +213,11 @@ StoredVideoTask VideoQueueStore::decodeTask(const OrderedJSON::Object& object) {
     return task;
 }
 
-Async<VideoQueueContents> VideoQueueStore::load(std::chrono::system_clock::time_point now) {
-    return isolated([self = shared_from_this(), now]() -> Async<VideoQueueContents> {
+Async<VideoQueueContents> VideoQueueStore::load(std::chrono::system_clock::time_point now,
+                                                UploadWording words) {
+    return isolated([self = shared_from_this(), now,
+                     closedText = words(UploadNote{
+                         .kind = UploadNoteKind::interruptedAtClose})]() -> Async<VideoQueueContents> {
         std::optional<OrderedJSON> document =
             co_await WorkerPool::shared().run([path = self->path_]() -> std::optional<OrderedJSON> {
                 try {
@@ -243,7 +245,7 @@ Async<VideoQueueContents> VideoQueueStore::load(std::chrono::system_clock::time_
                 task.status = UploadItemStatus::interrupted;
                 task.progress = 0;
                 task.transferredBytes = 0;
-                task.error = std::string(VideoQueueRestore::closedText);
+                task.error = closedText;
             }
             contents.tasks.push_back(std::move(task));
         }

@@ -5,6 +5,7 @@
 #include "Concurrency/Clock.h"
 #include "KorvaneDesktop/DesktopDataPaths.h"
 #include "KorvaneHome/json/OrderedJSON.h"
+#include "KorvaneTransfer/model/UploadNote.h"
 #include "KorvaneTransfer/persistence/JSONFileWriter.h"
 #include "KorvaneTransfer/video/StoredVideoTask.h"
 
@@ -45,8 +46,9 @@ public:
 
     // Never fails: a missing, unreadable or unaccepted file loads as an empty, unpaused queue.
     // Success, cancelled and skipped tasks finished 30 days or more before `now` (or at a time that
-    // is not a date) are dropped; queued and uploading ones come back interrupted.
-    Async<VideoQueueContents> load(std::chrono::system_clock::time_point now);
+    // is not a date) are dropped; queued and uploading ones come back interrupted, in the words
+    // `words` has for an interruption at close.
+    Async<VideoQueueContents> load(std::chrono::system_clock::time_point now, UploadWording words);
     // Records the whole queue to be written after the debounce; returns at once.
     Async<void> save(bool paused, std::vector<StoredVideoTask> tasks);
     // Writes the pending document now, if there is one.

@@ -4,12 +4,12 @@
 
 namespace korvane {
 
-std::string VideoTransferEnd::failureText() const {
-    return uploadErrorMessage(error, "Upload failed");
+std::string VideoTransferEnd::failureText(const UploadWording& words) const {
+    return uploadErrorMessage(error, words(UploadNote{.kind = UploadNoteKind::uploadFailed}));
 }
 
 void VideoTransferEnd::apply(StoredVideoTask& task, const std::string& interruptMessage,
-                             UploadFailureCauses& causes, const std::string& now,
+                             UploadFailureCauses& causes, const std::string& now, const UploadWording& words,
                              std::optional<UploadFailureCause> interruptCause) const {
     if (videoId) {
         task.status = UploadItemStatus::success;
@@ -27,7 +27,7 @@ void VideoTransferEnd::apply(StoredVideoTask& task, const std::string& interrupt
                 interruptCause ? causes.record(task.id, interruptMessage, *interruptCause) : interruptMessage;
         } else {
             task.status = UploadItemStatus::failed;
-            task.error = causes.record(task.id, failureText(), error);
+            task.error = causes.record(task.id, failureText(words), error);
         }
     }
     task.stage.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KorvaneTransfer/errors/UploadFailureCauses.h"
+#include "KorvaneTransfer/model/UploadNote.h"
 #include "KorvaneTransfer/video/StoredVideoTask.h"
 #include "KorvaneTransfer/video/VideoUploadSlot.h"
 
@@ -23,14 +24,15 @@ struct VideoTransferEnd {
 
     // Whether the transfer failed of itself: the failure the queue logs.
     bool failedOnItsOwn() const { return error && !abortReason && !disposed; }
-    // The row's text of a failure of its own.
-    std::string failureText() const;
+    // The row's text of a failure of its own; `words` says it for a failure that has no text.
+    std::string failureText(const UploadWording& words) const;
 
     // Puts the end on `task`: its status, progress, text and finish time `now`. An interrupted
     // task reads `interruptMessage`, and its `interruptCause` when known goes to `causes`; a failed
     // one's cause goes to `causes`.
     void apply(StoredVideoTask& task, const std::string& interruptMessage, UploadFailureCauses& causes,
-               const std::string& now, std::optional<UploadFailureCause> interruptCause = std::nullopt) const;
+               const std::string& now, const UploadWording& words,
+               std::optional<UploadFailureCause> interruptCause = std::nullopt) const;
 };
 
 } // namespace korvane

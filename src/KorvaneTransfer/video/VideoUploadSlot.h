@@ -80,7 +80,7 @@ private:
     Executor& base_;
     std::optional<ActiveUpload> active_;
     std::optional<AbortReason> abortReason_;
-    std::string interruptMessage_ = "Upload interrupted.";
+    std::string interruptMessage_; // set by the owner before anything is interrupted
     std::optional<UploadFailureCause> interruptCause_;
     TaskScope work_;
 };
