@@ -213,7 +213,8 @@ TEST_F(Pills, AChipFollowsItsItemsAtOnceAndIsNotPaintedLater) {
         {"added", [&] { chip->addItem("Failed uploads"); }},
         {"renamed", [&] { chip->setItemText(1, "Waiting"); }},
         {"removed", [&] { chip->removeItem(1); }},
-        {"cleared and filled", [&] {
+        {"cleared and filled",
+         [&] {
              chip->clear();
              chip->addItems({"All", "Waiting", "Failed uploads"});
          }},
