@@ -180,9 +180,7 @@ void TrayMenu::build(const std::vector<TrayMenuModel::Entry>& entries) {
         } else if (const auto* command = std::get_if<TrayMenuModel::Command>(&entry)) {
             const CommandID id = command->id;
             auto* action = new MenuAction(
-                QString::fromStdString(command->label), QString(),
-                [this, id] { perform(id); },
-                menu_.get());
+                QString::fromStdString(command->label), QString(), [this, id] { perform(id); }, menu_.get());
             action->setEnabled(command->enabled);
             if (command->toolTip) {
                 action->setToolTip(QString::fromStdString(*command->toolTip));
@@ -195,9 +193,7 @@ void TrayMenu::build(const std::vector<TrayMenuModel::Entry>& entries) {
             QMenu* submenu = menu_->addMenu(QString::fromStdString(concurrency->label));
             for (int option : concurrency->options) {
                 auto* action = new MenuAction(
-                    QString::number(option), QString(),
-                    [this, option] { pickConcurrency(option); },
-                    submenu);
+                    QString::number(option), QString(), [this, option] { pickConcurrency(option); }, submenu);
                 action->setCheckable(true);
                 action->setChecked(option == concurrency->value);
                 submenu->addAction(action);

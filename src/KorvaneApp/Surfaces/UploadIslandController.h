@@ -23,7 +23,7 @@ class UploadThumbnails;
 // rests on the island, follows display changes and the focused window, and opens the uploads
 // screen on a click. Made when the island is switched on, started
 // once, stopped and dropped when it is switched off. Main actor only.
-class UploadIslandController {
+class UploadIslandController : public std::enable_shared_from_this<UploadIslandController> {
 public:
     struct Hooks {
         UploadsLookup source;

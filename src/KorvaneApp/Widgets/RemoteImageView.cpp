@@ -116,8 +116,8 @@ RemoteImageView::RemoteImageView(QWidget* parent, RemoteImagePipeline& pipeline)
     , emptyColor_(SystemColor::tertiaryFill())
     , animations_(this) {
     // The loading is the view's own: its loads end with it.
-    loading_ = RemoteImageLoading::make(
-        pipeline, [this](const RemoteImagePipeline::Image& image, int, bool fromLoad) { apply(image, fromLoad); });
+    loading_ = RemoteImageLoading::make(pipeline, [this](const RemoteImagePipeline::Image& image, int,
+                                                         bool fromLoad) { apply(image, fromLoad); });
     animations_.onFrame = [this] {
         if (fadingSource_ && !animations_.contains("fade")) {
             fadeEnded();
